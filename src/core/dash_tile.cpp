@@ -1,0 +1,98 @@
+#include "core/dash_tile.h"
+
+namespace {
+
+struct TileInfo
+{
+    DashTile tile;
+    const char *raw;
+    const char *title;
+    const char *icon;
+    const char *blurb;
+};
+
+const TileInfo kTiles[] = {
+    {DashTile::today, "today", "Today", "calendar", "Your next two events"},
+    {DashTile::launcher, "launcher", "Launcher", "square.grid.2x2", "Your Dock apps, one click away"},
+    {DashTile::pomodoro, "pomodoro", "Pomodoro", "briefcase.fill", "Timer, controls and today's blocks"},
+    {DashTile::dayProgress, "dayProgress", "Day Progress", "sunrise", "Time left in your workday, plus cursor mileage"},
+    {DashTile::tasks, "tasks", "Tasks", "checkmark.circle", "Your open tasks"},
+    {DashTile::notes, "notes", "Notes", "note.text", "Your latest notes"},
+    {DashTile::reminders, "reminders", "Reminders", "bell", "Apple Reminders due soon"},
+    {DashTile::quickToggles, "quickToggles", "Quick toggles", "switch.2", "Dark mode, keep awake, lock and more"},
+    {DashTile::music, "music", "Music", "music.note", "What's playing, with controls"},
+    {DashTile::aiUsage, "aiUsage", "AI Usage", "sparkles", "Today's tokens, cost and the 5-hour window"},
+    {DashTile::systemStats, "systemStats", "System", "chart.bar.fill", "CPU, memory and battery"},
+    {DashTile::shelf, "shelf", "Shelf", "tray.full", "Files on the Shelf, ready to drag"},
+    {DashTile::screenTime, "screenTime", "Screen Time", "hourglass", "Time on screen today and your top app"},
+    {DashTile::devServers, "devServers", "Dev Servers", "server.rack", "Your localhost servers, one click to open"},
+};
+
+const TileInfo &info(DashTile tile)
+{
+    return kTiles[static_cast<int>(tile)];
+}
+
+} // namespace
+
+namespace DashTiles {
+
+const QList<DashTile> &all()
+{
+    static const QList<DashTile> tiles = [] {
+        QList<DashTile> out;
+        for (const auto &t : kTiles)
+            out << t.tile;
+        return out;
+    }();
+    return tiles;
+}
+
+const QList<DashTile> &defaultLayout()
+{
+    static const QList<DashTile> layout = all().mid(0, 8);
+    return layout;
+}
+
+QString rawValue(DashTile tile)
+{
+    return QString::fromLatin1(info(tile).raw);
+}
+
+std::optional<DashTile> fromRawValue(const QString &raw)
+{
+    for (const auto &t : kTiles)
+        if (raw == QLatin1String(t.raw))
+            return t.tile;
+    return std::nullopt;
+}
+
+QString title(DashTile tile)
+{
+    return QString::fromUtf8(info(tile).title);
+}
+
+QString icon(DashTile tile)
+{
+    return QString::fromLatin1(info(tile).icon);
+}
+
+QString blurb(DashTile tile)
+{
+    return QString::fromUtf8(info(tile).blurb);
+}
+
+QList<DashTile> normalized(const QList<DashTile> &tiles)
+{
+    QList<DashTile> result;
+    for (DashTile t : tiles)
+        if (!result.contains(t))
+            result << t;
+    for (const QList<DashTile> *source : {&defaultLayout(), &all()})
+        for (DashTile t : *source)
+            if (result.size() < 8 && !result.contains(t))
+                result << t;
+    return result.mid(0, 8);
+}
+
+} // namespace DashTiles

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <concepts>
+#include <optional>
+
+// Optional diagnostic log. When PERCHKIT_DEBUG_LOG names a file (set, even empty, means on),
+// each write appends "HH:mm:ss.zzz message" from a background thread; otherwise a write costs
+// one check and never builds its message. Messages start with a lower-case area ("overlay: ").
+namespace DebugLog {
+
+[[nodiscard]] bool isOn();
+void write(const QString &message);
+
+// Deferred message: makeMessage runs only when the log is on.
+template <typename F>
+    requires std::invocable<F> && (!std::convertible_to<F, QString>)
+void write(F &&makeMessage)
+{
+    if (isOn())
+        write(QString(makeMessage()));
+}
+
+// Waits until every line written so far has reached the file.
+void flush();
+// Tests point the log elsewhere (nothing = off); replaces the environment's choice.
+void configureForTesting(std::optional<QString> path);
+[[nodiscard]] std::optional<QString> path();
+
+} // namespace DebugLog

@@ -1,0 +1,47 @@
+#include "platform/clock/clock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+class QtClockTimer final : public ClockTimer
+{
+public:
+    explicit QtClockTimer(QObject *parent)
+        : ClockTimer(parent)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { emit timeout(); });
+    }
+    void start() override
+    {
+        m_timer.setSingleShot(isSingleShot());
+        m_timer.start(static_cast<int>(qBound<qint64>(0, interval(), qint64(INT_MAX))));
+    }
+    void stop() override { m_timer.stop(); }
+    [[nodiscard]] bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+class SystemClock final : public Clock
+{
+public:
+    SystemClock() { m_elapsed.start(); }
+    [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime(); }
+    [[nodiscard]] qint64 monotonicMs() const override { return m_elapsed.elapsed(); }
+    [[nodiscard]] ClockTimer *createTimer(QObject *parent) override { return new QtClockTimer(parent); }
+
+private:
+    QElapsedTimer m_elapsed;
+};
+
+} // namespace
+
+Clock &Clock::system()
+{
+    static SystemClock clock;
+    return clock;
+}

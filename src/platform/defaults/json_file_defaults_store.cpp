@@ -1,0 +1,98 @@
+#include "platform/defaults/json_file_defaults_store.h"
+
+#include "platform/paths/app_paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cstdio>
+
+JsonFileDefaultsStore::JsonFileDefaultsStore(QString path)
+    : m_path(std::move(path))
+{
+    load();
+}
+
+QString JsonFileDefaultsStore::defaultPath()
+{
+    return AppPaths::configDir() + QStringLiteral("/defaults.json");
+}
+
+void JsonFileDefaultsStore::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            m_object = doc.object();
+            return;
+        }
+        problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    }
+    // Keep the unreadable file for the user; a later save must not overwrite it.
+    const QString aside =
+        m_path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(m_path, aside))
+        m_keptAside = aside;
+    else
+        m_readOnly = true; // could not move it away: never write over it
+    const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
+                                .arg(m_path, problem,
+                                     m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")
+                                                           : QStringLiteral(", the file was kept as ") + m_keptAside);
+    std::fprintf(stderr, "warning: %s\n", qPrintable(message));
+    m_warning = message;
+}
+
+QJsonValue JsonFileDefaultsStore::value(const QString &key) const
+{
+    return m_object.value(key);
+}
+
+void JsonFileDefaultsStore::setValue(const QString &key, const QJsonValue &value)
+{
+    m_object.insert(key, value);
+    save();
+}
+
+void JsonFileDefaultsStore::remove(const QString &key)
+{
+    if (!m_object.contains(key))
+        return;
+    m_object.remove(key);
+    save();
+}
+
+QStringList JsonFileDefaultsStore::keys() const
+{
+    return m_object.keys();
+}
+
+void JsonFileDefaultsStore::save()
+{
+    if (m_readOnly)
+        return;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "warning: settings: cannot write %s: %s\n", qPrintable(m_path),
+                     qPrintable(file.errorString()));
+        return;
+    }
+    file.write(QJsonDocument(m_object).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        std::fprintf(stderr, "warning: settings: cannot write %s: %s\n", qPrintable(m_path),
+                     qPrintable(file.errorString()));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/defaults/defaults_store.h"
+
+#include <QJsonObject>
+
+// Preferences kept as one JSON object in $XDG_CONFIG_HOME/Velmora/defaults.json.
+// Every change is written at once and atomically. A file that cannot be read or parsed is
+// moved aside as "defaults.json.corrupt-<time>" (never overwritten) and the store starts empty.
+class JsonFileDefaultsStore final : public DefaultsStore
+{
+public:
+    explicit JsonFileDefaultsStore(QString path);
+
+    // $XDG_CONFIG_HOME/Velmora/defaults.json
+    [[nodiscard]] static QString defaultPath();
+
+    [[nodiscard]] QJsonValue value(const QString &key) const override;
+    void setValue(const QString &key, const QJsonValue &value) override;
+    void remove(const QString &key) override;
+    [[nodiscard]] QStringList keys() const override;
+
+    [[nodiscard]] QString path() const { return m_path; }
+    // The file the unreadable store was moved to at load, if any.
+    [[nodiscard]] QString keptAsidePath() const { return m_keptAside; }
+    // The one warning given at load (already printed on standard error), or empty.
+    [[nodiscard]] QString loadWarning() const { return m_warning; }
+    // Suppresses disk writes (demo mode keeps changes in memory only).
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+
+private:
+    void load();
+    void save();
+
+    QString m_path;
+    QString m_keptAside;
+    QString m_warning;
+    QJsonObject m_object;
+    bool m_readOnly = false;
+};

@@ -1,0 +1,33 @@
+#include "platform/worker/area_worker.h"
+
+#include <QSemaphore>
+
+AreaWorker::AreaWorker(const QString &label)
+    : m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(label);
+    m_context = new QObject;
+    m_context->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_context, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+}
+
+AreaWorker::~AreaWorker()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void AreaWorker::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
+}
+
+void AreaWorker::drain()
+{
+    if (QThread::currentThread() == m_thread.get())
+        return;
+    QSemaphore done;
+    post([&done] { done.release(); });
+    done.acquire();
+}

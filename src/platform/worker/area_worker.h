@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+// One background thread per area ("com.halvardon.velmora.<area>"): jobs run there in order,
+// and results come back to a receiver on its own thread by queued call.
+class AreaWorker final
+{
+public:
+    explicit AreaWorker(const QString &label);
+    ~AreaWorker();
+    AreaWorker(const AreaWorker &) = delete;
+    AreaWorker &operator=(const AreaWorker &) = delete;
+
+    // Runs job on the worker thread after every job posted before it.
+    void post(std::function<void()> job);
+
+    // Runs job on the worker, then delivers its result to done on receiver's thread;
+    // nothing is delivered when receiver is gone by then.
+    template <typename R>
+    void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
+    {
+        QPointer<QObject> guard(receiver);
+        post([job = std::move(job), guard, done = std::move(done)]() mutable {
+            R result = job();
+            if (!guard)
+                return;
+            QMetaObject::invokeMethod(
+                guard.data(),
+                [guard, done = std::move(done), result = std::move(result)]() mutable {
+                    if (guard)
+                        done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Blocks until every job posted so far has run (tests, shutdown).
+    void drain();
+    [[nodiscard]] QThread *thread() const { return m_thread.get(); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_context = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "test_env.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace testenv {
+namespace {
+QTemporaryDir *g_root = nullptr;
+QAtomicInt g_counter;
+} // namespace
+
+QString root()
+{
+    return g_root ? g_root->path() : QString();
+}
+
+void isolate()
+{
+    if (g_root)
+        return;
+    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
+    // Keep the folder of a crashed or failed run for inspection only when asked.
+    g_root->setAutoRemove(qEnvironmentVariableIsEmpty("VELMORA_KEEP_TEST_DIRS"));
+    const QString base = g_root->path();
+    const auto set = [&](const char *name, const QString &sub) {
+        const QString path = base + sub;
+        QDir().mkpath(path);
+        qputenv(name, path.toUtf8());
+        return path;
+    };
+    set("HOME", QStringLiteral("/home"));
+    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
+    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
+    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
+    const QString runtime = set("XDG_RUNTIME_DIR", QStringLiteral("/runtime"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Test hooks and diagnostics of the app must not leak in from the caller's shell.
+    for (const char *name : {"PERCHKIT_DEMO", "PERCHKIT_DEBUG_LOG", "PERCHKIT_AI_HOME", "PERCHKIT_CLAUDE_EVENTS",
+                             "PERCHKIT_CLAUDE_SETTINGS"})
+        qunsetenv(name);
+}
+
+QString freshDir(const QString &hint)
+{
+    const QString path = root() + QStringLiteral("/t/%1-%2").arg(hint).arg(g_counter.fetchAndAddRelaxed(1));
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace testenv
