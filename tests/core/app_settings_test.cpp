@@ -1,16 +1,291 @@
 #include "core/app_settings.h"
+#include "core/notification_names.h"
 #include "platform/autostart/login_item.h"
+#include "platform/bus/app_bus.h"
 #include "platform/defaults/memory_defaults_store.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+QJsonArray strings(std::initializer_list<const char *> items)
+{
+    QJsonArray a;
+    for (const char *s : items)
+        a.append(QString::fromLatin1(s));
+    return a;
+}
+
+QStringList rawTabs(const QList<Tab> &tabs)
+{
+    QStringList out;
+    for (Tab t : tabs)
+        out << Tabs::rawValue(t);
+    return out;
+}
+
+// Counts the bus notifications posted while it lives.
+struct BusRecorder
+{
+    QObject context;
+    QStringList names;
+    BusRecorder()
+    {
+        QObject::connect(&AppBus::instance(), &AppBus::posted, &context,
+                         [this](const QString &name, const QVariant &) { names << name; });
+    }
+};
+
+} // namespace
 
 TEST(AppSettingsLoading, EmptyDefaultsGiveTheDefaultsAndWriteNothing)
 {
     MemoryDefaultsStore store;
     FakeLoginItem login;
-    AppSettings settings(store, login);
-    EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.2);
-    EXPECT_TRUE(settings.simulateNotch());
-    EXPECT_EQ(settings.enabledTabs().size(), 17);
+    AppSettings s(store, login);
+    EXPECT_DOUBLE_EQ(s.hoverDelay(), 0.2);
+    EXPECT_TRUE(s.simulateNotch());
+    EXPECT_FALSE(s.hideInFullScreen());
+    EXPECT_TRUE(s.quietDuringCalls());
+    EXPECT_EQ(s.appearance(), AppSettings::Appearance::system);
+    EXPECT_EQ(s.dashboardTiles(), DashTiles::defaultLayout());
+    EXPECT_EQ(s.visibleToggles(), QuickToggleNames::defaultVisible());
+    EXPECT_EQ(s.visibleToggles().size(), 10);
+    EXPECT_EQ(s.enabledTabs().size(), 17);
+    EXPECT_EQ(s.orderedEnabledTabs(), Tabs::all());
+    EXPECT_EQ(s.workdayStartMinutes(), 540);
+    EXPECT_EQ(s.workdayEndMinutes(), 1080);
+    EXPECT_EQ(s.focusMinutes(), 25);
+    EXPECT_TRUE(store.writes().isEmpty());
+}
+
+TEST(AppSettingsLoading, NonArrayEnabledTabsGivesAllToolsAndWritesNothing)
+{
+    // Not an array, or an array that is not all strings: the whole value is rejected.
+    const QList<QJsonValue> stored = {QStringLiteral("today"), 3, QJsonArray{1, QStringLiteral("today")},
+                                      QJsonObject{{QStringLiteral("today"), true}}};
+    for (const QJsonValue &value : stored) {
+        MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), value}});
+        FakeLoginItem login;
+        AppSettings s(store, login);
+        EXPECT_EQ(s.enabledTabs().size(), 17);
+        EXPECT_TRUE(store.writes().isEmpty());
+    }
+}
+
+TEST(AppSettingsLoading, OnlyTodayLoadsEightToolsSetsTheFlagsOnceAndNextLaunchAddsNothing)
+{
+    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"today"})}});
+    FakeLoginItem login;
+    {
+        AppSettings s(store, login);
+        EXPECT_EQ(rawTabs(s.orderedEnabledTabs()),
+                  QStringList({"dashboard", "today", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
+        EXPECT_EQ(store.writeCount(QStringLiteral("enabledTabs")), 3);
+        for (const char *flag : {"introduced.game", "introduced.menuBar", "introduced.devServers"})
+            EXPECT_TRUE(store.value(QString::fromLatin1(flag)).toBool()) << flag;
+        // Stored sorted.
+        EXPECT_EQ(store.value(QStringLiteral("enabledTabs")).toArray(),
+                  strings({"aiUsage", "calc", "dashboard", "devServers", "game", "menuBar", "support", "today"}));
+    }
+    store.clearWrites();
+    AppSettings again(store, login);
+    EXPECT_EQ(again.enabledTabs().size(), 8);
+    EXPECT_TRUE(store.writes().isEmpty());
+}
+
+TEST(AppSettingsLoading, SwitchedOffAfterIntroductionStaysOff)
+{
+    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"today"})}});
+    FakeLoginItem login;
+    {
+        AppSettings s(store, login);
+        s.setEnabled(Tab::game, false);
+        EXPECT_FALSE(s.enabledTabs().contains(Tab::game));
+    }
+    AppSettings next(store, login);
+    EXPECT_FALSE(next.enabledTabs().contains(Tab::game));
+}
+
+TEST(AppSettingsLoading, ForcedToolsComeBackAtTheNextLaunch)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    {
+        AppSettings s(store, login);
+        s.setEnabled(Tab::calc, false);
+        s.setEnabled(Tab::aiUsage, false);
+        s.setEnabled(Tab::support, false);
+        // Within the run the switch does turn them off.
+        EXPECT_FALSE(s.enabledTabs().contains(Tab::calc));
+        EXPECT_FALSE(s.enabledTabs().contains(Tab::support));
+    }
+    AppSettings next(store, login);
+    for (Tab t : {Tab::calc, Tab::aiUsage, Tab::support, Tab::dashboard})
+        EXPECT_TRUE(next.enabledTabs().contains(t)) << qPrintable(Tabs::rawValue(t));
+}
+
+TEST(AppSettingsLoading, UnknownEnabledStringsStillLoadTheForcedAndIntroducedTools)
+{
+    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"Focus", "pomodoro"})}});
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    EXPECT_EQ(rawTabs(s.orderedEnabledTabs()),
+              QStringList({"dashboard", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
+}
+
+struct StoredValueCase
+{
+    const char *key;
+    QJsonValue stored;
+    std::function<bool(const AppSettings &)> check;
+};
+
+TEST(AppSettingsLoading, MistypedOrUnknownValuesGiveTheDefault)
+{
+    const std::vector<StoredValueCase> cases = {
+        {"hoverDelay", QStringLiteral("0.5"), [](const AppSettings &s) { return s.hoverDelay() == 0.2; }},
+        {"hoverDelay", 0.5, [](const AppSettings &s) { return s.hoverDelay() == 0.5; }},
+        {"simulateNotch", 0, [](const AppSettings &s) { return s.simulateNotch(); }},
+        {"simulateNotch", false, [](const AppSettings &s) { return !s.simulateNotch(); }},
+        {"focusMinutes", QStringLiteral("30"), [](const AppSettings &s) { return s.focusMinutes() == 25; }},
+        {"focusMinutes", 30.5, [](const AppSettings &s) { return s.focusMinutes() == 25; }},
+        {"focusMinutes", 50, [](const AppSettings &s) { return s.focusMinutes() == 50; }},
+        {"workdayStart", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 480; }},
+        {"workdayStartMinutes", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 540; }},
+        {"appearance", QStringLiteral("Dark"), [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
+        {"appearance", QStringLiteral("light"), [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::light; }},
+        {"appearance", true, [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
+        {"dashboardTiles", strings({"music", "music", "shelf"}),
+         [](const AppSettings &s) {
+             QStringList raw;
+             for (DashTile t : s.dashboardTiles())
+                 raw << DashTiles::rawValue(t);
+             return raw == QStringList({"music", "shelf", "today", "launcher", "pomodoro", "dayProgress", "tasks", "notes"});
+         }},
+        {"dashboardTiles", QJsonArray{QStringLiteral("music"), 2},
+         [](const AppSettings &s) { return s.dashboardTiles() == DashTiles::defaultLayout(); }},
+        {"visibleToggles", strings({"nope", "alsoNope"}),
+         [](const AppSettings &s) { return s.visibleToggles() == QuickToggleNames::defaultVisible(); }},
+        {"visibleToggles", strings({"mute", "nope", "darkMode"}),
+         [](const AppSettings &s) { return s.visibleToggles() == QList<QuickToggle>{QuickToggle::mute, QuickToggle::darkMode}; }},
+    };
+    for (const auto &c : cases) {
+        MemoryDefaultsStore store(QJsonObject{{QString::fromLatin1(c.key), c.stored}});
+        FakeLoginItem login;
+        AppSettings s(store, login);
+        EXPECT_TRUE(c.check(s)) << c.key << " " << qPrintable(QJsonDocument(QJsonArray{c.stored}).toJson(QJsonDocument::Compact));
+        EXPECT_TRUE(store.writes().isEmpty()) << c.key;
+    }
+}
+
+TEST(AppSettingsWriting, EveryAssignmentWritesEvenUnchanged)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    s.setFocusMinutes(25);
+    s.setFocusMinutes(25);
+    EXPECT_EQ(store.writeCount(QStringLiteral("focusMinutes")), 2);
+    s.setWorkdayStartMinutes(600);
+    EXPECT_EQ(store.value(QStringLiteral("workdayStart")).toInt(), 600);
+    EXPECT_FALSE(store.contains(QStringLiteral("workdayStartMinutes")));
+    s.setAppearance(AppSettings::Appearance::dark);
+    EXPECT_EQ(store.value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+}
+
+TEST(AppSettingsWriting, SevenTilesNormaliseToEight)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    QList<DashTile> seven = DashTiles::all().mid(7, 7);
+    s.setDashboardTiles(seven);
+    EXPECT_EQ(s.dashboardTiles().size(), 8);
+    EXPECT_EQ(s.dashboardTiles().mid(0, 7), seven);
+    EXPECT_EQ(store.value(QStringLiteral("dashboardTiles")).toArray().size(), 8);
+}
+
+TEST(AppSettingsWriting, RefusedSetEnabledWritesNothing)
+{
+    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"dashboard"})},
+                                          {QStringLiteral("introduced.game"), true},
+                                          {QStringLiteral("introduced.menuBar"), true},
+                                          {QStringLiteral("introduced.devServers"), true}});
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    store.clearWrites();
+    s.setEnabled(Tab::dashboard, false);
+    EXPECT_TRUE(store.writes().isEmpty());
+    // Only the forced four are on; switch off all but one, then the last must stay.
+    s.setEnabled(Tab::calc, false);
+    s.setEnabled(Tab::aiUsage, false);
+    s.setEnabled(Tab::support, false);
+    EXPECT_EQ(s.enabledTabs().size(), 1);
+    store.clearWrites();
+    s.setEnabled(Tab::dashboard, false);
+    EXPECT_TRUE(store.writes().isEmpty());
+    // Switching on a tool that is already on still writes.
+    s.setEnabled(Tab::dashboard, true);
+    EXPECT_EQ(store.writeCount(QStringLiteral("enabledTabs")), 1);
+}
+
+TEST(AppSettingsWriting, OnlyGeometryAndAppearanceSettingsPostAndOnEveryAssignment)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    BusRecorder bus;
+    s.setSimulateNotch(true); // unchanged value still posts
+    s.setHideInFullScreen(false);
+    s.setAppearance(AppSettings::Appearance::system);
+    s.setHoverDelay(0.3);
+    s.setGlassPanel(true);
+    s.setFocusMinutes(30);
+    s.setDashboardTiles({});
+    s.setEnabled(Tab::game, false);
+    EXPECT_EQ(bus.names, QStringList({NotificationNames::notchGeometrySettingsChanged,
+                                      NotificationNames::notchGeometrySettingsChanged,
+                                      NotificationNames::appearanceChanged}));
+}
+
+TEST(AppSettingsWriting, ScreenshotSettingAsksTheWatcherAfterTheAssignmentReturns)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    BusRecorder bus;
+    s.setAddScreenshotsToShelf(true);
+    s.setAddScreenshotsToShelf(true);
+    EXPECT_TRUE(bus.names.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bus.names, QStringList({NotificationNames::screenshotWatcherApply, NotificationNames::screenshotWatcherApply}));
+}
+
+TEST(AppSettingsLaunchAtLogin, ReadsTheRealStateAndPublishesItWhenTheChangeFails)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    login.setState(false);
+    AppSettings s(store, login);
+    EXPECT_FALSE(s.launchAtLogin());
+    s.setLaunchAtLogin(true);
+    EXPECT_TRUE(s.launchAtLogin());
+    EXPECT_TRUE(login.isEnabled());
+
+    login.failWith = QStringLiteral("permission denied");
+    QSignalSpy changed(&s, &AppSettings::launchAtLoginChanged);
+    testing::internal::CaptureStderr();
+    s.setLaunchAtLogin(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Launch at login change failed: permission denied"), std::string::npos) << err;
+    EXPECT_TRUE(s.launchAtLogin()); // the real state, not the wish
+    EXPECT_EQ(login.calls, 2);      // not tried again
+    EXPECT_EQ(changed.count(), 2);  // the wish, then the real state
     EXPECT_TRUE(store.writes().isEmpty());
 }

@@ -1,0 +1,88 @@
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/env_flags.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+class DebugLogTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { DebugLog::configureForTesting(std::nullopt); }
+};
+
+TEST_F(DebugLogTest, OffBuildsNoMessageAndCreatesNothing)
+{
+    DebugLog::configureForTesting(std::nullopt);
+    bool built = false;
+    DebugLog::write([&] {
+        built = true;
+        return QStringLiteral("x");
+    });
+    DebugLog::flush();
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(DebugLog::isOn());
+}
+
+TEST_F(DebugLogTest, CreatesMissingFoldersAndAppendsStampedLinesInOrder)
+{
+    const QString path = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/a/b/debug.log");
+    DebugLog::configureForTesting(path);
+    DebugLog::write(QStringLiteral("overlay: expand (shortcut)"));
+    // Lines from another thread land in call order too.
+    QThread *t = QThread::create([] { DebugLog::write([] { return QStringLiteral("pomodoro: tick"); }); });
+    t->start();
+    t->wait();
+    delete t;
+    DebugLog::write(QStringLiteral("last"));
+    DebugLog::flush();
+    const QStringList lines = QString::fromUtf8(testenv::readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+    for (const QString &line : lines)
+        EXPECT_TRUE(stamp.match(line).hasMatch()) << qPrintable(line);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" overlay: expand (shortcut)")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" pomodoro: tick")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" last")));
+}
+
+TEST_F(DebugLogTest, NeverTruncatesAnExistingLogAndRetriesAfterAFailedOpen)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("log"));
+    const QString path = dir + QStringLiteral("/debug.log");
+    testenv::writeFile(path, "earlier run\n");
+    DebugLog::configureForTesting(path);
+    DebugLog::write(QStringLiteral("one"));
+    DebugLog::flush();
+    EXPECT_TRUE(testenv::readFile(path).startsWith("earlier run\n"));
+
+    // A log whose folder is really a file cannot open: that line is dropped, the next one is written.
+    const QString blocked = dir + QStringLiteral("/blocker/debug.log");
+    testenv::writeFile(dir + QStringLiteral("/blocker"), "not a folder");
+    DebugLog::configureForTesting(blocked);
+    DebugLog::write(QStringLiteral("dropped"));
+    DebugLog::flush();
+    QFile::remove(dir + QStringLiteral("/blocker"));
+    DebugLog::write(QStringLiteral("kept"));
+    DebugLog::flush();
+    const QString text = QString::fromUtf8(testenv::readFile(blocked));
+    EXPECT_FALSE(text.contains(QStringLiteral("dropped")));
+    EXPECT_TRUE(text.contains(QStringLiteral("kept")));
+}
+
+TEST(EnvFlags, OnlyTheExactValueOneCounts)
+{
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}, {"yes", false}};
+    for (const auto &[value, expected] : cases) {
+        qputenv("VELMORA_TEST_FLAG", value);
+        EXPECT_EQ(EnvFlags::isSet("VELMORA_TEST_FLAG"), expected) << value;
+    }
+    qunsetenv("VELMORA_TEST_FLAG");
+    EXPECT_FALSE(EnvFlags::isSet("VELMORA_TEST_FLAG"));
+}

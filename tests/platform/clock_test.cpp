@@ -1,0 +1,96 @@
+#include "platform/clock/manual_clock.h"
+#include "platform/worker/area_worker.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+TEST(ManualClock, FiresDueTimersInOrderAndRepeats)
+{
+    ManualClock clock;
+    QObject owner;
+    QStringList fired;
+    ClockTimer *once = clock.createTimer(&owner);
+    ClockTimer *tick = clock.createTimer(&owner);
+    tick->setSingleShot(false);
+    QObject::connect(once, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("once@%1").arg(clock.monotonicMs()); });
+    QObject::connect(tick, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("tick@%1").arg(clock.monotonicMs()); });
+    once->start(600);
+    tick->start(250);
+    clock.advance(1000);
+    EXPECT_EQ(fired, QStringList({"tick@250", "tick@500", "once@600", "tick@750", "tick@1000"}));
+    EXPECT_FALSE(once->isActive());
+    EXPECT_TRUE(tick->isActive());
+    tick->stop();
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST(ManualClock, RestartPostponesAndDeletedTimersNeverFire)
+{
+    ManualClock clock;
+    int fired = 0;
+    auto *owner = new QObject;
+    ClockTimer *t = clock.createTimer(owner);
+    QObject::connect(t, &ClockTimer::timeout, [&] { ++fired; });
+    t->start(300);
+    clock.advance(200);
+    t->start(300); // restarts from now
+    clock.advance(200);
+    EXPECT_EQ(fired, 0);
+    clock.advance(100);
+    EXPECT_EQ(fired, 1);
+    t->start(100);
+    delete owner;
+    clock.advance(500);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(ManualClock, WallJumpLeavesMonotonicAlone)
+{
+    ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(23, 59)));
+    clock.advance(30'000);
+    const qint64 mono = clock.monotonicMs();
+    clock.setWallTime(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+    EXPECT_EQ(clock.monotonicMs(), mono);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+    clock.advance(1000);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 3, 3), QTime(8, 0, 1)));
+}
+
+TEST(AreaWorker, RunsJobsInOrderOnItsThreadAndDeliversToTheReceiversThread)
+{
+    AreaWorker worker(QStringLiteral("com.halvardon.velmora.test"));
+    QObject receiver;
+    QStringList order;
+    QThread *jobThread = nullptr;
+    worker.post([&] { order << QStringLiteral("a"); });
+    worker.run<int>(
+        [&] {
+            jobThread = QThread::currentThread();
+            order << QStringLiteral("b");
+            return 42;
+        },
+        &receiver,
+        [&](int value) {
+            EXPECT_EQ(QThread::currentThread(), receiver.thread());
+            order << QStringLiteral("done %1").arg(value);
+        });
+    worker.drain();
+    EXPECT_EQ(jobThread, worker.thread());
+    EXPECT_EQ(worker.thread()->objectName(), QStringLiteral("com.halvardon.velmora.test"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, QStringList({"a", "b", "done 42"}));
+}
+
+TEST(AreaWorker, NothingIsDeliveredToAReceiverThatIsGone)
+{
+    AreaWorker worker(QStringLiteral("com.halvardon.velmora.test"));
+    bool delivered = false;
+    auto *receiver = new QObject;
+    worker.run<int>([] { return 1; }, receiver, [&](int) { delivered = true; });
+    worker.drain();
+    delete receiver;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}

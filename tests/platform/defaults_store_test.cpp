@@ -1,0 +1,61 @@
+#include "platform/defaults/json_file_defaults_store.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+TEST(JsonFileDefaultsStore, KeepsJsonTypesAcrossARestart)
+{
+    const QString path = testenv::freshDir(QStringLiteral("defaults")) + QStringLiteral("/Velmora/defaults.json");
+    {
+        JsonFileDefaultsStore store(path);
+        store.setValue(QStringLiteral("hoverDelay"), 0.35);
+        store.setValue(QStringLiteral("simulateNotch"), false);
+        store.setValue(QStringLiteral("enabledTabs"), QJsonArray{QStringLiteral("calc")});
+    }
+    JsonFileDefaultsStore again(path);
+    EXPECT_DOUBLE_EQ(again.doubleValue(QStringLiteral("hoverDelay"), 0.2), 0.35);
+    EXPECT_FALSE(again.boolValue(QStringLiteral("simulateNotch"), true));
+    EXPECT_EQ(again.stringList(QStringLiteral("enabledTabs")), QStringList{QStringLiteral("calc")});
+    // Wrong type gives the fallback.
+    EXPECT_EQ(again.intValue(QStringLiteral("simulateNotch"), 7), 7);
+    EXPECT_TRUE(again.loadWarning().isEmpty());
+}
+
+TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
+{
+    for (const QByteArray &bad : {QByteArray("{\"hoverDelay\": 0.5, \"simul"), QByteArray("[1,2,3]"), QByteArray("\xff\xfe")}) {
+        const QString dir = testenv::freshDir(QStringLiteral("corrupt"));
+        const QString path = dir + QStringLiteral("/defaults.json");
+        testenv::writeFile(path, bad);
+        testing::internal::CaptureStderr();
+        JsonFileDefaultsStore store(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("warning: "), std::string::npos);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(store.contains(QStringLiteral("hoverDelay")));
+        ASSERT_FALSE(store.keptAsidePath().isEmpty());
+        EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
+        // The next write makes a fresh file and leaves the kept copy alone.
+        store.setValue(QStringLiteral("focusMinutes"), 30);
+        EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
+        EXPECT_TRUE(testenv::readFile(path).contains("focusMinutes"));
+    }
+}
+
+TEST(DefaultsStoreTypedReads, IntegersMustBeWholeNumbers)
+{
+    const QString path = testenv::freshDir(QStringLiteral("ints")) + QStringLiteral("/d.json");
+    testenv::writeFile(path, R"({"a": 3, "b": 3.5, "c": "3", "d": 1e300, "e": [1, "x"], "f": ["x", "y"]})");
+    JsonFileDefaultsStore store(path);
+    EXPECT_EQ(store.intValue(QStringLiteral("a"), -1), 3);
+    EXPECT_EQ(store.intValue(QStringLiteral("b"), -1), -1);
+    EXPECT_EQ(store.intValue(QStringLiteral("c"), -1), -1);
+    EXPECT_EQ(store.intValue(QStringLiteral("d"), -1), -1);
+    EXPECT_FALSE(store.stringList(QStringLiteral("e")).has_value());
+    EXPECT_EQ(store.stringList(QStringLiteral("f")), QStringList({"x", "y"}));
+    EXPECT_FALSE(store.stringList(QStringLiteral("missing")).has_value());
+}
