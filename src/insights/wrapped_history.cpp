@@ -1,0 +1,240 @@
+#include "insights/wrapped_history.h"
+
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// The file keeps dates as seconds since 2001-01-01 00:00 UTC.
+constexpr double kEpoch2001 = 978307200.0;
+constexpr int kKeepDays = 400;
+
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d)
+        return std::nullopt;
+    // Large integers survive only through toInteger(); doubles beyond qint64 are rejected.
+    constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    const qint64 i = value.toInteger(kNone);
+    if (i == kNone && d != static_cast<double>(kNone))
+        return std::nullopt;
+    return i;
+}
+
+struct Decoded
+{
+    QMap<QString, WrappedHistory::Day> days;
+    std::optional<QDateTime> trackingSince;
+};
+
+// Everything or nothing: one bad value makes the whole file unusable.
+std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        *problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    const QJsonObject root = doc.object();
+    const QJsonValue days = root.value(QLatin1String("days"));
+    if (!days.isObject()) {
+        *problem = QStringLiteral("no \"days\" object");
+        return std::nullopt;
+    }
+    Decoded out;
+    const QJsonObject dayObjects = days.toObject();
+    for (auto it = dayObjects.begin(); it != dayObjects.end(); ++it) {
+        if (!it.value().isObject()) {
+            *problem = QStringLiteral("day %1 is not an object").arg(it.key());
+            return std::nullopt;
+        }
+        const QJsonObject o = it.value().toObject();
+        const auto blocks = integerOf(o.value(QLatin1String("focusBlocks")));
+        const auto minutes = integerOf(o.value(QLatin1String("focusMinutes")));
+        const auto meetings = integerOf(o.value(QLatin1String("meetingsJoined")));
+        const auto tokens = integerOf(o.value(QLatin1String("aiTokens")));
+        if (!blocks || !minutes || !meetings || !tokens) {
+            *problem = QStringLiteral("day %1 lacks a counter").arg(it.key());
+            return std::nullopt;
+        }
+        out.days.insert(it.key(), WrappedHistory::Day{*blocks, *minutes, *meetings, *tokens});
+    }
+    const QJsonValue since = root.value(QLatin1String("trackingSince"));
+    if (since.isDouble() && std::isfinite(since.toDouble())) {
+        const double ms = (since.toDouble() + kEpoch2001) * 1000.0;
+        out.trackingSince = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ms)));
+    } else if (!since.isUndefined() && !since.isNull()) {
+        *problem = QStringLiteral("\"trackingSince\" is not a number");
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace
+
+WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_filePath(std::move(filePath))
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    load();
+    if (!m_trackingSince) {
+        m_trackingSince = QDateTime(m_clock.now().toLocalTime().date(), QTime(0, 0));
+        save();
+    }
+}
+
+WrappedHistory &WrappedHistory::shared()
+{
+    static auto *instance = new WrappedHistory(Clock::system(), defaultPath());
+    return *instance;
+}
+
+QString WrappedHistory::defaultPath()
+{
+    return AppPaths::dataDir() + QStringLiteral("/wrapped-history.json");
+}
+
+QString WrappedHistory::key(const QDateTime &date)
+{
+    const QDate d = date.toLocalTime().date();
+    return QString::asprintf("%04d-%02d-%02d", d.isValid() ? d.year() : 0, d.isValid() ? d.month() : 0,
+                             d.isValid() ? d.day() : 0);
+}
+
+void WrappedHistory::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    QString problem;
+    std::optional<Decoded> decoded;
+    if (!file.open(QIODevice::ReadOnly))
+        problem = file.errorString();
+    else
+        decoded = decode(file.readAll(), &problem);
+    if (!decoded) {
+        // Keep the recap's past: the file is moved aside before anything is written over it.
+        m_undecodableOnDisk = true;
+        const QString message = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history")
+                                    .arg(m_filePath, problem);
+        std::fprintf(stderr, "warning: %s\n", qPrintable(message));
+        DebugLog::write(message);
+        return;
+    }
+    m_days = std::move(decoded->days);
+    m_trackingSince = decoded->trackingSince;
+}
+
+void WrappedHistory::save()
+{
+    if (DemoMode::isOn())
+        return;
+
+    const QString cutoff = key(m_clock.now().addDays(-kKeepDays));
+    for (auto it = m_days.begin(); it != m_days.end();) {
+        if (it.key() < cutoff)
+            it = m_days.erase(it);
+        else
+            ++it;
+    }
+
+    if (m_undecodableOnDisk) {
+        const QString aside = m_filePath + QStringLiteral(".corrupt-") +
+                              m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::exists(m_filePath) && !QFile::rename(m_filePath, aside)) {
+            DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
+            return;
+        }
+        m_undecodableOnDisk = false;
+        m_keptAside = aside;
+        DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(aside));
+    }
+
+    QJsonObject days;
+    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
+        days.insert(it.key(), QJsonObject{{QStringLiteral("focusBlocks"), it->focusBlocks},
+                                          {QStringLiteral("focusMinutes"), it->focusMinutes},
+                                          {QStringLiteral("meetingsJoined"), it->meetingsJoined},
+                                          {QStringLiteral("aiTokens"), it->aiTokens}});
+    }
+    QJsonObject root{{QStringLiteral("days"), days}};
+    if (m_trackingSince)
+        root.insert(QStringLiteral("trackingSince"),
+                    static_cast<double>(m_trackingSince->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
+
+    QSaveFile out(m_filePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    out.commit();
+}
+
+WrappedHistory::Day &WrappedHistory::today()
+{
+    return m_days[key(m_clock.now())];
+}
+
+void WrappedHistory::recordFocusBlock(qint64 minutes)
+{
+    if (DemoMode::isOn())
+        return;
+    Day &day = today();
+    day.focusBlocks += 1;
+    day.focusMinutes += std::max<qint64>(0, minutes);
+    save();
+    emit changed();
+}
+
+void WrappedHistory::recordMeetingJoined()
+{
+    if (DemoMode::isOn())
+        return;
+    today().meetingsJoined += 1;
+    save();
+    emit changed();
+}
+
+void WrappedHistory::recordAITokens(const QList<QPair<QDateTime, qint64>> &totals)
+{
+    if (DemoMode::isOn())
+        return;
+    bool changedAny = false;
+    for (const auto &[date, tokens] : totals) {
+        const QString k = key(date);
+        auto it = m_days.find(k);
+        if (it != m_days.end()) {
+            if (it->aiTokens < tokens) {
+                it->aiTokens = tokens;
+                changedAny = true;
+            }
+        } else if (tokens > 0) {
+            Day day;
+            day.aiTokens = tokens;
+            m_days.insert(k, day);
+            changedAny = true;
+        }
+    }
+    if (changedAny) {
+        save();
+        emit changed();
+    }
+}
