@@ -1,0 +1,419 @@
+#include "today/notes_store.h"
+
+#include "core/demo_mode.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
+#include "platform/signals/quit_signals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kSaveDelayMs = 600;
+constexpr qsizetype kTitleLimit = 48;
+constexpr qsizetype kTitleCut = 47;
+
+const QString kId = QStringLiteral("id");
+const QString kBody = QStringLiteral("body");
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kUpdatedAt = QStringLiteral("updatedAt");
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Lines between breaks, with white space trimmed and empty lines dropped.
+QStringList contentLines(const QString &body, int wanted)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size() && lines.size() < wanted; ++i) {
+        if (i < body.size() && !isLineBreak(body.at(i)))
+            continue;
+        const QString line = body.mid(start, i - start).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
+// Offsets of grapheme boundaries after the first `count` clusters, or -1 when there are fewer.
+qsizetype graphemeOffset(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return finder.position();
+    }
+    return -1;
+}
+
+} // namespace
+
+QString Note::title() const
+{
+    const QStringList lines = contentLines(body, 1);
+    if (lines.isEmpty())
+        return QStringLiteral("New note");
+    const QString &line = lines.first();
+    if (graphemeOffset(line, kTitleLimit + 1) == -1)
+        return line;
+    return line.left(graphemeOffset(line, kTitleCut)) + QStringLiteral("…");
+}
+
+QString Note::preview() const
+{
+    const QStringList lines = contentLines(body, 2);
+    return lines.size() < 2 ? QString() : lines.at(1);
+}
+
+bool Note::isBlank() const
+{
+    return std::all_of(body.cbegin(), body.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+namespace NoteText {
+
+int wordCount(const QString &text)
+{
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool separator = c.isSpace() || isLineBreak(c);
+        if (!separator && !inWord)
+            ++words;
+        inWord = !separator;
+    }
+    return words;
+}
+
+int characterCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace NoteText
+
+NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_demo(options.demo)
+    , m_file(std::move(options.filePath))
+    , m_legacyPath(std::move(options.legacyPath))
+{
+    m_saveWork = m_clock.createTimer(this);
+    m_saveWork->setSingleShot(true);
+    m_saveWork->setInterval(kSaveDelayMs);
+    connect(m_saveWork, &ClockTimer::timeout, this, &NotesStore::saveNow);
+
+    if (m_demo) {
+        m_notes = demoNotes(m_clock.now());
+        if (!m_notes.isEmpty())
+            m_selectedId = m_notes.first().id;
+        m_lastSaved = m_clock.now();
+        return;
+    }
+    load();
+    if (options.saveOnQuit && QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &NotesStore::saveNow);
+}
+
+NotesStore::~NotesStore() = default;
+
+NotesStore &NotesStore::shared()
+{
+    static NotesStore *store = [] {
+        const bool demo = DemoMode::isOn();
+        Options options;
+        options.demo = demo;
+        if (demo) {
+            options.filePath = QDir::tempPath() + QStringLiteral("/velmora-demo-notes.json");
+            options.legacyPath = QDir::tempPath() + QStringLiteral("/velmora-demo-notes.md");
+        } else {
+            QDir().mkpath(AppPaths::dataDir());
+            options.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
+            options.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
+            // A logout or kill must not lose the edit waiting for its deferred save.
+            QuitSignals::ensureInstalled();
+        }
+        return new NotesStore(Clock::system(), options);
+    }();
+    return *store;
+}
+
+const Note *NotesStore::current() const
+{
+    if (!m_selectedId)
+        return nullptr;
+    for (const Note &note : m_notes)
+        if (note.id == *m_selectedId)
+            return &note;
+    return nullptr;
+}
+
+Note *NotesStore::mutableCurrent()
+{
+    return const_cast<Note *>(std::as_const(*this).current());
+}
+
+QString NotesStore::text() const
+{
+    const Note *note = current();
+    return note ? note->body : QString();
+}
+
+void NotesStore::setText(const QString &text)
+{
+    if (Note *note = mutableCurrent()) {
+        if (note->body == text)
+            return;
+        note->body = text;
+        note->updatedAt = m_clock.now();
+        emit notesChanged();
+        scheduleSave();
+        return;
+    }
+    if (!text.isEmpty())
+        newNote(text);
+}
+
+QList<Note> NotesStore::nonEmpty() const
+{
+    QList<Note> out;
+    for (const Note &note : m_notes)
+        if (!note.isBlank())
+            out.append(note);
+    return out;
+}
+
+Note NotesStore::newNote(const QString &body)
+{
+    if (body.isEmpty()) {
+        for (const Note &note : std::as_const(m_notes)) {
+            if (note.isBlank()) {
+                setSelected(note.id);
+                return note;
+            }
+        }
+    }
+    Note note;
+    note.id = QUuid::createUuid();
+    note.body = body;
+    note.createdAt = m_clock.now();
+    note.updatedAt = m_clock.now();
+    m_notes.prepend(note);
+    emit notesChanged();
+    setSelected(note.id);
+    scheduleSave();
+    return note;
+}
+
+void NotesStore::select(const QUuid &id)
+{
+    for (const Note &note : std::as_const(m_notes)) {
+        if (note.id == id) {
+            setSelected(id);
+            return;
+        }
+    }
+}
+
+void NotesStore::remove(const QUuid &id)
+{
+    const auto it = std::find_if(m_notes.cbegin(), m_notes.cend(), [&](const Note &note) { return note.id == id; });
+    if (it == m_notes.cend())
+        return;
+    const bool wasSelected = m_selectedId == id;
+    m_notes.erase(it);
+    emit notesChanged();
+    if (wasSelected)
+        setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_notes.first().id));
+    saveNow();
+}
+
+void NotesStore::ensureSelection()
+{
+    if (current())
+        return;
+    if (!m_notes.isEmpty())
+        setSelected(m_notes.first().id);
+    else
+        newNote(QString());
+}
+
+void NotesStore::pruneBlanks()
+{
+    const qsizetype removed = m_notes.removeIf(
+        [&](const Note &note) { return note.isBlank() && !(m_selectedId && note.id == *m_selectedId); });
+    if (removed == 0)
+        return;
+    emit notesChanged();
+    saveNow();
+}
+
+void NotesStore::saveNow()
+{
+    m_saveWork->stop();
+    if (m_demo) {
+        m_lastSaved = m_clock.now();
+        emit lastSavedChanged();
+        return;
+    }
+    write();
+}
+
+bool NotesStore::hasPendingSave() const
+{
+    return m_saveWork->isActive();
+}
+
+bool NotesStore::write()
+{
+    const Result<> written = m_file.write(encode(m_notes));
+    if (!written) {
+        qWarning("Notes save failed: %s", qPrintable(written.error()));
+        return false;
+    }
+    m_lastSaved = m_clock.now();
+    emit lastSavedChanged();
+    emit saved();
+    return true;
+}
+
+void NotesStore::scheduleSave()
+{
+    m_saveWork->start();
+}
+
+void NotesStore::setSelected(std::optional<QUuid> id)
+{
+    if (m_selectedId == id)
+        return;
+    m_selectedId = id;
+    emit selectionChanged();
+}
+
+void NotesStore::load()
+{
+    if (const auto bytes = m_file.read()) {
+        QString error;
+        if (auto notes = decode(*bytes, &error)) {
+            std::stable_sort(notes->begin(), notes->end(),
+                             [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
+            m_notes = std::move(*notes);
+            m_lastSaved = m_file.modificationTime();
+        } else {
+            // Kept aside first: the import below writes a new file in its place.
+            m_file.keepAside(m_clock.now(), error);
+            importLegacy();
+        }
+    } else {
+        importLegacy();
+    }
+    if (!m_notes.isEmpty())
+        m_selectedId = m_notes.first().id;
+}
+
+void NotesStore::importLegacy()
+{
+    QFile legacy(m_legacyPath);
+    if (!legacy.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = legacy.readAll();
+    legacy.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return;
+    if (!text.trimmed().isEmpty()) {
+        const QFileInfo info(m_legacyPath);
+        QDateTime dated = info.fileTime(QFileDevice::FileModificationTime);
+        if (!dated.isValid())
+            dated = m_clock.now();
+        m_notes = {Note{QUuid::createUuid(), text, dated, dated}};
+    }
+    // The old file goes only once its text is safely in the new one; otherwise the next start
+    // imports it again.
+    if (write())
+        QFile::rename(m_legacyPath, m_legacyPath + QStringLiteral(".migrated"));
+}
+
+QByteArray NotesStore::encode(const QList<Note> &notes)
+{
+    QJsonArray array;
+    for (const Note &note : notes) {
+        array.append(QJsonObject{
+            {kId, StoreJson::uuidText(note.id)},
+            {kBody, note.body},
+            {kCreatedAt, StoreDates::toReference(note.createdAt)},
+            {kUpdatedAt, StoreDates::toReference(note.updatedAt)},
+        });
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *error)
+{
+    auto fail = [&](const QString &why) -> std::optional<QList<Note>> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(parseError.errorString());
+    if (!doc.isArray())
+        return fail(QStringLiteral("not a list"));
+    QList<Note> notes;
+    const QJsonArray array = doc.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonObject object = array.at(i).toObject();
+        const auto id = StoreJson::uuidFrom(object.value(kId));
+        const QJsonValue body = object.value(kBody);
+        const auto createdAt = StoreJson::dateFrom(object.value(kCreatedAt));
+        const auto updatedAt = StoreJson::dateFrom(object.value(kUpdatedAt));
+        if (!array.at(i).isObject() || !id || !body.isString() || !createdAt || !updatedAt)
+            return fail(QStringLiteral("note %1 is incomplete").arg(i));
+        notes.append(Note{*id, body.toString(), *createdAt, *updatedAt});
+    }
+    return notes;
+}
+
+QList<Note> NotesStore::demoNotes(const QDateTime &now)
+{
+    auto note = [&](QStringList lines, int createdAgo, int updatedAgo) {
+        return Note{QUuid::createUuid(), lines.join(QLatin1Char('\n')), now.addSecs(-createdAgo), now.addSecs(-updatedAgo)};
+    };
+    return {
+        note({QStringLiteral("PR review queue"), QStringLiteral("GitHub · PR #482 · notch overlay"),
+              QStringLiteral("Check the hover delay before merging")},
+             1500, 360),
+        note({QStringLiteral("Jira sprint ZR board"), QStringLiteral("In progress · ZR-214 Calculator polish"),
+              QStringLiteral("Blocked · ZR-220 waiting on design")},
+             93600, 10800),
+        note({QStringLiteral("Launch checklist"), QStringLiteral("Zindle product live"),
+              QStringLiteral("Sparkle appcast"), QStringLiteral("Press kit")},
+             259200, 86400),
+    };
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "today/store_file.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class Clock;
+class ClockTimer;
+
+// One scratchpad note.
+struct Note
+{
+    QUuid id;
+    QString body;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    // The first non-empty line, trimmed; "New note" when there is none; cut to 47 characters and
+    // "…" from 49 characters on.
+    [[nodiscard]] QString title() const;
+    // The second non-empty line, trimmed; empty when there is none.
+    [[nodiscard]] QString preview() const;
+    // Nothing but white space and line breaks.
+    [[nodiscard]] bool isBlank() const;
+
+    friend bool operator==(const Note &, const Note &) = default;
+};
+
+namespace NoteText {
+// Words between runs of white space and line breaks.
+[[nodiscard]] int wordCount(const QString &text);
+// User-perceived characters (a CR LF pair is one).
+[[nodiscard]] int characterCount(const QString &text);
+} // namespace NoteText
+
+// The notes kept in "notes.json". Typing is saved 0.6 s after the last edit; deleting, pruning,
+// leaving the page and quitting save at once. Without a notes file of its own the store imports
+// "notes.md" once.
+class NotesStore final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString filePath;
+        QString legacyPath;
+        bool demo = false;
+        // Save when the application quits (and on the termination signals that make it quit).
+        bool saveOnQuit = true;
+    };
+    NotesStore(Clock &clock, Options options, QObject *parent = nullptr);
+    ~NotesStore() override;
+
+    [[nodiscard]] static NotesStore &shared();
+
+    [[nodiscard]] const QList<Note> &notes() const { return m_notes; }
+    [[nodiscard]] std::optional<QUuid> selectedId() const { return m_selectedId; }
+    [[nodiscard]] std::optional<QDateTime> lastSaved() const { return m_lastSaved; }
+    [[nodiscard]] const QString &fileUrl() const { return m_file.path(); }
+    [[nodiscard]] const QString &legacyUrl() const { return m_legacyPath; }
+    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file.state(); }
+
+    // The selected note, or null when nothing (or a deleted note) is selected.
+    [[nodiscard]] const Note *current() const;
+    [[nodiscard]] QString text() const;
+    void setText(const QString &text);
+    [[nodiscard]] int wordCount() const { return NoteText::wordCount(text()); }
+    [[nodiscard]] QList<Note> nonEmpty() const;
+
+    Note newNote(const QString &body);
+    void select(const QUuid &id);
+    void remove(const QUuid &id); // "delete"
+    void ensureSelection();
+    void pruneBlanks();
+    void saveNow();
+    [[nodiscard]] bool hasPendingSave() const;
+
+    [[nodiscard]] static QByteArray encode(const QList<Note> &notes);
+    [[nodiscard]] static std::optional<QList<Note>> decode(const QByteArray &bytes, QString *error = nullptr);
+    [[nodiscard]] static QList<Note> demoNotes(const QDateTime &now);
+
+signals:
+    void notesChanged();
+    void selectionChanged();
+    void lastSavedChanged();
+    // After each successful write of the file.
+    void saved();
+
+private:
+    void load();
+    void importLegacy();
+    void scheduleSave();
+    bool write();
+    void setSelected(std::optional<QUuid> id);
+    Note *mutableCurrent();
+
+    Clock &m_clock;
+    bool m_demo;
+    StoreFile m_file;
+    QString m_legacyPath;
+    QList<Note> m_notes;
+    std::optional<QUuid> m_selectedId;
+    std::optional<QDateTime> m_lastSaved;
+    ClockTimer *m_saveWork = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "today/store_file.h"
+
+#include "core/debug_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+StoreFile::StoreFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+std::optional<QByteArray> StoreFile::read()
+{
+    QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink()) {
+        m_state = LoadState::missing;
+        return std::nullopt;
+    }
+    QFile file(m_path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_state = LoadState::unreadable;
+        m_readError = info.isDir() ? QStringLiteral("is a folder") : file.errorString();
+        DebugLog::write([&] {
+            return QStringLiteral("stores: cannot read %1 (%2); it will not be written over").arg(m_path, m_readError);
+        });
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_state = LoadState::unreadable;
+        m_readError = file.errorString();
+        return std::nullopt;
+    }
+    m_state = LoadState::loaded;
+    return bytes;
+}
+
+void StoreFile::keepAside(const QDateTime &now, const QString &reason)
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(m_path, aside)) {
+        m_state = LoadState::undecodable;
+        m_keptAside = aside;
+        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason),
+                 qPrintable(aside));
+    } else {
+        m_state = LoadState::unreadable;
+        m_readError = QStringLiteral("could not be decoded (%1) nor moved aside").arg(reason);
+        qWarning("%s %s; it will not be written over", qPrintable(m_path), qPrintable(m_readError));
+    }
+}
+
+Result<> StoreFile::write(const QByteArray &bytes)
+{
+    if (m_state == LoadState::unreadable)
+        return Result<>::failure(QStringLiteral("%1 could not be read (%2) and is left as it is").arg(m_path, m_readError));
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Result<>::failure(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return Result<>::failure(file.errorString());
+    }
+    if (!file.commit())
+        return Result<>::failure(file.errorString());
+    return Result<>::success();
+}
+
+std::optional<QDateTime> StoreFile::modificationTime() const
+{
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime time = info.fileTime(QFileDevice::FileModificationTime);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+namespace StoreDates {
+
+double toReference(const QDateTime &date)
+{
+    return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - static_cast<double>(kReferenceEpochSeconds);
+}
+
+QDateTime fromReference(double seconds)
+{
+    const double ms = std::round((seconds + static_cast<double>(kReferenceEpochSeconds)) * 1000.0);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms));
+}
+
+} // namespace StoreDates
+
+namespace StoreJson {
+
+// The canonical 36-character form, either case; braces and other spellings are refused.
+std::optional<QUuid> uuidFrom(const QJsonValue &value)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!value.isString() || !pattern.match(value.toString()).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(value.toString());
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QDateTime> dateFrom(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return StoreDates::fromReference(value.toDouble());
+}
+
+} // namespace StoreJson

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class Clock;
+
+// One JSON file a store keeps whole. It guards the user's data: a file that cannot be decoded is
+// moved aside before anything is written in its place, and a file that cannot even be read is
+// never written over for the rest of the run.
+class StoreFile final
+{
+public:
+    enum class LoadState { missing, loaded, undecodable, unreadable };
+
+    explicit StoreFile(QString path);
+
+    [[nodiscard]] const QString &path() const { return m_path; }
+
+    // Reads the whole file. On success the bytes are returned and the caller decodes them; a
+    // caller that finds them undecodable calls keepAside().
+    [[nodiscard]] std::optional<QByteArray> read();
+    [[nodiscard]] LoadState state() const { return m_state; }
+
+    // Moves the undecodable file to "<name>.corrupt-<time>" so a later save cannot destroy it.
+    // When that fails the file is treated as unreadable: saves are refused.
+    void keepAside(const QDateTime &now, const QString &reason);
+    // Where the undecodable file now lives, if it was moved.
+    [[nodiscard]] const QString &keptAsidePath() const { return m_keptAside; }
+
+    // Writes the bytes atomically (written aside, then renamed over the old file).
+    [[nodiscard]] Result<> write(const QByteArray &bytes);
+
+    // The content-modification time of the file, when it can be read.
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const;
+
+private:
+    QString m_path;
+    LoadState m_state = LoadState::missing;
+    QString m_readError;
+    QString m_keptAside;
+};
+
+// Dates in the stores' files: seconds since 2001-01-01 00:00:00 UTC, fractional.
+namespace StoreDates {
+inline constexpr qint64 kReferenceEpochSeconds = 978307200;
+[[nodiscard]] double toReference(const QDateTime &date);
+[[nodiscard]] QDateTime fromReference(double seconds);
+} // namespace StoreDates
+
+// Field forms shared by the stores' files.
+namespace StoreJson {
+// The canonical 36-character hyphenated form, either case; other spellings are refused.
+[[nodiscard]] std::optional<QUuid> uuidFrom(const QJsonValue &value);
+// Upper-case hexadecimal, hyphenated, no braces.
+[[nodiscard]] QString uuidText(const QUuid &id);
+// A number of seconds since 2001.
+[[nodiscard]] std::optional<QDateTime> dateFrom(const QJsonValue &value);
+} // namespace StoreJson

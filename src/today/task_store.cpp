@@ -1,0 +1,196 @@
+#include "today/task_store.h"
+
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kTitle = QStringLiteral("title");
+const QString kIsDone = QStringLiteral("isDone");
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kCompletedAt = QStringLiteral("completedAt");
+
+} // namespace
+
+
+TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_demo(options.demo)
+    , m_file(std::move(options.filePath))
+{
+    if (m_demo)
+        m_items = demoItems(m_clock.now());
+    else
+        load();
+}
+
+TaskStore &TaskStore::shared()
+{
+    static TaskStore *store = [] {
+        const bool demo = DemoMode::isOn();
+        const QString path = demo ? QDir::tempPath() + QStringLiteral("/velmora-demo-tasks.json")
+                                  : AppPaths::dataDir() + QStringLiteral("/tasks.json");
+        if (!demo)
+            QDir().mkpath(AppPaths::dataDir());
+        return new TaskStore(Clock::system(), {path, demo});
+    }();
+    return *store;
+}
+
+QList<TodoItem> TaskStore::openItems() const
+{
+    QList<TodoItem> out;
+    for (const TodoItem &item : m_items)
+        if (!item.isDone)
+            out.append(item);
+    return out;
+}
+
+QList<TodoItem> TaskStore::doneItems() const
+{
+    QList<TodoItem> out;
+    for (const TodoItem &item : m_items)
+        if (item.isDone)
+            out.append(item);
+    return out;
+}
+
+void TaskStore::add(const QString &title)
+{
+    TodoItem item;
+    item.id = QUuid::createUuid();
+    item.title = title;
+    item.createdAt = m_clock.now();
+    m_items.prepend(item);
+    emit itemsChanged();
+    save();
+}
+
+void TaskStore::toggle(const TodoItem &item)
+{
+    for (TodoItem &stored : m_items) {
+        if (stored.id != item.id)
+            continue;
+        stored.isDone = !stored.isDone;
+        if (stored.isDone)
+            stored.completedAt = m_clock.now();
+        else
+            stored.completedAt.reset();
+        emit itemsChanged();
+        save();
+        return;
+    }
+}
+
+void TaskStore::remove(const TodoItem &item)
+{
+    if (m_items.removeIf([&](const TodoItem &stored) { return stored.id == item.id; }) > 0)
+        emit itemsChanged();
+    save();
+}
+
+void TaskStore::clearDone()
+{
+    if (m_items.removeIf([](const TodoItem &stored) { return stored.isDone; }) > 0)
+        emit itemsChanged();
+    save();
+}
+
+QByteArray TaskStore::encode(const QList<TodoItem> &items)
+{
+    QJsonArray array;
+    for (const TodoItem &item : items) {
+        QJsonObject object{
+            {kId, StoreJson::uuidText(item.id)},
+            {kTitle, item.title},
+            {kIsDone, item.isDone},
+            {kCreatedAt, StoreDates::toReference(item.createdAt)},
+        };
+        if (item.completedAt)
+            object.insert(kCompletedAt, StoreDates::toReference(*item.completedAt));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QString *error)
+{
+    auto fail = [&](const QString &why) -> std::optional<QList<TodoItem>> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(parseError.errorString());
+    if (!doc.isArray())
+        return fail(QStringLiteral("not a list"));
+    QList<TodoItem> items;
+    const QJsonArray array = doc.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonObject object = array.at(i).toObject();
+        const auto id = StoreJson::uuidFrom(object.value(kId));
+        const QJsonValue title = object.value(kTitle);
+        const QJsonValue isDone = object.value(kIsDone);
+        const auto createdAt = StoreJson::dateFrom(object.value(kCreatedAt));
+        if (!array.at(i).isObject() || !id || !title.isString() || !isDone.isBool() || !createdAt)
+            return fail(QStringLiteral("task %1 is incomplete").arg(i));
+        TodoItem item{*id, title.toString(), isDone.toBool(), *createdAt, std::nullopt};
+        const QJsonValue completedAt = object.value(kCompletedAt);
+        if (!completedAt.isUndefined() && !completedAt.isNull()) {
+            const auto date = StoreJson::dateFrom(completedAt);
+            if (!date)
+                return fail(QStringLiteral("task %1 has a bad completion date").arg(i));
+            item.completedAt = date;
+        }
+        items.append(item);
+    }
+    return items;
+}
+
+QList<TodoItem> TaskStore::demoItems(const QDateTime &now)
+{
+    auto item = [&](const char *title, bool done, int createdAgo, int completedAgo) {
+        TodoItem t{QUuid::createUuid(), QString::fromUtf8(title), done, now.addSecs(-createdAgo), std::nullopt};
+        if (done)
+            t.completedAt = now.addSecs(-completedAgo);
+        return t;
+    };
+    return {
+        item("Ship Velmora 0.1 to the first 50", false, 10800, 0),
+        item("Reply to Product Hunt comments", false, 7200, 0),
+        item("Record the 60-second tour", false, 3000, 0),
+        item("Fix rail overflow", true, 18000, 2400),
+    };
+}
+
+void TaskStore::load()
+{
+    const auto bytes = m_file.read();
+    if (!bytes)
+        return;
+    QString error;
+    if (auto items = decode(*bytes, &error))
+        m_items = std::move(*items);
+    else
+        m_file.keepAside(m_clock.now(), error);
+}
+
+void TaskStore::save()
+{
+    if (m_demo)
+        return;
+    const Result<> written = m_file.write(encode(m_items));
+    if (!written)
+        DebugLog::write([&] { return QStringLiteral("tasks: save failed: ") + written.error(); });
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "today/store_file.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class Clock;
+
+// One task of the local to-do list.
+struct TodoItem
+{
+    QUuid id;
+    QString title;
+    bool isDone = false;
+    QDateTime createdAt;
+    std::optional<QDateTime> completedAt;
+
+    friend bool operator==(const TodoItem &, const TodoItem &) = default;
+};
+
+// The task list kept in "tasks.json". Every change is written at once; in demo mode the list lives
+// in memory only.
+class TaskStore final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString filePath;
+        bool demo = false;
+    };
+    TaskStore(Clock &clock, Options options, QObject *parent = nullptr);
+
+    // The one store of the app: "tasks.json" in the data folder, or the demo list.
+    [[nodiscard]] static TaskStore &shared();
+
+    [[nodiscard]] const QList<TodoItem> &items() const { return m_items; }
+    [[nodiscard]] QList<TodoItem> openItems() const;
+    [[nodiscard]] QList<TodoItem> doneItems() const;
+    [[nodiscard]] const QString &fileUrl() const { return m_file.path(); }
+    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file.state(); }
+
+    void add(const QString &title);
+    void toggle(const TodoItem &item);
+    void remove(const TodoItem &item); // "delete"
+    void clearDone();
+
+    // The file format, shared with the tests' fixtures.
+    [[nodiscard]] static QByteArray encode(const QList<TodoItem> &items);
+    [[nodiscard]] static std::optional<QList<TodoItem>> decode(const QByteArray &bytes, QString *error = nullptr);
+    // The sample list of demo mode, relative to now.
+    [[nodiscard]] static QList<TodoItem> demoItems(const QDateTime &now);
+
+signals:
+    void itemsChanged();
+
+private:
+    void load();
+    void save();
+
+    Clock &m_clock;
+    bool m_demo;
+    StoreFile m_file;
+    QList<TodoItem> m_items;
+};

@@ -1,0 +1,25 @@
+// A tiny app for the termination-signal test: makes an edit whose deferred save never fires on
+// its own (the clock stands still), says "ready" and waits for a signal.
+#include "today/notes_store.h"
+
+#include "platform/clock/manual_clock.h"
+#include "platform/signals/quit_signals.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    ManualClock clock;
+    QuitSignals::ensureInstalled();
+    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), dir + QStringLiteral("/notes.md"), false, true});
+    store.setText(QStringLiteral("unsaved edit"));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}

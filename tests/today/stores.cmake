@@ -1,0 +1,15 @@
+# Task and notes stores, the quit-signal save, and their pages.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+velmora_test(today_store_tests
+  SOURCES task_store_test.cpp notes_store_test.cpp
+  DEPENDS velmora_today Qt6::Test)
+target_compile_definitions(today_store_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+add_executable(today_signal_child signal_child.cpp)
+target_link_libraries(today_signal_child PRIVATE velmora_today)
+velmora_test(today_signal_tests
+  SOURCES signal_quit_test.cpp
+  DEPENDS Qt6::Core)
+add_dependencies(today_signal_tests today_signal_child)
+target_compile_definitions(today_signal_tests PRIVATE SIGNAL_CHILD_PATH="$<TARGET_FILE:today_signal_child>")

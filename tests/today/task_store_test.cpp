@@ -1,0 +1,187 @@
+#include "today/task_store.h"
+
+#include "platform/clock/manual_clock.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TODAY_FIXTURES_DIR "/task_fixtures/");
+const QDateTime kStart(QDate(2026, 3, 2), QTime(10, 0));
+
+QJsonArray fileArray(const QString &path)
+{
+    return QJsonDocument::fromJson(testenv::readFile(path)).array();
+}
+
+QStringList corruptCopies(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("tasks.json.corrupt-*")}, QDir::Files);
+}
+
+struct TaskStoreTest : ::testing::Test
+{
+    ManualClock clock{kStart};
+    QString dir = testenv::freshDir(QStringLiteral("tasks"));
+    QString path = dir + QStringLiteral("/tasks.json");
+
+    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options{path, false}); }
+};
+
+TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
+{
+    auto store = open();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+
+    store->add(QStringLiteral("  Buy milk "));
+    const QJsonArray array = fileArray(path);
+    ASSERT_EQ(array.size(), 1);
+    const QJsonObject task = array.at(0).toObject();
+    EXPECT_EQ(task.keys(), (QStringList{"createdAt", "id", "isDone", "title"})) << "no completedAt while open";
+    EXPECT_EQ(task.value("title").toString(), QStringLiteral("  Buy milk ")) << "stored as given";
+    EXPECT_EQ(task.value("isDone"), QJsonValue(false));
+    const QString id = task.value("id").toString();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_DOUBLE_EQ(task.value("createdAt").toDouble(), kStart.toMSecsSinceEpoch() / 1000.0 - 978307200.0);
+    EXPECT_FALSE(testenv::readFile(path).contains('\n')) << "compact";
+}
+
+TEST_F(TaskStoreTest, ReadsFixtureWithNullAndMissingCompletionAndUnknownKeys)
+{
+    QFile::copy(kFixtures + "mixed.json", path);
+    auto store = open();
+    ASSERT_EQ(store->items().size(), 3);
+    const TodoItem &first = store->items().at(0);
+    EXPECT_EQ(first.title, QStringLiteral("Call the bank"));
+    EXPECT_EQ(first.createdAt, QDateTime::fromMSecsSinceEpoch((800000000LL + 978307200LL) * 1000 + 250));
+    EXPECT_FALSE(first.completedAt);
+    EXPECT_TRUE(store->items().at(1).isDone);
+    EXPECT_FALSE(store->items().at(1).completedAt) << "null gives no date";
+    EXPECT_EQ(store->items().at(2).completedAt,
+              QDateTime::fromMSecsSinceEpoch((800001234LL + 978307200LL) * 1000 + 500));
+    EXPECT_EQ(store->openItems().size(), 1);
+    EXPECT_EQ(store->doneItems().size(), 2);
+
+    // Written back, every id is upper-case and fractional dates survive.
+    store->clearDone();
+    const QJsonObject kept = fileArray(path).at(0).toObject();
+    EXPECT_EQ(kept.value("id").toString(), QStringLiteral("6F1C2A9E-3B1D-4C55-9F0A-2E7B8D4C1A01"));
+    EXPECT_DOUBLE_EQ(kept.value("createdAt").toDouble(), 800000000.25);
+    auto reread = open();
+    EXPECT_EQ(reread->items(), store->items());
+}
+
+// One bad object spoils the whole file: the store starts empty, and the file is kept aside
+// before the next save could replace it.
+class TaskStoreBadFile : public TaskStoreTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
+{
+    const QByteArray original = testenv::readFile(kFixtures + GetParam());
+    testenv::writeFile(path, original);
+    auto store = open();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(store->loadState(), StoreFile::LoadState::undecodable);
+    const QStringList aside = corruptCopies(dir);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside.first().startsWith(QStringLiteral("tasks.json.corrupt-20260302-100000")));
+    EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
+
+    store->add(QStringLiteral("New"));
+    EXPECT_EQ(fileArray(path).size(), 1);
+    EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TaskStoreBadFile,
+                         ::testing::Values("missing_created.json", "bad_id.json", "braced_id.json",
+                                           "string_done.json", "bad_completed.json", "not_a_list.json",
+                                           "truncated.json", "stray_value.json"));
+
+TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
+{
+    // A folder in the file's place cannot be read (and tests run as root, so modes would not do).
+    QDir().mkpath(path);
+    testenv::writeFile(path + "/inside", "keep");
+    auto store = open();
+    EXPECT_EQ(store->loadState(), StoreFile::LoadState::unreadable);
+    store->add(QStringLiteral("A"));
+    EXPECT_EQ(store->items().size(), 1) << "the list still works in memory";
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(testenv::readFile(path + "/inside"), QByteArray("keep"));
+    EXPECT_TRUE(corruptCopies(dir).isEmpty());
+}
+
+TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
+{
+    auto store = open();
+    store->add(QStringLiteral("A"));
+    clock.advance(1000);
+    store->add(QStringLiteral("B"));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().at(0).title, QStringLiteral("B"));
+    EXPECT_EQ(store->openItems().at(1).title, QStringLiteral("A"));
+
+    const TodoItem staleA = store->items().at(1);
+    clock.advance(5000);
+    store->toggle(staleA);
+    EXPECT_TRUE(store->items().at(1).isDone);
+    EXPECT_EQ(store->items().at(1).completedAt, clock.now());
+    EXPECT_TRUE(fileArray(path).at(1).toObject().contains("completedAt"));
+    store->toggle(staleA); // a stale copy works: only the id counts
+    EXPECT_FALSE(store->items().at(1).completedAt);
+    EXPECT_FALSE(fileArray(path).at(1).toObject().contains("completedAt"));
+    clock.advance(7000);
+    store->toggle(staleA);
+    EXPECT_EQ(store->items().at(1).completedAt, clock.now()) << "a fresh completion time";
+
+    // Toggling an unknown task writes nothing; deleting one and clearing nothing still rewrite.
+    QFile::remove(path);
+    TodoItem unknown{QUuid::createUuid(), QStringLiteral("gone"), false, clock.now(), std::nullopt};
+    store->toggle(unknown);
+    EXPECT_FALSE(QFile::exists(path));
+    store->remove(unknown);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(store->items().size(), 2);
+
+    store->add(QStringLiteral("C"));
+    store->toggle(store->items().at(0)); // C done
+    store->toggle(store->items().at(1)); // B done
+    store->toggle(store->items().at(2)); // A open again
+    store->add(QStringLiteral("D"));
+    store->clearDone();
+    QStringList titles;
+    for (const TodoItem &item : store->items())
+        titles << item.title;
+    EXPECT_EQ(titles, (QStringList{"D", "A"}));
+    QFile::remove(path);
+    store->clearDone();
+    EXPECT_TRUE(QFile::exists(path)) << "clearDone saves even with nothing to clear";
+}
+
+TEST_F(TaskStoreTest, DemoModeShowsSamplesAndNeverTouchesTheDisk)
+{
+    testenv::writeFile(path, "[]");
+    TaskStore store(clock, {path, true});
+    ASSERT_EQ(store.items().size(), 4);
+    EXPECT_EQ(store.openItems().size(), 3);
+    EXPECT_EQ(store.items().last().title, QStringLiteral("Fix rail overflow"));
+    EXPECT_EQ(store.items().last().completedAt, kStart.addSecs(-2400));
+    store.add(QStringLiteral("X"));
+    store.clearDone();
+    EXPECT_EQ(store.items().size(), 4);
+    EXPECT_EQ(testenv::readFile(path), QByteArray("[]"));
+}
+
+} // namespace
