@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/notch_geometry.h"
+#include "core/notch_state.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class Clock;
+class ClockTimer;
+class LiveActivityCenter;
+class OverlayWindows;
+class QuietMonitor;
+
+enum class PointerEventType { mouseMoved, leftMouseDown, leftMouseDragged, keyDown };
+
+// Runs the notch: owns the panel state, lays out the windows, decides from pointer events when
+// the panel opens and closes, and applies the quiet rules. setExpanded() is the only way the
+// panel opens or closes; its reason shows only in the debug log.
+class NotchOverlayController final : public QObject
+{
+    Q_OBJECT
+public:
+    NotchOverlayController(OverlayWindows &windows, AppSettings &settings, LiveActivityCenter &center,
+                           QuietMonitor &quiet, Clock &clock, QObject *parent = nullptr);
+    ~NotchOverlayController() override;
+
+    [[nodiscard]] NotchState &state() { return m_state; }
+    [[nodiscard]] const std::optional<NotchGeometry> &geometry() const { return m_geometry; }
+    [[nodiscard]] bool hiddenForFullScreen() const { return m_hiddenForFullScreen; }
+    [[nodiscard]] bool openedByKeyboard() const { return m_openedByKeyboard; }
+    [[nodiscard]] bool isOpenPending() const;
+    [[nodiscard]] bool isClosePending() const;
+
+    void start();
+    void rebuild();
+    void setExpanded(bool expanded, const QString &reason, bool takeFocus);
+    void applyQuiet();
+    void showMeetingHeadsUp();
+    // A global hot key: a tool, or the notch itself when nothing.
+    void openFromShortcut(std::optional<Tab> tool);
+
+    // One pointer event at a global position.
+    void handleMouse(PointerEventType type, QPoint location);
+    // Escape: closes an open panel and answers true (the key is swallowed); false while collapsed.
+    bool handleEscape();
+    // Files dragged over the notch or the open panel.
+    void handleFileDrag();
+
+    [[nodiscard]] QRect collapsedHitRect() const;
+    [[nodiscard]] QRect expandedHitRect() const;
+
+    // Hooks that later tools set; each may stay empty.
+    std::function<bool()> gameIsPlaying;
+    // Monotonic ms until which clicks are the app's own synthetic ones and are ignored.
+    std::function<qint64()> ignoreClicksUntil;
+    std::function<void(QPoint)> pointerMoved;
+    std::function<void()> playHeadsUpSound;
+    std::function<void()> quitApplication;
+
+signals:
+    // Opening: the calendar and reminders refresh; closing: the camera stops.
+    void panelOpening();
+    void panelClosed();
+    void appearanceChanged();
+
+private:
+    void scheduleOpen();
+    void scheduleClose();
+    void openOnMeetingIfShowing();
+    void updatePointerRegion();
+    void hideForFullScreen();
+    void showAfterFullScreen();
+    void scheduleTestHover();
+    void after(qint64 ms, std::function<void()> work);
+    [[nodiscard]] bool quietForCall() const;
+    [[nodiscard]] bool headsUpRunning() const;
+
+    OverlayWindows &m_windows;
+    AppSettings &m_settings;
+    LiveActivityCenter &m_center;
+    QuietMonitor &m_quiet;
+    Clock &m_clock;
+    NotchState m_state;
+    std::optional<NotchGeometry> m_geometry;
+    ClockTimer *m_openWork = nullptr;
+    ClockTimer *m_closeWork = nullptr;
+    ClockTimer *m_headsUpWork = nullptr;
+    const bool m_pinnedOpen;
+    bool m_backdropShown = false;
+    bool m_fileDragActive = false;
+    bool m_hiddenForFullScreen = false;
+    std::optional<qint64> m_headsUpUntil;
+    bool m_openedByKeyboard = false;
+};

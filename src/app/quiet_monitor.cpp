@@ -1,0 +1,40 @@
+#include "app/quiet_monitor.h"
+
+#include "core/debug_log.h"
+#include "core/env_flags.h"
+#include "platform/clock/clock.h"
+
+QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_probe(probe)
+    , m_clock(clock)
+    , m_pretendCall(EnvFlags::isSet("PERCHKIT_TEST_CALL"))
+{
+}
+
+void QuietMonitor::start()
+{
+    connect(&m_probe, &QuietProbe::activeWindowChanged, this, &QuietMonitor::refresh);
+    m_timer = m_clock.createTimer(this);
+    m_timer->setSingleShot(false);
+    connect(m_timer, &ClockTimer::timeout, this, &QuietMonitor::refresh);
+    m_timer->start(2000);
+    refresh();
+}
+
+void QuietMonitor::refresh()
+{
+    const std::optional<QRect> watched = screen ? screen() : std::nullopt;
+    const bool full = watched && m_probe.isFullScreen(*watched);
+    const bool busy = m_pretendCall || (m_probe.anyCameraRunning() && !(ownCameraInUse && ownCameraInUse()));
+    if (full == m_fullScreen && busy == m_cameraBusyElsewhere)
+        return;
+    m_fullScreen = full;
+    m_cameraBusyElsewhere = busy;
+    DebugLog::write([&] {
+        return QStringLiteral("quiet: fullScreen=%1 cameraBusyElsewhere=%2")
+            .arg(full ? u"true" : u"false", busy ? u"true" : u"false");
+    });
+    if (onChange)
+        onChange();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class ClockTimer;
+
+// What the quiet rules look at: whether the active window fills a screen, and whether another
+// process has a camera open. The X11 probe also says when the active window changed.
+class QuietProbe : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    [[nodiscard]] virtual bool isFullScreen(const QRect &screenFrame) = 0;
+    [[nodiscard]] virtual bool anyCameraRunning() = 0;
+
+signals:
+    // The active window or its state changed: re-check now rather than at the next tick.
+    void activeWindowChanged();
+};
+
+// Keeps the notch quiet in full screen and during calls: re-checks every 2 s and whenever the
+// active window changes, and calls onChange when either fact flips.
+class QuietMonitor final : public QObject
+{
+    Q_OBJECT
+public:
+    QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent = nullptr);
+
+    [[nodiscard]] bool fullScreen() const { return m_fullScreen; }
+    [[nodiscard]] bool cameraBusyElsewhere() const { return m_cameraBusyElsewhere; }
+
+    std::function<void()> onChange;
+    // The notch's screen; nothing without a notch.
+    std::function<std::optional<QRect>()> screen;
+    // Whether the app's own mirror is what holds the camera (set by the camera tool).
+    std::function<bool()> ownCameraInUse;
+
+    void start();
+    void refresh();
+
+private:
+    QuietProbe &m_probe;
+    Clock &m_clock;
+    ClockTimer *m_timer = nullptr;
+    bool m_fullScreen = false;
+    bool m_cameraBusyElsewhere = false;
+    const bool m_pretendCall;
+};

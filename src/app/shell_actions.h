@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+
+// Actions the shell offers but other tools carry out. Each tool's setup function fills in its
+// own; a menu item whose tool is not built in does nothing.
+struct ShellActions
+{
+    std::function<void()> toggleFocusTimer; // "Start / pause focus timer"
+    std::function<void()> showWrapped;      // "Your Wrapped…"
+    std::function<void()> emailSupport;     // "Email Support…"
+    std::function<void()> checkForUpdates;  // "Check for Updates…"
+    std::function<void()> showSettings;     // "Settings…" and the header's gear
+    std::function<void(const QList<QUrl> &)> addToShelf; // files dropped on the notch
+
+    [[nodiscard]] static ShellActions &shared();
+};

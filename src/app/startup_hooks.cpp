@@ -1,0 +1,28 @@
+#include "app/startup_hooks.h"
+
+#include "app/notch_overlay_controller.h"
+#include "core/env_flags.h"
+#include "core/tab.h"
+#include "platform/clock/clock.h"
+
+#include <QPointer>
+
+namespace StartupHooks {
+
+void schedule(NotchOverlayController &controller, Clock &clock)
+{
+    if (!EnvFlags::isSet("PERCHKIT_START_EXPANDED"))
+        return;
+    const std::optional<Tab> tab = Tabs::fromRawValue(EnvFlags::value("PERCHKIT_START_TAB").value_or(QString()));
+    ClockTimer *timer = clock.createTimer(&controller);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &ClockTimer::timeout, &controller, [&controller, tab, timer] {
+        if (tab)
+            controller.state().setTab(*tab);
+        controller.setExpanded(true, QStringLiteral("unspecified"), true);
+        timer->deleteLater();
+    });
+    timer->start(600);
+}
+
+} // namespace StartupHooks

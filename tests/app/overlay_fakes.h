@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/overlay_windows.h"
+#include "app/quiet_monitor.h"
+
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Records what the controller asks of the windows.
+class FakeOverlayWindows final : public OverlayWindows
+{
+public:
+    QList<ScreenInfo> screenList{{QStringLiteral("A"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}};
+    int primary = 0;
+    bool created = false;
+    int createCount = 0;
+    bool front = false;
+    QRect panelFrame;
+    QRect notchFrame;
+    QRect pointerRegion;
+    QPoint pointer;
+    QStringList calls;
+    int backdrops = 0;
+
+    [[nodiscard]] QList<ScreenInfo> screens() const override { return screenList; }
+    [[nodiscard]] int primaryScreen() const override { return primary; }
+    [[nodiscard]] bool hasPanel() const override { return created; }
+    void place(const QRect &panel, const QRect &notch) override
+    {
+        if (!created)
+            ++createCount;
+        created = true;
+        panelFrame = panel;
+        notchFrame = notch;
+    }
+    void orderFront() override
+    {
+        front = true;
+        calls << QStringLiteral("front");
+    }
+    void orderOut() override
+    {
+        front = false;
+        calls << QStringLiteral("out");
+    }
+    void setPointerRegion(const QRect &r) override { pointerRegion = r; }
+    void activate(bool takeFocus) override { calls << (takeFocus ? QStringLiteral("activate+focus") : QStringLiteral("activate")); }
+    void deactivate() override { calls << QStringLiteral("deactivate"); }
+    void showBackdrop(const QRect &) override { ++backdrops; }
+    [[nodiscard]] QPoint pointerPosition() const override { return pointer; }
+};
+
+class FakeQuietProbe final : public QuietProbe
+{
+public:
+    bool fullScreen = false;
+    bool camera = false;
+    int fullScreenChecks = 0;
+    [[nodiscard]] bool isFullScreen(const QRect &) override
+    {
+        ++fullScreenChecks;
+        return fullScreen;
+    }
+    [[nodiscard]] bool anyCameraRunning() override { return camera; }
+    void activate() { emit activeWindowChanged(); }
+};
