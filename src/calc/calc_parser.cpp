@@ -1,0 +1,377 @@
+#include "calc/calc_parser.h"
+
+#include "calc/calc_engine.h"
+#include "calc/calc_result.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <numbers>
+
+namespace CalcEngine {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kE = std::numbers::e;
+
+using Function = double (*)(double);
+
+double toRadians(double degrees) { return degrees * kPi / 180.0; }
+double toDegrees(double radians) { return radians * 180.0 / kPi; }
+
+const QHash<QString, Function> &functions()
+{
+    static const QHash<QString, Function> table = {
+        {QStringLiteral("sqrt"), [](double x) { return std::sqrt(x); }},
+        {QStringLiteral("cbrt"), [](double x) { return std::cbrt(x); }},
+        {QStringLiteral("sin"), [](double x) { return std::sin(toRadians(x)); }},
+        {QStringLiteral("cos"), [](double x) { return std::cos(toRadians(x)); }},
+        {QStringLiteral("tan"), [](double x) { return std::tan(toRadians(x)); }},
+        {QStringLiteral("asin"), [](double x) { return toDegrees(std::asin(x)); }},
+        {QStringLiteral("acos"), [](double x) { return toDegrees(std::acos(x)); }},
+        {QStringLiteral("atan"), [](double x) { return toDegrees(std::atan(x)); }},
+        {QStringLiteral("ln"), [](double x) { return std::log(x); }},
+        {QStringLiteral("log"), [](double x) { return std::log10(x); }},
+        {QStringLiteral("log2"), [](double x) { return std::log2(x); }},
+        {QStringLiteral("log10"), [](double x) { return std::log10(x); }},
+        {QStringLiteral("abs"), [](double x) { return std::fabs(x); }},
+        {QStringLiteral("round"), [](double x) { return std::round(x); }},
+        {QStringLiteral("floor"), [](double x) { return std::floor(x); }},
+        {QStringLiteral("ceil"), [](double x) { return std::ceil(x); }},
+        {QStringLiteral("exp"), [](double x) { return std::exp(x); }},
+    };
+    return table;
+}
+
+// strtod in the "C" locale, whatever the process locale says.
+double parseDecimal(const QByteArray &text, bool *ok)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char *end = nullptr;
+    const double v = strtod_l(text.constData(), &end, cLocale);
+    *ok = !text.isEmpty() && end == text.constData() + text.size();
+    return v;
+}
+
+// One user-perceived character: a code point and the combining marks that follow it.
+struct Glyph
+{
+    char32_t first = 0;
+    qsizetype length = 0; // in code points
+};
+
+bool isMark(char32_t c)
+{
+    const auto cat = QChar::category(c);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing
+        || c == 0x200D;
+}
+
+class Cursor
+{
+public:
+    explicit Cursor(const QString &text)
+        : m_cps(text.toUcs4())
+    {
+    }
+    [[nodiscard]] bool atEnd() const { return m_i >= m_cps.size(); }
+    [[nodiscard]] Glyph glyph(qsizetype offset = 0) const
+    {
+        qsizetype i = m_i;
+        for (qsizetype k = 0; k < offset && i < m_cps.size(); ++k)
+            i += glyphAt(i).length;
+        return i < m_cps.size() ? glyphAt(i) : Glyph{};
+    }
+    QString take()
+    {
+        const Glyph g = glyphAt(m_i);
+        QString s = QString::fromUcs4(reinterpret_cast<const char32_t *>(m_cps.constData() + m_i), g.length);
+        m_i += g.length;
+        return s;
+    }
+    void skip() { m_i += glyphAt(m_i).length; }
+
+private:
+    [[nodiscard]] Glyph glyphAt(qsizetype i) const
+    {
+        Glyph g{m_cps[i], 1};
+        while (i + g.length < m_cps.size() && isMark(m_cps[i + g.length]))
+            ++g.length;
+        return g;
+    }
+    QList<uint> m_cps;
+    qsizetype m_i = 0;
+};
+
+bool isNumeric(const Glyph &g) { return g.length > 0 && QChar::isNumber(g.first); }
+bool isLetter(const Glyph &g) { return g.length > 0 && QChar::isLetter(g.first); }
+bool is(const Glyph &g, char32_t c) { return g.length > 0 && g.first == c; }
+
+} // namespace
+
+namespace Tokenizer {
+
+QList<Token> tokenize(const QString &text)
+{
+    QList<Token> tokens;
+    Cursor cur(text);
+    while (!cur.atEnd()) {
+        const Glyph g = cur.glyph();
+        if (g.length == 1 && QChar::isSpace(g.first)) {
+            cur.skip();
+            continue;
+        }
+        if (isNumeric(g) || (is(g, '.') && isNumeric(cur.glyph(1)))) {
+            QString literal;
+            while (!cur.atEnd()) {
+                const Glyph c = cur.glyph();
+                if (isNumeric(c) || is(c, '.')) {
+                    literal += cur.take();
+                } else if (is(c, ',') && isNumeric(cur.glyph(1))) {
+                    cur.skip(); // a digit-group separator
+                } else {
+                    break;
+                }
+            }
+            if (is(cur.glyph(), 'e')) {
+                const Glyph next = cur.glyph(1);
+                const bool signedExp = (is(next, '-') || is(next, '+')) && isNumeric(cur.glyph(2));
+                if (isNumeric(next) || signedExp) {
+                    literal += cur.take();
+                    if (signedExp)
+                        literal += cur.take();
+                    while (!cur.atEnd() && isNumeric(cur.glyph()))
+                        literal += cur.take();
+                }
+            }
+            bool ok = false;
+            const double v = parseDecimal(literal.toUtf8(), &ok);
+            if (!ok)
+                throw CalcError::unexpected(literal);
+            tokens.append({Token::Type::number, v, {}});
+            continue;
+        }
+        if (isLetter(g) || is(g, U'°')) {
+            QString name;
+            while (!cur.atEnd()) {
+                const Glyph c = cur.glyph();
+                if (!(isLetter(c) || isNumeric(c) || is(c, U'°')))
+                    break;
+                name += cur.take();
+            }
+            tokens.append({Token::Type::ident, 0, name});
+            continue;
+        }
+        if (is(g, '(') && g.length == 1) {
+            cur.skip();
+            tokens.append({Token::Type::lparen, 0, {}});
+            continue;
+        }
+        if (is(g, ')') && g.length == 1) {
+            cur.skip();
+            tokens.append({Token::Type::rparen, 0, {}});
+            continue;
+        }
+        if (g.length == 1 && g.first < 128 && QByteArrayView("+-*/^%").contains(char(g.first))) {
+            tokens.append({Token::Type::op, 0, cur.take()});
+            continue;
+        }
+        throw CalcError::unexpected(cur.take());
+    }
+    return tokens;
+}
+
+} // namespace Tokenizer
+
+namespace {
+
+Parser::Value combine(Parser::Value left, Parser::Value right, QChar op)
+{
+    double l = left.number;
+    double r = right.number;
+    if (left.isPercent) {
+        l = left.effective();
+        r = right.effective();
+    } else if (right.isPercent) {
+        const double p = right.number / 100.0;
+        switch (op.unicode()) {
+        case '+': return {l * (1 + p), false};
+        case '-': return {l * (1 - p), false};
+        case '*': return {l * p, false};
+        default: return {l / p, false};
+        }
+    }
+    switch (op.unicode()) {
+    case '+': return {l + r, false};
+    case '-': return {l - r, false};
+    case '*': return {l * r, false};
+    default: return {l / r, false};
+    }
+}
+
+bool endsTerm(const QString &word)
+{
+    return word == u"of" || word == u"off" || word == u"in" || word == u"to" || word == u"as";
+}
+
+} // namespace
+
+const Token *Parser::peek(qsizetype offset) const
+{
+    const qsizetype i = m_pos + offset;
+    return i < m_tokens.size() ? &m_tokens[i] : nullptr;
+}
+
+bool Parser::isOp(const Token *t, char op) const
+{
+    return t && t->type == Token::Type::op && t->text.size() == 1 && t->text[0] == QLatin1Char(op);
+}
+
+bool Parser::startsOperand(const Token *t) const
+{
+    return t && (t->type == Token::Type::number || t->type == Token::Type::ident || t->type == Token::Type::lparen);
+}
+
+Parser::Value Parser::parseAll()
+{
+    if (m_tokens.isEmpty())
+        throw CalcError::notANumber();
+    const Value v = parseExpression();
+    if (const Token *t = peek()) {
+        switch (t->type) {
+        case Token::Type::rparen: throw CalcError::unbalancedParentheses();
+        case Token::Type::lparen: throw CalcError::unexpected(QStringLiteral("("));
+        case Token::Type::op:
+        case Token::Type::ident: throw CalcError::unexpected(t->text);
+        case Token::Type::number: throw CalcError::unexpected(format(t->number, 6));
+        }
+    }
+    return v;
+}
+
+Parser::Value Parser::parseExpression()
+{
+    Value left = parseTerm();
+    while (isOp(peek(), '+') || isOp(peek(), '-')) {
+        const QChar op = peek()->text[0];
+        ++m_pos;
+        left = combine(left, parseTerm(), op);
+    }
+    return left;
+}
+
+Parser::Value Parser::parseTerm()
+{
+    Value left = parsePower();
+    for (;;) {
+        const Token *t = peek();
+        if (isOp(t, '*') || isOp(t, '/')) {
+            const QChar op = t->text[0];
+            ++m_pos;
+            const Value right = parsePower();
+            if (op == QLatin1Char('/') && right.effective() == 0)
+                throw CalcError::divisionByZero();
+            left = combine(left, right, op);
+        } else if (isOp(t, '%') && startsOperand(peek(1))) {
+            ++m_pos;
+            const Value right = parsePower();
+            if (right.number == 0)
+                throw CalcError::divisionByZero();
+            left = {std::fmod(left.number, right.number), false};
+        } else if (t && (t->type == Token::Type::number || t->type == Token::Type::lparen
+                         || (t->type == Token::Type::ident && !endsTerm(t->text)))) {
+            left = combine(left, parsePower(), QLatin1Char('*'));
+        } else {
+            return left;
+        }
+    }
+}
+
+Parser::Value Parser::parsePower()
+{
+    const Value base = parseUnary();
+    if (!isOp(peek(), '^'))
+        return base;
+    ++m_pos;
+    const Value exponent = parsePower();
+    return {std::pow(base.effective(), exponent.effective()), false};
+}
+
+Parser::Value Parser::parseUnary()
+{
+    if (isOp(peek(), '-')) {
+        ++m_pos;
+        const Value v = parseUnary();
+        return {-v.number, v.isPercent};
+    }
+    if (isOp(peek(), '+')) {
+        ++m_pos;
+        return parseUnary();
+    }
+    return parsePostfix();
+}
+
+Parser::Value Parser::parsePostfix()
+{
+    Value v = parsePrimary();
+    if (isOp(peek(), '%') && !startsOperand(peek(1))) {
+        ++m_pos;
+        v.isPercent = true;
+    }
+    return v;
+}
+
+Parser::Value Parser::parsePrimary()
+{
+    const Token *t = peek();
+    if (!t)
+        throw CalcError::notANumber();
+    ++m_pos;
+    switch (t->type) {
+    case Token::Type::number: return {t->number, false};
+    case Token::Type::lparen: {
+        const Value inner = parseExpression();
+        if (!peek() || peek()->type != Token::Type::rparen)
+            throw CalcError::unbalancedParentheses();
+        ++m_pos;
+        return inner;
+    }
+    case Token::Type::rparen: throw CalcError::unbalancedParentheses();
+    case Token::Type::op: throw CalcError::unexpected(t->text);
+    case Token::Type::ident: break;
+    }
+    const QString &name = t->text;
+    if (name == u"pi" || name == u"π")
+        return {kPi, false};
+    if (name == u"e")
+        return {kE, false};
+    if (name == u"ans" || name == u"answer" || name == u"prev" || name == u"last") {
+        if (!m_previous)
+            throw CalcError::unknownIdentifier(QStringLiteral("ans"));
+        return {*m_previous, false};
+    }
+    const auto fn = functions().constFind(name);
+    if (fn == functions().constEnd())
+        throw CalcError::unknownIdentifier(name);
+    const double result = (*fn)(parseFunctionArgument().effective());
+    if (!std::isfinite(result))
+        throw CalcError::notANumber();
+    return {result, false};
+}
+
+Parser::Value Parser::parseFunctionArgument()
+{
+    if (peek() && peek()->type == Token::Type::lparen) {
+        ++m_pos;
+        const Value inner = parseExpression();
+        if (!peek() || peek()->type != Token::Type::rparen)
+            throw CalcError::unbalancedParentheses();
+        ++m_pos;
+        return inner;
+    }
+    return parseUnary();
+}
+
+} // namespace CalcEngine

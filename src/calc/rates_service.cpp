@@ -1,0 +1,115 @@
+#include "calc/rates_service.h"
+
+#include "calc/calc_time.h"
+#include "core/app_settings.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/defaults_store.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+RatesService::RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_baseUrl(std::move(baseUrl)),
+      m_network(new QNetworkAccessManager(this))
+{
+}
+
+RatesService::~RatesService()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+RatesService &RatesService::shared()
+{
+    static RatesService *service = new RatesService(AppSettings::shared().defaults(), Clock::system());
+    return *service;
+}
+
+QUrl RatesService::defaultBaseUrl()
+{
+    // A public service with the European Central Bank's reference rates.
+    return QUrl(QStringLiteral("https://api.frankfurter.app/"));
+}
+
+void RatesService::rate(const QString &from, const QString &to, Done done)
+{
+    load([from, to, done = std::move(done)](std::optional<RatesTable> table) {
+        done(table ? table->rate(from, to) : std::nullopt);
+    });
+}
+
+std::optional<RatesTable> RatesService::storedTable(bool freshOnly, QDateTime *storedAt) const
+{
+    const QJsonValue body = m_defaults.value(cacheKey);
+    if (!body.isString())
+        return std::nullopt;
+    if (freshOnly) {
+        const QJsonValue at = m_defaults.value(fetchedAtKey);
+        if (!at.isDouble())
+            return std::nullopt;
+        const QDateTime when = CalcTime::fromReferenceSeconds(at.toDouble());
+        const qint64 ageMs = when.msecsTo(m_clock.now());
+        // A date ahead of the clock is not trusted as fresh.
+        if (ageMs < 0 || ageMs >= qint64(ttlSeconds * 1000))
+            return std::nullopt;
+        if (storedAt)
+            *storedAt = when;
+    }
+    return RatesTable::parse(body.toString().toUtf8());
+}
+
+void RatesService::load(std::function<void(std::optional<RatesTable>)> done)
+{
+    const QDateTime now = m_clock.now();
+    if (m_memo && m_memo->fetchedAt.msecsTo(now) >= 0 && m_memo->fetchedAt.msecsTo(now) < qint64(ttlSeconds * 1000)) {
+        done(m_memo->table);
+        return;
+    }
+    QDateTime storedAt;
+    if (auto table = storedTable(true, &storedAt)) {
+        m_memo = Memo{*table, storedAt};
+        done(std::move(table));
+        return;
+    }
+    m_waiting.append(std::move(done));
+    if (!m_reply)
+        fetch();
+}
+
+void RatesService::fetch()
+{
+    QNetworkRequest request(m_baseUrl.resolved(QUrl(QStringLiteral("latest?from=USD"))));
+    request.setTransferTimeout(m_timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = m_network->get(request);
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+}
+
+void RatesService::finish(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (m_reply == reply)
+        m_reply = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    std::optional<RatesTable> table;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+        const QByteArray body = reply->readAll();
+        table = RatesTable::parse(body);
+        if (table) {
+            const QDateTime now = m_clock.now();
+            m_defaults.setValue(cacheKey, QString::fromUtf8(body));
+            m_defaults.setValue(fetchedAtKey, CalcTime::toReferenceSeconds(now));
+            m_memo = Memo{*table, now};
+        }
+    }
+    // A failed fetch answers from the stored reply of any age, without keeping it in memory,
+    // so the next query tries the network again.
+    if (!table)
+        table = storedTable(false);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto &done : waiting)
+        done(table);
+}
