@@ -1,0 +1,320 @@
+#include "components/buttons.h"
+
+#include "components/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+// A symbol beside text reads at the size of the text's capitals plus a little.
+constexpr double kSymbolPerFontPixel = 1.15;
+
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+QSize ceilSize(const QSizeF &s)
+{
+    return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
+}
+} // namespace
+
+ButtonLabelPainter::ButtonLabelPainter(const ButtonLabel &label, const QFont &font,
+                                       double iconSpacing)
+    : m_label(label)
+    , m_font(font)
+    , m_iconSpacing(iconSpacing)
+{
+}
+
+double ButtonLabelPainter::symbolSide() const
+{
+    return m_font.pixelSize() * kSymbolPerFontPixel;
+}
+
+QSizeF ButtonLabelPainter::size() const
+{
+    const QFontMetricsF fm(m_font);
+    double width = 0;
+    double height = fm.height();
+    if (!m_label.symbol.isEmpty()) {
+        width += symbolSide();
+        height = std::max(height, symbolSide());
+    }
+    if (!m_label.text.isEmpty()) {
+        if (width > 0)
+            width += m_iconSpacing;
+        width += fm.horizontalAdvance(m_label.text);
+    }
+    return {width, height};
+}
+
+void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &color) const
+{
+    const QSizeF content = size();
+    double x = rect.center().x() - content.width() / 2;
+    if (!m_label.symbol.isEmpty()) {
+        const double side = symbolSide();
+        Icons::paint(p, QRectF(x, rect.center().y() - side / 2, side, side), m_label.symbol, side,
+                     color);
+        x += side + m_iconSpacing;
+    }
+    if (!m_label.text.isEmpty()) {
+        p.setFont(m_font);
+        p.setPen(color);
+        p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label.text);
+    }
+}
+
+// --- PressableButton
+
+PressableButton::PressableButton(ButtonLabel label, QFont font, QColor color,
+                                 std::function<void()> action, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_st(KitStyle::pressable())
+    , m_label(std::move(label))
+    , m_font(std::move(font))
+    , m_color(std::move(color))
+    , m_press(m_st.spring, 0, [this] { update(); })
+{
+    setAction(std::move(action));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PressableButton::setLabel(ButtonLabel label)
+{
+    m_label = std::move(label);
+    updateGeometry();
+    update();
+}
+
+void PressableButton::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QSize PressableButton::sizeHint() const
+{
+    return ceilSize(ButtonLabelPainter(m_label, m_font, 0).size());
+}
+
+double PressableButton::contentScale() const
+{
+    return lerp(1.0, m_st.pressedScale, m_press.value());
+}
+
+double PressableButton::contentOpacity() const
+{
+    return lerp(1.0, m_st.pressedOpacity, m_press.value());
+}
+
+void PressableButton::onStateChanged(State was)
+{
+    if ((was & StateFlag::Down) != (state() & StateFlag::Down))
+        m_press.setTarget(isDown() ? 1 : 0);
+    update();
+}
+
+void PressableButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.translate(r.center());
+    p.scale(contentScale(), contentScale());
+    p.translate(-r.center());
+    p.setOpacity(contentOpacity());
+    ButtonLabelPainter(m_label, m_font, 0).paint(p, r, m_color);
+}
+
+// --- CapsuleButton
+
+CapsuleButton::CapsuleButton(const KitStyle::CapsuleButton &st, ButtonLabel label,
+                             std::function<void()> action, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_st(st)
+    , m_label(std::move(label))
+    , m_press(st.spring, 0, [this] { update(); })
+    , m_over(st.spring, 0, [this] { update(); })
+    , m_selection(st.spring, 0, [this] { update(); })
+{
+    setAction(std::move(action));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CapsuleButton::setLabel(ButtonLabel label)
+{
+    m_label = std::move(label);
+    updateGeometry();
+    update();
+}
+
+QSize CapsuleButton::sizeHint() const
+{
+    const QSizeF content = ButtonLabelPainter(m_label, m_st.font, m_st.iconSpacing).size();
+    return ceilSize({content.width() + 2 * m_st.paddingH, content.height() + 2 * m_st.paddingV});
+}
+
+void CapsuleButton::setTintOverride(std::optional<QColor> tint)
+{
+    m_tint = std::move(tint);
+    update();
+}
+
+void CapsuleButton::setSelectedState(bool selected, bool animated)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    if (animated)
+        m_selection.setTarget(selected ? 1 : 0);
+    else
+        m_selection.snapTo(selected ? 1 : 0);
+    update();
+}
+
+QColor CapsuleButton::currentFill() const
+{
+    const QColor rest = m_tint.value_or(m_st.fill);
+    const QColor over = m_tint.value_or(m_st.fillOver);
+    const QColor selected = m_tint.value_or(m_st.fillSelected);
+    const QColor hovered = NotchTheme::mix(rest, over, m_over.value());
+    const QColor fill = NotchTheme::mix(hovered, selected, m_selection.value());
+    return NotchTheme::withOpacity(fill, lerp(1.0, m_st.pressedFillOpacity, m_press.value()));
+}
+
+QColor CapsuleButton::currentLabelColor() const
+{
+    return NotchTheme::mix(m_st.labelColor, m_st.labelSelected, m_selection.value());
+}
+
+double CapsuleButton::currentScale() const
+{
+    return lerp(1.0, m_st.pressedScale, m_press.value());
+}
+
+void CapsuleButton::onStateChanged(State was)
+{
+    if ((was & StateFlag::Down) != (state() & StateFlag::Down))
+        m_press.setTarget(isDown() ? 1 : 0);
+    if ((was & StateFlag::Over) != (state() & StateFlag::Over))
+        m_over.setTarget(isOver() ? 1 : 0);
+    update();
+}
+
+void CapsuleButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const double scale = currentScale();
+    p.translate(r.center());
+    p.scale(scale, scale);
+    p.translate(-r.center());
+    const double radius = r.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentFill());
+    p.drawRoundedRect(r, radius, radius);
+    ButtonLabelPainter(m_label, m_st.font, m_st.iconSpacing).paint(p, r, currentLabelColor());
+}
+
+PrimaryButton::PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action,
+                             QWidget *parent)
+    : CapsuleButton(KitStyle::primaryButton(), std::move(label), std::move(action), parent)
+{
+    setTintOverride(std::move(tint));
+}
+
+ChipButton::ChipButton(ButtonLabel label, bool selected, std::function<void()> action,
+                       QWidget *parent)
+    : CapsuleButton(KitStyle::chipButton(), std::move(label), std::move(action), parent)
+{
+    // The initial selection shows at once; only later changes animate.
+    setSelectedState(selected, false);
+}
+
+ProminentChip::ProminentChip(ButtonLabel label, std::function<void()> action, QWidget *parent)
+    : CapsuleButton(KitStyle::prominentChip(), std::move(label), std::move(action), parent)
+{
+}
+
+// --- CircleIconButton
+
+CircleIconButton::CircleIconButton(Options options, std::function<void()> action, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_st(KitStyle::circleIconButton())
+    , m_options(std::move(options))
+    , m_press(m_st.press->spring, 0, [this] { update(); })
+    , m_over(m_st.press->spring, 0, [this] { update(); })
+{
+    setAction(std::move(action));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    // No help gives an empty tooltip, never the symbol's name.
+    setToolTip(m_options.help.value_or(QString()));
+}
+
+void CircleIconButton::setSystemName(const QString &systemName)
+{
+    m_options.systemName = systemName;
+    update();
+}
+
+void CircleIconButton::setTint(const QColor &tint)
+{
+    m_options.tint = tint;
+    update();
+}
+
+double CircleIconButton::symbolSide() const
+{
+    return m_options.size * m_st.symbolScale;
+}
+
+QColor CircleIconButton::currentFill() const
+{
+    return NotchTheme::mix(m_options.fill, m_st.fillOver, m_over.value());
+}
+
+double CircleIconButton::currentScale() const
+{
+    return lerp(1.0, m_st.press->pressedScale, m_press.value());
+}
+
+QSize CircleIconButton::sizeHint() const
+{
+    const int side = int(std::ceil(m_options.size));
+    return {side, side};
+}
+
+void CircleIconButton::onStateChanged(State was)
+{
+    if ((was & StateFlag::Down) != (state() & StateFlag::Down))
+        m_press.setTarget(isDown() ? 1 : 0);
+    if ((was & StateFlag::Over) != (state() & StateFlag::Over))
+        m_over.setTarget(isOver() ? 1 : 0);
+    update();
+}
+
+void CircleIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r(0, 0, m_options.size, m_options.size);
+    const double scale = currentScale();
+    p.translate(r.center());
+    p.scale(scale, scale);
+    p.translate(-r.center());
+    p.setOpacity(lerp(1.0, m_st.press->pressedOpacity, m_press.value()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentFill());
+    p.drawEllipse(r);
+    Icons::paint(p, r, m_options.systemName, symbolSide(), m_options.tint);
+}

@@ -1,0 +1,335 @@
+#include "components/icons.h"
+
+#include "core/debug_log.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+// Outside any namespace: the resource initialiser of a static library must be named here.
+static void initIconResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace Icons {
+
+namespace {
+
+// How each shape of an outline icon is drawn, one letter per shape in document order (the last
+// letter repeats): s = stroked, f = filled and stroked, k = stroked as a cut-out of the filled
+// shapes. Filled weights use f and k; the outline set has no filled weights of its own.
+struct Entry
+{
+    const char *symbol;
+    const char *file;
+    const char *roles;
+};
+
+constexpr std::array kTable = std::to_array<Entry>({
+    {"app.dashed", "square-dashed", "s"},
+    {"app.fill", "square", "f"},
+    {"arrow.clockwise", "rotate-cw", "s"},
+    {"arrow.counterclockwise", "rotate-ccw", "s"},
+    {"arrow.down.app.fill", "square-arrow-down", "fk"},
+    {"arrow.down.circle.fill", "circle-arrow-down", "fk"},
+    {"arrow.down.right.and.arrow.up.left", "minimize-2", "s"},
+    {"arrow.down.to.line", "arrow-down-to-line", "s"},
+    {"arrow.left.arrow.right", "arrow-left-right", "s"},
+    {"arrow.triangle.branch", "git-branch", "s"},
+    {"arrow.up.right", "arrow-up-right", "s"},
+    {"backward.fill", "rewind", "f"},
+    {"battery.0percent", "battery", "s"},
+    {"battery.25percent", "battery-low", "s"},
+    {"battery.50percent", "battery-medium", "s"},
+    {"battery.75percent", "battery-medium", "s"},
+    {"battery.100percent", "battery-full", "s"},
+    {"bell", "bell", "s"},
+    {"bell.badge.fill", "bell-dot", "fsf"},
+    {"bell.slash", "bell-off", "s"},
+    {"bolt.fill", "zap", "f"},
+    {"brain.head.profile", "brain", "s"},
+    {"briefcase.fill", "briefcase", "sf"},
+    {"bubble.left.and.bubble.right", "messages-square", "s"},
+    {"calendar", "calendar", "s"},
+    {"calendar.badge.exclamationmark", "calendar-x", "s"},
+    {"camera", "camera", "s"},
+    {"camera.viewfinder", "scan", "s"},
+    {"chart.bar", "chart-column", "s"},
+    {"chart.bar.fill", "chart-column-big", "s"},
+    {"checklist", "list-checks", "s"},
+    {"checklist.checked", "list-checks", "s"},
+    {"checkmark", "check", "s"},
+    {"checkmark.circle", "circle-check", "s"},
+    {"checkmark.circle.fill", "circle-check", "fk"},
+    {"chevron.down", "chevron-down", "s"},
+    {"chevron.left", "chevron-left", "s"},
+    {"chevron.left.forwardslash.chevron.right", "code-xml", "s"},
+    {"chevron.right", "chevron-right", "s"},
+    {"chevron.up", "chevron-up", "s"},
+    {"circle", "circle", "s"},
+    {"clock.arrow.circlepath", "history", "s"},
+    {"clock.fill", "clock", "fk"},
+    {"cpu", "cpu", "s"},
+    {"cup.and.saucer.fill", "coffee", "s"},
+    {"cursorarrow.motionlines", "mouse-pointer-2", "s"},
+    {"doc.on.doc", "copy", "s"},
+    {"doc.text", "file-text", "s"},
+    {"dock.rectangle", "panel-bottom", "s"},
+    {"eject.fill", "triangle", "f"},
+    {"exclamationmark.circle.fill", "circle-alert", "fk"},
+    {"externaldrive", "hard-drive", "s"},
+    {"eye.fill", "eye", "fk"},
+    {"flag.checkered", "flag", "s"},
+    {"forward.fill", "fast-forward", "f"},
+    {"gamecontroller.fill", "gamepad-2", "s"},
+    {"gauge.with.needle", "gauge", "s"},
+    {"gearshape", "settings", "s"},
+    {"gearshape.fill", "settings", "fk"},
+    {"gift.fill", "gift", "s"},
+    {"globe", "globe", "s"},
+    {"hourglass", "hourglass", "s"},
+    {"internaldrive", "hard-drive", "s"},
+    {"leaf.fill", "leaf", "fs"},
+    {"lifepreserver", "life-buoy", "s"},
+    {"line.3.horizontal", "menu", "s"},
+    {"lock.fill", "lock", "fs"},
+    {"mappin.and.ellipse", "map-pin", "s"},
+    {"memorychip", "memory-stick", "s"},
+    {"menubar.dock.rectangle", "app-window", "s"},
+    {"menubar.rectangle", "panel-top", "s"},
+    {"moon.fill", "moon", "f"},
+    {"music.note", "music", "s"},
+    {"note.text", "notebook-text", "s"},
+    {"pause.fill", "pause", "f"},
+    {"pencil", "pencil", "s"},
+    {"photo.badge.arrow.down.fill", "image-down", "s"},
+    {"play.fill", "play", "f"},
+    {"play.rectangle", "tv-minimal-play", "s"},
+    {"plus.circle.fill", "circle-plus", "fk"},
+    {"plus.forwardslash.minus", "diff", "s"},
+    {"rectangle.topthird.inset.filled", "panel-top", "s"},
+    {"server.rack", "server", "s"},
+    {"sparkle", "sparkle", "f"},
+    {"sparkles", "sparkles", "s"},
+    {"speaker.slash.fill", "volume-x", "s"},
+    {"square.and.arrow.up", "share", "s"},
+    {"square.and.pencil", "square-pen", "s"},
+    {"square.grid.2x2", "layout-grid", "s"},
+    {"square.stack.3d.up.fill", "layers", "f"},
+    {"stop.fill", "square", "f"},
+    {"stopwatch", "timer", "s"},
+    {"stopwatch.fill", "timer", "s"},
+    {"sun.max", "sun", "s"},
+    {"sunrise", "sunrise", "s"},
+    {"sunrise.fill", "sunrise", "s"},
+    {"switch.2", "toggle-right", "s"},
+    {"terminal", "terminal", "s"},
+    {"timer", "timer", "s"},
+    {"trash", "trash-2", "s"},
+    {"trash.fill", "trash-2", "s"},
+    {"tray.and.arrow.down", "inbox", "s"},
+    {"tray.full", "inbox", "s"},
+    {"video.fill", "video", "f"},
+    {"video.slash", "video-off", "s"},
+    {"wand.and.stars", "wand-sparkles", "s"},
+    {"waveform", "audio-lines", "s"},
+    {"wrench.and.screwdriver", "wrench", "s"},
+    {"xmark", "x", "s"},
+});
+
+const Entry *find(const QString &symbol)
+{
+    static const QHash<QString, const Entry *> index = [] {
+        QHash<QString, const Entry *> h;
+        for (const Entry &e : kTable)
+            h.insert(QString::fromLatin1(e.symbol), &e);
+        return h;
+    }();
+    return index.value(symbol, nullptr);
+}
+
+// The two layers of a template icon: shapes drawn, and shapes cut out of them afterwards.
+struct Layers
+{
+    std::unique_ptr<QSvgRenderer> drawn;
+    std::unique_ptr<QSvgRenderer> cut;
+};
+
+Layers buildLayers(const Entry &entry)
+{
+    initIconResources();
+    QFile file(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(entry.file)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Templates are drawn in black and tinted afterwards.
+    const QString svg = QString::fromUtf8(file.readAll()).replace(QLatin1String("currentColor"),
+                                                                  QLatin1String("#000000"));
+    static const QRegularExpression openTag(QStringLiteral("<svg[^>]*>"));
+    static const QRegularExpression shape(
+        QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
+    const QString header = openTag.match(svg).captured(0);
+    if (header.isEmpty())
+        return {};
+
+    QString drawn = header;
+    QString cut = header;
+    bool anyCut = false;
+    const QString roles = QString::fromLatin1(entry.roles);
+    int i = 0;
+    for (auto it = shape.globalMatch(svg); it.hasNext(); ++i) {
+        QString element = it.next().captured(0);
+        const QChar role = roles.at(std::min<qsizetype>(i, roles.size() - 1));
+        if (role == QLatin1Char('k')) {
+            cut += element;
+            anyCut = true;
+            continue;
+        }
+        if (role == QLatin1Char('f'))
+            element.insert(element.indexOf(QLatin1Char(' ')), QLatin1String(" fill=\"#000000\""));
+        drawn += element;
+    }
+    drawn += QLatin1String("</svg>");
+    cut += QLatin1String("</svg>");
+
+    Layers layers;
+    layers.drawn = std::make_unique<QSvgRenderer>(drawn.toUtf8());
+    if (anyCut)
+        layers.cut = std::make_unique<QSvgRenderer>(cut.toUtf8());
+    return layers;
+}
+
+const Layers *layersFor(const Entry &entry)
+{
+    static std::unordered_map<const Entry *, Layers> cache;
+    auto it = cache.find(&entry);
+    if (it == cache.end())
+        it = cache.emplace(&entry, buildLayers(entry)).first;
+    return it->second.drawn && it->second.drawn->isValid() ? &it->second : nullptr;
+}
+
+struct Key
+{
+    QString symbol;
+    int pixels;
+    QRgb color;
+    friend bool operator==(const Key &, const Key &) = default;
+};
+size_t qHash(const Key &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.symbol, k.pixels, k.color);
+}
+
+QHash<Key, QPixmap> &pixmapCache()
+{
+    static QHash<Key, QPixmap> cache;
+    return cache;
+}
+
+void reportUnknown(const QString &symbol)
+{
+    static QSet<QString> reported;
+    if (reported.contains(symbol))
+        return;
+    reported.insert(symbol);
+    DebugLog::write([&] { return QStringLiteral("icons: no icon for %1").arg(symbol); });
+}
+
+} // namespace
+
+bool has(const QString &symbol)
+{
+    return find(symbol) != nullptr;
+}
+
+QStringList symbols()
+{
+    QStringList list;
+    for (const Entry &e : kTable)
+        list << QString::fromLatin1(e.symbol);
+    list.sort();
+    return list;
+}
+
+QString resourcePath(const QString &symbol)
+{
+    const Entry *e = find(symbol);
+    return e ? QStringLiteral(":/icons/%1.svg").arg(QLatin1String(e->file)) : QString();
+}
+
+QPixmap pixmap(const QString &symbol, double side, const QColor &color, double devicePixelRatio)
+{
+    const Entry *entry = find(symbol);
+    if (!entry) {
+        reportUnknown(symbol);
+        return {};
+    }
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int pixels = std::max(1, int(std::lround(side * ratio)));
+    const Key key{symbol, pixels, color.rgba()};
+    QHash<Key, QPixmap> &cache = pixmapCache();
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+
+    const Layers *layers = layersFor(*entry);
+    if (!layers)
+        return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        layers->drawn->render(&p, QRectF(0, 0, pixels, pixels));
+        if (layers->cut) {
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            layers->cut->render(&p, QRectF(0, 0, pixels, pixels));
+        }
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    QPixmap pm = QPixmap::fromImage(std::move(image));
+    pm.setDevicePixelRatio(ratio);
+    cache.insert(key, pm);
+    return pm;
+}
+
+void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side,
+           const QColor &color)
+{
+    const QPaintDevice *device = painter.device();
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    const QPixmap pm = pixmap(symbol, side, color, ratio);
+    if (pm.isNull())
+        return;
+    const QSizeF logical(pm.width() / ratio, pm.height() / ratio);
+    const QPointF topLeft(rect.center().x() - logical.width() / 2,
+                          rect.center().y() - logical.height() / 2);
+    painter.drawPixmap(QRectF(topLeft, logical), pm, QRectF(pm.rect()));
+}
+
+int cacheSize()
+{
+    return int(pixmapCache().size());
+}
+
+void clearCache()
+{
+    pixmapCache().clear();
+}
+
+} // namespace Icons

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+// Icons by symbol name ("briefcase.fill", "square.grid.2x2"): one table maps each name the
+// product uses onto a bundled line-icon SVG. Filled weights are derived from the outline (shapes
+// filled, inner details cut out). Icons are templates: only their shape counts, drawn in the
+// caller's tint. An unknown name draws nothing and is logged once.
+namespace Icons {
+
+[[nodiscard]] bool has(const QString &symbol);
+// Every symbol name in the table, sorted.
+[[nodiscard]] QStringList symbols();
+// The bundled file behind a symbol (resource path), or empty when unknown.
+[[nodiscard]] QString resourcePath(const QString &symbol);
+
+// The icon in `color`, `side` logical pixels square, rendered for `devicePixelRatio`.
+// Cached by name, side, colour and ratio; null for an unknown name.
+[[nodiscard]] QPixmap pixmap(const QString &symbol, double side, const QColor &color,
+                             double devicePixelRatio = 1.0);
+// Draws the icon centred in `rect` with the given side (the painter's device ratio is used).
+void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side,
+           const QColor &color);
+
+// Number of rendered pixmaps held by the cache (for tests).
+[[nodiscard]] int cacheSize();
+void clearCache();
+
+} // namespace Icons

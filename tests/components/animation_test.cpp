@@ -1,0 +1,148 @@
+#include "components/animation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Runs the event loop until `done` or the deadline.
+template <typename F>
+bool spinUntil(F done, int timeoutMs = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double peakOf(NotchTheme::Spring spring)
+{
+    Anim::SpringValue v(spring, 0);
+    v.setTarget(1);
+    double peak = 0;
+    for (int i = 0; i < 200 && v.isMoving(); ++i) {
+        Anim::Ticker::instance().advance(0.016);
+        peak = std::max(peak, v.value());
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST(Ticker, IdleHasNoTimer)
+{
+    EXPECT_FALSE(Anim::Ticker::instance().isRunning());
+    EXPECT_EQ(Anim::Ticker::instance().activeCount(), 0);
+}
+
+TEST(Ticker, RunsWhileSomethingMovesAndStopsAfter)
+{
+    int updates = 0;
+    Anim::SpringValue v(NotchTheme::snappy, 0, [&] { ++updates; });
+    v.setTarget(1);
+    EXPECT_TRUE(Anim::Ticker::instance().isRunning());
+    ASSERT_TRUE(spinUntil([&] { return !v.isMoving(); }));
+    EXPECT_DOUBLE_EQ(v.value(), 1.0);
+    EXPECT_GT(updates, 5);
+    EXPECT_FALSE(Anim::Ticker::instance().isRunning());
+    EXPECT_EQ(Anim::Ticker::instance().activeCount(), 0);
+}
+
+TEST(Ticker, DestroyedAnimationLeavesTheTicker)
+{
+    {
+        Anim::SpringValue v(NotchTheme::content, 0);
+        v.setTarget(10);
+        EXPECT_EQ(Anim::Ticker::instance().activeCount(), 1);
+    }
+    EXPECT_EQ(Anim::Ticker::instance().activeCount(), 0);
+    EXPECT_FALSE(Anim::Ticker::instance().isRunning());
+}
+
+TEST(Spring, SettlesOnTargetWithinAFewResponses)
+{
+    for (NotchTheme::Spring s : {NotchTheme::morph, NotchTheme::snappy, NotchTheme::content,
+                                 NotchTheme::bouncy}) {
+        Anim::SpringValue v(s, 0);
+        v.setTarget(1);
+        Anim::Ticker::instance().advance(s.response * 6);
+        EXPECT_FALSE(v.isMoving()) << s.response;
+        EXPECT_DOUBLE_EQ(v.value(), 1.0);
+        EXPECT_DOUBLE_EQ(v.velocity(), 0.0);
+    }
+}
+
+TEST(Spring, LowerDampingOvershootsMore)
+{
+    const double bouncy = peakOf(NotchTheme::bouncy);
+    const double snappy = peakOf(NotchTheme::snappy);
+    EXPECT_GT(bouncy, 1.0);
+    EXPECT_GT(bouncy, snappy);
+    EXPECT_LT(peakOf({0.3, 1.0}), 1.0 + 1e-6); // critically damped: no overshoot
+}
+
+TEST(Spring, RetargetKeepsVelocity)
+{
+    Anim::SpringValue v(NotchTheme::content, 0);
+    v.setTarget(1);
+    Anim::Ticker::instance().advance(0.05);
+    const double speed = v.velocity();
+    ASSERT_GT(speed, 0);
+    v.setTarget(0);
+    EXPECT_DOUBLE_EQ(v.velocity(), speed);
+    Anim::Ticker::instance().advance(3);
+    EXPECT_DOUBLE_EQ(v.value(), 0.0);
+}
+
+TEST(Anim, DisabledJumpsToTargetWithoutTicking)
+{
+    Anim::setDisabled(true);
+    int updates = 0;
+    Anim::SpringValue v(NotchTheme::morph, 0, [&] { ++updates; });
+    v.setTarget(1);
+    Anim::LinearValue l(0.2, 0);
+    l.setTarget(5);
+    Anim::setDisabled(false);
+    EXPECT_DOUBLE_EQ(v.value(), 1.0);
+    EXPECT_DOUBLE_EQ(l.value(), 5.0);
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(Anim::Ticker::instance().isRunning());
+}
+
+TEST(Anim, SlowFactorStretchesLiveTime)
+{
+    Anim::setSlowFactor(10);
+    Anim::LinearValue l(0.05, 0);
+    l.setTarget(1);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(spinUntil([&] { return !l.isMoving(); }));
+    Anim::setSlowFactor(1);
+    EXPECT_GE(t.elapsed(), 300); // 50 ms of motion, ten times slower
+}
+
+TEST(Anim, LinearValueMovesAtConstantSpeed)
+{
+    Anim::LinearValue l(0.2, 0);
+    l.setTarget(2);
+    Anim::Ticker::instance().advance(0.1);
+    EXPECT_NEAR(l.value(), 1.0, 1e-9);
+    Anim::Ticker::instance().advance(0.2);
+    EXPECT_DOUBLE_EQ(l.value(), 2.0);
+    EXPECT_FALSE(l.isMoving());
+}
+
+TEST(Anim, FrameCallbackRunsUntilItDeclines)
+{
+    int frames = 0;
+    Anim::FrameCallback cb([&](double) { return ++frames < 3; });
+    cb.start();
+    Anim::Ticker::instance().advance(1);
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(cb.isRunning());
+}
