@@ -1,0 +1,321 @@
+#include "agents/ai_usage_model.h"
+
+#include "agents/agent_processes.h"
+#include "agents/claude_code_log.h"
+#include "agents/usage_recorder.h"
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/live_activity.h"
+#include "platform/clock/clock.h"
+#include "platform/procfs/process_table.h"
+#include "platform/worker/area_worker.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+constexpr qint64 kActiveScanMs = 5000;
+constexpr qint64 kIdleScanMs = 20000;
+constexpr qint64 kPollMs = 5000;
+} // namespace
+
+AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+    , m_demo(m_deps.demo)
+{
+    ClaudeCodeLog::Options options;
+    options.root = m_deps.logRoot;
+    Clock *clock = &m_deps.clock;
+    options.nowMs = [clock] { return clock->now().toMSecsSinceEpoch(); };
+    m_log = std::make_unique<ClaudeCodeLog>(options);
+    m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.aiusage"));
+}
+
+AIUsageModel::~AIUsageModel()
+{
+    m_worker.reset(); // finishes a running job before the log it uses goes away
+}
+
+AIUsageModel &AIUsageModel::shared()
+{
+    static ProcfsProcessTable processes;
+    static auto *model = new AIUsageModel(Dependencies{Clock::system(), LiveActivityCenter::shared(),
+                                                       AppSettings::shared(), processes, std::nullopt,
+                                                       &UsageRecorder::recordDayTotals, DemoMode::isOn()});
+    return *model;
+}
+
+void AIUsageModel::start()
+{
+    if (m_demo) {
+        applyDemo();
+        return;
+    }
+    if (m_started)
+        return;
+    m_started = true;
+    rescan();
+    pollProcesses();
+    scheduleTimers();
+}
+
+void AIUsageModel::rescan()
+{
+    if (m_demo || m_isScanning)
+        return; // at most one scan at a time; an extra request is dropped
+    m_isScanning = true;
+    emit scanningChanged();
+    ++m_inFlight;
+    ClaudeCodeLog *log = m_log.get();
+    m_worker->run<AILogSnapshotPtr>(
+        [log] { return log->scan(); }, this, [this](AILogSnapshotPtr snapshot) {
+            --m_inFlight;
+            m_isScanning = false;
+            m_snapshot = std::move(snapshot);
+            m_lastScan = m_snapshot->scannedAt;
+            emit scanningChanged();
+            emit lastScanChanged();
+            recompute();
+        });
+}
+
+void AIUsageModel::pollProcesses()
+{
+    if (m_demo)
+        return;
+    ++m_inFlight;
+    ProcessTable *table = &m_deps.processes;
+    m_worker->run<QSet<AgentTool>>(
+        [table] { return AgentProcesses::aliveTools(table->processes()); }, this, [this](QSet<AgentTool> alive) {
+            --m_inFlight;
+            if (alive == m_alive)
+                return;
+            m_alive = std::move(alive);
+            recompute();
+        });
+}
+
+void AIUsageModel::scheduleTimers()
+{
+    if (m_demo)
+        return;
+    if (!m_scanTimer) {
+        m_scanTimer = m_deps.clock.createTimer(this);
+        m_scanTimer->setSingleShot(false);
+        connect(m_scanTimer, &ClockTimer::timeout, this, &AIUsageModel::rescan);
+    }
+    m_scanTimer->start(m_isActive ? kActiveScanMs : kIdleScanMs);
+    if (!m_processTimer) {
+        m_processTimer = m_deps.clock.createTimer(this);
+        m_processTimer->setSingleShot(false);
+        connect(m_processTimer, &ClockTimer::timeout, this, &AIUsageModel::pollProcesses);
+        m_processTimer->start(kPollMs);
+    }
+}
+
+int AIUsageModel::scanTimerIntervalMs() const
+{
+    return m_scanTimer && m_scanTimer->isActive() ? int(m_scanTimer->interval()) : 0;
+}
+
+void AIUsageModel::recompute()
+{
+    if (!m_snapshot)
+        return;
+    if (m_aggregating) {
+        m_recomputeAgain = true;
+        return;
+    }
+    m_aggregating = true;
+    ++m_inFlight;
+    const QDateTime now = m_deps.clock.now();
+    const AILogSnapshotPtr snapshot = m_snapshot;
+    const QSet<AgentTool> alive = m_alive;
+    const qint64 budget = m_deps.settings.aiBlockTokenBudget();
+    m_worker->run<AIUsageFigures>(
+        [snapshot, alive, budget, now] { return UsageAggregation::compute(*snapshot, alive, budget, now); }, this,
+        [this, now](AIUsageFigures figures) {
+            --m_inFlight;
+            m_aggregating = false;
+            publish(figures, now);
+            if (m_recomputeAgain) {
+                m_recomputeAgain = false;
+                recompute();
+            }
+        });
+}
+
+void AIUsageModel::publish(const AIUsageFigures &figures, const QDateTime &now)
+{
+    const bool differs = !(figures == m_figures);
+    m_figures = figures;
+    if (differs)
+        emit changed();
+    if (m_deps.recordDayTotals)
+        m_deps.recordDayTotals(m_figures.last7Days);
+    publishLiveActivity(now);
+}
+
+void AIUsageModel::publishLiveActivity(const QDateTime &now)
+{
+    Q_UNUSED(now);
+    using Source = LiveActivityCenter::Source;
+    LiveActivityCenter &center = m_deps.center;
+
+    QList<const AgentSession *> live;
+    QSet<QString> liveIds;
+    for (const AgentSession &s : m_figures.sessions)
+        if (s.state != AgentSession::State::done) {
+            live.append(&s);
+            liveIds.insert(s.id);
+        }
+    const auto &block = m_figures.block;
+    const qint64 windowTokens = block ? block->tokens : 0;
+    const double progress = block && block->budget >= 1 ? double(block->tokens) / double(block->budget) : 0.0;
+    const double capped = std::min(progress, 1.5);
+    auto activityFor = [&](const AgentSession &s, bool active) {
+        // Gemini usage is outside the 5-hour window: its own tokens, no progress.
+        if (s.tool == AgentTool::gemini)
+            return Activity::Ai{s.projectName, s.tokens, 0.0, active};
+        return Activity::Ai{s.projectName, windowTokens, capped, active};
+    };
+
+    if (!m_deps.settings.aiLiveActivity()) {
+        center.setEntry(Source::ai, std::nullopt);
+        center.recompute();
+        m_previouslyLive = liveIds;
+        return;
+    }
+    if (live.isEmpty())
+        center.setEntry(Source::ai, std::nullopt);
+    else
+        center.setEntry(Source::ai, LiveActivity(activityFor(*live.first(), live.first()->state == AgentSession::State::running)));
+    center.recompute();
+
+    for (const QString &id : std::as_const(m_previouslyLive)) {
+        if (liveIds.contains(id))
+            continue;
+        for (const AgentSession &s : m_figures.sessions)
+            if (s.id == id) {
+                center.flash(LiveActivity(activityFor(s, false)), 4);
+                break;
+            }
+    }
+    m_previouslyLive = liveIds;
+
+    if (!block)
+        return;
+    if (m_flashedBlockStart != block->start) {
+        m_flashedBlockStart = block->start;
+        m_flashed80 = false;
+        m_flashed100 = false;
+    }
+    if (block->budget < 1)
+        return;
+    if (progress >= 1.0 && !m_flashed100) {
+        m_flashed100 = true;
+        m_flashed80 = true;
+        center.flash(LiveActivity(Activity::Ai{QStringLiteral("Window limit"), windowTokens, 1.0, false}), 6);
+    } else if (progress >= 0.8 && !m_flashed80) {
+        m_flashed80 = true;
+        center.flash(LiveActivity(Activity::Ai{QStringLiteral("80% of window"), windowTokens, capped, false}), 5);
+    }
+}
+
+void AIUsageModel::applyDemo()
+{
+    const QDateTime now = m_deps.clock.now();
+    const QDate today = now.date();
+    auto session = [&](const char *id, AgentTool tool, const char *project, const char *branch, const char *title,
+                       std::optional<QString> lastPrompt, const char *family, qint64 messages, qint64 tokens,
+                       double cost, qint64 startAgo, qint64 lastAgo, double active, AgentSession::State state) {
+        AgentSession s;
+        s.id = QString::fromLatin1(id);
+        s.tool = tool;
+        s.projectName = QString::fromLatin1(project);
+        s.cwd = QStringLiteral("/home/you/Developer/") + s.projectName;
+        s.branch = QString::fromLatin1(branch);
+        s.title = QString::fromLatin1(title);
+        s.lastPrompt = std::move(lastPrompt);
+        s.modelFamily = QString::fromLatin1(family);
+        s.messages = messages;
+        s.tokens = tokens;
+        s.cost = cost;
+        s.startedAt = now.addSecs(-startAgo);
+        s.lastActivity = now.addSecs(-lastAgo);
+        s.activeSeconds = active;
+        s.state = state;
+        s.logPath = QStringLiteral("/dev/null");
+        s.computedAt = now;
+        return s;
+    };
+    using St = AgentSession::State;
+    AIUsageFigures f;
+    f.sessions = {
+        session("d1", AgentTool::claudeCode, "aurora-shop", "feature/guest-checkout",
+                "Add cart persistence and guest checkout flow",
+                QStringLiteral("Persist the cart in src/cart/CartStore.ts"), "Fable", 28, 50400, 1.86, 130, 6, 124,
+                St::running),
+        session("d2", AgentTool::claudeCode, "northwind-api", "docs/inventory-webhooks",
+                "Sketch OpenAPI for inventory webhooks", std::nullopt, "Sonnet", 12, 21300, 0.31, 1264, 180, 1084,
+                St::waiting),
+        session("d3", AgentTool::codex, "orbit-ios", "fix/map-clustering", "Fix map clustering on zoom",
+                QStringLiteral("Update the zoom threshold in Sources/Map/MapClusterer.swift"), "GPT", 16, 88200, 0,
+                496, 12, 484, St::running),
+        session("d4", AgentTool::claudeCode, "ledger-web", "feature/invoice-pdf", "Invoice PDF export polish",
+                QStringLiteral("Make the totals row bold"), "Opus", 9, 40100, 0.62, 6540, 5700, 840, St::done),
+        session("d5", AgentTool::claudeCode, "velmora", "main", "Release notes for 0.1",
+                QStringLiteral("Summarise the changelog for the App Store style page"), "Haiku", 41, 3240000, 4.1,
+                14520, 11400, 3120, St::done),
+    };
+    f.today = {1180000, 312000, 18420000, 2090000, 61.4, 412, 5};
+    const qint64 days[] = {9100000, 14600000, 3200000, 17800000, 11300000, 21000000, 22002000};
+    const double costs[] = {27.3, 40.1, 9.8, 52.6, 33.0, 63.9, 61.4};
+    for (int i = 0; i < 7; ++i)
+        f.last7Days.append({today.addDays(i - 6).startOfDay(), days[i], costs[i]});
+    AIBlockUsage block;
+    const QDateTime blockMoment = now.addSecs(-5820);
+    const QDateTime floored(blockMoment.date(), QTime(blockMoment.time().hour(), 0));
+    block.start = floored.isValid() ? floored : blockMoment;
+    block.tokens = 2360000;
+    block.cost = 7.9;
+    block.lastActivity = now;
+    block.budget = 5000000;
+    block.burnTokensPerMinute = 24500;
+    block.projectedTokens = 7350000;
+    f.block = block;
+    m_figures = f;
+    m_lastScan = now;
+    emit changed();
+    emit lastScanChanged();
+    if (m_deps.settings.aiLiveActivity()) {
+        m_deps.center.setEntry(LiveActivityCenter::Source::ai,
+                               LiveActivity(Activity::Ai{QStringLiteral("aurora-shop"), 2360000, 0.47, true}));
+        m_deps.center.recompute();
+    }
+}
+
+qint64 AIUsageModel::tokens(const QDateTime &from, const QDateTime &to) const
+{
+    return m_snapshot ? UsageAggregation::tokens(*m_snapshot, from, to) : 0;
+}
+
+std::optional<std::pair<QString, qint64>> AIUsageModel::topProject(const QDateTime &from, const QDateTime &to) const
+{
+    if (m_demo)
+        return std::make_pair(QStringLiteral("aurora-shop"), qint64(9400000));
+    if (!m_snapshot)
+        return std::nullopt;
+    return UsageAggregation::topProject(*m_snapshot, from, to);
+}
+
+void AIUsageModel::waitForIdle()
+{
+    for (int guard = 0; guard < 1000 && m_inFlight > 0; ++guard) {
+        m_worker->drain();
+        QCoreApplication::processEvents();
+    }
+}

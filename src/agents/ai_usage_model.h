@@ -1,0 +1,105 @@
+#pragma once
+
+#include "agents/usage_aggregation.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AreaWorker;
+class ClaudeCodeLog;
+class Clock;
+class ClockTimer;
+class LiveActivityCenter;
+class ProcessTable;
+
+// The one model behind everything shown about coding-agent usage: scans the logs and polls the
+// running agents on its worker, aggregates there too (so the GUI thread never walks the
+// records), publishes the figures and drives the agent live activity with its flashes.
+class AIUsageModel final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Dependencies
+    {
+        Clock &clock;
+        LiveActivityCenter &center;
+        AppSettings &settings;
+        ProcessTable &processes;
+        // Root of the agents' log folders; nothing = from the environment.
+        std::optional<QString> logRoot;
+        // Receives the seven running day totals after every recompute.
+        std::function<void(const QList<AIDayTotals> &)> recordDayTotals;
+        bool demo = false;
+    };
+
+    AIUsageModel(Dependencies deps, QObject *parent = nullptr);
+    ~AIUsageModel() override;
+    [[nodiscard]] static AIUsageModel &shared();
+
+    [[nodiscard]] const AITotals &today() const { return m_figures.today; }
+    [[nodiscard]] const QList<AIDayTotals> &last7Days() const { return m_figures.last7Days; }
+    [[nodiscard]] const std::optional<AIBlockUsage> &block() const { return m_figures.block; }
+    [[nodiscard]] const QList<AgentSession> &sessions() const { return m_figures.sessions; }
+    [[nodiscard]] const AIUsageFigures &figures() const { return m_figures; }
+    [[nodiscard]] std::optional<QDateTime> lastScan() const { return m_lastScan; }
+    [[nodiscard]] bool isScanning() const { return m_isScanning; }
+    [[nodiscard]] QSet<AgentTool> aliveTools() const { return m_alive; }
+    [[nodiscard]] bool isDemo() const { return m_demo; }
+
+    // Set by the AI page while it is on screen: scans every 5 s instead of every 20 s.
+    [[nodiscard]] bool isActive() const { return m_isActive; }
+    void setActive(bool active) { m_isActive = active; }
+
+    // Start-up: sample figures in demo mode, else one scan, one poll and the timers (once).
+    void start();
+    void rescan();
+    void pollProcesses();
+    void scheduleTimers();
+    void applyDemo();
+
+    // Recap queries over the latest snapshot.
+    [[nodiscard]] qint64 tokens(const QDateTime &from, const QDateTime &to) const;
+    [[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(const QDateTime &from,
+                                                                       const QDateTime &to) const;
+
+    // Tests: waits until every scan, poll and aggregation started so far has been published.
+    void waitForIdle();
+    [[nodiscard]] int scanTimerIntervalMs() const;
+
+signals:
+    void changed();
+    void lastScanChanged();
+    void scanningChanged();
+
+private:
+    void recompute();
+    void publish(const AIUsageFigures &figures, const QDateTime &now);
+    void publishLiveActivity(const QDateTime &now);
+
+    Dependencies m_deps;
+    bool m_demo = false;
+    AIUsageFigures m_figures;
+    std::optional<QDateTime> m_lastScan;
+    bool m_isScanning = false;
+    bool m_started = false;
+    bool m_isActive = false;
+    ClockTimer *m_scanTimer = nullptr;
+    ClockTimer *m_processTimer = nullptr;
+    AILogSnapshotPtr m_snapshot;
+    QSet<AgentTool> m_alive;
+    QSet<QString> m_previouslyLive;
+    std::optional<QDateTime> m_flashedBlockStart;
+    bool m_flashed80 = false;
+    bool m_flashed100 = false;
+    bool m_aggregating = false;
+    bool m_recomputeAgain = false;
+    int m_inFlight = 0;
+    std::unique_ptr<ClaudeCodeLog> m_log; // used on the worker only
+    std::unique_ptr<AreaWorker> m_worker; // declared last: stops before the log goes
+};

@@ -1,0 +1,231 @@
+#include "agents/claude_alert_center.h"
+
+#include "agents/claude_hooks.h"
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/notification_names.h"
+#include "platform/bus/app_bus.h"
+#include "platform/clock/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { readNew(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        rearm();
+        readNew();
+    });
+}
+
+ClaudeAlertCenter &ClaudeAlertCenter::shared()
+{
+    static auto *center = new ClaudeAlertCenter(
+        Dependencies{Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), {}, DemoMode::isOn()});
+    return *center;
+}
+
+bool ClaudeAlertCenter::isSweeping() const
+{
+    return m_sweep && m_sweep->isActive();
+}
+
+void ClaudeAlertCenter::start()
+{
+    if (m_started || m_deps.demo)
+        return;
+    m_started = true;
+    m_path = QFileInfo(ClaudeHooks::eventsFile()).absoluteFilePath();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(folder);
+    if (!QFileInfo::exists(m_path)) {
+        QFile f(m_path);
+        (void)f.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    // Lines already in the file are never handled.
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_offset = quint64(st.st_size);
+        m_inode = quint64(st.st_ino);
+    }
+    if (!m_watcher.addPath(folder)) {
+        DebugLog::write([&] { return QStringLiteral("claude alerts: cannot watch ") + m_path; });
+        return;
+    }
+    rearm();
+    DebugLog::write([] {
+        return QStringLiteral("claude alerts: watching events, hooks installed=")
+            + (ClaudeHooks::isInstalled() ? QStringLiteral("true") : QStringLiteral("false"));
+    });
+}
+
+// The file watch ends when the file is deleted or replaced; the folder watch brings it back.
+void ClaudeAlertCenter::rearm()
+{
+    if (QFileInfo::exists(m_path) && !m_watcher.files().contains(m_path))
+        m_watcher.addPath(m_path);
+}
+
+void ClaudeAlertCenter::readNew()
+{
+    if (!m_started)
+        return;
+    const QByteArray native = QFile::encodeName(m_path);
+    bool writable = true;
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        writable = false;
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return;
+    // The hook appends under the same lock: reading to the end and emptying the file is one step.
+    ::flock(fd, LOCK_EX);
+    QList<QJsonObject> events;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        if (quint64(st.st_ino) != m_inode) {
+            // Another file at the path, created after the one we knew: read it from its start.
+            m_inode = quint64(st.st_ino);
+            m_offset = 0;
+        }
+        const auto end = quint64(st.st_size);
+        if (end < m_offset)
+            m_offset = 0;
+        if (end > m_offset) {
+            QByteArray bytes(qsizetype(end - m_offset), Qt::Uninitialized);
+            const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), off_t(m_offset));
+            bytes.resize(n > 0 ? qsizetype(n) : 0);
+            const qsizetype lastLf = bytes.lastIndexOf('\n');
+            if (lastLf >= 0) {
+                bytes.truncate(lastLf + 1);
+                m_offset += quint64(bytes.size());
+                for (const QByteArray &line : bytes.split('\n')) {
+                    if (line.isEmpty())
+                        continue;
+                    const QJsonDocument doc = QJsonDocument::fromJson(line);
+                    if (doc.isObject())
+                        events.append(doc.object());
+                }
+                // Emptied once large and read through; a failed truncation keeps the position,
+                // so old events are never handled twice.
+                if (end >= quint64(kTrimAboveBytes) + 1 && m_offset >= end && writable && ::ftruncate(fd, 0) == 0)
+                    m_offset = 0;
+            }
+        }
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    for (const QJsonObject &event : std::as_const(events))
+        handle(event);
+}
+
+void ClaudeAlertCenter::handle(const QJsonObject &event)
+{
+    const QJsonValue sid = event.value(QStringLiteral("session_id"));
+    if (!sid.isString())
+        return;
+    const QString sessionId = sid.toString();
+    const QJsonValue cwd = event.value(QStringLiteral("cwd"));
+    QString project = QStringLiteral("Claude Code");
+    if (cwd.isString() && !cwd.toString().isEmpty()) {
+        const QString last = QFileInfo(cwd.toString()).fileName();
+        project = last.isEmpty() ? cwd.toString() : last;
+    }
+    std::optional<QString> transcript;
+    if (const QJsonValue t = event.value(QStringLiteral("transcript_path")); t.isString())
+        transcript = t.toString();
+    const QString name = event.value(QStringLiteral("hook_event_name")).toString();
+
+    if (name == QLatin1String("Notification")) {
+        const QString type = event.value(QStringLiteral("notification_type")).toString();
+        AgentAlertKind kind = AgentAlertKind::approval;
+        if (type == QLatin1String("idle_prompt")) {
+            const auto existing = m_alerts.constFind(sessionId);
+            if (existing != m_alerts.cend() && existing->kind == AgentAlertKind::approval)
+                return;
+            kind = AgentAlertKind::waiting;
+        }
+        m_alerts.insert(sessionId, Alert{sessionId, project, kind, m_deps.clock.now(), transcript});
+        DebugLog::write([&] { return QStringLiteral("claude alerts: ") + type + QStringLiteral(" in ") + project; });
+        const bool approval = kind == AgentAlertKind::approval;
+        AppBus::instance().post(NotificationNames::claudeNeedsUser,
+                                approval ? QStringLiteral("Claude needs your approval")
+                                         : QStringLiteral("Claude is waiting for you"));
+        if (m_deps.settings.playSounds() && m_deps.playSound)
+            m_deps.playSound(approval ? QStringLiteral("Ping") : QStringLiteral("Tink"));
+        publish();
+    } else if (name == QLatin1String("Stop")) {
+        const QJsonValue active = event.value(QStringLiteral("stop_hook_active"));
+        if (active.isBool() && active.toBool())
+            return;
+        m_alerts.remove(sessionId);
+        m_deps.center.flash(LiveActivity(Activity::AgentAlert{project, AgentAlertKind::done}), 5);
+        AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude finished in ") + project);
+        DebugLog::write([&] { return QStringLiteral("claude alerts: done in ") + project; });
+        publish();
+    } else if (name == QLatin1String("UserPromptSubmit")) {
+        m_alerts.remove(sessionId);
+        publish();
+    }
+}
+
+void ClaudeAlertCenter::publish()
+{
+    QList<const Alert *> sorted;
+    for (const Alert &a : std::as_const(m_alerts))
+        sorted.append(&a);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Alert *a, const Alert *b) {
+        if (a->kind != b->kind)
+            return a->kind == AgentAlertKind::approval;
+        return a->at < b->at;
+    });
+    if (sorted.isEmpty())
+        m_deps.center.setEntry(LiveActivityCenter::Source::agentAlert, std::nullopt);
+    else
+        m_deps.center.setEntry(LiveActivityCenter::Source::agentAlert,
+                               LiveActivity(Activity::AgentAlert{sorted.first()->project, sorted.first()->kind}));
+    m_deps.center.recompute();
+
+    if (!m_alerts.isEmpty()) {
+        if (!m_sweep) {
+            m_sweep = m_deps.clock.createTimer(this);
+            m_sweep->setSingleShot(false);
+            connect(m_sweep, &ClockTimer::timeout, this, &ClaudeAlertCenter::sweepAnswered);
+        }
+        if (!m_sweep->isActive())
+            m_sweep->start(2000);
+    } else if (m_sweep) {
+        m_sweep->stop();
+    }
+}
+
+void ClaudeAlertCenter::sweepAnswered()
+{
+    const QDateTime now = m_deps.clock.now();
+    for (auto it = m_alerts.begin(); it != m_alerts.end();) {
+        bool drop = it->at.msecsTo(now) > kStaleAfterSeconds * 1000;
+        if (!drop && it->transcript) {
+            const QFileInfo info(*it->transcript);
+            if (info.exists()) {
+                const QDateTime modified = info.lastModified();
+                drop = modified.isValid() && modified > it->at.addSecs(1);
+            }
+        }
+        it = drop ? m_alerts.erase(it) : std::next(it);
+    }
+    publish();
+}

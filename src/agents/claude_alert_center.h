@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/live_activity.h"
+
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class Clock;
+class ClockTimer;
+
+// Turns the events the Claude Code hook appends to the events file into alerts beside the
+// notch: one pending alert per session (approval before waiting, oldest first), a 5-second
+// "done" flash on stop, and "Velmora.claudeNeedsUser" on the app bus. Main thread only.
+class ClaudeAlertCenter final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Dependencies
+    {
+        Clock &clock;
+        LiveActivityCenter &center;
+        AppSettings &settings;
+        // Plays a named sound ("Ping", "Tink"); nothing = silent.
+        std::function<void(const QString &)> playSound;
+        bool demo = false;
+    };
+
+    static constexpr qint64 kStaleAfterSeconds = 1800;
+    static constexpr qint64 kTrimAboveBytes = 32768;
+
+    explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
+    [[nodiscard]] static ClaudeAlertCenter &shared();
+
+    // Starts watching the events file; later calls do nothing. Idle for the run in demo mode.
+    void start();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+    [[nodiscard]] int pendingCount() const { return int(m_alerts.size()); }
+    [[nodiscard]] bool isSweeping() const;
+    // Reads whatever complete lines are new (the watcher calls it; tests may too).
+    void readNew();
+
+private:
+    struct Alert
+    {
+        QString sessionId;
+        QString project;
+        AgentAlertKind kind = AgentAlertKind::approval;
+        QDateTime at;
+        std::optional<QString> transcript;
+    };
+
+    void rearm();
+    void handle(const QJsonObject &event);
+    void publish();
+    void sweepAnswered();
+
+    Dependencies m_deps;
+    QString m_path;
+    QHash<QString, Alert> m_alerts;
+    QFileSystemWatcher m_watcher;
+    quint64 m_offset = 0;
+    quint64 m_inode = 0;
+    ClockTimer *m_sweep = nullptr;
+    bool m_started = false;
+};

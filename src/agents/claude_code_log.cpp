@@ -1,0 +1,975 @@
+#include "agents/claude_code_log.h"
+
+#include "agents/log_text.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+constexpr size_t kChunkBytes = 8u << 20;
+constexpr qint64 kParallelThreshold = 4 << 20;
+
+// Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
+// strings. Equal hashes of different keys would merge two replies; at 64 bits that needs
+// billions of replies in one file.
+class HashSet64
+{
+public:
+    bool insert(quint64 h)
+    {
+        if (h == 0)
+            h = 1; // 0 marks an empty slot
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == h)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = h;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+    [[nodiscard]] size_t bytes() const { return m_slots.capacity() * sizeof(quint64); }
+
+private:
+    void grow()
+    {
+        std::vector<quint64> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+        m_count = 0;
+        for (quint64 h : old)
+            if (h != 0)
+                insert(h);
+    }
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+};
+
+quint64 hashKey(std::string_view a, std::string_view b)
+{
+    // FNV-1a over both parts with the separator, then a final mix.
+    quint64 h = 1469598103934665603ull;
+    auto feed = [&h](std::string_view s) {
+        for (unsigned char c : s) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    feed(a);
+    feed("|");
+    feed(b);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Model identifiers, shared by every file of the reader.
+class ModelTable
+{
+public:
+    quint16 intern(std::string_view name)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_index.find(std::string(name));
+        if (it != m_index.end())
+            return it->second;
+        if (m_names.size() >= 0xFFFF)
+            return quint16(0xFFFE);
+        const auto idx = quint16(m_names.size());
+        m_names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        m_index.emplace(std::string(name), idx);
+        return idx;
+    }
+    QList<QString> names()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_names;
+    }
+    QString name(quint16 idx)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_names.value(idx);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, quint16> m_index;
+    QList<QString> m_names;
+};
+
+std::optional<std::string_view> str(const object &o, const char *key)
+{
+    std::string_view v;
+    if (o[key].get_string().get(v) == simdjson::SUCCESS)
+        return v;
+    return std::nullopt;
+}
+
+std::optional<object> obj(const object &o, const char *key)
+{
+    object v;
+    if (o[key].get_object().get(v) == simdjson::SUCCESS)
+        return v;
+    return std::nullopt;
+}
+
+// A token count: a JSON number with an integral value, else 0.
+qint64 count(const object &o, const char *key)
+{
+    element e;
+    if (o[key].get(e) != simdjson::SUCCESS)
+        return 0;
+    switch (e.type()) {
+    case simdjson::dom::element_type::INT64:
+        return e.get_int64().value_unsafe();
+    case simdjson::dom::element_type::UINT64: {
+        const auto v = e.get_uint64().value_unsafe();
+        return v > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(v);
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+        const double d = e.get_double().value_unsafe();
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
+            return qint64(d);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// An array all of whose elements are objects; anything else counts as none.
+std::optional<array> objectArray(const object &o, const char *key)
+{
+    array a;
+    if (o[key].get_array().get(a) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (element e : a)
+        if (!e.is_object())
+            return std::nullopt;
+    return a;
+}
+
+std::optional<qint64> date(const object &o, const char *key)
+{
+    if (const auto s = str(o, key))
+        return LogText::parseTimestamp(*s);
+    return std::nullopt;
+}
+
+QString qstr(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Keys whose values are identifiers or bookkeeping, never a title.
+bool isStructuralKey(std::string_view key)
+{
+    static const std::set<std::string_view> keys = {
+        "type", "sessionId", "session_id", "uuid", "parentUuid", "leafUuid", "messageId", "requestId",
+        "timestamp", "cwd", "gitBranch", "version", "userType", "isSidechain", "slug", "agentId"};
+    return keys.count(key) > 0;
+}
+
+struct FileState
+{
+    std::string path;
+    AgentTool tool = AgentTool::claudeCode;
+    bool wholeJson = false;
+    quint32 index = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    quint64 offset = 0;
+    std::string carry;
+    bool discarding = false; // dropping the rest of an overlong line until its line feed
+    HashSet64 seen;
+    std::optional<std::array<qint64, 3>> codexLastTotal;
+    std::unordered_map<std::string, AIUsageEvent> geminiEvents;
+    std::optional<qint64> jsonModifiedNs;
+    std::shared_ptr<std::vector<AIUsageEvent>> events = std::make_shared<std::vector<AIUsageEvent>>();
+    std::vector<std::pair<quint16, qint64>> modelCounts;
+    std::string lastCwd;
+    std::string lastBranch;
+    std::string lastModel;
+    quint16 lastModelIdx = 0;
+    bool hasLastModel = false;
+    AISessionMeta meta;
+    AIUsageChunk published; // records at or after the cutoff, as handed to snapshots
+    bool dirty = true;
+
+    void resetContent()
+    {
+        offset = 0;
+        carry.clear();
+        discarding = false;
+        seen = HashSet64();
+        codexLastTotal.reset();
+        geminiEvents.clear();
+        jsonModifiedNs.reset();
+        events = std::make_shared<std::vector<AIUsageEvent>>();
+        modelCounts.clear();
+        lastCwd.clear();
+        lastBranch.clear();
+        hasLastModel = false;
+        dirty = true;
+    }
+
+    std::vector<AIUsageEvent> &mutableEvents()
+    {
+        if (events.use_count() > 1)
+            events = std::make_shared<std::vector<AIUsageEvent>>(*events);
+        return *events;
+    }
+
+    void countModel(quint16 idx)
+    {
+        for (auto &[m, n] : modelCounts)
+            if (m == idx) {
+                ++n;
+                return;
+            }
+        modelCounts.emplace_back(idx, 1);
+    }
+};
+
+struct Candidate
+{
+    std::string path;
+    AgentTool tool;
+    bool wholeJson;
+    struct stat st;
+};
+
+qint64 mtimeNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+template <typename F>
+void listDir(const std::string &dir, F &&f)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue; // hidden entries, "." and ".."
+        f(std::string(e->d_name), e->d_type);
+    }
+    closedir(d);
+}
+
+bool endsWith(const std::string &s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Deep walk of a tree without following links to folders (no cycles).
+template <typename F>
+void walkTree(const std::string &dir, F &&f, int depth = 0)
+{
+    if (depth > 32)
+        return;
+    listDir(dir, [&](const std::string &name, unsigned char type) {
+        const std::string path = dir + '/' + name;
+        bool isDir = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            walkTree(path, f, depth + 1);
+        else
+            f(path, name);
+    });
+}
+
+} // namespace
+
+struct ClaudeCodeLog::Impl
+{
+    Options options;
+    ModelTable models;
+    QList<QString> paths;
+    QHash<QString, quint32> pathIndex;
+    std::unordered_map<std::string, std::unique_ptr<FileState>> files;
+    QHash<QString, AISessionMeta> sessions;
+    Stats lastStats;
+    std::atomic<qint64> bytesRead{0};
+
+    qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
+    QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
+
+    std::vector<Candidate> candidates(qint64 cutoffMs);
+    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::vector<char> &buffer);
+    void readLines(FileState &state, int fd, simdjson::dom::parser &parser, std::vector<char> &buffer);
+    void readWholeJson(FileState &state, const Candidate &c, simdjson::dom::parser &parser);
+    void handleLine(FileState &state, const char *data, size_t len, bool padded, simdjson::dom::parser &parser);
+    void parseClaude(const object &o, FileState &s);
+    void parseCodex(const object &o, FileState &s);
+    void parseGemini(const object &o, FileState &s);
+    void geminiMessage(const object &o, FileState &s);
+    quint16 modelIndex(FileState &s, std::string_view model);
+    void finishFile(FileState &s);
+    void publish(FileState &s, qint64 cutoffMs);
+    quint32 indexFor(const std::string &path);
+};
+
+namespace {
+
+std::optional<QString> readProjectRoot(const QString &projectDir)
+{
+    QFile f(projectDir + QStringLiteral("/.project_root"));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(f.readAll()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+ClaudeCodeLog::ClaudeCodeLog()
+    : ClaudeCodeLog(Options{})
+{
+}
+
+ClaudeCodeLog::ClaudeCodeLog(Options options)
+    : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+}
+
+ClaudeCodeLog::~ClaudeCodeLog() = default;
+
+QString ClaudeCodeLog::defaultRoot()
+{
+    if (qEnvironmentVariableIsSet("PERCHKIT_AI_HOME"))
+        return qEnvironmentVariable("PERCHKIT_AI_HOME");
+    return QDir::homePath();
+}
+
+QString ClaudeCodeLog::geminiProjectRoot(const QString &chatPath)
+{
+    QString folder = QFileInfo(chatPath).absolutePath();
+    auto components = [](const QString &p) { return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() + 1; };
+    while (QFileInfo(folder).fileName() != QLatin1String("chats") && components(folder) >= 3)
+        folder = QFileInfo(folder).absolutePath();
+    const QString project = QFileInfo(folder).absolutePath();
+    if (const auto text = readProjectRoot(project))
+        return *text;
+    return QFileInfo(project).fileName();
+}
+
+std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
+{
+    std::vector<Candidate> out;
+    const std::string base = root().toStdString();
+    const qint64 cutoffNs = cutoffMs * 1000000;
+    auto consider = [&](const std::string &path, AgentTool tool, bool wholeJson) {
+        Candidate c{path, tool, wholeJson, {}};
+        if (stat(path.c_str(), &c.st) != 0 || !S_ISREG(c.st.st_mode))
+            return;
+        if (mtimeNs(c.st) < cutoffNs)
+            return;
+        out.push_back(std::move(c));
+    };
+
+    const std::string projects = base + "/.claude/projects";
+    listDir(projects, [&](const std::string &dirName, unsigned char) {
+        const std::string dir = projects + '/' + dirName;
+        listDir(dir, [&](const std::string &name, unsigned char) {
+            if (endsWith(name, ".jsonl"))
+                consider(dir + '/' + name, AgentTool::claudeCode, false);
+        });
+    });
+
+    walkTree(base + "/.codex/sessions", [&](const std::string &path, const std::string &name) {
+        if (endsWith(name, ".jsonl"))
+            consider(path, AgentTool::codex, false);
+    });
+
+    for (const char *tmp : {"/.gemini/tmp", "/.cache/.gemini/tmp"}) {
+        const std::string tmpRoot = base + tmp;
+        listDir(tmpRoot, [&](const std::string &hash, unsigned char) {
+            walkTree(tmpRoot + '/' + hash + "/chats", [&](const std::string &path, const std::string &name) {
+                if (name.find(".tmp-") != std::string::npos || name.find(".unreadable-") != std::string::npos)
+                    return;
+                if (endsWith(name, ".jsonl"))
+                    consider(path, AgentTool::gemini, false);
+                else if (endsWith(name, ".json"))
+                    consider(path, AgentTool::gemini, true);
+            });
+        });
+    }
+
+    // One file reached by two roads (a linked folder, a hard link) is read once.
+    std::set<std::pair<dev_t, ino_t>> seenInodes;
+    std::vector<Candidate> unique;
+    unique.reserve(out.size());
+    for (auto &c : out)
+        if (seenInodes.insert({c.st.st_dev, c.st.st_ino}).second)
+            unique.push_back(std::move(c));
+    return unique;
+}
+
+quint32 ClaudeCodeLog::Impl::indexFor(const std::string &path)
+{
+    const QString p = QString::fromStdString(path);
+    const auto it = pathIndex.constFind(p);
+    if (it != pathIndex.constEnd())
+        return *it;
+    const auto idx = quint32(paths.size());
+    paths.append(p);
+    pathIndex.insert(p, idx);
+    return idx;
+}
+
+quint16 ClaudeCodeLog::Impl::modelIndex(FileState &s, std::string_view model)
+{
+    if (s.hasLastModel && s.lastModel == model)
+        return s.lastModelIdx;
+    s.lastModel.assign(model);
+    s.lastModelIdx = models.intern(model);
+    s.hasLastModel = true;
+    return s.lastModelIdx;
+}
+
+AILogSnapshotPtr ClaudeCodeLog::scan()
+{
+    auto &I = *d;
+    I.bytesRead = 0;
+    const qint64 cutoff = I.now() - kWindowSeconds * 1000;
+    std::vector<Candidate> cands = I.candidates(cutoff);
+
+    struct Work
+    {
+        FileState *state;
+        const Candidate *cand;
+        qint64 pending;
+    };
+    std::vector<Work> work;
+    std::set<std::string> live;
+    for (const Candidate &c : cands) {
+        live.insert(c.path);
+        auto &slot = I.files[c.path];
+        if (!slot) {
+            slot = std::make_unique<FileState>();
+            slot->path = c.path;
+            slot->tool = c.tool;
+            slot->wholeJson = c.wholeJson;
+            slot->index = I.indexFor(c.path);
+            slot->dev = c.st.st_dev;
+            slot->ino = c.st.st_ino;
+        }
+        FileState &s = *slot;
+        const auto size = quint64(c.st.st_size);
+        // A truncated file, or another file in its place, is read again from the beginning.
+        if (size < s.offset || s.dev != c.st.st_dev || s.ino != c.st.st_ino) {
+            s.resetContent();
+            s.meta = AISessionMeta();
+            s.dev = c.st.st_dev;
+            s.ino = c.st.st_ino;
+        }
+        const qint64 modifiedMs = mtimeNs(c.st) / 1000000;
+        if (s.meta.sessionId.isEmpty()) {
+            s.meta.sessionId = I.paths.at(int(s.index));
+            s.meta.tool = c.tool;
+        }
+        if (s.meta.fileModifiedMs != modifiedMs || s.meta.filePath.isEmpty()) {
+            s.meta.fileModifiedMs = modifiedMs;
+            s.meta.filePath = s.meta.sessionId;
+            s.dirty = true;
+        }
+        if (c.tool == AgentTool::gemini && s.meta.cwd.isEmpty()) {
+            s.meta.cwd = ClaudeCodeLog::geminiProjectRoot(s.meta.filePath);
+            s.dirty = true;
+        }
+        const bool needs = c.wholeJson ? (!s.jsonModifiedNs || *s.jsonModifiedNs != mtimeNs(c.st)) : size > s.offset;
+        if (needs)
+            work.push_back({&s, &c, c.wholeJson ? qint64(size) : qint64(size - s.offset)});
+    }
+
+    qint64 pendingBytes = 0;
+    for (const auto &w : work)
+        pendingBytes += w.pending;
+    int threads = I.options.threads > 0 ? I.options.threads
+                                        : std::min(8, int(std::max(1u, std::thread::hardware_concurrency())));
+    if (pendingBytes < kParallelThreshold || work.size() < 2)
+        threads = 1;
+    threads = std::min<int>(threads, int(work.size()));
+    // Largest first, so one big file does not start last.
+    std::sort(work.begin(), work.end(), [](const Work &a, const Work &b) { return a.pending > b.pending; });
+
+    std::atomic<size_t> next{0};
+    auto runner = [&] {
+        simdjson::dom::parser parser;
+        std::vector<char> buffer;
+        for (size_t i = next++; i < work.size(); i = next++)
+            I.readFile(*work[i].state, *work[i].cand, parser, buffer);
+    };
+    if (threads <= 1) {
+        runner();
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(runner);
+        for (auto &t : pool)
+            t.join();
+    }
+
+    for (auto it = I.files.begin(); it != I.files.end();) {
+        if (!live.count(it->first)) {
+            I.sessions.remove(it->second->meta.sessionId);
+            it = I.files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    auto snap = std::make_shared<AILogSnapshot>();
+    qint64 retained = 0;
+    qint64 records = 0;
+    for (auto &[path, s] : I.files) {
+        I.publish(*s, cutoff);
+        if (s->dirty) {
+            I.finishFile(*s);
+            I.sessions.insert(s->meta.sessionId, s->meta);
+            s->dirty = false;
+        }
+        if (s->published && !s->published->empty())
+            snap->chunks.push_back(s->published);
+        retained += qint64(s->events->capacity() * sizeof(AIUsageEvent)) + qint64(s->seen.bytes())
+            + qint64(s->carry.capacity()) + qint64(s->geminiEvents.size() * (sizeof(AIUsageEvent) + 64));
+        if (s->published && s->published.get() != s->events.get())
+            retained += qint64(s->published->capacity() * sizeof(AIUsageEvent));
+        records += s->published ? qint64(s->published->size()) : 0;
+    }
+    snap->paths = I.paths;
+    snap->models = I.models.names();
+    snap->sessions = I.sessions;
+    snap->scannedAt = QDateTime::fromMSecsSinceEpoch(I.now());
+    I.lastStats = {I.bytesRead.load(), int(work.size()), int(cands.size()), retained, records};
+    return snap;
+}
+
+ClaudeCodeLog::Stats ClaudeCodeLog::stats() const
+{
+    return d->lastStats;
+}
+
+void ClaudeCodeLog::Impl::publish(FileState &s, qint64 cutoffMs)
+{
+    if (s.tool == AgentTool::gemini) {
+        bool stale = !s.published || s.dirty;
+        if (!stale)
+            for (const auto &e : *s.published)
+                if (e.timestampMs < cutoffMs) {
+                    stale = true;
+                    break;
+                }
+        if (!stale)
+            return;
+        auto v = std::make_shared<std::vector<AIUsageEvent>>();
+        v->reserve(s.geminiEvents.size());
+        for (const auto &[id, e] : s.geminiEvents)
+            if (e.timestampMs >= cutoffMs)
+                v->push_back(e);
+        std::sort(v->begin(), v->end(), [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
+        s.published = std::move(v);
+        return;
+    }
+    // Line logs: records older than the window are dropped for good.
+    bool old = false;
+    for (const auto &e : *s.events)
+        if (e.timestampMs < cutoffMs) {
+            old = true;
+            break;
+        }
+    if (old) {
+        auto &ev = s.mutableEvents();
+        ev.erase(std::remove_if(ev.begin(), ev.end(), [cutoffMs](const auto &e) { return e.timestampMs < cutoffMs; }),
+                 ev.end());
+        ev.shrink_to_fit();
+    }
+    s.published = s.events;
+}
+
+void ClaudeCodeLog::Impl::finishFile(FileState &s)
+{
+    s.meta.modelCounts.clear();
+    for (const auto &[idx, n] : s.modelCounts)
+        s.meta.modelCounts.insert(models.name(idx), n);
+}
+
+void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::dom::parser &parser,
+                                   std::vector<char> &buffer)
+{
+    s.dirty = true;
+    if (c.wholeJson) {
+        readWholeJson(s, c, parser);
+        return;
+    }
+    const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    readLines(s, fd, parser, buffer);
+    ::close(fd);
+}
+
+void ClaudeCodeLog::Impl::readLines(FileState &s, int fd, simdjson::dom::parser &parser, std::vector<char> &buffer)
+{
+    if (buffer.size() < kChunkBytes + simdjson::SIMDJSON_PADDING)
+        buffer.resize(kChunkBytes + simdjson::SIMDJSON_PADDING);
+    quint64 pos = s.offset;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), kChunkBytes, off_t(pos));
+        if (n <= 0)
+            break;
+        pos += quint64(n);
+        bytesRead += n;
+        const char *data = buffer.data();
+        const char *end = data + n;
+        const char *cur = data;
+        while (cur < end) {
+            const char *nl = static_cast<const char *>(std::memchr(cur, '\n', size_t(end - cur)));
+            if (!nl) {
+                if (!s.discarding)
+                    s.carry.append(cur, size_t(end - cur));
+                break;
+            }
+            if (s.discarding) {
+                s.discarding = false;
+            } else if (!s.carry.empty()) {
+                s.carry.append(cur, size_t(nl - cur));
+                handleLine(s, s.carry.data(), s.carry.size(), false, parser);
+                s.carry.clear();
+            } else {
+                handleLine(s, cur, size_t(nl - cur), true, parser);
+            }
+            cur = nl + 1;
+        }
+    }
+    s.offset = pos;
+    // Only a line still unfinished at the end of the file is bounded.
+    if (qsizetype(s.carry.size()) > kCarryLimit) {
+        s.carry.clear();
+        s.carry.shrink_to_fit();
+        s.discarding = true;
+    } else if (s.carry.empty() && s.carry.capacity() > 4096) {
+        s.carry.shrink_to_fit();
+    }
+}
+
+void ClaudeCodeLog::Impl::handleLine(FileState &s, const char *data, size_t len, bool padded,
+                                     simdjson::dom::parser &parser)
+{
+    if (len == 0)
+        return;
+    element doc;
+    if (parser.parse(data, len, !padded).get(doc) != simdjson::SUCCESS)
+        return;
+    object o;
+    if (doc.get_object().get(o) != simdjson::SUCCESS)
+        return;
+    switch (s.tool) {
+    case AgentTool::claudeCode:
+        parseClaude(o, s);
+        break;
+    case AgentTool::codex:
+        parseCodex(o, s);
+        break;
+    case AgentTool::gemini:
+        parseGemini(o, s);
+        break;
+    }
+}
+
+void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
+{
+    const std::string_view kind = str(o, "type").value_or(std::string_view());
+    if (const auto cwd = str(o, "cwd"); cwd && !cwd->empty() && *cwd != s.lastCwd) {
+        s.lastCwd.assign(*cwd);
+        s.meta.cwd = qstr(*cwd);
+    }
+    if (const auto br = str(o, "gitBranch"); br && !br->empty() && *br != "HEAD" && *br != s.lastBranch) {
+        s.lastBranch.assign(*br);
+        s.meta.branch = qstr(*br);
+    }
+    const auto ts = date(o, "timestamp");
+    if (ts)
+        s.meta.note(*ts);
+
+    if (kind == "assistant") {
+        const auto message = obj(o, "message");
+        if (!message)
+            return;
+        const auto usage = obj(*message, "usage");
+        if (!usage)
+            return;
+        const std::string_view id = str(*message, "id").value_or(std::string_view());
+        std::optional<std::string_view> second = str(o, "requestId");
+        if (!second)
+            second = str(o, "uuid");
+        // Without a request id or uuid the key is random: such a reply is never de-duplicated.
+        if (second && !s.seen.insert(hashKey(id, *second)))
+            return;
+        if (!ts)
+            return; // undated: never counted, and never dated "now"
+        const std::string_view model = str(*message, "model").value_or(std::string_view());
+        AIUsageEvent e;
+        e.timestampMs = *ts;
+        e.session = s.index;
+        e.model = modelIndex(s, model);
+        e.tool = AgentTool::claudeCode;
+        e.input = count(*usage, "input_tokens");
+        e.output = count(*usage, "output_tokens");
+        e.cacheRead = count(*usage, "cache_read_input_tokens");
+        e.cacheWrite = count(*usage, "cache_creation_input_tokens");
+        s.mutableEvents().push_back(e);
+        s.meta.messages += 1;
+        if (!model.empty())
+            s.countModel(e.model);
+        return;
+    }
+    if (kind == "user") {
+        const auto message = obj(o, "message");
+        if (!message)
+            return;
+        const auto content = str(*message, "content");
+        if (!content)
+            return;
+        const QString text = LogText::singleLine(qstr(*content));
+        if (text.isEmpty() || text.startsWith(QLatin1Char('<')) || text.startsWith(QLatin1String("[Image")))
+            return;
+        if (!s.meta.firstPrompt)
+            s.meta.firstPrompt = text;
+        s.meta.lastPrompt = text;
+        return;
+    }
+    if (kind == "custom-title" || kind == "ai-title") {
+        std::optional<std::string_view> candidate;
+        for (const char *key : {"customTitle", "title", "aiTitle"})
+            if ((candidate = str(o, key)))
+                break;
+        if (!candidate) {
+            for (auto field : o) {
+                std::string_view v;
+                if (isStructuralKey(field.key) || field.value.get_string().get(v) != simdjson::SUCCESS)
+                    continue;
+                const auto chars = qstr(v).size();
+                if (chars >= 4 && chars < 120) {
+                    candidate = v;
+                    break;
+                }
+            }
+        }
+        if (candidate && !candidate->empty()) {
+            const QString title = LogText::singleLine(qstr(*candidate));
+            if (!title.isEmpty())
+                s.meta.title = title;
+        }
+    }
+}
+
+void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
+{
+    const auto ts = date(o, "timestamp");
+    if (ts)
+        s.meta.note(*ts);
+    const std::string_view kind = str(o, "type").value_or(std::string_view());
+    const auto payload = obj(o, "payload");
+    if (!payload)
+        return;
+    if (kind == "session_meta") {
+        if (const auto cwd = str(*payload, "cwd"))
+            s.meta.cwd = qstr(*cwd);
+        if (const auto git = obj(*payload, "git"))
+            if (const auto br = str(*git, "branch"))
+                s.meta.branch = qstr(*br);
+        return;
+    }
+    if (kind != "event_msg" || str(*payload, "type").value_or(std::string_view()) != "token_count")
+        return;
+    const auto info = obj(*payload, "info");
+    if (!info)
+        return;
+    const auto totals = obj(*info, "total_token_usage");
+    if (!totals)
+        return;
+    const std::array<qint64, 3> current = {count(*totals, "input_tokens"), count(*totals, "output_tokens"),
+                                           count(*totals, "cached_input_tokens")};
+    const std::array<qint64, 3> last = s.codexLastTotal.value_or(std::array<qint64, 3>{0, 0, 0});
+    const qint64 dIn = std::max<qint64>(0, current[0] - last[0]);
+    const qint64 dOut = std::max<qint64>(0, current[1] - last[1]);
+    const qint64 dCached = std::max<qint64>(0, current[2] - last[2]);
+    s.codexLastTotal = current;
+    if (dIn + dOut + dCached <= 0 || !ts)
+        return;
+    std::string_view model = "codex";
+    if (const auto m = str(*info, "model"))
+        model = *m;
+    else if (const auto pm = str(*payload, "model"))
+        model = *pm;
+    AIUsageEvent e;
+    e.timestampMs = *ts;
+    e.session = s.index;
+    e.model = modelIndex(s, model);
+    e.tool = AgentTool::codex;
+    e.input = std::max<qint64>(0, dIn - dCached);
+    e.output = dOut;
+    e.cacheRead = dCached;
+    s.mutableEvents().push_back(e);
+    s.meta.messages += 1;
+    s.countModel(e.model);
+}
+
+void ClaudeCodeLog::Impl::parseGemini(const object &o, FileState &s)
+{
+    if (const auto set = obj(o, "$set")) {
+        if (const auto messages = objectArray(*set, "messages"))
+            for (element m : *messages)
+                geminiMessage(m.get_object().value_unsafe(), s);
+        if (const auto summary = str(*set, "summary"); summary && !summary->empty())
+            s.meta.title = LogText::singleLine(qstr(*summary));
+        return;
+    }
+    element ignored;
+    if (o["$rewindTo"].get(ignored) == simdjson::SUCCESS)
+        return;
+    const bool hasType = o["type"].get(ignored) == simdjson::SUCCESS;
+    const bool hasSession = o["sessionId"].get(ignored) == simdjson::SUCCESS;
+    if (hasType || !hasSession) {
+        geminiMessage(o, s);
+        return;
+    }
+    if (const auto start = date(o, "startTime"))
+        s.meta.note(*start);
+    if (str(o, "kind").value_or(std::string_view()) == "subagent" && !s.meta.title)
+        s.meta.title = QStringLiteral("Subagent");
+}
+
+void ClaudeCodeLog::Impl::geminiMessage(const object &o, FileState &s)
+{
+    const auto ts = date(o, "timestamp");
+    if (ts)
+        s.meta.note(*ts);
+    const std::string_view type = str(o, "type").value_or(std::string_view());
+    if (type == "user") {
+        QString text;
+        element content;
+        if (o["content"].get(content) == simdjson::SUCCESS) {
+            std::string_view sv;
+            array a;
+            if (content.get_string().get(sv) == simdjson::SUCCESS) {
+                text = qstr(sv);
+            } else if (content.get_array().get(a) == simdjson::SUCCESS) {
+                bool allObjects = true;
+                for (element e : a)
+                    allObjects = allObjects && e.is_object();
+                if (allObjects) {
+                    QStringList parts;
+                    for (element e : a)
+                        if (const auto t = str(e.get_object().value_unsafe(), "text"))
+                            parts.append(qstr(*t));
+                    text = parts.join(QLatin1Char(' '));
+                }
+            }
+        }
+        text = LogText::singleLine(text);
+        if (!text.isEmpty()) {
+            if (!s.meta.firstPrompt)
+                s.meta.firstPrompt = text;
+            s.meta.lastPrompt = text;
+        }
+        return;
+    }
+    if (type != "gemini")
+        return;
+    const auto id = str(o, "id");
+    const auto tokens = obj(o, "tokens");
+    if (!id || !tokens)
+        return;
+    const qint64 input = count(*tokens, "input");
+    const qint64 cached = count(*tokens, "cached");
+    const qint64 output = count(*tokens, "output");
+    const qint64 thoughts = count(*tokens, "thoughts");
+    if (input + output + thoughts <= 0 || !ts)
+        return;
+    std::string_view model = "gemini";
+    if (const auto m = str(o, "model"); m && !m->empty())
+        model = *m;
+    AIUsageEvent e;
+    e.timestampMs = *ts;
+    e.session = s.index;
+    e.model = modelIndex(s, model);
+    e.tool = AgentTool::gemini;
+    e.input = std::max<qint64>(0, input - cached);
+    e.output = output + thoughts;
+    e.cacheRead = std::min(input, cached);
+    const auto [it, inserted] = s.geminiEvents.insert_or_assign(std::string(*id), e);
+    Q_UNUSED(it);
+    if (inserted) {
+        s.meta.messages += 1;
+        s.countModel(e.model);
+    }
+}
+
+void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, simdjson::dom::parser &parser)
+{
+    simdjson::padded_string bytes;
+    if (simdjson::padded_string::load(c.path).get(bytes) != simdjson::SUCCESS)
+        return;
+    bytesRead += qint64(bytes.size());
+    element doc;
+    object o;
+    if (parser.parse(bytes).get(doc) != simdjson::SUCCESS || doc.get_object().get(o) != simdjson::SUCCESS)
+        return; // tried again at the next scan
+    const QString cwd = s.meta.cwd;
+    const QString id = s.meta.sessionId;
+    const qint64 modified = s.meta.fileModifiedMs;
+    s.resetContent();
+    s.meta = AISessionMeta();
+    s.meta.sessionId = id;
+    s.meta.filePath = id;
+    s.meta.tool = AgentTool::gemini;
+    s.meta.cwd = cwd;
+    s.meta.fileModifiedMs = modified;
+    if (const auto start = date(o, "startTime"))
+        s.meta.note(*start);
+    if (const auto summary = str(o, "summary"); summary && !summary->empty())
+        s.meta.title = LogText::singleLine(qstr(*summary));
+    if (const auto messages = objectArray(o, "messages"))
+        for (element m : *messages)
+            geminiMessage(m.get_object().value_unsafe(), s);
+    s.jsonModifiedNs = mtimeNs(c.st);
+    s.offset = quint64(c.st.st_size);
+}

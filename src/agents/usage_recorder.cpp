@@ -1,0 +1,16 @@
+#include "agents/usage_recorder.h"
+
+#include "insights/wrapped_history.h"
+
+namespace UsageRecorder {
+
+void recordDayTotals(const QList<AIDayTotals> &days)
+{
+    QList<QPair<QDateTime, qint64>> totals;
+    totals.reserve(days.size());
+    for (const AIDayTotals &d : days)
+        totals.append({d.date, d.tokens});
+    WrappedHistory::shared().recordAITokens(totals);
+}
+
+} // namespace UsageRecorder

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "agents/usage_aggregation.h"
+
+// Hands the running day totals to the recap history, which keeps each day's largest value.
+namespace UsageRecorder {
+void recordDayTotals(const QList<AIDayTotals> &days);
+} // namespace UsageRecorder
