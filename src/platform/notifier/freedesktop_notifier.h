@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/notifier/user_notifier.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+// Notifications through the desktop's org.freedesktop.Notifications server. Every call is
+// asynchronous; a vanished server shows as a failed post, never as a wait.
+class FreedesktopNotifier final : public UserNotifier
+{
+    Q_OBJECT
+public:
+    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~FreedesktopNotifier() override;
+
+    void checkAvailability(std::function<void(bool, const QString &)> done) override;
+    void post(const UserNotificationRequest &request) override;
+    void remove(const QStringList &identifiers) override;
+
+    // Known after the first availability check or post; empty before.
+    [[nodiscard]] QStringList capabilities() const { return m_capabilities.value_or(QStringList()); }
+
+private slots:
+    void onActionInvoked(uint id, const QString &actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    struct Entry
+    {
+        uint serverId = 0;
+        bool inFlight = false;
+        bool closeWhenKnown = false;
+        std::optional<UserNotificationRequest> next;
+        QVariantMap userInfo;
+    };
+
+    void fetchCapabilities();
+    void send(const UserNotificationRequest &request);
+    void closeServerId(uint id);
+
+    QDBusConnection m_bus;
+    std::optional<QStringList> m_capabilities;
+    bool m_fetchingCapabilities = false;
+    QList<std::function<void(bool, const QString &)>> m_capabilityWaiters;
+    QHash<QString, Entry> m_entries;
+    QHash<uint, QString> m_identifierById;
+};

@@ -1,0 +1,1 @@
+#include "platform/notifier/user_notifier.h"

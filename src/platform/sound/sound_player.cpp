@@ -1,0 +1,1 @@
+#include "platform/sound/sound_player.h"

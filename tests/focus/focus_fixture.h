@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/live_activity.h"
+#include "core/notification_names.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "insights/wrapped_history.h"
+#include "platform/autostart/login_item.h"
+#include "platform/bus/app_bus.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/notifier/fake_user_notifier.h"
+#include "platform/sound/recording_sound_player.h"
+#include "support/test_env.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The focus engine over a manual clock, in-memory defaults and recording fakes.
+class FocusFixture : public ::testing::Test
+{
+protected:
+    explicit FocusFixture(QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(10, 0)))
+        : clock(std::move(start))
+    {
+    }
+
+    void SetUp() override
+    {
+        logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
+        DebugLog::configureForTesting(logPath);
+        AppBus::instance().observe(NotificationNames::timerFinished, &observer, [this](const QVariant &) {
+            ++timerFinishedPosts;
+        });
+        AppBus::instance().observe(NotificationNames::pomodoroRevealRequested, &observer,
+                                   [this](const QVariant &) { ++revealPosts; });
+        makeModel();
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        DemoMode::setForTesting(false);
+        DebugLog::configureForTesting(std::nullopt);
+    }
+
+    // (Re)creates the model over the same store, as a restart would.
+    void makeModel()
+    {
+        model.reset();
+        pomodoroNotifier = std::make_unique<PomodoroNotifier>(notifier, settings);
+        pomodoroNotifier->registerCategories();
+        model = std::make_unique<PomodoroModel>(
+            PomodoroModel::Services{clock, settings, activities, *pomodoroNotifier, sound, history});
+    }
+
+    QString log()
+    {
+        DebugLog::flush();
+        QFile f(logPath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    bool pomodoroActivityShown() const
+    {
+        return activities.entry(LiveActivityCenter::Source::pomodoro).has_value();
+    }
+
+    // Runs a block to its end.
+    void runOut()
+    {
+        clock.advanceSeconds(model->remaining() + 0.3);
+    }
+    void finishWorkBlock()
+    {
+        model->toggleFromMenu();
+        runOut();
+    }
+
+    ManualClock clock;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings{store, login};
+    LiveActivityCenter activities{clock};
+    FakeUserNotifier notifier;
+    RecordingSoundPlayer sound;
+    WrappedHistory history{clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
+    std::unique_ptr<PomodoroNotifier> pomodoroNotifier;
+    std::unique_ptr<PomodoroModel> model;
+    QObject observer;
+    QString logPath;
+    int timerFinishedPosts = 0;
+    int revealPosts = 0;
+};
