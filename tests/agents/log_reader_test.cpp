@@ -1,0 +1,352 @@
+#include "agent_corpus.h"
+#include "agents/claude_code_log.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include <sys/time.h>
+
+namespace {
+
+using Tuple = std::tuple<QString, qint64, qint64, qint64, qint64, qint64, QString>;
+
+const QDateTime kNow(QDate(2026, 3, 2), QTime(15, 30));
+
+ClaudeCodeLog::Options options(const QString &root, int threads = 1, QDateTime now = kNow)
+{
+    ClaudeCodeLog::Options o;
+    o.root = root;
+    o.threads = threads;
+    o.nowMs = [now] { return now.toMSecsSinceEpoch(); };
+    return o;
+}
+
+std::vector<Tuple> collect(const AILogSnapshot &snap)
+{
+    std::vector<Tuple> out;
+    snap.forEachEvent([&](const AIUsageEvent &e) {
+        out.emplace_back(snap.sessionId(e), e.timestampMs, e.input, e.output, e.cacheRead, e.cacheWrite,
+                         snap.model(e));
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Tuple> collect(const QList<AgentCorpus::Record> &records)
+{
+    std::vector<Tuple> out;
+    for (const auto &r : records)
+        out.emplace_back(r.path, r.timestampMs, r.input, r.output, r.cacheRead, r.cacheWrite, r.model);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    struct timeval tv[2];
+    tv[0].tv_sec = tv[1].tv_sec = when.toSecsSinceEpoch();
+    tv[0].tv_usec = tv[1].tv_usec = 0;
+    utimes(QFile::encodeName(path).constData(), tv);
+}
+
+void append(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+    f.close();
+    setModified(path, kNow.addSecs(-60));
+}
+
+QByteArray reply(const char *id, qint64 input, const QDateTime &at = kNow.addSecs(-600))
+{
+    return AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(at.toMSecsSinceEpoch()), QString::fromLatin1(id),
+                                            QStringLiteral("req_") + QString::fromLatin1(id),
+                                            QStringLiteral("claude-sonnet-4-5"), input, 0, 0, 0)
+        + "\n";
+}
+
+QString claudeFile(const QString &root, const char *project = "p", const char *stem = "s1")
+{
+    return root + QStringLiteral("/.claude/projects/") + QLatin1String(project) + QLatin1Char('/')
+        + QLatin1String(stem) + QStringLiteral(".jsonl");
+}
+
+qint64 inputSum(const AILogSnapshot &snap)
+{
+    qint64 sum = 0;
+    snap.forEachEvent([&](const AIUsageEvent &e) { sum += e.input; });
+    return sum;
+}
+
+} // namespace
+
+TEST(ClaudeCodeLogCorpus, FindsExactlyTheRecordsTheGeneratorWrote)
+{
+    const QString root = testenv::freshDir(QStringLiteral("corpus"));
+    AgentCorpus::Options o;
+    o.root = root;
+    o.now = kNow;
+    const AgentCorpus::Truth truth = AgentCorpus::generate(o);
+    for (int threads : {1, 4}) {
+        ClaudeCodeLog log(options(root, threads));
+        const auto snap = log.scan();
+        EXPECT_EQ(collect(*snap), collect(truth.records)) << threads << " threads";
+        EXPECT_EQ(snap->sessions.size(), truth.cwds.size());
+        for (auto it = truth.cwds.cbegin(); it != truth.cwds.cend(); ++it) {
+            ASSERT_TRUE(snap->sessions.contains(it.key())) << qPrintable(it.key());
+            EXPECT_EQ(snap->sessions.value(it.key()).cwd, it.value());
+        }
+        for (const QString &ignored : truth.ignoredPaths)
+            EXPECT_FALSE(snap->sessions.contains(ignored));
+        // A second scan of unchanged files reads nothing and changes nothing.
+        const auto again = log.scan();
+        EXPECT_EQ(log.stats().bytesRead, 0);
+        EXPECT_EQ(collect(*again), collect(truth.records));
+    }
+}
+
+TEST(ClaudeCodeLogCorpus, SessionDescriptionsCarryTitlesPromptsAndCounts)
+{
+    const QString root = testenv::freshDir(QStringLiteral("meta"));
+    AgentCorpus::Options o;
+    o.root = root;
+    o.now = kNow;
+    o.claudeSessions = 2;
+    const auto truth = AgentCorpus::generate(o);
+    ClaudeCodeLog log(options(root));
+    const auto snap = log.scan();
+    for (const AISessionMeta &meta : snap->sessions) {
+        qint64 counted = 0;
+        for (const auto &r : truth.records)
+            counted += r.path == meta.sessionId ? 1 : 0;
+        EXPECT_EQ(meta.messages, counted) << qPrintable(meta.sessionId);
+        qint64 byModel = 0;
+        for (qint64 n : meta.modelCounts)
+            byModel += n;
+        EXPECT_EQ(byModel, counted);
+        if (meta.tool == AgentTool::claudeCode) {
+            EXPECT_TRUE(meta.title && meta.title->startsWith(QStringLiteral("Cart rewrite")));
+            EXPECT_TRUE(meta.firstPrompt && meta.firstPrompt->startsWith(QStringLiteral("Refactor the cart")));
+            EXPECT_EQ(meta.branch, QStringLiteral("main"));
+        }
+        if (meta.tool == AgentTool::gemini) {
+            EXPECT_EQ(meta.lastPrompt, QStringLiteral("Fix the flaky test"));
+        }
+    }
+}
+
+TEST(ClaudeCodeLogIncremental, AppendingReadsOnlyTheNewBytes)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    testenv::writeFile(path, reply("a", 1) + reply("b", 2));
+    ClaudeCodeLog log(options(root));
+    EXPECT_EQ(inputSum(*log.scan()), 3);
+    const QByteArray more = reply("c", 4) + reply("b", 2); // a repeat of b is not counted again
+    append(path, more);
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+    EXPECT_EQ(log.stats().bytesRead, more.size());
+}
+
+TEST(ClaudeCodeLogIncremental, APartialLastLineCountsOnceItsLineFeedArrives)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    QByteArray line = reply("a", 5);
+    line.chop(1);
+    testenv::writeFile(path, reply("x", 1) + line.left(40));
+    ClaudeCodeLog log(options(root));
+    EXPECT_EQ(inputSum(*log.scan()), 1);
+    append(path, line.mid(40));
+    EXPECT_EQ(inputSum(*log.scan()), 1);
+    append(path, "\n");
+    EXPECT_EQ(inputSum(*log.scan()), 6);
+    EXPECT_EQ(inputSum(*log.scan()), 6);
+}
+
+TEST(ClaudeCodeLogIncremental, TruncatedOrReplacedFilesAreReadFromTheStart)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    testenv::writeFile(path, reply("a", 1) + reply("b", 2) + reply("c", 4));
+    ClaudeCodeLog log(options(root));
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+
+    testenv::writeFile(path, reply("d", 8)); // truncated in place, smaller
+    setModified(path, kNow.addSecs(-30));
+    EXPECT_EQ(inputSum(*log.scan()), 8);
+
+    // Another file moved in place, larger than the offset: a new inode, read from its start.
+    const QString other = root + QStringLiteral("/replacement.jsonl");
+    testenv::writeFile(other, reply("e", 16) + reply("f", 32) + reply("g", 64));
+    setModified(other, kNow.addSecs(-20));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_EQ(inputSum(*log.scan()), 112);
+}
+
+TEST(ClaudeCodeLogIncremental, OnlyAnUnfinishedLineAtTheEndIsBounded)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    // A complete line longer than a read chunk and than the carry limit still parses.
+    QByteArray big = reply("big", 7);
+    big.insert(big.indexOf("\"content\":[") + 11, "{\"type\":\"text\",\"text\":\"" + QByteArray(9 << 20, 'x') + "\"},");
+    testenv::writeFile(path, big);
+    ClaudeCodeLog log(options(root));
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+
+    // An unfinished line above the limit at the end of the file is dropped, with its tail.
+    QByteArray overlong = reply("lost", 100);
+    overlong.insert(overlong.indexOf("\"content\":[") + 11,
+                    "{\"type\":\"text\",\"text\":\"" + QByteArray(1100000, 'y') + "\"},");
+    overlong.chop(1);
+    append(path, overlong.left(1050000));
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+    append(path, overlong.mid(1050000) + "\n" + reply("after", 1000));
+    EXPECT_EQ(inputSum(*log.scan()), 1007);
+}
+
+TEST(ClaudeCodeLogIncremental, SessionsAreKeyedByTheirFullPath)
+{
+    const QString root = testenv::freshDir();
+    const QString a = claudeFile(root, "alpha", "same");
+    const QString b = claudeFile(root, "beta", "same");
+    testenv::writeFile(a, reply("a", 1));
+    testenv::writeFile(b, reply("b", 2));
+    ClaudeCodeLog log(options(root));
+    auto snap = log.scan();
+    EXPECT_EQ(snap->sessions.size(), 2);
+    EXPECT_EQ(inputSum(*snap), 3);
+    QFile::remove(a);
+    snap = log.scan();
+    EXPECT_EQ(snap->sessions.keys(), QList<QString>{b});
+    EXPECT_EQ(inputSum(*snap), 2);
+    append(b, reply("c", 4));
+    EXPECT_EQ(inputSum(*log.scan()), 6);
+}
+
+TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
+{
+    const QString root = testenv::freshDir();
+    testenv::writeFile(claudeFile(root, "p", "counted"), reply("a", 1));
+    testenv::writeFile(root + QStringLiteral("/.claude/projects/p/upper.JSONL"), reply("b", 2));
+    testenv::writeFile(root + QStringLiteral("/.claude/projects/p/deeper/sub.jsonl"), reply("c", 4));
+    testenv::writeFile(root + QStringLiteral("/.claude/projects/.hidden/h.jsonl"), reply("d", 8));
+    const QString old = claudeFile(root, "p", "old");
+    testenv::writeFile(old, reply("e", 16));
+    setModified(old, kNow.addDays(-31));
+    const QString gem = root + QStringLiteral("/.gemini/tmp/h1/chats/session.tmp-1.json");
+    testenv::writeFile(gem, "{\"messages\":[]}");
+    ClaudeCodeLog log(options(root));
+    const auto snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 1);
+    EXPECT_EQ(snap->sessions.size(), 1);
+
+    // The environment's root replaces HOME entirely.
+    qputenv("PERCHKIT_AI_HOME", QFile::encodeName(root));
+    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), root);
+    qunsetenv("PERCHKIT_AI_HOME");
+    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), QDir::homePath());
+}
+
+TEST(ClaudeCodeLogParsers, ClaudeRecordRules)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    const QByteArray ts = "\"timestamp\":\"2026-03-02T10:00:00Z\"";
+    QByteArray lines;
+    lines += "{\"type\":\"user\"," + ts + ",\"cwd\":\"/w/shop\",\"gitBranch\":\"dev\",\"message\":{\"content\":\"First\"}}\n";
+    lines += "{\"type\":\"user\"," + ts + ",\"gitBranch\":\"HEAD\",\"cwd\":\"\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"array\"}]}}\n";
+    lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"<command-name>x</command-name>\"}}\n";
+    lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"[Image #1]\"}}\n";
+    lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"Second\\nprompt\"}}\n";
+    // No request id and no uuid: counted every time.
+    const QByteArray anonymous = "{\"type\":\"assistant\"," + ts
+        + ",\"message\":{\"id\":\"m\",\"model\":\"\",\"usage\":{\"input_tokens\":3,\"output_tokens\":1.0}}}\n";
+    lines += anonymous + anonymous;
+    // A timestamp given as a number: the record is skipped, never dated now.
+    lines += "{\"type\":\"assistant\",\"timestamp\":1772445600,\"requestId\":\"r9\",\"message\":{\"id\":\"m9\","
+             "\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":500}}}\n";
+    lines += "{\"type\":\"assistant\"," + ts + ",\"message\":{\"id\":\"nousage\"}}\n";
+    lines += "{\"type\":\"custom-title\",\"sessionId\":\"3f1c5e2a-aaaa-bbbb-cccc-1234567890ab\"}\n";
+    testenv::writeFile(path, lines);
+    ClaudeCodeLog log(options(root));
+    auto snap = log.scan();
+    const AISessionMeta meta = snap->sessions.value(path);
+    EXPECT_EQ(meta.cwd, QStringLiteral("/w/shop"));
+    EXPECT_EQ(meta.branch, QStringLiteral("dev"));
+    EXPECT_EQ(meta.firstPrompt, QStringLiteral("First"));
+    EXPECT_EQ(meta.lastPrompt, QStringLiteral("Second prompt"));
+    EXPECT_EQ(meta.messages, 2);
+    EXPECT_TRUE(meta.modelCounts.isEmpty());
+    EXPECT_EQ(inputSum(*snap), 6);
+    // A title is never taken from an identifier or the record's type.
+    EXPECT_FALSE(meta.title.has_value());
+
+    append(path, "{\"type\":\"ai-title\",\"sessionId\":\"x\",\"uuid\":\"u-1234\",\"text\":\"Checkout rewrite\"}\n");
+    snap = log.scan();
+    EXPECT_EQ(snap->sessions.value(path).title, QStringLiteral("Checkout rewrite"));
+    append(path, "{\"type\":\"custom-title\",\"customTitle\":\"\",\"title\":\"ignored\"}\n");
+    snap = log.scan();
+    EXPECT_EQ(snap->sessions.value(path).title, QStringLiteral("Checkout rewrite"));
+}
+
+TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
+{
+    const QString root = testenv::freshDir();
+    const QString dir = root + QStringLiteral("/.gemini/tmp/abc123");
+    const QString chat = dir + QStringLiteral("/chats/session-1.json");
+    auto message = [](const char *id, int input, int output) {
+        return QByteArray("{\"id\":\"") + id + "\",\"timestamp\":\"2026-03-02T09:00:00Z\",\"type\":\"gemini\","
+               "\"model\":\"gemini-2.5-pro\",\"tokens\":{\"input\":" + QByteArray::number(input)
+            + ",\"cached\":0,\"output\":" + QByteArray::number(output) + ",\"thoughts\":0}}";
+    };
+    testenv::writeFile(chat, "{\"summary\":\"Flaky\",\"messages\":[" + message("m1", 10, 1) + "]}");
+    setModified(chat, kNow.addSecs(-300));
+    ClaudeCodeLog log(options(root));
+    auto snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 10);
+    EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("abc123")); // no .project_root: the hash
+    EXPECT_EQ(snap->sessions.value(chat).title, QStringLiteral("Flaky"));
+
+    // Rewritten with the same modification time: not read again.
+    testenv::writeFile(chat, "{\"messages\":[" + message("m1", 10, 1) + "," + message("m2", 20, 1) + "]}");
+    setModified(chat, kNow.addSecs(-300));
+    EXPECT_EQ(inputSum(*log.scan()), 10);
+    // A new time: rebuilt from scratch, so m1 is not counted twice.
+    setModified(chat, kNow.addSecs(-200));
+    snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 30);
+    EXPECT_EQ(snap->sessions.value(chat).messages, 2);
+    EXPECT_FALSE(snap->sessions.value(chat).title.has_value());
+
+    // Replies with no tokens give no record but widen the span; zero-token replies stay uncounted.
+    const QString lines = dir + QStringLiteral("/chats/session-2.jsonl");
+    testenv::writeFile(lines, "{\"sessionId\":\"s\",\"startTime\":\"2026-03-02T08:00:00Z\",\"kind\":\"subagent\"}\n"
+                              "{\"id\":\"z\",\"timestamp\":\"2026-03-02T08:30:00Z\",\"type\":\"gemini\",\"tokens\":"
+                              "{\"input\":0,\"output\":0,\"thoughts\":0}}\n");
+    setModified(lines, kNow.addSecs(-100));
+    snap = log.scan();
+    const AISessionMeta meta = snap->sessions.value(lines);
+    EXPECT_EQ(meta.title, QStringLiteral("Subagent"));
+    EXPECT_EQ(meta.messages, 0);
+    EXPECT_EQ(meta.lastTimestampMs, QDateTime(QDate(2026, 3, 2), QTime(8, 30), Qt::UTC).toMSecsSinceEpoch());
+}
+
+TEST(ClaudeCodeLogParsers, GeminiProjectRootFromItsFile)
+{
+    const QString dir = testenv::freshDir() + QStringLiteral("/.gemini/tmp/hash9");
+    testenv::writeFile(dir + QStringLiteral("/.project_root"), "  /home/dev/site \n");
+    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/deep/x.json")),
+              QStringLiteral("/home/dev/site"));
+    testenv::writeFile(dir + QStringLiteral("/.project_root"), "   \n");
+    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/x.json")), QStringLiteral("hash9"));
+}
