@@ -1,0 +1,508 @@
+// GLib and the calendar server's headers come first and the unit builds with QT_NO_KEYWORDS:
+// GLib's headers use "signals" as a name.
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+#include "platform/calendar/eds_calendar_backend.h"
+#include "platform/calendar/ical_detail.h"
+
+#include <QPointer>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <atomic>
+#include <map>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+template <typename T>
+struct GUnref
+{
+    void operator()(T *p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T>
+using GRef = std::unique_ptr<T, GUnref<T>>;
+
+QString errorText(GError *error)
+{
+    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
+icalcomponent *native(ICalComponent *c)
+{
+    return static_cast<icalcomponent *>(i_cal_object_get_native(I_CAL_OBJECT(c)));
+}
+
+icaltimetype nativeTime(ICalTime *t)
+{
+    return *static_cast<icaltimetype *>(i_cal_object_get_native(I_CAL_OBJECT(t)));
+}
+
+QString utcStamp(const QDateTime &t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+struct Source
+{
+    QString uid;
+    QString title;
+    QString color;
+};
+
+struct Client
+{
+    GRef<ECalClient> client;
+    GRef<ECalClientView> view;
+};
+
+} // namespace
+
+struct EdsCalendarBackend::Private
+{
+    Options options;
+    EdsCalendarBackend *q = nullptr;
+    std::thread thread;
+    GMainContext *context = nullptr;
+    GMainLoop *loop = nullptr;
+    std::atomic<int> calendars{-1}; // enabled calendars; -1 until the first look
+    std::atomic<int> taskLists{-1};
+
+    // Server thread only.
+    ESourceRegistry *registry = nullptr;
+    std::map<QString, Client> clients; // by source uid + kind
+    QStringList ownAddresses;
+    GSource *changeDebounce = nullptr;
+    GSource *sourceDebounce = nullptr;
+
+    void post(std::function<void()> job)
+    {
+        auto *p = new std::function<void()>(std::move(job));
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()> *>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            p, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+    }
+
+    template <typename R>
+    void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
+    {
+        QPointer<QObject> guard(receiver);
+        post([job = std::move(job), guard, done = std::move(done)]() mutable {
+            R result = job();
+            QObject *target = guard.data();
+            if (!target)
+                return;
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done = std::move(done), result = std::move(result)]() mutable {
+                    if (guard)
+                        done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void toGui(std::function<void(EdsCalendarBackend *)> f)
+    {
+        QPointer<EdsCalendarBackend> self(q);
+        QMetaObject::invokeMethod(
+            q, [self, f = std::move(f)] {
+                if (self)
+                    f(self.data());
+            },
+            Qt::QueuedConnection);
+    }
+
+    void log(const QString &line)
+    {
+        if (options.log)
+            options.log(line);
+    }
+
+    // --- server thread ---
+
+    void start()
+    {
+        GError *error = nullptr;
+        registry = e_source_registry_new_sync(nullptr, &error);
+        if (!registry) {
+            log(QStringLiteral("calendar: calendar server unavailable: ") + errorText(error));
+            calendars = 0;
+            taskLists = 0;
+            toGui([](EdsCalendarBackend *b) { Q_EMIT b->accessChanged(); });
+            return;
+        }
+        for (const char *sig : {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"})
+            g_signal_connect_swapped(registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
+        recount();
+    }
+
+    QList<Source> sources(const char *extension)
+    {
+        QList<Source> out;
+        if (!registry)
+            return out;
+        GList *list = e_source_registry_list_enabled(registry, extension);
+        for (GList *l = list; l; l = l->next) {
+            ESource *s = E_SOURCE(l->data);
+            auto *sel = static_cast<ESourceSelectable *>(e_source_get_extension(s, extension));
+            if (sel && !e_source_selectable_get_selected(sel))
+                continue;
+            Source src{QString::fromUtf8(e_source_get_uid(s)), QString::fromUtf8(e_source_get_display_name(s)), {}};
+            if (sel) {
+                const QString c = QString::fromUtf8(e_source_selectable_get_color(sel));
+                if (c.startsWith(QLatin1Char('#')) && c.size() >= 7)
+                    src.color = c.left(7).toLower();
+            }
+            out.append(src);
+        }
+        g_list_free_full(list, g_object_unref);
+        return out;
+    }
+
+    void recount()
+    {
+        const int c = int(sources(E_SOURCE_EXTENSION_CALENDAR).size());
+        const int t = int(sources(E_SOURCE_EXTENSION_TASK_LIST).size());
+        QStringList own;
+        GList *ids = registry ? e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_MAIL_IDENTITY) : nullptr;
+        for (GList *l = ids; l; l = l->next) {
+            auto *id = static_cast<ESourceMailIdentity *>(
+                e_source_get_extension(E_SOURCE(l->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+            if (const gchar *a = e_source_mail_identity_get_address(id))
+                own.append(QString::fromUtf8(a).trimmed().toLower());
+        }
+        g_list_free_full(ids, g_object_unref);
+        ownAddresses = own;
+        const bool differs = c != calendars.load() || t != taskLists.load();
+        calendars = c;
+        taskLists = t;
+        if (differs)
+            toGui([](EdsCalendarBackend *b) { Q_EMIT b->accessChanged(); });
+    }
+
+    void sourcesChangedSoon()
+    {
+        if (sourceDebounce)
+            return;
+        sourceDebounce = g_timeout_source_new(200);
+        g_source_set_callback(
+            sourceDebounce,
+            [](gpointer data) -> gboolean {
+                auto *self = static_cast<Private *>(data);
+                g_source_unref(self->sourceDebounce);
+                self->sourceDebounce = nullptr;
+                self->clients.clear(); // sources may have gone; reconnect on the next call
+                self->recount();
+                self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(sourceDebounce, context);
+    }
+
+    void changedSoon()
+    {
+        // The server batches view notifications; one refresh per burst is enough.
+        if (changeDebounce)
+            return;
+        changeDebounce = g_timeout_source_new(150);
+        g_source_set_callback(
+            changeDebounce,
+            [](gpointer data) -> gboolean {
+                auto *self = static_cast<Private *>(data);
+                g_source_unref(self->changeDebounce);
+                self->changeDebounce = nullptr;
+                self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(changeDebounce, context);
+    }
+
+    ECalClient *client(const QString &uid, ECalClientSourceType type)
+    {
+        const QString key = uid + (type == E_CAL_CLIENT_SOURCE_TYPE_EVENTS ? QStringLiteral("#e") : QStringLiteral("#t"));
+        if (auto it = clients.find(key); it != clients.end())
+            return it->second.client.get();
+        GRef<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
+        if (!source)
+            return nullptr;
+        GError *error = nullptr;
+        // (guint32)-1: a local calendar never reports "connected", and 0 waits forever.
+        auto *c = E_CAL_CLIENT(e_cal_client_connect_sync(source.get(), type, guint32(-1), nullptr, &error));
+        if (!c) {
+            log(QStringLiteral("calendar: cannot open ") + uid + QStringLiteral(": ") + errorText(error));
+            return nullptr;
+        }
+        const QByteArray zoneName = QTimeZone::systemTimeZoneId();
+        if (ICalTimezone *zone = i_cal_timezone_get_builtin_timezone(zoneName.constData()))
+            e_cal_client_set_default_timezone(c, zone);
+        Client entry;
+        entry.client.reset(c);
+        ECalClientView *view = nullptr;
+        if (e_cal_client_get_view_sync(c, "#t", &view, nullptr, &error)) {
+            e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+            for (const char *sig : {"objects-added", "objects-modified", "objects-removed"})
+                g_signal_connect_swapped(view, sig, G_CALLBACK(+[](Private *self) { self->changedSoon(); }), this);
+            e_cal_client_view_start(view, &error);
+            if (error)
+                log(QStringLiteral("calendar: no change view for ") + uid + QStringLiteral(": ") + errorText(error));
+            entry.view.reset(view);
+        } else {
+            log(QStringLiteral("calendar: no change view for ") + uid + QStringLiteral(": ") + errorText(error));
+        }
+        auto [it, inserted] = clients.emplace(key, std::move(entry));
+        return it->second.client.get();
+    }
+
+    QList<CalendarEvent> events(QDate day)
+    {
+        QList<CalendarEvent> out;
+        const QDateTime from = CalendarDay::startOf(day);
+        const QDateTime to = CalendarDay::endOf(day);
+        const QByteArray sexp = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
+                                    .arg(utcStamp(from), utcStamp(to))
+                                    .toUtf8();
+        for (const Source &src : sources(E_SOURCE_EXTENSION_CALENDAR)) {
+            ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+            if (!c)
+                continue;
+            GSList *comps = nullptr;
+            GError *error = nullptr;
+            if (!e_cal_client_get_object_list_sync(c, sexp.constData(), &comps, nullptr, &error)) {
+                log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + errorText(error));
+                continue;
+            }
+            // The server's time index can miss a moved occurrence while another program has the
+            // calendar open; expanding each item itself is right.
+            QStringList seen;
+            struct Ctx
+            {
+                QList<CalendarEvent> *out;
+                IcalFile::Context context;
+            } ctx{&out, {src.uid, src.title, src.color, ownAddresses}};
+            for (GSList *l = comps; l; l = l->next) {
+                auto *comp = static_cast<ICalComponent *>(l->data);
+                const QString uid = QString::fromUtf8(i_cal_component_get_uid(comp));
+                if (uid.isEmpty() || seen.contains(uid))
+                    continue;
+                seen.append(uid);
+                ICalComponent *master = nullptr;
+                GRef<ICalComponent> fetched;
+                if (!e_cal_util_component_has_recurrences(comp) && e_cal_util_component_is_instance(comp)) {
+                    ICalComponent *m = nullptr;
+                    if (e_cal_client_get_object_sync(c, uid.toUtf8().constData(), nullptr, &m, nullptr, nullptr)) {
+                        fetched.reset(m);
+                        master = m;
+                    }
+                }
+                if (!master)
+                    master = comp;
+                e_cal_client_generate_instances_for_object_sync(
+                    c, master, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()), nullptr,
+                    +[](ICalComponent *icomp, ICalTime *start, ICalTime *end, gpointer data, GCancellable *,
+                        GError **) -> gboolean {
+                        auto *ctx = static_cast<Ctx *>(data);
+                        if (auto e = IcalDetail::occurrence(native(icomp), nativeTime(start), nativeTime(end),
+                                                            ctx->context))
+                            ctx->out->append(*e);
+                        return TRUE;
+                    },
+                    &ctx);
+            }
+            g_slist_free_full(comps, g_object_unref);
+        }
+        // The range given to the server is a filter of candidates; keep the day's occurrences only.
+        out.removeIf([&](const CalendarEvent &e) {
+            return e.isAllDay ? !(e.start < to && e.end > from)
+                              : !(e.start < to && (e.end > from || (e.end == e.start && e.start >= from)));
+        });
+        return out;
+    }
+
+    QList<CalendarReminder> reminders()
+    {
+        QList<CalendarReminder> out;
+        for (const Source &src : sources(E_SOURCE_EXTENSION_TASK_LIST)) {
+            ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+            if (!c)
+                continue;
+            GSList *comps = nullptr;
+            GError *error = nullptr;
+            if (!e_cal_client_get_object_list_sync(c, "(not (is-completed?))", &comps, nullptr, &error)) {
+                log(QStringLiteral("reminders: cannot read ") + src.title + QStringLiteral(": ") + errorText(error));
+                continue;
+            }
+            for (GSList *l = comps; l; l = l->next)
+                if (auto r = IcalDetail::openTodo(native(static_cast<ICalComponent *>(l->data)), src.uid))
+                    out.append(*r);
+            g_slist_free_full(comps, g_object_unref);
+        }
+        return out;
+    }
+
+    Result<void> complete(const QString &identifier)
+    {
+        const qsizetype slash = identifier.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return Result<void>::failure(QStringLiteral("unknown to-do ") + identifier);
+        ECalClient *c = client(identifier.left(slash), E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+        if (!c)
+            return Result<void>::failure(QStringLiteral("the task list is not available"));
+        ICalComponent *comp = nullptr;
+        GError *error = nullptr;
+        if (!e_cal_client_get_object_sync(c, identifier.mid(slash + 1).toUtf8().constData(), nullptr, &comp, nullptr,
+                                          &error))
+            return Result<void>::failure(errorText(error));
+        GRef<ICalComponent> owned(comp);
+        IcalDetail::markCompleted(native(comp), QDateTime::currentDateTime());
+        if (!e_cal_client_modify_object_sync(c, comp, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+            return Result<void>::failure(errorText(error));
+        return {};
+    }
+
+    Result<void> add(const QString &title)
+    {
+        if (!registry)
+            return Result<void>::failure(QStringLiteral("the calendar server is not available"));
+        GRef<ESource> list(e_source_registry_ref_default_task_list(registry));
+        if (!list)
+            return Result<void>::failure(QStringLiteral("no task list"));
+        ECalClient *c = client(QString::fromUtf8(e_source_get_uid(list.get())), E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+        if (!c)
+            return Result<void>::failure(QStringLiteral("the task list is not available"));
+        icalcomponent *todo = IcalDetail::newTodoComponent(QUuid::createUuid().toString(QUuid::WithoutBraces), title,
+                                                           QDateTime::currentDateTime());
+        char *text = icalcomponent_as_ical_string_r(todo);
+        icalcomponent_free(todo);
+        GRef<ICalComponent> comp(i_cal_component_new_from_string(text));
+        free(text);
+        GError *error = nullptr;
+        gchar *uid = nullptr;
+        if (!comp || !e_cal_client_create_object_sync(c, comp.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error))
+            return Result<void>::failure(errorText(error));
+        g_free(uid);
+        return {};
+    }
+
+    void stop()
+    {
+        if (changeDebounce) {
+            g_source_destroy(changeDebounce);
+            g_source_unref(changeDebounce);
+            changeDebounce = nullptr;
+        }
+        if (sourceDebounce) {
+            g_source_destroy(sourceDebounce);
+            g_source_unref(sourceDebounce);
+            sourceDebounce = nullptr;
+        }
+        for (auto &[key, c] : clients)
+            if (c.view)
+                e_cal_client_view_stop(c.view.get(), nullptr);
+        clients.clear();
+        if (registry) {
+            g_signal_handlers_disconnect_by_data(registry, this);
+            g_object_unref(registry);
+            registry = nullptr;
+        }
+        g_main_loop_quit(loop);
+    }
+};
+
+EdsCalendarBackend::EdsCalendarBackend(Options options, QObject *parent)
+    : CalendarBackend(parent)
+    , d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+    d->q = this;
+    d->context = g_main_context_new();
+    d->loop = g_main_loop_new(d->context, FALSE);
+    d->thread = std::thread([p = d.get()] {
+        pthread_setname_np(pthread_self(), "velmora.eds");
+        g_main_context_push_thread_default(p->context);
+        p->post([p] { p->start(); });
+        g_main_loop_run(p->loop);
+        // Let pending unrefs and cancelled calls finish before the context goes.
+        while (g_main_context_iteration(p->context, FALSE)) {
+        }
+        g_main_context_pop_thread_default(p->context);
+    });
+}
+
+EdsCalendarBackend::~EdsCalendarBackend()
+{
+    d->post([p = d.get()] { p->stop(); });
+    d->thread.join();
+    g_main_loop_unref(d->loop);
+    g_main_context_unref(d->context);
+}
+
+bool EdsCalendarBackend::isReady() const
+{
+    return d->calendars.load() >= 0;
+}
+
+void EdsCalendarBackend::drain()
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    d->post([&] {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_one();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+}
+
+CalendarAccess EdsCalendarBackend::eventAccess() const
+{
+    return d->calendars.load() > 0 ? CalendarAccess::fullAccess : CalendarAccess::notDetermined;
+}
+
+CalendarAccess EdsCalendarBackend::reminderAccess() const
+{
+    return d->taskLists.load() > 0 ? CalendarAccess::fullAccess : CalendarAccess::notDetermined;
+}
+
+void EdsCalendarBackend::fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done)
+{
+    auto *p = d.get();
+    d->run<QList<CalendarEvent>>([p, day] { return p->events(day); }, context, std::move(done));
+}
+
+void EdsCalendarBackend::fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done)
+{
+    auto *p = d.get();
+    d->run<QList<CalendarReminder>>([p] { return p->reminders(); }, context, std::move(done));
+}
+
+void EdsCalendarBackend::completeReminder(const QString &identifier, QObject *context,
+                                          std::function<void(Result<void>)> done)
+{
+    auto *p = d.get();
+    d->run<Result<void>>([p, identifier] { return p->complete(identifier); }, context, std::move(done));
+}
+
+void EdsCalendarBackend::addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done)
+{
+    auto *p = d.get();
+    d->run<Result<void>>([p, title] { return p->add(title); }, context, std::move(done));
+}

@@ -1,0 +1,370 @@
+#include "platform/calendar/folder_calendar_backend.h"
+
+#include "platform/calendar/ical_file.h"
+#include "platform/worker/area_worker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUuid>
+
+
+namespace {
+
+struct CalendarDir
+{
+    QString id;
+    QString path;
+    QString title;
+    QString color;
+};
+
+struct CachedFile
+{
+    qint64 size = -1;
+    QDateTime modified;
+    std::shared_ptr<IcalFile> file; // null when the file could not be read
+    QDate day;                      // the day `events` were expanded for
+    QList<CalendarEvent> events;
+    QString contextKey;
+};
+
+QString readSmallText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(4096)).trimmed();
+}
+
+QString colorFromFile(const QString &path)
+{
+    QString c = readSmallText(path);
+    if (c.startsWith(QLatin1Char('#')) && (c.size() == 7 || c.size() == 9))
+        return c.left(7).toLower();
+    return {};
+}
+
+} // namespace
+
+// Lives on the worker thread; touched only by jobs, which run one at a time.
+class FolderScanner
+{
+public:
+    FolderScanner(QString root, QStringList own, QString taskList, std::function<void(const QString &)> log)
+        : m_root(std::move(root))
+        , m_own(std::move(own))
+        , m_taskList(std::move(taskList))
+        , m_log(std::move(log))
+    {
+        for (auto &a : m_own)
+            a = a.trimmed().toLower();
+    }
+
+    QList<CalendarEvent> events(QDate day, bool *changed)
+    {
+        const auto cals = calendars(changed);
+        QList<CalendarEvent> out;
+        const QDateTime from = CalendarDay::startOf(day);
+        const QDateTime to = CalendarDay::endOf(day);
+        for (const auto &cal : cals) {
+            const IcalFile::Context ctx{cal.id, cal.title, cal.color, m_own};
+            const QString ctxKey = cal.title + QLatin1Char('\x1f') + cal.color;
+            for (const QString &path : files(cal)) {
+                CachedFile *cf = load(path, changed);
+                if (!cf || !cf->file)
+                    continue;
+                if (cf->day != day || cf->contextKey != ctxKey) {
+                    cf->events = cf->file->occurrences(from, to, ctx);
+                    cf->day = day;
+                    cf->contextKey = ctxKey;
+                }
+                out += cf->events;
+            }
+        }
+        return out;
+    }
+
+    QList<CalendarReminder> reminders(bool *changed)
+    {
+        QList<CalendarReminder> out;
+        for (const auto &cal : calendars(changed))
+            for (const QString &path : files(cal))
+                if (CachedFile *cf = load(path, changed); cf && cf->file)
+                    out += cf->file->openTodos(cal.id);
+        return out;
+    }
+
+    Result<void> complete(const QString &identifier)
+    {
+        bool changed = false;
+        const qsizetype slash = identifier.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return Result<void>::failure(QStringLiteral("unknown to-do ") + identifier);
+        const QString calId = identifier.left(slash);
+        const QString uid = identifier.mid(slash + 1);
+        for (const auto &cal : calendars(&changed)) {
+            if (cal.id != calId)
+                continue;
+            for (const QString &path : files(cal)) {
+                CachedFile *cf = load(path, &changed);
+                if (!cf || !cf->file || !cf->file->todoUids().contains(uid))
+                    continue;
+                QFile in(path);
+                if (!in.open(QIODevice::ReadOnly))
+                    return Result<void>::failure(in.errorString());
+                const auto text = IcalFile::completeTodo(in.readAll(), uid, QDateTime::currentDateTime());
+                if (!text)
+                    return Result<void>::failure(text.error());
+                return write(path, *text);
+            }
+        }
+        return Result<void>::failure(QStringLiteral("no to-do ") + identifier + QStringLiteral(" in the folder"));
+    }
+
+    Result<void> add(const QString &title)
+    {
+        bool changed = false;
+        const auto cals = calendars(&changed);
+        QString dir = m_root;
+        const CalendarDir *chosen = nullptr;
+        for (const auto &cal : cals)
+            if (!m_taskList.isEmpty() && cal.id == m_taskList)
+                chosen = &cal;
+        for (const auto &cal : cals) {
+            if (chosen)
+                break;
+            for (const QString &path : files(cal))
+                if (CachedFile *cf = load(path, &changed); cf && cf->file && cf->file->hasTodos()) {
+                    chosen = &cal;
+                    break;
+                }
+        }
+        if (!chosen && !cals.isEmpty())
+            chosen = &cals.first();
+        if (chosen)
+            dir = chosen->path;
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return write(dir + QLatin1Char('/') + uid + QStringLiteral(".ics"),
+                     IcalFile::newTodo(uid, title, QDateTime::currentDateTime()));
+    }
+
+private:
+    Result<void> write(const QString &path, const QByteArray &text)
+    {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return Result<void>::failure(out.errorString());
+        if (out.write(text) != text.size() || !out.commit())
+            return Result<void>::failure(out.errorString());
+        m_cache.remove(path);
+        return {};
+    }
+
+    QList<CalendarDir> calendars(bool *changed)
+    {
+        QList<CalendarDir> out;
+        QDir root(m_root);
+        auto describe = [&](const QString &path, const QString &id) {
+            CalendarDir c{id, path, readSmallText(path + QStringLiteral("/displayname")),
+                          colorFromFile(path + QStringLiteral("/color"))};
+            if (c.title.isEmpty() || c.color.isEmpty()) {
+                // Single-file calendars name themselves inside.
+                for (const QString &f : files(c)) {
+                    if (CachedFile *cf = load(f, changed); cf && cf->file) {
+                        if (c.title.isEmpty())
+                            c.title = cf->file->calendarName();
+                        if (c.color.isEmpty())
+                            c.color = cf->file->calendarColor();
+                        break;
+                    }
+                }
+            }
+            if (c.title.isEmpty())
+                c.title = QFileInfo(path).fileName();
+            out.append(c);
+        };
+        if (!root.entryList({QStringLiteral("*.ics")}, QDir::Files).isEmpty())
+            describe(root.absolutePath(), root.dirName());
+        for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            describe(root.absoluteFilePath(sub), sub);
+        return out;
+    }
+
+    QStringList files(const CalendarDir &cal)
+    {
+        QDir dir(cal.path);
+        QStringList out;
+        for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
+            out.append(dir.absoluteFilePath(name));
+        return out;
+    }
+
+    CachedFile *load(const QString &path, bool *changed)
+    {
+        const QFileInfo info(path);
+        auto it = m_cache.find(path);
+        if (it != m_cache.end() && it->size == info.size() && it->modified == info.lastModified())
+            return &*it;
+        CachedFile cf;
+        cf.size = info.size();
+        cf.modified = info.lastModified();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + f.errorString());
+        } else {
+            auto parsed = IcalFile::parse(f.readAll());
+            if (parsed)
+                cf.file = *parsed;
+            else
+                log(QStringLiteral("calendar: skipped ") + path + QStringLiteral(": ") + parsed.error());
+        }
+        if (changed && m_scannedOnce)
+            *changed = true;
+        return &*m_cache.insert(path, std::move(cf));
+    }
+
+    void log(const QString &line)
+    {
+        if (m_log)
+            m_log(line);
+    }
+
+public:
+    void markScanned() { m_scannedOnce = true; }
+
+private:
+    QString m_root;
+    QStringList m_own;
+    QString m_taskList;
+    std::function<void(const QString &)> m_log;
+    QHash<QString, CachedFile> m_cache;
+    bool m_scannedOnce = false;
+};
+
+struct FolderCalendarBackend::Private
+{
+    Options options;
+    AreaWorker worker{QStringLiteral("com.halvardon.velmora.calendar")};
+    std::shared_ptr<FolderScanner> scanner;
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer *debounce = nullptr;
+};
+
+FolderCalendarBackend::FolderCalendarBackend(Options options, QObject *parent)
+    : CalendarBackend(parent)
+    , d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+    d->options.folder = QDir(d->options.folder).absolutePath();
+    d->scanner = std::make_shared<FolderScanner>(d->options.folder, d->options.ownAddresses, d->options.taskList,
+                                                 d->options.log);
+    d->watcher = new QFileSystemWatcher(this);
+    d->debounce = new QTimer(this);
+    d->debounce->setSingleShot(true);
+    d->debounce->setInterval(300);
+    connect(d->debounce, &QTimer::timeout, this, [this] {
+        watchFolders();
+        Q_EMIT accessChanged();
+        Q_EMIT changed();
+    });
+    connect(d->watcher, &QFileSystemWatcher::directoryChanged, d->debounce, qOverload<>(&QTimer::start));
+    watchFolders();
+}
+
+FolderCalendarBackend::~FolderCalendarBackend()
+{
+    d->worker.drain();
+}
+
+QString FolderCalendarBackend::folder() const
+{
+    return d->options.folder;
+}
+
+void FolderCalendarBackend::drain()
+{
+    d->worker.drain();
+}
+
+void FolderCalendarBackend::watchFolders()
+{
+    QStringList wanted;
+    QFileInfo root(d->options.folder);
+    if (root.isDir()) {
+        wanted.append(root.absoluteFilePath());
+        QDir dir(root.absoluteFilePath());
+        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            wanted.append(dir.absoluteFilePath(sub));
+    }
+    const QStringList current = d->watcher->directories();
+    for (const QString &p : current)
+        if (!wanted.contains(p))
+            d->watcher->removePath(p);
+    for (const QString &p : std::as_const(wanted))
+        if (!current.contains(p))
+            d->watcher->addPath(p);
+}
+
+CalendarAccess FolderCalendarBackend::eventAccess() const
+{
+    const QFileInfo info(d->options.folder);
+    return info.isDir() && info.isReadable() && info.isExecutable() ? CalendarAccess::fullAccess
+                                                                     : CalendarAccess::denied;
+}
+
+template <typename R>
+void FolderCalendarBackend::runOnWorker(std::function<R()> job, QObject *context, std::function<void(R)> done)
+{
+    d->worker.run<R>(std::move(job), context, std::move(done));
+}
+
+void FolderCalendarBackend::fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done)
+{
+    struct Answer
+    {
+        QList<CalendarEvent> events;
+        bool changed = false;
+    };
+    auto scanner = d->scanner;
+    QPointer<FolderCalendarBackend> self(this);
+    runOnWorker<Answer>(
+        [scanner, day] {
+            Answer a;
+            a.events = scanner->events(day, &a.changed);
+            scanner->markScanned();
+            return a;
+        },
+        context,
+        [self, done = std::move(done)](Answer a) {
+            done(std::move(a.events));
+            // A file rewritten in place gives no folder signal; its new date tells.
+            if (a.changed && self)
+                Q_EMIT self->changed();
+        });
+}
+
+void FolderCalendarBackend::fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done)
+{
+    auto scanner = d->scanner;
+    runOnWorker<QList<CalendarReminder>>([scanner] { return scanner->reminders(nullptr); }, context,
+                                         std::move(done));
+}
+
+void FolderCalendarBackend::completeReminder(const QString &identifier, QObject *context,
+                                             std::function<void(Result<void>)> done)
+{
+    auto scanner = d->scanner;
+    runOnWorker<Result<void>>([scanner, identifier] { return scanner->complete(identifier); }, context,
+                              std::move(done));
+}
+
+void FolderCalendarBackend::addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done)
+{
+    auto scanner = d->scanner;
+    runOnWorker<Result<void>>([scanner, title] { return scanner->add(title); }, context, std::move(done));
+}

@@ -1,0 +1,275 @@
+#include "today/calendar_service.h"
+
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/live_activity.h"
+#include "core/notification_names.h"
+#include "core/permission_prompting.h"
+#include "platform/bus/app_bus.h"
+#include "platform/calendar/calendar_backend.h"
+#include "platform/clock/clock.h"
+#include "today/calendar_sources.h"
+#include "today/today_demo.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kRefreshMs = 30000;
+constexpr int kAnnouncedLimit = 200;
+const QString kPrivacyAnchor = QStringLiteral("Privacy_Calendars");
+
+double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+CalendarEvent testMeeting(const QDateTime &start)
+{
+    CalendarEvent e;
+    e.identifier = QStringLiteral("test/design-review");
+    e.title = QStringLiteral("Design review");
+    e.start = start;
+    e.end = start.addSecs(1800);
+    e.notes = QStringLiteral("Join: https://zoom.us/j/5550100123");
+    return e;
+}
+
+} // namespace
+
+CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSettings &settings,
+                                 LiveActivityCenter &activities, Options options, QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_clock(clock)
+    , m_settings(settings)
+    , m_activities(activities)
+    , m_options(options)
+{
+    m_meetingTimer = clock.createTimer(this);
+    m_meetingTimer->setSingleShot(false);
+    m_meetingTimer->setInterval(kRefreshMs);
+    connect(m_meetingTimer, &ClockTimer::timeout, this, &CalendarService::refreshIfAuthorized);
+    m_headsUpTimer = clock.createTimer(this);
+    m_headsUpTimer->setSingleShot(true);
+    connect(m_headsUpTimer, &ClockTimer::timeout, this, &CalendarService::refreshIfAuthorized);
+
+    if (m_options.testMeetingIn) {
+        m_status = CalendarAccess::fullAccess;
+        const qint64 ms = qint64(std::llround(*m_options.testMeetingIn * 1000.0));
+        m_events = {testMeeting(clock.now().addMSecs(ms))};
+        return;
+    }
+    if (m_options.demo) {
+        m_status = CalendarAccess::fullAccess;
+        m_events = TodayDemo::calendarEvents(clock.now());
+        updateNextMeeting(clock.now());
+        return;
+    }
+    m_status = backend.eventAccess();
+    connect(&backend, &CalendarBackend::changed, this, &CalendarService::refreshIfAuthorized);
+    connect(&backend, &CalendarBackend::accessChanged, this, &CalendarService::refreshIfAuthorized);
+}
+
+CalendarService::~CalendarService() = default;
+
+CalendarService::Options CalendarService::optionsFromEnvironment()
+{
+    Options o;
+    o.demo = DemoMode::isOn();
+    if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING")) {
+        const QByteArray raw = qgetenv("PERCHKIT_TEST_MEETING");
+        double value = 0;
+        const auto [end, ec] = std::from_chars(raw.constData(), raw.constData() + raw.size(), value);
+        // The whole value must be a number; "12abc" or "" is ignored.
+        if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(value))
+            o.testMeetingIn = value;
+    }
+    return o;
+}
+
+CalendarService &CalendarService::shared()
+{
+    static auto *service = [] {
+        auto *s = new CalendarService(CalendarSources::shared(), Clock::system(), AppSettings::shared(),
+                                      LiveActivityCenter::shared(), optionsFromEnvironment());
+        s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
+        return s;
+    }();
+    return *service;
+}
+
+QString CalendarService::headsUpKey(const CalendarEvent &event)
+{
+    const double secs = double(event.start.toMSecsSinceEpoch()) / 1000.0;
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, secs);
+    QString text = QString::fromLatin1(buf, ec == std::errc() ? int(end - buf) : 0);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return event.identifier + QLatin1Char('|') + text;
+}
+
+void CalendarService::start()
+{
+    refreshIfAuthorized();
+    if (!m_started) {
+        m_started = true;
+        m_meetingTimer->start();
+    }
+}
+
+void CalendarService::setStatus(CalendarAccess status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void CalendarService::refreshIfAuthorized()
+{
+    if (m_options.demo || m_options.testMeetingIn) {
+        updateNextMeeting(m_clock.now());
+        return;
+    }
+    setStatus(m_backend.eventAccess());
+    if (m_status != CalendarAccess::fullAccess) {
+        m_headsUpTimer->stop();
+        setMeetingActivity(std::nullopt);
+        return;
+    }
+    if (m_fetching) {
+        m_refetch = true; // one more fetch once the running one lands
+        return;
+    }
+    m_fetching = true;
+    m_backend.fetchEvents(m_clock.now().date(), this, [this](QList<CalendarEvent> fetched) {
+        m_fetching = false;
+        if (m_backend.eventAccess() == CalendarAccess::fullAccess)
+            apply(std::move(fetched));
+        if (m_refetch) {
+            m_refetch = false;
+            refreshIfAuthorized();
+        }
+    });
+}
+
+void CalendarService::apply(QList<CalendarEvent> fetched)
+{
+    // Planning uses the time the answer landed, not the time it was asked for.
+    const QDateTime now = m_clock.now();
+    fetched.removeIf([&](const CalendarEvent &e) { return !e.isAllDay && !(e.end > now); });
+    std::stable_sort(fetched.begin(), fetched.end(), [](const CalendarEvent &a, const CalendarEvent &b) {
+        if (a.isAllDay != b.isAllDay)
+            return a.isAllDay;
+        return a.start < b.start;
+    });
+    // Any change of what a row shows republishes, not only a change of identifiers.
+    if (fetched != m_events) {
+        m_events = std::move(fetched);
+        Q_EMIT eventsChanged();
+    }
+    updateNextMeeting(now);
+}
+
+void CalendarService::setMeetingActivity(const std::optional<CalendarEvent> &event)
+{
+    if (event)
+        m_activities.setEntry(LiveActivityCenter::Source::meeting,
+                              LiveActivity(Activity::Meeting{event->title.value_or(QStringLiteral("Event")), event->start}));
+    else
+        m_activities.setEntry(LiveActivityCenter::Source::meeting, std::nullopt);
+    m_activities.recompute();
+}
+
+void CalendarService::updateNextMeeting(const QDateTime &now)
+{
+    std::optional<CalendarEvent> found;
+    for (const auto &e : std::as_const(m_events)) {
+        if (e.isAllDay)
+            continue;
+        const double d = secondsBetween(now, e.start);
+        if (d >= -120.0 && d <= 600.0) {
+            found = e;
+            break;
+        }
+    }
+    if (found != m_nextMeeting) {
+        m_nextMeeting = found;
+        Q_EMIT nextMeetingChanged();
+    }
+    setMeetingActivity(found);
+    scheduleHeadsUp(now);
+}
+
+void CalendarService::scheduleHeadsUp(const QDateTime &now)
+{
+    m_headsUpTimer->stop();
+    if (m_options.demo || !m_settings.meetingHeadsUp())
+        return;
+    const double lead = double(m_settings.meetingHeadsUpMinutes()) * 60.0;
+    // A one-minute lead announces in (30 s, 60 s]; longer leads keep the 60 s floor.
+    const double floor = std::min(60.0, lead / 2.0);
+
+    const CalendarEvent *later = nullptr;
+    for (const auto &e : std::as_const(m_events)) {
+        if (e.isAllDay || e.declined)
+            continue;
+        const double d = secondsBetween(now, e.start);
+        if (d <= 0 || m_announced.contains(headsUpKey(e)))
+            continue;
+        if (d > floor && d <= lead) {
+            announce(e);
+            return;
+        }
+        if (d > lead && (!later || e.start < later->start))
+            later = &e;
+    }
+    if (later) {
+        const qint64 due = now.msecsTo(later->start) - qint64(lead * 1000.0);
+        m_headsUpTimer->start(std::max<qint64>(0, due));
+    }
+}
+
+void CalendarService::announce(const CalendarEvent &event)
+{
+    const QString key = headsUpKey(event);
+    m_announced.insert(key);
+    if (m_announced.size() > kAnnouncedLimit) {
+        // Keep the key just announced, or the next refresh would announce it again.
+        m_announced.clear();
+        m_announced.insert(key);
+    }
+    m_headsUpEventId = event.identifier;
+    m_headsUpStart = event.start;
+    Q_EMIT headsUpChanged();
+    DebugLog::write([&] {
+        const QString when = event.start.isValid()
+                                 ? event.start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")
+                                 : QStringLiteral("?");
+        return QStringLiteral("calendar: heads-up for ") + event.title.value_or(QStringLiteral("event"))
+               + QStringLiteral(" starting ") + when;
+    });
+    AppBus::instance().post(NotificationNames::meetingHeadsUp, event.identifier);
+}
+
+void CalendarService::requestAccess()
+{
+    if (m_status != CalendarAccess::notDetermined) {
+        PermissionPrompting::openSettings(kPrivacyAnchor);
+        return;
+    }
+    // No source yet: the desktop's calendar server may have come up since; else ask for a folder.
+    const bool prompted = m_accessPrompt && m_accessPrompt();
+    setStatus(m_backend.eventAccess());
+    DebugLog::write([&] { return QStringLiteral("calendar: status after request ") + QString::number(int(m_status)); });
+    if (m_status == CalendarAccess::notDetermined && !prompted)
+        PermissionPrompting::openSettings(kPrivacyAnchor);
+    refreshIfAuthorized();
+}

@@ -1,0 +1,173 @@
+#include "today/reminders_service.h"
+
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/permission_prompting.h"
+#include "platform/calendar/calendar_backend.h"
+#include "platform/clock/clock.h"
+#include "today/calendar_sources.h"
+#include "today/today_demo.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+const QString kPrivacyAnchor = QStringLiteral("Privacy_Reminders");
+} // namespace
+
+RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Options options, QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_clock(clock)
+    , m_options(options)
+{
+    if (m_options.demo) {
+        m_status = CalendarAccess::fullAccess;
+        m_reminders = TodayDemo::reminders(clock.now());
+        return;
+    }
+    m_status = backend.reminderAccess();
+    connect(&backend, &CalendarBackend::changed, this, &RemindersService::refreshIfAuthorized);
+    connect(&backend, &CalendarBackend::accessChanged, this, &RemindersService::refreshIfAuthorized);
+}
+
+RemindersService &RemindersService::shared()
+{
+    static auto *service = [] {
+        auto *s = new RemindersService(CalendarSources::shared(), Clock::system(), Options{DemoMode::isOn()});
+        s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
+        return s;
+    }();
+    return *service;
+}
+
+QList<CalendarReminder> RemindersService::ordered(QList<CalendarReminder> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const CalendarReminder &a, const CalendarReminder &b) {
+        if (a.due && b.due)
+            return *a.due < *b.due;
+        if (a.due || b.due)
+            return bool(a.due);
+        // Code-point order, no locale: capitals before lower case; a missing title is "".
+        return a.title.value_or(QString()).normalized(QString::NormalizationForm_C)
+               < b.title.value_or(QString()).normalized(QString::NormalizationForm_C);
+    });
+    if (list.size() > kLimit)
+        list.resize(kLimit);
+    return list;
+}
+
+void RemindersService::setStatus(CalendarAccess status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void RemindersService::publish(QList<CalendarReminder> list)
+{
+    if (list == m_reminders)
+        return;
+    m_reminders = std::move(list);
+    Q_EMIT remindersChanged();
+}
+
+void RemindersService::clearError()
+{
+    if (m_lastError.isEmpty())
+        return;
+    m_lastError.clear();
+    Q_EMIT errorChanged();
+}
+
+void RemindersService::refreshIfAuthorized()
+{
+    if (m_options.demo)
+        return;
+    setStatus(m_backend.reminderAccess());
+    if (m_status != CalendarAccess::fullAccess)
+        return;
+    if (m_fetching) {
+        m_refetch = true;
+        return;
+    }
+    m_fetching = true;
+    m_backend.fetchReminders(this, [this](QList<CalendarReminder> fetched) {
+        m_fetching = false;
+        if (m_backend.reminderAccess() == CalendarAccess::fullAccess) {
+            // A to-do whose completion is still being saved keeps its ticked state.
+            QList<CalendarReminder> list = ordered(std::move(fetched));
+            for (auto &r : list)
+                for (const auto &old : std::as_const(m_reminders))
+                    if (old.identifier == r.identifier && old.completed)
+                        r.completed = true;
+            publish(std::move(list));
+        }
+        if (m_refetch) {
+            m_refetch = false;
+            refreshIfAuthorized();
+        }
+    });
+}
+
+void RemindersService::complete(const CalendarReminder &reminder)
+{
+    const QString id = reminder.identifier;
+    if (m_options.demo) {
+        QList<CalendarReminder> list = m_reminders;
+        list.removeIf([&](const CalendarReminder &r) { return r.identifier == id; });
+        publish(std::move(list));
+        return;
+    }
+    QList<CalendarReminder> marked = m_reminders;
+    for (auto &r : marked)
+        if (r.identifier == id)
+            r.completed = true;
+    publish(std::move(marked));
+    m_backend.completeReminder(id, this, [this, id](Result<void> saved) {
+        QList<CalendarReminder> list = m_reminders;
+        if (saved.ok()) {
+            list.removeIf([&](const CalendarReminder &r) { return r.identifier == id; });
+        } else {
+            qWarning().noquote() << QStringLiteral("Reminder save failed: ") + saved.error();
+            for (auto &r : list)
+                if (r.identifier == id)
+                    r.completed = false;
+            m_lastError = QStringLiteral("Couldn't complete the reminder");
+            Q_EMIT errorChanged();
+        }
+        publish(std::move(list));
+    });
+}
+
+void RemindersService::add(const QString &title)
+{
+    if (m_options.demo) {
+        QList<CalendarReminder> list = m_reminders;
+        list.append({QStringLiteral("demo/") + QUuid::createUuid().toString(QUuid::WithoutBraces), title,
+                     std::nullopt, false, false});
+        publish(std::move(list));
+        return;
+    }
+    m_backend.addReminder(title, this, [this](Result<void> saved) {
+        if (!saved.ok())
+            qWarning().noquote() << QStringLiteral("Reminder add failed: ") + saved.error();
+        refreshIfAuthorized();
+    });
+}
+
+void RemindersService::requestAccess()
+{
+    if (m_status != CalendarAccess::notDetermined) {
+        PermissionPrompting::openSettings(kPrivacyAnchor);
+        return;
+    }
+    const bool prompted = m_accessPrompt && m_accessPrompt();
+    setStatus(m_backend.reminderAccess());
+    DebugLog::write([&] { return QStringLiteral("reminders: status after request ") + QString::number(int(m_status)); });
+    if (m_status == CalendarAccess::notDetermined && !prompted)
+        PermissionPrompting::openSettings(kPrivacyAnchor);
+    refreshIfAuthorized();
+}

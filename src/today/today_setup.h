@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Wiring of the calendar and reminders services for the app shell.
+namespace TodaySetup {
+
+// Creates both services over the source chosen at run time and starts the calendar
+// (an immediate refresh, then every 30 s). Call once at start-up.
+void setupCalendar();
+// The panel expanded: both services re-read their source.
+void refreshOnExpansion();
+// PERCHKIT_TEST_PERMISSION: "calendar" or "reminders" asks that service for access.
+// Returns false for any other value.
+bool requestPermissionForTest(const QString &value);
+// "Allow Calendar access" / "Allow Reminders access": the UI's folder chooser, shown when
+// no source exists yet; it ends by calling useCalendarFolder() with the chosen folder.
+void setCalendarFolderPicker(std::function<void()> picker);
+void useCalendarFolder(const QString &path);
+
+} // namespace TodaySetup
