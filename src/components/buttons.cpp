@@ -100,7 +100,7 @@ void PressableButton::setColor(const QColor &color)
 
 QSize PressableButton::sizeHint() const
 {
-    return ceilSize(ButtonLabelPainter(m_label, m_font, 0).size());
+    return ceilSize(ButtonLabelPainter(m_label, m_font, m_st.iconSpacing).size());
 }
 
 double PressableButton::contentScale() const
@@ -129,7 +129,7 @@ void PressableButton::paintEvent(QPaintEvent *)
     p.scale(contentScale(), contentScale());
     p.translate(-r.center());
     p.setOpacity(contentOpacity());
-    ButtonLabelPainter(m_label, m_font, 0).paint(p, r, m_color);
+    ButtonLabelPainter(m_label, m_font, m_st.iconSpacing).paint(p, r, m_color);
 }
 
 // --- CapsuleButton

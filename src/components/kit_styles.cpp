@@ -20,7 +20,7 @@ QFont tracked(QFont font, double tracking)
 
 const Pressable &pressable()
 {
-    static const Pressable st{0.94, 0.8, NotchTheme::snappy};
+    static const Pressable st{4, 0.94, 0.8, NotchTheme::snappy};
     return st;
 }
 
@@ -261,8 +261,8 @@ const AudioBars &audioBars()
 const Glass &glassRegular()
 {
     static const Glass st{
-        NotchTheme::withOpacity(NotchTheme::panelTop(), 0.78),
-        NotchTheme::withOpacity(NotchTheme::panelBottom(), 0.86),
+        NotchTheme::withOpacity(NotchTheme::panelTop(), 0.6),
+        NotchTheme::withOpacity(NotchTheme::panelBottom(), 0.72),
         white(0.10),
         white(0.05),
     };

@@ -13,6 +13,7 @@ namespace KitStyle {
 // Press feedback without a look of its own: the content shrinks and fades while held.
 struct Pressable
 {
+    double iconSpacing; // between a label's symbol and text
     double pressedScale;
     double pressedOpacity;
     NotchTheme::Spring spring;

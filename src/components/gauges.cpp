@@ -1,0 +1,421 @@
+#include "components/gauges.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDefaultRingSide = 40;
+constexpr double kDefaultBarWidth = 120;
+// Seconds between the Unix epoch and the reference date the bar phases count from.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+double clampUnit(double progress)
+{
+    return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+}
+
+void centre(QWidget *host, QWidget *child)
+{
+    if (!child)
+        return;
+    auto *grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(child, 0, 0, Qt::AlignCenter);
+}
+
+int ceilInt(double v)
+{
+    return int(std::ceil(v));
+}
+
+} // namespace
+
+// --- ProgressRing
+
+ProgressRing::ProgressRing(double progress, double lineWidth, QColor tint, bool glow,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::progressRing())
+    , m_progress(progress)
+    , m_lineWidth(lineWidth)
+    , m_tint(std::move(tint))
+    , m_glow(glow)
+    , m_value(m_st.spring, GaugeMath::ringProgress(progress, m_st.minProgress), [this] { update(); })
+{
+}
+
+void ProgressRing::setProgress(double progress)
+{
+    m_progress = progress;
+    m_value.setTarget(GaugeMath::ringProgress(progress, m_st.minProgress));
+}
+
+void ProgressRing::setTint(const QColor &tint)
+{
+    m_tint = tint;
+    update();
+}
+
+double ProgressRing::drawnProgress() const
+{
+    // An underdamped overshoot must not draw past a full ring or below the sliver.
+    return GaugeMath::ringProgress(m_value.value(), m_st.minProgress);
+}
+
+double ProgressRing::margin() const
+{
+    return m_lineWidth / 2 + (m_glow ? m_st.glowRadius : 0);
+}
+
+QRectF ProgressRing::ringFrame() const
+{
+    const double m = margin();
+    return QRectF(rect()).adjusted(m, m, -m, -m);
+}
+
+QSize ProgressRing::sizeHint() const
+{
+    const int side = ceilInt(kDefaultRingSide + 2 * margin());
+    return {side, side};
+}
+
+void ProgressRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    ProgressRingPainter{drawnProgress(), m_lineWidth, m_tint, m_glow, m_st}.paint(p, ringFrame());
+}
+
+// --- TickGauge
+
+TickGauge::TickGauge(Options options, QWidget *center, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_center(center)
+    , m_value(KitStyle::tickGauge().spring, clampUnit(m_options.progress), [this] { update(); })
+{
+    centre(this, center);
+}
+
+void TickGauge::setProgress(double progress)
+{
+    m_options.progress = progress;
+    m_value.setTarget(clampUnit(progress));
+}
+
+void TickGauge::setColor(const QColor &color)
+{
+    m_options.color = color;
+    update();
+}
+
+int TickGauge::litTicks() const
+{
+    return GaugeMath::litTicks(m_value.value(), m_options.ticks);
+}
+
+QSize TickGauge::sizeHint() const
+{
+    return {ceilInt(kDefaultRingSide * 2), ceilInt(kDefaultRingSide * 2)};
+}
+
+void TickGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    TickGaugePainter{m_value.value(), m_options.color, m_options.ticks, m_options.tickLength,
+                     m_options.tickWidth}
+        .paint(p, rect());
+}
+
+// --- DialRing
+
+DialRing::DialRing(double progress, QColor color, double lineWidth, int ticks, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::dialRing())
+    , m_progress(progress)
+    , m_color(std::move(color))
+    , m_lineWidth(lineWidth)
+    , m_ticks(ticks)
+    , m_value(m_st.spring, GaugeMath::dialProgress(progress, m_st.minProgress), [this] { update(); })
+{
+}
+
+void DialRing::setProgress(double progress)
+{
+    m_progress = progress;
+    m_value.setTarget(GaugeMath::dialProgress(progress, m_st.minProgress));
+}
+
+void DialRing::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+double DialRing::drawnProgress() const
+{
+    return GaugeMath::dialProgress(m_value.value(), m_st.minProgress);
+}
+
+QSize DialRing::sizeHint() const
+{
+    return {ceilInt(kDefaultRingSide * 4), ceilInt(kDefaultRingSide * 4)};
+}
+
+void DialRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    DialRingPainter{drawnProgress(), m_color, m_lineWidth, m_ticks, m_st}.paint(p, rect());
+}
+
+// --- DonutChart
+
+DonutChart::DonutChart(std::vector<DonutSegment> segments, double lineWidth, double gap,
+                       QWidget *center, QWidget *parent)
+    : QWidget(parent)
+    , m_painter{std::move(segments), lineWidth, gap}
+{
+    centre(this, center);
+}
+
+void DonutChart::setSegments(std::vector<DonutSegment> segments)
+{
+    m_painter.segments = std::move(segments);
+    update();
+}
+
+QSize DonutChart::sizeHint() const
+{
+    return {ceilInt(kDefaultRingSide * 2), ceilInt(kDefaultRingSide * 2)};
+}
+
+void DonutChart::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    m_painter.paint(p, rect());
+}
+
+// --- SegmentedBar
+
+SegmentedBar::SegmentedBar(std::vector<DonutSegment> segments, double height, QWidget *parent)
+    : QWidget(parent)
+    , m_painter{std::move(segments), height}
+{
+    setFixedHeight(ceilInt(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SegmentedBar::setSegments(std::vector<DonutSegment> segments)
+{
+    m_painter.segments = std::move(segments);
+    update();
+}
+
+QSize SegmentedBar::sizeHint() const
+{
+    return {ceilInt(kDefaultBarWidth), ceilInt(m_painter.height)};
+}
+
+void SegmentedBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    m_painter.paint(p, rect());
+}
+
+// --- ThinBar
+
+ThinBar::ThinBar(double progress, QColor color, double height, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::thinBar())
+    , m_painter{progress, std::move(color), height}
+    , m_value(m_st.spring, clampUnit(progress), [this] { update(); })
+{
+    setFixedHeight(ceilInt(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ThinBar::setProgress(double progress)
+{
+    m_painter.progress = progress;
+    m_value.setTarget(clampUnit(progress));
+}
+
+void ThinBar::setColor(const QColor &color)
+{
+    m_painter.color = color;
+    update();
+}
+
+QSize ThinBar::sizeHint() const
+{
+    return {ceilInt(kDefaultBarWidth), ceilInt(m_painter.height)};
+}
+
+void ThinBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    ThinBarPainter painter = m_painter;
+    painter.progress = m_value.value();
+    painter.paint(p, rect());
+}
+
+// --- SessionBlocks
+
+SessionBlocks::SessionBlocks(Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::sessionBlocks())
+    , m_options(std::move(options))
+    , m_filled(m_st.spring, layoutNow().shown, [this] { update(); })
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(GaugeMath::sessionTooltip(m_options.completed));
+}
+
+void SessionBlocks::setCompleted(int completed)
+{
+    if (completed == m_options.completed)
+        return;
+    m_options.completed = completed;
+    setToolTip(GaugeMath::sessionTooltip(completed));
+    m_filled.setTarget(layoutNow().shown);
+    updateGeometry();
+    update();
+}
+
+GaugeMath::SessionLayout SessionBlocks::layoutNow() const
+{
+    return GaugeMath::sessionLayout(m_options.completed, m_options.maxBlocks, m_st.groupSize);
+}
+
+SessionBlocksPainter SessionBlocks::painter() const
+{
+    SessionBlocksPainter painter{m_options.completed, m_options.maxBlocks, m_options.color,
+                                 m_options.height, m_options.width, {}, m_st};
+    const int slotCount = layoutNow().slotCount;
+    painter.fill.resize(size_t(slotCount));
+    for (int i = 0; i < slotCount; ++i)
+        painter.fill[size_t(i)] = std::clamp(m_filled.value() - i, 0.0, 1.0);
+    return painter;
+}
+
+QSize SessionBlocks::sizeHint() const
+{
+    const QSizeF s = painter().size();
+    return {ceilInt(s.width()), ceilInt(s.height())};
+}
+
+void SessionBlocks::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const SessionBlocksPainter pr = painter();
+    const QSizeF s = pr.size();
+    pr.paint(p, QPointF(0, (height() - s.height()) / 2));
+}
+
+// --- AudioBars
+
+AudioBars::AudioBars(bool playing, QColor tint, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::audioBars())
+    , m_playing(playing)
+    , m_tint(std::move(tint))
+    , m_speeds{7.0, 9.5, 8.2, 11.0}
+    , m_phases{0.0, 1.3, 2.1, 0.7}
+    , m_frames([this](double seconds) { return onFrame(seconds); })
+{
+    for (int i = 0; i < m_st.barCount; ++i)
+        m_bars.push_back(std::make_unique<Anim::LinearValue>(m_st.transitionSeconds, m_st.stillHeight,
+                                                             [this] { update(); }));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+AudioBars::~AudioBars() = default;
+
+void AudioBars::setPlaying(bool playing)
+{
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    updateRunning();
+}
+
+void AudioBars::setTint(const QColor &tint)
+{
+    m_tint = tint;
+    update();
+}
+
+bool AudioBars::isAnimating() const
+{
+    if (m_frames.isRunning())
+        return true;
+    for (const auto &bar : m_bars)
+        if (bar->isMoving())
+            return true;
+    return false;
+}
+
+std::vector<double> AudioBars::barHeights() const
+{
+    std::vector<double> heights;
+    for (const auto &bar : m_bars)
+        heights.push_back(std::max(bar->value(), m_st.minBarHeight));
+    return heights;
+}
+
+QSize AudioBars::sizeHint() const
+{
+    const QSizeF s = AudioBarsPainter{{}, m_tint, m_st}.size();
+    return {ceilInt(s.width()), ceilInt(s.height())};
+}
+
+void AudioBars::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateRunning();
+}
+
+void AudioBars::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateRunning();
+}
+
+void AudioBars::updateRunning()
+{
+    if (m_playing && isVisible()) {
+        m_sinceFrame = m_st.frameSeconds; // the first frame retargets at once
+        m_frames.start();
+    } else {
+        m_frames.stop();
+        retarget(); // settle on the still bars, then stop
+    }
+}
+
+bool AudioBars::onFrame(double seconds)
+{
+    m_sinceFrame += seconds;
+    if (m_sinceFrame >= m_st.frameSeconds) {
+        m_sinceFrame = 0;
+        retarget();
+    }
+    return m_playing && isVisible();
+}
+
+void AudioBars::retarget()
+{
+    const double t = QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDateOffset;
+    for (size_t i = 0; i < m_bars.size(); ++i)
+        m_bars[i]->setTarget(GaugeMath::audioBarHeight(m_st, t, m_speeds[i % m_speeds.size()],
+                                                       m_phases[i % m_phases.size()],
+                                                       m_playing && isVisible()));
+}
+
+void AudioBars::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    AudioBarsPainter{barHeights(), m_tint, m_st}.paint(p, rect());
+}

@@ -1,0 +1,621 @@
+#include "components/labels.h"
+
+#include "components/buttons.h"
+#include "components/icons.h"
+#include "core/notch_state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+int ceilInt(double v)
+{
+    return int(std::ceil(v));
+}
+
+void drawElided(QPainter &p, const QRectF &rect, const QString &text, const QFont &font,
+                const QColor &color, Qt::Alignment alignment)
+{
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(rect, int(alignment) | Qt::TextSingleLine,
+               fm.elidedText(text, Qt::ElideRight, rect.width()));
+}
+} // namespace
+
+// --- TextLine
+
+TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_font(std::move(font))
+    , m_color(std::move(color))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TextLine::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void TextLine::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void TextLine::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QSize TextLine::sizeHint() const
+{
+    const QFontMetricsF fm(m_font);
+    return {ceilInt(fm.horizontalAdvance(m_text)), ceilInt(fm.height())};
+}
+
+QSize TextLine::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void TextLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
+}
+
+// --- SymbolView
+
+SymbolView::SymbolView(QString symbol, double side, QColor color, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(std::move(symbol))
+    , m_side(side)
+    , m_color(std::move(color))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolView::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void SymbolView::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QSize SymbolView::sizeHint() const
+{
+    return {ceilInt(m_side), ceilInt(m_side)};
+}
+
+void SymbolView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Icons::paint(p, rect(), m_symbol, m_side, m_color);
+}
+
+// --- StatusTag
+
+StatusTag::StatusTag(QString text, QColor color, bool uppercased, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::statusTag())
+    , m_text(std::move(text))
+    , m_color(std::move(color))
+    , m_uppercased(uppercased)
+    , m_upperFont(m_st.upperFont)
+{
+    m_upperFont.setLetterSpacing(QFont::AbsoluteSpacing, m_st.upperTracking);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusTag::setText(const QString &text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void StatusTag::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QString StatusTag::shownText() const
+{
+    return m_uppercased ? m_text.toUpper() : m_text;
+}
+
+const QFont &StatusTag::shownFont() const
+{
+    return m_uppercased ? m_upperFont : m_st.plainFont;
+}
+
+QSize StatusTag::sizeHint() const
+{
+    const QFontMetricsF fm(shownFont());
+    return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH),
+            ceilInt(fm.height() + 2 * m_st.paddingV)};
+}
+
+void StatusTag::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(NotchTheme::withOpacity(m_color, m_st.fillOpacity));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(shownFont());
+    p.setPen(m_color);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shownText());
+}
+
+// --- SectionTitle
+
+SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    const KitStyle::SectionTitle &st = KitStyle::sectionTitle();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(st.spacing));
+    if (icon)
+        row->addWidget(new SymbolView(*icon, st.iconSide, st.color, this), 0, Qt::AlignVCenter);
+    m_title = new TextLine(std::move(title), st.titleFont, st.color, this);
+    row->addWidget(m_title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+// --- Eyebrow
+
+Eyebrow::Eyebrow(QString text, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::eyebrow())
+    , m_text(text.toUpper())
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void Eyebrow::setText(const QString &text)
+{
+    m_text = text.toUpper();
+    updateGeometry();
+    update();
+}
+
+QSize Eyebrow::sizeHint() const
+{
+    const QFontMetricsF fm(m_st.font);
+    return {ceilInt(fm.horizontalAdvance(m_text)), ceilInt(fm.height())};
+}
+
+void Eyebrow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    drawElided(p, rect(), m_text, m_st.font, m_st.color, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// --- Hairlines
+
+HairlineH::HairlineH(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedHeight(KitStyle::hairline().thickness);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize HairlineH::sizeHint() const
+{
+    return {0, KitStyle::hairline().thickness};
+}
+
+void HairlineH::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), KitStyle::hairline().color);
+}
+
+HairlineV::HairlineV(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedWidth(KitStyle::hairline().thickness);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+QSize HairlineV::sizeHint() const
+{
+    return {KitStyle::hairline().thickness, 0};
+}
+
+void HairlineV::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), KitStyle::hairline().color);
+}
+
+// --- TitleSubtitle
+
+TitleSubtitle::TitleSubtitle(QString title, std::optional<QString> subtitle, QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::titleSubtitle())
+    , m_title(std::move(title))
+    , m_subtitle(std::move(subtitle))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TitleSubtitle::setTitle(const QString &title)
+{
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
+void TitleSubtitle::setSubtitle(std::optional<QString> subtitle)
+{
+    m_subtitle = std::move(subtitle);
+    updateGeometry();
+    update();
+}
+
+QSize TitleSubtitle::sizeHint() const
+{
+    const QFontMetricsF title(m_st.titleFont);
+    double width = title.horizontalAdvance(m_title);
+    double height = title.height();
+    if (m_subtitle) {
+        const QFontMetricsF sub(m_st.subtitleFont);
+        width = std::max(width, sub.horizontalAdvance(*m_subtitle));
+        height += m_st.spacing + sub.height();
+    }
+    return {ceilInt(width), ceilInt(height)};
+}
+
+QSize TitleSubtitle::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void TitleSubtitle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFontMetricsF title(m_st.titleFont);
+    const QRectF titleRect(0, 0, width(), title.height());
+    drawElided(p, titleRect, m_title, m_st.titleFont, m_st.titleColor, Qt::AlignLeft | Qt::AlignTop);
+    if (m_subtitle) {
+        const QFontMetricsF sub(m_st.subtitleFont);
+        const QRectF subRect(0, titleRect.bottom() + m_st.spacing, width(), sub.height());
+        drawElided(p, subRect, *m_subtitle, m_st.subtitleFont, m_st.subtitleColor,
+                   Qt::AlignLeft | Qt::AlignTop);
+    }
+}
+
+// --- EmptyState
+
+EmptyState::EmptyState(QString icon, QString text, std::optional<QString> subtitle,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::emptyState())
+    , m_icon(std::move(icon))
+    , m_text(std::move(text))
+    , m_subtitle(std::move(subtitle))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize EmptyState::sizeHint() const
+{
+    const QFontMetricsF text(m_st.textFont);
+    double width = std::max(m_st.iconSide, text.horizontalAdvance(m_text));
+    double height = m_st.iconSide + m_st.iconBottomPadding + m_st.spacing + text.height();
+    if (m_subtitle) {
+        const QFontMetricsF sub(m_st.subtitleFont);
+        width = std::max(width, sub.horizontalAdvance(*m_subtitle));
+        height += m_st.spacing + sub.height();
+    }
+    return {ceilInt(width), ceilInt(height)};
+}
+
+void EmptyState::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QSize content = sizeHint();
+    double y = (height() - content.height()) / 2.0;
+    const double w = width();
+    Icons::paint(p, QRectF(0, y, w, m_st.iconSide), m_icon, m_st.iconSide, m_st.iconColor);
+    y += m_st.iconSide + m_st.iconBottomPadding + m_st.spacing;
+    const QFontMetricsF text(m_st.textFont);
+    drawElided(p, QRectF(0, y, w, text.height()), m_text, m_st.textFont, m_st.textColor,
+               Qt::AlignHCenter | Qt::AlignTop);
+    y += text.height() + m_st.spacing;
+    if (m_subtitle) {
+        const QFontMetricsF sub(m_st.subtitleFont);
+        drawElided(p, QRectF(0, y, w, sub.height()), *m_subtitle, m_st.subtitleFont,
+                   m_st.subtitleColor, Qt::AlignHCenter | Qt::AlignTop);
+    }
+}
+
+// --- PermissionPrompt
+
+PermissionPrompt::PermissionPrompt(QString icon, QString text, QString button,
+                                   std::function<void()> action, QWidget *parent)
+    : QWidget(parent)
+{
+    const KitStyle::PermissionPrompt &st = KitStyle::permissionPrompt();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(st.spacing));
+    column->addWidget(new SymbolView(std::move(icon), st.iconSide, st.iconColor, this), 0,
+                      Qt::AlignHCenter);
+    auto *message = new QLabel(std::move(text), this);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignHCenter);
+    message->setFont(st.textFont);
+    QPalette pal = message->palette();
+    pal.setColor(QPalette::WindowText, st.textColor);
+    message->setPalette(pal);
+    column->addWidget(message);
+    m_button = new ProminentChip({std::move(button), {}}, std::move(action), this);
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+// --- QuickAddField
+
+QuickAddField::QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_st(KitStyle::quickAddField())
+    , m_onSubmit(std::move(onSubmit))
+    , m_edit(new QLineEdit(this))
+    , m_focus(m_st.spring, 0, [this] { update(); })
+{
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setFont(m_st.font);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, m_st.textColor);
+    pal.setColor(QPalette::PlaceholderText, m_st.placeholderColor);
+    m_edit->setPalette(pal);
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::returnPressed, this, &QuickAddField::submit);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(int(m_st.paddingH + m_st.iconSide + m_st.spacing), int(m_st.paddingV),
+                            int(m_st.paddingH), int(m_st.paddingV));
+    row->addWidget(m_edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusProxy(m_edit);
+}
+
+QString QuickAddField::draft() const
+{
+    return m_edit->text();
+}
+
+void QuickAddField::setDraft(const QString &draft)
+{
+    m_edit->setText(draft);
+}
+
+void QuickAddField::submit()
+{
+    const QString trimmed = m_edit->text().trimmed();
+    if (trimmed.isEmpty())
+        return; // blank input stays as typed
+    if (m_onSubmit)
+        m_onSubmit(trimmed);
+    m_edit->clear();
+}
+
+QColor QuickAddField::currentIconColor() const
+{
+    return NotchTheme::mix(m_st.iconIdle, m_st.iconFocused, m_focus.value());
+}
+
+QSize QuickAddField::sizeHint() const
+{
+    const QFontMetricsF fm(m_st.font);
+    const double line = std::max(fm.height(), m_st.iconSide);
+    return {ceilInt(2 * m_st.paddingH + m_st.iconSide + m_st.spacing + fm.averageCharWidth() * 20),
+            ceilInt(line + 2 * m_st.paddingV)};
+}
+
+bool QuickAddField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn)
+            m_focus.setTarget(1);
+        else if (event->type() == QEvent::FocusOut)
+            m_focus.setTarget(0);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickAddField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickAddField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_st.fill);
+    p.drawRoundedRect(rect(), m_st.radius, m_st.radius);
+    const QRectF icon(m_st.paddingH, (height() - m_st.iconSide) / 2, m_st.iconSide, m_st.iconSide);
+    Icons::paint(p, icon, m_st.symbol, m_st.iconSide, currentIconColor());
+}
+
+// --- RowBackground
+
+RowBackground::RowBackground(QWidget *content, bool highlighted, bool separator, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_st(KitStyle::rowBackground())
+    , m_content(content)
+    , m_highlighted(highlighted)
+    , m_over(m_st.spring, 0, [this] { update(); })
+    , m_highlight(m_st.spring, highlighted ? 1 : 0, [this] { update(); })
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *padded = new QVBoxLayout;
+    padded->setContentsMargins(int(m_st.paddingH), int(m_st.paddingV), int(m_st.paddingH),
+                               int(m_st.paddingV));
+    if (content) {
+        content->setParent(this);
+        padded->addWidget(content);
+    }
+    column->addLayout(padded);
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(int(m_st.separatorIndent), 0, 0, 0);
+    m_separator = new HairlineH(this);
+    line->addWidget(m_separator);
+    column->addLayout(line);
+    m_separator->setVisible(separator);
+}
+
+void RowBackground::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    m_highlight.setTarget(highlighted ? 1 : 0);
+}
+
+void RowBackground::setSeparator(bool separator)
+{
+    m_separator->setVisible(separator);
+}
+
+QColor RowBackground::currentFill() const
+{
+    const QColor none = NotchTheme::withOpacity(m_st.fillOver, 0);
+    const QColor hovered = NotchTheme::mix(none, m_st.fillOver, m_over.value());
+    return NotchTheme::mix(hovered, m_st.fillHighlighted, m_highlight.value());
+}
+
+QRectF RowBackground::backgroundRect() const
+{
+    QRectF r = rect();
+    if (m_separator->isVisibleTo(this))
+        r.setBottom(m_separator->geometry().top());
+    return r;
+}
+
+void RowBackground::onStateChanged(State was)
+{
+    if ((was & StateFlag::Over) != (state() & StateFlag::Over))
+        m_over.setTarget(isOver() ? 1 : 0);
+}
+
+void RowBackground::paintEvent(QPaintEvent *)
+{
+    const QColor fill = currentFill();
+    if (fill.alpha() == 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(backgroundRect(), m_st.radius, m_st.radius);
+}
+
+// --- PanelHeaderBinding
+
+PanelHeaderBinding::PanelHeaderBinding(QWidget *view, NotchState &state,
+                                       std::optional<QString> subtitle, QObject *actions)
+    : QObject(view)
+    , m_view(view)
+    , m_state(&state)
+    , m_subtitle(std::move(subtitle))
+    , m_actions(actions)
+{
+    view->installEventFilter(this);
+    if (view->isVisible()) {
+        m_shown = true;
+        write();
+    }
+}
+
+PanelHeaderBinding::~PanelHeaderBinding()
+{
+    // The view going away counts as hiding it.
+    if (m_shown)
+        clearIfOurs();
+}
+
+void PanelHeaderBinding::setSubtitle(std::optional<QString> subtitle)
+{
+    if (subtitle == m_subtitle)
+        return;
+    m_subtitle = std::move(subtitle);
+    if (m_shown && m_state)
+        m_state->setHeaderSubtitle(m_subtitle.value_or(QString()));
+}
+
+void PanelHeaderBinding::setActions(QObject *actions)
+{
+    m_actions = actions;
+}
+
+void PanelHeaderBinding::write()
+{
+    if (!m_state)
+        return;
+    m_state->setHeaderSubtitle(m_subtitle.value_or(QString()));
+    m_state->setHeaderActions(m_actions.data());
+}
+
+void PanelHeaderBinding::clearIfOurs()
+{
+    if (!m_state)
+        return;
+    // A view shown after ours may already have written its own header: leave that alone.
+    const bool ours = m_state->headerSubtitle() == m_subtitle.value_or(QString())
+                      && m_state->headerActions() == m_actions.data();
+    if (ours)
+        m_state->clearHeader();
+}
+
+bool PanelHeaderBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            write();
+        } else if (event->type() == QEvent::Hide && m_shown) {
+            m_shown = false;
+            clearIfOurs();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,276 @@
+#pragma once
+
+#include "components/animation.h"
+#include "components/interactive_widget.h"
+#include "components/kit_styles.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+class NotchState;
+class ProminentChip;
+
+// One line of painted text, cut with an ellipsis when it does not fit.
+class TextLine final : public QWidget
+{
+    Q_OBJECT
+public:
+    TextLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    void setColor(const QColor &color);
+    void setAlignment(Qt::Alignment alignment);
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A symbol drawn as a tinted template, centred in its box.
+class SymbolView final : public QWidget
+{
+    Q_OBJECT
+public:
+    SymbolView(QString symbol, double side, QColor color, QWidget *parent = nullptr);
+    void setSymbol(const QString &symbol);
+    void setColor(const QColor &color);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    double m_side;
+    QColor m_color;
+};
+
+// Small coloured capsule tag.
+class StatusTag final : public QWidget
+{
+    Q_OBJECT
+public:
+    StatusTag(QString text, QColor color, bool uppercased, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    void setColor(const QColor &color);
+    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] const QFont &shownFont() const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::StatusTag &m_st;
+    QString m_text;
+    QColor m_color;
+    bool m_uppercased;
+    QFont m_upperFont;
+};
+
+// Section heading: optional symbol, title, then the trailing widget at the far end.
+class SectionTitle final : public QWidget
+{
+    Q_OBJECT
+public:
+    SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr,
+                 QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *titleLine() const { return m_title; }
+
+private:
+    TextLine *m_title;
+};
+
+// Small upper-case label above a value.
+class Eyebrow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Eyebrow(QString text, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    [[nodiscard]] QString shownText() const { return m_text; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::Eyebrow &m_st;
+    QString m_text;
+};
+
+// One-pixel divider lines.
+class HairlineH final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HairlineH(QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class HairlineV final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HairlineV(QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Title with an optional secondary line, each cut to one line.
+class TitleSubtitle final : public QWidget
+{
+    Q_OBJECT
+public:
+    TitleSubtitle(QString title, std::optional<QString> subtitle, QWidget *parent = nullptr);
+    void setTitle(const QString &title);
+    void setSubtitle(std::optional<QString> subtitle);
+    [[nodiscard]] int lineCount() const { return m_subtitle ? 2 : 1; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::TitleSubtitle &m_st;
+    QString m_title;
+    std::optional<QString> m_subtitle;
+};
+
+// Centred symbol and message for an empty list; takes all the room it is given.
+class EmptyState final : public QWidget
+{
+    Q_OBJECT
+public:
+    EmptyState(QString icon, QString text, std::optional<QString> subtitle,
+               QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::EmptyState &m_st;
+    QString m_icon;
+    QString m_text;
+    std::optional<QString> m_subtitle;
+};
+
+// Message with a button that asks for a permission.
+class PermissionPrompt final : public QWidget
+{
+    Q_OBJECT
+public:
+    PermissionPrompt(QString icon, QString text, QString button, std::function<void()> action,
+                     QWidget *parent = nullptr);
+    [[nodiscard]] ProminentChip *button() const { return m_button; }
+
+private:
+    ProminentChip *m_button;
+};
+
+// One-line field that hands its trimmed text to onSubmit on Return and then clears itself;
+// blank input is kept and not submitted. Takes keyboard focus when shown.
+class QuickAddField final : public QWidget
+{
+    Q_OBJECT
+public:
+    QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit,
+                  QWidget *parent = nullptr);
+
+    [[nodiscard]] QString draft() const;
+    void setDraft(const QString &draft);
+    // What Return does.
+    void submit();
+    [[nodiscard]] QLineEdit *lineEdit() const { return m_edit; }
+    [[nodiscard]] QColor currentIconColor() const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::QuickAddField &m_st;
+    std::function<void(const QString &)> m_onSubmit;
+    QLineEdit *m_edit;
+    Anim::SpringValue m_focus;
+};
+
+// List-row background around a row's content: a rounded highlight when highlighted or under
+// the pointer, and an optional hairline below.
+class RowBackground final : public InteractiveWidget
+{
+    Q_OBJECT
+public:
+    RowBackground(QWidget *content, bool highlighted, bool separator, QWidget *parent = nullptr);
+
+    void setHighlighted(bool highlighted);
+    void setSeparator(bool separator);
+    [[nodiscard]] QWidget *content() const { return m_content; }
+    [[nodiscard]] QColor currentFill() const;
+    // The rounded area behind the content (without the separator).
+    [[nodiscard]] QRectF backgroundRect() const;
+
+protected:
+    void onStateChanged(State was) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::RowBackground &m_st;
+    QWidget *m_content;
+    QWidget *m_separator;
+    bool m_highlighted;
+    Anim::SpringValue m_over;
+    Anim::SpringValue m_highlight;
+};
+
+// How a tool view fills the panel header: while the view is shown it writes its subtitle and
+// header actions into NotchState (subtitle first), and a later subtitle change is written at
+// once. When the view is hidden it clears them, unless another view has written since.
+class PanelHeaderBinding final : public QObject
+{
+    Q_OBJECT
+public:
+    PanelHeaderBinding(QWidget *view, NotchState &state, std::optional<QString> subtitle,
+                       QObject *actions = nullptr);
+    ~PanelHeaderBinding() override;
+
+    void setSubtitle(std::optional<QString> subtitle);
+    // Stored for the next time the view is shown; not written while shown.
+    void setActions(QObject *actions);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void write();
+    void clearIfOurs();
+
+    QPointer<QWidget> m_view;
+    QPointer<NotchState> m_state;
+    std::optional<QString> m_subtitle;
+    QPointer<QObject> m_actions;
+    bool m_shown = false;
+};

@@ -1,0 +1,261 @@
+#include "components/glass_background.h"
+#include "components/labels.h"
+
+#include "core/notch_state.h"
+#include "kit_test_util.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using kittest::over;
+using kittest::render;
+using kittest::settle;
+
+TEST(StatusTag, PlainAndUpperCaseLooks)
+{
+    StatusTag plain("In 5 min", NotchTheme::orange(), false);
+    EXPECT_EQ(plain.shownText(), "In 5 min");
+    EXPECT_EQ(plain.shownFont().pixelSize(), 11);
+    EXPECT_EQ(plain.shownFont().weight(), QFont::DemiBold);
+    EXPECT_EQ(plain.shownFont().letterSpacing(), 0);
+
+    StatusTag upper("Live", NotchTheme::positive(), true);
+    EXPECT_EQ(upper.shownText(), "LIVE");
+    EXPECT_EQ(upper.shownFont().pixelSize(), NotchTheme::eyebrow().pixelSize());
+    EXPECT_EQ(upper.shownFont().weight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(upper.shownFont().letterSpacing(), 1.0);
+
+    // Capsule tinted with the tag colour at 0.16, 8 / 3 padding around the text.
+    const QImage img = render(plain);
+    EXPECT_COLOR_NEAR(img.pixelColor(img.width() / 2, 1),
+                      over(NotchTheme::withOpacity(NotchTheme::orange(), 0.16)));
+    const QFontMetricsF fm(plain.shownFont());
+    EXPECT_NEAR(plain.sizeHint().width(), fm.horizontalAdvance("In 5 min") + 16, 1.0);
+    EXPECT_NEAR(plain.sizeHint().height(), fm.height() + 6, 1.0);
+}
+
+TEST(Eyebrow, UpperCaseTrackedTertiary)
+{
+    Eyebrow e("Focus today");
+    EXPECT_EQ(e.shownText(), "FOCUS TODAY");
+    EXPECT_NEAR(KitStyle::eyebrow().font.letterSpacing(), 1.2, 0.02); // stored in 1/64 px
+    EXPECT_EQ(KitStyle::eyebrow().color, NotchTheme::tertiaryLabel());
+}
+
+TEST(Hairlines, OnePixelOfDivider)
+{
+    HairlineH h;
+    HairlineV v;
+    h.resize(50, h.height());
+    v.resize(v.width(), 50);
+    EXPECT_EQ(h.height(), 1);
+    EXPECT_EQ(v.width(), 1);
+    EXPECT_COLOR_NEAR(render(h).pixelColor(25, 0), over(NotchTheme::divider()));
+    EXPECT_COLOR_NEAR(render(v).pixelColor(0, 25), over(NotchTheme::divider()));
+}
+
+TEST(TitleSubtitle, OneLineWithoutSubtitleAndElidedTitles)
+{
+    TitleSubtitle one("Standup", std::nullopt);
+    TitleSubtitle two("Standup", QString("10:00"));
+    EXPECT_EQ(one.lineCount(), 1);
+    EXPECT_EQ(two.lineCount(), 2);
+    const QFontMetricsF title(NotchTheme::rowTitle());
+    const QFontMetricsF caption(NotchTheme::caption());
+    EXPECT_NEAR(one.sizeHint().height(), title.height(), 1.0);
+    EXPECT_NEAR(two.sizeHint().height(), title.height() + 2 + caption.height(), 1.0);
+
+    // A long title stays on one line inside a narrow box.
+    TitleSubtitle longOne("A title far too long to fit in the narrow row it was given", std::nullopt);
+    longOne.resize(80, longOne.sizeHint().height());
+    const QImage img = render(longOne);
+    EXPECT_EQ(img.height(), one.sizeHint().height());
+    EXPECT_GT(kittest::inkCount(img), 0);
+}
+
+TEST(SectionTitle, TrailingSitsAtTheFarEnd)
+{
+    auto *trailing = new HairlineV;
+    trailing->setFixedHeight(10);
+    SectionTitle t("Today", QString("calendar"), trailing);
+    t.resize(300, 24);
+    t.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trailing->geometry().right(), 299);
+    EXPECT_EQ(t.titleLine()->text(), "Today");
+}
+
+TEST(QuickAddField, SubmitRules)
+{
+    struct Case
+    {
+        QString typed;
+        std::optional<QString> submitted;
+        QString left;
+    };
+    const Case cases[] = {
+        {"  milk  ", QString("milk"), ""},
+        {"call Ana", QString("call Ana"), ""},
+        {"   ", std::nullopt, "   "},
+        {" \t ", std::nullopt, " \t "},
+        {"", std::nullopt, ""},
+    };
+    for (const Case &c : cases) {
+        std::optional<QString> got;
+        int calls = 0;
+        QuickAddField field("Add a task", [&](const QString &s) {
+            got = s;
+            ++calls;
+        });
+        field.setDraft(c.typed);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field.lineEdit(), &press);
+        EXPECT_EQ(got, c.submitted) << c.typed.toStdString();
+        EXPECT_EQ(calls, c.submitted ? 1 : 0);
+        EXPECT_EQ(field.draft(), c.left) << c.typed.toStdString();
+    }
+}
+
+TEST(QuickAddField, TakesFocusWhenShownAndTintsItsSymbol)
+{
+    QWidget window;
+    auto *field = new QuickAddField("Add", {}, &window);
+    window.resize(300, 60);
+    EXPECT_COLOR_NEAR(field->currentIconColor(), NotchTheme::tertiaryLabel());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    settle();
+    EXPECT_COLOR_NEAR(field->currentIconColor(), NotchTheme::accent());
+    // Still focused after a submit.
+    field->setDraft("x");
+    field->submit();
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+}
+
+TEST(RowBackground, HighlightBeatsHoverAndHoverShowsFaintFill)
+{
+    auto make = [](bool highlighted) {
+        auto *row = new RowBackground(new TitleSubtitle("Row", std::nullopt), highlighted, false);
+        row->resize(200, 40);
+        return row;
+    };
+    std::unique_ptr<RowBackground> plain(make(false));
+    std::unique_ptr<RowBackground> lit(make(true));
+    EXPECT_EQ(plain->currentFill().alpha(), 0);
+    EXPECT_COLOR_NEAR(render(*lit).pixelColor(190, 20), over(NotchTheme::withOpacity(Qt::white, 0.1)));
+
+    kittest::hover(*plain, true);
+    kittest::hover(*lit, true);
+    settle();
+    EXPECT_COLOR_NEAR(render(*plain).pixelColor(190, 20), over(NotchTheme::withOpacity(Qt::white, 0.06)));
+    EXPECT_COLOR_NEAR(render(*lit).pixelColor(190, 20), over(NotchTheme::withOpacity(Qt::white, 0.1)));
+}
+
+TEST(RowBackground, PaddingAndIndentedSeparator)
+{
+    auto *content = new TitleSubtitle("Row", std::nullopt);
+    RowBackground row(content, false, true);
+    row.resize(200, row.sizeHint().height());
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->geometry().left(), 8);
+    EXPECT_EQ(content->geometry().top(), 8);
+    const QImage img = render(row);
+    const int bottom = img.height() - 1;
+    EXPECT_COLOR_NEAR(img.pixelColor(4, bottom), QColor(Qt::black)); // indent
+    EXPECT_COLOR_NEAR(img.pixelColor(100, bottom), over(NotchTheme::divider()));
+}
+
+class PanelHeader : public ::testing::Test
+{
+protected:
+    NotchState state;
+    QWidget toolA;
+    QWidget toolB;
+    QObject actionsA;
+};
+
+TEST_F(PanelHeader, ShowingWritesSubtitleThenActions)
+{
+    QStringList order;
+    QObject listener; // disconnects before `order` goes away
+    QObject::connect(&state, &NotchState::headerChanged, &listener, [&] {
+        order << (state.headerActions() ? "actions" : "subtitle:" + state.headerSubtitle());
+    });
+    new PanelHeaderBinding(&toolA, state, QString("3 open"), &actionsA);
+    EXPECT_TRUE(order.isEmpty()); // not shown yet
+    toolA.show();
+    EXPECT_EQ(order, (QStringList{"subtitle:3 open", "actions"}));
+    EXPECT_EQ(state.headerSubtitle(), "3 open");
+    EXPECT_EQ(state.headerActions(), &actionsA);
+}
+
+TEST_F(PanelHeader, SubtitleChangesWhileShownActionChangesWait)
+{
+    auto *binding = new PanelHeaderBinding(&toolA, state, QString("3 open"), &actionsA);
+    toolA.show();
+    binding->setSubtitle(QString("2 open"));
+    EXPECT_EQ(state.headerSubtitle(), "2 open");
+    QObject other;
+    binding->setActions(&other);
+    EXPECT_EQ(state.headerActions(), &actionsA);
+    binding->setSubtitle(std::nullopt);
+    EXPECT_EQ(state.headerSubtitle(), QString());
+}
+
+TEST_F(PanelHeader, NextToolWithoutActionsClearsTheButtons)
+{
+    new PanelHeaderBinding(&toolA, state, QString("A"), &actionsA);
+    new PanelHeaderBinding(&toolB, state, std::nullopt, nullptr);
+    toolA.show();
+    toolB.show(); // shown before A is hidden, as a tool switch may do
+    EXPECT_EQ(state.headerSubtitle(), QString());
+    EXPECT_EQ(state.headerActions(), nullptr);
+    state.setHeaderSubtitle("B's own");
+    toolA.hide(); // A must not wipe what B wrote
+    EXPECT_EQ(state.headerSubtitle(), "B's own");
+}
+
+TEST_F(PanelHeader, HidingOrDestroyingTheViewClearsItsHeader)
+{
+    new PanelHeaderBinding(&toolA, state, QString("A"), &actionsA);
+    toolA.show();
+    toolA.hide();
+    EXPECT_EQ(state.headerSubtitle(), QString());
+    EXPECT_EQ(state.headerActions(), nullptr);
+
+    auto *view = new QWidget;
+    new PanelHeaderBinding(view, state, QString("C"), nullptr);
+    view->show();
+    EXPECT_EQ(state.headerSubtitle(), "C");
+    delete view;
+    EXPECT_EQ(state.headerSubtitle(), QString());
+}
+
+TEST(GlassBackground, TranslucentRoundedAndRestyled)
+{
+    GlassBackground glass(16, GlassMaterial::regular);
+    glass.resize(120, 60);
+    QImage img(glass.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    glass.render(&img, {}, {}, QWidget::RenderFlags());
+    const int centre = qAlpha(img.pixel(60, 30));
+    EXPECT_GT(centre, 0);
+    EXPECT_LT(centre, 255); // what lies behind shows through
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0); // rounded corner
+
+    glass.setCornerRadius(0);
+    img.fill(Qt::transparent);
+    glass.render(&img, {}, {}, QWidget::RenderFlags());
+    EXPECT_GT(qAlpha(img.pixel(0, 0)), 0);
+
+    glass.setMaterial(GlassMaterial::dense);
+    img.fill(Qt::transparent);
+    glass.render(&img, {}, {}, QWidget::RenderFlags());
+    EXPECT_GT(qAlpha(img.pixel(60, 30)), centre);
+}
