@@ -24,11 +24,14 @@ ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
 {
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { readNew(); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+    // A deleted or replaced file drops out of the watch (the folder event may come first, while
+    // the old file is still listed): both events re-arm on whatever file is at the path now.
+    auto onChange = [this] {
         rearm();
         readNew();
-    });
+    };
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, onChange);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, onChange);
 }
 
 ClaudeAlertCenter &ClaudeAlertCenter::shared()

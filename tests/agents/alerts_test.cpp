@@ -1,0 +1,257 @@
+#include "agents/claude_alert_center.h"
+#include "agents/claude_hooks.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "core/notification_names.h"
+#include "platform/autostart/login_item.h"
+#include "platform/bus/app_bus.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+namespace {
+
+QByteArray event(const char *session, const char *name, const char *extra = "")
+{
+    return QByteArray("{\"session_id\":\"") + session + "\",\"cwd\":\"/home/u/src/" + session
+        + "\",\"hook_event_name\":\"" + name + "\"" + extra + "}\n";
+}
+
+// Alerts run end to end: lines are appended to a private events file and the centre sees them
+// through its file watch. The settings file is private too.
+class ClaudeAlertCenterTest : public ::testing::Test
+{
+protected:
+    ClaudeAlertCenterTest()
+        : clock(QDateTime::currentDateTime())
+        , center(clock)
+        , settings(store, login)
+    {
+        dir = testenv::freshDir(QStringLiteral("alerts"));
+        eventsPath = dir + QStringLiteral("/Velmora/claude-events.jsonl");
+        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(eventsPath));
+        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(dir + QStringLiteral("/settings.json")));
+        AppBus::instance().observe(NotificationNames::claudeNeedsUser, &context,
+                                   [this](const QVariant &object) { posted.append(object.toString()); });
+    }
+    ~ClaudeAlertCenterTest() override
+    {
+        qunsetenv("PERCHKIT_CLAUDE_EVENTS");
+        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
+    }
+
+    std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
+    {
+        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies{
+            clock, center, settings, [this](const QString &name) { sounds.append(name); }, demo});
+    }
+    void append(const QByteArray &bytes)
+    {
+        QFile f(eventsPath);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(bytes);
+    }
+    // Lets the file watch deliver until the condition holds (at most two seconds).
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        QDeadlineTimer deadline(2000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    static void settle()
+    {
+        QDeadlineTimer deadline(150);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::optional<Activity::AgentAlert> shown(LiveActivityCenter::Source source = LiveActivityCenter::Source::agentAlert) const
+    {
+        const auto e = center.entry(source);
+        if (!e || !std::holds_alternative<Activity::AgentAlert>(*e))
+            return std::nullopt;
+        return std::get<Activity::AgentAlert>(*e);
+    }
+
+    ManualClock clock;
+    LiveActivityCenter center;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings;
+    QObject context;
+    QString dir;
+    QString eventsPath;
+    QStringList posted;
+    QStringList sounds;
+};
+
+} // namespace
+
+TEST_F(ClaudeAlertCenterTest, ApprovalsComeFirstAndAnswersClearThem)
+{
+    testenv::writeFile(eventsPath, event("old", "Notification")); // present before start: never handled
+    auto alerts = makeCenter();
+    alerts->start();
+    alerts->start();
+    settle();
+    EXPECT_EQ(alerts->pendingCount(), 0);
+
+    append(event("wait", "Notification", ",\"notification_type\":\"idle_prompt\""));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_EQ(shown()->kind, AgentAlertKind::waiting);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("Claude is waiting for you")});
+    EXPECT_EQ(sounds, QStringList{QStringLiteral("Tink")});
+
+    clock.advance(1000);
+    append(event("shop", "Notification", ",\"notification_type\":\"permission_prompt\""));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    EXPECT_EQ(shown()->project, QStringLiteral("shop"));
+    EXPECT_EQ(shown()->kind, AgentAlertKind::approval);
+    EXPECT_EQ(sounds.last(), QStringLiteral("Ping"));
+    // Idle while an approval is pending changes nothing.
+    append(event("shop", "Notification", ",\"notification_type\":\"idle_prompt\""));
+    settle();
+    EXPECT_EQ(posted.size(), 2);
+    EXPECT_EQ(shown()->kind, AgentAlertKind::approval);
+
+    append(event("shop", "UserPromptSubmit"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_EQ(shown()->project, QStringLiteral("wait"));
+    EXPECT_EQ(posted.size(), 2);
+}
+
+TEST_F(ClaudeAlertCenterTest, StopFlashesDoneForFiveSecondsAndPosts)
+{
+    settings.setPlaySounds(false);
+    auto alerts = makeCenter();
+    alerts->start();
+    // Two events in one write, a blank line, junk, and an event without a session between them.
+    append(event("shop", "Notification") + "\nnot json\n{\"hook_event_name\":\"Stop\"}\n"
+           + event("shop", "Stop", ",\"stop_hook_active\":\"true\""));
+    ASSERT_TRUE(waitFor([&] { return center.entry(LiveActivityCenter::Source::flash).has_value(); }));
+    EXPECT_EQ(alerts->pendingCount(), 0);
+    EXPECT_EQ(shown(LiveActivityCenter::Source::flash)->kind, AgentAlertKind::done);
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("Claude needs your approval"), QStringLiteral("Claude finished in shop")}));
+    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_FALSE(alerts->isSweeping());
+    clock.advance(4900);
+    EXPECT_TRUE(center.current().has_value());
+    clock.advance(200);
+    EXPECT_FALSE(center.current().has_value());
+
+    append(event("b", "Notification") + event("b", "Stop", ",\"stop_hook_active\":true"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    settle();
+    EXPECT_EQ(alerts->pendingCount(), 1); // an active stop hook is ignored
+    const QByteArray noCwd = "{\"session_id\":\"c\",\"hook_event_name\":\"Notification\"}\n";
+    append(noCwd.left(20));
+    settle();
+    EXPECT_EQ(alerts->pendingCount(), 1); // half a line waits for its line feed
+    append(noCwd.mid(20));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+}
+
+TEST_F(ClaudeAlertCenterTest, SweepDropsAnsweredAndStaleAlerts)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    const QString transcript = dir + QStringLiteral("/t.jsonl");
+    testenv::writeFile(transcript, "{}\n");
+    const QDateTime past = clock.now().addSecs(-60);
+    struct timeval tv[2];
+    tv[0].tv_sec = tv[1].tv_sec = past.toSecsSinceEpoch();
+    tv[0].tv_usec = tv[1].tv_usec = 0;
+    utimes(QFile::encodeName(transcript).constData(), tv);
+    append(event("answered", "Notification", QByteArray(",\"transcript_path\":\"" + transcript.toUtf8() + "\"").constData()));
+    append(event("stale", "Notification", ",\"transcript_path\":\"/nonexistent/t.jsonl\""));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    EXPECT_TRUE(alerts->isSweeping());
+    clock.advance(2000);
+    EXPECT_EQ(alerts->pendingCount(), 2);
+
+    // The user answers in the agent: its transcript is written after the alert.
+    const QDateTime later = clock.now().addSecs(5);
+    tv[0].tv_sec = tv[1].tv_sec = later.toSecsSinceEpoch();
+    utimes(QFile::encodeName(transcript).constData(), tv);
+    clock.advance(2000);
+    EXPECT_EQ(alerts->pendingCount(), 1);
+    clock.advance(1796 * 1000);
+    EXPECT_EQ(alerts->pendingCount(), 1);
+    clock.advance(6000);
+    EXPECT_EQ(alerts->pendingCount(), 0);
+    EXPECT_FALSE(center.entry(LiveActivityCenter::Source::agentAlert).has_value());
+    EXPECT_FALSE(alerts->isSweeping());
+}
+
+TEST_F(ClaudeAlertCenterTest, TheFileIsEmptiedOnceLargeAndReadThrough)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    const QByteArray stop = event("s", "UserPromptSubmit");
+    QByteArray exact;
+    while (exact.size() + stop.size() <= 32768 - 1)
+        exact += stop;
+    exact += QByteArray(32768 - exact.size() - 1, ' ') + "\n"; // exactly 32768 bytes
+    ASSERT_EQ(exact.size(), 32768);
+    append(exact);
+    settle();
+    EXPECT_EQ(QFileInfo(eventsPath).size(), 32768);
+    append(event("after", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_EQ(QFileInfo(eventsPath).size(), 0);
+    append(event("next", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+}
+
+TEST_F(ClaudeAlertCenterTest, TheWatchSurvivesTheFileBeingReplaced)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    ASSERT_TRUE(QFile::remove(eventsPath));
+    settle();
+    // Recreated by the hook's next append: read from its beginning.
+    testenv::writeFile(eventsPath, event("one", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    append(event("two", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+
+    // Replaced by a rename, as an atomic rewrite does.
+    const QString other = dir + QStringLiteral("/Velmora/tmp-events");
+    testenv::writeFile(other, event("three", "Notification"));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(eventsPath).constData()), 0);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 3; }));
+    append(event("four", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 4; }));
+}
+
+TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)
+{
+    ASSERT_TRUE(ClaudeHooks::install());
+    auto alerts = makeCenter();
+    alerts->start();
+    QProcess hook;
+    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(ClaudeHooks::eventsFile())});
+    hook.write(event("hooked", "Notification", ",\"notification_type\":\"permission_prompt\"").trimmed());
+    hook.closeWriteChannel();
+    ASSERT_TRUE(hook.waitForFinished(5000));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_EQ(shown()->project, QStringLiteral("hooked"));
+}
+
+TEST_F(ClaudeAlertCenterTest, DemoModeNeverStarts)
+{
+    auto alerts = makeCenter(true);
+    alerts->start();
+    EXPECT_FALSE(alerts->isStarted());
+    EXPECT_FALSE(QFileInfo::exists(eventsPath));
+}

@@ -1,0 +1,98 @@
+#include "agents/agent_processes.h"
+#include "platform/procfs/process_table.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A folder laid out like /proc/<pid>: argv NUL-separated, exe a link (or none).
+void fakeProcess(const QString &root, int pid, const QList<QByteArray> &argv, const QString &exe)
+{
+    QByteArray cmdline;
+    for (const QByteArray &a : argv)
+        cmdline += a + '\0';
+    const QString dir = root + QLatin1Char('/') + QString::number(pid);
+    testenv::writeFile(dir + QStringLiteral("/cmdline"), cmdline);
+    if (!exe.isEmpty()) {
+        ASSERT_EQ(::symlink(QFile::encodeName(exe).constData(), QFile::encodeName(dir + QStringLiteral("/exe")).constData()), 0);
+    }
+}
+
+} // namespace
+
+TEST(AgentProcesses, CommandLinesOfRealInstalls)
+{
+    struct Case
+    {
+        const char *exe;
+        const char *args;
+        std::optional<AgentTool> tool;
+    };
+    const Case cases[] = {
+        {"/usr/bin/node", "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js --resume", AgentTool::claudeCode},
+        {"/usr/local/bin/node", "node /usr/local/lib/node_modules/@anthropic-ai/claude-code/cli.js", AgentTool::claudeCode},
+        {"/home/u/.local/share/claude/versions/2.0.14", "claude", AgentTool::claudeCode},
+        {"/home/u/.local/share/claude/versions/2.0.14", "claude --continue", AgentTool::claudeCode},
+        {"/home/u/.local/bin/claude", "/home/u/.local/bin/claude -p hello", AgentTool::claudeCode},
+        {"/Applications/Claude.app/Contents/MacOS/claude", "claude", std::nullopt},
+        {"/usr/lib/node_modules/@openai/codex/vendor/x86_64-unknown-linux-musl/codex/codex",
+         "/usr/lib/node_modules/@openai/codex/vendor/x86_64-unknown-linux-musl/codex/codex exec", AgentTool::codex},
+        // The npm wrapper itself is not matched; the native binary it starts is.
+        {"/usr/bin/node", "node /usr/bin/codex", std::nullopt},
+        {"/home/u/.cargo/bin/x", "codex", AgentTool::codex},
+        {"/usr/bin/node", "node /usr/local/bin/gemini", AgentTool::gemini},
+        {"/usr/bin/node", "node /usr/local/bin/gemini --yolo", AgentTool::gemini},
+        {"/usr/bin/node", "node /usr/lib/node_modules/@google/gemini-cli/dist/index.js", AgentTool::gemini},
+        {"/opt/Foo.app/gemini", "gemini", std::nullopt},
+        {"/usr/bin/vim", "vim notes-about-claude.txt", std::nullopt},
+        {"/usr/bin/velmora", "/usr/bin/velmora claude", std::nullopt},
+        {"/usr/bin/bash", "bash -c claudette", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AgentProcesses::match(QString::fromLatin1(c.exe), QString::fromLatin1(c.args)), c.tool)
+            << c.exe << " | " << c.args;
+}
+
+TEST(ProcfsProcessTable, ReadsEachProcessOnItsOwn)
+{
+    const QString root = testenv::freshDir(QStringLiteral("proc"));
+    fakeProcess(root, 101, {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, QStringLiteral("/usr/bin/node"));
+    fakeProcess(root, 102, {"claude"}, QStringLiteral("/home/u/.local/share/claude/versions/2.0.14"));
+    // Odd bytes in argv and no readable exe (another user's process): still listed.
+    fakeProcess(root, 103, {"/opt/codex/codex", "resume", "\xff\xfe-file"}, QString());
+    testenv::writeFile(root + QStringLiteral("/104/cmdline"), QByteArray()); // a kernel thread
+    testenv::writeFile(root + QStringLiteral("/self/cmdline"), QByteArray("x\0", 2));
+    ProcfsProcessTable table(root);
+    const auto list = table.processes();
+    ASSERT_EQ(list.size(), 3);
+    QSet<qint64> pids;
+    for (const auto &p : list)
+        pids.insert(p.pid);
+    EXPECT_EQ(pids, (QSet<qint64>{101, 102, 103}));
+    for (const auto &p : list)
+        if (p.pid == 103) {
+            EXPECT_EQ(p.executable, QStringLiteral("/opt/codex/codex"));
+            EXPECT_TRUE(p.arguments.startsWith(QStringLiteral("/opt/codex/codex resume ")));
+        }
+    EXPECT_EQ(AgentProcesses::aliveTools(list), (QSet<AgentTool>{AgentTool::claudeCode, AgentTool::codex}));
+}
+
+TEST(ProcfsProcessTable, SeesThisProcessOnTheLiveSystem)
+{
+    ProcfsProcessTable table;
+    const auto list = table.processes();
+    const qint64 me = QCoreApplication::applicationPid();
+    bool found = false;
+    for (const auto &p : list)
+        if (p.pid == me) {
+            found = true;
+            EXPECT_EQ(p.executable, QCoreApplication::applicationFilePath());
+        }
+    EXPECT_TRUE(found);
+}
