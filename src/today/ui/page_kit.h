@@ -1,0 +1,280 @@
+#pragma once
+
+#include "core/palette.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class NotchState;
+class QLineEdit;
+class QVBoxLayout;
+
+// The painted pieces the Today pages share: theme roles, symbols and a few small widgets.
+// Kept in one place so moving to the shared component kit is a swap of this file.
+namespace TodayStyle {
+[[nodiscard]] QColor color(const Rgba &rgba, double opacity = 1.0);
+[[nodiscard]] QFont themeFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+[[nodiscard]] QFont rowTitle();
+[[nodiscard]] QFont body();
+[[nodiscard]] QFont caption();
+[[nodiscard]] QFont eyebrow();
+// The locale's short time without seconds ("09:41", "9:41 AM").
+[[nodiscard]] QString shortTime(const QTime &time);
+// Draws a symbol by its name, fitted into rect, in one colour.
+void paintSymbol(QPainter &painter, const QString &name, const QRectF &rect, const QColor &color);
+} // namespace TodayStyle
+
+// Base of the pages' pressable pieces: hover, press, an action on release inside.
+class Pressable : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Pressable(QWidget *parent = nullptr);
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // Runs the action as a click would.
+    void trigger();
+    [[nodiscard]] bool isOver() const { return m_over; }
+    [[nodiscard]] bool isDown() const { return m_down; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_action;
+    bool m_over = false;
+    bool m_down = false;
+};
+
+// A symbol alone (check circles, trash cans).
+class SymbolButton final : public Pressable
+{
+    Q_OBJECT
+public:
+    SymbolButton(QString symbol, double pointSize, QColor color, QWidget *parent = nullptr);
+    void setSymbol(const QString &symbol, const QColor &color);
+    [[nodiscard]] const QString &symbol() const { return m_symbol; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    double m_size;
+    QColor m_color;
+};
+
+// Capsule text button: a chip (highlighted when selected or hovered), an emphasised chip, or
+// the join button (white when prominent).
+class ChipButton final : public Pressable
+{
+    Q_OBJECT
+public:
+    enum class Kind { chip, prominent, join };
+    ChipButton(QString text, Kind kind, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setSymbol(const QString &symbol);
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const { return m_selected; }
+    void setProminent(bool prominent);
+    [[nodiscard]] bool isProminent() const { return m_prominent; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QFont labelFont() const;
+    QString m_text;
+    QString m_symbol;
+    Kind m_kind;
+    bool m_selected = false;
+    bool m_prominent = false;
+};
+
+// Centred symbol, message and optional second line.
+class EmptyState final : public QWidget
+{
+    Q_OBJECT
+public:
+    EmptyState(QString symbol, QString text, QString subtitle, QWidget *parent = nullptr);
+    void set(const QString &symbol, const QString &text, const QString &subtitle);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] const QString &subtitle() const { return m_subtitle; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol, m_text, m_subtitle;
+};
+
+// A message with a button that asks for access.
+class PermissionPrompt final : public QWidget
+{
+    Q_OBJECT
+public:
+    PermissionPrompt(QString symbol, QString text, const QString &button, std::function<void()> action,
+                     QWidget *parent = nullptr);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] ChipButton *button() const { return m_button; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol, m_text;
+    ChipButton *m_button;
+};
+
+// One-line field that hands over its trimmed text on Return and then empties itself; blank
+// text stays where it is.
+class QuickAddField final : public QWidget
+{
+    Q_OBJECT
+public:
+    QuickAddField(const QString &placeholder, QWidget *parent = nullptr);
+    [[nodiscard]] QLineEdit *lineEdit() const { return m_edit; }
+
+signals:
+    void submitted(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLineEdit *m_edit;
+};
+
+// 1-point vertical divider inset 4 points above and below.
+class HairlineV final : public QWidget
+{
+public:
+    explicit HairlineV(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Thin capsule bar filled to a fraction.
+class ThinBar final : public QWidget
+{
+public:
+    ThinBar(QColor color, int height, QWidget *parent = nullptr);
+    void setProgress(double progress);
+    [[nodiscard]] double progress() const { return m_progress; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+    double m_progress = 0;
+};
+
+// Background of a list row: hover and highlight fills and a separator line.
+class RowFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RowFrame(QWidget *parent = nullptr);
+    void setHighlighted(bool highlighted);
+    void setSeparator(bool separator) { m_separator = separator; }
+    void setCornerRadius(double radius) { m_radius = radius; }
+    void setFills(double selected, double hover)
+    {
+        m_selectedFill = selected;
+        m_hoverFill = hover;
+    }
+    [[nodiscard]] bool isHovering() const { return m_hovering; }
+
+signals:
+    void hoverChanged(bool hovering);
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_highlighted = false;
+    bool m_separator = true;
+    bool m_hovering = false;
+    double m_radius = 8;
+    double m_selectedFill = 0.08;
+    double m_hoverFill = 0.05;
+};
+
+// Vertical scroll list without indicators; rows are replaced as a whole.
+class RowList final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit RowList(int spacing = 0, QWidget *parent = nullptr);
+    void setRows(const QList<QWidget *> &rows);
+    [[nodiscard]] QList<QWidget *> rows() const;
+
+private:
+    QWidget *m_content;
+    QVBoxLayout *m_layout;
+};
+
+// A one- or two-line label painted with elision.
+class TextLine final : public QWidget
+{
+public:
+    TextLine(QFont font, QColor color, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setColor(const QColor &color);
+    void setStrikeThrough(bool strike);
+    void setMaxLines(int lines);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QStringList wrapped(int width) const;
+    QFont m_font;
+    QColor m_color;
+    QString m_text;
+    bool m_strike = false;
+    int m_maxLines = 1;
+};
+
+// The panel header of a page: its subtitle (kept current while shown) and its action buttons.
+class PageHeader final
+{
+public:
+    PageHeader(NotchState &state, QWidget *page);
+    ~PageHeader();
+    void setActions(QWidget *actions);
+    void setSubtitle(const QString &subtitle);
+    [[nodiscard]] const QString &subtitle() const { return m_subtitle; }
+    void shown();
+    void hidden();
+
+private:
+    NotchState &m_state;
+    QWidget *m_page;
+    QPointer<QWidget> m_actions;
+    QString m_subtitle;
+    bool m_shown = false;
+};
