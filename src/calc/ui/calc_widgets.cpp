@@ -1,0 +1,224 @@
+#include "calc/ui/calc_widgets.h"
+
+#include "components/buttons.h"
+#include "components/icons.h"
+#include "components/kit_styles.h"
+#include "components/notch_theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Sizes of the calculator page that the kit does not define.
+constexpr double kFieldRadius = 14;
+constexpr double kFieldStroke = 0.7;
+constexpr int kHairlinePadding = 2;
+constexpr double kRowSpacing = 2;
+constexpr double kRowCopySide = 11;
+constexpr double kRowCopyGap = 8;
+
+QFont rowExpressionFont()
+{
+    return NotchTheme::font(12);
+}
+
+QFont rowDisplayFont()
+{
+    return NotchTheme::font(14, QFont::DemiBold);
+}
+
+} // namespace
+
+CalcTextLine::CalcTextLine(QFont font, QColor color, QWidget *parent)
+    : QWidget(parent), m_font(std::move(font)), m_color(std::move(color))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CalcTextLine::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void CalcTextLine::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QSize CalcTextLine::sizeHint() const
+{
+    const QFontMetricsF fm(m_font);
+    return QSize(qCeil(fm.horizontalAdvance(m_text)), qCeil(fm.height()));
+}
+
+QSize CalcTextLine::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+void CalcTextLine::paintEvent(QPaintEvent *)
+{
+    if (m_text.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = m_font;
+    const double full = QFontMetricsF(font).horizontalAdvance(m_text);
+    if (full > width() && m_minimumScale < 1.0 && full > 0) {
+        const double scale = std::max(m_minimumScale, width() / full);
+        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
+    }
+    p.setFont(font);
+    p.setPen(m_color);
+    const QFontMetricsF fm(font);
+    const QString shown = fm.elidedText(m_text, Qt::ElideRight, width());
+    // Text sits on the bottom baseline, so lines of different sizes share it.
+    QRectF r = rect();
+    if (m_alignment & Qt::AlignBottom)
+        r.setTop(r.bottom() - fm.height() - (QFontMetricsF(m_font).descent() - fm.descent()));
+    p.drawText(r, int(m_alignment), shown);
+}
+
+CalcHairlineV::CalcHairlineV(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedWidth(KitStyle::hairline().thickness);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void CalcHairlineV::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, kHairlinePadding, width(), height() - 2 * kHairlinePadding), KitStyle::hairline().color);
+}
+
+CalcInputBox::CalcInputBox(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void CalcInputBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(r, kFieldRadius, kFieldRadius);
+    p.fillPath(shape, NotchTheme::field());
+    // Stroked inside the edge.
+    const double inset = kFieldStroke / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), kFieldRadius - inset, kFieldRadius - inset);
+    p.setPen(QPen(NotchTheme::hairline(), kFieldStroke));
+    p.drawPath(edge);
+}
+
+CalcEmptyState::CalcEmptyState(QString symbol, QString text, QString subtitle, QWidget *parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_text(std::move(text)), m_subtitle(std::move(subtitle))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize CalcEmptyState::sizeHint() const
+{
+    const auto &st = KitStyle::emptyState();
+    const QFontMetricsF text(st.textFont);
+    const QFontMetricsF sub(st.subtitleFont);
+    const double h = st.iconSide + st.iconBottomPadding + st.spacing * 2 + text.height() + sub.height();
+    return QSize(qCeil(std::max(text.horizontalAdvance(m_text), sub.horizontalAdvance(m_subtitle))), qCeil(h));
+}
+
+void CalcEmptyState::paintEvent(QPaintEvent *)
+{
+    const auto &st = KitStyle::emptyState();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF text(st.textFont);
+    const QFontMetricsF sub(st.subtitleFont);
+    const double total = st.iconSide + st.iconBottomPadding + st.spacing * 2 + text.height() + sub.height();
+    double y = (height() - total) / 2;
+    Icons::paint(p, QRectF(0, y, width(), st.iconSide), m_symbol, st.iconSide, st.iconColor);
+    y += st.iconSide + st.iconBottomPadding + st.spacing;
+    p.setFont(st.textFont);
+    p.setPen(st.textColor);
+    p.drawText(QRectF(0, y, width(), text.height()), Qt::AlignCenter, m_text);
+    y += text.height() + st.spacing;
+    p.setFont(st.subtitleFont);
+    p.setPen(st.subtitleColor);
+    p.drawText(QRectF(0, y, width(), sub.height()), Qt::AlignCenter, sub.elidedText(m_subtitle, Qt::ElideRight, width()));
+}
+
+CalcHistoryRow::CalcHistoryRow(const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy,
+                               QWidget *parent)
+    : InteractiveWidget(parent), m_entry(entry)
+{
+    setAction(std::move(reuse));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_copy = new PressableButton(ButtonLabel{{}, QStringLiteral("doc.on.doc")}, NotchTheme::font(kRowCopySide, QFont::DemiBold),
+                                 NotchTheme::secondaryLabel(), std::move(copy), this);
+    m_copy->setToolTip(QStringLiteral("Copy result"));
+    m_copy->hide();
+}
+
+QSize CalcHistoryRow::sizeHint() const
+{
+    const auto &st = KitStyle::rowBackground();
+    const double h = QFontMetricsF(rowExpressionFont()).height() + kRowSpacing + QFontMetricsF(rowDisplayFont()).height();
+    return QSize(120, qCeil(h + 2 * st.paddingV));
+}
+
+void CalcHistoryRow::onStateChanged(State was)
+{
+    InteractiveWidget::onStateChanged(was);
+    m_copy->setVisible(isOver() || m_copy->underMouse());
+    update();
+}
+
+void CalcHistoryRow::resizeEvent(QResizeEvent *event)
+{
+    InteractiveWidget::resizeEvent(event);
+    const auto &st = KitStyle::rowBackground();
+    const QSize s = m_copy->sizeHint();
+    m_copy->setGeometry(int(width() - st.paddingH - s.width()), (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void CalcHistoryRow::paintEvent(QPaintEvent *)
+{
+    const auto &st = KitStyle::rowBackground();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isOver()) {
+        QPainterPath bg;
+        bg.addRoundedRect(QRectF(rect()), st.radius, st.radius);
+        p.fillPath(bg, st.fillOver);
+    } else {
+        // Separator under the row, inset from both ends.
+        p.fillRect(QRectF(st.separatorIndent, height() - 1, width() - 2 * st.separatorIndent, 1), KitStyle::hairline().color);
+    }
+    const double textWidth = width() - 2 * st.paddingH - (isOver() ? m_copy->sizeHint().width() + kRowCopyGap : 0);
+    const QFont exprFont = rowExpressionFont();
+    const QFont dispFont = rowDisplayFont();
+    const QFontMetricsF em(exprFont);
+    const QFontMetricsF dm(dispFont);
+    double y = (height() - em.height() - kRowSpacing - dm.height()) / 2;
+    p.setFont(exprFont);
+    p.setPen(NotchTheme::secondaryLabel());
+    p.drawText(QRectF(st.paddingH, y, textWidth, em.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               em.elidedText(m_entry.expression, Qt::ElideRight, textWidth));
+    y += em.height() + kRowSpacing;
+    p.setFont(dispFont);
+    p.setPen(NotchTheme::label());
+    p.drawText(QRectF(st.paddingH, y, textWidth, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               dm.elidedText(m_entry.display, Qt::ElideRight, textWidth));
+}

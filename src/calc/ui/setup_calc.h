@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the calculator tool with the panel. Uses the app's defaults and the shared
+// exchange-rate service.
+void setupCalc();
