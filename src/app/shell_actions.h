@@ -15,6 +15,10 @@ struct ShellActions
     std::function<void()> checkForUpdates;  // "Check for Updates…"
     std::function<void()> showSettings;     // "Settings…" and the header's gear
     std::function<void(const QList<QUrl> &)> addToShelf; // files dropped on the notch
+    // Permission states for the start-up log line (0 undecided, 2 denied, 3 granted).
+    std::function<int()> calendarPermission;
+    std::function<int()> remindersPermission;
+    std::function<int()> cameraPermission;
 
     [[nodiscard]] static ShellActions &shared();
 };

@@ -1,0 +1,78 @@
+#include "app/ui/app_delegate.h"
+
+#include "app/legacy_migration.h"
+#include "app/notch_overlay_controller.h"
+#include "app/quiet_monitor.h"
+#include "app/shell_actions.h"
+#include "app/startup_hooks.h"
+#include "app/ui/desktop_overlay_windows.h"
+#include "app/ui/desktop_quiet_probe.h"
+#include "app/ui/menu_content.h"
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/live_activity.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
+#include "platform/x11/x11_event_watcher.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    // The windows refer to the controller's state; they go first.
+    m_windows.reset();
+    m_overlay.reset();
+}
+
+void AppDelegate::migrateLegacyData()
+{
+    // One migration per launch, so the launch that creates the app folder is remembered.
+    static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir());
+    migration.run();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    migrateLegacyData();
+    setupOverlay();
+    setupMenu();
+    // Each tool wires itself in here with one setup call: it registers its page with ToolPages,
+    // its timer texts with TimerActivityFeed and its menu and drop actions with ShellActions.
+    logPermissions();
+    StartupHooks::schedule(*m_overlay, Clock::system());
+}
+
+void AppDelegate::setupOverlay()
+{
+    m_watcher = std::make_unique<X11EventWatcher>();
+    m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
+    m_quiet = std::make_unique<QuietMonitor>(*m_probe, Clock::system());
+    m_windows = std::make_unique<DesktopOverlayWindows>(AppSettings::shared(), LiveActivityCenter::shared(),
+                                                        m_watcher.get());
+    m_overlay = std::make_unique<NotchOverlayController>(*m_windows, AppSettings::shared(),
+                                                         LiveActivityCenter::shared(), *m_quiet, Clock::system());
+    m_overlay->quitApplication = [] { QCoreApplication::quit(); };
+    m_windows->attach(m_overlay.get());
+    m_overlay->start();
+}
+
+void AppDelegate::setupMenu()
+{
+    m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
+    m_tray = Tray::install(m_menu.get(), this);
+}
+
+void AppDelegate::logPermissions()
+{
+    if (!DebugLog::isOn())
+        return;
+    const auto status = [](const std::function<int()> &read) { return read ? read() : 0; };
+    const ShellActions &a = ShellActions::shared();
+    DebugLog::write(QStringLiteral("permissions: calendar=%1 reminders=%2 camera=%3 (0 undecided, 2 denied, 3 granted)")
+                        .arg(status(a.calendarPermission))
+                        .arg(status(a.remindersPermission))
+                        .arg(status(a.cameraPermission)));
+}

@@ -1,0 +1,210 @@
+#include "app/ui/collapsed_view.h"
+
+#include "app/collapsed_text.h"
+#include "app/ui/shell_painting.h"
+#include "components/icons.h"
+#include "components/notch_theme.h"
+#include "core/live_activity.h"
+#include "core/notch_state.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kZone = 68;
+constexpr double kGlyphBox = 20;
+
+QColor color(const Rgba &rgba)
+{
+    return NotchTheme::toQColor(rgba);
+}
+
+QFont valueFont()
+{
+    return NotchTheme::font(12, QFont::DemiBold);
+}
+
+// Opacity of a pulsing symbol at a phase (seconds): breathes between 1 and 0.35.
+double pulseOpacity(double phase)
+{
+    return 0.675 + 0.325 * std::cos(phase * 2 * std::numbers::pi / 1.2);
+}
+
+} // namespace
+
+CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, double inset, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_center(center)
+    , m_inset(inset)
+    , m_motion([this](double seconds) {
+        m_phase += seconds;
+        update();
+        return true;
+    })
+    , m_appear(NotchTheme::bouncy, 1, [this] { update(); })
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_countdown.setInterval(15000);
+    connect(&m_countdown, &QTimer::timeout, this, &CollapsedView::refresh);
+    connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
+    connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, &CollapsedView::refresh);
+    refresh();
+}
+
+void CollapsedView::refresh()
+{
+    const auto &current = m_center.current();
+    m_content = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTime()))
+                        : std::nullopt;
+    const QString kind = m_content ? m_content->kindKey : QString();
+    if (kind != m_shownKind) {
+        // A new kind of activity scales in and fades; value changes within a kind update in place.
+        m_shownKind = kind;
+        m_appear.snapTo(0);
+        m_appear.setTarget(1);
+    }
+    const bool moving = m_content
+        && (m_content->pulse || (m_content->trailing == CollapsedContent::Trailing::audioBars && m_content->playing)
+            || m_content->trailing == CollapsedContent::Trailing::spinner);
+    if (moving && !m_motion.isRunning())
+        m_motion.start();
+    else if (!moving && m_motion.isRunning())
+        m_motion.stop();
+    const bool meeting = kind == QLatin1String("meeting");
+    if (meeting && !m_countdown.isActive())
+        m_countdown.start();
+    else if (!meeting)
+        m_countdown.stop();
+    update();
+}
+
+void CollapsedView::paintEvent(QPaintEvent *)
+{
+    if (!m_content)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double appear = std::clamp(m_appear.value(), 0.0, 1.0);
+    p.setOpacity(appear);
+    const double scale = 0.96 + 0.04 * appear;
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -height() / 2.0);
+    const double notchWidth = m_state.notchSize().width();
+    const double mid = (width() - notchWidth) / 2; // the side zones fill what the notch leaves
+    const double side = std::min(kZone, mid);
+    paintLeading(p, QRectF(mid - side + m_inset, 0, side - m_inset, height()));
+    paintTrailing(p, QRectF(mid + notchWidth, 0, side - m_inset, height()));
+}
+
+void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
+{
+    const CollapsedContent &c = *m_content;
+    const double opacity = c.pulse ? pulseOpacity(m_phase) : 1.0;
+    const QRectF box(zone.left(), zone.center().y() - kGlyphBox / 2, kGlyphBox, kGlyphBox);
+    switch (c.leading) {
+    case CollapsedContent::Leading::glyph:
+        p.save();
+        p.setOpacity(p.opacity() * opacity);
+        Icons::paint(p, box, c.symbol, 15, color(c.symbolColor));
+        p.restore();
+        break;
+    case CollapsedContent::Leading::artwork: {
+        QPainterPath clip;
+        clip.addRoundedRect(box, 5, 5);
+        QLinearGradient g(box.topLeft(), box.bottomRight());
+        g.setColorAt(0, NotchTheme::withOpacity(NotchTheme::label(), 0.25));
+        g.setColorAt(1, NotchTheme::withOpacity(NotchTheme::label(), 0.08));
+        p.fillPath(clip, g);
+        Icons::paint(p, box, c.symbol, 11, NotchTheme::label());
+        break;
+    }
+    case CollapsedContent::Leading::agentMark: {
+        // The agent's mark: the bundled symbol in the brand colour, breathing while it needs the user.
+        const double breathe = c.pulse ? 0.7 + 0.3 * std::cos(m_phase * std::numbers::pi / 0.8) : 1.0;
+        p.save();
+        p.setOpacity(p.opacity() * breathe);
+        Icons::paint(p, box, QStringLiteral("sparkle"), 15, color(c.symbolColor));
+        p.restore();
+        break;
+    }
+    case CollapsedContent::Leading::labelledGlyph: {
+        const QRectF glyphBox(zone.left(), zone.center().y() - 7, 14, 14);
+        p.save();
+        p.setOpacity(p.opacity() * opacity);
+        Icons::paint(p, glyphBox, c.symbol, 13, color(c.symbolColor));
+        p.restore();
+        p.setFont(NotchTheme::font(c.kindKey == QLatin1String("download") ? 11 : 12, QFont::DemiBold));
+        p.setPen(color(c.leadingTextColor));
+        const QRectF textRect(glyphBox.right() + 6, zone.top(), zone.right() - glyphBox.right() - 6, zone.height());
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(c.leadingText, Qt::ElideRight, static_cast<int>(textRect.width())));
+        break;
+    }
+    }
+}
+
+void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
+{
+    const CollapsedContent &c = *m_content;
+    p.setFont(valueFont());
+    switch (c.trailing) {
+    case CollapsedContent::Trailing::none:
+        break;
+    case CollapsedContent::Trailing::text:
+        p.setPen(color(c.textColor));
+        p.drawText(zone, Qt::AlignRight | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(c.text, Qt::ElideRight, static_cast<int>(zone.width())));
+        break;
+    case CollapsedContent::Trailing::digits: {
+        QRectF textZone = zone;
+        if (c.ring) {
+            const QRectF ring(zone.right() - 12, zone.center().y() - 6, 12, 12);
+            ShellPainting::paintRing(p, ring, *c.ring, 2.2, color(c.ringTint));
+            textZone.setRight(ring.left() - 5);
+        }
+        p.setPen(color(c.textColor));
+        p.drawText(textZone, Qt::AlignRight | Qt::AlignVCenter, c.text);
+        break;
+    }
+    case CollapsedContent::Trailing::spinner: {
+        const QRectF r(zone.right() - 12, zone.center().y() - 6, 12, 12);
+        p.save();
+        p.setPen(QPen(color(c.ringTint), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r.adjusted(1, 1, -1, -1), static_cast<int>(-m_phase * 360 * 16) % (360 * 16), 270 * 16);
+        p.restore();
+        break;
+    }
+    case CollapsedContent::Trailing::audioBars: {
+        static constexpr double speeds[] = {7.0, 9.5, 8.2, 11.0};
+        static constexpr double phases[] = {0.0, 1.3, 2.1, 0.7};
+        const double barWidth = 3, gap = 2, maxHeight = 14;
+        double x = zone.right() - 4 * barWidth - 3 * gap;
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::label());
+        for (int i = 0; i < 4; ++i) {
+            const double level = c.playing ? 0.35 + 0.65 * (0.5 + 0.5 * std::sin(m_phase * speeds[i] + phases[i])) : 0.25;
+            const double h = maxHeight * level;
+            p.drawRoundedRect(QRectF(x, zone.center().y() + maxHeight / 2 - h, barWidth, h), 1.5, 1.5);
+            x += barWidth + gap;
+        }
+        p.restore();
+        break;
+    }
+    case CollapsedContent::Trailing::tokens: {
+        const QFontMetricsF fm(p.font());
+        const double top = zone.center().y() - (fm.height() + 3 + 3) / 2;
+        p.setPen(color(c.textColor));
+        p.drawText(QRectF(zone.left(), top, zone.width(), fm.height()), Qt::AlignRight | Qt::AlignVCenter, c.text);
+        ShellPainting::paintThinBar(p, QRectF(zone.right() - 44, top + fm.height() + 3, 44, 3), c.bar.value_or(0),
+                                    NotchTheme::purple());
+        break;
+    }
+    }
+}

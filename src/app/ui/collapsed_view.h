@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/collapsed_content.h"
+#include "components/animation.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class LiveActivityCenter;
+class NotchState;
+
+// Fills the widened collapsed shell: the kind of the live activity left of the notch, its value
+// right of it, nothing over the notch itself. Paints nothing without an activity and runs no
+// timer then; a pulse, the audio bars or a meeting countdown tick only while they show.
+class CollapsedView final : public QWidget
+{
+    Q_OBJECT
+public:
+    CollapsedView(NotchState &state, LiveActivityCenter &center, double inset, QWidget *parent = nullptr);
+
+    [[nodiscard]] const std::optional<CollapsedContent> &content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void paintLeading(QPainter &p, const QRectF &zone) const;
+    void paintTrailing(QPainter &p, const QRectF &zone) const;
+
+    NotchState &m_state;
+    LiveActivityCenter &m_center;
+    const double m_inset;
+    std::optional<CollapsedContent> m_content;
+    QString m_shownKind;
+    Anim::FrameCallback m_motion;
+    double m_phase = 0;
+    Anim::SpringValue m_appear;
+    QTimer m_countdown;
+};

@@ -1,0 +1,309 @@
+#include "app/ui/desktop_overlay_windows.h"
+
+#include "app/ui/notch_root_view.h"
+#include "app/ui/expanded_view.h"
+#include "app/ui/overlay_panels.h"
+#include "app/shell_actions.h"
+#include "core/debug_log.h"
+#include "core/notch_state.h"
+#include "platform/x11/x11_event_watcher.h"
+#include "platform/x11/x11_support.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center,
+                                             X11EventWatcher *watcher, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_center(center)
+    , m_watcher(watcher)
+{
+    m_compositor = X11::available() ? X11::compositorRunning() : true;
+    if (m_watcher) {
+        connect(m_watcher, &X11EventWatcher::compositorChanged, this, [this](bool running) {
+            m_compositor = running;
+            applyShapeMode();
+        });
+        connect(m_watcher, &X11EventWatcher::buttonPressed, this, [this] {
+            if (m_controller && m_controller->state().isExpanded())
+                pointer(PointerEventType::leftMouseDown, QCursor::pos());
+        });
+    }
+    watchScreens();
+}
+
+DesktopOverlayWindows::~DesktopOverlayWindows()
+{
+    qApp->removeEventFilter(this);
+    delete m_panel;
+    delete m_dropZone;
+    delete m_backdrop;
+}
+
+void DesktopOverlayWindows::attach(NotchOverlayController *controller)
+{
+    m_controller = controller;
+    qApp->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *now) {
+        // The keyboard went elsewhere while open: treat it as a click where the pointer is.
+        if (!m_controller || !m_controller->state().isExpanded() || !m_panel)
+            return;
+        if (now && (now == m_panelWindow || now == m_dropWindow))
+            return;
+        if (!now)
+            pointer(PointerEventType::leftMouseDown, QCursor::pos());
+    });
+}
+
+void DesktopOverlayWindows::watchScreens()
+{
+    const auto queueRebuild = [this] {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            if (m_controller)
+                m_controller->rebuild();
+        });
+    };
+    const auto watch = [this, queueRebuild](QScreen *s) {
+        connect(s, &QScreen::geometryChanged, this, queueRebuild);
+        connect(s, &QScreen::availableGeometryChanged, this, queueRebuild);
+    };
+    for (QScreen *s : QGuiApplication::screens())
+        watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, queueRebuild](QScreen *s) {
+        watch(s);
+        queueRebuild();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, queueRebuild);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, queueRebuild);
+}
+
+QList<ScreenInfo> DesktopOverlayWindows::screens() const
+{
+    QList<ScreenInfo> out;
+    for (QScreen *s : QGuiApplication::screens()) {
+        // A screen of zero size is what Qt keeps when the last output goes away.
+        if (s->geometry().isEmpty())
+            continue;
+        out << ScreenInfo{s->name(), s->geometry(), s->availableGeometry()};
+    }
+    return out;
+}
+
+int DesktopOverlayWindows::primaryScreen() const
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QList<ScreenInfo> list = screens();
+    for (int i = 0; i < list.size(); ++i)
+        if (primary && list.at(i).name == primary->name())
+            return i;
+    return list.isEmpty() ? -1 : 0;
+}
+
+void DesktopOverlayWindows::createWindows()
+{
+    m_panel = new NotchPanel(m_controller->state(), m_settings, m_center);
+    m_dropZone = new NotchDropZonePanel;
+    for (QWidget *w : {static_cast<QWidget *>(m_panel), static_cast<QWidget *>(m_dropZone)}) {
+        w->winId(); // create the native window so its properties are set before it maps
+        X11::prepareOverlayWindow(w->winId());
+    }
+    m_panelWindow = m_panel->windowHandle();
+    m_dropWindow = m_dropZone->windowHandle();
+    QPointer<NotchOverlayController> controller = m_controller;
+    m_panel->onFileDrag = [controller] {
+        if (controller)
+            controller->handleFileDrag();
+    };
+    m_dropZone->onDragEntered = m_panel->onFileDrag;
+    m_dropZone->onClick = [controller] {
+        if (controller)
+            controller->setExpanded(true, QStringLiteral("unspecified"), true);
+    };
+    const auto drop = [](const QList<QUrl> &urls) {
+        if (ShellActions::shared().addToShelf)
+            ShellActions::shared().addToShelf(urls);
+    };
+    m_panel->onDrop = drop;
+    m_dropZone->onDrop = drop;
+    connect(m_panel->rootView(), &NotchRootView::shapeChanged, this, &DesktopOverlayWindows::applyPanelMask);
+}
+
+void DesktopOverlayWindows::place(const QRect &panelFrame, const QRect &notchRect)
+{
+    if (!m_panel)
+        createWindows();
+    m_panelFrame = panelFrame;
+    m_notchRect = notchRect;
+    m_panel->setGeometry(panelFrame);
+    m_panel->rootView()->setGeometry(QRect(QPoint(), panelFrame.size()));
+    // The notch's centre in window coordinates, before rounding (a half pixel on odd layouts).
+    m_panel->rootView()->setNotchCentre(notchRect.left() - panelFrame.left() + notchRect.width() / 2.0);
+    m_dropZone->setGeometry(notchRect);
+    applyShapeMode();
+}
+
+void DesktopOverlayWindows::applyShapeMode()
+{
+    if (!m_panel)
+        return;
+    m_dropZone->setOpaqueNotch(!m_compositor);
+    applyPanelMask();
+    DebugLog::write([this] {
+        return QStringLiteral("overlay: %1").arg(m_compositor ? u"compositor, translucent edges" : u"no compositor, shape mask");
+    });
+}
+
+void DesktopOverlayWindows::applyPanelMask()
+{
+    if (!m_panel)
+        return;
+    if (m_compositor)
+        m_panel->clearMask();
+    else
+        m_panel->setMask(m_panel->rootView()->paintedRegion());
+}
+
+void DesktopOverlayWindows::orderFront()
+{
+    if (!m_panel)
+        return;
+    m_panel->show();
+    m_panel->raise();
+    m_dropZone->show();
+    m_dropZone->raise();
+    if (!m_shown) {
+        m_shown = true;
+        DebugLog::write(QStringLiteral("overlay: notch shown"));
+    }
+    setPointerRegion(m_pointerRegion);
+}
+
+void DesktopOverlayWindows::orderOut()
+{
+    if (!m_panel)
+        return;
+    m_panel->hide();
+    m_dropZone->hide();
+}
+
+void DesktopOverlayWindows::setPointerRegion(const QRect &globalRect)
+{
+    m_pointerRegion = globalRect;
+    if (!m_panel)
+        return;
+    X11::setInputRegion(m_panel->winId(), {globalRect.translated(-m_panelFrame.topLeft())});
+}
+
+void DesktopOverlayWindows::activate(bool takeFocus)
+{
+    if (!m_panel)
+        return;
+    m_panel->raise();
+    m_dropZone->raise();
+    if (m_watcher)
+        m_watcher->setWatchButtons(true);
+    if (!takeFocus)
+        return;
+    const WId active = X11::activeWindow();
+    if (active != m_panel->winId() && active != m_dropZone->winId())
+        m_previousFocus = active;
+    m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    if (X11::available())
+        X11::activate(m_panel->winId());
+    else
+        m_panel->activateWindow();
+}
+
+void DesktopOverlayWindows::deactivate()
+{
+    if (!m_panel)
+        return;
+    if (m_watcher)
+        m_watcher->setWatchButtons(false);
+    const bool hadFocus = QGuiApplication::focusWindow() == m_panel->windowHandle();
+    m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    // Hand the keyboard back to the window that had it before the panel took it.
+    if (hadFocus && m_previousFocus)
+        X11::activate(m_previousFocus);
+    m_previousFocus = 0;
+}
+
+void DesktopOverlayWindows::showBackdrop(const QRect &screenFrame)
+{
+    if (m_backdrop)
+        return;
+    m_backdrop = new DemoBackdropWindow;
+    m_backdrop->winId();
+    X11::prepareOverlayWindow(m_backdrop->winId());
+    m_backdrop->setGeometry(screenFrame);
+    m_backdrop->show();
+}
+
+QPoint DesktopOverlayWindows::pointerPosition() const
+{
+    return QCursor::pos();
+}
+
+void DesktopOverlayWindows::pointer(PointerEventType type, QPoint global)
+{
+    if (m_controller)
+        m_controller->handleMouse(type, global);
+}
+
+bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool ours = m_panelWindow && (watched == m_panelWindow || watched == m_dropWindow);
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (ours) {
+            if (m_controller && !m_controller->state().isExpanded() && !m_pointerInside)
+                DebugLog::write(QStringLiteral("frames: pointer entered"));
+            m_pointerInside = true;
+            pointer(PointerEventType::mouseMoved, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
+        }
+        break;
+    case QEvent::Leave:
+        if (ours) {
+            m_pointerInside = false;
+            pointer(PointerEventType::mouseMoved, QCursor::pos());
+        }
+        break;
+    case QEvent::MouseMove:
+        if (ours) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            pointer(e->buttons() & Qt::LeftButton ? PointerEventType::leftMouseDragged : PointerEventType::mouseMoved,
+                    e->globalPosition().toPoint());
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            pointer(PointerEventType::leftMouseDown, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::KeyPress: {
+        // Key events reach the app's windows only; the decision on Escape is made here, at once.
+        if (!watched->isWindowType())
+            break;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+            if (m_controller && m_controller->handleEscape())
+                return true;
+            break;
+        }
+        pointer(PointerEventType::keyDown, QCursor::pos());
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/notch_overlay_controller.h"
+#include "app/overlay_windows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+class AppSettings;
+class DemoBackdropWindow;
+class LiveActivityCenter;
+class NotchDropZonePanel;
+class NotchPanel;
+class X11EventWatcher;
+
+// The overlay's real windows on the desktop: Qt tool windows kept above everything on every
+// workspace, click-through outside the hit rectangle by an X input shape, with ARGB edges when a
+// compositor runs and a shape mask of the outline when none does. Pointer, key, focus and drag
+// events of these windows go to the controller; nothing polls.
+class DesktopOverlayWindows final : public QObject, public OverlayWindows
+{
+    Q_OBJECT
+public:
+    DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher,
+                          QObject *parent = nullptr);
+    ~DesktopOverlayWindows() override;
+
+    // Must be called once, before the controller starts.
+    void attach(NotchOverlayController *controller);
+
+    [[nodiscard]] QList<ScreenInfo> screens() const override;
+    [[nodiscard]] int primaryScreen() const override;
+    [[nodiscard]] bool hasPanel() const override { return m_panel != nullptr; }
+    void place(const QRect &panelFrame, const QRect &notchRect) override;
+    void orderFront() override;
+    void orderOut() override;
+    void setPointerRegion(const QRect &globalRect) override;
+    void activate(bool takeFocus) override;
+    void deactivate() override;
+    void showBackdrop(const QRect &screenFrame) override;
+    [[nodiscard]] QPoint pointerPosition() const override;
+
+    [[nodiscard]] NotchPanel *panel() const { return m_panel; }
+    [[nodiscard]] NotchDropZonePanel *dropZone() const { return m_dropZone; }
+    [[nodiscard]] bool usesCompositor() const { return m_compositor; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createWindows();
+    void applyShapeMode();
+    void applyPanelMask();
+    void watchScreens();
+    void pointer(PointerEventType type, QPoint global);
+
+    AppSettings &m_settings;
+    LiveActivityCenter &m_center;
+    X11EventWatcher *m_watcher;
+    QPointer<NotchOverlayController> m_controller;
+    NotchPanel *m_panel = nullptr;
+    NotchDropZonePanel *m_dropZone = nullptr;
+    DemoBackdropWindow *m_backdrop = nullptr;
+    QPointer<QWindow> m_panelWindow;
+    QPointer<QWindow> m_dropWindow;
+    QRect m_panelFrame;
+    QRect m_notchRect;
+    QRect m_pointerRegion;
+    bool m_compositor = false;
+    bool m_shown = false;
+    bool m_pointerInside = false;
+    WId m_previousFocus = 0;
+    bool m_rebuildQueued = false;
+};

@@ -1,0 +1,299 @@
+#include "app/ui/expanded_view.h"
+
+#include "app/shell_actions.h"
+#include "app/ui/tool_glyph.h"
+#include "components/buttons.h"
+#include "components/notch_theme.h"
+#include "components/tool_pages.h"
+#include "core/app_settings.h"
+#include "core/notch_state.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+// Title and optional subtitle of the header, each on one line, cut rather than passing under the notch.
+class HeaderTitle final : public QWidget
+{
+public:
+    explicit HeaderTitle(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(40);
+    }
+    void set(const QString &title, const QString &subtitle)
+    {
+        m_title = title;
+        m_subtitle = subtitle;
+        update();
+    }
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString subtitle() const { return m_subtitle; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QFontMetrics tm(NotchTheme::pageTitle());
+        const QFontMetrics sm(NotchTheme::pageSubtitle());
+        const int total = tm.height() + (m_subtitle.isEmpty() ? 0 : 1 + sm.height());
+        int y = (height() - total) / 2;
+        p.setFont(NotchTheme::pageTitle());
+        p.setPen(NotchTheme::label());
+        p.drawText(QRect(0, y, width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(m_title, Qt::ElideRight, width()));
+        if (m_subtitle.isEmpty())
+            return;
+        y += tm.height() + 1;
+        p.setFont(NotchTheme::pageSubtitle());
+        p.setPen(NotchTheme::secondaryLabel());
+        p.drawText(QRect(0, y, width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   sm.elidedText(m_subtitle, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_title;
+    QString m_subtitle;
+};
+
+namespace {
+
+// What the panel shows for a tool that has no view in this build.
+class ToolPlaceholder final : public QWidget
+{
+public:
+    ToolPlaceholder(Tab tab, QWidget *parent)
+        : QWidget(parent)
+        , m_tab(tab)
+    {
+        setObjectName(QStringLiteral("toolPlaceholder"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRect r = rect().adjusted(0, 0, 0, -40);
+        p.setFont(NotchTheme::font(15, QFont::DemiBold));
+        p.setPen(NotchTheme::secondaryLabel());
+        p.drawText(r.adjusted(0, 0, 0, -12), Qt::AlignCenter, Tabs::title(m_tab));
+        p.setFont(NotchTheme::caption());
+        p.setPen(NotchTheme::tertiaryLabel());
+        p.drawText(r.adjusted(0, 28, 0, 0), Qt::AlignCenter, Tabs::blurb(m_tab));
+    }
+
+private:
+    Tab m_tab;
+};
+
+CircleIconButton *circleButton(const QString &symbol, double size, const QString &help, std::function<void()> action,
+                               QWidget *parent)
+{
+    CircleIconButton::Options o;
+    o.systemName = symbol;
+    o.size = size;
+    o.tint = NotchTheme::label();
+    o.fill = NotchTheme::surfaceStrong();
+    o.help = help;
+    auto *b = new CircleIconButton(o, std::move(action), parent);
+    b->setToolTip(help);
+    return b;
+}
+
+} // namespace
+
+ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_settings(settings)
+    , m_shownTab(state.tab())
+{
+    setObjectName(QStringLiteral("expandedView"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addLayout(column, 1);
+
+    // Header.
+    auto *header = new QWidget(this);
+    header->setFixedHeight(52);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(22, 0, 12, 0);
+    headerRow->setSpacing(10);
+    m_glyph = new ToolGlyph(state.tab(), 30, header);
+    headerRow->addWidget(m_glyph);
+    m_title = new HeaderTitle(header);
+    const double titleWidth = (state.panelSize().width() - state.notchSize().width()) * 0.5 - 22 - 20;
+    m_title->setMaximumWidth(std::max(40, static_cast<int>(titleWidth)));
+    headerRow->addWidget(m_title, 1);
+    headerRow->addSpacing(static_cast<int>(state.notchSize().width()));
+    headerRow->addStretch(1);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    headerRow->addLayout(m_actions);
+    m_settingsButton = circleButton(QStringLiteral("gearshape.fill"), 32, QStringLiteral("Settings"),
+                                    [this] { openSettings(); }, header);
+    m_actions->addWidget(m_settingsButton);
+    m_closeButton = circleButton(QStringLiteral("chevron.down"), 32, QStringLiteral("Close"),
+                                 [this] { m_state.collapse(); }, header);
+    m_actions->addWidget(m_closeButton);
+    column->addWidget(header);
+
+    // Tool content.
+    m_contentHost = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_contentHost);
+    m_contentLayout->setContentsMargins(22, 0, 22, 16);
+    m_contentLayout->setSpacing(0);
+    column->addWidget(m_contentHost, 1);
+
+    // Rail.
+    auto *railHost = new QWidget(this);
+    railHost->setFixedWidth(48);
+    auto *railLayout = new QVBoxLayout(railHost);
+    railLayout->setContentsMargins(0, 46, 0, 50);
+    m_railScroll = new QScrollArea(railHost);
+    m_railScroll->setFrameShape(QFrame::NoFrame);
+    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setWidgetResizable(true);
+    m_railScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_railScroll->viewport()->setAutoFillBackground(false);
+    auto *fade = new QGraphicsOpacityEffect(m_railScroll);
+    QLinearGradient mask(0, 0, 0, 1);
+    mask.setCoordinateMode(QGradient::ObjectBoundingMode);
+    mask.setColorAt(0, Qt::black);
+    mask.setColorAt(0.78, Qt::black);
+    mask.setColorAt(0.98, Qt::transparent);
+    fade->setOpacityMask(mask);
+    fade->setOpacity(1.0);
+    m_railScroll->setGraphicsEffect(fade);
+    railLayout->addWidget(m_railScroll);
+    row->addWidget(railHost);
+
+    m_cornerClose = circleButton(QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
+                                 [this] { m_state.collapse(); }, this);
+
+    connect(&m_state, &NotchState::tabChanged, this, [this] {
+        if (m_hasShownTab && m_state.tab() == m_shownTab)
+            return;
+        m_state.clearHeader();
+        showTool();
+    });
+    connect(&m_state, &NotchState::headerChanged, this, &ExpandedView::syncHeader);
+    connect(&m_settings, &AppSettings::enabledTabsChanged, this, [this] {
+        rebuildRail();
+        ensureValidTab();
+    });
+
+    rebuildRail();
+    ensureValidTab();
+    showTool();
+}
+
+QList<ToolButton *> ExpandedView::railButtons() const
+{
+    QList<ToolButton *> out;
+    for (Tab t : m_settings.orderedEnabledTabs())
+        if (auto *b = m_railButtons.value(t))
+            out << b;
+    return out;
+}
+
+void ExpandedView::ensureValidTab()
+{
+    if (m_settings.enabledTabs().contains(m_state.tab()))
+        return;
+    const QList<Tab> ordered = m_settings.orderedEnabledTabs();
+    if (!ordered.isEmpty())
+        m_state.setTab(ordered.first());
+}
+
+void ExpandedView::rebuildRail()
+{
+    delete m_railColumn;
+    m_railButtons.clear();
+    m_railColumn = new QWidget;
+    m_railColumn->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(m_railColumn);
+    layout->setContentsMargins(0, 4, 0, 70);
+    layout->setSpacing(6);
+    for (Tab tab : m_settings.orderedEnabledTabs()) {
+        auto *b = new ToolButton(tab, ToolButton::Look::rail, m_railColumn);
+        b->setSelected(tab == m_state.tab());
+        connect(b, &ToolButton::activated, this, [this](Tab t) { m_state.setTab(t); });
+        layout->addWidget(b, 0, Qt::AlignHCenter);
+        m_railButtons.insert(tab, b);
+    }
+    layout->addStretch(1);
+    m_railScroll->setWidget(m_railColumn);
+}
+
+void ExpandedView::showTool()
+{
+    const Tab tab = m_state.tab();
+    m_shownTab = tab;
+    m_hasShownTab = true;
+    m_glyph->setTab(tab);
+    m_settingsButton->setToolTip(tab == Tab::dashboard ? QStringLiteral("Arrange the Dashboard")
+                                                       : QStringLiteral("Settings"));
+    for (auto it = m_railButtons.cbegin(); it != m_railButtons.cend(); ++it)
+        it.value()->setSelected(it.key() == tab);
+    if (auto *b = m_railButtons.value(tab)) {
+        const int margin = std::max(0, (m_railScroll->viewport()->height() - b->height()) / 2);
+        m_railScroll->ensureWidgetVisible(b, 0, margin);
+    }
+    // A new identity for every tool switch: the old view and its local state go.
+    delete m_toolView;
+    QWidget *view = ToolPages::create(tab, m_state, m_contentHost);
+    if (!view)
+        view = new ToolPlaceholder(tab, m_contentHost);
+    m_toolView = view;
+    m_contentLayout->addWidget(view);
+    view->show();
+    syncHeader();
+}
+
+void ExpandedView::syncHeader()
+{
+    m_title->set(Tabs::title(m_state.tab()), m_state.headerSubtitle());
+    auto *actions = qobject_cast<QWidget *>(m_state.headerActions());
+    if (actions == m_headerActions)
+        return;
+    if (m_headerActions && m_headerActions->parent() == this)
+        m_headerActions->hide();
+    m_headerActions = actions;
+    if (actions) {
+        m_actions->insertWidget(0, actions);
+        actions->show();
+    }
+}
+
+void ExpandedView::openSettings()
+{
+    const Tab noted = m_state.tab();
+    m_state.collapse();
+    if (noted == Tab::dashboard)
+        m_settings.setSettingsTab(AppSettings::SettingsTab::dashboard);
+    if (ShellActions::shared().showSettings)
+        ShellActions::shared().showSettings();
+}
+
+void ExpandedView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_cornerClose->adjustSize();
+    const QSize s = m_cornerClose->sizeHint();
+    m_cornerClose->setGeometry(width() - 7 - s.width(), height() - 10 - s.height(), s.width(), s.height());
+    m_cornerClose->raise();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/tab.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class AppSettings;
+class CircleIconButton;
+class HeaderTitle;
+class NotchState;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class ToolButton;
+class ToolGlyph;
+
+// The open panel's content: a header (tool glyph, title and subtitle, the tool's own buttons,
+// settings and close), the tool named by NotchState::tab, the rail of enabled tools at the right
+// edge and a round close button in the lower right corner.
+class ExpandedView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ExpandedView(NotchState &state, AppSettings &settings, QWidget *parent = nullptr);
+
+    // The tool view on screen (a placeholder when the tool registered none).
+    [[nodiscard]] QWidget *toolView() const { return m_toolView; }
+    [[nodiscard]] QList<ToolButton *> railButtons() const;
+    [[nodiscard]] CircleIconButton *closeButton() const { return m_closeButton; }
+    [[nodiscard]] CircleIconButton *cornerCloseButton() const { return m_cornerClose; }
+    [[nodiscard]] CircleIconButton *settingsButton() const { return m_settingsButton; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void ensureValidTab();
+    void showTool();
+    void rebuildRail();
+    void syncHeader();
+    void openSettings();
+
+    NotchState &m_state;
+    AppSettings &m_settings;
+    ToolGlyph *m_glyph = nullptr;
+    HeaderTitle *m_title = nullptr;
+    QHBoxLayout *m_actions = nullptr;
+    QPointer<QWidget> m_headerActions;
+    CircleIconButton *m_settingsButton = nullptr;
+    CircleIconButton *m_closeButton = nullptr;
+    CircleIconButton *m_cornerClose = nullptr;
+    QWidget *m_contentHost = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QPointer<QWidget> m_toolView;
+    QScrollArea *m_railScroll = nullptr;
+    QWidget *m_railColumn = nullptr;
+    QHash<Tab, ToolButton *> m_railButtons;
+    Tab m_shownTab;
+    bool m_hasShownTab = false;
+};

@@ -1,0 +1,71 @@
+#include "app/ui/menu_content.h"
+
+#include "app/notch_overlay_controller.h"
+#include "app/shell_actions.h"
+#include "components/icons.h"
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace {
+void run(const std::function<void()> &action)
+{
+    if (action)
+        action();
+}
+} // namespace
+
+MenuContent::MenuContent(std::function<NotchOverlayController *()> overlay, QWidget *parent)
+    : QMenu(parent)
+    , m_overlay(std::move(overlay))
+{
+    addAction(QStringLiteral("Open notch"), this, [this] {
+        if (NotchOverlayController *c = m_overlay ? m_overlay() : nullptr)
+            c->setExpanded(true, QStringLiteral("unspecified"), true);
+    });
+    addAction(QStringLiteral("Start / pause focus timer"), this, [] { run(ShellActions::shared().toggleFocusTimer); });
+    addAction(QStringLiteral("Your Wrapped…"), this, [] { run(ShellActions::shared().showWrapped); });
+    addAction(QStringLiteral("Email Support…"), this, [] { run(ShellActions::shared().emailSupport); });
+    addSeparator();
+    addAction(QStringLiteral("Check for Updates…"), this, [] { run(ShellActions::shared().checkForUpdates); });
+    QAction *settings = addAction(QStringLiteral("Settings…"), this, [] {
+        AppSettings::shared().setSettingsTab(AppSettings::SettingsTab::general);
+        run(ShellActions::shared().showSettings);
+    });
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addSeparator();
+    QAction *quit = addAction(QStringLiteral("Quit Velmora"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+QAction *MenuContent::item(const QString &title) const
+{
+    for (QAction *a : actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+namespace Tray {
+
+QSystemTrayIcon *install(MenuContent *menu, QObject *parent)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        DebugLog::write(QStringLiteral("app: no system tray; the menu is not shown"));
+        return nullptr;
+    }
+    auto *icon = new QSystemTrayIcon(parent);
+    icon->setIcon(QIcon(Icons::pixmap(QStringLiteral("rectangle.topthird.inset.filled"), 22, Qt::white, 2.0)));
+    icon->setToolTip(QStringLiteral("Velmora"));
+    icon->setContextMenu(menu);
+    QObject::connect(icon, &QSystemTrayIcon::activated, menu, [menu](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            menu->popup(QCursor::pos());
+    });
+    icon->show();
+    return icon;
+}
+
+} // namespace Tray

@@ -1,0 +1,164 @@
+#include "app/ui/overlay_panels.h"
+
+#include "app/ui/notch_root_view.h"
+#include "app/ui/shell_painting.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace {
+
+constexpr Qt::WindowFlags kOverlayFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+
+void makeOverlayWindow(QWidget *w)
+{
+    w->setWindowFlags(kOverlayFlags);
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+}
+
+} // namespace
+
+NotchPanel::NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center)
+    : m_root(new NotchRootView(state, settings, center, this))
+{
+    setObjectName(QStringLiteral("notchPanel"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    makeOverlayWindow(this);
+    setAcceptDrops(true);
+}
+
+void NotchPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_root->setGeometry(rect());
+}
+
+void NotchPanel::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (NotchDropZonePanel::fileUrls(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (onFileDrag)
+        onFileDrag();
+}
+
+void NotchPanel::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = NotchDropZonePanel::fileUrls(event->mimeData());
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (onDrop)
+        onDrop(urls);
+}
+
+NotchDropZonePanel::NotchDropZonePanel()
+{
+    setObjectName(QStringLiteral("notchDropZone"));
+    setWindowTitle(QStringLiteral("Velmora drop zone"));
+    makeOverlayWindow(this);
+    setAcceptDrops(true);
+}
+
+QList<QUrl> NotchDropZonePanel::fileUrls(const QMimeData *mime)
+{
+    QList<QUrl> out;
+    if (!mime || !mime->hasUrls())
+        return out;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            out << url;
+    return out;
+}
+
+void NotchDropZonePanel::setOpaqueNotch(bool opaque)
+{
+    m_opaque = opaque;
+    if (opaque)
+        setMask(QRegion(ShellPainting::shellPath(QRectF(rect()), 14).toFillPolygon().toPolygon()));
+    else
+        clearMask();
+    update();
+}
+
+void NotchDropZonePanel::paintEvent(QPaintEvent *)
+{
+    if (!m_opaque)
+        return;
+    QPainter p(this);
+    ShellPainting::paintShell(p, QRectF(rect()), 14, false);
+}
+
+void NotchDropZonePanel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && onClick)
+        onClick();
+}
+
+void NotchDropZonePanel::dragEnterEvent(QDragEnterEvent *event)
+{
+    // A copy badge for anything with URLs; only files open the shelf and can be dropped.
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    if (onDragEntered && !fileUrls(event->mimeData()).isEmpty())
+        onDragEntered();
+}
+
+void NotchDropZonePanel::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = fileUrls(event->mimeData());
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onDrop)
+        onDrop(urls);
+}
+
+DemoBackdropWindow::DemoBackdropWindow()
+{
+    setObjectName(QStringLiteral("demoBackdrop"));
+    setWindowTitle(QStringLiteral("Velmora backdrop"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                   | Qt::WindowTransparentForInput);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DemoBackdropWindow::paintBackdrop(QPainter &p, const QRectF &r)
+{
+    const auto rgb = [](double red, double green, double blue, double a = 1.0) {
+        return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                                static_cast<float>(a));
+    };
+    QLinearGradient base(r.topLeft(), r.bottomLeft());
+    base.setColorAt(0, rgb(0.29, 0.37, 0.88));
+    base.setColorAt(0.5, rgb(0.13, 0.19, 0.5));
+    base.setColorAt(1, rgb(0.04, 0.07, 0.25));
+    p.fillRect(r, base);
+    const auto glow = [&](double ux, double uy, double radius, QColor c) {
+        QRadialGradient g(QPointF(r.left() + ux * r.width(), r.top() + uy * r.height()), radius);
+        g.setColorAt(0, c);
+        c.setAlphaF(0);
+        g.setColorAt(1, c);
+        p.fillRect(r, g);
+    };
+    glow(0.18, 0.0, 900, rgb(1.0, 0.62, 0.04, 0.45));
+    glow(0.82, 0.08, 900, rgb(0.75, 0.35, 0.95, 0.5));
+    glow(0.5, 1.1, 1200, rgb(0.12, 0.28, 0.79, 0.9));
+}
+
+void DemoBackdropWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBackdrop(p, QRectF(rect()));
+}

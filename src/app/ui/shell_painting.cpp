@@ -1,0 +1,86 @@
+#include "app/ui/shell_painting.h"
+
+#include "components/notch_theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ShellPainting {
+
+QPainterPath shellPath(const QRectF &rect, double bottomRadius)
+{
+    const double r = std::clamp(bottomRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    QPainterPath path;
+    path.moveTo(rect.topLeft());
+    path.lineTo(rect.topRight());
+    path.lineTo(rect.right(), rect.bottom() - r);
+    path.quadTo(rect.right(), rect.bottom(), rect.right() - r, rect.bottom());
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.quadTo(rect.left(), rect.bottom(), rect.left(), rect.bottom() - r);
+    path.closeSubpath();
+    return path;
+}
+
+void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated)
+{
+    const QPainterPath path = shellPath(rect, radius);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!elevated) {
+        p.fillPath(path, NotchTheme::background());
+        p.restore();
+        return;
+    }
+    // A soft drop shadow from a few widening translucent outlines: cheap enough per frame.
+    for (int i = 6; i >= 1; --i) {
+        const double grow = i * 4.0;
+        const QRectF r = rect.adjusted(-grow / 2, 0, grow / 2, 14 * i / 6.0 + grow / 2);
+        p.fillPath(shellPath(r, radius + grow / 2), QColor(0, 0, 0, static_cast<int>(255 * 0.55 / 10)));
+    }
+    QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+    fill.setColorAt(0, NotchTheme::panelTop());
+    fill.setColorAt(1, NotchTheme::panelBottom());
+    p.fillPath(path, fill);
+    QLinearGradient glow(QPointF(rect.left(), rect.center().y()), rect.bottomLeft());
+    glow.setColorAt(0, Qt::transparent);
+    glow.setColorAt(1, QColor(255, 255, 255, static_cast<int>(255 * 0.05)));
+    p.fillPath(path, glow);
+    // Rim stroked inside the border.
+    p.setClipPath(path);
+    p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(255 * 0.07)), 1.4));
+    p.drawPath(path);
+    p.restore();
+}
+
+void paintRing(QPainter &p, const QRectF &rect, double progress, double lineWidth, const QColor &tint)
+{
+    const double clamped = std::clamp(progress, 0.0, 1.0);
+    const QRectF r = rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(NotchTheme::withOpacity(tint, 0.22), lineWidth));
+    p.drawEllipse(r);
+    p.setPen(QPen(tint, lineWidth, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, 90 * 16, -static_cast<int>(clamped * 360 * 16));
+    p.restore();
+}
+
+void paintThinBar(QPainter &p, const QRectF &rect, double progress, const QColor &color)
+{
+    const double radius = rect.height() / 2;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(NotchTheme::withOpacity(color, 0.2));
+    p.drawRoundedRect(rect, radius, radius);
+    const double w = rect.width() * std::clamp(progress, 0.0, 1.0);
+    if (w > 0) {
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(rect.left(), rect.top(), std::max(w, rect.height()), rect.height()), radius, radius);
+    }
+    p.restore();
+}
+
+} // namespace ShellPainting

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Whether some other process holds a video capture device open: a call is probably running.
+namespace CameraUse {
+// Scans <procRoot>/<pid>/fd for links to <devRoot>/video*; our own process does not count.
+// Answers false at once when no video device exists.
+[[nodiscard]] bool heldByAnotherProcess(const QString &devRoot = QStringLiteral("/dev"),
+                                        const QString &procRoot = QStringLiteral("/proc"), qint64 ownPid = -1);
+} // namespace CameraUse

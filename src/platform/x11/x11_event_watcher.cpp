@@ -1,0 +1,164 @@
+#include "platform/x11/x11_event_watcher.h"
+
+#include "platform/x11/x11_support.h"
+
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
+
+struct X11EventWatcher::Private
+{
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t activeAtom = XCB_NONE;
+    xcb_atom_t stateAtom = XCB_NONE;
+    xcb_atom_t cmAtom = XCB_NONE;
+    xcb_window_t watched = XCB_NONE;
+    uint8_t xfixesEvent = 0;
+    uint8_t xinputOpcode = 0;
+    bool hasXInput = false;
+    QSocketNotifier *notifier = nullptr;
+
+    xcb_atom_t atom(const char *name) const
+    {
+        auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    }
+};
+
+X11EventWatcher::X11EventWatcher(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    if (!X11::available())
+        return;
+    d->c = xcb_connect(nullptr, nullptr);
+    if (!d->c || xcb_connection_has_error(d->c)) {
+        if (d->c)
+            xcb_disconnect(d->c);
+        d->c = nullptr;
+        return;
+    }
+    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
+    d->activeAtom = d->atom("_NET_ACTIVE_WINDOW");
+    d->stateAtom = d->atom("_NET_WM_STATE");
+    d->cmAtom = d->atom("_NET_WM_CM_S0");
+
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
+
+    const xcb_query_extension_reply_t *fixes = xcb_get_extension_data(d->c, &xcb_xfixes_id);
+    if (fixes && fixes->present) {
+        auto *v = xcb_xfixes_query_version_reply(d->c, xcb_xfixes_query_version(d->c, 5, 0), nullptr);
+        free(v);
+        d->xfixesEvent = fixes->first_event;
+        xcb_xfixes_select_selection_input(d->c, d->root, d->cmAtom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
+    if (xi && xi->present) {
+        auto *v = xcb_input_xi_query_version_reply(d->c, xcb_input_xi_query_version(d->c, 2, 0), nullptr);
+        d->hasXInput = v && v->major_version >= 2;
+        free(v);
+        d->xinputOpcode = xi->major_opcode;
+    }
+    watchActiveWindow();
+    xcb_flush(d->c);
+
+    d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->c), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &X11EventWatcher::readEvents);
+}
+
+X11EventWatcher::~X11EventWatcher()
+{
+    if (d->c)
+        xcb_disconnect(d->c);
+}
+
+bool X11EventWatcher::isConnected() const
+{
+    return d->c != nullptr;
+}
+
+void X11EventWatcher::setWatchButtons(bool on)
+{
+    if (!d->c || !d->hasXInput)
+        return;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.mask = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
+    xcb_input_xi_select_events(d->c, d->root, 1, &mask.head);
+    xcb_flush(d->c);
+}
+
+void X11EventWatcher::watchActiveWindow()
+{
+    auto *r = xcb_get_property_reply(d->c, xcb_get_property(d->c, 0, d->root, d->activeAtom, XCB_ATOM_WINDOW, 0, 1),
+                                     nullptr);
+    xcb_window_t active = XCB_NONE;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+        active = *static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+    free(r);
+    if (active == d->watched)
+        return;
+    if (d->watched != XCB_NONE) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(d->c, d->watched, XCB_CW_EVENT_MASK, &none);
+    }
+    d->watched = active;
+    if (active != XCB_NONE) {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(d->c, active, XCB_CW_EVENT_MASK, &mask);
+    }
+}
+
+void X11EventWatcher::readEvents()
+{
+    bool activeChanged = false;
+    bool buttons = false;
+    while (xcb_generic_event_t *e = xcb_poll_for_event(d->c)) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+            if (p->window == d->root && p->atom == d->activeAtom) {
+                watchActiveWindow();
+                activeChanged = true;
+            } else if (p->window == d->watched && p->atom == d->stateAtom) {
+                activeChanged = true;
+            }
+        } else if (d->xfixesEvent && type == d->xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto *s = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e);
+            emit compositorChanged(s->owner != XCB_NONE);
+        } else if (type == XCB_GE_GENERIC) {
+            const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
+            if (g->extension == d->xinputOpcode && g->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+                const auto *raw = reinterpret_cast<xcb_input_raw_button_press_event_t *>(e);
+                buttons = buttons || raw->detail == 1;
+            }
+        }
+        free(e);
+    }
+    xcb_flush(d->c);
+    if (xcb_connection_has_error(d->c)) {
+        d->notifier->setEnabled(false);
+        return;
+    }
+    if (activeChanged)
+        emit activeWindowChanged();
+    if (buttons)
+        emit buttonPressed();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Listens to the X server on a connection of its own, so that nothing it selects disturbs Qt's:
+// active-window changes (and state changes of the active window), the compositor coming and
+// going, and, only while asked, every button press anywhere (XInput2 raw events). It costs
+// nothing while nothing happens: no timers, only the connection's socket.
+class X11EventWatcher final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit X11EventWatcher(QObject *parent = nullptr);
+    ~X11EventWatcher() override;
+
+    [[nodiscard]] bool isConnected() const;
+    void setWatchButtons(bool on);
+
+signals:
+    void activeWindowChanged();
+    void compositorChanged(bool running);
+    void buttonPressed();
+
+private:
+    void readEvents();
+    void watchActiveWindow();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,161 @@
+#include "platform/x11/x11_support.h"
+
+#include <QGuiApplication>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace X11 {
+namespace {
+
+xcb_connection_t *connection()
+{
+    if (!available())
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : XCB_NONE;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_atom_t a = reply->atom;
+    free(reply);
+    return a;
+}
+
+std::vector<uint32_t> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::vector<uint32_t> out;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr);
+    if (!reply)
+        return out;
+    if (reply->format == 32) {
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        out.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return out;
+}
+
+} // namespace
+
+bool available()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void prepareOverlayWindow(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const auto w = static_cast<xcb_window_t>(window);
+    const xcb_atom_t state[] = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_STICKY"),
+                                atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, state);
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    xcb_flush(c);
+}
+
+void setInputRegion(WId window, const QList<QRect> &rects)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    std::vector<xcb_rectangle_t> xr;
+    for (const QRect &r : rects) {
+        if (r.isEmpty())
+            continue;
+        xr.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
+                      static_cast<uint16_t>(r.height())});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(window), 0, 0, static_cast<uint32_t>(xr.size()), xr.data());
+    xcb_flush(c);
+}
+
+bool compositorRunning()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Q_UNUSED(x11);
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, name.constData())), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    free(reply);
+    return owned;
+}
+
+WId activeWindow()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return 0;
+    const auto v = cardinals(c, rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v.front();
+}
+
+void activate(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(window);
+    ev.type = atom(c, "_NET_ACTIVE_WINDOW");
+    ev.data.data32[0] = 2; // from a pager: the window manager honours it without a user timestamp
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, rootWindow(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+}
+
+bool activeWindowIsFullScreen(const QRect &screenFrame)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    const auto window = static_cast<xcb_window_t>(activeWindow());
+    if (!window)
+        return false;
+    const xcb_atom_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
+    bool isFull = false;
+    for (uint32_t a : cardinals(c, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM))
+        isFull = isFull || a == fullScreen;
+    if (!isFull)
+        return false;
+    xcb_get_geometry_reply_t *geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geo)
+        return false;
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, rootWindow(c), 0, 0), nullptr);
+    const QRect frame(at ? at->dst_x : geo->x, at ? at->dst_y : geo->y, geo->width, geo->height);
+    free(at);
+    free(geo);
+    return screenFrame.contains(frame.center());
+}
+
+} // namespace X11

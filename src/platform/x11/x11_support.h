@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QWidget>
+
+// Small xcb helpers for the overlay windows, on Qt's own X connection. Every call does nothing
+// (or answers false) when the app does not run on X11.
+namespace X11 {
+
+[[nodiscard]] bool available();
+
+// Keeps a frameless tool window above others on every workspace, out of taskbars and pagers.
+// Call before the window is first shown.
+void prepareOverlayWindow(WId window);
+// The part of the window (window coordinates) that takes the pointer; an empty list takes none.
+void setInputRegion(WId window, const QList<QRect> &rects);
+// Whether a compositing manager owns _NET_WM_CM_S<screen>.
+[[nodiscard]] bool compositorRunning();
+[[nodiscard]] WId activeWindow();
+// Asks the window manager to give the keyboard to window (as a pager would).
+void activate(WId window);
+// Whether the active window is full screen and centred on screenFrame (global pixels).
+[[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
+
+} // namespace X11
