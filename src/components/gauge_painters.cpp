@@ -199,9 +199,14 @@ QPointF DialRingPainter::knobCenter(const QRectF &frame) const
 
 void DialRingPainter::paint(QPainter &p, const QRectF &frame) const
 {
+    paintFace(p, frame);
+    paintValue(p, frame);
+}
+
+void DialRingPainter::paintFace(QPainter &p, const QRectF &frame) const
+{
     const QRectF square = squareIn(frame);
     const double r = square.width() / 2;
-    const double drawn = GaugeMath::dialProgress(progress, st.minProgress);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < std::max(ticks, 0); ++i) {
@@ -211,6 +216,16 @@ void DialRingPainter::paint(QPainter &p, const QRectF &frame) const
     }
     const QRectF ring = square.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     strokeArc(p, ring, 0, 1, arcPen(st.track, lineWidth, Qt::FlatCap));
+    p.restore();
+}
+
+void DialRingPainter::paintValue(QPainter &p, const QRectF &frame) const
+{
+    const QRectF square = squareIn(frame);
+    const double drawn = GaugeMath::dialProgress(progress, st.minProgress);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = square.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     strokeArc(p, ring, 0, drawn, arcPen(color, lineWidth, Qt::RoundCap));
 
     const QPointF knob = knobCenter(frame);

@@ -97,6 +97,10 @@ struct DialRingPainter
     int ticks = 60;
     const KitStyle::DialRing &st = KitStyle::dialRing();
     void paint(QPainter &p, const QRectF &frame) const;
+    // The two layers: the face (ticks and track) does not depend on the progress, so a view
+    // can keep it in a pixmap; the value is the arc and the knob.
+    void paintFace(QPainter &p, const QRectF &frame) const;
+    void paintValue(QPainter &p, const QRectF &frame) const;
     // Centre of the knob for the drawn progress.
     [[nodiscard]] QPointF knobCenter(const QRectF &frame) const;
 };

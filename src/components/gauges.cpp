@@ -167,8 +167,19 @@ QSize DialRing::sizeHint() const
 
 void DialRing::paintEvent(QPaintEvent *)
 {
+    const DialRingPainter painter{drawnProgress(), m_color, m_lineWidth, m_ticks, m_st};
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_face.size() != pixels || m_face.devicePixelRatio() != ratio) {
+        m_face = QPixmap(pixels);
+        m_face.setDevicePixelRatio(ratio);
+        m_face.fill(Qt::transparent);
+        QPainter face(&m_face);
+        painter.paintFace(face, rect());
+    }
     QPainter p(this);
-    DialRingPainter{drawnProgress(), m_color, m_lineWidth, m_ticks, m_st}.paint(p, rect());
+    p.drawPixmap(0, 0, m_face);
+    painter.paintValue(p, rect());
 }
 
 // --- DonutChart

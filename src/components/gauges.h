@@ -3,6 +3,7 @@
 #include "components/animation.h"
 #include "components/gauge_painters.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -85,6 +86,7 @@ protected:
 
 private:
     const KitStyle::DialRing &m_st;
+    QPixmap m_face; // ticks and track for the current size
     double m_progress;
     QColor m_color;
     double m_lineWidth;

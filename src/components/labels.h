@@ -274,3 +274,6 @@ private:
     QPointer<QObject> m_actions;
     bool m_shown = false;
 };
+
+// The name tool views know the header helper by.
+using PanelHeaderModifier = PanelHeaderBinding;
