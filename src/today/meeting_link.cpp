@@ -45,9 +45,9 @@ const QRegularExpression &linkPattern()
 {
     // Scheme links, "www." links and bare host/path links not glued to an address or a word.
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w@.\-/])(?:https?://[^\s<>"'`\x{201C}\x{201D}\x{2018}\x{2019}]+)"
-                       R"(|(?<![\w@.\-/])(?:www\.[^\s<>"'`\x{201C}\x{201D}]+)"
-                       R"(|(?<![\w@.\-/:])(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+[a-z]{2,}(?:/[^\s<>"'`\x{201C}\x{201D}]*)?)"),
+        QStringLiteral(R"re((?<![\w@.\-/])https?://[^\s<>"'`\x{201C}\x{201D}\x{2018}\x{2019}]+)re"
+                       R"re(|(?<![\w@.\-/])www\.[^\s<>"'`\x{201C}\x{201D}]+)re"
+                       R"re(|(?<![\w@.\-/:])(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+[a-z]{2,}(?:/[^\s<>"'`\x{201C}\x{201D}]*)?)re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }

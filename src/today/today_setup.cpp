@@ -14,18 +14,30 @@ void setupCalendar()
 
 void refreshOnExpansion()
 {
-    CalendarService::shared().refreshIfAuthorized();
-    RemindersService::shared().refreshIfAuthorized();
+    refreshOnExpansion(CalendarService::shared(), RemindersService::shared());
+}
+
+void refreshOnExpansion(CalendarService &calendar, RemindersService &reminders)
+{
+    calendar.refreshIfAuthorized();
+    reminders.refreshIfAuthorized();
 }
 
 bool requestPermissionForTest(const QString &value)
 {
+    if (value != QLatin1String("calendar") && value != QLatin1String("reminders"))
+        return false;
+    return requestPermissionForTest(value, CalendarService::shared(), RemindersService::shared());
+}
+
+bool requestPermissionForTest(const QString &value, CalendarService &calendar, RemindersService &reminders)
+{
     if (value == QLatin1String("calendar")) {
-        CalendarService::shared().requestAccess();
+        calendar.requestAccess();
         return true;
     }
     if (value == QLatin1String("reminders")) {
-        RemindersService::shared().requestAccess();
+        reminders.requestAccess();
         return true;
     }
     return false;

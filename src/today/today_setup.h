@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class CalendarService;
+class RemindersService;
+
 // Wiring of the calendar and reminders services for the app shell.
 namespace TodaySetup {
 
@@ -12,9 +15,11 @@ namespace TodaySetup {
 void setupCalendar();
 // The panel expanded: both services re-read their source.
 void refreshOnExpansion();
+void refreshOnExpansion(CalendarService &calendar, RemindersService &reminders);
 // PERCHKIT_TEST_PERMISSION: "calendar" or "reminders" asks that service for access.
 // Returns false for any other value.
 bool requestPermissionForTest(const QString &value);
+bool requestPermissionForTest(const QString &value, CalendarService &calendar, RemindersService &reminders);
 // "Allow Calendar access" / "Allow Reminders access": the UI's folder chooser, shown when
 // no source exists yet; it ends by calling useCalendarFolder() with the chosen folder.
 void setCalendarFolderPicker(std::function<void()> picker);
