@@ -34,8 +34,7 @@ void BM_IconRenderUncached(benchmark::State &state)
 }
 BENCHMARK(BM_IconRenderUncached);
 
-template <typename Painter>
-void paintLoop(benchmark::State &state, const Painter &painter, QSize size)
+template <typename Painter> void paintLoop(benchmark::State &state, const Painter &painter, QSize size)
 {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -47,20 +46,20 @@ void paintLoop(benchmark::State &state, const Painter &painter, QSize size)
 
 void BM_PaintProgressRingGlow(benchmark::State &state)
 {
-    paintLoop(state, ProgressRingPainter{0.62, 5, QColor(99, 209, 255), true}, {60, 60});
+    paintLoop(state, ProgressRingPainter {0.62, 5, QColor(99, 209, 255), true}, {60, 60});
 }
 BENCHMARK(BM_PaintProgressRingGlow);
 
 void BM_PaintDialRing(benchmark::State &state)
 {
-    paintLoop(state, DialRingPainter{0.37, QColor(199, 166, 102), 8, 60}, {180, 180});
+    paintLoop(state, DialRingPainter {0.37, QColor(199, 166, 102), 8, 60}, {180, 180});
 }
 BENCHMARK(BM_PaintDialRing);
 
 // What an animating dial view repaints per frame: its face is kept in a pixmap.
 void BM_PaintDialRingFrame(benchmark::State &state)
 {
-    const DialRingPainter painter{0.37, QColor(199, 166, 102), 8, 60};
+    const DialRingPainter painter {0.37, QColor(199, 166, 102), 8, 60};
     const QRectF frame(0, 0, 180, 180);
     QPixmap face(180, 180);
     face.fill(Qt::transparent);
@@ -80,7 +79,7 @@ BENCHMARK(BM_PaintDialRingFrame);
 
 void BM_PaintTickGauge(benchmark::State &state)
 {
-    paintLoop(state, TickGaugePainter{0.5, QColor(51, 199, 89), 40, 7, 2}, {80, 80});
+    paintLoop(state, TickGaugePainter {0.5, QColor(51, 199, 89), 40, 7, 2}, {80, 80});
 }
 BENCHMARK(BM_PaintTickGauge);
 

@@ -141,8 +141,7 @@ SpringValue::SpringValue(NotchTheme::Spring spring, double initial, std::functio
     , m_value(initial)
     , m_target(initial)
     , m_onUpdate(std::move(onUpdate))
-{
-}
+{ }
 
 SpringValue::~SpringValue() = default;
 
@@ -198,8 +197,7 @@ LinearValue::LinearValue(double durationSeconds, double initial, std::function<v
     , m_from(initial)
     , m_target(initial)
     , m_onUpdate(std::move(onUpdate))
-{
-}
+{ }
 
 LinearValue::~LinearValue() = default;
 
@@ -238,8 +236,7 @@ bool LinearValue::step(double seconds)
 
 FrameCallback::FrameCallback(std::function<bool(double)> onFrame)
     : m_onFrame(std::move(onFrame))
-{
-}
+{ }
 
 FrameCallback::~FrameCallback() = default;
 

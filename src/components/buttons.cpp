@@ -22,13 +22,11 @@ QSize ceilSize(const QSizeF &s)
 }
 } // namespace
 
-ButtonLabelPainter::ButtonLabelPainter(const ButtonLabel &label, const QFont &font,
-                                       double iconSpacing)
+ButtonLabelPainter::ButtonLabelPainter(const ButtonLabel &label, const QFont &font, double iconSpacing)
     : m_label(label)
     , m_font(font)
     , m_iconSpacing(iconSpacing)
-{
-}
+{ }
 
 double ButtonLabelPainter::symbolSide() const
 {
@@ -58,22 +56,21 @@ void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &co
     double x = rect.center().x() - content.width() / 2;
     if (!m_label.symbol.isEmpty()) {
         const double side = symbolSide();
-        Icons::paint(p, QRectF(x, rect.center().y() - side / 2, side, side), m_label.symbol, side,
-                     color);
+        Icons::paint(p, QRectF(x, rect.center().y() - side / 2, side, side), m_label.symbol, side, color);
         x += side + m_iconSpacing;
     }
     if (!m_label.text.isEmpty()) {
         p.setFont(m_font);
         p.setPen(color);
         p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label.text);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label.text);
     }
 }
 
 // --- PressableButton
 
-PressableButton::PressableButton(ButtonLabel label, QFont font, QColor color,
-                                 std::function<void()> action, QWidget *parent)
+PressableButton::PressableButton(
+    ButtonLabel label, QFont font, QColor color, std::function<void()> action, QWidget *parent)
     : InteractiveWidget(parent)
     , m_st(KitStyle::pressable())
     , m_label(std::move(label))
@@ -134,8 +131,8 @@ void PressableButton::paintEvent(QPaintEvent *)
 
 // --- CapsuleButton
 
-CapsuleButton::CapsuleButton(const KitStyle::CapsuleButton &st, ButtonLabel label,
-                             std::function<void()> action, QWidget *parent)
+CapsuleButton::CapsuleButton(
+    const KitStyle::CapsuleButton &st, ButtonLabel label, std::function<void()> action, QWidget *parent)
     : InteractiveWidget(parent)
     , m_st(st)
     , m_label(std::move(label))
@@ -224,15 +221,13 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     ButtonLabelPainter(m_label, m_st.font, m_st.iconSpacing).paint(p, r, currentLabelColor());
 }
 
-PrimaryButton::PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action,
-                             QWidget *parent)
+PrimaryButton::PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action, QWidget *parent)
     : CapsuleButton(KitStyle::primaryButton(), std::move(label), std::move(action), parent)
 {
     setTintOverride(std::move(tint));
 }
 
-ChipButton::ChipButton(ButtonLabel label, bool selected, std::function<void()> action,
-                       QWidget *parent)
+ChipButton::ChipButton(ButtonLabel label, bool selected, std::function<void()> action, QWidget *parent)
     : CapsuleButton(KitStyle::chipButton(), std::move(label), std::move(action), parent)
 {
     // The initial selection shows at once; only later changes animate.
@@ -241,8 +236,7 @@ ChipButton::ChipButton(ButtonLabel label, bool selected, std::function<void()> a
 
 ProminentChip::ProminentChip(ButtonLabel label, std::function<void()> action, QWidget *parent)
     : CapsuleButton(KitStyle::prominentChip(), std::move(label), std::move(action), parent)
-{
-}
+{ }
 
 // --- CircleIconButton
 

@@ -36,8 +36,8 @@ class PressableButton final : public InteractiveWidget
 {
     Q_OBJECT
 public:
-    PressableButton(ButtonLabel label, QFont font, QColor color, std::function<void()> action,
-                    QWidget *parent = nullptr);
+    PressableButton(
+        ButtonLabel label, QFont font, QColor color, std::function<void()> action, QWidget *parent = nullptr);
 
     void setLabel(ButtonLabel label);
     void setColor(const QColor &color);
@@ -63,8 +63,8 @@ class CapsuleButton : public InteractiveWidget
 {
     Q_OBJECT
 public:
-    CapsuleButton(const KitStyle::CapsuleButton &st, ButtonLabel label,
-                  std::function<void()> action, QWidget *parent = nullptr);
+    CapsuleButton(
+        const KitStyle::CapsuleButton &st, ButtonLabel label, std::function<void()> action, QWidget *parent = nullptr);
 
     void setLabel(ButtonLabel label);
     [[nodiscard]] const ButtonLabel &label() const { return m_label; }
@@ -98,8 +98,7 @@ class PrimaryButton final : public CapsuleButton
 {
     Q_OBJECT
 public:
-    PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action,
-                  QWidget *parent = nullptr);
+    PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action, QWidget *parent = nullptr);
     void setTint(const QColor &tint) { setTintOverride(tint); }
 };
 
@@ -109,8 +108,7 @@ class ChipButton final : public CapsuleButton
 {
     Q_OBJECT
 public:
-    ChipButton(ButtonLabel label, bool selected, std::function<void()> action,
-               QWidget *parent = nullptr);
+    ChipButton(ButtonLabel label, bool selected, std::function<void()> action, QWidget *parent = nullptr);
     void setSelected(bool selected) { setSelectedState(selected); }
     [[nodiscard]] bool isSelected() const { return selectedState(); }
 };

@@ -38,8 +38,8 @@ QRectF squareIn(const QRectF &frame)
 }
 
 // A capsule standing upright at distance `offset` above the centre, turned by `degrees`.
-void drawTick(QPainter &p, const QPointF &center, double degrees, double offset, double width,
-              double length, const QColor &color)
+void drawTick(
+    QPainter &p, const QPointF &center, double degrees, double offset, double width, double length, const QColor &color)
 {
     p.save();
     p.translate(center);
@@ -105,8 +105,8 @@ std::vector<Arc> donutArcs(const std::vector<double> &values, double gap, double
     return arcs;
 }
 
-std::vector<double> segmentWidths(const std::vector<double> &values, double width, double spacing,
-                                  double minWidth, double minTotal)
+std::vector<double> segmentWidths(
+    const std::vector<double> &values, double width, double spacing, double minWidth, double minTotal)
 {
     double sum = 0;
     for (double v : values)
@@ -140,8 +140,7 @@ QString sessionTooltip(int completed)
         .arg(completed == 1 ? QString() : QStringLiteral("s"));
 }
 
-double audioBarHeight(const KitStyle::AudioBars &st, double t, double speed, double phase,
-                      bool playing)
+double audioBarHeight(const KitStyle::AudioBars &st, double t, double speed, double phase, bool playing)
 {
     if (!playing)
         return st.stillHeight;
@@ -165,8 +164,7 @@ void ProgressRingPainter::paint(QPainter &p, const QRectF &frame) const
             const double spread = st.glowRadius * i / kLayers;
             const double alpha = st.glowOpacity / (kLayers + 1) * (kLayers + 1 - i) / kLayers;
             strokeArc(p, circle, 0, drawn,
-                      arcPen(NotchTheme::withOpacity(tint, alpha), lineWidth + 2 * spread,
-                             Qt::RoundCap));
+                arcPen(NotchTheme::withOpacity(tint, alpha), lineWidth + 2 * spread, Qt::RoundCap));
         }
     }
     strokeArc(p, circle, 0, drawn, arcPen(tint, lineWidth, Qt::RoundCap));
@@ -183,8 +181,8 @@ void TickGaugePainter::paint(QPainter &p, const QRectF &frame) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < ticks; ++i)
-        drawTick(p, square.center(), 360.0 * i / ticks, radius - tickLength / 2, tickWidth,
-                 tickLength, i < lit ? color : st.unlit);
+        drawTick(p, square.center(), 360.0 * i / ticks, radius - tickLength / 2, tickWidth, tickLength,
+            i < lit ? color : st.unlit);
     p.restore();
 }
 
@@ -192,8 +190,7 @@ QPointF DialRingPainter::knobCenter(const QRectF &frame) const
 {
     const QRectF square = squareIn(frame);
     const double r = square.width() / 2 - lineWidth / 2;
-    const double angle = (GaugeMath::dialProgress(progress, st.minProgress) * 360.0 - 90.0)
-                         * std::numbers::pi / 180.0;
+    const double angle = (GaugeMath::dialProgress(progress, st.minProgress) * 360.0 - 90.0) * std::numbers::pi / 180.0;
     return square.center() + QPointF(r * std::cos(angle), r * std::sin(angle));
 }
 
@@ -212,7 +209,7 @@ void DialRingPainter::paintFace(QPainter &p, const QRectF &frame) const
     for (int i = 0; i < std::max(ticks, 0); ++i) {
         const bool major = i % st.majorEvery == 0;
         drawTick(p, square.center(), 360.0 * i / ticks, r - lineWidth - st.tickInset, st.tickWidth,
-                 major ? st.majorLength : st.minorLength, major ? st.majorColor : st.minorColor);
+            major ? st.majorLength : st.minorLength, major ? st.majorColor : st.minorColor);
     }
     const QRectF ring = square.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     strokeArc(p, ring, 0, 1, arcPen(st.track, lineWidth, Qt::FlatCap));
@@ -235,8 +232,7 @@ void DialRingPainter::paintValue(QPainter &p, const QRectF &frame) const
     for (int i = kShadowLayers; i >= 1; --i) {
         const double spread = st.knobShadowRadius * i / kShadowLayers;
         p.setBrush(NotchTheme::withOpacity(st.knobShadow, 1.0 / (kShadowLayers + 1)));
-        p.drawEllipse(knob + QPointF(0, st.knobShadowOffsetY), d / 2 + spread / 2,
-                      d / 2 + spread / 2);
+        p.drawEllipse(knob + QPointF(0, st.knobShadowOffsetY), d / 2 + spread / 2, d / 2 + spread / 2);
     }
     p.setBrush(st.knob);
     p.drawEllipse(knob, d / 2, d / 2);
@@ -245,8 +241,7 @@ void DialRingPainter::paintValue(QPainter &p, const QRectF &frame) const
 
 void DonutChartPainter::paint(QPainter &p, const QRectF &frame) const
 {
-    const QRectF circle =
-        squareIn(frame).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    const QRectF circle = squareIn(frame).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     strokeArc(p, circle, 0, 1, arcPen(st.track, lineWidth, Qt::FlatCap));
@@ -269,8 +264,8 @@ void SegmentedBarPainter::paint(QPainter &p, const QRectF &frame) const
     values.reserve(segments.size());
     for (const DonutSegment &s : segments)
         values.push_back(s.value);
-    const std::vector<double> widths =
-        GaugeMath::segmentWidths(values, frame.width(), st.spacing, st.minSegmentWidth, st.minTotal);
+    const std::vector<double> widths
+        = GaugeMath::segmentWidths(values, frame.width(), st.spacing, st.minSegmentWidth, st.minTotal);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -328,8 +323,7 @@ void SessionBlocksPainter::paint(QPainter &p, const QPointF &topLeft) const
         if (i > 0 && i % st.groupSize == 0)
             x += st.groupGap;
         const QRectF block(x, midY - height / 2, width, height);
-        const double share = i < int(fill.size()) ? std::clamp(fill[size_t(i)], 0.0, 1.0)
-                                                  : (i < l.shown ? 1.0 : 0.0);
+        const double share = i < int(fill.size()) ? std::clamp(fill[size_t(i)], 0.0, 1.0) : (i < l.shown ? 1.0 : 0.0);
         p.setBrush(NotchTheme::mix(st.empty, color, share));
         p.drawRoundedRect(block, radius, radius);
         x += width + st.spacing;
@@ -339,9 +333,8 @@ void SessionBlocksPainter::paint(QPainter &p, const QPointF &topLeft) const
         const QFontMetricsF fm(st.overflowFont);
         p.setFont(st.overflowFont);
         p.setPen(st.overflowColor);
-        p.drawText(QRectF(x + st.overflowPadding, midY - fm.height() / 2,
-                          fm.horizontalAdvance(text) + 1, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRectF(x + st.overflowPadding, midY - fm.height() / 2, fm.horizontalAdvance(text) + 1, fm.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     p.restore();
 }

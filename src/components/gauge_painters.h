@@ -41,16 +41,14 @@ struct Arc
 };
 // Arcs of the segments with `gap` (fraction of the circle) split around each; an arc narrower
 // than its gap collapses to zero length at its start rather than running backwards.
-[[nodiscard]] std::vector<Arc> donutArcs(const std::vector<double> &values, double gap,
-                                         double minTotal = 0.0001);
+[[nodiscard]] std::vector<Arc> donutArcs(const std::vector<double> &values, double gap, double minTotal = 0.0001);
 // Widths of the capsules of a segmented bar of `width` with `spacing` between them.
-[[nodiscard]] std::vector<double> segmentWidths(const std::vector<double> &values, double width,
-                                                double spacing, double minWidth,
-                                                double minTotal = 0.0001);
+[[nodiscard]] std::vector<double> segmentWidths(
+    const std::vector<double> &values, double width, double spacing, double minWidth, double minTotal = 0.0001);
 
 struct SessionLayout
 {
-    int shown = 0;    // filled blocks
+    int shown = 0; // filled blocks
     int slotCount = 0; // blocks drawn
     int overflow = 0; // finished beyond the blocks, shown as "+N"
 };
@@ -59,8 +57,7 @@ struct SessionLayout
 [[nodiscard]] QString sessionTooltip(int completed);
 
 // Height of equaliser bar i at time t (seconds), playing or still.
-[[nodiscard]] double audioBarHeight(const KitStyle::AudioBars &st, double t, double speed,
-                                    double phase, bool playing);
+[[nodiscard]] double audioBarHeight(const KitStyle::AudioBars &st, double t, double speed, double phase, bool playing);
 
 } // namespace GaugeMath
 

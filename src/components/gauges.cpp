@@ -36,8 +36,7 @@ int ceilInt(double v)
 
 // --- ProgressRing
 
-ProgressRing::ProgressRing(double progress, double lineWidth, QColor tint, bool glow,
-                           QWidget *parent)
+ProgressRing::ProgressRing(double progress, double lineWidth, QColor tint, bool glow, QWidget *parent)
     : QWidget(parent)
     , m_st(KitStyle::progressRing())
     , m_progress(progress)
@@ -45,8 +44,7 @@ ProgressRing::ProgressRing(double progress, double lineWidth, QColor tint, bool 
     , m_tint(std::move(tint))
     , m_glow(glow)
     , m_value(m_st.spring, GaugeMath::ringProgress(progress, m_st.minProgress), [this] { update(); })
-{
-}
+{ }
 
 void ProgressRing::setProgress(double progress)
 {
@@ -86,7 +84,7 @@ QSize ProgressRing::sizeHint() const
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    ProgressRingPainter{drawnProgress(), m_lineWidth, m_tint, m_glow, m_st}.paint(p, ringFrame());
+    ProgressRingPainter {drawnProgress(), m_lineWidth, m_tint, m_glow, m_st}.paint(p, ringFrame());
 }
 
 // --- TickGauge
@@ -125,8 +123,7 @@ QSize TickGauge::sizeHint() const
 void TickGauge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    TickGaugePainter{m_value.value(), m_options.color, m_options.ticks, m_options.tickLength,
-                     m_options.tickWidth}
+    TickGaugePainter {m_value.value(), m_options.color, m_options.ticks, m_options.tickLength, m_options.tickWidth}
         .paint(p, rect());
 }
 
@@ -140,8 +137,7 @@ DialRing::DialRing(double progress, QColor color, double lineWidth, int ticks, Q
     , m_lineWidth(lineWidth)
     , m_ticks(ticks)
     , m_value(m_st.spring, GaugeMath::dialProgress(progress, m_st.minProgress), [this] { update(); })
-{
-}
+{ }
 
 void DialRing::setProgress(double progress)
 {
@@ -167,7 +163,7 @@ QSize DialRing::sizeHint() const
 
 void DialRing::paintEvent(QPaintEvent *)
 {
-    const DialRingPainter painter{drawnProgress(), m_color, m_lineWidth, m_ticks, m_st};
+    const DialRingPainter painter {drawnProgress(), m_color, m_lineWidth, m_ticks, m_st};
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_face.size() != pixels || m_face.devicePixelRatio() != ratio) {
@@ -184,10 +180,10 @@ void DialRing::paintEvent(QPaintEvent *)
 
 // --- DonutChart
 
-DonutChart::DonutChart(std::vector<DonutSegment> segments, double lineWidth, double gap,
-                       QWidget *center, QWidget *parent)
+DonutChart::DonutChart(
+    std::vector<DonutSegment> segments, double lineWidth, double gap, QWidget *center, QWidget *parent)
     : QWidget(parent)
-    , m_painter{std::move(segments), lineWidth, gap}
+    , m_painter {std::move(segments), lineWidth, gap}
 {
     centre(this, center);
 }
@@ -213,7 +209,7 @@ void DonutChart::paintEvent(QPaintEvent *)
 
 SegmentedBar::SegmentedBar(std::vector<DonutSegment> segments, double height, QWidget *parent)
     : QWidget(parent)
-    , m_painter{std::move(segments), height}
+    , m_painter {std::move(segments), height}
 {
     setFixedHeight(ceilInt(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -241,7 +237,7 @@ void SegmentedBar::paintEvent(QPaintEvent *)
 ThinBar::ThinBar(double progress, QColor color, double height, QWidget *parent)
     : QWidget(parent)
     , m_st(KitStyle::thinBar())
-    , m_painter{progress, std::move(color), height}
+    , m_painter {progress, std::move(color), height}
     , m_value(m_st.spring, clampUnit(progress), [this] { update(); })
 {
     setFixedHeight(ceilInt(height));
@@ -303,8 +299,8 @@ GaugeMath::SessionLayout SessionBlocks::layoutNow() const
 
 SessionBlocksPainter SessionBlocks::painter() const
 {
-    SessionBlocksPainter painter{m_options.completed, m_options.maxBlocks, m_options.color,
-                                 m_options.height, m_options.width, {}, m_st};
+    SessionBlocksPainter painter {
+        m_options.completed, m_options.maxBlocks, m_options.color, m_options.height, m_options.width, {}, m_st};
     const int slotCount = layoutNow().slotCount;
     painter.fill.resize(size_t(slotCount));
     for (int i = 0; i < slotCount; ++i)
@@ -333,13 +329,13 @@ AudioBars::AudioBars(bool playing, QColor tint, QWidget *parent)
     , m_st(KitStyle::audioBars())
     , m_playing(playing)
     , m_tint(std::move(tint))
-    , m_speeds{7.0, 9.5, 8.2, 11.0}
-    , m_phases{0.0, 1.3, 2.1, 0.7}
+    , m_speeds {7.0, 9.5, 8.2, 11.0}
+    , m_phases {0.0, 1.3, 2.1, 0.7}
     , m_frames([this](double seconds) { return onFrame(seconds); })
 {
     for (int i = 0; i < m_st.barCount; ++i)
-        m_bars.push_back(std::make_unique<Anim::LinearValue>(m_st.transitionSeconds, m_st.stillHeight,
-                                                             [this] { update(); }));
+        m_bars.push_back(
+            std::make_unique<Anim::LinearValue>(m_st.transitionSeconds, m_st.stillHeight, [this] { update(); }));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -379,7 +375,7 @@ std::vector<double> AudioBars::barHeights() const
 
 QSize AudioBars::sizeHint() const
 {
-    const QSizeF s = AudioBarsPainter{{}, m_tint, m_st}.size();
+    const QSizeF s = AudioBarsPainter {{}, m_tint, m_st}.size();
     return {ceilInt(s.width()), ceilInt(s.height())};
 }
 
@@ -420,13 +416,12 @@ void AudioBars::retarget()
 {
     const double t = QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDateOffset;
     for (size_t i = 0; i < m_bars.size(); ++i)
-        m_bars[i]->setTarget(GaugeMath::audioBarHeight(m_st, t, m_speeds[i % m_speeds.size()],
-                                                       m_phases[i % m_phases.size()],
-                                                       m_playing && isVisible()));
+        m_bars[i]->setTarget(GaugeMath::audioBarHeight(
+            m_st, t, m_speeds[i % m_speeds.size()], m_phases[i % m_phases.size()], m_playing && isVisible()));
 }
 
 void AudioBars::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    AudioBarsPainter{barHeights(), m_tint, m_st}.paint(p, rect());
+    AudioBarsPainter {barHeights(), m_tint, m_st}.paint(p, rect());
 }

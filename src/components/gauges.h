@@ -15,8 +15,7 @@ class ProgressRing final : public QWidget
 {
     Q_OBJECT
 public:
-    ProgressRing(double progress, double lineWidth, QColor tint, bool glow,
-                 QWidget *parent = nullptr);
+    ProgressRing(double progress, double lineWidth, QColor tint, bool glow, QWidget *parent = nullptr);
 
     void setProgress(double progress);
     void setTint(const QColor &tint);
@@ -99,8 +98,8 @@ class DonutChart final : public QWidget
 {
     Q_OBJECT
 public:
-    DonutChart(std::vector<DonutSegment> segments, double lineWidth, double gap,
-               QWidget *center = nullptr, QWidget *parent = nullptr);
+    DonutChart(std::vector<DonutSegment> segments, double lineWidth, double gap, QWidget *center = nullptr,
+        QWidget *parent = nullptr);
 
     void setSegments(std::vector<DonutSegment> segments);
     [[nodiscard]] const std::vector<DonutSegment> &segments() const { return m_painter.segments; }

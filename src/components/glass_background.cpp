@@ -12,8 +12,7 @@ constexpr double kSheenDepth = 0.35;
 GlassPainter::GlassPainter(double cornerRadius, GlassMaterial material)
     : m_cornerRadius(cornerRadius)
     , m_material(material)
-{
-}
+{ }
 
 const KitStyle::Glass &GlassPainter::style() const
 {

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -178,8 +178,8 @@ Layers buildLayers(const Entry &entry)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Templates are drawn in black and tinted afterwards.
-    const QString svg = QString::fromUtf8(file.readAll()).replace(QLatin1String("currentColor"),
-                                                                  QLatin1String("#000000"));
+    const QString svg
+        = QString::fromUtf8(file.readAll()).replace(QLatin1String("currentColor"), QLatin1String("#000000"));
     static const QRegularExpression openTag(QStringLiteral("<svg[^>]*>"));
     static const QRegularExpression shape(
         QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
@@ -281,7 +281,7 @@ QPixmap pixmap(const QString &symbol, double side, const QColor &color, double d
     }
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const int pixels = std::max(1, int(std::lround(side * ratio)));
-    const Key key{symbol, pixels, color.rgba()};
+    const Key key {symbol, pixels, color.rgba()};
     QHash<Key, QPixmap> &cache = pixmapCache();
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
@@ -308,8 +308,7 @@ QPixmap pixmap(const QString &symbol, double side, const QColor &color, double d
     return pm;
 }
 
-void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side,
-           const QColor &color)
+void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color)
 {
     const QPaintDevice *device = painter.device();
     const double ratio = device ? device->devicePixelRatioF() : 1.0;
@@ -317,8 +316,7 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double 
     if (pm.isNull())
         return;
     const QSizeF logical(pm.width() / ratio, pm.height() / ratio);
-    const QPointF topLeft(rect.center().x() - logical.width() / 2,
-                          rect.center().y() - logical.height() / 2);
+    const QPointF topLeft(rect.center().x() - logical.width() / 2, rect.center().y() - logical.height() / 2);
     painter.drawPixmap(QRectF(topLeft, logical), pm, QRectF(pm.rect()));
 }
 

@@ -22,11 +22,9 @@ namespace Icons {
 
 // The icon in `color`, `side` logical pixels square, rendered for `devicePixelRatio`.
 // Cached by name, side, colour and ratio; null for an unknown name.
-[[nodiscard]] QPixmap pixmap(const QString &symbol, double side, const QColor &color,
-                             double devicePixelRatio = 1.0);
+[[nodiscard]] QPixmap pixmap(const QString &symbol, double side, const QColor &color, double devicePixelRatio = 1.0);
 // Draws the icon centred in `rect` with the given side (the painter's device ratio is used).
-void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side,
-           const QColor &color);
+void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color);
 
 // Number of rendered pixmaps held by the cache (for tests).
 [[nodiscard]] int cacheSize();

@@ -20,13 +20,13 @@ QFont tracked(QFont font, double tracking)
 
 const Pressable &pressable()
 {
-    static const Pressable st{4, 0.94, 0.8, NotchTheme::snappy};
+    static const Pressable st {4, 0.94, 0.8, NotchTheme::snappy};
     return st;
 }
 
 const CapsuleButton &primaryButton()
 {
-    static const CapsuleButton st{
+    static const CapsuleButton st {
         .font = NotchTheme::font(12, QFont::DemiBold),
         .paddingH = 14,
         .paddingV = 7,
@@ -45,7 +45,7 @@ const CapsuleButton &primaryButton()
 
 const CapsuleButton &chipButton()
 {
-    static const CapsuleButton st{
+    static const CapsuleButton st {
         .font = NotchTheme::font(12, QFont::DemiBold),
         .paddingH = 12,
         .paddingV = 7,
@@ -64,7 +64,7 @@ const CapsuleButton &chipButton()
 
 const CapsuleButton &prominentChip()
 {
-    static const CapsuleButton st{
+    static const CapsuleButton st {
         .font = NotchTheme::font(12, QFont::DemiBold),
         .paddingH = 14,
         .paddingV = 7,
@@ -83,13 +83,13 @@ const CapsuleButton &prominentChip()
 
 const CircleIconButton &circleIconButton()
 {
-    static const CircleIconButton st{0.42, QFont::DemiBold, NotchTheme::surfaceHover(), &pressable()};
+    static const CircleIconButton st {0.42, QFont::DemiBold, NotchTheme::surfaceHover(), &pressable()};
     return st;
 }
 
 const StatusTag &statusTag()
 {
-    static const StatusTag st{
+    static const StatusTag st {
         .upperFont = NotchTheme::eyebrow(),
         .upperTracking = 1.0,
         .plainFont = NotchTheme::font(11, QFont::DemiBold),
@@ -102,32 +102,32 @@ const StatusTag &statusTag()
 
 const SectionTitle &sectionTitle()
 {
-    static const SectionTitle st{14, NotchTheme::sectionTitle(), NotchTheme::label(), 8};
+    static const SectionTitle st {14, NotchTheme::sectionTitle(), NotchTheme::label(), 8};
     return st;
 }
 
 const Eyebrow &eyebrow()
 {
-    static const Eyebrow st{tracked(NotchTheme::eyebrow(), 1.2), 1.2, NotchTheme::tertiaryLabel()};
+    static const Eyebrow st {tracked(NotchTheme::eyebrow(), 1.2), 1.2, NotchTheme::tertiaryLabel()};
     return st;
 }
 
 const Hairline &hairline()
 {
-    static const Hairline st{NotchTheme::divider(), 1};
+    static const Hairline st {NotchTheme::divider(), 1};
     return st;
 }
 
 const TitleSubtitle &titleSubtitle()
 {
-    static const TitleSubtitle st{NotchTheme::rowTitle(), NotchTheme::label(), NotchTheme::caption(),
-                                  NotchTheme::secondaryLabel(), 2};
+    static const TitleSubtitle st {
+        NotchTheme::rowTitle(), NotchTheme::label(), NotchTheme::caption(), NotchTheme::secondaryLabel(), 2};
     return st;
 }
 
 const EmptyState &emptyState()
 {
-    static const EmptyState st{
+    static const EmptyState st {
         .iconSide = 26,
         .iconColor = NotchTheme::secondaryLabel(),
         .iconBottomPadding = 4,
@@ -142,14 +142,14 @@ const EmptyState &emptyState()
 
 const PermissionPrompt &permissionPrompt()
 {
-    static const PermissionPrompt st{26, NotchTheme::secondaryLabel(), NotchTheme::body(),
-                                     NotchTheme::secondaryLabel(), 10};
+    static const PermissionPrompt st {
+        26, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(), 10};
     return st;
 }
 
 const QuickAddField &quickAddField()
 {
-    static const QuickAddField st{
+    static const QuickAddField st {
         .symbol = QStringLiteral("plus.circle.fill"),
         .iconSide = 16,
         .iconFocused = NotchTheme::accent(),
@@ -169,25 +169,25 @@ const QuickAddField &quickAddField()
 
 const RowBackground &rowBackground()
 {
-    static const RowBackground st{8, 8, 10, white(0.1), white(0.06), 8, NotchTheme::snappy};
+    static const RowBackground st {8, 8, 10, white(0.1), white(0.06), 8, NotchTheme::snappy};
     return st;
 }
 
 const ProgressRing &progressRing()
 {
-    static const ProgressRing st{white(0.14), 0.001, 0.55, 10, NotchTheme::content};
+    static const ProgressRing st {white(0.14), 0.001, 0.55, 10, NotchTheme::content};
     return st;
 }
 
 const TickGauge &tickGauge()
 {
-    static const TickGauge st{white(0.14), NotchTheme::content};
+    static const TickGauge st {white(0.14), NotchTheme::content};
     return st;
 }
 
 const DialRing &dialRing()
 {
-    static const DialRing st{
+    static const DialRing st {
         .tickWidth = 1.5,
         .majorEvery = 5,
         .majorLength = 8,
@@ -209,25 +209,25 @@ const DialRing &dialRing()
 
 const DonutChart &donutChart()
 {
-    static const DonutChart st{white(0.08), 10, 0.0001};
+    static const DonutChart st {white(0.08), 10, 0.0001};
     return st;
 }
 
 const SegmentedBar &segmentedBar()
 {
-    static const SegmentedBar st{3, 4, 0.0001};
+    static const SegmentedBar st {3, 4, 0.0001};
     return st;
 }
 
 const ThinBar &thinBar()
 {
-    static const ThinBar st{white(0.1), NotchTheme::content};
+    static const ThinBar st {white(0.1), NotchTheme::content};
     return st;
 }
 
 const SessionBlocks &sessionBlocks()
 {
-    static const SessionBlocks st{
+    static const SessionBlocks st {
         .spacing = 4,
         .groupSize = 4,
         .groupGap = 5,
@@ -242,7 +242,7 @@ const SessionBlocks &sessionBlocks()
 
 const AudioBars &audioBars()
 {
-    static const AudioBars st{
+    static const AudioBars st {
         .barCount = 4,
         .barWidth = 2.5,
         .barRadius = 1.2,
@@ -260,7 +260,7 @@ const AudioBars &audioBars()
 
 const Glass &glassRegular()
 {
-    static const Glass st{
+    static const Glass st {
         NotchTheme::withOpacity(NotchTheme::panelTop(), 0.6),
         NotchTheme::withOpacity(NotchTheme::panelBottom(), 0.72),
         white(0.10),
@@ -271,7 +271,7 @@ const Glass &glassRegular()
 
 const Glass &glassDense()
 {
-    static const Glass st{
+    static const Glass st {
         NotchTheme::withOpacity(NotchTheme::panelTop(), 0.9),
         NotchTheme::withOpacity(NotchTheme::panelBottom(), 0.94),
         white(0.08),

@@ -27,9 +27,9 @@ struct CapsuleButton
     double paddingV;
     double iconSpacing;
     double pressedScale;
-    QColor fill;            // at rest (a primary button replaces it with its tint)
-    QColor fillOver;        // under the pointer
-    QColor fillSelected;    // when selected
+    QColor fill; // at rest (a primary button replaces it with its tint)
+    QColor fillOver; // under the pointer
+    QColor fillSelected; // when selected
     double pressedFillOpacity;
     QColor labelColor;
     QColor labelSelected;
@@ -209,7 +209,7 @@ struct AudioBars
     double minBarHeight;
     double stillHeight;
     double minAmplitude; // share of the height always drawn while playing
-    double swing;        // share of the height the sine moves
+    double swing; // share of the height the sine moves
     double frameSeconds;
     double transitionSeconds;
 };

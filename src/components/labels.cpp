@@ -19,14 +19,13 @@ int ceilInt(double v)
     return int(std::ceil(v));
 }
 
-void drawElided(QPainter &p, const QRectF &rect, const QString &text, const QFont &font,
-                const QColor &color, Qt::Alignment alignment)
+void drawElided(QPainter &p, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
+    Qt::Alignment alignment)
 {
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, int(alignment) | Qt::TextSingleLine,
-               fm.elidedText(text, Qt::ElideRight, rect.width()));
+    p.drawText(rect, int(alignment) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
 } // namespace
 
@@ -154,8 +153,7 @@ const QFont &StatusTag::shownFont() const
 QSize StatusTag::sizeHint() const
 {
     const QFontMetricsF fm(shownFont());
-    return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH),
-            ceilInt(fm.height() + 2 * m_st.paddingV)};
+    return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH), ceilInt(fm.height() + 2 * m_st.paddingV)};
 }
 
 void StatusTag::paintEvent(QPaintEvent *)
@@ -173,8 +171,7 @@ void StatusTag::paintEvent(QPaintEvent *)
 
 // --- SectionTitle
 
-SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing,
-                           QWidget *parent)
+SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing, QWidget *parent)
     : QWidget(parent)
 {
     const KitStyle::SectionTitle &st = KitStyle::sectionTitle();
@@ -307,15 +304,13 @@ void TitleSubtitle::paintEvent(QPaintEvent *)
     if (m_subtitle) {
         const QFontMetricsF sub(m_st.subtitleFont);
         const QRectF subRect(0, titleRect.bottom() + m_st.spacing, width(), sub.height());
-        drawElided(p, subRect, *m_subtitle, m_st.subtitleFont, m_st.subtitleColor,
-                   Qt::AlignLeft | Qt::AlignTop);
+        drawElided(p, subRect, *m_subtitle, m_st.subtitleFont, m_st.subtitleColor, Qt::AlignLeft | Qt::AlignTop);
     }
 }
 
 // --- EmptyState
 
-EmptyState::EmptyState(QString icon, QString text, std::optional<QString> subtitle,
-                       QWidget *parent)
+EmptyState::EmptyState(QString icon, QString text, std::optional<QString> subtitle, QWidget *parent)
     : QWidget(parent)
     , m_st(KitStyle::emptyState())
     , m_icon(std::move(icon))
@@ -348,28 +343,27 @@ void EmptyState::paintEvent(QPaintEvent *)
     Icons::paint(p, QRectF(0, y, w, m_st.iconSide), m_icon, m_st.iconSide, m_st.iconColor);
     y += m_st.iconSide + m_st.iconBottomPadding + m_st.spacing;
     const QFontMetricsF text(m_st.textFont);
-    drawElided(p, QRectF(0, y, w, text.height()), m_text, m_st.textFont, m_st.textColor,
-               Qt::AlignHCenter | Qt::AlignTop);
+    drawElided(
+        p, QRectF(0, y, w, text.height()), m_text, m_st.textFont, m_st.textColor, Qt::AlignHCenter | Qt::AlignTop);
     y += text.height() + m_st.spacing;
     if (m_subtitle) {
         const QFontMetricsF sub(m_st.subtitleFont);
-        drawElided(p, QRectF(0, y, w, sub.height()), *m_subtitle, m_st.subtitleFont,
-                   m_st.subtitleColor, Qt::AlignHCenter | Qt::AlignTop);
+        drawElided(p, QRectF(0, y, w, sub.height()), *m_subtitle, m_st.subtitleFont, m_st.subtitleColor,
+            Qt::AlignHCenter | Qt::AlignTop);
     }
 }
 
 // --- PermissionPrompt
 
-PermissionPrompt::PermissionPrompt(QString icon, QString text, QString button,
-                                   std::function<void()> action, QWidget *parent)
+PermissionPrompt::PermissionPrompt(
+    QString icon, QString text, QString button, std::function<void()> action, QWidget *parent)
     : QWidget(parent)
 {
     const KitStyle::PermissionPrompt &st = KitStyle::permissionPrompt();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(st.spacing));
-    column->addWidget(new SymbolView(std::move(icon), st.iconSide, st.iconColor, this), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new SymbolView(std::move(icon), st.iconSide, st.iconColor, this), 0, Qt::AlignHCenter);
     auto *message = new QLabel(std::move(text), this);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
@@ -385,8 +379,7 @@ PermissionPrompt::PermissionPrompt(QString icon, QString text, QString button,
 
 // --- QuickAddField
 
-QuickAddField::QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit,
-                             QWidget *parent)
+QuickAddField::QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit, QWidget *parent)
     : QWidget(parent)
     , m_st(KitStyle::quickAddField())
     , m_onSubmit(std::move(onSubmit))
@@ -406,8 +399,8 @@ QuickAddField::QuickAddField(QString placeholder, std::function<void(const QStri
     connect(m_edit, &QLineEdit::returnPressed, this, &QuickAddField::submit);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(int(m_st.paddingH + m_st.iconSide + m_st.spacing), int(m_st.paddingV),
-                            int(m_st.paddingH), int(m_st.paddingV));
+    row->setContentsMargins(
+        int(m_st.paddingH + m_st.iconSide + m_st.spacing), int(m_st.paddingV), int(m_st.paddingH), int(m_st.paddingV));
     row->addWidget(m_edit);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_edit);
@@ -443,7 +436,7 @@ QSize QuickAddField::sizeHint() const
     const QFontMetricsF fm(m_st.font);
     const double line = std::max(fm.height(), m_st.iconSide);
     return {ceilInt(2 * m_st.paddingH + m_st.iconSide + m_st.spacing + fm.averageCharWidth() * 20),
-            ceilInt(line + 2 * m_st.paddingV)};
+        ceilInt(line + 2 * m_st.paddingV)};
 }
 
 bool QuickAddField::eventFilter(QObject *watched, QEvent *event)
@@ -488,8 +481,7 @@ RowBackground::RowBackground(QWidget *content, bool highlighted, bool separator,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *padded = new QVBoxLayout;
-    padded->setContentsMargins(int(m_st.paddingH), int(m_st.paddingV), int(m_st.paddingH),
-                               int(m_st.paddingV));
+    padded->setContentsMargins(int(m_st.paddingH), int(m_st.paddingV), int(m_st.paddingH), int(m_st.paddingV));
     if (content) {
         content->setParent(this);
         padded->addWidget(content);
@@ -551,8 +543,8 @@ void RowBackground::paintEvent(QPaintEvent *)
 
 // --- PanelHeaderBinding
 
-PanelHeaderBinding::PanelHeaderBinding(QWidget *view, NotchState &state,
-                                       std::optional<QString> subtitle, QObject *actions)
+PanelHeaderBinding::PanelHeaderBinding(
+    QWidget *view, NotchState &state, std::optional<QString> subtitle, QObject *actions)
     : QObject(view)
     , m_view(view)
     , m_state(&state)
@@ -600,8 +592,8 @@ void PanelHeaderBinding::clearIfOurs()
     if (!m_state)
         return;
     // A view shown after ours may already have written its own header: leave that alone.
-    const bool ours = m_state->headerSubtitle() == m_subtitle.value_or(QString())
-                      && m_state->headerActions() == m_actions.data();
+    const bool ours
+        = m_state->headerSubtitle() == m_subtitle.value_or(QString()) && m_state->headerActions() == m_actions.data();
     if (ours)
         m_state->clearHeader();
 }

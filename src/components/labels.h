@@ -87,8 +87,7 @@ class SectionTitle final : public QWidget
 {
     Q_OBJECT
 public:
-    SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr,
-                 QWidget *parent = nullptr);
+    SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *titleLine() const { return m_title; }
 
 private:
@@ -162,8 +161,7 @@ class EmptyState final : public QWidget
 {
     Q_OBJECT
 public:
-    EmptyState(QString icon, QString text, std::optional<QString> subtitle,
-               QWidget *parent = nullptr);
+    EmptyState(QString icon, QString text, std::optional<QString> subtitle, QWidget *parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -181,8 +179,8 @@ class PermissionPrompt final : public QWidget
 {
     Q_OBJECT
 public:
-    PermissionPrompt(QString icon, QString text, QString button, std::function<void()> action,
-                     QWidget *parent = nullptr);
+    PermissionPrompt(
+        QString icon, QString text, QString button, std::function<void()> action, QWidget *parent = nullptr);
     [[nodiscard]] ProminentChip *button() const { return m_button; }
 
 private:
@@ -195,8 +193,7 @@ class QuickAddField final : public QWidget
 {
     Q_OBJECT
 public:
-    QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit,
-                  QWidget *parent = nullptr);
+    QuickAddField(QString placeholder, std::function<void(const QString &)> onSubmit, QWidget *parent = nullptr);
 
     [[nodiscard]] QString draft() const;
     void setDraft(const QString &draft);
@@ -253,8 +250,7 @@ class PanelHeaderBinding final : public QObject
 {
     Q_OBJECT
 public:
-    PanelHeaderBinding(QWidget *view, NotchState &state, std::optional<QString> subtitle,
-                       QObject *actions = nullptr);
+    PanelHeaderBinding(QWidget *view, NotchState &state, std::optional<QString> subtitle, QObject *actions = nullptr);
     ~PanelHeaderBinding() override;
 
     void setSubtitle(std::optional<QString> subtitle);

@@ -24,14 +24,14 @@ QColor mix(const QColor &from, const QColor &to, double t)
     t = std::clamp(t, 0.0, 1.0);
     auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+        lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
-#define VELMORA_THEME_COLOR(name)                                                                  \
-    const QColor &name()                                                                           \
-    {                                                                                              \
-        static const QColor c = toQColor(NotchPalette::name);                                      \
-        return c;                                                                                  \
+#define VELMORA_THEME_COLOR(name)                                                                                      \
+    const QColor &name()                                                                                               \
+    {                                                                                                                  \
+        static const QColor c = toQColor(NotchPalette::name);                                                          \
+        return c;                                                                                                      \
     }
 VELMORA_THEME_COLOR(background)
 VELMORA_THEME_COLOR(panelTop)
@@ -63,10 +63,10 @@ const QColor &accent()
 
 const QColor &categoryColor(int index)
 {
-    static const QColor colors[kCategoryColorCount] = {
-        toQColor(NotchPalette::categoryColors[0]), toQColor(NotchPalette::categoryColors[1]),
-        toQColor(NotchPalette::categoryColors[2]), toQColor(NotchPalette::categoryColors[3]),
-        toQColor(NotchPalette::categoryColors[4]), toQColor(NotchPalette::categoryColors[5])};
+    static const QColor colors[kCategoryColorCount]
+        = {toQColor(NotchPalette::categoryColors[0]), toQColor(NotchPalette::categoryColors[1]),
+            toQColor(NotchPalette::categoryColors[2]), toQColor(NotchPalette::categoryColors[3]),
+            toQColor(NotchPalette::categoryColors[4]), toQColor(NotchPalette::categoryColors[5])};
     const int i = ((index % kCategoryColorCount) + kCategoryColorCount) % kCategoryColorCount;
     return colors[i];
 }
@@ -92,11 +92,11 @@ QFont font(double pixelSize, QFont::Weight weight)
     return f;
 }
 
-#define VELMORA_THEME_FONT(name, size, weight)                                                     \
-    const QFont &name()                                                                            \
-    {                                                                                              \
-        static const QFont f = font(size, weight);                                                 \
-        return f;                                                                                  \
+#define VELMORA_THEME_FONT(name, size, weight)                                                                         \
+    const QFont &name()                                                                                                \
+    {                                                                                                                  \
+        static const QFont f = font(size, weight);                                                                     \
+        return f;                                                                                                      \
     }
 VELMORA_THEME_FONT(pageTitle, 20, QFont::Bold)
 VELMORA_THEME_FONT(pageSubtitle, 12, QFont::Normal)

@@ -50,10 +50,10 @@ struct Spring
     double dampingFraction = 1.0;
     friend bool operator==(const Spring &, const Spring &) = default;
 };
-inline constexpr Spring morph{0.45, 0.78};   // collapsed notch <-> open panel
-inline constexpr Spring snappy{0.28, 0.82};  // press and hover feedback
-inline constexpr Spring content{0.36, 0.86}; // indicators following values, tool switches
-inline constexpr Spring bouncy{0.5, 0.68};   // the live activity changing
+inline constexpr Spring morph {0.45, 0.78}; // collapsed notch <-> open panel
+inline constexpr Spring snappy {0.28, 0.82}; // press and hover feedback
+inline constexpr Spring content {0.36, 0.86}; // indicators following values, tool switches
+inline constexpr Spring bouncy {0.5, 0.68}; // the live activity changing
 
 // Type scale. One family for the whole panel, chosen on first use: Inter when installed,
 // else the platform's default sans face.

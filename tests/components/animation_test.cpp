@@ -10,8 +10,7 @@
 namespace {
 
 // Runs the event loop until `done` or the deadline.
-template <typename F>
-bool spinUntil(F done, int timeoutMs = 3000)
+template <typename F> bool spinUntil(F done, int timeoutMs = 3000)
 {
     QElapsedTimer t;
     t.start();
@@ -66,8 +65,7 @@ TEST(Ticker, DestroyedAnimationLeavesTheTicker)
 
 TEST(Spring, SettlesOnTargetWithinAFewResponses)
 {
-    for (NotchTheme::Spring s : {NotchTheme::morph, NotchTheme::snappy, NotchTheme::content,
-                                 NotchTheme::bouncy}) {
+    for (NotchTheme::Spring s : {NotchTheme::morph, NotchTheme::snappy, NotchTheme::content, NotchTheme::bouncy}) {
         Anim::SpringValue v(s, 0);
         v.setTarget(1);
         Anim::Ticker::instance().advance(s.response * 6);

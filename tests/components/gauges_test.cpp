@@ -91,9 +91,16 @@ TEST(GaugeMath, SessionBlocksLayout)
         int completed, maxBlocks, shown, slotCount, overflow;
     };
     const Case cases[] = {
-        {0, 8, 0, 4, 0},  {1, 8, 1, 4, 0},   {4, 8, 4, 4, 0},   {5, 8, 5, 8, 0},
-        {8, 8, 8, 8, 0},  {10, 8, 8, 8, 2},  {5, 6, 5, 6, 0},   {0, 2, 0, 4, 0},
-        {-3, 8, 0, 4, 0}, {13, 16, 13, 16, 0},
+        {0, 8, 0, 4, 0},
+        {1, 8, 1, 4, 0},
+        {4, 8, 4, 4, 0},
+        {5, 8, 5, 8, 0},
+        {8, 8, 8, 8, 0},
+        {10, 8, 8, 8, 2},
+        {5, 6, 5, 6, 0},
+        {0, 2, 0, 4, 0},
+        {-3, 8, 0, 4, 0},
+        {13, 16, 13, 16, 0},
     };
     for (const Case &c : cases) {
         const auto l = GaugeMath::sessionLayout(c.completed, c.maxBlocks);
@@ -123,10 +130,10 @@ TEST(ProgressRing, ZeroDrawsASliverAtTheTopAndOverflowAFullRing)
     const QColor tint = NotchTheme::gold();
     const QRectF frame(10, 10, 80, 80);
     const QImage zero = paintInto({100, 100}, [&](QPainter &p) {
-        ProgressRingPainter{0, 6, tint, false}.paint(p, frame);
+        ProgressRingPainter {0, 6, tint, false}.paint(p, frame);
     });
     const QImage full = paintInto({100, 100}, [&](QPainter &p) {
-        ProgressRingPainter{1.7, 6, tint, false}.paint(p, frame);
+        ProgressRingPainter {1.7, 6, tint, false}.paint(p, frame);
     });
     const QColor track = over(KitStyle::progressRing().track);
     EXPECT_COLOR_NEAR(zero.pixelColor(50, 10), tint); // round cap of the sliver at the top
@@ -141,10 +148,10 @@ TEST(ProgressRing, QuarterGoesClockwiseFromTheTop)
 {
     const QColor tint = NotchTheme::teal();
     const QImage img = paintInto({100, 100}, [&](QPainter &p) {
-        ProgressRingPainter{0.25, 6, tint, false}.paint(p, QRectF(10, 10, 80, 80));
+        ProgressRingPainter {0.25, 6, tint, false}.paint(p, QRectF(10, 10, 80, 80));
     });
     const QColor track = over(KitStyle::progressRing().track);
-    EXPECT_COLOR_NEAR(img.pixelColor(78, 22), tint);  // upper right
+    EXPECT_COLOR_NEAR(img.pixelColor(78, 22), tint); // upper right
     EXPECT_COLOR_NEAR(img.pixelColor(22, 22), track); // upper left
 }
 
@@ -166,11 +173,11 @@ TEST(TickGauge, LightsTheFirstTicksClockwise)
 {
     const QColor lit = NotchTheme::positive();
     const QImage img = paintInto({100, 100}, [&](QPainter &p) {
-        TickGaugePainter{0.5, lit, 40, 8, 3}.paint(p, QRectF(0, 0, 100, 100));
+        TickGaugePainter {0.5, lit, 40, 8, 3}.paint(p, QRectF(0, 0, 100, 100));
     });
     const QColor unlit = over(KitStyle::tickGauge().unlit);
-    EXPECT_COLOR_NEAR(img.pixelColor(50, 4), lit);    // tick 0 at the top
-    EXPECT_COLOR_NEAR(img.pixelColor(96, 50), lit);   // tick 10 on the right
+    EXPECT_COLOR_NEAR(img.pixelColor(50, 4), lit); // tick 0 at the top
+    EXPECT_COLOR_NEAR(img.pixelColor(96, 50), lit); // tick 10 on the right
     EXPECT_COLOR_NEAR(img.pixelColor(50, 96), unlit); // tick 20 at the bottom: the 21st, unlit
     EXPECT_COLOR_NEAR(img.pixelColor(4, 50), unlit);
 
@@ -183,12 +190,12 @@ TEST(TickGauge, LightsTheFirstTicksClockwise)
 
 TEST(DialRing, KnobSitsOnTheArcEnd)
 {
-    DialRingPainter top{0, Qt::white, 10, 60};
+    DialRingPainter top {0, Qt::white, 10, 60};
     const QRectF frame(0, 0, 200, 200);
     const QPointF k0 = top.knobCenter(frame);
     EXPECT_NEAR(k0.x(), 100, 0.1);
     EXPECT_NEAR(k0.y(), 5, 0.1);
-    DialRingPainter quarter{0.25, Qt::white, 10, 60};
+    DialRingPainter quarter {0.25, Qt::white, 10, 60};
     const QPointF k1 = quarter.knobCenter(frame);
     EXPECT_NEAR(k1.x(), 195, 0.1);
     EXPECT_NEAR(k1.y(), 100, 0.1);
@@ -199,7 +206,7 @@ TEST(DialRing, KnobSitsOnTheArcEnd)
 TEST(DonutChart, NoSegmentsDrawsTheTrackOnly)
 {
     const QImage img = paintInto({100, 100}, [&](QPainter &p) {
-        DonutChartPainter{{}, 10, 0.02}.paint(p, QRectF(0, 0, 100, 100));
+        DonutChartPainter {{}, 10, 0.02}.paint(p, QRectF(0, 0, 100, 100));
     });
     EXPECT_COLOR_NEAR(img.pixelColor(50, 5), over(KitStyle::donutChart().track));
     EXPECT_COLOR_NEAR(img.pixelColor(50, 95), over(KitStyle::donutChart().track));
@@ -210,11 +217,11 @@ TEST(DonutChart, SegmentsInOrderWithGaps)
     const QColor a = NotchTheme::blue();
     const QColor b = NotchTheme::orange();
     const QImage img = paintInto({100, 100}, [&](QPainter &p) {
-        DonutChartPainter{{{QUuid::createUuid(), 1, a}, {QUuid::createUuid(), 1, b}}, 10, 0.04}
-            .paint(p, QRectF(0, 0, 100, 100));
+        DonutChartPainter {{{QUuid::createUuid(), 1, a}, {QUuid::createUuid(), 1, b}}, 10, 0.04}.paint(
+            p, QRectF(0, 0, 100, 100));
     });
-    EXPECT_COLOR_NEAR(img.pixelColor(95, 50), a);  // first half: right side
-    EXPECT_COLOR_NEAR(img.pixelColor(5, 50), b);   // second half: left side
+    EXPECT_COLOR_NEAR(img.pixelColor(95, 50), a); // first half: right side
+    EXPECT_COLOR_NEAR(img.pixelColor(5, 50), b); // second half: left side
     EXPECT_COLOR_NEAR(img.pixelColor(50, 5), over(KitStyle::donutChart().track)); // gap at the top
 }
 
@@ -222,12 +229,12 @@ TEST(ThinBar, ZeroStillShowsADot)
 {
     const QColor c = NotchTheme::gold();
     const QImage img = paintInto({100, 6}, [&](QPainter &p) {
-        ThinBarPainter{0, c, 6}.paint(p, QRectF(0, 0, 100, 6));
+        ThinBarPainter {0, c, 6}.paint(p, QRectF(0, 0, 100, 6));
     });
     EXPECT_COLOR_NEAR(img.pixelColor(3, 3), c);
     EXPECT_COLOR_NEAR(img.pixelColor(10, 3), over(KitStyle::thinBar().track));
     const QImage half = paintInto({100, 6}, [&](QPainter &p) {
-        ThinBarPainter{0.5, c, 6}.paint(p, QRectF(0, 0, 100, 6));
+        ThinBarPainter {0.5, c, 6}.paint(p, QRectF(0, 0, 100, 6));
     });
     EXPECT_COLOR_NEAR(half.pixelColor(45, 3), c);
     EXPECT_COLOR_NEAR(half.pixelColor(55, 3), over(KitStyle::thinBar().track));
@@ -236,8 +243,8 @@ TEST(ThinBar, ZeroStillShowsADot)
 TEST(SegmentedBar, ZeroValueKeepsItsCapsule)
 {
     const QImage img = paintInto({100, 8}, [&](QPainter &p) {
-        SegmentedBarPainter{{{QUuid::createUuid(), 0, Qt::red}, {QUuid::createUuid(), 1, Qt::green}}, 8}
-            .paint(p, QRectF(0, 0, 100, 8));
+        SegmentedBarPainter {{{QUuid::createUuid(), 0, Qt::red}, {QUuid::createUuid(), 1, Qt::green}}, 8}.paint(
+            p, QRectF(0, 0, 100, 8));
     });
     EXPECT_COLOR_NEAR(img.pixelColor(2, 4), QColor(Qt::red));
     EXPECT_COLOR_NEAR(img.pixelColor(5, 4), QColor(Qt::black)); // the 3-pt spacing
@@ -284,8 +291,8 @@ TEST(AudioBars, StillBarsCostNothing)
     for (double h : bars->barHeights())
         EXPECT_DOUBLE_EQ(h, 3.36);
     EXPECT_EQ(bars->barHeights().size(), 4u);
-    EXPECT_EQ(bars->speeds(), (std::vector<double>{7.0, 9.5, 8.2, 11.0}));
-    EXPECT_EQ(bars->phases(), (std::vector<double>{0.0, 1.3, 2.1, 0.7}));
+    EXPECT_EQ(bars->speeds(), (std::vector<double> {7.0, 9.5, 8.2, 11.0}));
+    EXPECT_EQ(bars->phases(), (std::vector<double> {0.0, 1.3, 2.1, 0.7}));
 }
 
 TEST(AudioBars, MoveOnlyWhilePlayingAndShown)

@@ -159,9 +159,7 @@ TEST(Icons, EverySymbolRendersInkInItsTint)
 
 TEST(Icons, FilledWeightsCarryMoreInkThanOutlines)
 {
-    const auto ink = [](const char *name) {
-        return kittest::inkCount(Icons::pixmap(name, 40, Qt::white).toImage());
-    };
+    const auto ink = [](const char *name) { return kittest::inkCount(Icons::pixmap(name, 40, Qt::white).toImage()); };
     EXPECT_GT(ink("checkmark.circle.fill"), ink("checkmark.circle") * 3 / 2);
     EXPECT_GT(ink("gearshape.fill"), ink("gearshape"));
     // The cut-out check stays visible inside the filled disc.

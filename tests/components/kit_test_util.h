@@ -30,7 +30,7 @@ inline void mouse(QWidget &w, QEvent::Type type, QPointF at = {})
     if (at.isNull())
         at = QRectF(w.rect()).center();
     QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &e);
 }
 
@@ -56,15 +56,14 @@ inline QImage render(QWidget &w, QColor background = Qt::black)
 inline QColor over(const QColor &fg, const QColor &bg = Qt::black)
 {
     const double a = fg.alphaF();
-    return QColor::fromRgbF(float(fg.redF() * a + bg.redF() * (1 - a)),
-                            float(fg.greenF() * a + bg.greenF() * (1 - a)),
-                            float(fg.blueF() * a + bg.blueF() * (1 - a)));
+    return QColor::fromRgbF(float(fg.redF() * a + bg.redF() * (1 - a)), float(fg.greenF() * a + bg.greenF() * (1 - a)),
+        float(fg.blueF() * a + bg.blueF() * (1 - a)));
 }
 
 inline bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 inline int inkCount(const QImage &img, QRect area = {})
@@ -80,7 +79,6 @@ inline int inkCount(const QImage &img, QRect area = {})
 
 } // namespace kittest
 
-#define EXPECT_COLOR_NEAR(actual, expected)                                                        \
-    EXPECT_TRUE(kittest::near((actual), (expected)))                                               \
-        << "got " << QColor(actual).name().toStdString() << " expected "                           \
-        << QColor(expected).name().toStdString()
+#define EXPECT_COLOR_NEAR(actual, expected)                                                                            \
+    EXPECT_TRUE(kittest::near((actual), (expected)))                                                                   \
+        << "got " << QColor(actual).name().toStdString() << " expected " << QColor(expected).name().toStdString()

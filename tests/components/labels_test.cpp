@@ -30,8 +30,7 @@ TEST(StatusTag, PlainAndUpperCaseLooks)
 
     // Capsule tinted with the tag colour at 0.16, 8 / 3 padding around the text.
     const QImage img = render(plain);
-    EXPECT_COLOR_NEAR(img.pixelColor(img.width() / 2, 1),
-                      over(NotchTheme::withOpacity(NotchTheme::orange(), 0.16)));
+    EXPECT_COLOR_NEAR(img.pixelColor(img.width() / 2, 1), over(NotchTheme::withOpacity(NotchTheme::orange(), 0.16)));
     const QFontMetricsF fm(plain.shownFont());
     EXPECT_NEAR(plain.sizeHint().width(), fm.horizontalAdvance("In 5 min") + 16, 1.0);
     EXPECT_NEAR(plain.sizeHint().height(), fm.height() + 6, 1.0);
@@ -184,13 +183,12 @@ TEST_F(PanelHeader, ShowingWritesSubtitleThenActions)
 {
     QStringList order;
     QObject listener; // disconnects before `order` goes away
-    QObject::connect(&state, &NotchState::headerChanged, &listener, [&] {
-        order << (state.headerActions() ? "actions" : "subtitle:" + state.headerSubtitle());
-    });
+    QObject::connect(&state, &NotchState::headerChanged, &listener,
+        [&] { order << (state.headerActions() ? "actions" : "subtitle:" + state.headerSubtitle()); });
     new PanelHeaderBinding(&toolA, state, QString("3 open"), &actionsA);
     EXPECT_TRUE(order.isEmpty()); // not shown yet
     toolA.show();
-    EXPECT_EQ(order, (QStringList{"subtitle:3 open", "actions"}));
+    EXPECT_EQ(order, (QStringList {"subtitle:3 open", "actions"}));
     EXPECT_EQ(state.headerSubtitle(), "3 open");
     EXPECT_EQ(state.headerActions(), &actionsA);
 }

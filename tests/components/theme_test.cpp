@@ -63,9 +63,12 @@ TEST(NotchTheme, TypeScale)
         QFont::Weight weight;
     };
     const Case cases[] = {
-        {NotchTheme::pageTitle(), 20, QFont::Bold},   {NotchTheme::pageSubtitle(), 12, QFont::Normal},
-        {NotchTheme::sectionTitle(), 15, QFont::DemiBold}, {NotchTheme::rowTitle(), 14, QFont::DemiBold},
-        {NotchTheme::caption(), 11, QFont::Normal},   {NotchTheme::micro(), 10, QFont::DemiBold},
+        {NotchTheme::pageTitle(), 20, QFont::Bold},
+        {NotchTheme::pageSubtitle(), 12, QFont::Normal},
+        {NotchTheme::sectionTitle(), 15, QFont::DemiBold},
+        {NotchTheme::rowTitle(), 14, QFont::DemiBold},
+        {NotchTheme::caption(), 11, QFont::Normal},
+        {NotchTheme::micro(), 10, QFont::DemiBold},
         {NotchTheme::eyebrow(), 10, QFont::Bold},
     };
     for (const Case &c : cases) {
@@ -84,10 +87,10 @@ TEST(NotchTheme, FamilyIsInstalledOrTheDefault)
 
 TEST(NotchTheme, SpringTokens)
 {
-    EXPECT_EQ(NotchTheme::morph, (NotchTheme::Spring{0.45, 0.78}));
-    EXPECT_EQ(NotchTheme::snappy, (NotchTheme::Spring{0.28, 0.82}));
-    EXPECT_EQ(NotchTheme::content, (NotchTheme::Spring{0.36, 0.86}));
-    EXPECT_EQ(NotchTheme::bouncy, (NotchTheme::Spring{0.5, 0.68}));
+    EXPECT_EQ(NotchTheme::morph, (NotchTheme::Spring {0.45, 0.78}));
+    EXPECT_EQ(NotchTheme::snappy, (NotchTheme::Spring {0.28, 0.82}));
+    EXPECT_EQ(NotchTheme::content, (NotchTheme::Spring {0.36, 0.86}));
+    EXPECT_EQ(NotchTheme::bouncy, (NotchTheme::Spring {0.5, 0.68}));
 }
 
 TEST(NotchTheme, MixAndOpacity)

@@ -38,8 +38,7 @@ void pose(QWidget *w, Pose p)
         QCoreApplication::sendEvent(w, &e);
     }
     if (p == Pose::pressed) {
-        QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     }
 }
@@ -116,8 +115,7 @@ void heading(QVBoxLayout *column, const QString &title, const QString &icon)
     column->addWidget(new HairlineH);
 }
 
-template <typename W>
-W *posed(Sheet &sheet, W *w, Pose p)
+template <typename W> W *posed(Sheet &sheet, W *w, Pose p)
 {
     sheet.later([w, p] { pose(w, p); });
     return w;
@@ -129,55 +127,46 @@ QWidget *fixed(QWidget *w, QSize size)
     return w;
 }
 
-
 void buildButtons(Sheet &sheet, QVBoxLayout *col)
 {
     heading(col, "Buttons", "square.grid.2x2");
     auto *r = row(col);
     const QString poses[] = {"normal", "hover", "pressed"};
     for (int i = 0; i < 3; ++i)
-        r->addWidget(cell(posed(sheet, new PrimaryButton({"Start", "play.fill"}, NotchTheme::gold(), {}),
-                                Pose(i)),
-                          "primary " + poses[i]));
+        r->addWidget(cell(posed(sheet, new PrimaryButton({"Start", "play.fill"}, NotchTheme::gold(), {}), Pose(i)),
+            "primary " + poses[i]));
     r->addWidget(cell(new PrimaryButton({"Join", {}}, NotchTheme::positive(), {}), "primary green"));
     r = row(col);
     for (int i = 0; i < 3; ++i)
-        r->addWidget(cell(posed(sheet, new ChipButton({"Break", {}}, false, {}), Pose(i)),
-                          "chip " + poses[i]));
+        r->addWidget(cell(posed(sheet, new ChipButton({"Break", {}}, false, {}), Pose(i)), "chip " + poses[i]));
     r->addWidget(cell(new ChipButton({"Work", "briefcase.fill"}, true, {}), "chip selected"));
-    r->addWidget(cell(posed(sheet, new ChipButton({"Work", {}}, true, {}), Pose::hover),
-                      "selected + hover"));
+    r->addWidget(cell(posed(sheet, new ChipButton({"Work", {}}, true, {}), Pose::hover), "selected + hover"));
     r = row(col);
     for (int i = 0; i < 3; i += 2)
-        r->addWidget(cell(posed(sheet, new ProminentChip({"Allow Access", {}}, {}), Pose(i)),
-                          "prominent " + poses[i]));
+        r->addWidget(cell(posed(sheet, new ProminentChip({"Allow Access", {}}, {}), Pose(i)), "prominent " + poses[i]));
     for (int i = 0; i < 3; i += 2)
-        r->addWidget(cell(posed(sheet,
-                                new PressableButton({"Skip", "forward.fill"}, NotchTheme::title(),
-                                                    NotchTheme::secondaryLabel(), {}),
-                                Pose(i)),
-                          "pressable " + poses[i]));
+        r->addWidget(cell(
+            posed(sheet,
+                new PressableButton({"Skip", "forward.fill"}, NotchTheme::title(), NotchTheme::secondaryLabel(), {}),
+                Pose(i)),
+            "pressable " + poses[i]));
     r = row(col);
     for (int i = 0; i < 3; ++i)
         r->addWidget(cell(posed(sheet,
-                                new CircleIconButton({"pause.fill", 30, NotchTheme::label(),
-                                                      NotchTheme::surface(), QString("Pause")},
-                                                     {}),
-                                Pose(i)),
-                          "circle " + poses[i]));
-    r->addWidget(cell(new CircleIconButton({"xmark", 22, NotchTheme::secondaryLabel(),
-                                            NotchTheme::surface(), std::nullopt},
-                                           {}),
-                      "22"));
+                              new CircleIconButton(
+                                  {"pause.fill", 30, NotchTheme::label(), NotchTheme::surface(), QString("Pause")}, {}),
+                              Pose(i)),
+            "circle " + poses[i]));
+    r->addWidget(
+        cell(new CircleIconButton({"xmark", 22, NotchTheme::secondaryLabel(), NotchTheme::surface(), std::nullopt}, {}),
+            "22"));
     r->addWidget(cell(new CircleIconButton({"stop.fill", 44, NotchTheme::negative(),
-                                            NotchTheme::withOpacity(NotchTheme::negative(), 0.18),
-                                            std::nullopt},
-                                           {}),
-                      "44 tinted"));
-    r->addWidget(cell(new CircleIconButton({"gearshape.fill", 30, NotchTheme::label(),
-                                            NotchTheme::surfaceStrong(), std::nullopt},
-                                           {}),
-                      "filled"));
+                                               NotchTheme::withOpacity(NotchTheme::negative(), 0.18), std::nullopt},
+                          {}),
+        "44 tinted"));
+    r->addWidget(cell(new CircleIconButton(
+                          {"gearshape.fill", 30, NotchTheme::label(), NotchTheme::surfaceStrong(), std::nullopt}, {}),
+        "filled"));
 }
 
 void buildLabels(Sheet &sheet, QVBoxLayout *col)
@@ -191,15 +180,16 @@ void buildLabels(Sheet &sheet, QVBoxLayout *col)
     r->addWidget(cell(fixed(new HairlineV, {1, 36}), "hairline V"));
     r->addWidget(cell(fixed(new HairlineH, {80, 1}), "hairline H"));
 
-    col->addWidget(new SectionTitle("Section with trailing", "timer",
-                                    new ChipButton({"See all", "chevron.right"}, false, {})));
+    col->addWidget(
+        new SectionTitle("Section with trailing", "timer", new ChipButton({"See all", "chevron.right"}, false, {})));
     r = row(col);
-    r->addWidget(cell(fixed(new TitleSubtitle("Design review", QString("10:00 – 11:00 · Zoom")), {170, 36}),
-                      "title + subtitle"));
+    r->addWidget(cell(
+        fixed(new TitleSubtitle("Design review", QString("10:00 – 11:00 · Zoom")), {170, 36}), "title + subtitle"));
     r->addWidget(cell(fixed(new TitleSubtitle("Standup", std::nullopt), {120, 36}), "title only"));
-    r->addWidget(cell(fixed(new TitleSubtitle("A very long title that cannot possibly fit", QString("and its subtitle that is long too")),
-                            {150, 36}),
-                      "elided"));
+    r->addWidget(cell(fixed(new TitleSubtitle("A very long title that cannot possibly fit",
+                                QString("and its subtitle that is long too")),
+                          {150, 36}),
+        "elided"));
 
     r = row(col);
     for (int i = 0; i < 3; ++i) {
@@ -222,12 +212,12 @@ void buildLabels(Sheet &sheet, QVBoxLayout *col)
     r->addWidget(cell(focused, "quick add focused"));
 
     r = row(col);
-    r->addWidget(cell(fixed(new EmptyState("checklist", "No tasks", QString("Add one above")), {200, 120}),
-                      "empty state"));
-    r->addWidget(cell(fixed(new PermissionPrompt("calendar", "Velmora needs access to your calendars to show today's events.",
-                                                 "Grant Access", {}),
-                            {260, 130}),
-                      "permission prompt"));
+    r->addWidget(
+        cell(fixed(new EmptyState("checklist", "No tasks", QString("Add one above")), {200, 120}), "empty state"));
+    r->addWidget(cell(fixed(new PermissionPrompt("calendar",
+                                "Velmora needs access to your calendars to show today's events.", "Grant Access", {}),
+                          {260, 130}),
+        "permission prompt"));
 }
 
 QWidget *centreLabel(const QString &text, const QFont &font = NotchTheme::title())
@@ -256,15 +246,15 @@ void buildGauges(Sheet &sheet, QVBoxLayout *col)
     r = row(col);
     for (int i = 0; i < 5; ++i)
         r->addWidget(cell(fixed(new TickGauge({values[i], NotchTheme::positive(), 40, 7, 2},
-                                              centreLabel(QString::number(GaugeMath::litTicks(values[i], 40)))),
-                                {78, 78}),
-                          "ticks " + names[i]));
+                                    centreLabel(QString::number(GaugeMath::litTicks(values[i], 40)))),
+                              {78, 78}),
+            "ticks " + names[i]));
 
     r = row(col);
     const double dials[] = {0, 0.37, 1, 2};
     for (int i = 0; i < 4; ++i)
         r->addWidget(cell(fixed(new DialRing(dials[i], NotchTheme::gold(), 8, 60), {118, 118}),
-                          "dial " + (i == 3 ? QString("2") : names[i])));
+            "dial " + (i == 3 ? QString("2") : names[i])));
 
     r = row(col);
     const std::vector<DonutSegment> segments = {
@@ -273,25 +263,23 @@ void buildGauges(Sheet &sheet, QVBoxLayout *col)
         {QUuid::createUuid(), 0.8, NotchTheme::orange()},
         {QUuid::createUuid(), 0.01, NotchTheme::positive()},
     };
-    r->addWidget(cell(fixed(new DonutChart(segments, 10, 0.012, centreLabel("5.4h")), {96, 96}),
-                      "donut"));
+    r->addWidget(cell(fixed(new DonutChart(segments, 10, 0.012, centreLabel("5.4h")), {96, 96}), "donut"));
     r->addWidget(cell(fixed(new DonutChart({}, 10, 0.012, centreLabel("–")), {96, 96}), "donut empty"));
     auto *bars = new QWidget;
     auto *bv = new QVBoxLayout(bars);
     bv->setSpacing(12);
     bv->addWidget(fixed(new SegmentedBar(segments, 8), {220, 8}));
-    bv->addWidget(fixed(new SegmentedBar({{QUuid::createUuid(), 0, NotchTheme::grey()},
-                                          {QUuid::createUuid(), 5, NotchTheme::teal()}},
-                                         8),
-                        {220, 8}));
+    bv->addWidget(
+        fixed(new SegmentedBar(
+                  {{QUuid::createUuid(), 0, NotchTheme::grey()}, {QUuid::createUuid(), 5, NotchTheme::teal()}}, 8),
+            {220, 8}));
     r->addWidget(cell(bars, "segmented (with a 0)"));
 
     r = row(col);
     const double bars2[] = {0, 0.37, 1, 1.5};
     const QString barNames[] = {"0", "0.37", "1", "1.5"};
     for (int i = 0; i < 4; ++i)
-        r->addWidget(cell(fixed(new ThinBar(bars2[i], NotchTheme::gold(), 5), {96, 5}),
-                          "thin bar " + barNames[i]));
+        r->addWidget(cell(fixed(new ThinBar(bars2[i], NotchTheme::gold(), 5), {96, 5}), "thin bar " + barNames[i]));
 
     r = row(col);
     r->addWidget(cell(new SessionBlocks({0, 8, NotchTheme::gold(), 6, 14}), "blocks 0/8"));
@@ -373,7 +361,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "cannot write " << args.at(1) << "\n";
         return 1;
     }
-    QTextStream(stdout) << "wrote " << args.at(1) << " (" << image.width() << "x" << image.height()
-                        << ", " << Icons::symbols().size() << " symbols)\n";
+    QTextStream(stdout) << "wrote " << args.at(1) << " (" << image.width() << "x" << image.height() << ", "
+                        << Icons::symbols().size() << " symbols)\n";
     return 0;
 }
