@@ -204,6 +204,51 @@ TEST_F(CalcViewTest, KeptResultsAreThereAfterARestart)
     EXPECT_EQ(again.shownAnswer(), QString()) << "ans starts empty in a new page";
 }
 
+// Rates that answer only when the test says so.
+class DeferredRates final : public RateProvider
+{
+public:
+    void rate(const QString &from, const QString &to, Done done) override
+    {
+        pending.append([from, to, done = std::move(done)] { done(fixtureRates().rate(from, to)); });
+    }
+    QList<std::function<void()>> pending;
+};
+
+TEST(CalcViewStale, AnOlderAnswerArrivingLateIsDropped)
+{
+    NotchState state;
+    MemoryDefaultsStore defaults;
+    DeferredRates rates;
+    ManualClock clock;
+    CalcView view(state, defaults, rates, clock);
+    view.show();
+
+    QTest::keyClicks(view.field(), QStringLiteral("100 usd in inr"));
+    clock.advance(CalcSession::debounceMs);
+    ASSERT_EQ(rates.pending.size(), 1);
+    EXPECT_EQ(view.shownResult(), QStringLiteral("…"));
+
+    view.field()->clear();
+    QTest::keyClicks(view.field(), QStringLiteral("6*7"));
+    clock.advance(CalcSession::debounceMs);
+    EXPECT_EQ(view.shownResult(), QStringLiteral("42"));
+    rates.pending.takeFirst()();
+    EXPECT_EQ(view.shownResult(), QStringLiteral("42"));
+
+    // A keep that lands after new typing keeps its entry but leaves the new line alone.
+    view.field()->clear();
+    QTest::keyClicks(view.field(), QStringLiteral("100 usd in inr"));
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    QTest::keyClicks(view.field(), QStringLiteral("+1"));
+    ASSERT_EQ(rates.pending.size(), 1);
+    rates.pending.takeFirst()();
+    ASSERT_EQ(view.historyRows().size(), 1);
+    EXPECT_EQ(view.historyRows()[0]->entry().display, QStringLiteral("8,312 INR"));
+    EXPECT_EQ(view.field()->text(), QStringLiteral("100 usd in inr+1"));
+    EXPECT_EQ(view.shownAnswer(), QStringLiteral("ans = 8,312"));
+}
+
 // Renders the page with a few results and the history inside a panel-like frame, for a look.
 TEST_F(CalcViewTest, RendersAScreenshot)
 {

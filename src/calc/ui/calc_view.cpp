@@ -173,7 +173,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     m_clear = new ChipButton(ButtonLabel{QStringLiteral("Clear history"), {}}, false, [this] { m_session->clearHistory(); });
     m_clear->hide();
 
-    connect(m_field, &QLineEdit::textEdited, m_session, &CalcSession::setInput);
+    connect(m_field, &QLineEdit::textChanged, m_session, &CalcSession::setInput);
     connect(m_field, &QLineEdit::returnPressed, m_session, &CalcSession::commit);
     connect(m_session, &CalcSession::inputChanged, this, [this](const QString &text) {
         if (m_field->text() != text)
