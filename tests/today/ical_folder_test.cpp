@@ -1,0 +1,293 @@
+// Runs with TZ=Europe/Berlin: the fixture's days include both clock changes of 2026.
+#include "platform/calendar/folder_calendar_backend.h"
+#include "platform/calendar/ical_file.h"
+
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kFixture = QStringLiteral(TODAY_FIXTURES_DIR "/ical_fixture");
+
+QString copyFixture()
+{
+    const QString dir = testenv::freshDir(QStringLiteral("ical"));
+    for (const QString &sub : {QStringLiteral("work"), QStringLiteral("home")}) {
+        QDir().mkpath(dir + QLatin1Char('/') + sub);
+        QDir src(kFixture + QLatin1Char('/') + sub);
+        for (const QString &f : src.entryList(QDir::Files))
+            QFile::copy(src.filePath(f), dir + QLatin1Char('/') + sub + QLatin1Char('/') + f);
+    }
+    return dir;
+}
+
+struct Folder
+{
+    QStringList logs;
+    QObject context;
+    std::unique_ptr<FolderCalendarBackend> backend;
+
+    explicit Folder(const QString &path, QString taskList = {})
+    {
+        FolderCalendarBackend::Options o;
+        o.folder = path;
+        o.ownAddresses = {QStringLiteral("me@example.org")};
+        o.taskList = std::move(taskList);
+        o.log = [this](const QString &line) { logs << line; };
+        backend = std::make_unique<FolderCalendarBackend>(std::move(o));
+    }
+
+    QList<CalendarEvent> events(QDate day)
+    {
+        std::optional<QList<CalendarEvent>> got;
+        backend->fetchEvents(day, &context, [&](QList<CalendarEvent> list) { got = std::move(list); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        return got.value_or(QList<CalendarEvent>());
+    }
+    QList<CalendarReminder> reminders()
+    {
+        std::optional<QList<CalendarReminder>> got;
+        backend->fetchReminders(&context, [&](QList<CalendarReminder> list) { got = std::move(list); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        return got.value_or(QList<CalendarReminder>());
+    }
+    Result<void> complete(const QString &id)
+    {
+        std::optional<Result<void>> got;
+        backend->completeReminder(id, &context, [&](Result<void> r) { got = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        return got.value_or(Result<void>::failure(QStringLiteral("timeout")));
+    }
+    Result<void> add(const QString &title)
+    {
+        std::optional<Result<void>> got;
+        backend->addReminder(title, &context, [&](Result<void> r) { got = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        return got.value_or(Result<void>::failure(QStringLiteral("timeout")));
+    }
+};
+
+// "12-14 14:00-14:30 Weekly sync (moved)", "all-day Holiday"; sorted for comparison.
+QStringList rows(QList<CalendarEvent> events)
+{
+    QStringList out;
+    for (const auto &e : events) {
+        if (e.isAllDay) {
+            out << QStringLiteral("all-day %1").arg(e.title.value_or(QString()));
+            continue;
+        }
+        const QDateTime s = e.start.toLocalTime();
+        const QDateTime en = e.end.toLocalTime();
+        out << QStringLiteral("%1 %2-%3 %4")
+                   .arg(s.toString(QStringLiteral("MM-dd")), s.toString(QStringLiteral("HH:mm")),
+                        en.date() == s.date() ? en.toString(QStringLiteral("HH:mm"))
+                                              : en.toString(QStringLiteral("MM-dd HH:mm")),
+                        e.title.value_or(QString()));
+    }
+    out.sort();
+    return out;
+}
+
+TEST(IcalFolder, RunsInBerlinTime)
+{
+    ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
+    // The day windows of both clock changes.
+    EXPECT_EQ(CalendarDay::startOf(QDate(2026, 10, 25)).secsTo(CalendarDay::endOf(QDate(2026, 10, 25))), 25 * 3600);
+    EXPECT_EQ(CalendarDay::startOf(QDate(2026, 3, 29)).secsTo(CalendarDay::endOf(QDate(2026, 3, 29))), 23 * 3600);
+}
+
+TEST(IcalFolder, ExpandsEachDayOfTheFixture)
+{
+    Folder folder(copyFixture());
+    struct Day
+    {
+        QDate date;
+        QStringList rows;
+    };
+    const QList<Day> table = {
+        {QDate(2026, 12, 14),
+         {QStringLiteral("12-13 23:00-12-14 01:00 Late deploy"), QStringLiteral("12-14 08:00-08:30 Floating breakfast"),
+          QStringLiteral("12-14 12:30-12:30 Reminder without end"), QStringLiteral("12-14 14:00-14:30 Weekly sync (moved)"),
+          QStringLiteral("12-14 15:00-16:00 New York call"), QStringLiteral("12-14 17:00-18:00 Unknown zone"),
+          QStringLiteral("12-14 19:00-20:00 Gym"), QStringLiteral("all-day Conference"), QStringLiteral("all-day Holiday")}},
+        // Exception date: no sync on Wednesday the 9th.
+        {QDate(2026, 12, 9), {}},
+        // Its Wednesday occurrence moved to Thursday; the three-day conference ended on the 15th.
+        {QDate(2026, 12, 16), {}},
+        {QDate(2026, 12, 17), {QStringLiteral("12-17 08:00-08:30 Weekly sync (moved to Thursday)")}},
+        {QDate(2026, 12, 7), {QStringLiteral("12-07 10:00-10:30 Weekly sync")}},
+        // Daylight saving ends: 25 hours, the daily standup keeps its local time.
+        {QDate(2026, 10, 24), {QStringLiteral("10-24 09:00-09:15 Standup")}},
+        {QDate(2026, 10, 25), {QStringLiteral("10-25 09:00-09:15 Standup")}},
+        {QDate(2026, 10, 30), {}},
+        // Daylight saving starts: an all-day event without an end lasts that one day.
+        {QDate(2026, 3, 29), {QStringLiteral("all-day Clocks go forward")}},
+        {QDate(2026, 3, 30), {}},
+    };
+    for (const auto &day : table)
+        EXPECT_EQ(rows(folder.events(day.date)), day.rows) << day.date.toString(Qt::ISODate).toStdString();
+
+    // The standup is 07:00 UTC in summer time and 08:00 UTC after the change.
+    EXPECT_EQ(folder.events(QDate(2026, 10, 24)).first().start.toUTC().time(), QTime(7, 0));
+    EXPECT_EQ(folder.events(QDate(2026, 10, 25)).first().start.toUTC().time(), QTime(8, 0));
+}
+
+TEST(IcalFolder, EventFieldsComeFromTheItemAndItsCalendar)
+{
+    Folder folder(copyFixture());
+    const auto events = folder.events(QDate(2026, 12, 7));
+    ASSERT_EQ(events.size(), 1);
+    const auto &e = events.first();
+    EXPECT_EQ(e.identifier, QStringLiteral("work/weekly-sync@example.org"));
+    EXPECT_EQ(e.calendarTitle, QStringLiteral("Work"));
+    EXPECT_EQ(e.calendarColor, QStringLiteral("#1badf8"));
+    EXPECT_EQ(e.location, QStringLiteral("https://meet.google.com/abc-defg-hij"));
+    EXPECT_EQ(e.notes, QStringLiteral("Agenda: status\nJoin: https://example.zoom.us/j/987654321"));
+    EXPECT_TRUE(e.declined);
+
+    const auto monday = folder.events(QDate(2026, 12, 14));
+    const auto gym = std::find_if(monday.begin(), monday.end(), [](const CalendarEvent &x) { return x.title == QStringLiteral("Gym"); });
+    ASSERT_NE(gym, monday.end());
+    EXPECT_EQ(gym->identifier, QStringLiteral("home/gym@example.org"));
+    EXPECT_EQ(gym->calendarTitle, QStringLiteral("Home"));
+    EXPECT_EQ(gym->calendarColor, QStringLiteral("#ff2968"));
+    // Both occurrences of a recurring event share the identifier.
+    const auto moved = std::find_if(monday.begin(), monday.end(), [](const CalendarEvent &x) { return x.title == QStringLiteral("Weekly sync (moved)"); });
+    ASSERT_NE(moved, monday.end());
+    EXPECT_EQ(moved->identifier, e.identifier);
+}
+
+TEST(IcalFolder, OpenTodosWithDateAndDateTimeDues)
+{
+    Folder folder(copyFixture());
+    const auto todos = folder.reminders();
+    ASSERT_EQ(todos.size(), 3);
+    EXPECT_EQ(todos[0].title, QStringLiteral("Pay rent"));
+    EXPECT_FALSE(todos[0].dueHasTime);
+    EXPECT_EQ(todos[0].due, QDate(2026, 12, 15).startOfDay());
+    EXPECT_EQ(todos[1].title, QStringLiteral("Send report"));
+    EXPECT_TRUE(todos[1].dueHasTime);
+    EXPECT_EQ(todos[1].due->toUTC(), QDateTime(QDate(2026, 12, 14), QTime(16, 0), Qt::UTC));
+    EXPECT_EQ(todos[2].title, QStringLiteral("Someday"));
+    EXPECT_FALSE(todos[2].due);
+    EXPECT_EQ(todos[2].identifier, QStringLiteral("work/todo-undated@example.org"));
+}
+
+TEST(IcalFolder, BadFilesAreLoggedOnceAndSkipped)
+{
+    Folder folder(copyFixture());
+    (void)folder.events(QDate(2026, 12, 14));
+    (void)folder.events(QDate(2026, 12, 14));
+    (void)folder.reminders();
+    ASSERT_EQ(folder.logs.size(), 1);
+    EXPECT_TRUE(folder.logs.first().startsWith(QStringLiteral("calendar: skipped "))) << folder.logs.first().toStdString();
+    EXPECT_TRUE(folder.logs.first().contains(QStringLiteral("broken.ics")));
+}
+
+TEST(IcalFolder, CompletingRewritesTheItemAtomically)
+{
+    const QString dir = copyFixture();
+    Folder folder(dir);
+    ASSERT_TRUE(folder.complete(QStringLiteral("work/todo-time@example.org")).ok());
+    const QByteArray text = testenv::readFile(dir + QStringLiteral("/work/todos.ics"));
+    EXPECT_TRUE(text.contains("PERCENT-COMPLETE:100"));
+    EXPECT_TRUE(text.contains("COMPLETED:"));
+    EXPECT_TRUE(text.contains("UID:todo-date@example.org")); // the rest of the file is kept
+    const auto todos = folder.reminders();
+    ASSERT_EQ(todos.size(), 2);
+    EXPECT_EQ(todos[0].title, QStringLiteral("Pay rent"));
+    EXPECT_FALSE(folder.complete(QStringLiteral("work/nope")).ok());
+}
+
+TEST(IcalFolder, ReadOnlyItemIsNotReportedDone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files";
+    const QString dir = copyFixture();
+    const QString file = dir + QStringLiteral("/work/todos.ics");
+    ::chmod(file.toLocal8Bit().constData(), 0444);
+    Folder folder(dir);
+    EXPECT_FALSE(folder.complete(QStringLiteral("work/todo-date@example.org")).ok());
+    EXPECT_EQ(folder.reminders().size(), 3);
+}
+
+TEST(IcalFolder, AddingWritesANewItemToTheListWithTodos)
+{
+    const QString dir = copyFixture();
+    Folder folder(dir);
+    ASSERT_TRUE(folder.add(QStringLiteral("Call; the \"plumber\"")).ok());
+    const auto todos = folder.reminders();
+    ASSERT_EQ(todos.size(), 4);
+    const auto added = std::find_if(todos.begin(), todos.end(), [](const CalendarReminder &r) {
+        return r.title == QStringLiteral("Call; the \"plumber\"");
+    });
+    ASSERT_NE(added, todos.end());
+    EXPECT_TRUE(added->identifier.startsWith(QStringLiteral("work/")));
+    EXPECT_FALSE(added->due);
+
+    // A list chosen in settings wins.
+    Folder chosen(dir, QStringLiteral("home"));
+    ASSERT_TRUE(chosen.add(QStringLiteral("Stretch")).ok());
+    EXPECT_EQ(QDir(dir + QStringLiteral("/home")).entryList({QStringLiteral("*.ics")}).size(), 2);
+}
+
+TEST(IcalFolder, ChangesArriveFromTheWatchAndFromDates)
+{
+    const QString dir = copyFixture();
+    Folder folder(dir);
+    QSignalSpy changed(folder.backend.get(), &CalendarBackend::changed);
+    (void)folder.events(QDate(2026, 12, 7));
+
+    // A new file: the folder watch.
+    testenv::writeFile(dir + QStringLiteral("/home/new.ics"),
+                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:new@x\r\nDTSTART:20261207T120000Z\r\n"
+                       "DTEND:20261207T130000Z\r\nSUMMARY:New\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
+    EXPECT_EQ(folder.events(QDate(2026, 12, 7)).size(), 2);
+
+    // An in-place rewrite gives no folder signal; the next fetch sees the new date and says so.
+    changed.clear();
+    QFile f(dir + QStringLiteral("/home/new.ics"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray text = f.readAll().replace("SUMMARY:New", "SUMMARY:Renamed");
+    f.seek(0);
+    f.write(text);
+    f.resize(text.size());
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    const auto rows = folder.events(QDate(2026, 12, 7));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const CalendarEvent &e) { return e.title == QStringLiteral("Renamed"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 2000));
+}
+
+TEST(IcalFolder, MissingFolderIsDenied)
+{
+    Folder folder(testenv::freshDir() + QStringLiteral("/gone"));
+    EXPECT_EQ(folder.backend->eventAccess(), CalendarAccess::denied);
+    EXPECT_TRUE(folder.events(QDate(2026, 12, 14)).isEmpty());
+    Folder present(copyFixture());
+    EXPECT_EQ(present.backend->eventAccess(), CalendarAccess::fullAccess);
+    EXPECT_EQ(present.backend->reminderAccess(), CalendarAccess::fullAccess);
+}
+
+TEST(IcalFile, MalformedInputGivesAnErrorNotACrash)
+{
+    for (const QByteArray &text : {QByteArray(), QByteArray("BEGIN:VCALENDAR"), QByteArray("BEGIN:VEVENT\r\nEND:VEVENT"),
+                                  QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")}) {
+        const auto parsed = IcalFile::parse(text);
+        if (parsed) {
+            EXPECT_TRUE((*parsed)->occurrences(QDate(2026, 1, 1).startOfDay(), QDate(2026, 1, 2).startOfDay(), {}).isEmpty());
+        }
+    }
+}
+
+} // namespace
