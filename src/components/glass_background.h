@@ -6,8 +6,9 @@
 
 class QPainter;
 
-// How dense the glass reads: the regular look, or a denser one for busy backdrops.
-enum class GlassMaterial { regular, dense };
+// How dense the glass reads: the regular look, or a denser one for busy backdrops. `popover` is
+// the material the panel asks for and reads as the regular look.
+enum class GlassMaterial { regular, dense, popover };
 
 // The translucent backdrop of the glass panel style. Linux desktops offer no backdrop blur to
 // ordinary clients, so this paints a translucent dark gradient with a faint rim and sheen; what

@@ -122,6 +122,14 @@ const char *const kUsedSymbols[] = {
     "waveform",
     "wrench.and.screwdriver",
     "xmark",
+    "bubble.left",
+    "gear",
+    "keyboard",
+    "ladybug",
+    "lightbulb",
+    "rectangle.grid.2x2",
+    "star",
+    "text.bubble",
 };
 
 } // namespace
