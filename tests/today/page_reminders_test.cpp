@@ -1,0 +1,165 @@
+#include "today/ui/reminders_view.h"
+
+#include "calendar_test_support.h"
+#include "core/notch_state.h"
+#include "page_shots.h"
+#include "today/reminders_service.h"
+#include "today/today_demo.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RemindersPageTest : ::testing::Test
+{
+    CalendarWorld w;
+    RemindersService service{w.backend, w.clock, {}};
+    NotchState state;
+    int opened = 0;
+    std::unique_ptr<RemindersView> view;
+
+    RemindersPageTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~RemindersPageTest() override { QLocale::setDefault(QLocale::c()); }
+
+    CalendarReminder reminder(const QString &id, std::optional<QDateTime> due)
+    {
+        return CalendarReminder{QStringLiteral("list/") + id, id, due, due.has_value(), false};
+    }
+    void publish(QList<CalendarReminder> list)
+    {
+        w.backend.setReminders(std::move(list));
+        service.refreshIfAuthorized();
+        w.backend.flush();
+    }
+    void show()
+    {
+        view = std::make_unique<RemindersView>(service, state, w.clock, [this] { ++opened; });
+        view->resize(860, 260);
+        QCursor::setPos(5000, 5000);
+        view->show();
+        QApplication::processEvents();
+    }
+    ReminderRow *row(const QString &title)
+    {
+        for (ReminderRow *r : view->rows())
+            if (r->reminder().title == title)
+                return r;
+        return nullptr;
+    }
+};
+
+TEST_F(RemindersPageTest, AccessPrompts)
+{
+    w.backend.setReminderAccess(CalendarAccess::notDetermined);
+    service.refreshIfAuthorized();
+    show();
+    ASSERT_NE(view->prompt(), nullptr);
+    EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
+    EXPECT_EQ(view->prompt()->button()->text(), QStringLiteral("Allow Reminders access"));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
+    for (const CalendarAccess access : {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
+        w.backend.setReminderAccess(access);
+        service.refreshIfAuthorized();
+        ASSERT_NE(view->prompt(), nullptr);
+        EXPECT_EQ(view->prompt()->text(), QStringLiteral("Reminders access is turned off for Velmora."));
+        EXPECT_EQ(view->prompt()->button()->text(), QStringLiteral("Open Privacy Settings"));
+    }
+}
+
+TEST_F(RemindersPageTest, NothingToDo)
+{
+    publish({});
+    show();
+    EXPECT_EQ(view->prompt(), nullptr);
+    EXPECT_EQ(view->emptyState()->text(), QStringLiteral("No reminders"));
+    EXPECT_EQ(view->emptyState()->subtitle(), QStringLiteral("All caught up for today!"));
+    EXPECT_EQ(view->statValues(), (QList<int>{0, 0, 0}));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("All caught up for today!"));
+}
+
+TEST_F(RemindersPageTest, BucketsDueLinesAndSubtitle)
+{
+    const QDateTime now = w.clock.now(); // Monday 2 March 2026, 10:00
+    publish({
+        reminder("last week", now.addDays(-7)),
+        reminder("yesterday", QDateTime(QDate(2026, 3, 1), QTime(0, 0))),
+        reminder("earlier today", now.addSecs(-3600)),
+        reminder("tomorrow", now.addDays(1)),
+        reminder("undated", std::nullopt),
+    });
+    show();
+    EXPECT_EQ(view->statValues(), (QList<int>{2, 1, 2}));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("5 to do · 2 overdue"));
+    EXPECT_EQ(row("yesterday")->dueLine()->text(), QStringLiteral("Overdue · Mar 1, 2026"));
+    EXPECT_TRUE(ReminderRow::isOverdue(row("yesterday")->reminder(), now));
+    EXPECT_EQ(row("earlier today")->dueLine()->text(), QStringLiteral("Today"));
+    EXPECT_FALSE(ReminderRow::isOverdue(row("earlier today")->reminder(), now));
+    EXPECT_EQ(row("tomorrow")->dueLine()->text(), QStringLiteral("Mar 3, 2026"));
+    EXPECT_TRUE(row("undated")->dueLine()->isHidden());
+    savePageShot(view.get(), QStringLiteral("reminders"));
+
+    publish({reminder("tomorrow", now.addDays(1)), reminder("undated", std::nullopt)});
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("2 to do"));
+}
+
+TEST_F(RemindersPageTest, TickingCompletesOnlyOnceSaved)
+{
+    publish({reminder("a", std::nullopt), reminder("b", std::nullopt)});
+    show();
+    row("a")->tickButton()->trigger();
+    w.backend.flush();
+    EXPECT_EQ(w.backend.completed(), (QStringList{"list/a"}));
+    EXPECT_EQ(view->rows().size(), 1);
+    EXPECT_EQ(view->statValues(), (QList<int>{0, 0, 1}));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 to do"));
+
+    // A save that fails leaves the row and says so.
+    w.backend.setSaveError(QStringLiteral("read-only list"));
+    row("b")->tickButton()->trigger();
+    w.backend.flush();
+    EXPECT_EQ(view->rows().size(), 1);
+    EXPECT_FALSE(view->errorText().isEmpty());
+    view->hide();
+    EXPECT_TRUE(service.lastError().isEmpty());
+}
+
+TEST_F(RemindersPageTest, QuickAddAndOpenTheApplication)
+{
+    publish({});
+    show();
+    QLineEdit *edit = view->addField()->lineEdit();
+    edit->setText(QStringLiteral("  Call the plumber "));
+    QTest::keyClick(edit, Qt::Key_Return);
+    w.backend.flush();
+    EXPECT_EQ(w.backend.added(), (QStringList{"Call the plumber"}));
+    EXPECT_TRUE(edit->text().isEmpty());
+    view->openButton()->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(RemindersPageDemo, SampleReminders)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CalendarWorld w;
+    w.backend.setReminders(TodayDemo::reminders(w.clock.now()));
+    RemindersService service(w.backend, w.clock, {});
+    service.refreshIfAuthorized();
+    w.backend.flush();
+    NotchState state;
+    RemindersView view(service, state, w.clock, [] {});
+    view.resize(860, 260);
+    QCursor::setPos(5000, 5000);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.rows().size(), 3);
+    savePageShot(&view, QStringLiteral("reminders-demo"));
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
