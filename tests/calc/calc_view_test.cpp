@@ -249,16 +249,9 @@ TEST(CalcViewStale, AnOlderAnswerArrivingLateIsDropped)
     EXPECT_EQ(view.shownAnswer(), QStringLiteral("ans = 8,312"));
 }
 
-// Renders the page with a few results and the history inside a panel-like frame, for a look.
-TEST_F(CalcViewTest, RendersAScreenshot)
+// Renders the page into a panel-like frame, for a look.
+QImage renderInPanel(CalcView &view)
 {
-    for (const char *line : {"24*7", "20% of 150", "5 km in mi", "120 usd in inr", "10 m² in ft²"}) {
-        view->field()->setText(QString());
-        typeLine(QString::fromUtf8(line));
-        pressReturn();
-    }
-    typeLine(QStringLiteral("15% of ans"));
-
     const QSize page(880, 250);
     const int margin = 22;
     QImage image(page + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
@@ -273,19 +266,40 @@ TEST_F(CalcViewTest, RendersAScreenshot)
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(QRectF(image.rect()), 24, 24);
     }
-    view->resize(page);
-    view->setAttribute(Qt::WA_NoSystemBackground);
+    view.resize(page);
+    view.setAttribute(Qt::WA_NoSystemBackground);
     QApplication::processEvents();
-    view->render(&image, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+    view.render(&image, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+    return image;
+}
 
+QString screenshotPath(const QString &name)
+{
     const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", testenv::root());
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/calc-view.png");
-    ASSERT_TRUE(image.save(path));
+    return dir + u'/' + name;
+}
+
+// The page with a few results and the history, and the fresh page.
+TEST_F(CalcViewTest, RendersScreenshots)
+{
+    ASSERT_TRUE(renderInPanel(*view).save(screenshotPath(QStringLiteral("calc-view-empty.png"))));
+    for (const char *line : {"24*7", "20% of 150", "5 km in mi", "120 usd in inr", "10 m² in ft²"}) {
+        view->field()->setText(QString());
+        typeLine(QString::fromUtf8(line));
+        pressReturn();
+    }
+    typeLine(QStringLiteral("15% of ans"));
+    const QString path = screenshotPath(QStringLiteral("calc-view.png"));
+    ASSERT_TRUE(renderInPanel(*view).save(path));
     EXPECT_EQ(view->historyRows().size(), 5);
     EXPECT_EQ(view->shownResult(), QStringLiteral("16.145866"));
     EXPECT_EQ(view->shownCaption(), QStringLiteral("15% of 107.639104"));
-    std::cout << "screenshot: " << path.toStdString() << std::endl;
+
+    view->field()->setText(QString());
+    typeLine(QStringLiteral("5 kg in km"));
+    ASSERT_TRUE(renderInPanel(*view).save(screenshotPath(QStringLiteral("calc-view-error.png"))));
+    std::cout << "screenshots: " << path.toStdString() << std::endl;
 }
 
 } // namespace

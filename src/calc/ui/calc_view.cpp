@@ -4,6 +4,7 @@
 #include "calc/ui/calc_widgets.h"
 #include "components/buttons.h"
 #include "components/kit_styles.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
 #include "platform/clock/clock.h"
@@ -32,6 +33,7 @@ constexpr int kResultSpacing = 10;
 constexpr int kCaptionHeight = 14;
 constexpr int kChipSpacing = 6;
 constexpr int kChipTopPadding = 2;
+constexpr int kHairlinePadding = 2;
 constexpr int kHistorySpacing = 8;
 constexpr double kFieldFontSize = 22;
 constexpr double kResultFontSize = 30;
@@ -136,20 +138,20 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     left->addWidget(m_answer);
     row->addWidget(m_left);
 
-    row->addWidget(new CalcHairlineV(this));
+    auto *divider = new QVBoxLayout;
+    divider->setContentsMargins(0, kHairlinePadding, 0, kHairlinePadding);
+    divider->addWidget(new HairlineV(this));
+    row->addLayout(divider);
 
     // History column.
     auto *history = new QWidget(this);
     auto *historyLayout = new QVBoxLayout(history);
     historyLayout->setContentsMargins(kColumnGap, 0, 0, 0);
     historyLayout->setSpacing(kHistorySpacing);
-    const auto &eyebrowStyle = KitStyle::eyebrow();
-    auto *eyebrow = new CalcTextLine(eyebrowStyle.font, eyebrowStyle.color, history);
-    eyebrow->setText(QStringLiteral("History").toUpper());
-    historyLayout->addWidget(eyebrow);
+    historyLayout->addWidget(new Eyebrow(QStringLiteral("History"), history));
     m_historyStack = new QStackedWidget(history);
-    m_emptyHistory = new CalcEmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing yet"),
-                                        QStringLiteral("Results you keep show up here"), m_historyStack);
+    m_emptyHistory = new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing yet"),
+                                    QStringLiteral("Results you keep show up here"), m_historyStack);
     m_historyStack->addWidget(m_emptyHistory);
     m_historyScroll = new QScrollArea(m_historyStack);
     m_historyScroll->setFrameShape(QFrame::NoFrame);
@@ -172,6 +174,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     // Header action.
     m_clear = new ChipButton(ButtonLabel{QStringLiteral("Clear history"), {}}, false, [this] { m_session->clearHistory(); });
     m_clear->hide();
+    new PanelHeaderBinding(this, m_state, subtitle, m_clear.data());
 
     connect(m_field, &QLineEdit::textChanged, m_session, &CalcSession::setInput);
     connect(m_field, &QLineEdit::returnPressed, m_session, &CalcSession::commit);
@@ -193,17 +196,13 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
 
 CalcView::~CalcView()
 {
-    if (m_headerWritten && m_state.headerActions() == m_clear.data())
-        m_state.clearHeader();
+    // The header button may live in the panel's header by now.
     delete m_clear.data();
 }
 
 void CalcView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_state.setHeaderSubtitle(subtitle);
-    m_state.setHeaderActions(m_clear.data());
-    m_headerWritten = true;
     m_field->setFocus();
 }
 
@@ -211,9 +210,6 @@ void CalcView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_session->cancelPending();
-    if (m_headerWritten && m_state.headerActions() == m_clear.data() && m_state.headerSubtitle() == subtitle)
-        m_state.clearHeader();
-    m_headerWritten = false;
 }
 
 void CalcView::resizeEvent(QResizeEvent *event)

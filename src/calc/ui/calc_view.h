@@ -74,5 +74,4 @@ private:
     QVBoxLayout *m_historyRows = nullptr;
     QPointer<ChipButton> m_clear;
     bool m_copied = false;
-    bool m_headerWritten = false;
 };

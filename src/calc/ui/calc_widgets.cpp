@@ -14,7 +14,6 @@ namespace {
 // Sizes of the calculator page that the kit does not define.
 constexpr double kFieldRadius = 14;
 constexpr double kFieldStroke = 0.7;
-constexpr int kHairlinePadding = 2;
 constexpr double kRowSpacing = 2;
 constexpr double kRowCopySide = 11;
 constexpr double kRowCopyGap = 8;
@@ -89,19 +88,6 @@ void CalcTextLine::paintEvent(QPaintEvent *)
     p.drawText(r, int(m_alignment), shown);
 }
 
-CalcHairlineV::CalcHairlineV(QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedWidth(KitStyle::hairline().thickness);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-}
-
-void CalcHairlineV::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(QRect(0, kHairlinePadding, width(), height() - 2 * kHairlinePadding), KitStyle::hairline().color);
-}
-
 CalcInputBox::CalcInputBox(QWidget *parent)
     : QWidget(parent)
 {
@@ -121,41 +107,6 @@ void CalcInputBox::paintEvent(QPaintEvent *)
     edge.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), kFieldRadius - inset, kFieldRadius - inset);
     p.setPen(QPen(NotchTheme::hairline(), kFieldStroke));
     p.drawPath(edge);
-}
-
-CalcEmptyState::CalcEmptyState(QString symbol, QString text, QString subtitle, QWidget *parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_text(std::move(text)), m_subtitle(std::move(subtitle))
-{
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-QSize CalcEmptyState::sizeHint() const
-{
-    const auto &st = KitStyle::emptyState();
-    const QFontMetricsF text(st.textFont);
-    const QFontMetricsF sub(st.subtitleFont);
-    const double h = st.iconSide + st.iconBottomPadding + st.spacing * 2 + text.height() + sub.height();
-    return QSize(qCeil(std::max(text.horizontalAdvance(m_text), sub.horizontalAdvance(m_subtitle))), qCeil(h));
-}
-
-void CalcEmptyState::paintEvent(QPaintEvent *)
-{
-    const auto &st = KitStyle::emptyState();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF text(st.textFont);
-    const QFontMetricsF sub(st.subtitleFont);
-    const double total = st.iconSide + st.iconBottomPadding + st.spacing * 2 + text.height() + sub.height();
-    double y = (height() - total) / 2;
-    Icons::paint(p, QRectF(0, y, width(), st.iconSide), m_symbol, st.iconSide, st.iconColor);
-    y += st.iconSide + st.iconBottomPadding + st.spacing;
-    p.setFont(st.textFont);
-    p.setPen(st.textColor);
-    p.drawText(QRectF(0, y, width(), text.height()), Qt::AlignCenter, m_text);
-    y += text.height() + st.spacing;
-    p.setFont(st.subtitleFont);
-    p.setPen(st.subtitleColor);
-    p.drawText(QRectF(0, y, width(), sub.height()), Qt::AlignCenter, sub.elidedText(m_subtitle, Qt::ElideRight, width()));
 }
 
 CalcHistoryRow::CalcHistoryRow(const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy,

@@ -40,17 +40,6 @@ private:
     double m_minimumScale = 1.0;
 };
 
-// A 1-pixel vertical divider with a little room above and below.
-class CalcHairlineV final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CalcHairlineV(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // The rounded field behind the input line and the result row.
 class CalcInputBox final : public QWidget
 {
@@ -60,23 +49,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-};
-
-// Centred icon, message and subtitle for an empty list.
-class CalcEmptyState final : public QWidget
-{
-    Q_OBJECT
-public:
-    CalcEmptyState(QString symbol, QString text, QString subtitle, QWidget *parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol;
-    QString m_text;
-    QString m_subtitle;
 };
 
 // One kept result: the line over its answer. A click puts the line back; under the pointer a
