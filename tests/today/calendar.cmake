@@ -11,3 +11,14 @@ velmora_test(today_ical_tests
   DEPENDS velmora_platform_calendar Qt6::Test
   ENVIRONMENT TZ=Europe/Berlin)
 target_compile_definitions(today_ical_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+# The calendar server runs on a private session bus started by a script, so this binary is
+# registered as one test rather than discovered case by case.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBECAL_TEST REQUIRED IMPORTED_TARGET libecal-2.0)
+add_executable(today_eds_tests eds_backend_test.cpp)
+target_link_libraries(today_eds_tests PRIVATE velmora_test_main_core velmora_platform_calendar Qt6::Test
+                      PkgConfig::LIBECAL_TEST GTest::gtest)
+target_compile_definitions(today_eds_tests PRIVATE QT_NO_KEYWORDS)
+add_test(NAME today_eds_backend COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/eds_run.sh $<TARGET_FILE:today_eds_tests>)
+set_tests_properties(today_eds_backend PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "dbus")

@@ -1,0 +1,195 @@
+// Runs under eds_run.sh: a private session bus whose calendar server writes only to a
+// private HOME. The test itself plays "another program" through the server's client library.
+#include <libecal/libecal.h>
+
+#include "platform/calendar/eds_calendar_backend.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray utc(const QDateTime &t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toUtf8();
+}
+
+// Another program holding the built-in calendar and task list open, with a view on the calendar.
+struct OtherClient
+{
+    ESourceRegistry *registry = nullptr;
+    ECalClient *events = nullptr;
+    ECalClient *tasks = nullptr;
+    ECalClientView *view = nullptr;
+
+    OtherClient()
+    {
+        GError *error = nullptr;
+        registry = e_source_registry_new_sync(nullptr, &error);
+        EXPECT_TRUE(registry) << (error ? error->message : "");
+        ESource *cal = e_source_registry_ref_builtin_calendar(registry);
+        ESource *list = e_source_registry_ref_builtin_task_list(registry);
+        events = E_CAL_CLIENT(e_cal_client_connect_sync(cal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error));
+        tasks = E_CAL_CLIENT(e_cal_client_connect_sync(list, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
+        g_object_unref(cal);
+        g_object_unref(list);
+        EXPECT_TRUE(events && tasks);
+        if (events && e_cal_client_get_view_sync(events, "#t", &view, nullptr, &error))
+            e_cal_client_view_start(view, nullptr);
+    }
+    ~OtherClient()
+    {
+        if (view) {
+            e_cal_client_view_stop(view, nullptr);
+            g_object_unref(view);
+        }
+        for (GObject *o : {G_OBJECT(events), G_OBJECT(tasks), G_OBJECT(registry)})
+            if (o)
+                g_object_unref(o);
+    }
+
+    static bool create(ECalClient *client, const QByteArray &component)
+    {
+        ICalComponent *c = i_cal_component_new_from_string(component.constData());
+        GError *error = nullptr;
+        gchar *uid = nullptr;
+        const bool ok = c && e_cal_client_create_object_sync(client, c, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+        if (error) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        }
+        g_free(uid);
+        if (c)
+            g_object_unref(c);
+        return ok;
+    }
+    bool modifyThis(const QByteArray &component)
+    {
+        ICalComponent *c = i_cal_component_new_from_string(component.constData());
+        GError *error = nullptr;
+        const bool ok = e_cal_client_modify_object_sync(events, c, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        if (error) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        }
+        g_object_unref(c);
+        return ok;
+    }
+};
+
+struct Backend
+{
+    QObject context;
+    EdsCalendarBackend backend{EdsCalendarBackend::Options{}};
+
+    Backend()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return backend.isReady(); }, 20000));
+    }
+    QList<CalendarEvent> events(QDate day)
+    {
+        std::optional<QList<CalendarEvent>> got;
+        backend.fetchEvents(day, &context, [&](QList<CalendarEvent> l) { got = std::move(l); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+        return got.value_or(QList<CalendarEvent>());
+    }
+    QList<CalendarReminder> reminders()
+    {
+        std::optional<QList<CalendarReminder>> got;
+        backend.fetchReminders(&context, [&](QList<CalendarReminder> l) { got = std::move(l); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+        return got.value_or(QList<CalendarReminder>());
+    }
+    Result<void> wait(const std::function<void(std::function<void(Result<void>)>)> &call)
+    {
+        std::optional<Result<void>> got;
+        call([&](Result<void> r) { got = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+        return got.value_or(Result<void>::failure(QStringLiteral("timeout")));
+    }
+};
+
+const CalendarEvent *find(const QList<CalendarEvent> &list, const QString &title)
+{
+    for (const auto &e : list)
+        if (e.title == title)
+            return &e;
+    return nullptr;
+}
+
+class CalendarServer : public ::testing::Test
+{
+protected:
+    QDate today = QDate::currentDate();
+    // Today at 12:00 local time, where no clock change happens.
+    QDateTime noon = QDateTime(today, QTime(12, 0));
+};
+
+TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
+{
+    Backend ours;
+    EXPECT_EQ(ours.backend.eventAccess(), CalendarAccess::fullAccess);
+    EXPECT_EQ(ours.backend.reminderAccess(), CalendarAccess::fullAccess);
+    QSignalSpy changed(&ours.backend, &CalendarBackend::changed);
+    (void)ours.events(today); // opens our client and its change view
+
+    OtherClient other;
+    const QDateTime first = noon.addDays(-1);
+    ASSERT_TRUE(OtherClient::create(other.events,
+                                    "BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART:" + utc(first)
+                                        + "\r\nDTEND:" + utc(first.addSecs(1800))
+                                        + "\r\nRRULE:FREQ=DAILY;COUNT=5\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(OtherClient::create(other.events,
+                                    "BEGIN:VEVENT\r\nUID:allday@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART;VALUE=DATE:"
+                                        + today.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\nDTEND;VALUE=DATE:"
+                                        + today.addDays(1).toString(QStringLiteral("yyyyMMdd")).toUtf8()
+                                        + "\r\nSUMMARY:Away\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(OtherClient::create(other.tasks, "BEGIN:VTODO\r\nUID:dated@velmora.test\r\nDTSTAMP:" + utc(first)
+                                                     + "\r\nDUE;VALUE=DATE:" + today.toString(QStringLiteral("yyyyMMdd")).toUtf8()
+                                                     + "\r\nSUMMARY:Dated\r\nEND:VTODO\r\n"));
+    ASSERT_TRUE(ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("Undated"), &ours.context, done); }).ok());
+
+    // A second program's change reaches our view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
+
+    auto events = ours.events(today);
+    const CalendarEvent *daily = find(events, QStringLiteral("Daily"));
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(daily->start, noon);
+    EXPECT_EQ(daily->end, noon.addSecs(1800));
+    EXPECT_TRUE(daily->identifier.endsWith(QStringLiteral("/daily@velmora.test")));
+    const CalendarEvent *away = find(events, QStringLiteral("Away"));
+    ASSERT_TRUE(away);
+    EXPECT_TRUE(away->isAllDay);
+    EXPECT_EQ(away->start, today.startOfDay());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const CalendarEvent &e) { return e.title == QStringLiteral("Daily"); }), 1);
+
+    auto todos = ours.reminders();
+    ASSERT_EQ(todos.size(), 2);
+    const auto dated = std::find_if(todos.begin(), todos.end(), [](const auto &r) { return r.title == QStringLiteral("Dated"); });
+    ASSERT_NE(dated, todos.end());
+    EXPECT_EQ(dated->due, today.startOfDay());
+    EXPECT_FALSE(dated->dueHasTime);
+
+    // Today's occurrence moved by another program that keeps the calendar open.
+    ASSERT_TRUE(other.modifyThis("BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nRECURRENCE-ID:"
+                                 + utc(noon) + "\r\nDTSTART:" + utc(noon.addSecs(3 * 3600)) + "\r\nDTEND:"
+                                 + utc(noon.addSecs(3 * 3600 + 1800)) + "\r\nSUMMARY:Daily (moved)\r\nEND:VEVENT\r\n"));
+    events = ours.events(today);
+    const CalendarEvent *moved = find(events, QStringLiteral("Daily (moved)"));
+    ASSERT_TRUE(moved) << "the moved occurrence was read at its old time";
+    EXPECT_EQ(moved->start, noon.addSecs(3 * 3600));
+    EXPECT_FALSE(find(events, QStringLiteral("Daily")));
+
+    // Completing a to-do takes it off the list.
+    const QString undatedId = std::find_if(todos.begin(), todos.end(), [](const auto &r) { return r.title == QStringLiteral("Undated"); })->identifier;
+    ASSERT_TRUE(ours.wait([&](auto done) { ours.backend.completeReminder(undatedId, &ours.context, done); }).ok());
+    todos = ours.reminders();
+    ASSERT_EQ(todos.size(), 1);
+    EXPECT_EQ(todos.first().title, QStringLiteral("Dated"));
+    EXPECT_FALSE(ours.wait([&](auto done) { ours.backend.completeReminder(QStringLiteral("nope/nope"), &ours.context, done); }).ok());
+}
+
+} // namespace
