@@ -7,6 +7,7 @@
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
+#include "platform/sound/canberra_sound_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +37,13 @@ ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
 
 ClaudeAlertCenter &ClaudeAlertCenter::shared()
 {
+    static CanberraSoundPlayer player;
+    // The alert sounds as events of the freedesktop sound theme.
+    auto play = [](const QString &name) {
+        player.play(name == QLatin1String("Ping") ? QStringLiteral("message-new-instant") : QStringLiteral("message"));
+    };
     static auto *center = new ClaudeAlertCenter(
-        Dependencies{Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), {}, DemoMode::isOn()});
+        Dependencies{Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), play, DemoMode::isOn()});
     return *center;
 }
 

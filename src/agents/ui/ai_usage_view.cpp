@@ -1,0 +1,566 @@
+#include "agents/ui/ai_usage_view.h"
+
+#include "agents/ai_format.h"
+#include "agents/ai_usage_model.h"
+#include "agents/ai_usage_texts.h"
+#include "agents/claude_hooks.h"
+#include "components/buttons.h"
+#include "components/gauge_painters.h"
+#include "components/icons.h"
+#include "components/kit_styles.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "core/app_settings.h"
+#include "core/notch_state.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QColor color(const Rgba &rgba)
+{
+    return NotchTheme::toQColor(rgba);
+}
+
+QFont roundedFigures(double size)
+{
+    return NotchTheme::font(size, QFont::DemiBold);
+}
+
+// A capsule tag painted inline (rows paint many; widgets would be heavier than the row).
+double paintTag(QPainter &p, double x, double centreY, const QString &text, const QColor &tint)
+{
+    const KitStyle::StatusTag &st = KitStyle::statusTag();
+    const QFontMetricsF fm(st.plainFont);
+    const double w = fm.horizontalAdvance(text) + 2 * st.paddingH;
+    const double h = fm.height() + 2 * st.paddingV;
+    const QRectF r(x, centreY - h / 2, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(NotchTheme::withOpacity(tint, st.fillOpacity));
+    p.drawRoundedRect(r, h / 2, h / 2);
+    p.setFont(st.plainFont);
+    p.setPen(tint);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+    return w;
+}
+
+} // namespace
+
+// "Current window", its level tag, the game chip and the usage line, above a thin bar.
+class WindowStripWidget final : public QWidget
+{
+public:
+    WindowStripWidget(NotchState &state, QWidget *parent)
+        : QWidget(parent)
+        , m_state(state)
+    {
+        m_chip = new ChipButton(ButtonLabel{QStringLiteral("Play while you wait"), QStringLiteral("gamecontroller.fill")},
+                                false, [this] { m_state.setTab(Tab::game); }, this);
+        m_chip->setToolTip(QStringLiteral("Zindle Run pauses the moment Claude needs you"));
+        m_chip->hide();
+        setFixedHeight(qMax(28, m_chip->sizeHint().height()) + 12);
+    }
+
+    void setFigures(const std::optional<AIBlockUsage> &block, bool showChip)
+    {
+        m_block = block;
+        m_chip->setVisible(showChip);
+        layoutChip();
+        update();
+    }
+    [[nodiscard]] ChipButton *chip() const { return m_chip; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { layoutChip(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double p100 = AIUsageTexts::windowProgress(m_block);
+        const QColor level = color(AIUsageTexts::levelColor(p100));
+        const double rowH = height() - 12;
+        const double cy = rowH / 2;
+        p.setFont(NotchTheme::title());
+        p.setPen(NotchTheme::label());
+        const QString title = QStringLiteral("Current window");
+        const double titleW = QFontMetricsF(NotchTheme::title()).horizontalAdvance(title);
+        p.drawText(QRectF(0, 0, titleW + 1, rowH), Qt::AlignVCenter | Qt::AlignLeft, title);
+        double used = titleW;
+        if (m_block)
+            used += 8 + paintTag(p, titleW + 8, cy, AIUsageTexts::levelTag(p100), level);
+        if (m_chip->isVisible())
+            used = m_chip->geometry().right();
+        p.setFont(NotchTheme::caption());
+        p.setPen(NotchTheme::secondaryLabel());
+        const QString caption = m_block ? AIUsageTexts::stripCaption(*m_block) : QStringLiteral("No active window");
+        // The flexible space gives way first; a caption that still does not fit loses its start.
+        const double room = std::max(0.0, width() - used - 10);
+        p.drawText(QRectF(width() - room, 0, room, rowH), Qt::AlignVCenter | Qt::AlignRight,
+                   QFontMetricsF(NotchTheme::caption()).elidedText(caption, Qt::ElideLeft, room));
+        ThinBarPainter bar;
+        bar.progress = std::min(1.0, p100);
+        bar.color = level;
+        bar.height = 6;
+        bar.paint(p, QRectF(0, height() - 6, width(), 6));
+    }
+
+private:
+    void layoutChip()
+    {
+        if (!m_chip->isVisible())
+            return;
+        const double titleW = QFontMetricsF(NotchTheme::title()).horizontalAdvance(QStringLiteral("Current window"));
+        double x = titleW + 8;
+        if (m_block) {
+            const KitStyle::StatusTag &st = KitStyle::statusTag();
+            x += QFontMetricsF(st.plainFont).horizontalAdvance(AIUsageTexts::levelTag(AIUsageTexts::windowProgress(m_block)))
+                + 2 * st.paddingH + 8;
+        }
+        const QSize hint = m_chip->sizeHint();
+        m_chip->setGeometry(int(x), (height() - 12 - hint.height()) / 2, hint.width(), hint.height());
+    }
+
+    NotchState &m_state;
+    ChipButton *m_chip;
+    std::optional<AIBlockUsage> m_block;
+};
+
+// Seven bars with narrow weekday letters; today's bar in the accent colour.
+class WeekChartWidget final : public QWidget
+{
+public:
+    explicit WeekChartWidget(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(88);
+    }
+    void setDays(const QList<AIDayTotals> &days)
+    {
+        m_days = days;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_days.isEmpty())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qint64 peak = AIUsageTexts::peak(m_days);
+        const double gap = 8;
+        const int n = int(m_days.size());
+        const double colW = (width() - gap * (n - 1)) / n;
+        const QFontMetricsF fm(NotchTheme::micro());
+        const double labelH = fm.height();
+        const double barBottom = height() - labelH - 5;
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < n; ++i) {
+            const AIDayTotals &d = m_days[i];
+            const bool isToday = d.date.date() == today;
+            const double h = std::min(70.0, AIUsageTexts::barHeight(d.tokens, peak));
+            const double x = i * (colW + gap);
+            const double barW = std::min(colW, 18.0);
+            const QRectF bar(x + (colW - barW) / 2, barBottom - h, barW, h);
+            p.setPen(Qt::NoPen);
+            p.setBrush(isToday ? NotchTheme::purple() : NotchTheme::surfaceStrong());
+            p.drawRoundedRect(bar, std::min(barW, h) / 2, std::min(barW, h) / 2);
+            p.setFont(NotchTheme::micro());
+            p.setPen(isToday ? NotchTheme::label() : NotchTheme::tertiaryLabel());
+            const QString day = QLocale().standaloneDayName(d.date.date().dayOfWeek(), QLocale::NarrowFormat);
+            p.drawText(QRectF(x, height() - labelH, colW, labelH), Qt::AlignCenter, day);
+        }
+    }
+
+private:
+    QList<AIDayTotals> m_days;
+};
+
+// A short caption that wraps when the column is narrow.
+class FootnoteWidget final : public QWidget
+{
+public:
+    FootnoteWidget(QString text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(2 * QFontMetricsF(NotchTheme::caption()).height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(NotchTheme::caption());
+        p.setPen(NotchTheme::tertiaryLabel());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// "Today    1.23M   $4.56"
+class StatRowWidget final : public QWidget
+{
+public:
+    StatRowWidget(QString label, QWidget *parent)
+        : QWidget(parent)
+        , m_label(std::move(label))
+    {
+        setFixedHeight(22);
+    }
+    void setValues(qint64 tokens, double cost)
+    {
+        m_tokens = tokens;
+        m_cost = cost;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(NotchTheme::body());
+        p.setPen(NotchTheme::secondaryLabel());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+        p.setFont(roundedFigures(13));
+        p.setPen(NotchTheme::secondaryLabel());
+        const QRectF costRect(width() - 60, 0, 58, height());
+        p.drawText(costRect, Qt::AlignVCenter | Qt::AlignRight, AIFormat::cost(m_cost));
+        p.setPen(NotchTheme::label());
+        p.drawText(QRectF(0, 0, width() - 60 - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
+                   AIFormat::tokens(m_tokens));
+    }
+
+private:
+    QString m_label;
+    qint64 m_tokens = 0;
+    double m_cost = 0;
+};
+
+// One session: the agent tile, project and tags over the latest prompt, and the figures.
+class SessionRowWidget final : public QWidget
+{
+public:
+    SessionRowWidget(AgentSession session, std::function<void(const QString &)> opener, QWidget *parent)
+        : QWidget(parent)
+        , m_session(std::move(session))
+        , m_opener(std::move(opener))
+    {
+        const double caption = QFontMetricsF(NotchTheme::caption()).height();
+        setFixedHeight(int(std::ceil(std::max(42.0, 3 * caption + 2 * 3 + 6))));
+    }
+    void setSession(const AgentSession &s)
+    {
+        m_session = s;
+        update();
+    }
+    [[nodiscard]] const AgentSession &session() const { return m_session; }
+    [[nodiscard]] bool isRunning() const { return m_session.state == AgentSession::State::running; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Reveal log in file manager"), this, [this] {
+            m_opener(QFileInfo(m_session.logPath).absolutePath());
+        });
+        menu.addAction(QStringLiteral("Open project folder"), this, [this] {
+            if (!m_session.cwd.isEmpty())
+                m_opener(m_session.cwd);
+        });
+        menu.exec(event->globalPos());
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AgentSession &s = m_session;
+        // Agent tile with the running dot.
+        const QRectF tile(0, 4, 34, 34);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::surfaceStrong());
+        p.drawRoundedRect(tile, 9, 9);
+        Icons::paint(p, tile, QStringLiteral("terminal"), 14, color(AIUsageTexts::toolTint(s.tool)));
+        if (isRunning()) {
+            const QRectF dot(tile.right() - 9 + 3, tile.bottom() - 9 + 3, 9, 9);
+            p.setBrush(NotchTheme::positive());
+            p.drawEllipse(dot);
+            p.setPen(QPen(NotchTheme::panelBottom(), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(dot.adjusted(0.75, 0.75, -0.75, -0.75));
+        }
+
+        // Right column first: the middle gets what is left.
+        const QString duration = AIFormat::duration(s.activeSecondsAt(QDateTime::currentDateTime()));
+        const QString msgs = AIUsageTexts::messagesLine(s);
+        const QString cost = AIFormat::cost(s.cost);
+        const QFontMetricsF cap(NotchTheme::caption());
+        const QFont costFont = roundedFigures(12);
+        const double rightW = std::max({cap.horizontalAdvance(duration), cap.horizontalAdvance(msgs),
+                                        QFontMetricsF(costFont).horizontalAdvance(cost)});
+        const double rightX = width() - rightW;
+        p.setFont(NotchTheme::caption());
+        p.setPen(NotchTheme::secondaryLabel());
+        const double lh = cap.height();
+        p.drawText(QRectF(rightX, 2, rightW, lh), Qt::AlignRight | Qt::AlignVCenter, duration);
+        p.drawText(QRectF(rightX, 2 + lh + 3, rightW, lh), Qt::AlignRight | Qt::AlignVCenter, msgs);
+        p.setFont(costFont);
+        p.setPen(NotchTheme::label());
+        p.drawText(QRectF(rightX, 2 + 2 * (lh + 3), rightW, lh), Qt::AlignRight | Qt::AlignVCenter, cost);
+
+        const double x0 = tile.right() + 12;
+        const double midW = std::max(0.0, rightX - 8 - x0);
+        p.save();
+        p.setClipRect(QRectF(x0, 0, midW, height()));
+        const QFontMetricsF titleFm(NotchTheme::rowTitle());
+        const double row1H = 20;
+        p.setFont(NotchTheme::rowTitle());
+        p.setPen(NotchTheme::label());
+        const QString project = titleFm.elidedText(s.projectName, Qt::ElideRight, midW * 0.5);
+        const double projectW = titleFm.horizontalAdvance(project);
+        p.drawText(QRectF(x0, 2, projectW + 1, row1H), Qt::AlignVCenter | Qt::AlignLeft, project);
+        double x = x0 + projectW + 6;
+        const double cy = 2 + row1H / 2;
+        x += paintTag(p, x, cy, AIUsageTexts::stateText(s.state), color(AIUsageTexts::stateColor(s.state))) + 6;
+        x += paintTag(p, x, cy, s.modelFamily, color(AIUsageTexts::modelColor(s.modelFamily))) + 6;
+        x += paintTag(p, x, cy, AIUsageTexts::toolTag(s.tool), NotchTheme::grey()) + 6;
+        if (s.branch) {
+            Icons::paint(p, QRectF(x, cy - 6, 12, 12), QStringLiteral("arrow.triangle.branch"), 10,
+                         NotchTheme::secondaryLabel());
+            x += 15;
+            p.setFont(NotchTheme::caption());
+            p.setPen(NotchTheme::secondaryLabel());
+            p.drawText(QRectF(x, 2, std::max(0.0, x0 + midW - x), row1H), Qt::AlignVCenter | Qt::AlignLeft,
+                       cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, x0 + midW - x)));
+        }
+        const QFont promptFont = NotchTheme::font(12);
+        p.setFont(promptFont);
+        p.setPen(NotchTheme::secondaryLabel());
+        const QString prompt = s.lastPrompt ? *s.lastPrompt : s.title;
+        p.drawText(QRectF(x0, 2 + row1H + 3, midW, QFontMetricsF(promptFont).height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(promptFont).elidedText(prompt, Qt::ElideRight, midW));
+        p.restore();
+    }
+
+private:
+    AgentSession m_session;
+    std::function<void(const QString &)> m_opener;
+};
+
+AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_state(state)
+    , m_settings(settings)
+    , m_opener([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_left = new QWidget(this);
+    auto *left = new QVBoxLayout(m_left);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(10);
+    m_strip = new WindowStripWidget(state, m_left);
+    left->addWidget(m_strip);
+    m_empty = new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No agent sessions today"),
+                             QStringLiteral("Start Claude Code, Codex or Gemini CLI in a terminal"), m_left);
+    left->addWidget(m_empty, 1);
+    m_scroll = new QScrollArea(m_left);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_list = new QWidget;
+    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(2);
+    m_listLayout->setSizeConstraint(QLayout::SetMinimumSize); // the list scrolls rather than squeezes rows
+    m_scroll->setWidget(m_list);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    left->addWidget(m_scroll, 1);
+    row->addWidget(m_left, 0, Qt::AlignTop);
+
+    row->addSpacing(14);
+    row->addWidget(new HairlineV(this));
+    row->addSpacing(14);
+
+    auto *rightWidget = new QWidget(this);
+    auto *right = new QVBoxLayout(rightWidget);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(10);
+    right->addWidget(new Eyebrow(QStringLiteral("Last 7 days"), rightWidget));
+    m_chart = new WeekChartWidget(rightWidget);
+    right->addWidget(m_chart);
+    m_todayRow = new StatRowWidget(QStringLiteral("Today"), rightWidget);
+    m_weekRow = new StatRowWidget(QStringLiteral("7 days"), rightWidget);
+    right->addWidget(m_todayRow);
+    right->addWidget(m_weekRow);
+    right->addStretch(1);
+    right->addWidget(new FootnoteWidget(QStringLiteral("Costs are estimates at API list prices"), rightWidget));
+    rightWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(rightWidget, 1);
+
+    // Header actions: the window pill, the alerts bell and rescan.
+    m_actions = new QWidget(this);
+    m_actions->hide();
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    m_pill = new ChipButton(ButtonLabel{QStringLiteral("No active window"), QStringLiteral("gauge.with.needle")}, false,
+                            [this] { m_model.rescan(); }, m_actions);
+    m_pill->setToolTip(QStringLiteral("Tokens used in the current 5-hour Claude Code window"));
+    m_bell = new CircleIconButton({QStringLiteral("bell"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(), {}},
+                                  [this] { toggleAlerts(); }, m_actions);
+    auto *rescan = new CircleIconButton({QStringLiteral("arrow.clockwise"), 32, NotchTheme::label(),
+                                         NotchTheme::surfaceStrong(), QStringLiteral("Rescan logs")},
+                                        [this] { m_model.rescan(); }, m_actions);
+    actions->addWidget(m_pill);
+    actions->addWidget(m_bell);
+    actions->addWidget(rescan);
+    m_header = new PanelHeaderBinding(this, state, AIUsageTexts::subtitle(m_model.figures()), m_actions);
+
+    // One tick for the page: running rows count up each second.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        for (SessionRowWidget *r : std::as_const(m_rows))
+            if (r->isRunning())
+                r->update();
+    });
+
+    connect(&m_model, &AIUsageModel::changed, this, &AIUsageView::refresh);
+    m_alertsOn = ClaudeHooks::isInstalled();
+    refreshBell();
+    refresh();
+}
+
+AIUsageView::~AIUsageView() = default;
+
+void AIUsageView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_model.isDemo() && !m_model.isActive()) {
+        m_model.setActive(true);
+        m_model.scheduleTimers();
+        m_model.rescan();
+    }
+    m_alertsOn = ClaudeHooks::isInstalled();
+    refreshBell();
+    refresh();
+}
+
+void AIUsageView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_tick->stop();
+    if (!m_model.isDemo() && m_model.isActive()) {
+        m_model.setActive(false);
+        m_model.scheduleTimers();
+    }
+}
+
+void AIUsageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_left->setFixedWidth(std::max(0, int(width() * 0.7) - 14));
+    m_left->setFixedHeight(height());
+}
+
+void AIUsageView::toggleAlerts()
+{
+    // Errors are dropped here: the bell shows what the settings file really holds afterwards.
+    if (m_alertsOn)
+        (void)ClaudeHooks::uninstall();
+    else
+        (void)ClaudeHooks::install();
+    m_alertsOn = ClaudeHooks::isInstalled();
+    refreshBell();
+}
+
+void AIUsageView::refreshBell()
+{
+    m_bell->setSystemName(m_alertsOn ? QStringLiteral("bell.badge.fill") : QStringLiteral("bell"));
+    m_bell->setTint(m_alertsOn ? NotchTheme::orange() : NotchTheme::label());
+    m_bell->setToolTip(m_alertsOn ? QStringLiteral("Claude Code alerts are on. Click to turn off.")
+                                  : QStringLiteral("Flash the notch when Claude Code needs your input"));
+}
+
+void AIUsageView::refresh()
+{
+    const AIUsageFigures &f = m_model.figures();
+    m_header->setSubtitle(AIUsageTexts::subtitle(f));
+    m_pill->setLabel(ButtonLabel{AIUsageTexts::pillText(f.block, QDateTime::currentDateTime()),
+                                 QStringLiteral("gauge.with.needle")});
+    bool running = false;
+    for (const AgentSession &s : f.sessions)
+        running = running || s.state == AgentSession::State::running;
+    m_strip->setFigures(f.block, running && m_settings.enabledTabs().contains(Tab::game));
+    m_chart->setDays(f.last7Days);
+    m_todayRow->setValues(f.today.tokens(), f.today.cost);
+    m_weekRow->setValues(AIUsageTexts::weekTokens(f.last7Days), AIUsageTexts::weekCost(f.last7Days));
+    m_empty->setVisible(f.sessions.isEmpty());
+    m_scroll->setVisible(!f.sessions.isEmpty());
+    rebuildRows();
+    if (running && isVisible())
+        m_tick->start();
+    else
+        m_tick->stop();
+}
+
+void AIUsageView::rebuildRows()
+{
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_rows.clear();
+    const auto &sessions = m_model.figures().sessions;
+    bool anyActive = false;
+    bool recentShown = false;
+    auto addRow = [&](const AgentSession &s, bool separator) {
+        auto *row = new SessionRowWidget(s, m_opener, nullptr);
+        m_rows.append(row);
+        m_listLayout->addWidget(new RowBackground(row, false, separator, m_list));
+    };
+    for (const AgentSession &s : sessions)
+        if (s.state != AgentSession::State::done) {
+            anyActive = true;
+            addRow(s, true);
+        }
+    for (const AgentSession &s : sessions) {
+        if (s.state != AgentSession::State::done)
+            continue;
+        if (!recentShown) {
+            recentShown = true;
+            if (anyActive)
+                m_listLayout->addSpacing(6);
+            m_listLayout->addWidget(new Eyebrow(QStringLiteral("Recent"), m_list));
+            m_listLayout->addSpacing(2);
+        }
+        addRow(s, true);
+    }
+    m_listLayout->addStretch(1);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AIUsageModel;
+class AppSettings;
+class CircleIconButton;
+class ChipButton;
+class EmptyState;
+class NotchState;
+class PanelHeaderBinding;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class SessionRowWidget;
+class StatRowWidget;
+class WeekChartWidget;
+class WindowStripWidget;
+
+// The page of the AI usage tool: today's agent sessions, the current 5-hour window, the last
+// seven days and the totals, with a window gauge, the alerts bell and a rescan button in the
+// panel header. It owns no data: everything is read from the model when it publishes.
+class AIUsageView final : public QWidget
+{
+    Q_OBJECT
+public:
+    AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent = nullptr);
+    ~AIUsageView() override;
+
+    // The header's actions (the window pill, the bell and the rescan button).
+    [[nodiscard]] QWidget *headerActions() const { return m_actions; }
+    [[nodiscard]] bool alertsOn() const { return m_alertsOn; }
+    // The bell's action: install or remove the hook, then show what the settings file holds.
+    void toggleAlerts();
+    // Opens a folder or file in the desktop's file manager; tests replace it.
+    void setOpener(std::function<void(const QString &)> opener) { m_opener = std::move(opener); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildRows();
+    void refreshBell();
+
+    AIUsageModel &m_model;
+    NotchState &m_state;
+    AppSettings &m_settings;
+    bool m_alertsOn = false;
+    std::function<void(const QString &)> m_opener;
+
+    QWidget *m_left = nullptr;
+    WindowStripWidget *m_strip = nullptr;
+    EmptyState *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QList<SessionRowWidget *> m_rows;
+    WeekChartWidget *m_chart = nullptr;
+    StatRowWidget *m_todayRow = nullptr;
+    StatRowWidget *m_weekRow = nullptr;
+    QWidget *m_actions = nullptr;
+    ChipButton *m_pill = nullptr;
+    CircleIconButton *m_bell = nullptr;
+    PanelHeaderBinding *m_header = nullptr;
+    QTimer *m_tick = nullptr;
+};

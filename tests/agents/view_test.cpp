@@ -1,0 +1,183 @@
+#include "agent_corpus.h"
+#include "agents/ai_usage_model.h"
+#include "agents/ai_usage_texts.h"
+#include "agents/claude_hooks.h"
+#include "agents/ui/ai_usage_view.h"
+#include "components/animation.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "core/notch_state.h"
+#include "platform/autostart/login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/procfs/process_table.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AIUsageViewTest : public ::testing::Test
+{
+protected:
+    AIUsageViewTest()
+        : clock(QDateTime::currentDateTime())
+        , center(clock)
+        , settings(store, login)
+    {
+        const QString dir = testenv::freshDir(QStringLiteral("view"));
+        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(dir + QStringLiteral("/settings.json")));
+        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(dir + QStringLiteral("/Velmora/claude-events.jsonl")));
+        root = dir + QStringLiteral("/home");
+    }
+    ~AIUsageViewTest() override
+    {
+        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
+        qunsetenv("PERCHKIT_CLAUDE_EVENTS");
+    }
+    std::unique_ptr<AIUsageModel> model(bool demo)
+    {
+        return std::make_unique<AIUsageModel>(
+            AIUsageModel::Dependencies{clock, center, settings, processes, root, {}, demo});
+    }
+    // Renders the page at the panel's content size; saved for a look when asked.
+    QImage shoot(AIUsageView &view, const char *name)
+    {
+        view.resize(860, 280);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.setStyleSheet(QStringLiteral("background: #0c0c0e;"));
+        view.setAutoFillBackground(true);
+        view.show();
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DEBUG"))
+            for (QWidget *w : view.findChildren<QWidget *>())
+                qWarning() << w->metaObject()->className() << w->geometry() << w->minimumSizeHint();
+        if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR"))
+            image.save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QLatin1Char('/') + QLatin1String(name) + ".png");
+        return image;
+    }
+
+    ManualClock clock;
+    LiveActivityCenter center;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings;
+    FakeProcessTable processes;
+    NotchState state;
+    QString root;
+};
+
+} // namespace
+
+TEST(AIUsageTexts, LevelsPillCostsAndBars)
+{
+    struct Case
+    {
+        qint64 tokens;
+        qint64 budget;
+        const char *tag;
+        const char *pill;
+    };
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+    const Case cases[] = {{80, 100, "Heavy", "80% · resets 3h 0m"},
+                          {100, 100, "Limit", "100% · resets 3h 0m"},
+                          {130, 100, "Limit", "130% · resets 3h 0m"},
+                          {200, 100, "Limit", "150% · resets 3h 0m"},
+                          {50, 0, "On track", "0% · resets 3h 0m"}};
+    for (const auto &c : cases) {
+        AIBlockUsage block;
+        block.start = start;
+        block.tokens = c.tokens;
+        block.budget = c.budget;
+        const double p = AIUsageTexts::windowProgress(block);
+        EXPECT_EQ(AIUsageTexts::levelTag(p), QString::fromUtf8(c.tag)) << c.tokens;
+        EXPECT_EQ(AIUsageTexts::pillText(block, start.addSecs(7200)), QString::fromUtf8(c.pill)) << c.tokens;
+    }
+    AIBlockUsage ended;
+    ended.start = start;
+    ended.budget = 10;
+    EXPECT_EQ(AIUsageTexts::pillText(ended, start.addSecs(20000)), QStringLiteral("0% · resets 0m"));
+    EXPECT_EQ(AIUsageTexts::pillText(std::nullopt, start), QStringLiteral("No active window"));
+    EXPECT_EQ(AIUsageTexts::levelColor(0.8), NotchPalette::orange);
+    EXPECT_EQ(AIUsageTexts::levelColor(1.0), NotchPalette::negative);
+    EXPECT_EQ(AIUsageTexts::levelColor(0.1), NotchPalette::purple);
+    const QList<AIDayTotals> zeros(7);
+    EXPECT_EQ(AIUsageTexts::peak(zeros), 1);
+    EXPECT_EQ(AIUsageTexts::barHeight(0, 1), 4);
+    EXPECT_EQ(AIUsageTexts::barHeight(500, 1000), 35);
+    EXPECT_EQ(AIUsageTexts::modelColor(QStringLiteral("opus")), NotchPalette::grey); // exact family only
+
+    AIUsageFigures f;
+    f.today.input = 1200;
+    f.today.cost = 0.004;
+    AgentSession waiting;
+    waiting.state = AgentSession::State::waiting;
+    AgentSession done;
+    f.sessions = {waiting, done};
+    EXPECT_EQ(AIUsageTexts::subtitle(f), QStringLiteral("1 active · 1.2k · <$0.01 today"));
+}
+
+TEST_F(AIUsageViewTest, DemoPageFillsTheHeaderAndLeavesTheModelAlone)
+{
+    auto m = model(true);
+    m->start();
+    AIUsageView view(*m, state, settings);
+    const QImage image = shoot(view, "ai-usage-demo");
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 active · 22.00M · $61.40 today"));
+    EXPECT_EQ(state.headerActions(), view.headerActions());
+    EXPECT_FALSE(m->isActive());
+    view.hide();
+    EXPECT_FALSE(m->isActive());
+}
+
+TEST_F(AIUsageViewTest, ShowingThePageSpeedsUpScansUntilHidden)
+{
+    AgentCorpus::Options o;
+    o.root = root;
+    o.now = clock.now();
+    o.days = 1;
+    o.claudeSessions = 5;
+    o.toolOutputBytes = 100;
+    (void)AgentCorpus::generate(o);
+    auto m = model(false);
+    m->start();
+    m->waitForIdle();
+    AIUsageView view(*m, state, settings);
+    const QImage image = shoot(view, "ai-usage-corpus");
+    m->waitForIdle();
+    EXPECT_TRUE(m->isActive());
+    EXPECT_EQ(m->scanTimerIntervalMs(), 5000);
+    EXPECT_FALSE(m->sessions().isEmpty());
+    EXPECT_TRUE(state.headerSubtitle().endsWith(QStringLiteral(" today")));
+    view.hide();
+    EXPECT_FALSE(m->isActive());
+    EXPECT_EQ(m->scanTimerIntervalMs(), 20000);
+}
+
+TEST_F(AIUsageViewTest, TheBellShowsWhatTheSettingsFileHolds)
+{
+    auto m = model(true);
+    AIUsageView view(*m, state, settings);
+    view.show();
+    EXPECT_FALSE(view.alertsOn());
+    view.toggleAlerts();
+    EXPECT_TRUE(view.alertsOn());
+    EXPECT_TRUE(ClaudeHooks::isInstalled());
+    view.toggleAlerts();
+    EXPECT_FALSE(view.alertsOn());
+    // An unreadable settings file: the install fails quietly and the bell stays off.
+    QFile f(ClaudeHooks::settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{not json");
+    f.close();
+    view.toggleAlerts();
+    EXPECT_FALSE(view.alertsOn());
+}
