@@ -67,6 +67,37 @@ void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &co
     }
 }
 
+// --- PressFeedback
+
+PressFeedback::PressFeedback(QWidget *widget, const KitStyle::Pressable &st)
+    : m_st(st)
+    , m_press(st.spring, 0, [widget] { widget->update(); })
+{ }
+
+void PressFeedback::setPressed(bool pressed)
+{
+    m_press.setTarget(pressed ? 1 : 0);
+}
+
+double PressFeedback::scale() const
+{
+    return lerp(1.0, m_st.pressedScale, m_press.value());
+}
+
+double PressFeedback::opacity() const
+{
+    return lerp(1.0, m_st.pressedOpacity, m_press.value());
+}
+
+void PressFeedback::apply(QPainter &p, const QRectF &rect) const
+{
+    const double s = scale();
+    p.translate(rect.center());
+    p.scale(s, s);
+    p.translate(-rect.center());
+    p.setOpacity(p.opacity() * opacity());
+}
+
 // --- PressableButton
 
 PressableButton::PressableButton(
@@ -76,7 +107,7 @@ PressableButton::PressableButton(
     , m_label(std::move(label))
     , m_font(std::move(font))
     , m_color(std::move(color))
-    , m_press(m_st.spring, 0, [this] { update(); })
+    , m_press(this, m_st)
 {
     setAction(std::move(action));
     setCursor(Qt::PointingHandCursor);
@@ -102,18 +133,18 @@ QSize PressableButton::sizeHint() const
 
 double PressableButton::contentScale() const
 {
-    return lerp(1.0, m_st.pressedScale, m_press.value());
+    return m_press.scale();
 }
 
 double PressableButton::contentOpacity() const
 {
-    return lerp(1.0, m_st.pressedOpacity, m_press.value());
+    return m_press.opacity();
 }
 
 void PressableButton::onStateChanged(State was)
 {
     if ((was & StateFlag::Down) != (state() & StateFlag::Down))
-        m_press.setTarget(isDown() ? 1 : 0);
+        m_press.setPressed(isDown());
     update();
 }
 
@@ -122,10 +153,7 @@ void PressableButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    p.translate(r.center());
-    p.scale(contentScale(), contentScale());
-    p.translate(-r.center());
-    p.setOpacity(contentOpacity());
+    m_press.apply(p, r);
     ButtonLabelPainter(m_label, m_font, m_st.iconSpacing).paint(p, r, m_color);
 }
 
@@ -244,7 +272,7 @@ CircleIconButton::CircleIconButton(Options options, std::function<void()> action
     : InteractiveWidget(parent)
     , m_st(KitStyle::circleIconButton())
     , m_options(std::move(options))
-    , m_press(m_st.press->spring, 0, [this] { update(); })
+    , m_press(this, *m_st.press)
     , m_over(m_st.press->spring, 0, [this] { update(); })
 {
     setAction(std::move(action));
@@ -278,7 +306,7 @@ QColor CircleIconButton::currentFill() const
 
 double CircleIconButton::currentScale() const
 {
-    return lerp(1.0, m_st.press->pressedScale, m_press.value());
+    return m_press.scale();
 }
 
 QSize CircleIconButton::sizeHint() const
@@ -290,7 +318,7 @@ QSize CircleIconButton::sizeHint() const
 void CircleIconButton::onStateChanged(State was)
 {
     if ((was & StateFlag::Down) != (state() & StateFlag::Down))
-        m_press.setTarget(isDown() ? 1 : 0);
+        m_press.setPressed(isDown());
     if ((was & StateFlag::Over) != (state() & StateFlag::Over))
         m_over.setTarget(isOver() ? 1 : 0);
     update();
@@ -302,11 +330,7 @@ void CircleIconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r(0, 0, m_options.size, m_options.size);
-    const double scale = currentScale();
-    p.translate(r.center());
-    p.scale(scale, scale);
-    p.translate(-r.center());
-    p.setOpacity(lerp(1.0, m_st.press->pressedOpacity, m_press.value()));
+    m_press.apply(p, r);
     p.setPen(Qt::NoPen);
     p.setBrush(currentFill());
     p.drawEllipse(r);

@@ -31,6 +31,25 @@ private:
     double m_iconSpacing;
 };
 
+// The press feedback of plain buttons for any custom-painted InteractiveWidget: feed it the
+// pressed state from onStateChanged and apply it at the top of paintEvent; the content then
+// shrinks to 0.94 and fades to 0.8 while held, springing back on release.
+class PressFeedback final
+{
+public:
+    explicit PressFeedback(QWidget *widget, const KitStyle::Pressable &st = KitStyle::pressable());
+
+    void setPressed(bool pressed);
+    // Scales about the centre of `rect` and sets the opacity.
+    void apply(QPainter &p, const QRectF &rect) const;
+    [[nodiscard]] double scale() const;
+    [[nodiscard]] double opacity() const;
+
+private:
+    const KitStyle::Pressable &m_st;
+    Anim::SpringValue m_press;
+};
+
 // Plain button with press feedback only: its label shrinks to 0.94 and fades to 0.8 while held.
 class PressableButton final : public InteractiveWidget
 {
@@ -55,7 +74,7 @@ private:
     ButtonLabel m_label;
     QFont m_font;
     QColor m_color;
-    Anim::SpringValue m_press;
+    PressFeedback m_press;
 };
 
 // Label in a filled capsule; the look comes from its style (primary, chip, prominent chip).
@@ -151,6 +170,6 @@ protected:
 private:
     const KitStyle::CircleIconButton &m_st;
     Options m_options;
-    Anim::SpringValue m_press;
+    PressFeedback m_press;
     Anim::SpringValue m_over;
 };

@@ -143,3 +143,16 @@ TEST(CircleIconButton, HoverFillAndTintedSymbol)
     img = render(b);
     EXPECT_COLOR_NEAR(img.pixelColor(20, 4), over(NotchTheme::surfaceHover()));
 }
+
+TEST(CircleIconButton, PressShrinksLikeAPlainButton)
+{
+    int runs = 0;
+    CircleIconButton b({"play.fill", 30, Qt::white, NotchTheme::surface(), std::nullopt}, [&] { ++runs; });
+    mouse(b, QEvent::MouseButtonPress);
+    settle();
+    EXPECT_NEAR(b.currentScale(), 0.94, 1e-6);
+    mouse(b, QEvent::MouseButtonRelease);
+    settle();
+    EXPECT_NEAR(b.currentScale(), 1.0, 1e-6);
+    EXPECT_EQ(runs, 1);
+}
