@@ -4,6 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -71,6 +72,9 @@ std::optional<ExchangeRate> askRate(RatesService &service, const char *from = "U
 class RatesServiceTest : public ::testing::Test
 {
 protected:
+    // The fixture is on loopback: a proxy from the environment must not get in between.
+    static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+
     std::unique_ptr<RatesService> makeService()
     {
         return std::make_unique<RatesService>(defaults, clock, http.url());
