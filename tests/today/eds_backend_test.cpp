@@ -192,4 +192,14 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     EXPECT_FALSE(ours.wait([&](auto done) { ours.backend.completeReminder(QStringLiteral("nope/nope"), &ours.context, done); }).ok());
 }
 
+TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)
+{
+    Backend ours;
+    EXPECT_EQ(ours.backend.eventAccess(), CalendarAccess::notDetermined);
+    EXPECT_EQ(ours.backend.reminderAccess(), CalendarAccess::notDetermined);
+    EXPECT_TRUE(ours.events(QDate::currentDate()).isEmpty());
+    EXPECT_TRUE(ours.reminders().isEmpty());
+    EXPECT_FALSE(ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("x"), &ours.context, done); }).ok());
+}
+
 } // namespace

@@ -378,8 +378,8 @@ struct EdsCalendarBackend::Private
 
     Result<void> add(const QString &title)
     {
-        if (!registry)
-            return Result<void>::failure(QStringLiteral("the calendar server is not available"));
+        if (!registry || taskLists.load() <= 0)
+            return Result<void>::failure(QStringLiteral("the calendar server has no task list"));
         GRef<ESource> list(e_source_registry_ref_default_task_list(registry));
         if (!list)
             return Result<void>::failure(QStringLiteral("no task list"));
