@@ -73,9 +73,12 @@ const QColor &categoryColor(int index)
 
 QString fontFamily()
 {
+    // The font database needs the GUI application; before it exists nothing is cached.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QStringLiteral("sans-serif");
     static const QString family = [] {
         const QString preferred = QStringLiteral("Inter");
-        if (QGuiApplication::instance() && QFontDatabase::families().contains(preferred))
+        if (QFontDatabase::families().contains(preferred))
             return preferred;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
