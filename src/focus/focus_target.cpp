@@ -17,7 +17,10 @@ QString orUntitled(const QString &title)
 
 QString shortTime(const QDateTime &t)
 {
-    return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat);
+    // The locale's short time, never with seconds (some locales' short form has them).
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    return QLocale().toString(t.toLocalTime().time(), format);
 }
 
 } // namespace

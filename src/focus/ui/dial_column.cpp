@@ -1,0 +1,387 @@
+#include "focus/ui/dial_column.h"
+
+#include "components/buttons.h"
+#include "components/notch_theme.h"
+#include "focus/pomodoro_model.h"
+#include "focus/timer_activity.h"
+#include "focus/ui/focus_painters.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace FocusUi {
+
+// Badge, mode title and status line.
+class PhaseRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setState(const QString &symbol, const QColor &color, const QString &title, const QString &subtitle)
+    {
+        if (symbol == m_symbol && color == m_color && title == m_title && subtitle == m_subtitle)
+            return;
+        m_symbol = symbol;
+        m_color = color;
+        m_title = title;
+        m_subtitle = subtitle;
+        update();
+    }
+    [[nodiscard]] QString symbol() const { return m_symbol; }
+    [[nodiscard]] QString subtitle() const { return m_subtitle; }
+    [[nodiscard]] QSize sizeHint() const override { return {160, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF badge(0, (height() - 30) / 2.0, 30, 30);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::withOpacity(m_color, 0.18));
+        p.drawRoundedRect(badge, 8, 8);
+        FocusPaint::symbol(p, badge, m_symbol, 15, m_color);
+        FocusPaint::titleSubtitle(p, QRectF(40, 0, width() - 40, height()), m_title, m_subtitle);
+    }
+
+private:
+    QString m_symbol, m_title, m_subtitle;
+    QColor m_color;
+};
+
+// The ring and the time in its centre.
+class DialFace final : public QWidget
+{
+public:
+    explicit DialFace(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(132, 132);
+    }
+    void setState(const QString &text, double ring, const QColor &color, const QString &glyph)
+    {
+        if (text == m_text && ring == m_ring && color == m_color && glyph == m_glyph)
+            return;
+        m_text = text;
+        m_ring = ring;
+        m_color = color;
+        m_glyph = glyph;
+        update();
+    }
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] int paintCount() const { return m_paints; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++m_paints;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        FocusPaint::dialRing(p, rect(), m_ring, m_color, 6, 60);
+        QFont f = FocusPaint::dialFont();
+        // Shrinks to 0.7 for long texts ("120:00").
+        const QFontMetricsF fm(f);
+        const double w = fm.horizontalAdvance(m_text);
+        if (w > 96)
+            f.setPixelSize(std::max(1, int(f.pixelSize() * std::max(0.7, 96.0 / w))));
+        const QRectF textRect(0, height() / 2.0 - 20, width(), 32);
+        FocusPaint::text(p, textRect, m_text, f, NotchTheme::label(), Qt::AlignCenter);
+        FocusPaint::symbol(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
+                           NotchTheme::withOpacity(m_color, 0.9));
+    }
+
+private:
+    QString m_text, m_glyph;
+    double m_ring = -1;
+    QColor m_color;
+    int m_paints = 0;
+};
+
+// Round symbol button that fades while disabled (Skip while idle).
+class FadingCircleButton final : public InteractiveWidget
+{
+public:
+    FadingCircleButton(QString symbol, int side, QString help, std::function<void()> action, QWidget *parent)
+        : InteractiveWidget(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setAction(std::move(action));
+        setFixedSize(side, side);
+        setToolTip(help);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void onStateChanged(State) override { update(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isDisabled() ? 0.4 : 1.0);
+        const double scale = isDown() ? 0.92 : 1.0;
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(scale, scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isOver() && !isDisabled() ? NotchTheme::mix(NotchTheme::surfaceStrong(), NotchTheme::label(), 0.12)
+                                             : NotchTheme::surfaceStrong());
+        p.drawEllipse(QPointF(0, 0), width() / 2.0, height() / 2.0);
+        const double side = width() * 0.42;
+        FocusPaint::symbol(p, QRectF(-side / 2, -side / 2, side, side), m_symbol, side, NotchTheme::label());
+    }
+
+private:
+    QString m_symbol;
+};
+
+// The big start/pause button: a symbol on a tinted circle.
+class PlayButton final : public InteractiveWidget
+{
+public:
+    PlayButton(std::function<void()> action, QWidget *parent)
+        : InteractiveWidget(parent)
+    {
+        setAction(std::move(action));
+        setFixedSize(42, 42);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setState(const QString &symbol, const QColor &tint, const QString &help)
+    {
+        if (help != toolTip())
+            setToolTip(help);
+        if (symbol == m_symbol && tint == m_tint)
+            return;
+        m_symbol = symbol;
+        m_tint = tint;
+        update();
+    }
+
+protected:
+    void onStateChanged(State) override { update(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double scale = isDown() ? 0.94 : 1.0;
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(scale, scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_tint);
+        p.drawEllipse(QPointF(0, 0), 21, 21);
+        FocusPaint::symbol(p, QRectF(-10, -10, 20, 20), m_symbol, 16, Qt::black);
+    }
+
+private:
+    QString m_symbol;
+    QColor m_tint;
+};
+
+// Today's blocks and their count.
+class SessionsRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setCount(int n)
+    {
+        if (n == m_count)
+            return;
+        m_count = n;
+        update();
+    }
+    [[nodiscard]] QString text() const
+    {
+        return m_count == 0 ? QStringLiteral("No sessions yet") : QStringLiteral("%1 today").arg(m_count);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {160, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QSizeF blocks = FocusPaint::sessionBlocks(nullptr, {}, m_count, 8, NotchTheme::gold(), 10, 16);
+        const double y = (height() - blocks.height()) / 2;
+        FocusPaint::sessionBlocks(&p, QPointF(0, y), m_count, 8, NotchTheme::gold(), 10, 16);
+        FocusPaint::text(p, QRectF(blocks.width() + 8, 0, width() - blocks.width() - 8, height()), text(),
+                         NotchTheme::caption(), NotchTheme::secondaryLabel());
+    }
+
+private:
+    int m_count = -1;
+};
+
+// The attached event, reminder or task, with a clear button.
+class TargetRow final : public QWidget
+{
+public:
+    TargetRow(std::function<void()> clear, QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        m_clear = new PressableButton({QString(), QStringLiteral("xmark")}, NotchTheme::font(10, QFont::Bold),
+                                      NotchTheme::secondaryLabel(), std::move(clear), this);
+        m_clear->setToolTip(QStringLiteral("Clear target"));
+        layout->addWidget(m_clear);
+        setMinimumHeight(32);
+    }
+    void setTarget(const std::optional<FocusTarget> &target)
+    {
+        if (target == m_target && m_initialised)
+            return;
+        m_initialised = true;
+        m_target = target;
+        m_clear->setVisible(target.has_value());
+        update();
+    }
+    [[nodiscard]] QString title() const { return m_target ? m_target->title : QStringLiteral("No focus target"); }
+    void clickClear() { m_clear->trigger(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(0, (height() - 28) / 2.0, 28, 28);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::surface());
+        p.drawEllipse(circle);
+        FocusPaint::symbol(p, circle, m_target ? m_target->icon : QStringLiteral("scope"), 12,
+                           m_target ? NotchTheme::gold() : NotchTheme::secondaryLabel());
+        const double right = m_clear->isVisible() ? m_clear->x() - 6 : width();
+        FocusPaint::titleSubtitle(p, QRectF(38, 0, right - 38, height()), title(),
+                                  m_target ? m_target->subtitle : QStringLiteral("Select an event, reminder, or task"));
+    }
+
+private:
+    PressableButton *m_clear = nullptr;
+    std::optional<FocusTarget> m_target;
+    bool m_initialised = false;
+};
+
+} // namespace FocusUi
+
+using namespace FocusUi;
+
+namespace {
+// About one step per pixel of the 132-point dial's circumference.
+constexpr int kDialRingSteps = 400;
+} // namespace
+
+DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *phase = new QHBoxLayout;
+    phase->setSpacing(10);
+    m_phaseRow = new PhaseRow(this);
+    m_phaseRow->setMinimumHeight(34);
+    phase->addWidget(m_phaseRow, 1);
+    m_keepWorking = new ChipButton({QStringLiteral("Keep working"), QString()}, false,
+                                   [this] { m_model.continueWorking(); }, this);
+    phase->addWidget(m_keepWorking);
+    column->addLayout(phase);
+
+    auto *dial = new QHBoxLayout;
+    dial->setSpacing(10);
+    m_reset = new CircleIconButton({QStringLiteral("arrow.counterclockwise"), 38, NotchTheme::label(),
+                                    NotchTheme::surfaceStrong(), QStringLiteral("Reset")},
+                                   [this] { m_model.stop(); }, this);
+    dial->addWidget(m_reset);
+    dial->addStretch(1);
+    m_dial = new DialFace(this);
+    dial->addWidget(m_dial);
+    dial->addStretch(1);
+    m_skip = new FadingCircleButton(QStringLiteral("forward.fill"), 38, QStringLiteral("Skip"),
+                                    [this] { m_model.finishPhase(); }, this);
+    dial->addWidget(m_skip);
+    column->addLayout(dial);
+
+    m_play = new PlayButton(
+        [this] {
+            switch (m_model.status()) {
+            case PomodoroModel::Status::idle: {
+                // Re-assigning the mode picks up lengths changed in the settings meanwhile.
+                const PomodoroModel::Mode m = m_model.mode();
+                m_model.setMode(m);
+                m_model.start(m_model.minutes(m), PomodoroModel::isBreak(m) ? PomodoroModel::Phase::shortBreak
+                                                                            : PomodoroModel::Phase::focus);
+                break;
+            }
+            case PomodoroModel::Status::running:
+                m_model.pause();
+                break;
+            case PomodoroModel::Status::paused:
+                m_model.resume();
+                break;
+            }
+        },
+        this);
+    column->addWidget(m_play, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    m_sessions = new SessionsRow(this);
+    m_sessions->setMinimumHeight(16);
+    column->addWidget(m_sessions);
+    m_target = new TargetRow([this] { m_model.setFocusTarget(std::nullopt); }, this);
+    column->addWidget(m_target);
+
+    connect(&m_model, &PomodoroModel::stateChanged, this, &DialColumn::sync);
+    connect(&m_model, &PomodoroModel::sessionsChanged, this, &DialColumn::sync);
+    connect(&m_model, &PomodoroModel::remainingChanged, this, &DialColumn::syncTime);
+    sync();
+}
+
+QColor DialColumn::tint() const
+{
+    return m_model.phase() == PomodoroModel::Phase::shortBreak ? NotchTheme::positive() : NotchTheme::gold();
+}
+
+void DialColumn::syncTime()
+{
+    const bool idle = m_model.status() == PomodoroModel::Status::idle;
+    const QString text = idle ? QStringLiteral("%1m").arg(m_model.minutes(m_model.mode())) : m_model.timeString();
+    const bool running = m_model.status() == PomodoroModel::Status::running;
+    m_dial->setState(text, TimerActivity::ringStep(m_model.progress(), kDialRingSteps), tint(),
+                     running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+}
+
+void DialColumn::sync()
+{
+    const bool awaiting = m_model.awaitingChoice();
+    m_phaseRow->setState(awaiting ? QStringLiteral("checkmark.circle.fill") : PomodoroModel::symbol(m_model.mode()),
+                         awaiting ? NotchTheme::positive() : NotchTheme::gold(), PomodoroModel::title(m_model.mode()),
+                         m_model.statusText());
+    const bool showKeepWorking = awaiting && m_model.phase() == PomodoroModel::Phase::shortBreak;
+    if (m_keepWorking->isVisibleTo(this) != showKeepWorking)
+        m_keepWorking->setVisible(showKeepWorking);
+    const bool idle = m_model.status() == PomodoroModel::Status::idle;
+    if (m_skip->isEnabled() == idle)
+        m_skip->setEnabled(!idle);
+    const bool running = m_model.status() == PomodoroModel::Status::running;
+    m_play->setState(running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), tint(),
+                     running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    m_sessions->setCount(static_cast<int>(m_model.sessionsToday().size()));
+    m_target->setTarget(m_model.focusTarget());
+    syncTime();
+}
+
+QString DialColumn::dialText() const { return m_dial->text(); }
+QString DialColumn::badgeSymbol() const { return m_phaseRow->symbol(); }
+QString DialColumn::statusLine() const { return m_phaseRow->subtitle(); }
+bool DialColumn::keepWorkingShown() const { return m_keepWorking->isVisibleTo(this); }
+QString DialColumn::startButtonHelp() const { return m_play->toolTip(); }
+bool DialColumn::skipEnabled() const { return m_skip->isEnabled(); }
+QString DialColumn::sessionsText() const { return m_sessions->text(); }
+QString DialColumn::targetTitle() const { return m_target->title(); }
+int DialColumn::dialPaintCount() const { return m_dial->paintCount(); }
+void DialColumn::pressStart() { m_play->trigger(); }
+void DialColumn::pressSkip() { m_skip->trigger(); }
+void DialColumn::pressReset() { m_reset->trigger(); }
+void DialColumn::pressKeepWorking() { m_keepWorking->trigger(); }
+void DialColumn::pressClearTarget() { m_target->clickClear(); }

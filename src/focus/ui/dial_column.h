@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class PomodoroModel;
+class ChipButton;
+class CircleIconButton;
+
+namespace FocusUi {
+class PhaseRow;
+class FadingCircleButton;
+class DialFace;
+class PlayButton;
+class SessionsRow;
+class TargetRow;
+} // namespace FocusUi
+
+// The focus tool's left column: the phase, the dial with reset and skip, the start/pause
+// button, today's blocks and the focus target. A tick repaints the dial only when its text or
+// drawn ring changes.
+class DialColumn final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DialColumn(PomodoroModel &model, QWidget *parent = nullptr);
+
+    // What the column shows now (tests and screenshots).
+    [[nodiscard]] QString dialText() const;
+    [[nodiscard]] QString badgeSymbol() const;
+    [[nodiscard]] QString statusLine() const;
+    [[nodiscard]] bool keepWorkingShown() const;
+    [[nodiscard]] QString startButtonHelp() const;
+    [[nodiscard]] bool skipEnabled() const;
+    [[nodiscard]] QString sessionsText() const;
+    [[nodiscard]] QString targetTitle() const;
+    [[nodiscard]] int dialPaintCount() const;
+    void pressStart();
+    void pressSkip();
+    void pressReset();
+    void pressKeepWorking();
+    void pressClearTarget();
+
+private:
+    void sync();
+    void syncTime();
+    [[nodiscard]] QColor tint() const;
+
+    PomodoroModel &m_model;
+    FocusUi::PhaseRow *m_phaseRow = nullptr;
+    ChipButton *m_keepWorking = nullptr;
+    CircleIconButton *m_reset = nullptr;
+    FocusUi::FadingCircleButton *m_skip = nullptr;
+    FocusUi::DialFace *m_dial = nullptr;
+    FocusUi::PlayButton *m_play = nullptr;
+    FocusUi::SessionsRow *m_sessions = nullptr;
+    FocusUi::TargetRow *m_target = nullptr;
+};

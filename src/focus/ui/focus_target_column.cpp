@@ -1,0 +1,247 @@
+#include "focus/ui/focus_target_column.h"
+
+#include "components/buttons.h"
+#include "components/notch_theme.h"
+#include "focus/pomodoro_model.h"
+#include "focus/ui/focus_painters.h"
+#include "platform/clock/clock.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace FocusUi {
+
+class SectionHeader final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    [[nodiscard]] QSize sizeHint() const override { return {120, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        FocusPaint::text(p, rect(), QStringLiteral("Focus Target"), NotchTheme::sectionTitle(), NotchTheme::label());
+    }
+};
+
+class Caption final : public QWidget
+{
+public:
+    explicit Caption(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(QFontMetrics(NotchTheme::caption()).height() + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        FocusPaint::text(p, QRectF(0, 0, width(), height() - 4), QStringLiteral("Attach this timer to today's schedule."),
+                         NotchTheme::caption(), NotchTheme::secondaryLabel());
+    }
+};
+
+class EmptyNote final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double cy = height() / 2.0;
+        FocusPaint::symbol(p, QRectF(width() / 2.0 - 14, cy - 42, 28, 28), QStringLiteral("scope"), 24,
+                           NotchTheme::tertiaryLabel());
+        FocusPaint::text(p, QRectF(0, cy - 8, width(), 18), QStringLiteral("Nothing scheduled"), NotchTheme::body(),
+                         NotchTheme::secondaryLabel(), Qt::AlignCenter);
+        FocusPaint::text(p, QRectF(0, cy + 12, width(), 16), QStringLiteral("Add an event, reminder or task"),
+                         NotchTheme::caption(), NotchTheme::tertiaryLabel(), Qt::AlignCenter);
+    }
+};
+
+// One candidate: icon, texts and the Select / Selected chip.
+class CandidateRow final : public QWidget
+{
+public:
+    CandidateRow(FocusTarget target, std::function<void(bool selected)> onClick, QWidget *parent)
+        : QWidget(parent)
+        , m_target(std::move(target))
+    {
+        setFixedHeight(44);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(44, 0, 8, 0);
+        layout->addStretch(1);
+        m_select = new ProminentChip({QStringLiteral("Select"), QString()}, [onClick] { onClick(false); }, this);
+        m_selected = new ChipButton({QStringLiteral("Selected"), QString()}, false, [onClick] { onClick(true); }, this);
+        layout->addWidget(m_select);
+        layout->addWidget(m_selected);
+        m_selected->hide();
+    }
+    void setSelected(bool selected)
+    {
+        if (selected == m_isSelected)
+            return;
+        m_isSelected = selected;
+        m_select->setVisible(!selected);
+        m_selected->setVisible(selected);
+        update();
+    }
+    [[nodiscard]] QString buttonText() const { return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Select"); }
+    void click() { m_isSelected ? m_selected->trigger() : m_select->trigger(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        FocusPaint::rowBackground(p, rect(), m_isSelected, false, true);
+        const QRectF circle(8, (height() - 28) / 2.0, 28, 28);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::surface());
+        p.drawEllipse(circle);
+        FocusPaint::symbol(p, circle, m_target.icon, 12, m_isSelected ? NotchTheme::gold() : NotchTheme::label());
+        const QWidget *chip = m_isSelected ? static_cast<QWidget *>(m_selected) : m_select;
+        const double right = chip->isVisible() ? chip->x() - 6 : width() - 8;
+        FocusPaint::titleSubtitle(p, QRectF(46, 0, right - 46, height()), m_target.title, m_target.subtitle);
+    }
+
+private:
+    FocusTarget m_target;
+    ProminentChip *m_select = nullptr;
+    ChipButton *m_selected = nullptr;
+    bool m_isSelected = false;
+};
+
+} // namespace FocusUi
+
+using namespace FocusUi;
+
+FocusTargetColumn::FocusTargetColumn(PomodoroModel &model, Clock &clock, QList<FocusTargetSource *> sources,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_clock(clock)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(new SectionHeader(this), 1);
+    auto *refresh = new CircleIconButton({QStringLiteral("arrow.clockwise"), 28, NotchTheme::label(),
+                                          NotchTheme::surfaceStrong(), QStringLiteral("Refresh")},
+                                         [this] {
+                                             for (const auto &s : std::as_const(m_sources))
+                                                 if (s)
+                                                     s->refresh();
+                                         },
+                                         this);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    header->addWidget(refresh);
+    column->addLayout(header);
+    column->addWidget(new Caption(this));
+
+    m_empty = new EmptyNote(this);
+    column->addWidget(m_empty, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget(m_scroll);
+    m_list->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false); // setWidget() turns it on
+    column->addWidget(m_scroll, 1);
+
+    m_minuteTimer = m_clock.createTimer(this);
+    m_minuteTimer->setSingleShot(false);
+    m_minuteTimer->setInterval(60 * 1000);
+    connect(m_minuteTimer, &ClockTimer::timeout, this, &FocusTargetColumn::rebuild);
+    connect(&m_model, &PomodoroModel::stateChanged, this, &FocusTargetColumn::syncSelection);
+    // The day's count refreshing at midnight marks a day change too.
+    connect(&m_model, &PomodoroModel::sessionsChanged, this, &FocusTargetColumn::rebuild);
+    setSources(std::move(sources));
+}
+
+void FocusTargetColumn::setSources(QList<FocusTargetSource *> sources)
+{
+    for (const auto &s : std::as_const(m_sources))
+        if (s)
+            disconnect(s, nullptr, this, nullptr);
+    m_sources.clear();
+    for (FocusTargetSource *s : sources) {
+        m_sources.append(s);
+        connect(s, &FocusTargetSource::changed, this, &FocusTargetColumn::rebuild);
+    }
+    rebuild();
+}
+
+void FocusTargetColumn::rebuild()
+{
+    ++m_rebuilds;
+    QList<FocusCandidate> next;
+    const QDateTime now = m_clock.now();
+    for (const auto &s : std::as_const(m_sources))
+        if (s)
+            next += s->candidates(now);
+    if (next != m_candidates || m_rows.size() != next.size()) {
+        m_candidates = std::move(next);
+        qDeleteAll(m_rows);
+        m_rows.clear();
+        for (const FocusCandidate &c : std::as_const(m_candidates)) {
+            const FocusTarget target = c.target;
+            auto *row = new CandidateRow(
+                target,
+                [this, target](bool selected) { m_model.setFocusTarget(selected ? std::nullopt : std::optional(target)); },
+                m_list);
+            m_listLayout->insertWidget(m_listLayout->count() - 1, row);
+            m_rows.append(row);
+        }
+    }
+    const bool empty = m_candidates.isEmpty();
+    m_empty->setVisible(empty);
+    m_scroll->setVisible(!empty);
+    syncSelection();
+}
+
+void FocusTargetColumn::syncSelection()
+{
+    const auto &target = m_model.focusTarget();
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setSelected(target && *target == m_candidates[i].target);
+}
+
+void FocusTargetColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+    m_minuteTimer->start();
+}
+
+void FocusTargetColumn::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_minuteTimer->stop();
+}
+
+bool FocusTargetColumn::showsEmptyState() const { return m_empty->isVisibleTo(this); }
+QString FocusTargetColumn::rowButtonText(int i) const { return m_rows.at(i)->buttonText(); }
+void FocusTargetColumn::clickRow(int i) { m_rows.at(i)->click(); }
+void FocusTargetColumn::clickRefresh()
+{
+    if (auto *b = findChild<CircleIconButton *>(QStringLiteral("refresh")))
+        b->trigger();
+}

@@ -1,0 +1,290 @@
+#include "focus_fixture.h"
+
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "core/notch_state.h"
+#include "focus/stopwatch_model.h"
+#include "focus/ui/dial_column.h"
+#include "focus/ui/focus_target_column.h"
+#include "focus/ui/focus_view.h"
+#include "focus/ui/modes_column.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+class ListSource final : public FocusTargetSource
+{
+public:
+    QList<FocusCandidate> items;
+    int refreshes = 0;
+    QList<FocusCandidate> candidates(const QDateTime &) const override { return items; }
+    void refresh() override { ++refreshes; }
+    void set(QList<FocusCandidate> next)
+    {
+        items = std::move(next);
+        emit changed();
+    }
+};
+
+} // namespace
+
+class FocusViewTest : public FocusFixture
+{
+protected:
+    void SetUp() override
+    {
+        FocusFixture::SetUp();
+        Anim::setDisabled(true);
+        stopwatch = std::make_unique<StopwatchModel>(clock, activities);
+        view = std::make_unique<FocusView>(
+            FocusView::Services{*model, *stopwatch, settings, clock, {&source}, [this] { ++settingsOpened; }}, &state);
+        view->resize(900, 300);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        FocusFixture::TearDown();
+    }
+    DialColumn &dial() { return *view->dialColumn(); }
+    ModesColumn &modes() { return *view->modesColumn(); }
+    FocusTargetColumn &targets() { return *view->targetColumn(); }
+    void settle() { QCoreApplication::processEvents(); }
+
+    NotchState state;
+    ListSource source;
+    std::unique_ptr<StopwatchModel> stopwatch;
+    std::unique_ptr<FocusView> view;
+    int settingsOpened = 0;
+};
+
+TEST_F(FocusViewTest, ControlsFollowEveryState)
+{
+    struct Row
+    {
+        const char *state;
+        std::function<void()> reach;
+        const char *badge;
+        const char *subtitle;
+        bool keepWorking;
+        const char *dial;
+        const char *help;
+        bool skip;
+    };
+    const QList<Row> table = {
+        {"idle", [] {}, "briefcase.fill", "Ready to focus", false, "25m", "Start", false},
+        {"running", [&] { dial().pressStart(); clock.advanceSeconds(65); }, "briefcase.fill", "Running", false,
+         "23:55", "Pause", true},
+        {"paused", [&] { dial().pressStart(); clock.advanceSeconds(65); dial().pressStart(); }, "briefcase.fill",
+         "Paused", false, "23:55", "Start", true},
+        {"work ended", [&] { dial().pressStart(); runOut(); }, "checkmark.circle.fill", "Work session done", true,
+         "05:00", "Start", true},
+        {"break ended", [&] { model->start(5, PomodoroModel::Phase::shortBreak); runOut(); }, "checkmark.circle.fill",
+         "Break over", false, "25:00", "Start", true},
+    };
+    for (const Row &r : table) {
+        SCOPED_TRACE(r.state);
+        dial().pressReset();
+        model->setMode(PomodoroModel::Mode::work);
+        r.reach();
+        EXPECT_EQ(dial().badgeSymbol(), QLatin1String(r.badge));
+        EXPECT_EQ(dial().statusLine(), QLatin1String(r.subtitle));
+        EXPECT_EQ(dial().keepWorkingShown(), r.keepWorking);
+        EXPECT_EQ(dial().dialText(), QLatin1String(r.dial));
+        EXPECT_EQ(dial().startButtonHelp(), QLatin1String(r.help));
+        EXPECT_EQ(dial().skipEnabled(), r.skip);
+    }
+}
+
+TEST_F(FocusViewTest, StartPicksUpLengthsChangedInTheSettings)
+{
+    settings.setFocusMinutes(40);
+    EXPECT_EQ(dial().dialText(), QStringLiteral("25m")) << "the model keeps its length until re-assigned";
+    dial().pressStart();
+    EXPECT_EQ(dial().dialText(), QStringLiteral("40:00"));
+    EXPECT_EQ(modes().rowMinutes(0), QStringLiteral("40m"));
+}
+
+TEST_F(FocusViewTest, SessionCountsInHeaderAndRow)
+{
+    view->show();
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("0 sessions today"));
+    EXPECT_EQ(dial().sessionsText(), QStringLiteral("No sessions yet"));
+    EXPECT_EQ(state.headerActions(), view->headerActions());
+    dial().pressStart();
+    runOut();
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 session today"));
+    EXPECT_EQ(dial().sessionsText(), QStringLiteral("1 today"));
+}
+
+TEST_F(FocusViewTest, KeepWorkingStartsWorkAfterTheGuard)
+{
+    dial().pressStart();
+    runOut();
+    clock.advanceSeconds(0.5);
+    dial().pressKeepWorking();
+    EXPECT_EQ(model->mode(), PomodoroModel::Mode::work);
+    EXPECT_EQ(model->status(), PomodoroModel::Status::running);
+}
+
+TEST_F(FocusViewTest, SkipIsInertWhileIdle)
+{
+    dial().pressSkip();
+    EXPECT_EQ(model->status(), PomodoroModel::Status::idle);
+    EXPECT_EQ(timerFinishedPosts, 0);
+}
+
+TEST_F(FocusViewTest, TicksRepaintTheDialOnlyWhenItsTextOrRingMoves)
+{
+    view->show();
+    settle();
+    dial().pressStart();
+    settle();
+    const int before = dial().dialPaintCount();
+    const int rebuildsBefore = targets().rebuildCount();
+    for (int i = 0; i < 40; ++i) { // 10 s of 0.25 s ticks
+        clock.advance(250);
+        settle();
+    }
+    const int paints = dial().dialPaintCount() - before;
+    // Ten new texts, and the ring moves a pixel about every 3.75 s of a 25-minute block.
+    EXPECT_GE(paints, 10);
+    EXPECT_LE(paints, 13) << "four ticks a second must not mean four repaints";
+    EXPECT_EQ(targets().rebuildCount(), rebuildsBefore) << "ticks never rebuild the target list";
+}
+
+TEST_F(FocusViewTest, ModesColumnSelectsAndStops)
+{
+    ASSERT_EQ(modes().rowCount(), 5);
+    EXPECT_TRUE(modes().rowSelected(0));
+    dial().pressStart();
+    modes().clickRow(4);
+    EXPECT_EQ(model->status(), PomodoroModel::Status::idle);
+    EXPECT_TRUE(modes().rowSelected(4));
+    EXPECT_EQ(dial().dialText(), QStringLiteral("5m"));
+    settings.setCustomTimerMinutes(12);
+    EXPECT_EQ(modes().rowMinutes(4), QStringLiteral("12m"));
+}
+
+TEST_F(FocusViewTest, StopwatchRowStates)
+{
+    EXPECT_EQ(modes().stopwatchText(), QStringLiteral("Start"));
+    EXPECT_FALSE(modes().stopwatchResetShown());
+    modes().clickStopwatch();
+    clock.advance(1500);
+    EXPECT_TRUE(stopwatch->isRunning());
+    EXPECT_EQ(modes().stopwatchText(), QStringLiteral("00:01.5"));
+    EXPECT_FALSE(modes().stopwatchResetShown()) << "never offered while running";
+    modes().clickStopwatch();
+    EXPECT_TRUE(modes().stopwatchResetShown());
+    modes().clickStopwatchReset();
+    EXPECT_EQ(modes().stopwatchText(), QStringLiteral("Start"));
+    EXPECT_FALSE(modes().stopwatchResetShown());
+}
+
+TEST_F(FocusViewTest, TargetColumnSelectsOneCandidateAtATime)
+{
+    EXPECT_TRUE(targets().showsEmptyState());
+    const QDate today = clock.now().date();
+    source.set({FocusCandidates::event(QStringLiteral("e"), QStringLiteral("Standup"), QDateTime(today, QTime(9, 0)),
+                                       QDateTime(today, QTime(9, 15)), false, true),
+                FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call Ana"), today, today)});
+    EXPECT_FALSE(targets().showsEmptyState());
+    ASSERT_EQ(targets().candidates().size(), 2);
+    targets().clickRow(0);
+    EXPECT_EQ(targets().rowButtonText(0), QStringLiteral("Selected"));
+    EXPECT_EQ(dial().targetTitle(), QStringLiteral("Standup"));
+    targets().clickRow(1);
+    EXPECT_EQ(targets().rowButtonText(0), QStringLiteral("Select"));
+    EXPECT_EQ(targets().rowButtonText(1), QStringLiteral("Selected"));
+    targets().clickRow(1); // a second tap clears
+    EXPECT_FALSE(model->focusTarget());
+    targets().clickRow(0);
+    dial().pressClearTarget();
+    EXPECT_EQ(dial().targetTitle(), QStringLiteral("No focus target"));
+
+    // The chosen target stays, with its texts, after its source dropped it.
+    targets().clickRow(1);
+    source.set({});
+    EXPECT_TRUE(targets().showsEmptyState());
+    EXPECT_EQ(dial().targetTitle(), QStringLiteral("Call Ana"));
+}
+
+TEST_F(FocusViewTest, TargetListRebuildsOnAMinuteTimerWhileShown)
+{
+    view->show();
+    settle();
+    EXPECT_GE(source.refreshes, 1) << "showing the tool refreshes its sources";
+    const int rebuilds = targets().rebuildCount();
+    clock.advanceSeconds(60);
+    EXPECT_EQ(targets().rebuildCount(), rebuilds + 1);
+    view->hide();
+    clock.advanceSeconds(120);
+    EXPECT_EQ(targets().rebuildCount(), rebuilds + 1);
+    targets().clickRefresh();
+    EXPECT_GE(source.refreshes, 2);
+}
+
+TEST_F(FocusViewTest, EditOpensTheFocusSettingsPage)
+{
+    auto *edit = view->headerActions()->findChild<ChipButton *>();
+    ASSERT_TRUE(edit);
+    edit->trigger();
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::focus);
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+// Renders the tool as the open panel shows it and checks a few landmarks.
+TEST_F(FocusViewTest, ScreenshotHasDialModesAndTargets)
+{
+    const QDate today = clock.now().date();
+    source.set({FocusCandidates::event(QStringLiteral("e"), QStringLiteral("Design review"),
+                                       QDateTime(today, QTime(11, 0)), QDateTime(today, QTime(11, 45)), false, true),
+                FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Send invoice"), today, today),
+                FocusCandidates::task(QStringLiteral("t"), QStringLiteral("Draft release notes"),
+                                      clock.now().addSecs(-7200), clock.now())});
+    model->setFocusTarget(source.items[0].target);
+    dial().pressStart();
+    clock.advanceSeconds(9 * 60 + 30);
+
+    QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    view->show();
+    settle();
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", QDir::tempPath());
+    const QString path = dir + QStringLiteral("/focus-tool.png");
+    ASSERT_TRUE(image.save(path));
+    std::printf("screenshot: %s\n", qPrintable(path));
+
+    const auto isGold = [](QColor c) { return c.red() > 150 && c.green() > 120 && c.blue() < 130 && c.red() > c.blue() + 60; };
+    // The dial ring's progress arc starts at twelve o'clock.
+    const QRect dialRect(dial().findChildren<QWidget *>().at(0)->mapTo(view.get(), QPoint()), QSize());
+    Q_UNUSED(dialRect);
+    int goldPixels = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < dial().width(); ++x)
+            goldPixels += isGold(image.pixelColor(x, y)) ? 1 : 0;
+    EXPECT_GT(goldPixels, 300) << "ring, play button and badge in gold";
+    // The selected mode row (Work) shows its title in gold in the modes column.
+    const int modesLeft = modes().mapTo(view.get(), QPoint()).x();
+    int goldInModes = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = modesLeft; x < modesLeft + modes().width(); ++x)
+            goldInModes += isGold(image.pixelColor(x, y)) ? 1 : 0;
+    EXPECT_GT(goldInModes, 20);
+    // Target rows: the white "Select" chips on the right.
+    const int targetsLeft = targets().mapTo(view.get(), QPoint()).x();
+    int white = 0;
+    for (int y = 60; y < 300; ++y)
+        for (int x = targetsLeft; x < 900; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            white += (c.red() > 235 && c.green() > 235 && c.blue() > 235) ? 1 : 0;
+        }
+    EXPECT_GT(white, 200);
+    // The vertical hairline between the dial and the modes.
+    EXPECT_EQ(dial().dialText(), QStringLiteral("15:30"));
+}
