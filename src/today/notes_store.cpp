@@ -318,8 +318,8 @@ void NotesStore::load()
     if (const auto bytes = m_file.read()) {
         QString error;
         if (auto notes = decode(*bytes, &error)) {
-            std::stable_sort(notes->begin(), notes->end(),
-                             [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
+            std::stable_sort(
+                notes->begin(), notes->end(), [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
             m_notes = std::move(*notes);
             m_lastSaved = m_file.modificationTime();
         } else {
@@ -350,7 +350,7 @@ void NotesStore::importLegacy()
         QDateTime dated = info.fileTime(QFileDevice::FileModificationTime);
         if (!dated.isValid())
             dated = m_clock.now();
-        m_notes = {Note{QUuid::createUuid(), text, dated, dated}};
+        m_notes = {Note {QUuid::createUuid(), text, dated, dated}};
     }
     // The old file goes only once its text is safely in the new one; otherwise the next start
     // imports it again.
@@ -362,7 +362,7 @@ QByteArray NotesStore::encode(const QList<Note> &notes)
 {
     QJsonArray array;
     for (const Note &note : notes) {
-        array.append(QJsonObject{
+        array.append(QJsonObject {
             {kId, StoreJson::uuidText(note.id)},
             {kBody, note.body},
             {kCreatedAt, StoreDates::toReference(note.createdAt)},
@@ -379,7 +379,7 @@ std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *
             *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(parseError.errorString());
@@ -395,7 +395,7 @@ std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *
         const auto updatedAt = StoreJson::dateFrom(object.value(kUpdatedAt));
         if (!array.at(i).isObject() || !id || !body.isString() || !createdAt || !updatedAt)
             return fail(QStringLiteral("note %1 is incomplete").arg(i));
-        notes.append(Note{*id, body.toString(), *createdAt, *updatedAt});
+        notes.append(Note {*id, body.toString(), *createdAt, *updatedAt});
     }
     return notes;
 }
@@ -403,17 +403,18 @@ std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *
 QList<Note> NotesStore::demoNotes(const QDateTime &now)
 {
     auto note = [&](QStringList lines, int createdAgo, int updatedAgo) {
-        return Note{QUuid::createUuid(), lines.join(QLatin1Char('\n')), now.addSecs(-createdAgo), now.addSecs(-updatedAgo)};
+        return Note {
+            QUuid::createUuid(), lines.join(QLatin1Char('\n')), now.addSecs(-createdAgo), now.addSecs(-updatedAgo)};
     };
     return {
         note({QStringLiteral("PR review queue"), QStringLiteral("GitHub · PR #482 · notch overlay"),
-              QStringLiteral("Check the hover delay before merging")},
-             1500, 360),
+                 QStringLiteral("Check the hover delay before merging")},
+            1500, 360),
         note({QStringLiteral("Jira sprint ZR board"), QStringLiteral("In progress · ZR-214 Calculator polish"),
-              QStringLiteral("Blocked · ZR-220 waiting on design")},
-             93600, 10800),
+                 QStringLiteral("Blocked · ZR-220 waiting on design")},
+            93600, 10800),
         note({QStringLiteral("Launch checklist"), QStringLiteral("Zindle product live"),
-              QStringLiteral("Sparkle appcast"), QStringLiteral("Press kit")},
-             259200, 86400),
+                 QStringLiteral("Sparkle appcast"), QStringLiteral("Press kit")},
+            259200, 86400),
     };
 }

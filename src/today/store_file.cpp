@@ -12,8 +12,7 @@
 
 StoreFile::StoreFile(QString path)
     : m_path(std::move(path))
-{
-}
+{ }
 
 std::optional<QByteArray> StoreFile::read()
 {
@@ -50,8 +49,7 @@ void StoreFile::keepAside(const QDateTime &now, const QString &reason)
     if (QFile::rename(m_path, aside)) {
         m_state = LoadState::undecodable;
         m_keptAside = aside;
-        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason),
-                 qPrintable(aside));
+        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason), qPrintable(aside));
     } else {
         m_state = LoadState::unreadable;
         m_readError = QStringLiteral("could not be decoded (%1) nor moved aside").arg(reason);
@@ -62,7 +60,8 @@ void StoreFile::keepAside(const QDateTime &now, const QString &reason)
 Result<> StoreFile::write(const QByteArray &bytes)
 {
     if (m_state == LoadState::unreadable)
-        return Result<>::failure(QStringLiteral("%1 could not be read (%2) and is left as it is").arg(m_path, m_readError));
+        return Result<>::failure(
+            QStringLiteral("%1 could not be read (%2) and is left as it is").arg(m_path, m_readError));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

@@ -20,7 +20,6 @@ const QString kCompletedAt = QStringLiteral("completedAt");
 
 } // namespace
 
-
 TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -109,7 +108,7 @@ QByteArray TaskStore::encode(const QList<TodoItem> &items)
 {
     QJsonArray array;
     for (const TodoItem &item : items) {
-        QJsonObject object{
+        QJsonObject object {
             {kId, StoreJson::uuidText(item.id)},
             {kTitle, item.title},
             {kIsDone, item.isDone},
@@ -129,7 +128,7 @@ std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QStrin
             *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(parseError.errorString());
@@ -145,7 +144,7 @@ std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QStrin
         const auto createdAt = StoreJson::dateFrom(object.value(kCreatedAt));
         if (!array.at(i).isObject() || !id || !title.isString() || !isDone.isBool() || !createdAt)
             return fail(QStringLiteral("task %1 is incomplete").arg(i));
-        TodoItem item{*id, title.toString(), isDone.toBool(), *createdAt, std::nullopt};
+        TodoItem item {*id, title.toString(), isDone.toBool(), *createdAt, std::nullopt};
         const QJsonValue completedAt = object.value(kCompletedAt);
         if (!completedAt.isUndefined() && !completedAt.isNull()) {
             const auto date = StoreJson::dateFrom(completedAt);
@@ -161,7 +160,7 @@ std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QStrin
 QList<TodoItem> TaskStore::demoItems(const QDateTime &now)
 {
     auto item = [&](const char *title, bool done, int createdAgo, int completedAgo) {
-        TodoItem t{QUuid::createUuid(), QString::fromUtf8(title), done, now.addSecs(-createdAgo), std::nullopt};
+        TodoItem t {QUuid::createUuid(), QString::fromUtf8(title), done, now.addSecs(-createdAgo), std::nullopt};
         if (done)
             t.completedAt = now.addSecs(-completedAgo);
         return t;

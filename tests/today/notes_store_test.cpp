@@ -20,7 +20,7 @@ const QDateTime kStart(QDate(2026, 3, 2), QTime(10, 0));
 
 Note withBody(const QString &body)
 {
-    return Note{QUuid::createUuid(), body, kStart, kStart};
+    return Note {QUuid::createUuid(), body, kStart, kStart};
 }
 
 TEST(NoteText, TitleAndPreview)
@@ -77,14 +77,14 @@ TEST(NoteText, WordsAndCharacters)
 
 struct NotesStoreTest : ::testing::Test
 {
-    ManualClock clock{kStart};
+    ManualClock clock {kStart};
     QString dir = testenv::freshDir(QStringLiteral("notes"));
     QString path = dir + QStringLiteral("/notes.json");
     QString legacy = dir + QStringLiteral("/notes.md");
 
     std::unique_ptr<NotesStore> open(bool demo = false)
     {
-        return std::make_unique<NotesStore>(clock, NotesStore::Options{path, legacy, demo, false});
+        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, demo, false});
     }
     QJsonArray fileArray() const { return QJsonDocument::fromJson(testenv::readFile(path)).array(); }
 };
@@ -171,16 +171,16 @@ TEST_F(NotesStoreTest, LoadSortsNewestFirstAndKeepsTies)
     QStringList bodies;
     for (const Note &note : store->notes())
         bodies << note.title();
-    EXPECT_EQ(bodies, (QStringList{"Newest", "Tie first", "Tie second", "Oldest"}));
+    EXPECT_EQ(bodies, (QStringList {"Newest", "Tie first", "Tie second", "Oldest"}));
     EXPECT_EQ(store->selectedId(), store->notes().first().id);
     EXPECT_EQ(store->lastSaved(), QFileInfo(path).fileTime(QFileDevice::FileModificationTime));
     EXPECT_EQ(store->notes().at(1).preview(), QStringLiteral("second line"));
     store->saveNow();
     const QJsonObject written = fileArray().at(0).toObject();
-    EXPECT_EQ(written.keys(), (QStringList{"body", "createdAt", "id", "updatedAt"}));
+    EXPECT_EQ(written.keys(), (QStringList {"body", "createdAt", "id", "updatedAt"}));
     EXPECT_DOUBLE_EQ(written.value("createdAt").toDouble(), 800000500.5);
-    EXPECT_EQ(fileArray().at(2).toObject().value("id").toString(),
-              QStringLiteral("0B6F7E1A-1111-4C55-9F0A-2E7B8D4C1A04"));
+    EXPECT_EQ(
+        fileArray().at(2).toObject().value("id").toString(), QStringLiteral("0B6F7E1A-1111-4C55-9F0A-2E7B8D4C1A04"));
 }
 
 TEST_F(NotesStoreTest, LegacyFileIsImportedOnce)

@@ -43,8 +43,12 @@ TEST(NotesPageText, SavedText)
         qint64 ago;
         QString text;
     } cases[] = {
-        {-30, "Saved just now"}, {0, "Saved just now"}, {59, "Saved just now"},
-        {60, "Saved 1 minute ago"}, {5 * 60 + 20, "Saved 5 minutes ago"}, {3600, "Saved 1 hour ago"},
+        {-30, "Saved just now"},
+        {0, "Saved just now"},
+        {59, "Saved just now"},
+        {60, "Saved 1 minute ago"},
+        {5 * 60 + 20, "Saved 5 minutes ago"},
+        {3600, "Saved 1 hour ago"},
         {14 * 3600 + 60, "Saved 14 hours ago"},
     };
     for (const Case &c : cases)
@@ -65,9 +69,9 @@ TEST(NotesPageText, RowWhen)
 
 struct NotesPageTest : ::testing::Test
 {
-    ManualClock clock{kNow};
+    ManualClock clock {kNow};
     QString dir = testenv::freshDir(QStringLiteral("notes-page"));
-    NotesStore store{clock, {dir + "/notes.json", dir + "/notes.md", false, false}};
+    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", false, false}};
     NotchState state;
     std::unique_ptr<NotesView> view;
 
@@ -198,7 +202,7 @@ TEST_F(NotesPageTest, LeavingPrunesBlanksAndSavesAtOnce)
 
 TEST(NotesPageDemo, SampleNotes)
 {
-    ManualClock clock{kNow};
+    ManualClock clock {kNow};
     NotesStore store(clock, {QString(), QString(), true, false});
     NotchState state;
     NotesView view(store, state, clock);

@@ -19,7 +19,7 @@ namespace {
 struct RemindersPageTest : ::testing::Test
 {
     CalendarWorld w;
-    RemindersService service{w.backend, w.clock, {}};
+    RemindersService service {w.backend, w.clock, {}};
     NotchState state;
     int opened = 0;
     std::unique_ptr<RemindersView> view;
@@ -29,7 +29,7 @@ struct RemindersPageTest : ::testing::Test
 
     CalendarReminder reminder(const QString &id, std::optional<QDateTime> due)
     {
-        return CalendarReminder{QStringLiteral("list/") + id, id, due, due.has_value(), false};
+        return CalendarReminder {QStringLiteral("list/") + id, id, due, due.has_value(), false};
     }
     void publish(QList<CalendarReminder> list)
     {
@@ -63,7 +63,8 @@ TEST_F(RemindersPageTest, AccessPrompts)
     EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
     EXPECT_EQ(view->prompt()->button()->text(), QStringLiteral("Allow Reminders access"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
-    for (const CalendarAccess access : {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
+    for (const CalendarAccess access :
+        {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
         w.backend.setReminderAccess(access);
         service.refreshIfAuthorized();
         ASSERT_NE(view->prompt(), nullptr);
@@ -79,7 +80,7 @@ TEST_F(RemindersPageTest, NothingToDo)
     EXPECT_EQ(view->prompt(), nullptr);
     EXPECT_EQ(view->emptyState()->text(), QStringLiteral("No reminders"));
     EXPECT_EQ(view->emptyState()->subtitle(), QStringLiteral("All caught up for today!"));
-    EXPECT_EQ(view->statValues(), (QList<int>{0, 0, 0}));
+    EXPECT_EQ(view->statValues(), (QList<int> {0, 0, 0}));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("All caught up for today!"));
 }
 
@@ -94,7 +95,7 @@ TEST_F(RemindersPageTest, BucketsDueLinesAndSubtitle)
         reminder("undated", std::nullopt),
     });
     show();
-    EXPECT_EQ(view->statValues(), (QList<int>{2, 1, 2}));
+    EXPECT_EQ(view->statValues(), (QList<int> {2, 1, 2}));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("5 to do · 2 overdue"));
     EXPECT_EQ(row("yesterday")->dueLine()->text(), QStringLiteral("Overdue · Mar 1, 2026"));
     EXPECT_TRUE(ReminderRow::isOverdue(row("yesterday")->reminder(), now));
@@ -114,9 +115,9 @@ TEST_F(RemindersPageTest, TickingCompletesOnlyOnceSaved)
     show();
     row("a")->tickButton()->trigger();
     w.backend.flush();
-    EXPECT_EQ(w.backend.completed(), (QStringList{"list/a"}));
+    EXPECT_EQ(w.backend.completed(), (QStringList {"list/a"}));
     EXPECT_EQ(view->rows().size(), 1);
-    EXPECT_EQ(view->statValues(), (QList<int>{0, 0, 1}));
+    EXPECT_EQ(view->statValues(), (QList<int> {0, 0, 1}));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 to do"));
 
     // A save that fails leaves the row and says so.
@@ -137,7 +138,7 @@ TEST_F(RemindersPageTest, QuickAddAndOpenTheApplication)
     edit->setText(QStringLiteral("  Call the plumber "));
     QTest::keyClick(edit, Qt::Key_Return);
     w.backend.flush();
-    EXPECT_EQ(w.backend.added(), (QStringList{"Call the plumber"}));
+    EXPECT_EQ(w.backend.added(), (QStringList {"Call the plumber"}));
     EXPECT_TRUE(edit->text().isEmpty());
     view->openButton()->trigger();
     EXPECT_EQ(opened, 1);

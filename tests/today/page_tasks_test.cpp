@@ -19,9 +19,9 @@ const QDateTime kNow(QDate(2026, 3, 2), QTime(15, 0));
 
 struct TasksPageTest : ::testing::Test
 {
-    ManualClock clock{kNow};
+    ManualClock clock {kNow};
     QString path = testenv::freshDir(QStringLiteral("tasks-page")) + QStringLiteral("/tasks.json");
-    TaskStore store{clock, {path, false}};
+    TaskStore store {clock, {path, false}};
     NotchState state;
     std::unique_ptr<TasksView> view;
 
@@ -67,7 +67,7 @@ TEST_F(TasksPageTest, QuickAddTrimsAndKeepsBlankInput)
     show();
     submit(QStringLiteral("  first  "));
     submit(QStringLiteral("second"));
-    EXPECT_EQ(titles(view->openRows()), (QStringList{"second", "first"}));
+    EXPECT_EQ(titles(view->openRows()), (QStringList {"second", "first"}));
     submit(QStringLiteral("   "));
     EXPECT_EQ(store.items().size(), 2);
     EXPECT_EQ(view->addField()->lineEdit()->text(), QStringLiteral("   "));
@@ -99,14 +99,13 @@ TEST_F(TasksPageTest, DoneSectionShowsSixAndClearsAll)
     for (int i = 2; i < 10; ++i)
         store.toggle(store.items().at(i));
     show();
-    EXPECT_EQ(titles(view->doneRows()),
-              (QStringList{"task 8", "task 7", "task 6", "task 5", "task 4", "task 3"}));
+    EXPECT_EQ(titles(view->doneRows()), (QStringList {"task 8", "task 7", "task 6", "task 5", "task 4", "task 3"}));
     EXPECT_EQ(view->doneLineText(), QStringLiteral("8 of 10 done"));
     savePageShot(view.get(), QStringLiteral("tasks"));
 
     // Unchecking a done task returns it to its stored place, not to the top.
     view->doneRows().at(1)->checkButton()->trigger(); // task 7
-    EXPECT_EQ(titles(view->openRows()), (QStringList{"task 10", "task 9", "task 7"}));
+    EXPECT_EQ(titles(view->openRows()), (QStringList {"task 10", "task 9", "task 7"}));
 
     view->clearButton()->trigger();
     EXPECT_EQ(store.items().size(), 3);
@@ -128,13 +127,13 @@ TEST_F(TasksPageTest, TrashShowsUnderThePointerAndDeletes)
     QApplication::sendEvent(row, &leave);
     EXPECT_TRUE(row->trashButton()->isHidden());
     row->trashButton()->trigger();
-    EXPECT_EQ(titles(view->openRows()), (QStringList{"keep"}));
+    EXPECT_EQ(titles(view->openRows()), (QStringList {"keep"}));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 open · 0 done today"));
 }
 
 TEST(TasksPageDemo, SampleDay)
 {
-    ManualClock clock{kNow};
+    ManualClock clock {kNow};
     TaskStore store(clock, {QString(), true});
     NotchState state;
     TasksView view(store, state, clock);

@@ -19,7 +19,7 @@ using Occurrence = TodayView::Occurrence;
 struct TodayPageTest : ::testing::Test
 {
     CalendarWorld w;
-    CalendarService service{w.backend, w.clock, w.settings, w.center, {}};
+    CalendarService service {w.backend, w.clock, w.settings, w.center, {}};
     NotchState state;
     QStringList calls;
     std::unique_ptr<TodayView> view;
@@ -35,8 +35,8 @@ struct TodayPageTest : ::testing::Test
     }
     void show()
     {
-        JoinActions actions{[this] { calls << QStringLiteral("recorded"); },
-                            [this](const QUrl &url) { calls << QStringLiteral("open ") + url.toString(); }};
+        JoinActions actions {[this] { calls << QStringLiteral("recorded"); },
+            [this](const QUrl &url) { calls << QStringLiteral("open ") + url.toString(); }};
         view = std::make_unique<TodayView>(service, state, w.clock, actions);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
@@ -62,7 +62,8 @@ TEST_F(TodayPageTest, AccessPrompts)
         const char *text;
         const char *button;
     } cases[] = {
-        {CalendarAccess::notDetermined, "See today's events without leaving what you're doing.", "Allow Calendar access"},
+        {CalendarAccess::notDetermined, "See today's events without leaving what you're doing.",
+            "Allow Calendar access"},
         {CalendarAccess::denied, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
         {CalendarAccess::restricted, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
         {CalendarAccess::writeOnly, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
@@ -99,7 +100,7 @@ TEST_F(TodayPageTest, SubtitleCountsEveryEvent)
 {
     EXPECT_EQ(TodayView::subtitle({w.meeting("a", 60)}, w.clock.now()), QStringLiteral("Monday, Mar 2 · 1 event left"));
     EXPECT_EQ(TodayView::subtitle({w.allDay("x"), w.meeting("a", -60), w.meeting("b", 60)}, w.clock.now()),
-              QStringLiteral("Monday, Mar 2 · 3 events left"));
+        QStringLiteral("Monday, Mar 2 · 3 events left"));
 }
 
 TEST_F(TodayPageTest, SelectionOrder)
@@ -108,19 +109,19 @@ TEST_F(TodayPageTest, SelectionOrder)
     CalendarEvent second = first; // a second occurrence of the same event
     second.start = first.start.addSecs(3 * 3600);
     second.end = second.start.addSecs(1800);
-    const QList<CalendarEvent> events{w.allDay("holiday"), first, w.meeting("review", 7200), second};
-    const Occurrence secondOcc{first.identifier, second.start};
+    const QList<CalendarEvent> events {w.allDay("holiday"), first, w.meeting("review", 7200), second};
+    const Occurrence secondOcc {first.identifier, second.start};
     const struct
     {
         std::optional<Occurrence> tapped, headsUp;
         int expected;
     } cases[] = {
-        {std::nullopt, std::nullopt, 1},                                      // first timed event
-        {std::nullopt, Occurrence{"cal/review", std::nullopt}, 2},            // the announced meeting
-        {std::nullopt, secondOcc, 3},                                         // identifier and start first
-        {Occurrence{"cal/holiday", std::nullopt}, Occurrence{"cal/review", std::nullopt}, 0}, // a tap wins
-        {Occurrence{"cal/gone", std::nullopt}, Occurrence{"cal/review", std::nullopt}, 1},    // no heads-up fallback
-        {Occurrence{first.identifier, first.start.addSecs(60)}, std::nullopt, 1}, // moved: identifier alone
+        {std::nullopt, std::nullopt, 1}, // first timed event
+        {std::nullopt, Occurrence {"cal/review", std::nullopt}, 2}, // the announced meeting
+        {std::nullopt, secondOcc, 3}, // identifier and start first
+        {Occurrence {"cal/holiday", std::nullopt}, Occurrence {"cal/review", std::nullopt}, 0}, // a tap wins
+        {Occurrence {"cal/gone", std::nullopt}, Occurrence {"cal/review", std::nullopt}, 1}, // no heads-up fallback
+        {Occurrence {first.identifier, first.start.addSecs(60)}, std::nullopt, 1}, // moved: identifier alone
     };
     for (const auto &c : cases)
         EXPECT_EQ(TodayView::selectedIndex(events, c.tapped, c.headsUp), c.expected);
@@ -211,7 +212,7 @@ TEST_F(TodayPageTest, JoiningRecordsTheMeetingBeforeOpeningTheLink)
     publish({withLink(w.meeting("standup", 120))});
     show();
     view->rows().first()->joinButton()->trigger();
-    EXPECT_EQ(calls, (QStringList{"recorded", "open https://us02web.zoom.us/j/123456789"}));
+    EXPECT_EQ(calls, (QStringList {"recorded", "open https://us02web.zoom.us/j/123456789"}));
     calls.clear();
     view->detailJoinButton()->trigger();
     EXPECT_EQ(calls.size(), 2);
@@ -248,7 +249,7 @@ TEST(TodayPageDemo, SampleDay)
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;
-    TodayView view(service, state, w.clock, JoinActions{});
+    TodayView view(service, state, w.clock, JoinActions {});
     view.resize(860, 260);
     QCursor::setPos(5000, 5000);
     view.show();

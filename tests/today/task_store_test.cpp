@@ -29,11 +29,11 @@ QStringList corruptCopies(const QString &dir)
 
 struct TaskStoreTest : ::testing::Test
 {
-    ManualClock clock{kStart};
+    ManualClock clock {kStart};
     QString dir = testenv::freshDir(QStringLiteral("tasks"));
     QString path = dir + QStringLiteral("/tasks.json");
 
-    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options{path, false}); }
+    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options {path, false}); }
 };
 
 TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
@@ -46,7 +46,7 @@ TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
     const QJsonArray array = fileArray(path);
     ASSERT_EQ(array.size(), 1);
     const QJsonObject task = array.at(0).toObject();
-    EXPECT_EQ(task.keys(), (QStringList{"createdAt", "id", "isDone", "title"})) << "no completedAt while open";
+    EXPECT_EQ(task.keys(), (QStringList {"createdAt", "id", "isDone", "title"})) << "no completedAt while open";
     EXPECT_EQ(task.value("title").toString(), QStringLiteral("  Buy milk ")) << "stored as given";
     EXPECT_EQ(task.value("isDone"), QJsonValue(false));
     const QString id = task.value("id").toString();
@@ -67,8 +67,8 @@ TEST_F(TaskStoreTest, ReadsFixtureWithNullAndMissingCompletionAndUnknownKeys)
     EXPECT_FALSE(first.completedAt);
     EXPECT_TRUE(store->items().at(1).isDone);
     EXPECT_FALSE(store->items().at(1).completedAt) << "null gives no date";
-    EXPECT_EQ(store->items().at(2).completedAt,
-              QDateTime::fromMSecsSinceEpoch((800001234LL + 978307200LL) * 1000 + 500));
+    EXPECT_EQ(
+        store->items().at(2).completedAt, QDateTime::fromMSecsSinceEpoch((800001234LL + 978307200LL) * 1000 + 500));
     EXPECT_EQ(store->openItems().size(), 1);
     EXPECT_EQ(store->doneItems().size(), 2);
 
@@ -105,9 +105,8 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TaskStoreBadFile,
-                         ::testing::Values("missing_created.json", "bad_id.json", "braced_id.json",
-                                           "string_done.json", "bad_completed.json", "not_a_list.json",
-                                           "truncated.json", "stray_value.json"));
+    ::testing::Values("missing_created.json", "bad_id.json", "braced_id.json", "string_done.json", "bad_completed.json",
+        "not_a_list.json", "truncated.json", "stray_value.json"));
 
 TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
 {
@@ -148,7 +147,7 @@ TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
 
     // Toggling an unknown task writes nothing; deleting one and clearing nothing still rewrite.
     QFile::remove(path);
-    TodoItem unknown{QUuid::createUuid(), QStringLiteral("gone"), false, clock.now(), std::nullopt};
+    TodoItem unknown {QUuid::createUuid(), QStringLiteral("gone"), false, clock.now(), std::nullopt};
     store->toggle(unknown);
     EXPECT_FALSE(QFile::exists(path));
     store->remove(unknown);
@@ -164,7 +163,7 @@ TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
     QStringList titles;
     for (const TodoItem &item : store->items())
         titles << item.title;
-    EXPECT_EQ(titles, (QStringList{"D", "A"}));
+    EXPECT_EQ(titles, (QStringList {"D", "A"}));
     QFile::remove(path);
     store->clearDone();
     EXPECT_TRUE(QFile::exists(path)) << "clearDone saves even with nothing to clear";

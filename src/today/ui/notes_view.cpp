@@ -58,7 +58,7 @@ protected:
         p.setFont(body());
         p.setPen(color(NotchPalette::tertiaryLabel));
         p.drawText(QRect(15, 12, width() - 30, 24), Qt::AlignLeft | Qt::AlignTop,
-                   QStringLiteral("Jot something. It saves as you type."));
+            QStringLiteral("Jot something. It saves as you type."));
     }
 };
 
@@ -298,7 +298,9 @@ QString NotesView::savedText(const QDateTime &saved, const QDateTime &now)
 QString NotesView::subtitle(const NotesStore &store)
 {
     const qsizetype n = store.nonEmpty().size();
-    return QStringLiteral("%1 %2 · saves as you type").arg(n).arg(n == 1 ? QStringLiteral("note") : QStringLiteral("notes"));
+    return QStringLiteral("%1 %2 · saves as you type")
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral("note") : QStringLiteral("notes"));
 }
 
 bool NotesView::placeholderVisible() const

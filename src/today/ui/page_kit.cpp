@@ -1,18 +1,19 @@
 #include "today/ui/page_kit.h"
 
+#include "components/icons.h"
+#include "components/notch_theme.h"
 #include "core/notch_state.h"
 
 #include <QEnterEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -29,27 +30,24 @@ QColor color(const Rgba &rgba, double opacity)
 
 QFont themeFont(double pixelSize, QFont::Weight weight)
 {
-    static const QString family = [] {
-        const QString preferred = QStringLiteral("Inter");
-        if (QFontDatabase::families().contains(preferred))
-            return preferred;
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    QFont f(family);
-    f.setPixelSize(std::max(1, int(pixelSize + 0.5)));
-    f.setWeight(weight);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return NotchTheme::font(pixelSize, weight);
 }
 
-QFont rowTitle() { return themeFont(14, QFont::DemiBold); }
-QFont body() { return themeFont(13); }
-QFont caption() { return themeFont(11); }
+QFont rowTitle()
+{
+    return NotchTheme::rowTitle();
+}
+QFont body()
+{
+    return NotchTheme::body();
+}
+QFont caption()
+{
+    return NotchTheme::caption();
+}
 QFont eyebrow()
 {
-    QFont f = themeFont(10, QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return f;
+    return NotchTheme::eyebrow();
 }
 
 QString shortTime(const QTime &time)
@@ -101,9 +99,9 @@ QPainterPath bell(const QRectF &r)
     const double cx = r.center().x();
     path.moveTo(r.left() + r.width() * 0.16, r.top() + r.height() * 0.74);
     path.cubicTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.6, r.left() + r.width() * 0.24,
-                 r.top() + r.height() * 0.14, cx, r.top() + r.height() * 0.14);
+        r.top() + r.height() * 0.14, cx, r.top() + r.height() * 0.14);
     path.cubicTo(r.right() - r.width() * 0.24, r.top() + r.height() * 0.14, r.right() - r.width() * 0.26,
-                 r.top() + r.height() * 0.6, r.right() - r.width() * 0.16, r.top() + r.height() * 0.74);
+        r.top() + r.height() * 0.6, r.right() - r.width() * 0.16, r.top() + r.height() * 0.74);
     path.closeSubpath();
     path.addEllipse(QPointF(cx, r.top() + r.height() * 0.84), r.width() * 0.09, r.width() * 0.09);
     return path;
@@ -113,6 +111,11 @@ QPainterPath bell(const QRectF &r)
 
 void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QColor &c)
 {
+    const double fit = std::min(rect.width(), rect.height());
+    if (Icons::has(name)) {
+        Icons::paint(p, rect, name, fit, c);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(rect.width(), rect.height());
@@ -146,9 +149,11 @@ void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QCo
         const QRectF can(r.left() + side * 0.22, r.top() + side * 0.28, side * 0.56, side * 0.64);
         p.drawRoundedRect(can, side * 0.06, side * 0.06);
         p.drawLine(QPointF(r.left() + side * 0.12, r.top() + side * 0.24),
-                   QPointF(r.right() - side * 0.12, r.top() + side * 0.24));
-        p.drawLine(QPointF(r.left() + side * 0.4, r.top() + side * 0.1), QPointF(r.right() - side * 0.4, r.top() + side * 0.1));
-        p.drawLine(QPointF(can.center().x(), can.top() + side * 0.14), QPointF(can.center().x(), can.bottom() - side * 0.12));
+            QPointF(r.right() - side * 0.12, r.top() + side * 0.24));
+        p.drawLine(QPointF(r.left() + side * 0.4, r.top() + side * 0.1),
+            QPointF(r.right() - side * 0.4, r.top() + side * 0.1));
+        p.drawLine(
+            QPointF(can.center().x(), can.top() + side * 0.14), QPointF(can.center().x(), can.bottom() - side * 0.12));
     } else if (name.startsWith(QLatin1String("calendar"))) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
@@ -166,14 +171,15 @@ void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QCo
         for (int i = 0; i < 8; ++i) {
             const double a = i * M_PI / 4;
             p.drawLine(QPointF(m.x() + std::cos(a) * side * 0.33, m.y() + std::sin(a) * side * 0.33),
-                       QPointF(m.x() + std::cos(a) * side * 0.46, m.y() + std::sin(a) * side * 0.46));
+                QPointF(m.x() + std::cos(a) * side * 0.46, m.y() + std::sin(a) * side * 0.46));
         }
     } else if (name.startsWith(QLatin1String("bell"))) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(bell(r));
         if (name.endsWith(QLatin1String("slash")))
-            p.drawLine(QPointF(r.left() + side * 0.12, r.top() + side * 0.1), QPointF(r.right() - side * 0.12, r.bottom() - side * 0.06));
+            p.drawLine(QPointF(r.left() + side * 0.12, r.top() + side * 0.1),
+                QPointF(r.right() - side * 0.12, r.bottom() - side * 0.06));
     } else if (name == QLatin1String("video.fill")) {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
@@ -198,7 +204,8 @@ void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QCo
         box.lineTo(r.right() - side * 0.18, r.bottom() - side * 0.1);
         box.lineTo(r.right() - side * 0.18, r.top() + side * 0.5);
         p.drawPath(box);
-        p.drawLine(QPointF(r.left() + side * 0.42, r.top() + side * 0.58), QPointF(r.right() - side * 0.08, r.top() + side * 0.08));
+        p.drawLine(QPointF(r.left() + side * 0.42, r.top() + side * 0.58),
+            QPointF(r.right() - side * 0.08, r.top() + side * 0.08));
     } else {
         strokeCircle(p, r, c, w);
     }
@@ -422,8 +429,8 @@ void EmptyState::paintEvent(QPaintEvent *)
 
 // --- PermissionPrompt ------------------------------------------------------------------------
 
-PermissionPrompt::PermissionPrompt(QString symbol, QString text, const QString &button, std::function<void()> action,
-                                   QWidget *parent)
+PermissionPrompt::PermissionPrompt(
+    QString symbol, QString text, const QString &button, std::function<void()> action, QWidget *parent)
     : QWidget(parent)
     , m_symbol(std::move(symbol))
     , m_text(std::move(text))
@@ -486,7 +493,8 @@ void QuickAddField::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(color(NotchPalette::field));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    paintSymbol(p, QStringLiteral("plus.circle.fill"), QRectF(11, height() / 2.0 - 8, 16, 16), color(NotchPalette::accent));
+    paintSymbol(
+        p, QStringLiteral("plus.circle.fill"), QRectF(11, height() / 2.0 - 8, 16, 16), color(NotchPalette::accent));
 }
 
 void QuickAddField::showEvent(QShowEvent *event)
@@ -745,8 +753,7 @@ void TextLine::paintEvent(QPaintEvent *)
 PageHeader::PageHeader(NotchState &state, QWidget *page)
     : m_state(state)
     , m_page(page)
-{
-}
+{ }
 
 PageHeader::~PageHeader()
 {

@@ -124,8 +124,8 @@ class PermissionPrompt final : public QWidget
 {
     Q_OBJECT
 public:
-    PermissionPrompt(QString symbol, QString text, const QString &button, std::function<void()> action,
-                     QWidget *parent = nullptr);
+    PermissionPrompt(
+        QString symbol, QString text, const QString &button, std::function<void()> action, QWidget *parent = nullptr);
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] ChipButton *button() const { return m_button; }
 

@@ -68,15 +68,15 @@ private:
 };
 
 // Desktop-entry ids of task applications, most specific first.
-const char *const kTaskApplications[] = {"org.gnome.Todo", "org.gnome.Endeavour", "org.kde.korganizer",
-                                         "org.gnome.Evolution", "evolution"};
+const char *const kTaskApplications[]
+    = {"org.gnome.Todo", "org.gnome.Endeavour", "org.kde.korganizer", "org.gnome.Evolution", "evolution"};
 
 } // namespace
 
 // --- ReminderRow -----------------------------------------------------------------------------
 
-ReminderRow::ReminderRow(RemindersService &service, const CalendarReminder &reminder, const QDateTime &now,
-                         QWidget *parent)
+ReminderRow::ReminderRow(
+    RemindersService &service, const CalendarReminder &reminder, const QDateTime &now, QWidget *parent)
     : RowFrame(parent)
     , m_reminder(reminder)
     , m_tick(new SymbolButton(QStringLiteral("circle"), 18, color(NotchPalette::secondaryLabel)))
@@ -121,24 +121,24 @@ bool ReminderRow::isOverdue(const CalendarReminder &reminder, const QDateTime &n
 
 // --- RemindersView ---------------------------------------------------------------------------
 
-RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp,
-                             QWidget *parent)
+RemindersView::RemindersView(
+    RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp, QWidget *parent)
     : QWidget(parent)
     , m_service(service)
     , m_clock(clock)
     , m_header(state, this)
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(new PermissionPrompt(QStringLiteral("bell"), QStringLiteral("Tick off Apple Reminders from the notch."),
-                                       QStringLiteral("Allow Reminders access"), [this] { m_service.requestAccess(); }))
+    , m_askPrompt(
+          new PermissionPrompt(QStringLiteral("bell"), QStringLiteral("Tick off Apple Reminders from the notch."),
+              QStringLiteral("Allow Reminders access"), [this] { m_service.requestAccess(); }))
     , m_offPrompt(new PermissionPrompt(QStringLiteral("bell.slash"),
-                                       QStringLiteral("Reminders access is turned off for Velmora."),
-                                       QStringLiteral("Open Privacy Settings"),
-                                       [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Reminders")); }))
+          QStringLiteral("Reminders access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
+          [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Reminders")); }))
     , m_content(new QWidget)
     , m_add(new QuickAddField(QStringLiteral("New reminder, press Return")))
     , m_error(new TextLine(caption(), color(NotchPalette::negative)))
     , m_empty(new EmptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
-                             QStringLiteral("All caught up for today!")))
+          QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
     , m_open(new ChipButton(QStringLiteral("Open Reminders"), ChipButton::Kind::chip))
     , m_midnight(clock.createTimer(this))
@@ -161,9 +161,8 @@ RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock
     {
         const char *label;
         Rgba dot;
-    } stats[] = {{"Overdue", NotchPalette::negative},
-                 {"Due today", NotchPalette::gold},
-                 {"Later or no date", NotchPalette::secondaryLabel}};
+    } stats[] = {{"Overdue", NotchPalette::negative}, {"Due today", NotchPalette::gold},
+        {"Later or no date", NotchPalette::secondaryLabel}};
     for (const auto &stat : stats) {
         QFont countFont = themeFont(15, QFont::DemiBold);
         auto *count = new TextLine(countFont, color(NotchPalette::label));
@@ -272,7 +271,7 @@ void RemindersView::rebuild()
 {
     const CalendarAccess status = m_service.status();
     m_stack->setCurrentWidget(status == CalendarAccess::notDetermined ? m_askPrompt
-                              : status == CalendarAccess::fullAccess  ? m_content
+            : status == CalendarAccess::fullAccess                    ? m_content
                                                                       : m_offPrompt);
     const QDateTime now = m_clock.now();
     const QList<CalendarReminder> &reminders = m_service.reminders();

@@ -19,8 +19,8 @@ class ReminderRow final : public RowFrame
 {
     Q_OBJECT
 public:
-    ReminderRow(RemindersService &service, const CalendarReminder &reminder, const QDateTime &now,
-                QWidget *parent = nullptr);
+    ReminderRow(
+        RemindersService &service, const CalendarReminder &reminder, const QDateTime &now, QWidget *parent = nullptr);
     [[nodiscard]] const CalendarReminder &reminder() const { return m_reminder; }
     [[nodiscard]] SymbolButton *tickButton() const { return m_tick; }
     [[nodiscard]] TextLine *dueLine() const { return m_due; }
@@ -43,8 +43,8 @@ class RemindersView final : public QWidget
 public:
     // Opens the desktop's task application; the default looks it up by desktop-entry id.
     using OpenApp = std::function<void()>;
-    RemindersView(RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp = {},
-                  QWidget *parent = nullptr);
+    RemindersView(
+        RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp = {}, QWidget *parent = nullptr);
     ~RemindersView() override;
 
     struct Counts
@@ -54,8 +54,8 @@ public:
         int later = 0;
     };
     [[nodiscard]] static Counts counts(const QList<CalendarReminder> &reminders, const QDateTime &now);
-    [[nodiscard]] static QString subtitle(CalendarAccess status, const QList<CalendarReminder> &reminders,
-                                          const QDateTime &now);
+    [[nodiscard]] static QString subtitle(
+        CalendarAccess status, const QList<CalendarReminder> &reminders, const QDateTime &now);
     // Launches the first installed task application; false when there is none.
     static bool openTaskApplication();
 

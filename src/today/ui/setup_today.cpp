@@ -31,8 +31,8 @@ void setupToday()
     // "Allow Calendar access" with no calendar server: the user points at a folder of
     // calendar files (one subfolder per calendar, as sync tools keep them).
     TodaySetup::setCalendarFolderPicker([] {
-        const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Choose your calendar folder"),
-                                                                 QDir::homePath());
+        const QString folder = QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Choose your calendar folder"), QDir::homePath());
         if (!folder.isEmpty())
             TodaySetup::useCalendarFolder(folder);
     });

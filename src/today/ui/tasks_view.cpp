@@ -16,7 +16,7 @@ TaskRow::TaskRow(TaskStore &store, TodoItem item, QWidget *parent)
     , m_store(store)
     , m_item(std::move(item))
     , m_check(new SymbolButton(m_item.isDone ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 18,
-                               m_item.isDone ? color(NotchPalette::positive) : color(NotchPalette::secondaryLabel)))
+          m_item.isDone ? color(NotchPalette::positive) : color(NotchPalette::secondaryLabel)))
     , m_title(new TextLine(rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
@@ -173,9 +173,11 @@ void TasksView::rebuild()
     m_empty->setVisible(noOpen);
     m_openList->setVisible(!noOpen);
     if (all == 0)
-        m_empty->set(QStringLiteral("checkmark.circle"), QStringLiteral("No tasks yet"), QStringLiteral("Type above to add one."));
+        m_empty->set(QStringLiteral("checkmark.circle"), QStringLiteral("No tasks yet"),
+            QStringLiteral("Type above to add one."));
     else
-        m_empty->set(QStringLiteral("checkmark.circle"), QStringLiteral("All done"), QStringLiteral("Nothing left for today."));
+        m_empty->set(
+            QStringLiteral("checkmark.circle"), QStringLiteral("All done"), QStringLiteral("Nothing left for today."));
     QList<QWidget *> openRows;
     for (const TodoItem &item : open)
         openRows.append(new TaskRow(m_store, item));

@@ -132,7 +132,8 @@ QString dateSubtitle(const QDate &date)
 
 JoinActions JoinActions::system()
 {
-    return {[] { WrappedHistory::shared().recordMeetingJoined(); }, [](const QUrl &url) { QDesktopServices::openUrl(url); }};
+    return {[] { WrappedHistory::shared().recordMeetingJoined(); },
+        [](const QUrl &url) { QDesktopServices::openUrl(url); }};
 }
 
 // --- EventRow --------------------------------------------------------------------------------
@@ -214,16 +215,15 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
     , m_header(state, this)
     , m_stack(new QStackedLayout(this))
     , m_askPrompt(new PermissionPrompt(QStringLiteral("calendar"),
-                                       QStringLiteral("See today's events without leaving what you're doing."),
-                                       QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
+          QStringLiteral("See today's events without leaving what you're doing."),
+          QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
     , m_offPrompt(new PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
-                                       QStringLiteral("Calendar access is turned off for Velmora."),
-                                       QStringLiteral("Open Privacy Settings"),
-                                       [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
+          QStringLiteral("Calendar access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
+          [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
     , m_content(new QWidget)
     , m_list(new RowList)
-    , m_listEmpty(new EmptyState(QStringLiteral("sun.max"), QStringLiteral("Nothing else today"),
-                                 QStringLiteral("Enjoy the quiet.")))
+    , m_listEmpty(new EmptyState(
+          QStringLiteral("sun.max"), QStringLiteral("Nothing else today"), QStringLiteral("Enjoy the quiet.")))
     , m_detailBox(new QWidget)
     , m_detailEmpty(new EmptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
     , m_ticker(clock.createTimer(this))
@@ -263,7 +263,7 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
 TodayView::~TodayView() = default;
 
 int TodayView::selectedIndex(const QList<CalendarEvent> &events, const std::optional<Occurrence> &tapped,
-                             const std::optional<Occurrence> &headsUp)
+    const std::optional<Occurrence> &headsUp)
 {
     const std::optional<Occurrence> &preferred = tapped ? tapped : headsUp;
     if (preferred) {
@@ -341,7 +341,7 @@ std::optional<CalendarEvent> TodayView::selectedEvent() const
 {
     std::optional<Occurrence> headsUp;
     if (m_calendar.headsUpEventId())
-        headsUp = Occurrence{*m_calendar.headsUpEventId(), m_calendar.headsUpStart()};
+        headsUp = Occurrence {*m_calendar.headsUpEventId(), m_calendar.headsUpStart()};
     const QList<CalendarEvent> &events = m_calendar.events();
     const int index = selectedIndex(events, m_tapped, headsUp);
     if (index < 0)
@@ -393,7 +393,7 @@ void TodayView::rebuild()
     QList<QWidget *> rows;
     for (const CalendarEvent &event : m_calendar.events()) {
         auto *row = new EventRow(event);
-        const Occurrence occurrence{event.identifier, event.start};
+        const Occurrence occurrence {event.identifier, event.start};
         connect(row, &RowFrame::clicked, this, [this, occurrence] {
             m_tapped = occurrence;
             refresh();
@@ -415,8 +415,8 @@ void TodayView::refresh()
     m_list->setVisible(!events.isEmpty());
     const std::optional<CalendarEvent> selected = selectedEvent();
     for (EventRow *row : rows()) {
-        const bool isSelected = selected && selected->identifier == row->event().identifier &&
-                                selected->start == row->event().start;
+        const bool isSelected
+            = selected && selected->identifier == row->event().identifier && selected->start == row->event().start;
         row->refresh(isSelected, now);
     }
     rebuildDetail(selected);
@@ -452,7 +452,8 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     layout->addWidget(when);
     if (const auto text = countdown(*event, now)) {
         const bool current = EventRow::isNow(*event, now);
-        layout->addWidget(new StatusTag(*text, current ? color(NotchPalette::gold) : color(NotchPalette::secondaryLabel)));
+        layout->addWidget(
+            new StatusTag(*text, current ? color(NotchPalette::gold) : color(NotchPalette::secondaryLabel)));
     }
     if (!event->calendarTitle.isEmpty()) {
         auto *line = new QHBoxLayout;
@@ -466,8 +467,8 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     if (event->location && !event->location->isEmpty() && !link) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(new SymbolMark(QStringLiteral("mappin.and.ellipse"), color(NotchPalette::secondaryLabel), 12), 0,
-                        Qt::AlignTop);
+        line->addWidget(new SymbolMark(QStringLiteral("mappin.and.ellipse"), color(NotchPalette::secondaryLabel), 12),
+            0, Qt::AlignTop);
         auto *place = new TextLine(caption(), color(NotchPalette::secondaryLabel));
         place->setMaxLines(2);
         place->setText(*event->location);
@@ -482,7 +483,8 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     }
     layout->addStretch(1);
     if (link) {
-        auto *button = new ChipButton(QStringLiteral("Join ") + MeetingLink::serviceName(*link), ChipButton::Kind::prominent);
+        auto *button
+            = new ChipButton(QStringLiteral("Join ") + MeetingLink::serviceName(*link), ChipButton::Kind::prominent);
         button->setSymbol(QStringLiteral("video.fill"));
         const QUrl url = *link;
         button->setAction([this, url] { join(url); });

@@ -57,8 +57,8 @@ class TodayView final : public QWidget
 {
     Q_OBJECT
 public:
-    TodayView(CalendarService &calendar, NotchState &state, Clock &clock, JoinActions actions,
-              QWidget *parent = nullptr);
+    TodayView(
+        CalendarService &calendar, NotchState &state, Clock &clock, JoinActions actions, QWidget *parent = nullptr);
     ~TodayView() override;
 
     struct Occurrence
@@ -69,7 +69,7 @@ public:
     // The row shown in detail: the tapped one, else the announced meeting (each by identifier
     // and start first, then identifier), else the first timed event, else the first event.
     [[nodiscard]] static int selectedIndex(const QList<CalendarEvent> &events, const std::optional<Occurrence> &tapped,
-                                           const std::optional<Occurrence> &headsUp);
+        const std::optional<Occurrence> &headsUp);
     [[nodiscard]] static QString whenText(const CalendarEvent &event);
     [[nodiscard]] static std::optional<QString> countdown(const CalendarEvent &event, const QDateTime &now);
     [[nodiscard]] static QString subtitle(const QList<CalendarEvent> &events, const QDateTime &now);
