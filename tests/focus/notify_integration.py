@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""Round trip of the focus timer's desktop notifications against a mock notification server.
+
+Run inside dbus-run-session. Starts python-dbusmock's notification_daemon template, runs the
+program given with --app under PERCHKIT_POMODORO_TEST=2 in private HOME/XDG folders with a
+one-minute break, answers the work-done notification with the start-break action and waits
+for the break-done notification. A second case uses the template's default capabilities
+(no "actions") and expects a notification without buttons.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import dbus
+
+BUS = 'org.freedesktop.Notifications'
+PATH = '/org/freedesktop/Notifications'
+MOCK = 'org.freedesktop.DBus.Mock'
+
+
+def fail(message):
+    print('FAIL: ' + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(predicate, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail('timed out waiting for ' + what)
+
+
+class Mock:
+    def __init__(self, capabilities):
+        args = ['/usr/bin/python3', '-m', 'dbusmock', '--template', 'notification_daemon']
+        if capabilities is not None:
+            args += ['-p', json.dumps({'capabilities': capabilities})]
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL)
+        self.bus = dbus.SessionBus()
+        wait_for(lambda: self.bus.name_has_owner(BUS), 10, 'the mock notification server')
+        self.obj = self.bus.get_object(BUS, PATH)
+
+    def calls(self, method):
+        return [list(args) for _, args in self.obj.GetMethodCalls(method, dbus_interface=MOCK)]
+
+    def notifications(self, title):
+        return [c for c in self.calls('Notify') if str(c[3]) == title]
+
+    def emit_action(self, notification_id, action):
+        self.obj.EmitSignal(BUS, 'ActionInvoked', 'us', [dbus.UInt32(notification_id), action],
+                            dbus_interface=MOCK)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(5)
+        wait_for(lambda: not self.bus.name_has_owner(BUS), 5, 'the mock to leave the bus')
+
+
+class App:
+    def __init__(self, command, seconds, extra_env=None):
+        self.root = tempfile.mkdtemp(prefix='velmora-notify-')
+        env = {k: v for k, v in os.environ.items() if not k.startswith('PERCHKIT_')}
+        for name, sub in (('HOME', 'home'), ('XDG_CONFIG_HOME', 'config'), ('XDG_DATA_HOME', 'data'),
+                          ('XDG_CACHE_HOME', 'cache'), ('XDG_RUNTIME_DIR', 'runtime')):
+            env[name] = os.path.join(self.root, sub)
+            os.makedirs(env[name], mode=0o700)
+        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Velmora'))
+        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Velmora', 'defaults.json'), 'w') as f:
+            json.dump({'breakMinutes': 1}, f)
+        self.log = os.path.join(self.root, 'debug.log')
+        env.update({'PERCHKIT_POMODORO_TEST': '2', 'PERCHKIT_DEBUG_LOG': self.log,
+                    'PERCHKIT_DRIVER_SECONDS': str(seconds), 'QT_QPA_PLATFORM': 'offscreen'})
+        env.update(extra_env or {})
+        self.env = env
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(command, env=env)
+
+    def log_text(self):
+        try:
+            with open(self.log, encoding='utf-8') as f:
+                return f.read()
+        except FileNotFoundError:
+            return ''
+
+    def wait_log(self, text, timeout):
+        wait_for(lambda: text in self.log_text(), timeout, repr(text) + ' in the debug log')
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def case_actions(command, app_level):
+    mock = Mock('actions body')
+    app = App(command, 90)
+    try:
+        work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
+        elapsed = time.monotonic() - app.started
+        if not 2.0 <= elapsed <= 8.0:
+            fail('work-done notification after %.1f s, expected about 3 s' % elapsed)
+        app_name, replaces_id, _icon, _title, body, actions, hints, _timeout = work
+        if str(app_name) != 'Velmora':
+            fail('app name %r' % app_name)
+        if str(body) != '1 session done today. Take a 1 minute short break, or keep working.':
+            fail('body %r' % body)
+        expected = ['default', 'Open', 'pomodoro.start-break', 'Start break', 'pomodoro.keep-working', 'Keep working']
+        if [str(a) for a in actions] != expected:
+            fail('actions %r' % [str(a) for a in actions])
+        if not bool(hints.get('suppress-sound', False)):
+            fail('no suppress-sound hint')
+        if int(replaces_id) != 0:
+            fail('first notification replaces %d' % replaces_id)
+        app.wait_log('pomodoro: test block armed for 2.0s', 2)
+        app.wait_log('pomodoro: work block done, queued shortBreak 60s, today=1', 2)
+        app.wait_log('driver: timer finished' if not app_level else 'overlay: expand (timer finished)', 5)
+
+        # The first notification the mock hands out has id 1. Answer after the 0.45 s guard.
+        time.sleep(0.7)
+        mock.emit_action(1, 'pomodoro.start-break')
+        # Starting the break clears the choice, which withdraws the work-done notification.
+        wait_for(lambda: [c for c in mock.calls('CloseNotification') if int(c[0]) == 1], 5,
+                 'the work-done notification to be closed')
+        brk = wait_for(lambda: mock.notifications('Break over'), 75, 'the break-done notification')[0]
+        if str(brk[4]) != 'Ready for another 25 minutes?':
+            fail('break body %r' % brk[4])
+        if [str(a) for a in brk[5]] != ['default', 'Open', 'pomodoro.start-focus', 'Start next session']:
+            fail('break actions %r' % [str(a) for a in brk[5]])
+        app.wait_log('pomodoro: break over, queued work 1500s, today=1', 3)
+
+        # A click on the body asks to reveal the panel; the queued block stays.
+        time.sleep(0.6)
+        mock.emit_action(2, 'default')
+        app.wait_log('driver: reveal requested' if not app_level else 'overlay: expand (pomodoro banner tapped)', 5)
+        # An answer to another application's notification is none of ours: nothing moves.
+        before = app.log_text()
+        mock.emit_action(99, 'pomodoro.start-focus')
+        time.sleep(0.5)
+        if 'pomodoro:' in app.log_text()[len(before):]:
+            fail('a foreign notification reached the timer')
+        print('actions case: ok (work-done after %.1f s)' % elapsed, flush=True)
+    finally:
+        app.stop()
+        mock.stop()
+
+
+def case_plain(command):
+    mock = Mock(None)
+    app = App(command, 20)
+    try:
+        work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
+        if list(work[5]):
+            fail('buttons sent to a server without actions: %r' % [str(a) for a in work[5]])
+        print('plain case: ok', flush=True)
+    finally:
+        app.stop()
+        mock.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--app', required=True, help='program to run')
+    parser.add_argument('--app-level', action='store_true', help='the program is the full app with its overlay')
+    args = parser.parse_args()
+    command = [args.app]
+    case_actions(command, args.app_level)
+    case_plain(command)
+    print('ok')
+
+
+if __name__ == '__main__':
+    main()
