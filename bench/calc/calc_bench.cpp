@@ -37,8 +37,8 @@ const QStringList &mixedSet()
 
 const RatesTable &rates()
 {
-    static const RatesTable table =
-        *RatesTable::parse(R"({"date":"2024-12-05","rates":{"EUR":0.95,"GBP":0.79,"INR":83.12}})");
+    static const RatesTable table
+        = *RatesTable::parse(R"({"date":"2024-12-05","rates":{"EUR":0.95,"GBP":0.79,"INR":83.12}})");
     return table;
 }
 

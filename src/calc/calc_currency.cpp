@@ -125,7 +125,7 @@ std::optional<std::pair<double, QString>> splitAmount(const QString &text)
     const QString word = symbol.isEmpty() ? trimBlanks(match.captured(3)) : symbol;
     if (word.isEmpty())
         return std::nullopt;
-    return std::pair{amount, word};
+    return std::pair {amount, word};
 }
 
 std::optional<QString> currencyCode(const QString &word)
@@ -157,7 +157,7 @@ std::optional<CurrencyQuery> parseCurrency(const QString &normalized)
         const auto from = currencyCode(amount->second);
         if (!from)
             continue;
-        return CurrencyQuery{amount->first, *from, *to};
+        return CurrencyQuery {amount->first, *from, *to};
     }
     return std::nullopt;
 }

@@ -10,13 +10,20 @@
 QString CalcError::message() const
 {
     switch (m_code) {
-    case Code::unexpected: return QStringLiteral("Unexpected '") + m_first + u'\'';
-    case Code::unknownIdentifier: return QStringLiteral("Unknown '") + m_first + u'\'';
-    case Code::unknownUnit: return QStringLiteral("Unknown unit '") + m_first + u'\'';
-    case Code::incompatibleUnits: return QStringLiteral("Can't convert ") + m_first + QStringLiteral(" to ") + m_second;
-    case Code::unbalancedParentheses: return QStringLiteral("Unbalanced parentheses");
-    case Code::divisionByZero: return QStringLiteral("Division by zero");
-    case Code::notANumber: return QStringLiteral("Not a number");
+    case Code::unexpected:
+        return QStringLiteral("Unexpected '") + m_first + u'\'';
+    case Code::unknownIdentifier:
+        return QStringLiteral("Unknown '") + m_first + u'\'';
+    case Code::unknownUnit:
+        return QStringLiteral("Unknown unit '") + m_first + u'\'';
+    case Code::incompatibleUnits:
+        return QStringLiteral("Can't convert ") + m_first + QStringLiteral(" to ") + m_second;
+    case Code::unbalancedParentheses:
+        return QStringLiteral("Unbalanced parentheses");
+    case Code::divisionByZero:
+        return QStringLiteral("Division by zero");
+    case Code::notANumber:
+        return QStringLiteral("Not a number");
     }
     return {};
 }
@@ -86,7 +93,8 @@ CalcResult arithmetic(const QString &s, std::optional<double> previous)
     if (v.isPercent) {
         const double value = v.number / 100.0;
         requireFinite(value);
-        return {format(value, 6), format(v.number, 6) + QStringLiteral("% as a fraction"), value, CalcResult::Kind::number};
+        return {
+            format(value, 6), format(v.number, 6) + QStringLiteral("% as a fraction"), value, CalcResult::Kind::number};
     }
     requireFinite(v.number);
     return {format(v.number, 6), std::nullopt, v.number, CalcResult::Kind::number};
@@ -116,10 +124,10 @@ std::optional<CalcResult> parsePercentPhrase(const QString &normalized, std::opt
     static const QRegularExpression asPercentOf(
         QStringLiteral("^(.+?)\\s+(?:as|is)\\s+(?:what\\s+)?(?:%|percent(?:age)?)\\s+of\\s+(.+)$"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression percentOf(QStringLiteral("^(.+?)\\s*%\\s+of\\s+(.+)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression percentOff(QStringLiteral("^(.+?)\\s*%\\s+off\\s+(.+)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression percentOf(
+        QStringLiteral("^(.+?)\\s*%\\s+of\\s+(.+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression percentOff(
+        QStringLiteral("^(.+?)\\s*%\\s+off\\s+(.+)$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression *patterns[] = {&asPercentOf, &percentOf, &percentOff};
     for (int which = 0; which < 3; ++which) {
         const auto match = patterns[which]->match(normalized);
@@ -132,21 +140,21 @@ std::optional<CalcResult> parsePercentPhrase(const QString &normalized, std::opt
                 throw CalcError::divisionByZero();
             const double value = a / b * 100.0;
             requireFinite(value);
-            return CalcResult{format(value, 6) + u'%', format(a, 6) + QStringLiteral(" of ") + format(b, 6), value,
-                              CalcResult::Kind::percent};
+            return CalcResult {format(value, 6) + u'%', format(a, 6) + QStringLiteral(" of ") + format(b, 6), value,
+                CalcResult::Kind::percent};
         }
         if (which == 1) {
             const double value = a / 100.0 * b;
             requireFinite(value);
-            return CalcResult{format(value, 6), format(a, 6) + QStringLiteral("% of ") + format(b, 6), value,
-                              CalcResult::Kind::number};
+            return CalcResult {format(value, 6), format(a, 6) + QStringLiteral("% of ") + format(b, 6), value,
+                CalcResult::Kind::number};
         }
         const double value = (1 - a / 100.0) * b;
         requireFinite(value);
-        return CalcResult{format(value, 6),
-                          format(b, 6) + QStringLiteral(" with ") + format(a, 6) + QStringLiteral("% off · saves ")
-                              + format(b - value, 6),
-                          value, CalcResult::Kind::number};
+        return CalcResult {format(value, 6),
+            format(b, 6) + QStringLiteral(" with ") + format(a, 6) + QStringLiteral("% off · saves ")
+                + format(b - value, 6),
+            value, CalcResult::Kind::number};
     }
     return std::nullopt;
 }
@@ -155,7 +163,7 @@ Stage begin(const QString &input, std::optional<double> previous)
 {
     const QString s = normalize(input);
     if (s.isEmpty())
-        return std::monostate{};
+        return std::monostate {};
     try {
         if (auto query = parseCurrency(s))
             return *query;
@@ -181,9 +189,9 @@ CalcResult currencyResult(const CurrencyQuery &query, const std::optional<Exchan
     if (!std::isfinite(value) || !std::isfinite(rate->rate))
         return CalcResult::error(CalcError::notANumber().message());
     return {format(value, 2) + u' ' + query.to,
-            QStringLiteral("1 ") + query.from + QStringLiteral(" = ") + format(rate->rate, 4) + u' ' + query.to
-                + QStringLiteral(" · ECB, ") + rate->asOf,
-            value, CalcResult::Kind::currency};
+        QStringLiteral("1 ") + query.from + QStringLiteral(" = ") + format(rate->rate, 4) + u' ' + query.to
+            + QStringLiteral(" · ECB, ") + rate->asOf,
+        value, CalcResult::Kind::currency};
 }
 
 std::optional<CalcResult> evaluate(const QString &input, std::optional<double> previous, const RateLookup &rates)

@@ -28,8 +28,8 @@ using RateLookup = std::function<std::optional<ExchangeRate>(const QString &from
 
 // Evaluates the line; nothing for a line that is empty once normalised.
 // Without a rate lookup every currency query answers "Rates unavailable right now".
-[[nodiscard]] std::optional<CalcResult> evaluate(const QString &input, std::optional<double> previous,
-                                                 const RateLookup &rates = {});
+[[nodiscard]] std::optional<CalcResult> evaluate(
+    const QString &input, std::optional<double> previous, const RateLookup &rates = {});
 
 // The first half of evaluate(), for callers that fetch rates asynchronously: an empty line
 // (monostate), a finished result, or a currency query still waiting for its rate.

@@ -21,11 +21,21 @@ void appendJsonString(QByteArray &out, const QString &text)
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -101,7 +111,8 @@ std::optional<QList<CalcEntry>> CalcHistoryStore::decode(const QByteArray &json)
         const auto uuid = parseUuid(id.toString());
         if (!uuid)
             return std::nullopt;
-        entries.append({*uuid, expression.toString(), display.toString(), CalcTime::fromReferenceSeconds(at.toDouble())});
+        entries.append(
+            {*uuid, expression.toString(), display.toString(), CalcTime::fromReferenceSeconds(at.toDouble())});
     }
     return entries;
 }
@@ -147,9 +158,10 @@ QList<CalcEntry> CalcHistoryStore::initialList(const QDateTime &now)
 }
 
 CalcHistory::CalcHistory(CalcHistoryStore &store, Clock &clock)
-    : m_store(store), m_clock(clock), m_entries(store.initialList(clock.now()))
-{
-}
+    : m_store(store)
+    , m_clock(clock)
+    , m_entries(store.initialList(clock.now()))
+{ }
 
 void CalcHistory::add(const QString &expression, const QString &display)
 {
@@ -170,8 +182,8 @@ namespace DemoMode {
 QList<CalcEntry> calcHistory(const QDateTime &now)
 {
     const auto entry = [&now](const char *expression, const char *display, int secondsAgo) {
-        return CalcEntry{QUuid::createUuid(), QString::fromUtf8(expression), QString::fromUtf8(display),
-                         now.addSecs(-secondsAgo)};
+        return CalcEntry {
+            QUuid::createUuid(), QString::fromUtf8(expression), QString::fromUtf8(display), now.addSecs(-secondsAgo)};
     };
     return {
         entry("120 usd in inr", "11,512.8 INR", 60),

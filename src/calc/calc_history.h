@@ -16,7 +16,7 @@ struct CalcEntry
 {
     QUuid id;
     QString expression; // the typed line, trimmed
-    QString display;    // the result exactly as shown
+    QString display; // the result exactly as shown
     QDateTime at;
 
     friend bool operator==(const CalcEntry &a, const CalcEntry &b)
@@ -35,8 +35,7 @@ public:
 
     explicit CalcHistoryStore(DefaultsStore &defaults)
         : m_defaults(defaults)
-    {
-    }
+    { }
 
     // The stored list, or an empty one when there is none or it does not decode. An
     // undecodable value is remembered and kept aside under another key before the next save.

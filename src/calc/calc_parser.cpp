@@ -18,8 +18,14 @@ constexpr double kE = std::numbers::e;
 
 using Function = double (*)(double);
 
-double toRadians(double degrees) { return degrees * kPi / 180.0; }
-double toDegrees(double radians) { return radians * 180.0 / kPi; }
+double toRadians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+double toDegrees(double radians)
+{
+    return radians * 180.0 / kPi;
+}
 
 const QHash<QString, Function> &functions()
 {
@@ -74,15 +80,14 @@ class Cursor
 public:
     explicit Cursor(const QString &text)
         : m_cps(text.toUcs4())
-    {
-    }
+    { }
     [[nodiscard]] bool atEnd() const { return m_i >= m_cps.size(); }
     [[nodiscard]] Glyph glyph(qsizetype offset = 0) const
     {
         qsizetype i = m_i;
         for (qsizetype k = 0; k < offset && i < m_cps.size(); ++k)
             i += glyphAt(i).length;
-        return i < m_cps.size() ? glyphAt(i) : Glyph{};
+        return i < m_cps.size() ? glyphAt(i) : Glyph {};
     }
     QString take()
     {
@@ -96,7 +101,7 @@ public:
 private:
     [[nodiscard]] Glyph glyphAt(qsizetype i) const
     {
-        Glyph g{m_cps[i], 1};
+        Glyph g {m_cps[i], 1};
         while (i + g.length < m_cps.size() && isMark(m_cps[i + g.length]))
             ++g.length;
         return g;
@@ -105,9 +110,18 @@ private:
     qsizetype m_i = 0;
 };
 
-bool isNumeric(const Glyph &g) { return g.length > 0 && QChar::isNumber(g.first); }
-bool isLetter(const Glyph &g) { return g.length > 0 && QChar::isLetter(g.first); }
-bool is(const Glyph &g, char32_t c) { return g.length > 0 && g.first == c; }
+bool isNumeric(const Glyph &g)
+{
+    return g.length > 0 && QChar::isNumber(g.first);
+}
+bool isLetter(const Glyph &g)
+{
+    return g.length > 0 && QChar::isLetter(g.first);
+}
+bool is(const Glyph &g, char32_t c)
+{
+    return g.length > 0 && g.first == c;
+}
 
 } // namespace
 
@@ -197,17 +211,25 @@ Parser::Value combine(Parser::Value left, Parser::Value right, QChar op)
     } else if (right.isPercent) {
         const double p = right.number / 100.0;
         switch (op.unicode()) {
-        case '+': return {l * (1 + p), false};
-        case '-': return {l * (1 - p), false};
-        case '*': return {l * p, false};
-        default: return {l / p, false};
+        case '+':
+            return {l * (1 + p), false};
+        case '-':
+            return {l * (1 - p), false};
+        case '*':
+            return {l * p, false};
+        default:
+            return {l / p, false};
         }
     }
     switch (op.unicode()) {
-    case '+': return {l + r, false};
-    case '-': return {l - r, false};
-    case '*': return {l * r, false};
-    default: return {l / r, false};
+    case '+':
+        return {l + r, false};
+    case '-':
+        return {l - r, false};
+    case '*':
+        return {l * r, false};
+    default:
+        return {l / r, false};
     }
 }
 
@@ -241,11 +263,15 @@ Parser::Value Parser::parseAll()
     const Value v = parseExpression();
     if (const Token *t = peek()) {
         switch (t->type) {
-        case Token::Type::rparen: throw CalcError::unbalancedParentheses();
-        case Token::Type::lparen: throw CalcError::unexpected(QStringLiteral("("));
+        case Token::Type::rparen:
+            throw CalcError::unbalancedParentheses();
+        case Token::Type::lparen:
+            throw CalcError::unexpected(QStringLiteral("("));
         case Token::Type::op:
-        case Token::Type::ident: throw CalcError::unexpected(t->text);
-        case Token::Type::number: throw CalcError::unexpected(format(t->number, 6));
+        case Token::Type::ident:
+            throw CalcError::unexpected(t->text);
+        case Token::Type::number:
+            throw CalcError::unexpected(format(t->number, 6));
         }
     }
     return v;
@@ -280,8 +306,9 @@ Parser::Value Parser::parseTerm()
             if (right.number == 0)
                 throw CalcError::divisionByZero();
             left = {std::fmod(left.number, right.number), false};
-        } else if (t && (t->type == Token::Type::number || t->type == Token::Type::lparen
-                         || (t->type == Token::Type::ident && !endsTerm(t->text)))) {
+        } else if (t
+            && (t->type == Token::Type::number || t->type == Token::Type::lparen
+                || (t->type == Token::Type::ident && !endsTerm(t->text)))) {
             left = combine(left, parsePower(), QLatin1Char('*'));
         } else {
             return left;
@@ -330,7 +357,8 @@ Parser::Value Parser::parsePrimary()
         throw CalcError::notANumber();
     ++m_pos;
     switch (t->type) {
-    case Token::Type::number: return {t->number, false};
+    case Token::Type::number:
+        return {t->number, false};
     case Token::Type::lparen: {
         const Value inner = parseExpression();
         if (!peek() || peek()->type != Token::Type::rparen)
@@ -338,9 +366,12 @@ Parser::Value Parser::parsePrimary()
         ++m_pos;
         return inner;
     }
-    case Token::Type::rparen: throw CalcError::unbalancedParentheses();
-    case Token::Type::op: throw CalcError::unexpected(t->text);
-    case Token::Type::ident: break;
+    case Token::Type::rparen:
+        throw CalcError::unbalancedParentheses();
+    case Token::Type::op:
+        throw CalcError::unexpected(t->text);
+    case Token::Type::ident:
+        break;
     }
     const QString &name = t->text;
     if (name == u"pi" || name == u"π")

@@ -21,7 +21,7 @@ struct Token
 namespace Tokenizer {
 // throws CalcError::unexpected
 [[nodiscard]] QList<Token> tokenize(const QString &text);
-}
+} // namespace Tokenizer
 
 class Parser
 {
@@ -35,9 +35,9 @@ public:
     };
 
     Parser(const QList<Token> &tokens, std::optional<double> previous)
-        : m_tokens(tokens), m_previous(previous)
-    {
-    }
+        : m_tokens(tokens)
+        , m_previous(previous)
+    { }
 
     // Parses the whole list; throws CalcError.
     [[nodiscard]] Value parseAll();

@@ -15,7 +15,10 @@ struct CalcResult
     std::optional<double> value;
     Kind kind = Kind::number;
 
-    [[nodiscard]] static CalcResult error(const QString &message) { return {message, std::nullopt, std::nullopt, Kind::error}; }
+    [[nodiscard]] static CalcResult error(const QString &message)
+    {
+        return {message, std::nullopt, std::nullopt, Kind::error};
+    }
     [[nodiscard]] bool isError() const { return kind == Kind::error; }
     friend bool operator==(const CalcResult &, const CalcResult &) = default;
 };
@@ -25,12 +28,23 @@ struct CalcResult
 class CalcError
 {
 public:
-    enum class Code { unexpected, unknownIdentifier, unknownUnit, incompatibleUnits, unbalancedParentheses, divisionByZero, notANumber };
+    enum class Code {
+        unexpected,
+        unknownIdentifier,
+        unknownUnit,
+        incompatibleUnits,
+        unbalancedParentheses,
+        divisionByZero,
+        notANumber
+    };
 
     [[nodiscard]] static CalcError unexpected(const QString &text) { return {Code::unexpected, text}; }
     [[nodiscard]] static CalcError unknownIdentifier(const QString &name) { return {Code::unknownIdentifier, name}; }
     [[nodiscard]] static CalcError unknownUnit(const QString &word) { return {Code::unknownUnit, word}; }
-    [[nodiscard]] static CalcError incompatibleUnits(const QString &from, const QString &to) { return {Code::incompatibleUnits, from, to}; }
+    [[nodiscard]] static CalcError incompatibleUnits(const QString &from, const QString &to)
+    {
+        return {Code::incompatibleUnits, from, to};
+    }
     [[nodiscard]] static CalcError unbalancedParentheses() { return {Code::unbalancedParentheses}; }
     [[nodiscard]] static CalcError divisionByZero() { return {Code::divisionByZero}; }
     [[nodiscard]] static CalcError notANumber() { return {Code::notANumber}; }
@@ -40,9 +54,10 @@ public:
 
 private:
     CalcError(Code code, QString first = {}, QString second = {})
-        : m_code(code), m_first(std::move(first)), m_second(std::move(second))
-    {
-    }
+        : m_code(code)
+        , m_first(std::move(first))
+        , m_second(std::move(second))
+    { }
 
     Code m_code;
     QString m_first;

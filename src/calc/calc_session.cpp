@@ -7,8 +7,11 @@
 #include <QPointer>
 
 CalcSession::CalcSession(DefaultsStore &defaults, RateProvider &rates, Clock &clock, QObject *parent)
-    : QObject(parent), m_rates(rates), m_store(std::make_unique<CalcHistoryStore>(defaults)),
-      m_history(std::make_unique<CalcHistory>(*m_store, clock)), m_debounce(clock.createTimer(this))
+    : QObject(parent)
+    , m_rates(rates)
+    , m_store(std::make_unique<CalcHistoryStore>(defaults))
+    , m_history(std::make_unique<CalcHistory>(*m_store, clock))
+    , m_debounce(clock.createTimer(this))
 {
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(debounceMs);
@@ -99,8 +102,8 @@ void CalcSession::clearHistory()
     emit historyChanged();
 }
 
-void CalcSession::evaluateAsync(const QString &text, std::optional<double> previous,
-                                std::function<void(std::optional<CalcResult>)> done)
+void CalcSession::evaluateAsync(
+    const QString &text, std::optional<double> previous, std::function<void(std::optional<CalcResult>)> done)
 {
     CalcEngine::Stage stage = CalcEngine::begin(text, previous);
     if (std::holds_alternative<std::monostate>(stage)) {

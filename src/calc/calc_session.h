@@ -59,8 +59,8 @@ signals:
     void historyChanged();
 
 private:
-    void evaluateAsync(const QString &text, std::optional<double> previous,
-                       std::function<void(std::optional<CalcResult>)> done);
+    void evaluateAsync(
+        const QString &text, std::optional<double> previous, std::function<void(std::optional<CalcResult>)> done);
     void runScheduled();
     void setResult(std::optional<CalcResult> result);
 

@@ -134,7 +134,8 @@ CalcResult unitResult(double amount, const Unit &from, const Unit &to, const QSt
     QString detail = format(amount, 6) + u' ' + symbol(from);
     if (from.dimension != Dimension::temperature) {
         const double factor = from.coefficient / to.coefficient;
-        detail += QStringLiteral(" · 1 ") + symbol(from) + QStringLiteral(" = ") + format(factor, 6) + u' ' + symbol(to);
+        detail
+            += QStringLiteral(" · 1 ") + symbol(from) + QStringLiteral(" = ") + format(factor, 6) + u' ' + symbol(to);
     }
     return {format(converted, 6) + u' ' + symbol(to), detail, converted, CalcResult::Kind::unit};
 }

@@ -27,8 +27,8 @@ std::optional<RatesTable> RatesTable::parse(const QByteArray &reply)
 
 QString RatesTable::shortDate(const QString &date)
 {
-    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const kMonths[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QStringList parts = date.split(QLatin1Char('-'), Qt::SkipEmptyParts);
     if (parts.size() != 3)
         return date;
@@ -53,20 +53,43 @@ std::optional<ExchangeRate> RatesTable::rate(const QString &from, const QString 
     const auto target = dollarValue(to.toUpper());
     if (!source || !target || !(*source > 0))
         return std::nullopt;
-    return ExchangeRate{*target / *source, shortDate(date)};
+    return ExchangeRate {*target / *source, shortDate(date)};
 }
 
 const QSet<QString> &RatesTable::knownCodes()
 {
     static const QSet<QString> codes = {
-        QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("INR"),
-        QStringLiteral("JPY"), QStringLiteral("AUD"), QStringLiteral("BGN"), QStringLiteral("BRL"),
-        QStringLiteral("CAD"), QStringLiteral("CHF"), QStringLiteral("CNY"), QStringLiteral("CZK"),
-        QStringLiteral("DKK"), QStringLiteral("HKD"), QStringLiteral("HUF"), QStringLiteral("IDR"),
-        QStringLiteral("ILS"), QStringLiteral("ISK"), QStringLiteral("KRW"), QStringLiteral("MXN"),
-        QStringLiteral("MYR"), QStringLiteral("NOK"), QStringLiteral("NZD"), QStringLiteral("PHP"),
-        QStringLiteral("PLN"), QStringLiteral("RON"), QStringLiteral("SEK"), QStringLiteral("SGD"),
-        QStringLiteral("THB"), QStringLiteral("TRY"), QStringLiteral("ZAR"),
+        QStringLiteral("USD"),
+        QStringLiteral("EUR"),
+        QStringLiteral("GBP"),
+        QStringLiteral("INR"),
+        QStringLiteral("JPY"),
+        QStringLiteral("AUD"),
+        QStringLiteral("BGN"),
+        QStringLiteral("BRL"),
+        QStringLiteral("CAD"),
+        QStringLiteral("CHF"),
+        QStringLiteral("CNY"),
+        QStringLiteral("CZK"),
+        QStringLiteral("DKK"),
+        QStringLiteral("HKD"),
+        QStringLiteral("HUF"),
+        QStringLiteral("IDR"),
+        QStringLiteral("ILS"),
+        QStringLiteral("ISK"),
+        QStringLiteral("KRW"),
+        QStringLiteral("MXN"),
+        QStringLiteral("MYR"),
+        QStringLiteral("NOK"),
+        QStringLiteral("NZD"),
+        QStringLiteral("PHP"),
+        QStringLiteral("PLN"),
+        QStringLiteral("RON"),
+        QStringLiteral("SEK"),
+        QStringLiteral("SGD"),
+        QStringLiteral("THB"),
+        QStringLiteral("TRY"),
+        QStringLiteral("ZAR"),
     };
     return codes;
 }

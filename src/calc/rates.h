@@ -49,8 +49,7 @@ class FixedRateProvider final : public RateProvider
 public:
     explicit FixedRateProvider(std::optional<RatesTable> table = std::nullopt)
         : m_table(std::move(table))
-    {
-    }
+    { }
     void rate(const QString &from, const QString &to, Done done) override
     {
         done(m_table ? m_table->rate(from, to) : std::nullopt);

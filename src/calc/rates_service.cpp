@@ -10,10 +10,12 @@
 #include <QNetworkRequest>
 
 RatesService::RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_clock(clock), m_baseUrl(std::move(baseUrl)),
-      m_network(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_baseUrl(std::move(baseUrl))
+    , m_network(new QNetworkAccessManager(this))
+{ }
 
 RatesService::~RatesService()
 {
@@ -35,9 +37,8 @@ QUrl RatesService::defaultBaseUrl()
 
 void RatesService::rate(const QString &from, const QString &to, Done done)
 {
-    load([from, to, done = std::move(done)](std::optional<RatesTable> table) {
-        done(table ? table->rate(from, to) : std::nullopt);
-    });
+    load([from, to, done = std::move(done)](
+             std::optional<RatesTable> table) { done(table ? table->rate(from, to) : std::nullopt); });
 }
 
 std::optional<RatesTable> RatesService::storedTable(bool freshOnly, QDateTime *storedAt) const
@@ -69,7 +70,7 @@ void RatesService::load(std::function<void(std::optional<RatesTable>)> done)
     }
     QDateTime storedAt;
     if (auto table = storedTable(true, &storedAt)) {
-        m_memo = Memo{*table, storedAt};
+        m_memo = Memo {*table, storedAt};
         done(std::move(table));
         return;
     }
@@ -102,7 +103,7 @@ void RatesService::finish(QNetworkReply *reply)
             const QDateTime now = m_clock.now();
             m_defaults.setValue(cacheKey, QString::fromUtf8(body));
             m_defaults.setValue(fetchedAtKey, CalcTime::toReferenceSeconds(now));
-            m_memo = Memo{*table, now};
+            m_memo = Memo {*table, now};
         }
     }
     // A failed fetch answers from the stored reply of any age, without keeping it in memory,

@@ -64,114 +64,118 @@ TEST_P(EngineTable, GivesTheExpectedResult)
 }
 
 // Normalisation: typographic signs, trailing "=" and spacing.
-INSTANTIATE_TEST_SUITE_P(Normalisation, EngineTable, ::testing::Values(
-    Case{"2+2 =", "4"}, Case{"2+2==  =", "4"}, Case{"6×7", "42"}, Case{"10÷4", "2.5"}, Case{"√16", "4"},
-    Case{"3²", "9"}, Case{"2³", "8"}, Case{"2π", "6.283185"}, Case{"10 − 4", "6"}, Case{"10 – 4", "6"},
-    Case{"10—4", "6"}, Case{"  SQRT(16)\t", "4"}, Case{"5 km → mi", "3.106856 mi", nullptr, Kind::unit},
-    Case{"5 km => mi", "3.106856 mi", nullptr, Kind::unit}, Case{"2 = 2", "Unexpected '='", kNone, Kind::error}));
+INSTANTIATE_TEST_SUITE_P(Normalisation, EngineTable,
+    ::testing::Values(Case {"2+2 =", "4"}, Case {"2+2==  =", "4"}, Case {"6×7", "42"}, Case {"10÷4", "2.5"},
+        Case {"√16", "4"}, Case {"3²", "9"}, Case {"2³", "8"}, Case {"2π", "6.283185"}, Case {"10 − 4", "6"},
+        Case {"10 – 4", "6"}, Case {"10—4", "6"}, Case {"  SQRT(16)\t", "4"},
+        Case {"5 km → mi", "3.106856 mi", nullptr, Kind::unit}, Case {"5 km => mi", "3.106856 mi", nullptr, Kind::unit},
+        Case {"2 = 2", "Unexpected '='", kNone, Kind::error}));
 
 // Precedence, associativity, implicit multiplication and literals.
-INSTANTIATE_TEST_SUITE_P(Grammar, EngineTable, ::testing::Values(
-    Case{"2+3*4", "14"}, Case{"2^3^2", "512"}, Case{"-2^2", "4"}, Case{"2^-1", "0.5"}, Case{"--3", "3"},
-    Case{"+-3", "-3"}, Case{"(1+2)(3+4)", "21"}, Case{"2(3+4)", "14"}, Case{"3(4)", "12"}, Case{"2pi", "6.283185"},
-    Case{"2e", "5.436564"}, Case{"3 sqrt 16", "12"}, Case{"2 ans", "42", kNone, Kind::number, 21.0},
-    Case{"1,000 + 1", "1,001"}, Case{"1,5", "15"}, Case{".5 * 4", "2"}, Case{"1.5e3", "1,500"}, Case{"2e-1", "0.2"},
-    Case{"1e+2", "100"}, Case{"10 % 3", "1"}, Case{"-7 % 3", "-1"}, Case{"sqrt 16 + 9", "13"},
-    Case{"sqrt 16^2", "16"}, Case{"7 / 2 * 2", "7"}, Case{"10 - 2 - 3", "5"}));
+INSTANTIATE_TEST_SUITE_P(Grammar, EngineTable,
+    ::testing::Values(Case {"2+3*4", "14"}, Case {"2^3^2", "512"}, Case {"-2^2", "4"}, Case {"2^-1", "0.5"},
+        Case {"--3", "3"}, Case {"+-3", "-3"}, Case {"(1+2)(3+4)", "21"}, Case {"2(3+4)", "14"}, Case {"3(4)", "12"},
+        Case {"2pi", "6.283185"}, Case {"2e", "5.436564"}, Case {"3 sqrt 16", "12"},
+        Case {"2 ans", "42", kNone, Kind::number, 21.0}, Case {"1,000 + 1", "1,001"}, Case {"1,5", "15"},
+        Case {".5 * 4", "2"}, Case {"1.5e3", "1,500"}, Case {"2e-1", "0.2"}, Case {"1e+2", "100"}, Case {"10 % 3", "1"},
+        Case {"-7 % 3", "-1"}, Case {"sqrt 16 + 9", "13"}, Case {"sqrt 16^2", "16"}, Case {"7 / 2 * 2", "7"},
+        Case {"10 - 2 - 3", "5"}));
 
 // Percent signs: postfix only when no operand follows, shop rules, and percentage phrases.
-INSTANTIATE_TEST_SUITE_P(Percentages, EngineTable, ::testing::Values(
-    Case{"15%", "0.15", "15% as a fraction"}, Case{"-5%", "-0.05", "-5% as a fraction"},
-    Case{"(50%)", "0.5", "50% as a fraction"}, Case{"50% + 10", "10.5"}, Case{"50% * 50%", "0.25"},
-    Case{"200 + 10%", "220"}, Case{"200 - 10%", "180"}, Case{"200 * 10%", "20"}, Case{"200 / 10%", "2,000"},
-    Case{"200 10%", "20"}, Case{"10 % -3", "-2.9"}, Case{"20% of 150", "30", "20% of 150"},
-    Case{"20 % of 150", "30", "20% of 150"}, Case{"25% off 80", "60", "80 with 25% off · saves 20"},
-    Case{"30 as % of 120", "25%", "30 of 120", Kind::percent},
-    Case{"30 is what percent of 120", "25%", "30 of 120", Kind::percent},
-    Case{"30 is percentage of 120", "25%", "30 of 120", Kind::percent},
-    Case{"30 AS WHAT % OF 120", "25%", "30 of 120", Kind::percent},
-    Case{"ans as % of 4", "50%", "2 of 4", Kind::percent, 2.0},
-    Case{"10% of ans", "2.1", "10% of 21", Kind::number, 21.0},
-    Case{"50% of 50%", "0.25", "50% of 0.5"}));
+INSTANTIATE_TEST_SUITE_P(Percentages, EngineTable,
+    ::testing::Values(Case {"15%", "0.15", "15% as a fraction"}, Case {"-5%", "-0.05", "-5% as a fraction"},
+        Case {"(50%)", "0.5", "50% as a fraction"}, Case {"50% + 10", "10.5"}, Case {"50% * 50%", "0.25"},
+        Case {"200 + 10%", "220"}, Case {"200 - 10%", "180"}, Case {"200 * 10%", "20"}, Case {"200 / 10%", "2,000"},
+        Case {"200 10%", "20"}, Case {"10 % -3", "-2.9"}, Case {"20% of 150", "30", "20% of 150"},
+        Case {"20 % of 150", "30", "20% of 150"}, Case {"25% off 80", "60", "80 with 25% off · saves 20"},
+        Case {"30 as % of 120", "25%", "30 of 120", Kind::percent},
+        Case {"30 is what percent of 120", "25%", "30 of 120", Kind::percent},
+        Case {"30 is percentage of 120", "25%", "30 of 120", Kind::percent},
+        Case {"30 AS WHAT % OF 120", "25%", "30 of 120", Kind::percent},
+        Case {"ans as % of 4", "50%", "2 of 4", Kind::percent, 2.0},
+        Case {"10% of ans", "2.1", "10% of 21", Kind::number, 21.0}, Case {"50% of 50%", "0.25", "50% of 0.5"}));
 
 // Functions take degrees; their argument binds as a unary operand.
-INSTANTIATE_TEST_SUITE_P(Functions, EngineTable, ::testing::Values(
-    Case{"sin 30", "0.5"}, Case{"cos 90", "6.12323e-17"}, Case{"tan 45", "1"}, Case{"tan 90", "1.63312e16"},
-    Case{"asin 1", "90"}, Case{"acos 0", "90"}, Case{"atan 1", "45"}, Case{"log 1000", "3"}, Case{"log10 100", "2"},
-    Case{"log2 8", "3"}, Case{"ln e", "1"}, Case{"exp 0", "1"}, Case{"abs -3", "3"}, Case{"round 2.5", "3"},
-    Case{"round -2.5", "-3"}, Case{"floor -1.5", "-2"}, Case{"ceil 1.2", "2"}, Case{"cbrt 27", "3"},
-    Case{"sqrt(50%)", "0.707107"}, Case{"sqrt -4", "Not a number", kNone, Kind::error}));
+INSTANTIATE_TEST_SUITE_P(Functions, EngineTable,
+    ::testing::Values(Case {"sin 30", "0.5"}, Case {"cos 90", "6.12323e-17"}, Case {"tan 45", "1"},
+        Case {"tan 90", "1.63312e16"}, Case {"asin 1", "90"}, Case {"acos 0", "90"}, Case {"atan 1", "45"},
+        Case {"log 1000", "3"}, Case {"log10 100", "2"}, Case {"log2 8", "3"}, Case {"ln e", "1"}, Case {"exp 0", "1"},
+        Case {"abs -3", "3"}, Case {"round 2.5", "3"}, Case {"round -2.5", "-3"}, Case {"floor -1.5", "-2"},
+        Case {"ceil 1.2", "2"}, Case {"cbrt 27", "3"}, Case {"sqrt(50%)", "0.707107"},
+        Case {"sqrt -4", "Not a number", kNone, Kind::error}));
 
 // Units, every dimension and the traps of the key table.
-INSTANTIATE_TEST_SUITE_P(Units, EngineTable, ::testing::Values(
-    Case{"10 km in mi", "6.213712 mi", "10 km · 1 km = 0.621371 mi", Kind::unit},
-    Case{"10 in in cm", "25.4 cm", "10 in · 1 in = 2.54 cm", Kind::unit},
-    Case{"1,000 m in km", "1 km", nullptr, Kind::unit}, Case{"3 ft to in", "36 in", nullptr, Kind::unit},
-    Case{"70 kg to lb", "154.323584 lb", "70 kg · 1 kg = 2.204623 lb", Kind::unit},
-    Case{"5 pounds in kg", "2.267962 kg", nullptr, Kind::unit},
-    Case{"1 st in lb", "14 lb", nullptr, Kind::unit},
-    Case{"72 f in °c", "22.222222 °c", "72 °f", Kind::unit}, Case{"72 f in c", "22.222222 °c", "72 °f", Kind::unit},
-    Case{"0 c in k", "273.15 k", "0 °c", Kind::unit}, Case{"-40 celsius in fahrenheit", "-40 °f", "-40 °c", Kind::unit},
-    Case{"2 cups as ml", "473.176473 ml", nullptr, Kind::unit},
-    Case{"1 gal in fl. oz.", "128 floz", nullptr, Kind::unit},
-    Case{"5 ms in kmh", "18 kmh", "5 ms · 1 ms = 3.6 kmh", Kind::unit},
-    Case{"60 mph in km/h", "96.56064 kmh", nullptr, Kind::unit},
-    Case{"10 square meters in sq ft", "107.639104 ft²", "10 m² · 1 m² = 10.76391 ft²", Kind::unit},
-    Case{"10 m² in ft²", "107.639104 ft²", nullptr, Kind::unit},
-    Case{"1 km² in ha", "100 ha", nullptr, Kind::unit},
-    Case{"2 wk in d", "14 d", "2 wk · 1 wk = 7 d", Kind::unit},
-    Case{"90 min in h", "1.5 h", nullptr, Kind::unit},
-    Case{"100 mb in mib", "95.367432 mib", "100 mb · 1 mb = 0.953674 mib", Kind::unit},
-    Case{"1 kb in b", "1,000 b", nullptr, Kind::unit}, Case{"1 kib in b", "1,024 b", nullptr, Kind::unit},
-    Case{"1 kwh in wh", "1,000 Wh", "1 kwh · 1 kwh = 1,000 Wh", Kind::unit},
-    Case{"1 kcal in kj", "4.184 kj", nullptr, Kind::unit},
-    Case{"1 kg in km", "Can't convert kg to km", kNone, Kind::error},
-    Case{"5 km in foo", "Unknown unit 'foo'", kNone, Kind::error},
-    Case{"5 foo in km", "Unknown unit 'foo'", kNone, Kind::error},
-    Case{"5 ms in s", "Can't convert ms to s", kNone, Kind::error},
-    Case{"5 in 3", "Unexpected 'in'", kNone, Kind::error}));
+INSTANTIATE_TEST_SUITE_P(Units, EngineTable,
+    ::testing::Values(Case {"10 km in mi", "6.213712 mi", "10 km · 1 km = 0.621371 mi", Kind::unit},
+        Case {"10 in in cm", "25.4 cm", "10 in · 1 in = 2.54 cm", Kind::unit},
+        Case {"1,000 m in km", "1 km", nullptr, Kind::unit}, Case {"3 ft to in", "36 in", nullptr, Kind::unit},
+        Case {"70 kg to lb", "154.323584 lb", "70 kg · 1 kg = 2.204623 lb", Kind::unit},
+        Case {"5 pounds in kg", "2.267962 kg", nullptr, Kind::unit}, Case {"1 st in lb", "14 lb", nullptr, Kind::unit},
+        Case {"72 f in °c", "22.222222 °c", "72 °f", Kind::unit},
+        Case {"72 f in c", "22.222222 °c", "72 °f", Kind::unit}, Case {"0 c in k", "273.15 k", "0 °c", Kind::unit},
+        Case {"-40 celsius in fahrenheit", "-40 °f", "-40 °c", Kind::unit},
+        Case {"2 cups as ml", "473.176473 ml", nullptr, Kind::unit},
+        Case {"1 gal in fl. oz.", "128 floz", nullptr, Kind::unit},
+        Case {"5 ms in kmh", "18 kmh", "5 ms · 1 ms = 3.6 kmh", Kind::unit},
+        Case {"60 mph in km/h", "96.56064 kmh", nullptr, Kind::unit},
+        Case {"10 square meters in sq ft", "107.639104 ft²", "10 m² · 1 m² = 10.76391 ft²", Kind::unit},
+        Case {"10 m² in ft²", "107.639104 ft²", nullptr, Kind::unit},
+        Case {"1 km² in ha", "100 ha", nullptr, Kind::unit},
+        Case {"2 wk in d", "14 d", "2 wk · 1 wk = 7 d", Kind::unit}, Case {"90 min in h", "1.5 h", nullptr, Kind::unit},
+        Case {"100 mb in mib", "95.367432 mib", "100 mb · 1 mb = 0.953674 mib", Kind::unit},
+        Case {"1 kb in b", "1,000 b", nullptr, Kind::unit}, Case {"1 kib in b", "1,024 b", nullptr, Kind::unit},
+        Case {"1 kwh in wh", "1,000 Wh", "1 kwh · 1 kwh = 1,000 Wh", Kind::unit},
+        Case {"1 kcal in kj", "4.184 kj", nullptr, Kind::unit},
+        Case {"1 kg in km", "Can't convert kg to km", kNone, Kind::error},
+        Case {"5 km in foo", "Unknown unit 'foo'", kNone, Kind::error},
+        Case {"5 foo in km", "Unknown unit 'foo'", kNone, Kind::error},
+        Case {"5 ms in s", "Can't convert ms to s", kNone, Kind::error},
+        Case {"5 in 3", "Unexpected 'in'", kNone, Kind::error}));
 
 // Currencies come first: "pounds" is money only when the other side is a currency.
-INSTANTIATE_TEST_SUITE_P(Currencies, EngineTable, ::testing::Values(
-    Case{"100 usd in inr", "8,312 INR", "1 USD = 83.12 INR · ECB, 5 Dec", Kind::currency},
-    Case{"$100 in eur", "95 EUR", "1 USD = 0.95 EUR · ECB, 5 Dec", Kind::currency},
-    Case{"$100 eur in inr", "8,312 INR", nullptr, Kind::currency},
-    Case{"100 eur in usd", "105.26 USD", "1 EUR = 1.0526 USD · ECB, 5 Dec", Kind::currency},
-    Case{"1,000 usd to inr", "83,120 INR", nullptr, Kind::currency},
-    Case{"100 us dollars as inr", "8,312 INR", nullptr, Kind::currency},
-    Case{"100 eur in us dollars", "105.26 USD", nullptr, Kind::currency},
-    Case{"50 eur to £", "41.58 GBP", nullptr, Kind::currency},
-    Case{"100 rs. in usd", "1.2 USD", nullptr, Kind::currency},
-    Case{"100 usd in usd", "100 USD", "1 USD = 1 USD · ECB, 5 Dec", Kind::currency},
-    Case{"5 pounds in eur", "6.01 EUR", nullptr, Kind::currency},
-    Case{"100 usd in bgn", "Rates unavailable right now", kNone, Kind::error},
-    Case{"100 zar in usd", "Rates unavailable right now", kNone, Kind::error},
-    Case{"100 xyz in eur", "Unknown 'xyz'", kNone, Kind::error},
-    Case{"100 eur", "Unknown 'eur'", kNone, Kind::error},
-    Case{".5 usd in eur", "Unknown 'usd'", kNone, Kind::error}));
+INSTANTIATE_TEST_SUITE_P(Currencies, EngineTable,
+    ::testing::Values(Case {"100 usd in inr", "8,312 INR", "1 USD = 83.12 INR · ECB, 5 Dec", Kind::currency},
+        Case {"$100 in eur", "95 EUR", "1 USD = 0.95 EUR · ECB, 5 Dec", Kind::currency},
+        Case {"$100 eur in inr", "8,312 INR", nullptr, Kind::currency},
+        Case {"100 eur in usd", "105.26 USD", "1 EUR = 1.0526 USD · ECB, 5 Dec", Kind::currency},
+        Case {"1,000 usd to inr", "83,120 INR", nullptr, Kind::currency},
+        Case {"100 us dollars as inr", "8,312 INR", nullptr, Kind::currency},
+        Case {"100 eur in us dollars", "105.26 USD", nullptr, Kind::currency},
+        Case {"50 eur to £", "41.58 GBP", nullptr, Kind::currency},
+        Case {"100 rs. in usd", "1.2 USD", nullptr, Kind::currency},
+        Case {"100 usd in usd", "100 USD", "1 USD = 1 USD · ECB, 5 Dec", Kind::currency},
+        Case {"5 pounds in eur", "6.01 EUR", nullptr, Kind::currency},
+        Case {"100 usd in bgn", "Rates unavailable right now", kNone, Kind::error},
+        Case {"100 zar in usd", "Rates unavailable right now", kNone, Kind::error},
+        Case {"100 xyz in eur", "Unknown 'xyz'", kNone, Kind::error},
+        Case {"100 eur", "Unknown 'eur'", kNone, Kind::error},
+        Case {".5 usd in eur", "Unknown 'usd'", kNone, Kind::error}));
 
 // Infinite or NaN values from any step are an error, never a result.
-INSTANTIATE_TEST_SUITE_P(NotFinite, EngineTable, ::testing::Values(
-    Case{"1e308*10", "Not a number", kNone, Kind::error}, Case{"1e400", "Not a number", kNone, Kind::error},
-    Case{"(1e308*10)%", "Not a number", kNone, Kind::error},
-    Case{"1e308 km in mm", "Not a number", kNone, Kind::error},
-    Case{"0% of (1e308*10)", "Not a number", kNone, Kind::error},
-    Case{"(1e308*10) as % of 1", "Not a number", kNone, Kind::error},
-    Case{"1e308 usd in inr", "Not a number", kNone, Kind::error}));
+INSTANTIATE_TEST_SUITE_P(NotFinite, EngineTable,
+    ::testing::Values(Case {"1e308*10", "Not a number", kNone, Kind::error},
+        Case {"1e400", "Not a number", kNone, Kind::error}, Case {"(1e308*10)%", "Not a number", kNone, Kind::error},
+        Case {"1e308 km in mm", "Not a number", kNone, Kind::error},
+        Case {"0% of (1e308*10)", "Not a number", kNone, Kind::error},
+        Case {"(1e308*10) as % of 1", "Not a number", kNone, Kind::error},
+        Case {"1e308 usd in inr", "Not a number", kNone, Kind::error}));
 
 // Every error text, with the inputs that produce it.
-INSTANTIATE_TEST_SUITE_P(Errors, EngineTable, ::testing::Values(
-    Case{"2*/3", "Unexpected '/'", kNone, Kind::error}, Case{"1.2.3", "Unexpected '1.2.3'", kNone, Kind::error},
-    Case{"5%%", "Unexpected '%'", kNone, Kind::error}, Case{"2 # 3", "Unexpected '#'", kNone, Kind::error},
-    Case{"1, 5", "Unexpected ','", kNone, Kind::error}, Case{"2 of 3", "Unexpected 'of'", kNone, Kind::error},
-    Case{"2 x 3", "Unknown 'x'", kNone, Kind::error}, Case{"ans * 2", "Unknown 'ans'", kNone, Kind::error},
-    Case{"last + 1", "Unknown 'ans'", kNone, Kind::error}, Case{"(2+3", "Unbalanced parentheses", kNone, Kind::error},
-    Case{"2+3)", "Unbalanced parentheses", kNone, Kind::error}, Case{"sqrt(4", "Unbalanced parentheses", kNone, Kind::error},
-    Case{"1/0", "Division by zero", kNone, Kind::error}, Case{"1/0%", "Division by zero", kNone, Kind::error},
-    Case{"7 % 0", "Division by zero", kNone, Kind::error}, Case{"30 as % of 0", "Division by zero", kNone, Kind::error},
-    Case{"sqrt(-1)", "Not a number", kNone, Kind::error}, Case{"ln 0", "Not a number", kNone, Kind::error},
-    Case{"sqrt", "Not a number", kNone, Kind::error}, Case{"2+", "Not a number", kNone, Kind::error},
-    Case{"ans * 2", "42", kNone, Kind::number, 21.0}, Case{"prev + answer", "42", kNone, Kind::number, 21.0}));
+INSTANTIATE_TEST_SUITE_P(Errors, EngineTable,
+    ::testing::Values(Case {"2*/3", "Unexpected '/'", kNone, Kind::error},
+        Case {"1.2.3", "Unexpected '1.2.3'", kNone, Kind::error}, Case {"5%%", "Unexpected '%'", kNone, Kind::error},
+        Case {"2 # 3", "Unexpected '#'", kNone, Kind::error}, Case {"1, 5", "Unexpected ','", kNone, Kind::error},
+        Case {"2 of 3", "Unexpected 'of'", kNone, Kind::error}, Case {"2 x 3", "Unknown 'x'", kNone, Kind::error},
+        Case {"ans * 2", "Unknown 'ans'", kNone, Kind::error}, Case {"last + 1", "Unknown 'ans'", kNone, Kind::error},
+        Case {"(2+3", "Unbalanced parentheses", kNone, Kind::error},
+        Case {"2+3)", "Unbalanced parentheses", kNone, Kind::error},
+        Case {"sqrt(4", "Unbalanced parentheses", kNone, Kind::error},
+        Case {"1/0", "Division by zero", kNone, Kind::error}, Case {"1/0%", "Division by zero", kNone, Kind::error},
+        Case {"7 % 0", "Division by zero", kNone, Kind::error},
+        Case {"30 as % of 0", "Division by zero", kNone, Kind::error},
+        Case {"sqrt(-1)", "Not a number", kNone, Kind::error}, Case {"ln 0", "Not a number", kNone, Kind::error},
+        Case {"sqrt", "Not a number", kNone, Kind::error}, Case {"2+", "Not a number", kNone, Kind::error},
+        Case {"ans * 2", "42", kNone, Kind::number, 21.0}, Case {"prev + answer", "42", kNone, Kind::number, 21.0}));
 
 TEST(Engine, BlankLinesGiveNoResult)
 {
@@ -203,7 +207,7 @@ TEST(Engine, ReplyWithoutDateEndsTheDetailAfterTheComma)
 {
     const RatesTable table = *RatesTable::parse(R"({"rates":{"INR":83.12}})");
     const auto r = CalcEngine::evaluate(QStringLiteral("1 usd in inr"), std::nullopt,
-                                        [&](const QString &f, const QString &t) { return table.rate(f, t); });
+        [&](const QString &f, const QString &t) { return table.rate(f, t); });
     EXPECT_EQ(r->detail.value_or(QString()), QStringLiteral("1 USD = 83.12 INR · ECB, "));
 }
 
@@ -213,7 +217,7 @@ TEST(Engine, ParsesTheFirstRecognisedStepOnly)
     EXPECT_TRUE(CalcEngine::parseCurrency(QStringLiteral("5 pounds in eur")));
     EXPECT_FALSE(CalcEngine::parseCurrency(QStringLiteral("5 pounds in kg")));
     EXPECT_EQ(*CalcEngine::parseCurrency(QStringLiteral("100 eur in us dollars")),
-              (CalcEngine::CurrencyQuery{100, QStringLiteral("EUR"), QStringLiteral("USD")}));
+        (CalcEngine::CurrencyQuery {100, QStringLiteral("EUR"), QStringLiteral("USD")}));
     EXPECT_FALSE(CalcEngine::splitAmount(QStringLiteral(".5 usd")));
     EXPECT_FALSE(CalcEngine::splitAmount(QStringLiteral("100")));
     EXPECT_EQ(CalcEngine::splitAmount(QStringLiteral("-1,2,00.5e2 km"))->first, -120050.0);
@@ -235,7 +239,7 @@ TEST(Engine, TokenizerReadsLiteralsAndWords)
     EXPECT_EQ(CalcEngine::evaluate(QStringLiteral("٣+1"), std::nullopt)->display, QStringLiteral("Unexpected '٣'"));
     // A letter with a combining mark stays one character of a name.
     EXPECT_EQ(CalcEngine::evaluate(QStringLiteral("2 cafe\u0301"), std::nullopt)->display,
-              QStringLiteral("Unknown 'cafe\u0301'"));
+        QStringLiteral("Unknown 'cafe\u0301'"));
 }
 
 struct FormatCase
@@ -279,7 +283,8 @@ TEST(Format, WritesDecimalAndScientificText)
         {-HUGE_VAL, 6, "-∞"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CalcEngine::format(c.value, c.maxFraction).toStdString(), c.text) << c.value << " / " << c.maxFraction;
+        EXPECT_EQ(CalcEngine::format(c.value, c.maxFraction).toStdString(), c.text)
+            << c.value << " / " << c.maxFraction;
 }
 
 TEST(Format, IgnoresTheProcessLocale)
@@ -289,8 +294,8 @@ TEST(Format, IgnoresTheProcessLocale)
         if (!std::setlocale(LC_ALL, name))
             continue;
         EXPECT_EQ(CalcEngine::format(1234.5, 6), QStringLiteral("1,234.5")) << name;
-        EXPECT_EQ(CalcEngine::evaluate(QStringLiteral("1.5 + 1,000.25"), std::nullopt)->display,
-                  QStringLiteral("1,001.75"))
+        EXPECT_EQ(
+            CalcEngine::evaluate(QStringLiteral("1.5 + 1,000.25"), std::nullopt)->display, QStringLiteral("1,001.75"))
             << name;
     }
     std::setlocale(LC_ALL, "C");

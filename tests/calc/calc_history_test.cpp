@@ -114,8 +114,12 @@ TEST_F(CalcHistoryTest, AnUndecodableListReadsEmptyAndIsKeptAsideBeforeTheNextWr
     const QJsonValue broken[] = {
         QStringLiteral("not json"),
         QStringLiteral(R"({"id":"x"})"),
-        QString(u'[' + entryJson(id, QStringLiteral("a"), 1) + u',' + R"({"id":")" + id + R"(","expression":"b","display":"c"}])"),
-        QString(u'[' + entryJson(id, QStringLiteral("a"), 1).replace(QStringLiteral("\"at\":1"), QStringLiteral("\"at\":\"2024-12-05\"")) + u']'),
+        QString(u'[' + entryJson(id, QStringLiteral("a"), 1) + u',' + R"({"id":")" + id
+            + R"(","expression":"b","display":"c"}])"),
+        QString(u'['
+            + entryJson(id, QStringLiteral("a"), 1)
+                  .replace(QStringLiteral("\"at\":1"), QStringLiteral("\"at\":\"2024-12-05\""))
+            + u']'),
         QString(u'[' + entryJson(QStringLiteral("not-a-uuid"), QStringLiteral("a"), 1) + u']'),
         QString(u'[' + entryJson(u'{' + id + u'}', QStringLiteral("a"), 1) + u']'),
         QJsonValue(42),
@@ -155,7 +159,8 @@ TEST_F(CalcHistoryTest, DemoSamplesOnlyWhenNothingIsStoredAndDemoNeverWrites)
     EXPECT_TRUE(defaults.writes().isEmpty());
 
     // A stored list wins over the samples, and an unreadable one is not moved in demo mode.
-    defaults.setValue(CalcHistoryStore::key, u'[' + entryJson(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("7"), 1) + u']');
+    defaults.setValue(CalcHistoryStore::key,
+        u'[' + entryJson(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("7"), 1) + u']');
     CalcHistoryStore store(defaults);
     EXPECT_EQ(store.initialList(clock.now()).size(), 1);
     defaults.setValue(CalcHistoryStore::key, QStringLiteral("broken"));

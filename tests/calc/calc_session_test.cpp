@@ -15,7 +15,7 @@ public:
     void rate(const QString &from, const QString &to, Done done) override
     {
         pending.append([from, to, done = std::move(done)] {
-            done(from == u"USD" && to == u"INR" ? std::optional(ExchangeRate{83.12, QStringLiteral("5 Dec")})
+            done(from == u"USD" && to == u"INR" ? std::optional(ExchangeRate {83.12, QStringLiteral("5 Dec")})
                                                 : std::nullopt);
         });
     }
@@ -41,7 +41,7 @@ protected:
     MemoryDefaultsStore defaults;
     DeferredRates rates;
     ManualClock clock;
-    CalcSession session{defaults, rates, clock};
+    CalcSession session {defaults, rates, clock};
 };
 
 TEST_F(CalcSessionTest, StartsWithTheHintAndNoAnswer)

@@ -23,8 +23,8 @@ namespace {
 
 const RatesTable &fixtureRates()
 {
-    static const RatesTable table =
-        *RatesTable::parse(R"({"date":"2024-12-05","rates":{"EUR":0.95,"GBP":0.79,"INR":83.12}})");
+    static const RatesTable table
+        = *RatesTable::parse(R"({"date":"2024-12-05","rates":{"EUR":0.95,"GBP":0.79,"INR":83.12}})");
     return table;
 }
 
@@ -50,7 +50,7 @@ protected:
 
     NotchState state;
     MemoryDefaultsStore defaults;
-    FixedRateProvider rates{fixtureRates()};
+    FixedRateProvider rates {fixtureRates()};
     ManualClock clock;
     std::unique_ptr<CalcView> view;
 };

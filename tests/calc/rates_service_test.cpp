@@ -33,7 +33,8 @@ public:
                     lastRequest = buffer[socket].left(buffer[socket].indexOf("\r\n"));
                     if (hang)
                         return;
-                    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
+                    QByteArray response = "HTTP/1.1 " + QByteArray::number(status)
+                        + " X\r\nContent-Type: application/json\r\n"
                         + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
                     socket->write(response);
                     socket->disconnectFromHost();
@@ -75,10 +76,7 @@ protected:
     // The fixture is on loopback: a proxy from the environment must not get in between.
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
-    std::unique_ptr<RatesService> makeService()
-    {
-        return std::make_unique<RatesService>(defaults, clock, http.url());
-    }
+    std::unique_ptr<RatesService> makeService() { return std::make_unique<RatesService>(defaults, clock, http.url()); }
     void storeReply(const QByteArray &body, const QDateTime &at)
     {
         defaults.setValue(RatesService::cacheKey, QString::fromUtf8(body));

@@ -43,12 +43,12 @@ int main(int argc, char **argv)
         }
     }
 
-    const CalcEngine::RateLookup lookup = [&rates](const QString &from, const QString &to) {
-        return rates ? rates->rate(from, to) : std::nullopt;
-    };
+    const CalcEngine::RateLookup lookup
+        = [&rates](const QString &from, const QString &to) { return rates ? rates->rate(from, to) : std::nullopt; };
     std::string line;
     while (std::getline(std::cin, line)) {
-        const auto result = CalcEngine::evaluate(QString::fromUtf8(line.data(), qsizetype(line.size())), std::nullopt, lookup);
+        const auto result
+            = CalcEngine::evaluate(QString::fromUtf8(line.data(), qsizetype(line.size())), std::nullopt, lookup);
         const QByteArray out = result ? result->display.toUtf8() : QByteArray();
         std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
         std::fputc('\n', stdout);

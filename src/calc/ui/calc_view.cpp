@@ -50,8 +50,12 @@ struct Chip
     const char *text;
 };
 constexpr Chip kChips[] = {
-    {"USD → INR", "100 usd in inr"}, {"EUR → USD", "100 eur in usd"}, {"km → mi", "10 km in mi"},
-    {"kg → lb", "70 kg in lb"},       {"°F → °C", "72 f in c"},        {"% of", "20% of 150"},
+    {"USD → INR", "100 usd in inr"},
+    {"EUR → USD", "100 eur in usd"},
+    {"km → mi", "10 km in mi"},
+    {"kg → lb", "70 kg in lb"},
+    {"°F → °C", "72 f in c"},
+    {"% of", "20% of 150"},
 };
 
 void setOpacity(QWidget *widget, double opacity)
@@ -72,7 +76,10 @@ void setOpacity(QWidget *widget, double opacity)
 } // namespace
 
 CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, QWidget *parent)
-    : QWidget(parent), m_state(state), m_clock(clock), m_session(new CalcSession(defaults, rates, clock, this))
+    : QWidget(parent)
+    , m_state(state)
+    , m_clock(clock)
+    , m_session(new CalcSession(defaults, rates, clock, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -109,9 +116,10 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     m_result->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     m_result->setMinimumScale(kResultMinimumScale);
     resultRow->addWidget(m_result, 1, Qt::AlignBottom);
-    m_copy = new CircleIconButton({QStringLiteral("doc.on.doc"), kCopySize, NotchTheme::label(), NotchTheme::surfaceStrong(),
-                                   QStringLiteral("Copy result")},
-                                  [this] { copyResult(); }, box);
+    m_copy = new CircleIconButton(
+        {QStringLiteral("doc.on.doc"), kCopySize, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Copy result")},
+        [this] { copyResult(); }, box);
     resultRow->addWidget(m_copy, 0, Qt::AlignBottom);
     boxLayout->addLayout(resultRow);
     left->addWidget(box);
@@ -125,8 +133,8 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     chips->setSpacing(kChipSpacing);
     for (const Chip &chip : kChips) {
         const QString text = QString::fromUtf8(chip.text);
-        auto *button = new ChipButton(ButtonLabel{QString::fromUtf8(chip.label), {}}, false,
-                                      [this, text] { insertTemplate(text); }, m_left);
+        auto *button = new ChipButton(
+            ButtonLabel {QString::fromUtf8(chip.label), {}}, false, [this, text] { insertTemplate(text); }, m_left);
         m_chips.append(button);
         chips->addWidget(button);
     }
@@ -151,7 +159,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     historyLayout->addWidget(new Eyebrow(QStringLiteral("History"), history));
     m_historyStack = new QStackedWidget(history);
     m_emptyHistory = new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing yet"),
-                                    QStringLiteral("Results you keep show up here"), m_historyStack);
+        QStringLiteral("Results you keep show up here"), m_historyStack);
     m_historyStack->addWidget(m_emptyHistory);
     m_historyScroll = new QScrollArea(m_historyStack);
     m_historyScroll->setFrameShape(QFrame::NoFrame);
@@ -172,7 +180,8 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     row->addWidget(history, 1);
 
     // Header action.
-    m_clear = new ChipButton(ButtonLabel{QStringLiteral("Clear history"), {}}, false, [this] { m_session->clearHistory(); });
+    m_clear = new ChipButton(
+        ButtonLabel {QStringLiteral("Clear history"), {}}, false, [this] { m_session->clearHistory(); });
     m_clear->hide();
     new PanelHeaderBinding(this, m_state, subtitle, m_clear.data());
 
@@ -234,7 +243,8 @@ void CalcView::refreshResult()
     const auto &result = m_session->result();
     const bool error = result && result->isError();
     m_result->setText(m_session->resultText());
-    m_result->setColor(error ? NotchTheme::withOpacity(NotchTheme::negative(), kErrorResultOpacity) : NotchTheme::label());
+    m_result->setColor(
+        error ? NotchTheme::withOpacity(NotchTheme::negative(), kErrorResultOpacity) : NotchTheme::label());
     m_caption->setText(m_session->detailText());
     m_caption->setColor(error ? NotchTheme::negative() : NotchTheme::secondaryLabel());
     const bool copyable = canCopy();

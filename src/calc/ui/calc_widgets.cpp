@@ -31,7 +31,9 @@ QFont rowDisplayFont()
 } // namespace
 
 CalcTextLine::CalcTextLine(QFont font, QColor color, QWidget *parent)
-    : QWidget(parent), m_font(std::move(font)), m_color(std::move(color))
+    : QWidget(parent)
+    , m_font(std::move(font))
+    , m_color(std::move(color))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -90,8 +92,7 @@ void CalcTextLine::paintEvent(QPaintEvent *)
 
 CalcInputBox::CalcInputBox(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void CalcInputBox::paintEvent(QPaintEvent *)
 {
@@ -109,15 +110,16 @@ void CalcInputBox::paintEvent(QPaintEvent *)
     p.drawPath(edge);
 }
 
-CalcHistoryRow::CalcHistoryRow(const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy,
-                               QWidget *parent)
-    : InteractiveWidget(parent), m_entry(entry)
+CalcHistoryRow::CalcHistoryRow(
+    const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_entry(entry)
 {
     setAction(std::move(reuse));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_copy = new PressableButton(ButtonLabel{{}, QStringLiteral("doc.on.doc")}, NotchTheme::font(kRowCopySide, QFont::DemiBold),
-                                 NotchTheme::secondaryLabel(), std::move(copy), this);
+    m_copy = new PressableButton(ButtonLabel {{}, QStringLiteral("doc.on.doc")},
+        NotchTheme::font(kRowCopySide, QFont::DemiBold), NotchTheme::secondaryLabel(), std::move(copy), this);
     m_copy->setToolTip(QStringLiteral("Copy result"));
     m_copy->hide();
 }
@@ -125,7 +127,8 @@ CalcHistoryRow::CalcHistoryRow(const CalcEntry &entry, std::function<void()> reu
 QSize CalcHistoryRow::sizeHint() const
 {
     const auto &st = KitStyle::rowBackground();
-    const double h = QFontMetricsF(rowExpressionFont()).height() + kRowSpacing + QFontMetricsF(rowDisplayFont()).height();
+    const double h
+        = QFontMetricsF(rowExpressionFont()).height() + kRowSpacing + QFontMetricsF(rowDisplayFont()).height();
     return QSize(120, qCeil(h + 2 * st.paddingV));
 }
 
@@ -155,7 +158,8 @@ void CalcHistoryRow::paintEvent(QPaintEvent *)
         p.fillPath(bg, st.fillOver);
     } else {
         // Separator under the row, inset from both ends.
-        p.fillRect(QRectF(st.separatorIndent, height() - 1, width() - 2 * st.separatorIndent, 1), KitStyle::hairline().color);
+        p.fillRect(
+            QRectF(st.separatorIndent, height() - 1, width() - 2 * st.separatorIndent, 1), KitStyle::hairline().color);
     }
     const double textWidth = width() - 2 * st.paddingH - (isOver() ? m_copy->sizeHint().width() + kRowCopyGap : 0);
     const QFont exprFont = rowExpressionFont();
@@ -166,10 +170,10 @@ void CalcHistoryRow::paintEvent(QPaintEvent *)
     p.setFont(exprFont);
     p.setPen(NotchTheme::secondaryLabel());
     p.drawText(QRectF(st.paddingH, y, textWidth, em.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               em.elidedText(m_entry.expression, Qt::ElideRight, textWidth));
+        em.elidedText(m_entry.expression, Qt::ElideRight, textWidth));
     y += em.height() + kRowSpacing;
     p.setFont(dispFont);
     p.setPen(NotchTheme::label());
     p.drawText(QRectF(st.paddingH, y, textWidth, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               dm.elidedText(m_entry.display, Qt::ElideRight, textWidth));
+        dm.elidedText(m_entry.display, Qt::ElideRight, textWidth));
 }

@@ -22,7 +22,11 @@ public:
 
     void setText(const QString &text);
     void setColor(const QColor &color);
-    void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; update(); }
+    void setAlignment(Qt::Alignment alignment)
+    {
+        m_alignment = alignment;
+        update();
+    }
     void setMinimumScale(double scale) { m_minimumScale = scale; }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
@@ -57,8 +61,8 @@ class CalcHistoryRow final : public InteractiveWidget
 {
     Q_OBJECT
 public:
-    CalcHistoryRow(const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy,
-                   QWidget *parent = nullptr);
+    CalcHistoryRow(
+        const CalcEntry &entry, std::function<void()> reuse, std::function<void()> copy, QWidget *parent = nullptr);
 
     [[nodiscard]] const CalcEntry &entry() const { return m_entry; }
     [[nodiscard]] PressableButton *copyButton() const { return m_copy; }
