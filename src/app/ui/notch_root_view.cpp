@@ -167,8 +167,12 @@ QRegion NotchRootView::paintedRegion() const
     const QRectF shell = shellRect();
     const double radius = 14 + (36 - 14) * std::clamp(m_open.value(), 0.0, 1.2);
     QRegion region(ShellPainting::shellPath(shell, radius).toFillPolygon().toPolygon());
-    if (m_dock->isVisible())
-        region += QRegion(m_dock->geometry().adjusted(0, 0, 0, -16), QRegion::Rectangle);
+    if (m_dock->isVisible()) {
+        QPainterPath pill;
+        const QRectF r = QRectF(m_dock->geometry()).adjusted(0, 0, 0, -16);
+        pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        region += QRegion(pill.toFillPolygon().toPolygon());
+    }
     return region;
 }
 

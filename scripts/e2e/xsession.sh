@@ -1,0 +1,91 @@
+# Sourced by the end-to-end tests: a private X session on a free display.
+#   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY
+#   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
+#   xsession_stop                   ends every process started here
+#   wait_for_log <file> <text> [seconds]
+#   pixel <png> <x> <y>             prints "r g b" (0-255)
+#   now_ms                          local time of day in ms, as the debug log writes it
+XSESSION_PIDS=()
+
+xsession_start() {
+  local fdfile here
+  fdfile=$(mktemp)
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  # -displayfd lets the server pick a free display, so parallel tests never clash.
+  if [[ "${1:-}" == "--resizable" ]]; then
+    Xorg -displayfd 3 -noreset -nolisten tcp -config "$here/dummy-xorg.conf" -logfile "$fdfile.log" \
+      3>"$fdfile" >/dev/null 2>&1 &
+  else
+    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -wr 3>"$fdfile" >/dev/null 2>&1 &
+  fi
+  XSESSION_PIDS+=($!)
+  local i
+  for i in $(seq 100); do
+    [[ -s "$fdfile" ]] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile" "$fdfile.log"
+  [[ "${1:-}" == "--resizable" ]] && xsetroot -solid white
+  openbox >/dev/null 2>&1 &
+  XSESSION_PIDS+=($!)
+  for i in $(seq 100); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  if [[ "${1:-}" == "--compositor" ]]; then
+    xcompmgr >/dev/null 2>&1 &
+    XSESSION_PIDS+=($!)
+    for i in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
+      xdpyinfo >/dev/null 2>&1 && sleep 0.1 && break
+    done
+  fi
+}
+
+xsession_track() { XSESSION_PIDS+=("$1"); }
+
+xsession_stop() {
+  local i
+  for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
+    kill "${XSESSION_PIDS[$i]}" 2>/dev/null || true
+  done
+  for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
+    wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true
+  done
+  XSESSION_PIDS=()
+}
+
+wait_for_log() {
+  local file=$1 text=$2 seconds=${3:-10} i
+  for i in $(seq $((seconds * 20))); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for '$text' in $file" >&2
+  return 1
+}
+
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+now_ms() {
+  local t
+  t=$(date +%H:%M:%S.%N)
+  ms_of "${t:0:12}"
+}
+
+# "HH:MM:SS.mmm" to milliseconds since midnight.
+ms_of() {
+  local h=${1:0:2} m=${1:3:2} s=${1:6:2} ms=${1:9:3}
+  echo $(( (10#$h * 3600 + 10#$m * 60 + 10#$s) * 1000 + 10#$ms ))
+}
+
+# Time of the first log line containing text, in ms since midnight.
+log_ms() {
+  local line
+  line=$(grep -F -- "$2" "$1" | head -n1)
+  [[ -n "$line" ]] || { echo -1; return; }
+  ms_of "${line:0:12}"
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The shell's start-up and test hooks, run as a user would set them.
+# Usage: notch_hooks_e2e.sh <velmora binary> <artifact folder>
+set -euo pipefail
+app=$1
+artifacts=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL
+
+# Each run gets its own empty home: no user data at all.
+run_app() {
+  local name=$1; shift
+  local home=$work/$name
+  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" >"$work/$name.out" 2>&1 &
+  xsession_track $!
+  eval "${name}_pid=$!"
+}
+
+xsession_start
+
+# The scripted hover drives the pointer logic itself and quits; during a pretended call it
+# must not open on hover, nor on the finished timer.
+run_app hover PERCHKIT_TEST_HOVER=1
+run_app call PERCHKIT_TEST_HOVER=1 PERCHKIT_TEST_CALL=1
+set +e
+wait "$hover_pid"; hover_rc=$?
+wait "$call_pid"; call_rc=$?
+set -e
+check "the hover hook quits by itself" test "$hover_rc" = 0
+check "the call run quits by itself" test "$call_rc" = 0
+h=$work/hover.log
+c=$work/call.log
+for line in "test: hover over the notch (call=false)" "overlay: expand (unspecified)" "overlay: collapse (test reset)" \
+            "test: timer finished (call=false)" "overlay: expand (timer finished)" "test: done"; do
+  check "hover run logs '$line'" grep -qF "$line" "$h"
+done
+check "call run logs the call" grep -qF "test: hover over the notch (call=true)" "$c"
+check "quiet: camera counted busy" grep -qF "quiet: fullScreen=false cameraBusyElsewhere=true" "$c"
+check "no hover open during a call" bash -c "! grep -qF 'overlay: expand' '$c'"
+check "call run still finishes" grep -qF "test: done" "$c"
+
+# Opens at start on a named tool, pinned, over the demo backdrop, in demo mode.
+run_app start PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=calc PERCHKIT_PIN_EXPANDED=1 PERCHKIT_BACKDROP=1
+wait_for_log "$work/start.log" "overlay: expand (unspecified)" 5 || fail "PERCHKIT_START_EXPANDED did not open the panel"
+echo "ok: opens at start"
+xdotool mousemove 100 850
+sleep 1.2
+check "the pinned panel ignores the pointer leaving" bash -c "! grep -q 'overlay: collapse' '$work/start.log'"
+xdotool mousemove 100 870 click 1
+sleep 0.5
+check "the pinned panel ignores a click outside" bash -c "! grep -q 'overlay: collapse' '$work/start.log'"
+
+shot=$artifacts/start-expanded.png
+import -window root "$shot"
+read -r r g b <<<"$(pixel "$shot" 100 850)"
+check "the demo backdrop covers the screen" test $((b)) -gt $((r + 40))
+read -r r g b <<<"$(pixel "$shot" 600 200)"
+check "the open panel lies over the backdrop" test $((r + g + b)) -lt 60
+check "the panel is on the calculator" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
+# A click inside makes sure the panel has the keyboard after the click outside.
+xdotool mousemove 600 200
+sleep 0.2
+xdotool click 1
+sleep 0.3
+xdotool key Escape
+wait_for_log "$work/start.log" "overlay: collapse (esc)" 3 || fail "Escape did not close the pinned panel"
+echo "ok: Escape closes the pinned panel"
+echo PASS

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The notch under a real X server with openbox: size and place, hover open and timed close,
+# click-through, close reasons. With --compositor also under xcompmgr.
+# Usage: notch_overlay_e2e.sh <velmora binary> <artifact folder> [--compositor]
+set -euo pipefail
+app=$1
+artifacts=$2
+mode=${3:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; cp -f "$log" "$artifacts/" 2>/dev/null || true; exit 1; }
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+
+xsession_start $mode
+suffix=${mode:+-compositor}
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+log=$work/debug.log
+export PERCHKIT_DEBUG_LOG=$log
+unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL
+
+# A window under the panel's transparent area that reports the clicks it gets.
+xev -geometry 200x100+300+120 -name clicktarget -event button >"$work/xev.txt" 2>&1 &
+xsession_track $!
+for i in $(seq 100); do xwininfo -name clicktarget 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done
+
+"$app" >"$work/app.txt" 2>&1 &
+xsession_track $!
+wait_for_log "$log" "overlay: notch shown" || fail "the notch never showed"
+sleep 0.3
+
+geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
+check "drop zone is the 185x32 notch at the top centre" test "$(geometry 'Velmora drop zone')" = "185x32+628+0"
+check "panel window is 1006x426 centred on the notch" test "$(geometry Velmora)" = "1006x426+217+0"
+
+shot=$artifacts/collapsed$suffix.png
+import -window root "$shot"
+is_black() { read -r r g b <<<"$(pixel "$1" "$2" "$3")"; (( r < 12 && g < 12 && b < 12 )); }
+# The desktop's colour where nothing of ours can be (xcompmgr paints its own root colour).
+is_white() {
+  read -r r g b <<<"$(pixel "$1" "$2" "$3")"
+  read -r dr dg db <<<"$(pixel "$1" 5 895)"
+  (( r > 60 && ${r#-} - dr < 6 && dr - r < 6 && g - dg < 6 && dg - g < 6 && b - db < 6 && db - b < 6 ))
+}
+check "notch centre is black" is_black "$shot" 720 16
+check "notch edges are black" is_black "$shot" 629 1
+check "notch reaches its lower edge" is_black "$shot" 720 31
+check "below the notch is the desktop" is_white "$shot" 720 33
+check "beside the notch is the desktop (no black rectangle)" is_white "$shot" 625 10
+check "lower-left corner is rounded off" is_white "$shot" 628 31
+check "panel's transparent area shows the desktop" is_white "$shot" 250 300
+if [[ -n "$mode" ]]; then
+  # Anti-aliased corner: some pixel along the curve is neither black nor white.
+  read -r dr _ _ <<<"$(pixel "$shot" 5 895)"
+  grey=$(convert "$shot" -crop 14x12+628+20 -depth 8 txt:- | awk -v d="$dr" -F'[(,]' 'NR>1 && $3+0 > 8 && $3+0 < d-8 {n++} END{print n+0}')
+  echo "corner pixels between notch and desktop: $grey"
+  grey=$(( grey > 2 ? 1 : 0 ))
+  check "corners are anti-aliased" test $grey = 1
+fi
+
+# A click on the transparent part of the collapsed panel reaches the window below.
+xdotool mousemove 400 170
+sleep 0.3
+xdotool click 1
+for i in $(seq 40); do grep -q ButtonPress "$work/xev.txt" && break; sleep 0.05; done
+check "click passes through to the window below" grep -q ButtonPress "$work/xev.txt"
+check "that click did not open the panel" bash -c "! grep -q 'overlay: expand' '$log'"
+
+# Hover: opens after the hover delay, not before.
+start=$(now_ms)
+xdotool mousemove 720 16
+wait_for_log "$log" "overlay: expand (unspecified)" 3 || fail "hover did not open the panel"
+opened=$(log_ms "$log" "overlay: expand (unspecified)")
+entered=$(log_ms "$log" "frames: pointer entered")
+echo "hover to open: $((opened - start)) ms (pointer seen to open: $((opened - entered)) ms)"
+check "opens after the 0.2 s hover delay, not before" test $((opened - entered)) -ge 195 -a $((opened - entered)) -le 600
+wait_for_log "$log" "frames: open size reached" 3 || fail "the open animation never settled"
+sleep 0.2
+shot=$artifacts/expanded$suffix.png
+import -window root "$shot"
+check "open panel covers its area" is_black "$shot" 300 100
+check "open panel's title is drawn" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
+check "the desktop stays visible beside the open panel" is_white "$shot" 230 100
+
+# Pointer away: closes 0.35 s later.
+away=$(now_ms)
+xdotool mousemove 100 800
+wait_for_log "$log" "overlay: collapse (mouse left)" 3 || fail "leaving did not close the panel"
+closed=$(log_ms "$log" "overlay: collapse (mouse left)")
+echo "leave to close: $((closed - away)) ms"
+check "closes about 0.35 s after the pointer left" test $((closed - away)) -ge 330 -a $((closed - away)) -le 900
+
+# Escape, a click outside and the close button, each with its reason.
+open_by_click() {
+  local n
+  n=$(grep -c 'overlay: expand' "$log" || true)
+  xdotool mousemove 720 16
+  sleep 0.05
+  xdotool click 1
+  for i in $(seq 60); do (( $(grep -c 'overlay: expand' "$log") > n )) && break; sleep 0.05; done
+  sleep 0.6
+}
+open_by_click
+xdotool key Escape
+wait_for_log "$log" "overlay: collapse (esc)" 3 || fail "Escape did not close the panel"
+echo "ok: Escape closes"
+open_by_click
+xdotool mousemove 1300 800
+sleep 0.05
+xdotool click 1
+wait_for_log "$log" "overlay: collapse (click outside)" 3 || fail "a click outside did not close the panel"
+echo "ok: click outside closes"
+open_by_click
+xdotool mousemove 1119 26
+sleep 0.2
+xdotool click 1
+wait_for_log "$log" "overlay: collapse (close button)" 3 || fail "the close button did not close the panel"
+echo "ok: close button closes"
+
+cp -f "$log" "$artifacts/debug$suffix.log"
+echo PASS
