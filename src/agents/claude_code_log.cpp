@@ -30,8 +30,9 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-constexpr size_t kChunkBytes = 8u << 20;
-constexpr qint64 kParallelThreshold = 4 << 20;
+// Small enough to stay in cache and cheap to fault in; a longer line is carried across reads.
+constexpr size_t kChunkBytes = 1u << 20;
+constexpr qint64 kParallelThreshold = 32 << 20;
 
 // Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
 // strings. Equal hashes of different keys would merge two replies; at 64 bits that needs
@@ -328,8 +329,8 @@ struct ClaudeCodeLog::Impl
     QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
 
     std::vector<Candidate> candidates(qint64 cutoffMs);
-    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::vector<char> &buffer);
-    void readLines(FileState &state, int fd, simdjson::dom::parser &parser, std::vector<char> &buffer);
+    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer);
+    void readLines(FileState &state, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer);
     void readWholeJson(FileState &state, const Candidate &c, simdjson::dom::parser &parser);
     void handleLine(FileState &state, const char *data, size_t len, bool padded, simdjson::dom::parser &parser);
     void parseClaude(const object &o, FileState &s);
@@ -532,7 +533,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     std::atomic<size_t> next{0};
     auto runner = [&] {
         simdjson::dom::parser parser;
-        std::vector<char> buffer;
+        std::unique_ptr<char[]> buffer;
         for (size_t i = next++; i < work.size(); i = next++)
             I.readFile(*work[i].state, *work[i].cand, parser, buffer);
     };
@@ -631,7 +632,7 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
 }
 
 void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::dom::parser &parser,
-                                   std::vector<char> &buffer)
+                                   std::unique_ptr<char[]> &buffer)
 {
     s.dirty = true;
     if (c.wholeJson) {
@@ -645,18 +646,20 @@ void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::d
     ::close(fd);
 }
 
-void ClaudeCodeLog::Impl::readLines(FileState &s, int fd, simdjson::dom::parser &parser, std::vector<char> &buffer)
+void ClaudeCodeLog::Impl::readLines(FileState &s, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
 {
-    if (buffer.size() < kChunkBytes + simdjson::SIMDJSON_PADDING)
-        buffer.resize(kChunkBytes + simdjson::SIMDJSON_PADDING);
+    if (!buffer) {
+        buffer.reset(new char[kChunkBytes + simdjson::SIMDJSON_PADDING]); // filled by each read, never zeroed
+        std::memset(buffer.get() + kChunkBytes, 0, simdjson::SIMDJSON_PADDING);
+    }
     quint64 pos = s.offset;
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer.data(), kChunkBytes, off_t(pos));
+        const ssize_t n = ::pread(fd, buffer.get(), kChunkBytes, off_t(pos));
         if (n <= 0)
             break;
         pos += quint64(n);
         bytesRead += n;
-        const char *data = buffer.data();
+        const char *data = buffer.get();
         const char *end = data + n;
         const char *cur = data;
         while (cur < end) {
