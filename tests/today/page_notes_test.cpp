@@ -177,9 +177,11 @@ TEST_F(NotesPageTest, RowsSelectAndDeleteAtOnce)
     ASSERT_EQ(view->rows().size(), 2);
     NoteRow *alpha = view->rows().at(1);
     EXPECT_EQ(alpha->titleLine()->text(), QStringLiteral("Alpha"));
-    emit alpha->selectRequested();
+    QTest::mouseClick(alpha, Qt::LeftButton, {}, QPoint(40, 10));
     EXPECT_EQ(store.selectedId(), a.id);
     EXPECT_EQ(view->editor()->toPlainText(), a.body);
+    store.setText(QStringLiteral("Alpha, edited elsewhere"));
+    EXPECT_EQ(view->editor()->toPlainText(), QStringLiteral("Alpha, edited elsewhere"));
     EXPECT_EQ(view->rows().at(0)->trashButton()->toolTip(), QStringLiteral("Delete note"));
     view->rows().at(0)->trashButton()->trigger();
     EXPECT_EQ(store.notes().size(), 1);

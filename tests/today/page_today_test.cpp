@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLocale>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(TodayPageTest, TappingARowSelectsIt)
     show();
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->selectedEvent()->identifier, QStringLiteral("cal/standup"));
-    emit view->rows().at(2)->clicked();
+    QTest::mouseClick(view->rows().at(2), Qt::LeftButton, {}, QPoint(60, 10));
     EXPECT_EQ(view->selectedEvent()->identifier, QStringLiteral("cal/review"));
     EXPECT_TRUE(view->detailTexts().contains(QStringLiteral("review")));
     publish({w.allDay("holiday"), w.meeting("standup", 600)});

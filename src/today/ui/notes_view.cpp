@@ -256,6 +256,9 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
             m_store.setText(m_editor->toPlainText());
     });
     connect(&m_store, &NotesStore::notesChanged, this, [this] {
+        // Edits made elsewhere (the dashboard's notes tile) reach the open editor too.
+        if (!m_syncingEditor && m_editor->toPlainText() != m_store.text())
+            syncEditor();
         syncList();
         syncFooter();
     });

@@ -593,6 +593,15 @@ void RowFrame::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+void RowFrame::mousePressEvent(QMouseEvent *event)
+{
+    // Taking the press makes the release come back here rather than to the list.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void RowFrame::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
