@@ -522,10 +522,13 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     qint64 pendingBytes = 0;
     for (const auto &w : work)
         pendingBytes += w.pending;
-    int threads = I.options.threads > 0 ? I.options.threads
-                                        : std::min(8, int(std::max(1u, std::thread::hardware_concurrency())));
-    if (pendingBytes < kParallelThreshold || work.size() < 2)
-        threads = 1;
+    // By default a scan goes parallel only when there is much to read; a set count always does.
+    int threads = I.options.threads;
+    if (threads <= 0) {
+        threads = std::min(8, int(std::max(1u, std::thread::hardware_concurrency())));
+        if (pendingBytes < kParallelThreshold)
+            threads = 1;
+    }
     threads = std::min<int>(threads, int(work.size()));
     // Largest first, so one big file does not start last.
     std::sort(work.begin(), work.end(), [](const Work &a, const Work &b) { return a.pending > b.pending; });
