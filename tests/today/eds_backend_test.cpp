@@ -173,10 +173,12 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     EXPECT_EQ(dated->due, today.startOfDay());
     EXPECT_FALSE(dated->dueHasTime);
 
-    // Today's occurrence moved by another program that keeps the calendar open.
+    // Today's occurrence moved by another program that keeps the calendar open; our view hears of it.
+    changed.clear();
     ASSERT_TRUE(other.modifyThis("BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nRECURRENCE-ID:"
                                  + utc(noon) + "\r\nDTSTART:" + utc(noon.addSecs(3 * 3600)) + "\r\nDTEND:"
                                  + utc(noon.addSecs(3 * 3600 + 1800)) + "\r\nSUMMARY:Daily (moved)\r\nEND:VEVENT\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
     events = ours.events(today);
     const CalendarEvent *moved = find(events, QStringLiteral("Daily (moved)"));
     ASSERT_TRUE(moved) << "the moved occurrence was read at its old time";

@@ -125,6 +125,11 @@ TEST(IcalFolder, ExpandsEachDayOfTheFixture)
         {QDate(2026, 12, 16), {}},
         {QDate(2026, 12, 17), {QStringLiteral("12-17 08:00-08:30 Weekly sync (moved to Thursday)")}},
         {QDate(2026, 12, 7), {QStringLiteral("12-07 10:00-10:30 Weekly sync")}},
+        // Long-running series are entered near the day: every other week, the last day of a month.
+        {QDate(2026, 12, 15), {QStringLiteral("12-15 11:00-11:30 Biweekly"), QStringLiteral("all-day Conference")}},
+        {QDate(2026, 12, 8), {}},
+        {QDate(2026, 11, 30), {QStringLiteral("11-30 10:00-10:30 Weekly sync"), QStringLiteral("11-30 16:00-17:00 Month end")}},
+        {QDate(2026, 12, 31), {QStringLiteral("12-31 16:00-17:00 Month end")}},
         // Daylight saving ends: 25 hours, the daily standup keeps its local time.
         {QDate(2026, 10, 24), {QStringLiteral("10-24 09:00-09:15 Standup")}},
         {QDate(2026, 10, 25), {QStringLiteral("10-25 09:00-09:15 Standup")}},
@@ -134,7 +139,9 @@ TEST(IcalFolder, ExpandsEachDayOfTheFixture)
         {QDate(2026, 3, 30), {}},
     };
     for (const auto &day : table)
-        EXPECT_EQ(rows(folder.events(day.date)), day.rows) << day.date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rows(folder.events(day.date)).join(QStringLiteral(" | ")).toStdString(),
+                  day.rows.join(QStringLiteral(" | ")).toStdString())
+            << day.date.toString(Qt::ISODate).toStdString();
 
     // The standup is 07:00 UTC in summer time and 08:00 UTC after the change.
     EXPECT_EQ(folder.events(QDate(2026, 10, 24)).first().start.toUTC().time(), QTime(7, 0));

@@ -7,6 +7,7 @@
 #include "platform/calendar/ical_detail.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -41,11 +42,6 @@ QString errorText(GError *error)
 icalcomponent *native(ICalComponent *c)
 {
     return static_cast<icalcomponent *>(i_cal_object_get_native(I_CAL_OBJECT(c)));
-}
-
-icaltimetype nativeTime(ICalTime *t)
-{
-    return *static_cast<icaltimetype *>(i_cal_object_get_native(I_CAL_OBJECT(t)));
 }
 
 QString utcStamp(const QDateTime &t)
@@ -83,6 +79,9 @@ struct EdsCalendarBackend::Private
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
+    bool cacheValid = false; // cleared by every change the views or the registry report
+    QDate cachedDay;
+    QList<CalendarEvent> cachedEvents;
     GSource *sourceDebounce = nullptr;
 
     void post(std::function<void()> job)
@@ -207,6 +206,7 @@ struct EdsCalendarBackend::Private
                 g_source_unref(self->sourceDebounce);
                 self->sourceDebounce = nullptr;
                 self->clients.clear(); // sources may have gone; reconnect on the next call
+                self->cacheValid = false;
                 self->recount();
                 self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
                 return G_SOURCE_REMOVE;
@@ -217,6 +217,7 @@ struct EdsCalendarBackend::Private
 
     void changedSoon()
     {
+        cacheValid = false;
         // The server batches view notifications; one refresh per burst is enough.
         if (changeDebounce)
             return;
@@ -270,68 +271,99 @@ struct EdsCalendarBackend::Private
         return it->second.client.get();
     }
 
+    // Today's occurrences of one calendar. The server's time index only picks the candidates:
+    // it can miss a moved occurrence while another program has the calendar open, so every item
+    // of a candidate (the series and its moved occurrences) is read by UID and expanded here.
+    QList<CalendarEvent> calendarEvents(const Source &src, const QDateTime &from, const QDateTime &to)
+    {
+        ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+        if (!c)
+            return {};
+        const QByteArray range = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
+                                     .arg(utcStamp(from), utcStamp(to))
+                                     .toUtf8();
+        QStringList uids;
+        if (!forEachObject(c, range, src, [&](ICalComponent *comp) {
+                const QString uid = QString::fromUtf8(i_cal_component_get_uid(comp));
+                if (!uid.isEmpty() && !uids.contains(uid))
+                    uids.append(uid);
+            }))
+            return {};
+        if (uids.isEmpty())
+            return {};
+        QStringList clauses;
+        for (QString uid : std::as_const(uids))
+            clauses << QStringLiteral("(uid? \"%1\")").arg(uid.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                                               .replace(QLatin1Char('"'), QStringLiteral("\\\"")));
+        const QByteArray byUid = (clauses.size() == 1 ? clauses.first()
+                                                      : QStringLiteral("(or ") + clauses.join(QLatin1Char(' ')) + QLatin1Char(')'))
+                                     .toUtf8();
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmora//Today//EN\r\n";
+        QSet<QByteArray> zones;
+        forEachObject(c, byUid, src, [&](ICalComponent *comp) {
+            icalcomponent_foreach_tzid(
+                native(comp),
+                [](icalparameter *param, void *data) {
+                    if (const char *tzid = icalparameter_get_tzid(param))
+                        static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(tzid));
+                },
+                &zones);
+            gchar *s = i_cal_component_as_ical_string(comp);
+            text += s;
+            g_free(s);
+        });
+        for (const QByteArray &tzid : std::as_const(zones)) {
+            if (icaltimezone_get_builtin_timezone(tzid.constData())
+                || icaltimezone_get_builtin_timezone_from_tzid(tzid.constData()))
+                continue;
+            ICalTimezone *zone = nullptr;
+            if (!e_cal_client_get_timezone_sync(c, tzid.constData(), &zone, nullptr, nullptr) || !zone)
+                continue; // an unknown zone reads as local time
+            if (ICalComponent *vtz = i_cal_timezone_get_component(zone)) {
+                gchar *s = i_cal_component_as_ical_string(vtz);
+                text += s;
+                g_free(s);
+                g_object_unref(vtz);
+            }
+        }
+        text += "END:VCALENDAR\r\n";
+        const auto parsed = IcalFile::parse(text);
+        if (!parsed) {
+            log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + parsed.error());
+            return {};
+        }
+        return (*parsed)->occurrences(from, to, {src.uid, src.title, src.color, ownAddresses});
+    }
+
+    template <typename F>
+    bool forEachObject(ECalClient *c, const QByteArray &sexp, const Source &src, F &&f)
+    {
+        GSList *comps = nullptr;
+        GError *error = nullptr;
+        if (!e_cal_client_get_object_list_sync(c, sexp.constData(), &comps, nullptr, &error)) {
+            log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + errorText(error));
+            return false;
+        }
+        for (GSList *l = comps; l; l = l->next)
+            f(static_cast<ICalComponent *>(l->data));
+        g_slist_free_full(comps, g_object_unref);
+        return true;
+    }
+
     QList<CalendarEvent> events(QDate day)
     {
+        // Unchanged since the last answer for this day (the views would have said): reuse it.
+        if (cacheValid && cachedDay == day)
+            return cachedEvents;
         QList<CalendarEvent> out;
         const QDateTime from = CalendarDay::startOf(day);
         const QDateTime to = CalendarDay::endOf(day);
-        const QByteArray sexp = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
-                                    .arg(utcStamp(from), utcStamp(to))
-                                    .toUtf8();
-        for (const Source &src : sources(E_SOURCE_EXTENSION_CALENDAR)) {
-            ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
-            if (!c)
-                continue;
-            GSList *comps = nullptr;
-            GError *error = nullptr;
-            if (!e_cal_client_get_object_list_sync(c, sexp.constData(), &comps, nullptr, &error)) {
-                log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + errorText(error));
-                continue;
-            }
-            // The server's time index can miss a moved occurrence while another program has the
-            // calendar open; expanding each item itself is right.
-            QStringList seen;
-            struct Ctx
-            {
-                QList<CalendarEvent> *out;
-                IcalFile::Context context;
-            } ctx{&out, {src.uid, src.title, src.color, ownAddresses}};
-            for (GSList *l = comps; l; l = l->next) {
-                auto *comp = static_cast<ICalComponent *>(l->data);
-                const QString uid = QString::fromUtf8(i_cal_component_get_uid(comp));
-                if (uid.isEmpty() || seen.contains(uid))
-                    continue;
-                seen.append(uid);
-                ICalComponent *master = nullptr;
-                GRef<ICalComponent> fetched;
-                if (!e_cal_util_component_has_recurrences(comp) && e_cal_util_component_is_instance(comp)) {
-                    ICalComponent *m = nullptr;
-                    if (e_cal_client_get_object_sync(c, uid.toUtf8().constData(), nullptr, &m, nullptr, nullptr)) {
-                        fetched.reset(m);
-                        master = m;
-                    }
-                }
-                if (!master)
-                    master = comp;
-                e_cal_client_generate_instances_for_object_sync(
-                    c, master, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()), nullptr,
-                    +[](ICalComponent *icomp, ICalTime *start, ICalTime *end, gpointer data, GCancellable *,
-                        GError **) -> gboolean {
-                        auto *ctx = static_cast<Ctx *>(data);
-                        if (auto e = IcalDetail::occurrence(native(icomp), nativeTime(start), nativeTime(end),
-                                                            ctx->context))
-                            ctx->out->append(*e);
-                        return TRUE;
-                    },
-                    &ctx);
-            }
-            g_slist_free_full(comps, g_object_unref);
-        }
-        // The range given to the server is a filter of candidates; keep the day's occurrences only.
-        out.removeIf([&](const CalendarEvent &e) {
-            return e.isAllDay ? !(e.start < to && e.end > from)
-                              : !(e.start < to && (e.end > from || (e.end == e.start && e.start >= from)));
-        });
+        // Marked before reading: a change reported meanwhile clears it again.
+        cacheValid = true;
+        for (const Source &src : sources(E_SOURCE_EXTENSION_CALENDAR))
+            out += calendarEvents(src, from, to);
+        cachedDay = day;
+        cachedEvents = out;
         return out;
     }
 

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -26,7 +28,7 @@ struct CalendarDir
 struct CachedFile
 {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modifiedNs = 0;
     std::shared_ptr<IcalFile> file; // null when the file could not be read
     QDate day;                      // the day `events` were expanded for
     QList<CalendarEvent> events;
@@ -206,13 +208,17 @@ private:
 
     CachedFile *load(const QString &path, bool *changed)
     {
-        const QFileInfo info(path);
+        // A plain stat: QFileInfo's dates convert to local time, which costs more than the stat.
+        struct stat st {};
+        const bool statted = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        const qint64 size = statted ? qint64(st.st_size) : -1;
+        const qint64 modified = statted ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
         auto it = m_cache.find(path);
-        if (it != m_cache.end() && it->size == info.size() && it->modified == info.lastModified())
+        if (it != m_cache.end() && it->size == size && it->modifiedNs == modified)
             return &*it;
         CachedFile cf;
-        cf.size = info.size();
-        cf.modified = info.lastModified();
+        cf.size = size;
+        cf.modifiedNs = modified;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + f.errorString());

@@ -8,9 +8,6 @@
 
 namespace IcalDetail {
 
-// One occurrence of an event component between the given start and end.
-[[nodiscard]] std::optional<CalendarEvent> occurrence(icalcomponent *event, icaltimetype start, icaltimetype end,
-                                                      const IcalFile::Context &context);
 // The to-do when it is open (not completed, not cancelled), else nothing.
 [[nodiscard]] std::optional<CalendarReminder> openTodo(icalcomponent *todo, const QString &calendarId);
 // A new open VTODO component; the caller owns it.

@@ -56,10 +56,10 @@ struct When
     QDate date;
     QDateTime instant;
 
-    [[nodiscard]] QString key() const
+    // Identifies the occurrence an exception or a moved occurrence refers to.
+    [[nodiscard]] qint64 key() const
     {
-        return isDate ? QStringLiteral("d") + date.toString(Qt::ISODate)
-                      : QStringLiteral("t") + QString::number(instant.toSecsSinceEpoch());
+        return isDate ? (qint64(1) << 62) + date.toJulianDay() : instant.toSecsSinceEpoch();
     }
 };
 
@@ -80,7 +80,7 @@ When toWhen(icaltimetype t)
     if (t.zone) {
         // Reads t in its own zone; libical does not convert between zones here.
         const time_t secs = icaltime_as_timet_with_zone(t, t.zone);
-        w.instant = QDateTime::fromSecsSinceEpoch(qint64(secs));
+        w.instant = QDateTime::fromSecsSinceEpoch(qint64(secs), Qt::UTC);
     } else {
         w.instant = QDateTime(date, QTime(t.hour, t.minute, t.second), Qt::LocalTime);
     }
@@ -326,11 +326,12 @@ Result<std::shared_ptr<IcalFile>> IcalFile::parse(const QByteArray &text)
 
 QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTime &to, const Context &ctx) const
 {
-    const Window w{from, to, from.toLocalTime().date(), to.addMSecs(-1).toLocalTime().date()};
+    // Compared in UTC: comparing local times converts on every comparison.
+    const Window w{from.toUTC(), to.toUTC(), from.toLocalTime().date(), to.addMSecs(-1).toLocalTime().date()};
     QList<CalendarEvent> out;
 
     // Moved or changed occurrences, by UID and the original start they replace.
-    QHash<QString, QSet<QString>> overridden;
+    QHash<QString, QSet<qint64>> overridden;
     QList<icalcomponent *> masters;
     QList<icalcomponent *> overrides;
     forEachChild(d->root.get(), ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
@@ -351,8 +352,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
         const auto span = spanOf(c);
         if (!span)
             continue;
-        const QSet<QString> skip = overridden.value(str(icalcomponent_get_uid(c)));
-        QSet<QString> excluded;
+        const QSet<qint64> skip = overridden.value(str(icalcomponent_get_uid(c)));
+        QSet<qint64> excluded;
         QSet<QDate> excludedDays;
         for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
@@ -364,7 +365,9 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
                 excludedDays.insert(x.date);
         }
         auto consider = [&](const When &start) {
-            if (!start.valid || skip.contains(start.key()) || excluded.contains(start.key()))
+            if (!start.valid)
+                return;
+            if ((!skip.isEmpty() || !excluded.isEmpty()) && (skip.contains(start.key()) || excluded.contains(start.key())))
                 return;
             if (!start.isDate && excludedDays.contains(start.instant.toLocalTime().date()))
                 return;
@@ -377,7 +380,21 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
             consider(span->start);
         } else {
             const icaltimetype dtstart = icalcomponent_get_dtstart(c);
-            icalrecur_iterator *it = icalrecur_iterator_new(icalproperty_get_rrule(rrule), dtstart);
+            const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+            icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+            // Long-running series: start near the window rather than at the first occurrence.
+            // Rules with a count must be walked from the start to count right.
+            if (it && rule.count == 0 && !dtstart.is_date && span->start.valid && !span->start.isDate) {
+                const qint64 jumpTo = w.from.toSecsSinceEpoch() - span->seconds - 2 * 86400;
+                if (jumpTo > span->start.instant.toSecsSinceEpoch()) {
+                    const icaltimetype at = icaltime_from_timet_with_zone(time_t(jumpTo), 0,
+                                                                        const_cast<icaltimezone *>(dtstart.zone));
+                    if (!icalrecur_iterator_set_start(it, at)) {
+                        icalrecur_iterator_free(it);
+                        it = icalrecur_iterator_new(rule, dtstart);
+                    }
+                }
+            }
             if (!it) {
                 consider(span->start); // an unreadable rule still shows the first occurrence
             } else {
@@ -488,21 +505,6 @@ QByteArray IcalFile::newTodo(const QString &uid, const QString &title, const QDa
 }
 
 namespace IcalDetail {
-
-std::optional<CalendarEvent> occurrence(icalcomponent *event, icaltimetype start, icaltimetype end,
-                                        const IcalFile::Context &context)
-{
-    Span span;
-    span.start = toWhen(start);
-    if (!span.start.valid)
-        return std::nullopt;
-    const When e = toWhen(end);
-    if (span.start.isDate)
-        span.days = e.valid ? qMax(1, int(span.start.date.daysTo(e.date))) : 1;
-    else if (e.valid && !e.isDate)
-        span.seconds = qMax<qint64>(0, span.start.instant.secsTo(e.instant));
-    return makeEvent(event, span.start, span, context);
-}
 
 std::optional<CalendarReminder> openTodo(icalcomponent *c, const QString &calendarId)
 {

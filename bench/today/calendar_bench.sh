@@ -1,0 +1,20 @@
+#!/bin/bash
+# Usage: bench/today/calendar_bench.sh <build dir>. Generates 5,000 events into /tmp, times
+# today's list from a folder and from the calendar server (on a private bus), then the idle cost.
+set -eu
+bench="$1/bench/today/velmora-calendar-bench"
+root=$(mktemp -d /tmp/velmora-calbench.XXXXXX)
+"$bench" generate-folder "$root/folder"
+"$bench" folder "$root/folder"
+mkdir -p "$root/home" "$root/config" "$root/cache" "$root/run"
+chmod 700 "$root/run"
+# The server loads a calendar file placed in its store before it starts.
+"$bench" generate-server "$root/data/evolution/calendar/system/calendar.ics"
+run_on_bus() {
+    env HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory \
+        dbus-run-session -- "$@" 2> >(grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' >&2)
+}
+run_on_bus "$bench" server
+run_on_bus "$bench" idle "$root/folder" 10
+( sleep 6; rm -rf "$root" ) >/dev/null 2>&1 &
