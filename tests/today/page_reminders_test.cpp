@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace TodayKit;
+
 struct RemindersPageTest : ::testing::Test
 {
     CalendarWorld w;

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace TodayKit;
+
 const QDateTime kNow(QDate(2026, 3, 2), QTime(15, 0));
 
 struct TasksPageTest : ::testing::Test

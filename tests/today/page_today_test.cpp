@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace TodayKit;
+
 using Occurrence = TodayView::Occurrence;
 
 struct TodayPageTest : ::testing::Test

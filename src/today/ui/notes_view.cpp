@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 using namespace TodayStyle;
+using namespace TodayKit;
 
 namespace {
 

@@ -11,16 +11,16 @@ class ClockTimer;
 class NotchState;
 
 // One note in the list: title, when it was edited, preview, and a trash button under the pointer.
-class NoteRow final : public RowFrame
+class NoteRow final : public TodayKit::RowFrame
 {
     Q_OBJECT
 public:
     NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget *parent = nullptr);
     void update(const Note &note, bool selected, const QDateTime &now);
     [[nodiscard]] const Note &note() const { return m_note; }
-    [[nodiscard]] TextLine *titleLine() const { return m_title; }
-    [[nodiscard]] TextLine *whenLine() const { return m_when; }
-    [[nodiscard]] SymbolButton *trashButton() const { return m_trash; }
+    [[nodiscard]] TodayKit::TextLine *titleLine() const { return m_title; }
+    [[nodiscard]] TodayKit::TextLine *whenLine() const { return m_when; }
+    [[nodiscard]] TodayKit::SymbolButton *trashButton() const { return m_trash; }
 
     // The time today, "Yesterday", or day and short month.
     [[nodiscard]] static QString when(const QDateTime &updated, const QDateTime &now);
@@ -31,10 +31,10 @@ signals:
 
 private:
     Note m_note;
-    TextLine *m_title;
-    TextLine *m_when;
-    TextLine *m_preview;
-    SymbolButton *m_trash;
+    TodayKit::TextLine *m_title;
+    TodayKit::TextLine *m_when;
+    TodayKit::TextLine *m_preview;
+    TodayKit::SymbolButton *m_trash;
 };
 
 // The "notes" tool: the list of notes, an editor for the selected one and a footer with counts,
@@ -54,8 +54,8 @@ public:
     [[nodiscard]] bool placeholderVisible() const;
     [[nodiscard]] QString countsLine() const;
     [[nodiscard]] QString savedLine() const; // empty while hidden
-    [[nodiscard]] ChipButton *deleteButton() const { return m_delete; }
-    [[nodiscard]] ChipButton *newNoteButton() const { return m_newNote; }
+    [[nodiscard]] TodayKit::ChipButton *deleteButton() const { return m_delete; }
+    [[nodiscard]] TodayKit::ChipButton *newNoteButton() const { return m_newNote; }
     [[nodiscard]] QList<NoteRow *> rows() const;
     [[nodiscard]] bool isConfirmingDelete() const { return m_confirmingDelete; }
 
@@ -73,16 +73,16 @@ private:
 
     NotesStore &m_store;
     Clock &m_clock;
-    PageHeader m_header;
-    RowList *m_list;
+    TodayKit::PageHeader m_header;
+    TodayKit::RowList *m_list;
     QWidget *m_editorBox;
     QPlainTextEdit *m_editor;
     QWidget *m_placeholder;
-    TextLine *m_counts;
+    TodayKit::TextLine *m_counts;
     QWidget *m_saved;
-    TextLine *m_savedText;
-    ChipButton *m_delete;
-    ChipButton *m_newNote;
+    TodayKit::TextLine *m_savedText;
+    TodayKit::ChipButton *m_delete;
+    TodayKit::ChipButton *m_newNote;
     ClockTimer *m_savedTick;
     ClockTimer *m_confirmReset;
     bool m_confirmingDelete = false;

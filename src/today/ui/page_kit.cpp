@@ -216,6 +216,8 @@ void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QCo
 
 using namespace TodayStyle;
 
+namespace TodayKit {
+
 // --- Pressable -------------------------------------------------------------------------------
 
 Pressable::Pressable(QWidget *parent)
@@ -798,3 +800,5 @@ void PageHeader::hidden()
 {
     m_shown = false;
 }
+
+} // namespace TodayKit

@@ -31,6 +31,9 @@ namespace TodayStyle {
 void paintSymbol(QPainter &painter, const QString &name, const QRectF &rect, const QColor &color);
 } // namespace TodayStyle
 
+// Named apart from the shared kit's widgets of the same roles.
+namespace TodayKit {
+
 // Base of the pages' pressable pieces: hover, press, an action on release inside.
 class Pressable : public QWidget
 {
@@ -279,3 +282,5 @@ private:
     QString m_subtitle;
     bool m_shown = false;
 };
+
+} // namespace TodayKit

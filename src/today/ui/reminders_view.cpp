@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 using namespace TodayStyle;
+using namespace TodayKit;
 
 namespace {
 

@@ -15,15 +15,15 @@ class QStackedLayout;
 class RemindersService;
 
 // One open to-do: a tick button, its title and when it is due.
-class ReminderRow final : public RowFrame
+class ReminderRow final : public TodayKit::RowFrame
 {
     Q_OBJECT
 public:
     ReminderRow(
         RemindersService &service, const CalendarReminder &reminder, const QDateTime &now, QWidget *parent = nullptr);
     [[nodiscard]] const CalendarReminder &reminder() const { return m_reminder; }
-    [[nodiscard]] SymbolButton *tickButton() const { return m_tick; }
-    [[nodiscard]] TextLine *dueLine() const { return m_due; }
+    [[nodiscard]] TodayKit::SymbolButton *tickButton() const { return m_tick; }
+    [[nodiscard]] TodayKit::TextLine *dueLine() const { return m_due; }
 
     // "Today", "Overdue · <date>" or the date; none for an undated to-do.
     [[nodiscard]] static std::optional<QString> dueText(const CalendarReminder &reminder, const QDateTime &now);
@@ -32,8 +32,8 @@ public:
 
 private:
     CalendarReminder m_reminder;
-    SymbolButton *m_tick;
-    TextLine *m_due;
+    TodayKit::SymbolButton *m_tick;
+    TodayKit::TextLine *m_due;
 };
 
 // The "reminders" tool: quick add, the open to-dos, and counts of overdue, today and later.
@@ -59,13 +59,13 @@ public:
     // Launches the first installed task application; false when there is none.
     static bool openTaskApplication();
 
-    [[nodiscard]] PermissionPrompt *prompt() const;
-    [[nodiscard]] QuickAddField *addField() const { return m_add; }
-    [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
+    [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
+    [[nodiscard]] TodayKit::QuickAddField *addField() const { return m_add; }
+    [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<ReminderRow *> rows() const;
     [[nodiscard]] QList<int> statValues() const;
     [[nodiscard]] QString errorText() const;
-    [[nodiscard]] ChipButton *openButton() const { return m_open; }
+    [[nodiscard]] TodayKit::ChipButton *openButton() const { return m_open; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,16 +77,16 @@ private:
 
     RemindersService &m_service;
     Clock &m_clock;
-    PageHeader m_header;
+    TodayKit::PageHeader m_header;
     QStackedLayout *m_stack;
-    PermissionPrompt *m_askPrompt;
-    PermissionPrompt *m_offPrompt;
+    TodayKit::PermissionPrompt *m_askPrompt;
+    TodayKit::PermissionPrompt *m_offPrompt;
     QWidget *m_content;
-    QuickAddField *m_add;
-    TextLine *m_error;
-    EmptyState *m_empty;
-    RowList *m_list;
-    QList<TextLine *> m_stats;
-    ChipButton *m_open;
+    TodayKit::QuickAddField *m_add;
+    TodayKit::TextLine *m_error;
+    TodayKit::EmptyState *m_empty;
+    TodayKit::RowList *m_list;
+    QList<TodayKit::TextLine *> m_stats;
+    TodayKit::ChipButton *m_open;
     ClockTimer *m_midnight;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 using namespace TodayStyle;
+using namespace TodayKit;
 
 namespace {
 constexpr int kDoneShown = 6;

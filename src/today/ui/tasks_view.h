@@ -10,22 +10,22 @@ class NotchState;
 class ClockTimer;
 
 // One task in either list: check button, title, and a trash button under the pointer.
-class TaskRow final : public RowFrame
+class TaskRow final : public TodayKit::RowFrame
 {
     Q_OBJECT
 public:
     TaskRow(TaskStore &store, TodoItem item, QWidget *parent = nullptr);
     [[nodiscard]] const TodoItem &item() const { return m_item; }
-    [[nodiscard]] SymbolButton *checkButton() const { return m_check; }
-    [[nodiscard]] SymbolButton *trashButton() const { return m_trash; }
-    [[nodiscard]] TextLine *titleLine() const { return m_title; }
+    [[nodiscard]] TodayKit::SymbolButton *checkButton() const { return m_check; }
+    [[nodiscard]] TodayKit::SymbolButton *trashButton() const { return m_trash; }
+    [[nodiscard]] TodayKit::TextLine *titleLine() const { return m_title; }
 
 private:
     TaskStore &m_store;
     TodoItem m_item;
-    SymbolButton *m_check;
-    TextLine *m_title;
-    SymbolButton *m_trash;
+    TodayKit::SymbolButton *m_check;
+    TodayKit::TextLine *m_title;
+    TodayKit::SymbolButton *m_trash;
 };
 
 // The "tasks" tool: quick add, the open tasks, and a summary with progress and the done tasks.
@@ -39,15 +39,15 @@ public:
     [[nodiscard]] static int doneToday(const QList<TodoItem> &doneItems, const QDateTime &now);
     [[nodiscard]] static QString subtitle(const TaskStore &store, const QDateTime &now);
 
-    [[nodiscard]] QuickAddField *addField() const { return m_add; }
-    [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
+    [[nodiscard]] TodayKit::QuickAddField *addField() const { return m_add; }
+    [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<TaskRow *> openRows() const;
     [[nodiscard]] QList<TaskRow *> doneRows() const;
     [[nodiscard]] QString openCountText() const;
     [[nodiscard]] QString doneLineText() const;
     [[nodiscard]] double progress() const;
     [[nodiscard]] bool doneSectionVisible() const;
-    [[nodiscard]] ChipButton *clearButton() const { return m_clear; }
+    [[nodiscard]] TodayKit::ChipButton *clearButton() const { return m_clear; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,15 +59,15 @@ private:
 
     TaskStore &m_store;
     Clock &m_clock;
-    PageHeader m_header;
-    QuickAddField *m_add;
-    EmptyState *m_empty;
-    RowList *m_openList;
-    TextLine *m_openCount;
-    ThinBar *m_bar;
-    TextLine *m_doneLine;
+    TodayKit::PageHeader m_header;
+    TodayKit::QuickAddField *m_add;
+    TodayKit::EmptyState *m_empty;
+    TodayKit::RowList *m_openList;
+    TodayKit::TextLine *m_openCount;
+    TodayKit::ThinBar *m_bar;
+    TodayKit::TextLine *m_doneLine;
     QWidget *m_doneHeader;
-    ChipButton *m_clear;
-    RowList *m_doneList;
+    TodayKit::ChipButton *m_clear;
+    TodayKit::RowList *m_doneList;
     ClockTimer *m_midnight;
 };

@@ -17,6 +17,7 @@
 #include <cmath>
 
 using namespace TodayStyle;
+using namespace TodayKit;
 
 namespace {
 

@@ -26,7 +26,7 @@ struct JoinActions
 };
 
 // One event of today's list: calendar colour, title and times, and a "Now" tag or a join button.
-class EventRow final : public RowFrame
+class EventRow final : public TodayKit::RowFrame
 {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
     void refresh(bool selected, const QDateTime &now);
     [[nodiscard]] const CalendarEvent &event() const { return m_event; }
     [[nodiscard]] QString trailingText() const; // "Now", the join label, or empty
-    [[nodiscard]] ChipButton *joinButton() const { return m_join; }
+    [[nodiscard]] TodayKit::ChipButton *joinButton() const { return m_join; }
 
     [[nodiscard]] static bool isNow(const CalendarEvent &event, const QDateTime &now);
     [[nodiscard]] static bool startsSoon(const CalendarEvent &event, const QDateTime &now);
@@ -46,10 +46,10 @@ signals:
 private:
     CalendarEvent m_event;
     std::optional<QUrl> m_link;
-    TextLine *m_title;
-    TextLine *m_time;
+    TodayKit::TextLine *m_title;
+    TodayKit::TextLine *m_time;
     QWidget *m_nowTag;
-    ChipButton *m_join;
+    TodayKit::ChipButton *m_join;
 };
 
 // The "today" tool: today's events, the selected one in detail, and join buttons.
@@ -75,13 +75,13 @@ public:
     [[nodiscard]] static QString subtitle(const QList<CalendarEvent> &events, const QDateTime &now);
 
     // What the page shows, for tests.
-    [[nodiscard]] PermissionPrompt *prompt() const;
+    [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
     [[nodiscard]] QList<EventRow *> rows() const;
     [[nodiscard]] std::optional<CalendarEvent> selectedEvent() const;
-    [[nodiscard]] EmptyState *listEmptyState() const { return m_listEmpty; }
-    [[nodiscard]] EmptyState *detailEmptyState() const { return m_detailEmpty; }
+    [[nodiscard]] TodayKit::EmptyState *listEmptyState() const { return m_listEmpty; }
+    [[nodiscard]] TodayKit::EmptyState *detailEmptyState() const { return m_detailEmpty; }
     [[nodiscard]] QStringList detailTexts() const;
-    [[nodiscard]] ChipButton *detailJoinButton() const;
+    [[nodiscard]] TodayKit::ChipButton *detailJoinButton() const;
     [[nodiscard]] bool tickerActive() const;
 
 protected:
@@ -98,15 +98,15 @@ private:
     CalendarService &m_calendar;
     Clock &m_clock;
     JoinActions m_actions;
-    PageHeader m_header;
+    TodayKit::PageHeader m_header;
     QStackedLayout *m_stack;
-    PermissionPrompt *m_askPrompt;
-    PermissionPrompt *m_offPrompt;
+    TodayKit::PermissionPrompt *m_askPrompt;
+    TodayKit::PermissionPrompt *m_offPrompt;
     QWidget *m_content;
-    RowList *m_list;
-    EmptyState *m_listEmpty;
+    TodayKit::RowList *m_list;
+    TodayKit::EmptyState *m_listEmpty;
     QWidget *m_detailBox;
-    EmptyState *m_detailEmpty;
+    TodayKit::EmptyState *m_detailEmpty;
     QWidget *m_detail = nullptr;
     std::optional<Occurrence> m_tapped;
     ClockTimer *m_ticker;
