@@ -17,6 +17,22 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#ifdef VELMORA_HAVE_FOCUS
+#include "focus/pomodoro_model.h"
+#include "focus/ui/setup_focus.h"
+#endif
+#ifdef VELMORA_HAVE_TODAY
+#include "today/today_setup.h"
+#include "today/ui/setup_today.h"
+#endif
+#ifdef VELMORA_HAVE_CALC
+#include "calc/ui/setup_calc.h"
+#endif
+#ifdef VELMORA_HAVE_AGENTS
+#include "agents/ui/setup_agents.h"
+#endif
 
 AppDelegate::AppDelegate() = default;
 
@@ -39,10 +55,35 @@ void AppDelegate::applicationDidFinishLaunching()
     migrateLegacyData();
     setupOverlay();
     setupMenu();
-    // Each tool wires itself in here with one setup call: it registers its page with ToolPages,
-    // its timer texts with TimerActivityFeed and its menu and drop actions with ShellActions.
+    setupTools();
     logPermissions();
     StartupHooks::schedule(*m_overlay, Clock::system());
+}
+
+// Each tool wires itself in with one setup call: it registers its page with ToolPages, its
+// timer texts with TimerActivityFeed and its menu and drop actions with ShellActions.
+void AppDelegate::setupTools()
+{
+#ifdef VELMORA_HAVE_TODAY
+    TodaySetup::setupCalendar();
+    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
+    setupToday();
+    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
+        QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
+#endif
+#ifdef VELMORA_HAVE_FOCUS
+    setupFocus({.openSettings = [] {
+        if (ShellActions::shared().showSettings)
+            ShellActions::shared().showSettings();
+    }});
+    ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
+#endif
+#ifdef VELMORA_HAVE_AGENTS
+    setupAgents();
+#endif
+#ifdef VELMORA_HAVE_CALC
+    setupCalc();
+#endif
 }
 
 void AppDelegate::setupOverlay()

@@ -30,6 +30,7 @@ public:
 private:
     void setupOverlay();
     void setupMenu();
+    void setupTools();
     void logPermissions();
 
     std::unique_ptr<X11EventWatcher> m_watcher;
