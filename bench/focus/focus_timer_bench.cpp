@@ -30,7 +30,7 @@ namespace {
 
 double cpuMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         const double cpu = cpuMs() - cpu0;
         during();
         const double perMinute = 60.0 / seconds;
-        return Figures{cpu * perMinute, ticks * perMinute, feedChanges * perMinute};
+        return Figures {cpu * perMinute, ticks * perMinute, feedChanges * perMinute};
     };
 
     model.start(25, PomodoroModel::Phase::focus);
@@ -101,8 +101,7 @@ int main(int argc, char **argv)
     const Figures closed = measure([] {});
     std::printf("panel closed: %.1f ms CPU per minute (%.2f%% of a core), %.0f ticks/min, %.0f collapsed-text "
                 "changes/min\n",
-                closed.cpuPerMinuteMs, closed.cpuPerMinuteMs / 600.0, closed.ticksPerMinute,
-                closed.changesPerMinute);
+        closed.cpuPerMinuteMs, closed.cpuPerMinuteMs / 600.0, closed.ticksPerMinute, closed.changesPerMinute);
 
     NotchState state;
     FocusView view({model, stopwatch, settings, clock, {}, {}}, &state);
@@ -113,12 +112,12 @@ int main(int argc, char **argv)
     int paints = 0;
     const Figures open = measure([&] { paints = view.dialColumn()->dialPaintCount() - paints0; });
     std::printf("panel open:   %.1f ms CPU per minute (%.2f%% of a core), %.0f ticks/min, %.0f dial repaints/min\n",
-                open.cpuPerMinuteMs, open.cpuPerMinuteMs / 600.0, open.ticksPerMinute, paints * 60.0 / seconds);
+        open.cpuPerMinuteMs, open.cpuPerMinuteMs / 600.0, open.ticksPerMinute, paints * 60.0 / seconds);
 
     model.stop();
     const double idle0 = cpuMs();
     runFor(std::max(2, seconds / 2));
-    std::printf("idle (stopped, panel open): %.1f ms CPU per minute\n",
-                (cpuMs() - idle0) * 60.0 / std::max(2, seconds / 2));
+    std::printf(
+        "idle (stopped, panel open): %.1f ms CPU per minute\n", (cpuMs() - idle0) * 60.0 / std::max(2, seconds / 2));
     return 0;
 }

@@ -47,7 +47,7 @@ QDateTime DayProgress::instantAt(const QDate &date, int minutes, const QTimeZone
     const qint64 wallMs = QDateTime(day, QTime(rest / 60, rest % 60), QTimeZone::utc()).toMSecsSinceEpoch();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(wallMs - 2 * 86400000LL, QTimeZone::utc());
     const QDateTime to = QDateTime::fromMSecsSinceEpoch(wallMs + 2 * 86400000LL, QTimeZone::utc());
-    std::set<int> offsets{zone.offsetFromUtc(from)};
+    std::set<int> offsets {zone.offsetFromUtc(from)};
     const QTimeZone::OffsetDataList transitions = zone.transitions(from, to);
     for (const QTimeZone::OffsetData &t : transitions)
         offsets.insert(t.offsetFromUtc);

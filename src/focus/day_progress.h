@@ -19,8 +19,8 @@ struct DayProgress
     // Minutes count from the start of now's day in zone: whole days move the date, the rest is
     // the wall-clock hour and minute on that date (a time in a spring gap becomes the next valid
     // instant, a repeated one its first occurrence). The workday lasts at least one minute.
-    [[nodiscard]] static DayProgress make(const QDateTime &now, int startMinutes, int endMinutes,
-                                          const QTimeZone &zone = QTimeZone::systemTimeZone());
+    [[nodiscard]] static DayProgress make(
+        const QDateTime &now, int startMinutes, int endMinutes, const QTimeZone &zone = QTimeZone::systemTimeZone());
     // Rounded up: "<1m", "40m", "2h", "2h 5m".
     [[nodiscard]] static QString span(double seconds);
     // The instant of `minutes` past the start of date's day in zone, by the rule above.

@@ -24,7 +24,7 @@ PomodoroModel &PomodoroModel::shared()
     static auto *instance = [] {
         static CanberraSoundPlayer sound;
         auto *model = new PomodoroModel({Clock::system(), AppSettings::shared(), LiveActivityCenter::shared(),
-                                         PomodoroNotifier::shared(), sound, WrappedHistory::shared()});
+            PomodoroNotifier::shared(), sound, WrappedHistory::shared()});
         const auto test = EnvFlags::value("PERCHKIT_POMODORO_TEST");
         const bool armed = test && model->armTestBlock(*test);
         if (!armed && DemoMode::isOn())

@@ -26,7 +26,7 @@ QString shortTime(const QDateTime &t)
 } // namespace
 
 FocusCandidate event(const QString &identifier, const QString &title, const QDateTime &start, const QDateTime &end,
-                     bool allDay, bool hasJoinLink)
+    bool allDay, bool hasJoinLink)
 {
     QString when;
     if (allDay) {
@@ -37,11 +37,11 @@ FocusCandidate event(const QString &identifier, const QString &title, const QDat
     }
     const QString icon = hasJoinLink ? QStringLiteral("video.fill") : QStringLiteral("calendar");
     return {QStringLiteral("event-") + identifier + QLatin1Char('@') + QString::number(start.toSecsSinceEpoch()),
-            {FocusTarget::Kind::event, orUntitled(title), QStringLiteral("Event") + kMiddleDot + when, icon}};
+        {FocusTarget::Kind::event, orUntitled(title), QStringLiteral("Event") + kMiddleDot + when, icon}};
 }
 
-FocusCandidate reminder(const QString &identifier, const QString &title, const std::optional<QDate> &due,
-                        const QDate &today)
+FocusCandidate reminder(
+    const QString &identifier, const QString &title, const std::optional<QDate> &due, const QDate &today)
 {
     QString dueText;
     if (due && due->isValid())
@@ -50,16 +50,16 @@ FocusCandidate reminder(const QString &identifier, const QString &title, const s
     else
         dueText = QStringLiteral("no due date");
     return {QStringLiteral("reminder-") + identifier,
-            {FocusTarget::Kind::reminder, orUntitled(title), QStringLiteral("Reminder") + kMiddleDot + dueText,
-             QStringLiteral("checklist")}};
+        {FocusTarget::Kind::reminder, orUntitled(title), QStringLiteral("Reminder") + kMiddleDot + dueText,
+            QStringLiteral("checklist")}};
 }
 
 FocusCandidate task(const QString &uuid, const QString &title, const QDateTime &createdAt, const QDateTime &now)
 {
     return {QStringLiteral("task-") + uuid,
-            {FocusTarget::Kind::task, title, QStringLiteral("Task") + kMiddleDot + QStringLiteral("added ") +
-                                                 relative(createdAt, now),
-             QStringLiteral("checkmark.circle")}};
+        {FocusTarget::Kind::task, title,
+            QStringLiteral("Task") + kMiddleDot + QStringLiteral("added ") + relative(createdAt, now),
+            QStringLiteral("checkmark.circle")}};
 }
 
 QString relative(const QDateTime &date, const QDateTime &now)
@@ -74,8 +74,12 @@ QString relative(const QDateTime &date, const QDateTime &now)
         const char *plural;
     };
     static const Unit units[] = {
-        {365.0 * 86400, "yr.", "yr."}, {30.0 * 86400, "mo.", "mo."}, {7.0 * 86400, "wk.", "wk."},
-        {86400, "day", "days"},        {3600, "hr.", "hr."},          {60, "min.", "min."},
+        {365.0 * 86400, "yr.", "yr."},
+        {30.0 * 86400, "mo.", "mo."},
+        {7.0 * 86400, "wk.", "wk."},
+        {86400, "day", "days"},
+        {3600, "hr.", "hr."},
+        {60, "min.", "min."},
     };
     qint64 n = static_cast<qint64>(a);
     QString unit = n == 1 ? QStringLiteral("sec.") : QStringLiteral("sec.");

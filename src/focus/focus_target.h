@@ -36,7 +36,7 @@ public:
     using QObject::QObject;
     [[nodiscard]] virtual QList<FocusCandidate> candidates(const QDateTime &now) const = 0;
     // Asks the source to re-read its service, if it has one (the column's "Refresh").
-    virtual void refresh() {}
+    virtual void refresh() { }
 
 signals:
     void changed();
@@ -47,11 +47,11 @@ namespace FocusCandidates {
 
 // "event-<id>@<occurrence start>": occurrences of one recurring event stay distinct.
 [[nodiscard]] FocusCandidate event(const QString &identifier, const QString &title, const QDateTime &start,
-                                   const QDateTime &end, bool allDay, bool hasJoinLink);
-[[nodiscard]] FocusCandidate reminder(const QString &identifier, const QString &title,
-                                      const std::optional<QDate> &due, const QDate &today);
-[[nodiscard]] FocusCandidate task(const QString &uuid, const QString &title, const QDateTime &createdAt,
-                                  const QDateTime &now);
+    const QDateTime &end, bool allDay, bool hasJoinLink);
+[[nodiscard]] FocusCandidate reminder(
+    const QString &identifier, const QString &title, const std::optional<QDate> &due, const QDate &today);
+[[nodiscard]] FocusCandidate task(
+    const QString &uuid, const QString &title, const QDateTime &createdAt, const QDateTime &now);
 
 // Short relative description of date against now: "5 min. ago", "in 2 hr.", "3 days ago".
 [[nodiscard]] QString relative(const QDateTime &date, const QDateTime &now);

@@ -13,7 +13,7 @@ enum class Kind { events, reminders, tasks };
 
 void setSource(Kind kind, FocusTargetSource *source);
 [[nodiscard]] QList<FocusTargetSource *> all(); // in column order, present ones only
-[[nodiscard]] QObject *registry();              // emits sourcesChanged()
+[[nodiscard]] QObject *registry(); // emits sourcesChanged()
 
 } // namespace FocusTargetSources
 

@@ -184,7 +184,7 @@ void PomodoroModel::setStatus(Status status)
     if (status == Status::idle)
         m_activities.setEntry(LiveActivityCenter::Source::pomodoro, std::nullopt);
     else
-        m_activities.setEntry(LiveActivityCenter::Source::pomodoro, LiveActivity(Activity::Pomodoro{}));
+        m_activities.setEntry(LiveActivityCenter::Source::pomodoro, LiveActivity(Activity::Pomodoro {}));
     m_activities.recompute();
 }
 
@@ -335,7 +335,7 @@ void PomodoroModel::finishPhase()
         DebugLog::write([&] {
             return QStringLiteral("pomodoro: %1, queued %2 %3s, today=%4")
                 .arg(m_phase == Phase::shortBreak ? QStringLiteral("work block done") : QStringLiteral("break over"),
-                     rawValue(m_mode))
+                    rawValue(m_mode))
                 .arg(static_cast<qint64>(m_total))
                 .arg(m_sessionsToday.size());
         });

@@ -42,10 +42,10 @@ void PomodoroNotifier::requestAuthorizationIfNeeded()
 
 QString PomodoroNotifier::workFinishedBody(int completedToday, const QString &breakTitle, int breakMinutes)
 {
-    return QString::number(completedToday) + QStringLiteral(" session") +
-           (completedToday == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" done today.") +
-           QStringLiteral(" Take a ") + QString::number(breakMinutes) + QStringLiteral(" minute ") +
-           breakTitle.toLower() + QStringLiteral(", or keep working.");
+    return QString::number(completedToday) + QStringLiteral(" session")
+        + (completedToday == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" done today.")
+        + QStringLiteral(" Take a ") + QString::number(breakMinutes) + QStringLiteral(" minute ") + breakTitle.toLower()
+        + QStringLiteral(", or keep working.");
 }
 
 QString PomodoroNotifier::breakFinishedBody(int focusMinutes)
@@ -55,8 +55,7 @@ QString PomodoroNotifier::breakFinishedBody(int focusMinutes)
 
 void PomodoroNotifier::workFinished(int completedToday, const QString &breakTitle, int breakMinutes)
 {
-    post(QStringLiteral("Work session done"), workFinishedBody(completedToday, breakTitle, breakMinutes),
-         kWorkDoneId);
+    post(QStringLiteral("Work session done"), workFinishedBody(completedToday, breakTitle, breakMinutes), kWorkDoneId);
 }
 
 void PomodoroNotifier::breakFinished(int focusMinutes)
@@ -73,8 +72,8 @@ void PomodoroNotifier::post(const QString &title, const QString &body, const QSt
     request.title = title;
     request.body = body;
     if (id == kWorkDoneId)
-        request.actions = {{kStartBreak, QStringLiteral("Start break")},
-                           {kKeepWorking, QStringLiteral("Keep working")}};
+        request.actions
+            = {{kStartBreak, QStringLiteral("Start break")}, {kKeepWorking, QStringLiteral("Keep working")}};
     else
         request.actions = {{kStartFocus, QStringLiteral("Start next session")}};
     // The same identifier replaces the earlier notification of its kind.

@@ -73,7 +73,7 @@ void StopwatchModel::reset()
 void StopwatchModel::publish()
 {
     if (m_isRunning || m_elapsed > 0)
-        m_activities.setEntry(LiveActivityCenter::Source::stopwatch, LiveActivity(Activity::Stopwatch{}));
+        m_activities.setEntry(LiveActivityCenter::Source::stopwatch, LiveActivity(Activity::Stopwatch {}));
     else
         m_activities.setEntry(LiveActivityCenter::Source::stopwatch, std::nullopt);
     m_activities.recompute();

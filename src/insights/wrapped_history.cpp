@@ -46,7 +46,7 @@ struct Decoded
 // Everything or nothing: one bad value makes the whole file unusable.
 std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         *problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
@@ -74,7 +74,7 @@ std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
             *problem = QStringLiteral("day %1 lacks a counter").arg(it.key());
             return std::nullopt;
         }
-        out.days.insert(it.key(), WrappedHistory::Day{*blocks, *minutes, *meetings, *tokens});
+        out.days.insert(it.key(), WrappedHistory::Day {*blocks, *minutes, *meetings, *tokens});
     }
     const QJsonValue since = root.value(QLatin1String("trackingSince"));
     if (since.isDouble() && std::isfinite(since.toDouble())) {
@@ -116,8 +116,8 @@ QString WrappedHistory::defaultPath()
 QString WrappedHistory::key(const QDateTime &date)
 {
     const QDate d = date.toLocalTime().date();
-    return QString::asprintf("%04d-%02d-%02d", d.isValid() ? d.year() : 0, d.isValid() ? d.month() : 0,
-                             d.isValid() ? d.day() : 0);
+    return QString::asprintf(
+        "%04d-%02d-%02d", d.isValid() ? d.year() : 0, d.isValid() ? d.month() : 0, d.isValid() ? d.day() : 0);
 }
 
 void WrappedHistory::load()
@@ -134,8 +134,8 @@ void WrappedHistory::load()
     if (!decoded) {
         // Keep the recap's past: the file is moved aside before anything is written over it.
         m_undecodableOnDisk = true;
-        const QString message = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history")
-                                    .arg(m_filePath, problem);
+        const QString message
+            = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history").arg(m_filePath, problem);
         std::fprintf(stderr, "warning: %s\n", qPrintable(message));
         DebugLog::write(message);
         return;
@@ -158,8 +158,8 @@ void WrappedHistory::save()
     }
 
     if (m_undecodableOnDisk) {
-        const QString aside = m_filePath + QStringLiteral(".corrupt-") +
-                              m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside
+            = m_filePath + QStringLiteral(".corrupt-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (QFile::exists(m_filePath) && !QFile::rename(m_filePath, aside)) {
             DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
             return;
@@ -171,15 +171,15 @@ void WrappedHistory::save()
 
     QJsonObject days;
     for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
-        days.insert(it.key(), QJsonObject{{QStringLiteral("focusBlocks"), it->focusBlocks},
-                                          {QStringLiteral("focusMinutes"), it->focusMinutes},
-                                          {QStringLiteral("meetingsJoined"), it->meetingsJoined},
-                                          {QStringLiteral("aiTokens"), it->aiTokens}});
+        days.insert(it.key(),
+            QJsonObject {{QStringLiteral("focusBlocks"), it->focusBlocks},
+                {QStringLiteral("focusMinutes"), it->focusMinutes},
+                {QStringLiteral("meetingsJoined"), it->meetingsJoined}, {QStringLiteral("aiTokens"), it->aiTokens}});
     }
-    QJsonObject root{{QStringLiteral("days"), days}};
+    QJsonObject root {{QStringLiteral("days"), days}};
     if (m_trackingSince)
         root.insert(QStringLiteral("trackingSince"),
-                    static_cast<double>(m_trackingSince->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
+            static_cast<double>(m_trackingSince->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
 
     QSaveFile out(m_filePath);
     if (!out.open(QIODevice::WriteOnly))

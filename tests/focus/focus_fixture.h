@@ -28,18 +28,16 @@ class FocusFixture : public ::testing::Test
 protected:
     explicit FocusFixture(QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(10, 0)))
         : clock(std::move(start))
-    {
-    }
+    { }
 
     void SetUp() override
     {
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
-        AppBus::instance().observe(NotificationNames::timerFinished, &observer, [this](const QVariant &) {
-            ++timerFinishedPosts;
-        });
-        AppBus::instance().observe(NotificationNames::pomodoroRevealRequested, &observer,
-                                   [this](const QVariant &) { ++revealPosts; });
+        AppBus::instance().observe(
+            NotificationNames::timerFinished, &observer, [this](const QVariant &) { ++timerFinishedPosts; });
+        AppBus::instance().observe(
+            NotificationNames::pomodoroRevealRequested, &observer, [this](const QVariant &) { ++revealPosts; });
         makeModel();
     }
 
@@ -57,7 +55,7 @@ protected:
         pomodoroNotifier = std::make_unique<PomodoroNotifier>(notifier, settings);
         pomodoroNotifier->registerCategories();
         model = std::make_unique<PomodoroModel>(
-            PomodoroModel::Services{clock, settings, activities, *pomodoroNotifier, sound, history});
+            PomodoroModel::Services {clock, settings, activities, *pomodoroNotifier, sound, history});
     }
 
     QString log()
@@ -67,16 +65,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    bool pomodoroActivityShown() const
-    {
-        return activities.entry(LiveActivityCenter::Source::pomodoro).has_value();
-    }
+    bool pomodoroActivityShown() const { return activities.entry(LiveActivityCenter::Source::pomodoro).has_value(); }
 
     // Runs a block to its end.
-    void runOut()
-    {
-        clock.advanceSeconds(model->remaining() + 0.3);
-    }
+    void runOut() { clock.advanceSeconds(model->remaining() + 0.3); }
     void finishWorkBlock()
     {
         model->toggleFromMenu();
@@ -86,11 +78,11 @@ protected:
     ManualClock clock;
     MemoryDefaultsStore store;
     FakeLoginItem login;
-    AppSettings settings{store, login};
-    LiveActivityCenter activities{clock};
+    AppSettings settings {store, login};
+    LiveActivityCenter activities {clock};
     FakeUserNotifier notifier;
     RecordingSoundPlayer sound;
-    WrappedHistory history{clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
+    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
     std::unique_ptr<PomodoroNotifier> pomodoroNotifier;
     std::unique_ptr<PomodoroModel> model;
     QObject observer;

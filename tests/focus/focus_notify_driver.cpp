@@ -17,10 +17,9 @@ int main(int argc, char **argv)
 
     QObject observer;
     AppBus::instance().observe(NotificationNames::timerFinished, &observer,
-                               [](const QVariant &) { DebugLog::write(QStringLiteral("driver: timer finished")); });
-    AppBus::instance().observe(NotificationNames::pomodoroRevealRequested, &observer, [](const QVariant &) {
-        DebugLog::write(QStringLiteral("driver: reveal requested"));
-    });
+        [](const QVariant &) { DebugLog::write(QStringLiteral("driver: timer finished")); });
+    AppBus::instance().observe(NotificationNames::pomodoroRevealRequested, &observer,
+        [](const QVariant &) { DebugLog::write(QStringLiteral("driver: reveal requested")); });
 
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("PERCHKIT_DRIVER_SECONDS", &ok);

@@ -41,7 +41,7 @@ protected:
         Anim::setDisabled(true);
         stopwatch = std::make_unique<StopwatchModel>(clock, activities);
         view = std::make_unique<FocusView>(
-            FocusView::Services{*model, *stopwatch, settings, clock, {&source}, [this] { ++settingsOpened; }}, &state);
+            FocusView::Services {*model, *stopwatch, settings, clock, {&source}, [this] { ++settingsOpened; }}, &state);
         view->resize(900, 300);
     }
     void TearDown() override
@@ -76,14 +76,31 @@ TEST_F(FocusViewTest, ControlsFollowEveryState)
     };
     const QList<Row> table = {
         {"idle", [] {}, "briefcase.fill", "Ready to focus", false, "25m", "Start", false},
-        {"running", [&] { dial().pressStart(); clock.advanceSeconds(65); }, "briefcase.fill", "Running", false,
-         "23:55", "Pause", true},
-        {"paused", [&] { dial().pressStart(); clock.advanceSeconds(65); dial().pressStart(); }, "briefcase.fill",
-         "Paused", false, "23:55", "Start", true},
-        {"work ended", [&] { dial().pressStart(); runOut(); }, "checkmark.circle.fill", "Work session done", true,
-         "05:00", "Start", true},
-        {"break ended", [&] { model->start(5, PomodoroModel::Phase::shortBreak); runOut(); }, "checkmark.circle.fill",
-         "Break over", false, "25:00", "Start", true},
+        {"running",
+            [&] {
+                dial().pressStart();
+                clock.advanceSeconds(65);
+            },
+            "briefcase.fill", "Running", false, "23:55", "Pause", true},
+        {"paused",
+            [&] {
+                dial().pressStart();
+                clock.advanceSeconds(65);
+                dial().pressStart();
+            },
+            "briefcase.fill", "Paused", false, "23:55", "Start", true},
+        {"work ended",
+            [&] {
+                dial().pressStart();
+                runOut();
+            },
+            "checkmark.circle.fill", "Work session done", true, "05:00", "Start", true},
+        {"break ended",
+            [&] {
+                model->start(5, PomodoroModel::Phase::shortBreak);
+                runOut();
+            },
+            "checkmark.circle.fill", "Break over", false, "25:00", "Start", true},
     };
     for (const Row &r : table) {
         SCOPED_TRACE(r.state);
@@ -190,8 +207,8 @@ TEST_F(FocusViewTest, TargetColumnSelectsOneCandidateAtATime)
     EXPECT_TRUE(targets().showsEmptyState());
     const QDate today = clock.now().date();
     source.set({FocusCandidates::event(QStringLiteral("e"), QStringLiteral("Standup"), QDateTime(today, QTime(9, 0)),
-                                       QDateTime(today, QTime(9, 15)), false, true),
-                FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call Ana"), today, today)});
+                    QDateTime(today, QTime(9, 15)), false, true),
+        FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call Ana"), today, today)});
     EXPECT_FALSE(targets().showsEmptyState());
     ASSERT_EQ(targets().candidates().size(), 2);
     targets().clickRow(0);
@@ -242,10 +259,10 @@ TEST_F(FocusViewTest, ScreenshotHasDialModesAndTargets)
 {
     const QDate today = clock.now().date();
     source.set({FocusCandidates::event(QStringLiteral("e"), QStringLiteral("Design review"),
-                                       QDateTime(today, QTime(11, 0)), QDateTime(today, QTime(11, 45)), false, true),
-                FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Send invoice"), today, today),
-                FocusCandidates::task(QStringLiteral("t"), QStringLiteral("Draft release notes"),
-                                      clock.now().addSecs(-7200), clock.now())});
+                    QDateTime(today, QTime(11, 0)), QDateTime(today, QTime(11, 45)), false, true),
+        FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Send invoice"), today, today),
+        FocusCandidates::task(
+            QStringLiteral("t"), QStringLiteral("Draft release notes"), clock.now().addSecs(-7200), clock.now())});
     model->setFocusTarget(source.items[0].target);
     dial().pressStart();
     clock.advanceSeconds(9 * 60 + 30);
@@ -260,7 +277,8 @@ TEST_F(FocusViewTest, ScreenshotHasDialModesAndTargets)
     ASSERT_TRUE(image.save(path));
     std::printf("screenshot: %s\n", qPrintable(path));
 
-    const auto isGold = [](QColor c) { return c.red() > 150 && c.green() > 120 && c.blue() < 130 && c.red() > c.blue() + 60; };
+    const auto isGold
+        = [](QColor c) { return c.red() > 150 && c.green() > 120 && c.blue() < 130 && c.red() > c.blue() + 60; };
     // The dial ring's progress arc starts at twelve o'clock.
     const QRect dialRect(dial().findChildren<QWidget *>().at(0)->mapTo(view.get(), QPoint()), QSize());
     Q_UNUSED(dialRect);

@@ -57,7 +57,7 @@ TEST_F(PomodoroTest, EveryFourthBlockOfTheDayQueuesALongBreak)
         EXPECT_EQ(notifier.posted()[0].body, table[i].body);
         model->stop();
     }
-    EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())), (WrappedHistory::Day{5, 125, 0, 0}));
+    EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())), (WrappedHistory::Day {5, 125, 0, 0}));
     EXPECT_TRUE(log().contains(QStringLiteral("pomodoro: work block done, queued shortBreak 300s, today=1")));
 }
 
@@ -87,7 +87,7 @@ TEST_F(PomodoroTest, BreakEndQueuesWorkWithoutCounting)
     ASSERT_EQ(notifier.posted().size(), 1);
     EXPECT_EQ(notifier.posted()[0].identifier, QStringLiteral("pomodoro.break-done"));
     EXPECT_EQ(notifier.posted()[0].body, QStringLiteral("Ready for another 25 minutes?"));
-    EXPECT_EQ(sound.played(), QStringList{QStringLiteral("Glass")});
+    EXPECT_EQ(sound.played(), QStringList {QStringLiteral("Glass")});
 }
 
 TEST_F(PomodoroTest, PauseHoldsTheTimeAndResumeContinuesIt)
@@ -131,8 +131,7 @@ TEST_F(PomodoroTest, ChoiceGuardIgnoresEarlyAnswersAndLogsThem)
         clock.advanceSeconds(25 * 60); // ends exactly here
         ASSERT_TRUE(model->awaitingChoice());
         clock.advanceSeconds(c.after);
-        const auto ignoredBefore =
-            log().count(QStringLiteral("pomodoro: %1 ignored").arg(QLatin1String(c.name)));
+        const auto ignoredBefore = log().count(QStringLiteral("pomodoro: %1 ignored").arg(QLatin1String(c.name)));
         c.act(*model);
         EXPECT_EQ(model->status(), c.accepted ? Status::running : Status::paused);
         EXPECT_EQ(model->awaitingChoice(), !c.accepted);
@@ -155,7 +154,7 @@ TEST_F(PomodoroTest, ResumeStartsAQueuedBlockAtOnce)
     // Clearing the choice withdraws both timer notifications, nothing else.
     ASSERT_FALSE(notifier.removed().isEmpty());
     EXPECT_EQ(notifier.removed().last(),
-              (QStringList{QStringLiteral("pomodoro.work-done"), QStringLiteral("pomodoro.break-done")}));
+        (QStringList {QStringLiteral("pomodoro.work-done"), QStringLiteral("pomodoro.break-done")}));
 }
 
 TEST_F(PomodoroTest, QuickAndCustomTimersEndIdleWithoutCounting)
@@ -261,11 +260,11 @@ TEST_F(PomodoroTest, ChoosingAModeStopsRunningPausedAndQueuedBlocks)
     const QList<std::pair<const char *, std::function<void()>>> setups = {
         {"running", [&] { model->start(25, Phase::focus); }},
         {"paused",
-         [&] {
-             model->start(25, Phase::focus);
-             clock.advanceSeconds(30);
-             model->pause();
-         }},
+            [&] {
+                model->start(25, Phase::focus);
+                clock.advanceSeconds(30);
+                model->pause();
+            }},
         {"queued", [&] { finishWorkBlock(); }},
     };
     for (const auto &[name, setup] : setups) {
@@ -336,8 +335,15 @@ TEST_F(PomodoroTest, TickUsesTheWallClockEnd)
 TEST(PomodoroFormat, TimeStringRoundsUpAndKeepsCountingMinutes)
 {
     const QList<std::pair<double, const char *>> table = {
-        {0, "00:00"},      {0.01, "00:01"}, {59.2, "01:00"},   {60, "01:00"},   {1499.5, "25:00"},
-        {3599.5, "60:00"}, {3600, "60:00"}, {7200, "120:00"}, {-3, "00:00"},
+        {0, "00:00"},
+        {0.01, "00:01"},
+        {59.2, "01:00"},
+        {60, "01:00"},
+        {1499.5, "25:00"},
+        {3599.5, "60:00"},
+        {3600, "60:00"},
+        {7200, "120:00"},
+        {-3, "00:00"},
     };
     for (const auto &[seconds, text] : table)
         EXPECT_EQ(PomodoroModel::formatTime(seconds), QLatin1String(text)) << seconds;
@@ -352,7 +358,7 @@ TEST(PomodoroFormat, SessionsKeyHasNoLeadingZeros)
 TEST(PomodoroFormat, ModesInOrderWithTitlesAndSymbols)
 {
     const QStringList raw = {QStringLiteral("work"), QStringLiteral("shortBreak"), QStringLiteral("longBreak"),
-                             QStringLiteral("quickTimer"), QStringLiteral("custom")};
+        QStringLiteral("quickTimer"), QStringLiteral("custom")};
     QStringList got;
     for (auto m : PomodoroModel::allModes()) {
         got << PomodoroModel::rawValue(m);

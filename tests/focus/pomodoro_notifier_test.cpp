@@ -15,9 +15,9 @@ protected:
 TEST(PomodoroNotifierBody, WorkAndBreakBodies)
 {
     EXPECT_EQ(PomodoroNotifier::workFinishedBody(1, QStringLiteral("Short Break"), 5),
-              QStringLiteral("1 session done today. Take a 5 minute short break, or keep working."));
+        QStringLiteral("1 session done today. Take a 5 minute short break, or keep working."));
     EXPECT_EQ(PomodoroNotifier::workFinishedBody(4, QStringLiteral("Long Break"), 15),
-              QStringLiteral("4 sessions done today. Take a 15 minute long break, or keep working."));
+        QStringLiteral("4 sessions done today. Take a 15 minute long break, or keep working."));
     EXPECT_EQ(PomodoroNotifier::breakFinishedBody(50), QStringLiteral("Ready for another 50 minutes?"));
 }
 
@@ -26,15 +26,15 @@ TEST_F(PomodoroNotifierTest, WorkDoneCarriesItsActions)
     finishWorkBlock();
     ASSERT_EQ(notifier.posted().size(), 1);
     EXPECT_EQ(notifier.posted()[0].actions,
-              (QList<NotificationAction>{{QStringLiteral("pomodoro.start-break"), QStringLiteral("Start break")},
-                                         {QStringLiteral("pomodoro.keep-working"), QStringLiteral("Keep working")}}));
+        (QList<NotificationAction> {{QStringLiteral("pomodoro.start-break"), QStringLiteral("Start break")},
+            {QStringLiteral("pomodoro.keep-working"), QStringLiteral("Keep working")}}));
     model->continueWorking();
     clock.advanceSeconds(0.5);
     model->continueWorking(); // no choice now: ignored
     model->start(5, PomodoroModel::Phase::shortBreak);
     runOut();
     EXPECT_EQ(notifier.posted().last().actions,
-              (QList<NotificationAction>{{QStringLiteral("pomodoro.start-focus"), QStringLiteral("Start next session")}}));
+        (QList<NotificationAction> {{QStringLiteral("pomodoro.start-focus"), QStringLiteral("Start next session")}}));
 }
 
 TEST_F(PomodoroNotifierTest, ResponsesRouteToTheModel)

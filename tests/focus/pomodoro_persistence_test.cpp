@@ -30,17 +30,15 @@ TEST_F(PomodoroPersistenceTest, LoadingPrefersTheLogThenTheLegacyCount)
         QList<QDateTime> expected;
     };
     const QList<Case> table = {
-        {"log", QJsonArray{seconds1970(t1), seconds1970(t2)}, 7, {t1, t2}},
-        {"empty log", QJsonArray{}, 3, {}},
-        {"malformed log, legacy count",
-         QJsonArray{seconds1970(t1), QStringLiteral("x")},
-         3,
-         {QDateTime(today, QTime(0, 30)), QDateTime(today, QTime(1, 0)), QDateTime(today, QTime(1, 30))}},
+        {"log", QJsonArray {seconds1970(t1), seconds1970(t2)}, 7, {t1, t2}},
+        {"empty log", QJsonArray {}, 3, {}},
+        {"malformed log, legacy count", QJsonArray {seconds1970(t1), QStringLiteral("x")}, 3,
+            {QDateTime(today, QTime(0, 30)), QDateTime(today, QTime(1, 0)), QDateTime(today, QTime(1, 30))}},
         {"log not an array, legacy count", QStringLiteral("1,2"), 1, {QDateTime(today, QTime(0, 30))}},
         {"nothing", QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Undefined), {}},
         {"zero count", QJsonValue(QJsonValue::Undefined), 0, {}},
         // Entries from another day never count as today's.
-        {"yesterday in the log", QJsonArray{seconds1970(t1.addDays(-1)), seconds1970(t2)}, 2, {t2}},
+        {"yesterday in the log", QJsonArray {seconds1970(t1.addDays(-1)), seconds1970(t2)}, 2, {t2}},
     };
     for (const Case &c : table) {
         SCOPED_TRACE(c.name);
@@ -66,7 +64,7 @@ TEST_F(PomodoroPersistenceTest, SessionsSurviveARestartInBothKeys)
     EXPECT_EQ(store.value(todayKey()).toInteger(), 1);
 
     makeModel();
-    EXPECT_EQ(model->sessionsToday(), QList<QDateTime>{first});
+    EXPECT_EQ(model->sessionsToday(), QList<QDateTime> {first});
 }
 
 TEST_F(PomodoroPersistenceTest, DemoModeWritesNothing)
@@ -88,8 +86,7 @@ class PomodoroMidnightTest : public FocusFixture
 protected:
     PomodoroMidnightTest()
         : FocusFixture(QDateTime(QDate(2026, 3, 2), QTime(23, 0)))
-    {
-    }
+    { }
 };
 
 TEST_F(PomodoroMidnightTest, ABlockAfterMidnightIsTheNewDaysFirst)
@@ -172,5 +169,5 @@ TEST_F(PomodoroTestHookTest, FiveSecondBlockEndsWithTheWorkDoneNotification)
     ASSERT_EQ(notifier.posted().size(), 1);
     EXPECT_EQ(notifier.posted()[0].title, QStringLiteral("Work session done"));
     // The block counts its real length, rounded to whole minutes.
-    EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())), (WrappedHistory::Day{1, 0, 0, 0}));
+    EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())), (WrappedHistory::Day {1, 0, 0, 0}));
 }

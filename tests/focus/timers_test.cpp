@@ -11,8 +11,13 @@
 TEST(QuickTimerFormat, RoundsUpAndShowsHoursFromOneHour)
 {
     const QList<std::pair<double, const char *>> table = {
-        {0, "00:00"},         {59.2, "01:00"},      {75, "01:15"},   {3599, "59:59"},
-        {3599.5, "1:00:00"}, {3661, "1:01:01"},    {36000, "10:00:00"},
+        {0, "00:00"},
+        {59.2, "01:00"},
+        {75, "01:15"},
+        {3599, "59:59"},
+        {3599.5, "1:00:00"},
+        {3661, "1:01:01"},
+        {36000, "10:00:00"},
     };
     for (const auto &[s, text] : table)
         EXPECT_EQ(QuickTimerModel::format(s), QLatin1String(text)) << s;
@@ -34,8 +39,12 @@ TEST(QuickTimerModelTest, ProgressIsClamped)
 TEST(StopwatchFormat, TenthsFlooredBelowAnHour)
 {
     const QList<std::pair<double, const char *>> table = {
-        {0, "00:00.0"},      {59.99, "00:59.9"}, {65.3, "01:05.3"},
-        {3599.95, "59:59.9"}, {3600, "1:00:00"},  {3723.9, "1:02:03"},
+        {0, "00:00.0"},
+        {59.99, "00:59.9"},
+        {65.3, "01:05.3"},
+        {3599.95, "59:59.9"},
+        {3600, "1:00:00"},
+        {3723.9, "1:02:03"},
     };
     for (const auto &[s, text] : table)
         EXPECT_EQ(StopwatchModel::format(s), QLatin1String(text)) << s;
@@ -44,7 +53,11 @@ TEST(StopwatchFormat, TenthsFlooredBelowAnHour)
 TEST(StopwatchFormat, CollapsedTextTruncatesWithoutTenths)
 {
     const QList<std::pair<double, const char *>> table = {
-        {0, "00:00"}, {75.9, "01:15"}, {3599.99, "59:59"}, {3600, "1:00:00"}, {36061, "10:01:01"},
+        {0, "00:00"},
+        {75.9, "01:15"},
+        {3599.99, "59:59"},
+        {3600, "1:00:00"},
+        {36061, "10:01:01"},
     };
     for (const auto &[s, text] : table)
         EXPECT_EQ(StopwatchModel::compactFormat(s), QLatin1String(text)) << s;
@@ -54,8 +67,8 @@ class StopwatchTest : public ::testing::Test
 {
 protected:
     ManualClock clock;
-    LiveActivityCenter activities{clock};
-    StopwatchModel stopwatch{clock, activities};
+    LiveActivityCenter activities {clock};
+    StopwatchModel stopwatch {clock, activities};
     bool shown() const { return activities.entry(LiveActivityCenter::Source::stopwatch).has_value(); }
 };
 
@@ -109,7 +122,7 @@ TEST(DayProgressTest, WorkdayTable)
         {QTime(9, 0), 540, 1080, DayProgress::Stage::during, 0, "Ends in 9h", "09:00 – 18:00"},
         {QTime(15, 55), 540, 1080, DayProgress::Stage::during, 415.0 / 540.0, "Ends in 2h 5m", "09:00 – 18:00"},
         {QTime(17, 59, 30), 540, 1080, DayProgress::Stage::during, 1079.5 / 1080 * 1080 / 540 - 1, "Ends in <1m",
-         "09:00 – 18:00"},
+            "09:00 – 18:00"},
         {QTime(18, 0), 540, 1080, DayProgress::Stage::after, 1, "Day done", "09:00 – 18:00"},
         {QTime(10, 0, 30), 600, 540, DayProgress::Stage::during, 0.5, "Ends in <1m", "10:00 – 09:00"},
         {QTime(10, 1), 600, 540, DayProgress::Stage::after, 1, "Day done", "10:00 – 09:00"},
@@ -141,7 +154,13 @@ TEST(DayProgressTest, TipChangesEveryTenMinutesAndWraps)
 TEST(DayProgressTest, SpanForms)
 {
     const QList<std::pair<double, const char *>> table = {
-        {0, "<1m"}, {59, "<1m"}, {59.01, "1m"}, {2400, "40m"}, {7200, "2h"}, {7500, "2h 5m"}, {3599.2, "1h"},
+        {0, "<1m"},
+        {59, "<1m"},
+        {59.01, "1m"},
+        {2400, "40m"},
+        {7200, "2h"},
+        {7500, "2h 5m"},
+        {3599.2, "1h"},
     };
     for (const auto &[s, text] : table)
         EXPECT_EQ(DayProgress::span(s), QLatin1String(text)) << s;
@@ -160,48 +179,47 @@ TEST(DayProgressTest, DaylightSavingDaysKeepWallClockTimes)
         EXPECT_EQ(q.headline, QStringLiteral("Ends in 1h"));
     }
     // A start inside the spring gap is the first valid instant after it.
-    EXPECT_EQ(DayProgress::instantAt(QDate(2026, 3, 29), 150, berlin),
-              QDateTime(QDate(2026, 3, 29), QTime(3, 0), berlin));
+    EXPECT_EQ(
+        DayProgress::instantAt(QDate(2026, 3, 29), 150, berlin), QDateTime(QDate(2026, 3, 29), QTime(3, 0), berlin));
     // A repeated time is its first occurrence (still summer time).
     const QDateTime repeated = DayProgress::instantAt(QDate(2026, 10, 25), 150, berlin);
     EXPECT_EQ(repeated.toUTC(), QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()));
     // Whole days first, then the wall-clock time on that date.
     EXPECT_EQ(DayProgress::instantAt(QDate(2026, 3, 29), 1440 + 540, berlin),
-              QDateTime(QDate(2026, 3, 30), QTime(9, 0), berlin));
-    EXPECT_EQ(DayProgress::instantAt(QDate(2026, 3, 30), -60, berlin),
-              QDateTime(QDate(2026, 3, 29), QTime(23, 0), berlin));
+        QDateTime(QDate(2026, 3, 30), QTime(9, 0), berlin));
+    EXPECT_EQ(
+        DayProgress::instantAt(QDate(2026, 3, 30), -60, berlin), QDateTime(QDate(2026, 3, 29), QTime(23, 0), berlin));
 }
 
 TEST(FocusCandidatesTest, Texts)
 {
     const QDate today(2026, 3, 4);
     const auto allDay = FocusCandidates::event(QStringLiteral("e1"), QString(), QDateTime(today, QTime(0, 0)),
-                                               QDateTime(today.addDays(1), QTime(0, 0)), true, false);
+        QDateTime(today.addDays(1), QTime(0, 0)), true, false);
     EXPECT_EQ(allDay.target.title, QStringLiteral("Untitled"));
     EXPECT_EQ(allDay.target.subtitle, QStringLiteral("Event · All day"));
     EXPECT_EQ(allDay.target.icon, QStringLiteral("calendar"));
 
     const auto call = FocusCandidates::event(QStringLiteral("e2"), QStringLiteral("Standup"),
-                                             QDateTime(today, QTime(9, 0)), QDateTime(today, QTime(9, 15, 59)), false,
-                                             true);
+        QDateTime(today, QTime(9, 0)), QDateTime(today, QTime(9, 15, 59)), false, true);
     EXPECT_TRUE(call.target.subtitle.endsWith(QStringLiteral(" (15 min)")));
     EXPECT_TRUE(call.target.subtitle.contains(QStringLiteral(" – ")));
     EXPECT_EQ(call.target.icon, QStringLiteral("video.fill"));
 
     // Two occurrences of one recurring event get distinct ids.
     const auto a = FocusCandidates::event(QStringLiteral("r"), QStringLiteral("Sync"), QDateTime(today, QTime(9, 0)),
-                                          QDateTime(today, QTime(9, 30)), false, false);
+        QDateTime(today, QTime(9, 30)), false, false);
     const auto b = FocusCandidates::event(QStringLiteral("r"), QStringLiteral("Sync"), QDateTime(today, QTime(15, 0)),
-                                          QDateTime(today, QTime(15, 30)), false, false);
+        QDateTime(today, QTime(15, 30)), false, false);
     EXPECT_NE(a.id, b.id);
 
     EXPECT_EQ(FocusCandidates::reminder(QStringLiteral("r1"), QStringLiteral("Call"), today, today).target.subtitle,
-              QStringLiteral("Reminder · due Today"));
-    EXPECT_EQ(FocusCandidates::reminder(QStringLiteral("r1"), QStringLiteral("Call"), std::nullopt, today)
-                  .target.subtitle,
-              QStringLiteral("Reminder · no due date"));
-    const auto t = FocusCandidates::task(QStringLiteral("u"), QStringLiteral("Write"), QDateTime(today, QTime(8, 0)),
-                                         QDateTime(today, QTime(10, 0)));
+        QStringLiteral("Reminder · due Today"));
+    EXPECT_EQ(
+        FocusCandidates::reminder(QStringLiteral("r1"), QStringLiteral("Call"), std::nullopt, today).target.subtitle,
+        QStringLiteral("Reminder · no due date"));
+    const auto t = FocusCandidates::task(
+        QStringLiteral("u"), QStringLiteral("Write"), QDateTime(today, QTime(8, 0)), QDateTime(today, QTime(10, 0)));
     EXPECT_EQ(t.id, QStringLiteral("task-u"));
     EXPECT_EQ(t.target.subtitle, QStringLiteral("Task · added 2 hr. ago"));
 }

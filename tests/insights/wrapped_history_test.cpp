@@ -22,7 +22,7 @@ protected:
     QJsonObject fileObject() const { return QJsonDocument::fromJson(testenv::readFile(path())).object(); }
 
     QString m_dir = testenv::freshDir(QStringLiteral("wrapped"));
-    ManualClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(10, 0))};
+    ManualClock m_clock {QDateTime(QDate(2026, 3, 4), QTime(10, 0))};
 };
 
 constexpr double kEpoch2001 = 978307200.0;
@@ -59,8 +59,8 @@ TEST_F(WrappedHistoryTest, FocusBlocksAddUpAndNegativeMinutesCountAsZero)
     m_clock.setWallTime(QDateTime(QDate(2026, 3, 5), QTime(0, 30)));
     history.recordFocusBlock(50);
 
-    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day{3, 50, 0, 0}));
-    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-05")), (WrappedHistory::Day{1, 50, 0, 0}));
+    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day {3, 50, 0, 0}));
+    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-05")), (WrappedHistory::Day {1, 50, 0, 0}));
 
     WrappedHistory reloaded(m_clock, path());
     EXPECT_EQ(reloaded.days(), history.days());
@@ -84,7 +84,7 @@ TEST_F(WrappedHistoryTest, TokensKeepTheLargestReportAndEqualReportsDoNotWrite)
     Q_UNUSED(written);
 
     history.recordMeetingJoined();
-    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day{0, 0, 1, 500}));
+    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day {0, 0, 1, 500}));
 }
 
 TEST_F(WrappedHistoryTest, SavePrunesDaysOlderThan400Days)
@@ -107,10 +107,11 @@ TEST_F(WrappedHistoryTest, DayExactly400DaysBackIsKept)
 {
     const QString edge = WrappedHistory::key(m_clock.now().addDays(-400));
     const QString older = WrappedHistory::key(m_clock.now().addDays(-401));
-    testenv::writeFile(path(), QStringLiteral(R"({"days":{"%1":{"focusBlocks":1,"focusMinutes":25,"meetingsJoined":0,"aiTokens":0},
+    testenv::writeFile(path(),
+        QStringLiteral(R"({"days":{"%1":{"focusBlocks":1,"focusMinutes":25,"meetingsJoined":0,"aiTokens":0},
         "%2":{"focusBlocks":1,"focusMinutes":25,"meetingsJoined":0,"aiTokens":0}},"trackingSince":700000000})")
-                                   .arg(edge, older)
-                                   .toUtf8());
+            .arg(edge, older)
+            .toUtf8());
     WrappedHistory history(m_clock, path());
     history.recordFocusBlock(25);
     EXPECT_TRUE(history.days().contains(edge));
@@ -119,9 +120,10 @@ TEST_F(WrappedHistoryTest, DayExactly400DaysBackIsKept)
 
 TEST_F(WrappedHistoryTest, FileWithoutStartDateKeepsItsDaysAndGetsToday)
 {
-    testenv::writeFile(path(), R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}},"extra":true})");
+    testenv::writeFile(path(),
+        R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}},"extra":true})");
     WrappedHistory history(m_clock, path());
-    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-01")), (WrappedHistory::Day{4, 100, 2, 9}));
+    EXPECT_EQ(history.days().value(QStringLiteral("2026-03-01")), (WrappedHistory::Day {4, 100, 2, 9}));
     EXPECT_EQ(*history.trackingSince(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
     EXPECT_TRUE(fileObject().contains(QLatin1String("trackingSince")));
 }
@@ -151,7 +153,8 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
 
 TEST_F(WrappedHistoryTest, DemoModeReadsButNeverWrites)
 {
-    testenv::writeFile(path(), R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}}})");
+    testenv::writeFile(
+        path(), R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}}})");
     const QByteArray before = testenv::readFile(path());
     DemoMode::setForTesting(true);
     WrappedHistory history(m_clock, path());

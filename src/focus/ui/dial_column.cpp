@@ -89,7 +89,7 @@ protected:
         const QRectF textRect(0, height() / 2.0 - 20, width(), 32);
         FocusPaint::text(p, textRect, m_text, f, NotchTheme::label(), Qt::AlignCenter);
         FocusPaint::symbol(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
-                           NotchTheme::withOpacity(m_color, 0.9));
+            NotchTheme::withOpacity(m_color, 0.9));
     }
 
 private:
@@ -203,7 +203,7 @@ protected:
         const double y = (height() - blocks.height()) / 2;
         FocusPaint::sessionBlocks(&p, QPointF(0, y), m_count, 8, NotchTheme::gold(), 10, 16);
         FocusPaint::text(p, QRectF(blocks.width() + 8, 0, width() - blocks.width() - 8, height()), text(),
-                         NotchTheme::caption(), NotchTheme::secondaryLabel());
+            NotchTheme::caption(), NotchTheme::secondaryLabel());
     }
 
 private:
@@ -221,7 +221,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addStretch(1);
         m_clear = new PressableButton({QString(), QStringLiteral("xmark")}, NotchTheme::font(10, QFont::Bold),
-                                      NotchTheme::secondaryLabel(), std::move(clear), this);
+            NotchTheme::secondaryLabel(), std::move(clear), this);
         m_clear->setToolTip(QStringLiteral("Clear target"));
         layout->addWidget(m_clear);
         setMinimumHeight(32);
@@ -248,10 +248,10 @@ protected:
         p.setBrush(NotchTheme::surface());
         p.drawEllipse(circle);
         FocusPaint::symbol(p, circle, m_target ? m_target->icon : QStringLiteral("scope"), 12,
-                           m_target ? NotchTheme::gold() : NotchTheme::secondaryLabel());
+            m_target ? NotchTheme::gold() : NotchTheme::secondaryLabel());
         const double right = m_clear->isVisible() ? m_clear->x() - 6 : width();
         FocusPaint::titleSubtitle(p, QRectF(38, 0, right - 38, height()), title(),
-                                  m_target ? m_target->subtitle : QStringLiteral("Select an event, reminder, or task"));
+            m_target ? m_target->subtitle : QStringLiteral("Select an event, reminder, or task"));
     }
 
 private:
@@ -282,23 +282,24 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
     m_phaseRow = new PhaseRow(this);
     m_phaseRow->setMinimumHeight(34);
     phase->addWidget(m_phaseRow, 1);
-    m_keepWorking = new ChipButton({QStringLiteral("Keep working"), QString()}, false,
-                                   [this] { m_model.continueWorking(); }, this);
+    m_keepWorking = new ChipButton(
+        {QStringLiteral("Keep working"), QString()}, false, [this] { m_model.continueWorking(); }, this);
     phase->addWidget(m_keepWorking);
     column->addLayout(phase);
 
     auto *dial = new QHBoxLayout;
     dial->setSpacing(10);
-    m_reset = new CircleIconButton({QStringLiteral("arrow.counterclockwise"), 38, NotchTheme::label(),
-                                    NotchTheme::surfaceStrong(), QStringLiteral("Reset")},
-                                   [this] { m_model.stop(); }, this);
+    m_reset = new CircleIconButton(
+        {QStringLiteral("arrow.counterclockwise"), 38, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Reset")},
+        [this] { m_model.stop(); }, this);
     dial->addWidget(m_reset);
     dial->addStretch(1);
     m_dial = new DialFace(this);
     dial->addWidget(m_dial);
     dial->addStretch(1);
-    m_skip = new FadingCircleButton(QStringLiteral("forward.fill"), 38, QStringLiteral("Skip"),
-                                    [this] { m_model.finishPhase(); }, this);
+    m_skip = new FadingCircleButton(
+        QStringLiteral("forward.fill"), 38, QStringLiteral("Skip"), [this] { m_model.finishPhase(); }, this);
     dial->addWidget(m_skip);
     column->addLayout(dial);
 
@@ -309,8 +310,8 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
                 // Re-assigning the mode picks up lengths changed in the settings meanwhile.
                 const PomodoroModel::Mode m = m_model.mode();
                 m_model.setMode(m);
-                m_model.start(m_model.minutes(m), PomodoroModel::isBreak(m) ? PomodoroModel::Phase::shortBreak
-                                                                            : PomodoroModel::Phase::focus);
+                m_model.start(m_model.minutes(m),
+                    PomodoroModel::isBreak(m) ? PomodoroModel::Phase::shortBreak : PomodoroModel::Phase::focus);
                 break;
             }
             case PomodoroModel::Status::running:
@@ -348,15 +349,15 @@ void DialColumn::syncTime()
     const QString text = idle ? QStringLiteral("%1m").arg(m_model.minutes(m_model.mode())) : m_model.timeString();
     const bool running = m_model.status() == PomodoroModel::Status::running;
     m_dial->setState(text, TimerActivity::ringStep(m_model.progress(), kDialRingSteps), tint(),
-                     running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+        running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
 }
 
 void DialColumn::sync()
 {
     const bool awaiting = m_model.awaitingChoice();
     m_phaseRow->setState(awaiting ? QStringLiteral("checkmark.circle.fill") : PomodoroModel::symbol(m_model.mode()),
-                         awaiting ? NotchTheme::positive() : NotchTheme::gold(), PomodoroModel::title(m_model.mode()),
-                         m_model.statusText());
+        awaiting ? NotchTheme::positive() : NotchTheme::gold(), PomodoroModel::title(m_model.mode()),
+        m_model.statusText());
     const bool showKeepWorking = awaiting && m_model.phase() == PomodoroModel::Phase::shortBreak;
     if (m_keepWorking->isVisibleTo(this) != showKeepWorking)
         m_keepWorking->setVisible(showKeepWorking);
@@ -365,23 +366,65 @@ void DialColumn::sync()
         m_skip->setEnabled(!idle);
     const bool running = m_model.status() == PomodoroModel::Status::running;
     m_play->setState(running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), tint(),
-                     running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+        running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     m_sessions->setCount(static_cast<int>(m_model.sessionsToday().size()));
     m_target->setTarget(m_model.focusTarget());
     syncTime();
 }
 
-QString DialColumn::dialText() const { return m_dial->text(); }
-QString DialColumn::badgeSymbol() const { return m_phaseRow->symbol(); }
-QString DialColumn::statusLine() const { return m_phaseRow->subtitle(); }
-bool DialColumn::keepWorkingShown() const { return m_keepWorking->isVisibleTo(this); }
-QString DialColumn::startButtonHelp() const { return m_play->toolTip(); }
-bool DialColumn::skipEnabled() const { return m_skip->isEnabled(); }
-QString DialColumn::sessionsText() const { return m_sessions->text(); }
-QString DialColumn::targetTitle() const { return m_target->title(); }
-int DialColumn::dialPaintCount() const { return m_dial->paintCount(); }
-void DialColumn::pressStart() { m_play->trigger(); }
-void DialColumn::pressSkip() { m_skip->trigger(); }
-void DialColumn::pressReset() { m_reset->trigger(); }
-void DialColumn::pressKeepWorking() { m_keepWorking->trigger(); }
-void DialColumn::pressClearTarget() { m_target->clickClear(); }
+QString DialColumn::dialText() const
+{
+    return m_dial->text();
+}
+QString DialColumn::badgeSymbol() const
+{
+    return m_phaseRow->symbol();
+}
+QString DialColumn::statusLine() const
+{
+    return m_phaseRow->subtitle();
+}
+bool DialColumn::keepWorkingShown() const
+{
+    return m_keepWorking->isVisibleTo(this);
+}
+QString DialColumn::startButtonHelp() const
+{
+    return m_play->toolTip();
+}
+bool DialColumn::skipEnabled() const
+{
+    return m_skip->isEnabled();
+}
+QString DialColumn::sessionsText() const
+{
+    return m_sessions->text();
+}
+QString DialColumn::targetTitle() const
+{
+    return m_target->title();
+}
+int DialColumn::dialPaintCount() const
+{
+    return m_dial->paintCount();
+}
+void DialColumn::pressStart()
+{
+    m_play->trigger();
+}
+void DialColumn::pressSkip()
+{
+    m_skip->trigger();
+}
+void DialColumn::pressReset()
+{
+    m_reset->trigger();
+}
+void DialColumn::pressKeepWorking()
+{
+    m_keepWorking->trigger();
+}
+void DialColumn::pressClearTarget()
+{
+    m_target->clickClear();
+}

@@ -49,7 +49,7 @@ void dialRing(QPainter &p, const QRectF &frame, double progress, const QColor &c
         const QPointF dir(std::cos(a), std::sin(a));
         const bool lit = static_cast<double>(i) / ticks < pr;
         p.setPen(QPen(lit ? NotchTheme::withOpacity(color, 0.9) : NotchTheme::withOpacity(NotchTheme::label(), 0.18),
-                      major ? 1.6 : 1.0, Qt::SolidLine, Qt::RoundCap));
+            major ? 1.6 : 1.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(c + dir * outer, c + dir * (outer - len));
     }
 
@@ -66,8 +66,8 @@ void dialRing(QPainter &p, const QRectF &frame, double progress, const QColor &c
     p.restore();
 }
 
-QSizeF sessionBlocks(QPainter *p, const QPointF &topLeft, int completed, int maxBlocks, const QColor &color,
-                     double height, double width)
+QSizeF sessionBlocks(
+    QPainter *p, const QPointF &topLeft, int completed, int maxBlocks, const QColor &color, double height, double width)
 {
     const int slotCount = std::max(1, maxBlocks);
     const double gap = 3;
@@ -107,8 +107,8 @@ void symbol(QPainter &p, const QRectF &rect, const QString &name, double side, c
     Icons::paint(p, rect, name, side, color);
 }
 
-void text(QPainter &p, const QRectF &rect, const QString &t, const QFont &font, const QColor &color,
-          Qt::Alignment align)
+void text(
+    QPainter &p, const QRectF &rect, const QString &t, const QFont &font, const QColor &color, Qt::Alignment align)
 {
     p.setFont(font);
     p.setPen(color);
@@ -127,7 +127,7 @@ void titleSubtitle(QPainter &p, const QRectF &rect, const QString &title, const 
     if (!subtitle.isEmpty()) {
         y += tm.height() + spacing;
         text(p, QRectF(rect.left(), y, rect.width(), sm.height()), subtitle, subtitleFont(),
-             NotchTheme::secondaryLabel());
+            NotchTheme::secondaryLabel());
     }
 }
 

@@ -41,8 +41,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        FocusPaint::text(p, QRectF(0, 0, width(), height() - 4), QStringLiteral("Attach this timer to today's schedule."),
-                         NotchTheme::caption(), NotchTheme::secondaryLabel());
+        FocusPaint::text(p, QRectF(0, 0, width(), height() - 4),
+            QStringLiteral("Attach this timer to today's schedule."), NotchTheme::caption(),
+            NotchTheme::secondaryLabel());
     }
 };
 
@@ -57,12 +58,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double cy = height() / 2.0;
-        FocusPaint::symbol(p, QRectF(width() / 2.0 - 14, cy - 42, 28, 28), QStringLiteral("scope"), 24,
-                           NotchTheme::tertiaryLabel());
+        FocusPaint::symbol(
+            p, QRectF(width() / 2.0 - 14, cy - 42, 28, 28), QStringLiteral("scope"), 24, NotchTheme::tertiaryLabel());
         FocusPaint::text(p, QRectF(0, cy - 8, width(), 18), QStringLiteral("Nothing scheduled"), NotchTheme::body(),
-                         NotchTheme::secondaryLabel(), Qt::AlignCenter);
+            NotchTheme::secondaryLabel(), Qt::AlignCenter);
         FocusPaint::text(p, QRectF(0, cy + 12, width(), 16), QStringLiteral("Add an event, reminder or task"),
-                         NotchTheme::caption(), NotchTheme::tertiaryLabel(), Qt::AlignCenter);
+            NotchTheme::caption(), NotchTheme::tertiaryLabel(), Qt::AlignCenter);
     }
 };
 
@@ -78,8 +79,10 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(44, 0, 8, 0);
         layout->addStretch(1);
-        m_select = new ProminentChip({QStringLiteral("Select"), QString()}, [onClick] { onClick(false); }, this);
-        m_selected = new ChipButton({QStringLiteral("Selected"), QString()}, false, [onClick] { onClick(true); }, this);
+        m_select = new ProminentChip(
+            {QStringLiteral("Select"), QString()}, [onClick] { onClick(false); }, this);
+        m_selected = new ChipButton(
+            {QStringLiteral("Selected"), QString()}, false, [onClick] { onClick(true); }, this);
         layout->addWidget(m_select);
         layout->addWidget(m_selected);
         m_selected->hide();
@@ -93,7 +96,10 @@ public:
         m_selected->setVisible(selected);
         update();
     }
-    [[nodiscard]] QString buttonText() const { return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Select"); }
+    [[nodiscard]] QString buttonText() const
+    {
+        return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Select");
+    }
     void click() { m_isSelected ? m_selected->trigger() : m_select->trigger(); }
 
 protected:
@@ -123,8 +129,8 @@ private:
 
 using namespace FocusUi;
 
-FocusTargetColumn::FocusTargetColumn(PomodoroModel &model, Clock &clock, QList<FocusTargetSource *> sources,
-                                     QWidget *parent)
+FocusTargetColumn::FocusTargetColumn(
+    PomodoroModel &model, Clock &clock, QList<FocusTargetSource *> sources, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_clock(clock)
@@ -135,14 +141,15 @@ FocusTargetColumn::FocusTargetColumn(PomodoroModel &model, Clock &clock, QList<F
 
     auto *header = new QHBoxLayout;
     header->addWidget(new SectionHeader(this), 1);
-    auto *refresh = new CircleIconButton({QStringLiteral("arrow.clockwise"), 28, NotchTheme::label(),
-                                          NotchTheme::surfaceStrong(), QStringLiteral("Refresh")},
-                                         [this] {
-                                             for (const auto &s : std::as_const(m_sources))
-                                                 if (s)
-                                                     s->refresh();
-                                         },
-                                         this);
+    auto *refresh = new CircleIconButton(
+        {QStringLiteral("arrow.clockwise"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Refresh")},
+        [this] {
+            for (const auto &s : std::as_const(m_sources))
+                if (s)
+                    s->refresh();
+        },
+        this);
     refresh->setObjectName(QStringLiteral("refresh"));
     header->addWidget(refresh);
     column->addLayout(header);
@@ -205,7 +212,8 @@ void FocusTargetColumn::rebuild()
             const FocusTarget target = c.target;
             auto *row = new CandidateRow(
                 target,
-                [this, target](bool selected) { m_model.setFocusTarget(selected ? std::nullopt : std::optional(target)); },
+                [this, target](
+                    bool selected) { m_model.setFocusTarget(selected ? std::nullopt : std::optional(target)); },
                 m_list);
             m_listLayout->insertWidget(m_listLayout->count() - 1, row);
             m_rows.append(row);
@@ -237,9 +245,18 @@ void FocusTargetColumn::hideEvent(QHideEvent *event)
     m_minuteTimer->stop();
 }
 
-bool FocusTargetColumn::showsEmptyState() const { return m_empty->isVisibleTo(this); }
-QString FocusTargetColumn::rowButtonText(int i) const { return m_rows.at(i)->buttonText(); }
-void FocusTargetColumn::clickRow(int i) { m_rows.at(i)->click(); }
+bool FocusTargetColumn::showsEmptyState() const
+{
+    return m_empty->isVisibleTo(this);
+}
+QString FocusTargetColumn::rowButtonText(int i) const
+{
+    return m_rows.at(i)->buttonText();
+}
+void FocusTargetColumn::clickRow(int i)
+{
+    m_rows.at(i)->click();
+}
 void FocusTargetColumn::clickRefresh()
 {
     if (auto *b = findChild<CircleIconButton *>(QStringLiteral("refresh")))

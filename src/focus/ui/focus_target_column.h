@@ -23,8 +23,8 @@ class FocusTargetColumn final : public QWidget
 {
     Q_OBJECT
 public:
-    FocusTargetColumn(PomodoroModel &model, Clock &clock, QList<FocusTargetSource *> sources,
-                      QWidget *parent = nullptr);
+    FocusTargetColumn(
+        PomodoroModel &model, Clock &clock, QList<FocusTargetSource *> sources, QWidget *parent = nullptr);
 
     void setSources(QList<FocusTargetSource *> sources);
     [[nodiscard]] const QList<FocusCandidate> &candidates() const { return m_candidates; }

@@ -63,16 +63,18 @@ FocusView::FocusView(Services services, NotchState *state, QWidget *parent)
     actions->setSpacing(8);
     AppSettings &settings = services.settings;
     auto openSettings = services.openSettings;
-    actions->addWidget(new ChipButton({QStringLiteral("Edit"), QStringLiteral("pencil")}, false,
-                                      [&settings, openSettings] {
-                                          settings.setSettingsTab(AppSettings::SettingsTab::focus);
-                                          if (openSettings)
-                                              openSettings();
-                                      },
-                                      m_headerActions));
-    actions->addWidget(new CircleIconButton({QStringLiteral("arrow.counterclockwise"), 32, NotchTheme::label(),
-                                             NotchTheme::surfaceStrong(), QStringLiteral("Reset timer")},
-                                            [this] { m_model.stop(); }, m_headerActions));
+    actions->addWidget(new ChipButton(
+        {QStringLiteral("Edit"), QStringLiteral("pencil")}, false,
+        [&settings, openSettings] {
+            settings.setSettingsTab(AppSettings::SettingsTab::focus);
+            if (openSettings)
+                openSettings();
+        },
+        m_headerActions));
+    actions->addWidget(new CircleIconButton(
+        {QStringLiteral("arrow.counterclockwise"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Reset timer")},
+        [this] { m_model.stop(); }, m_headerActions));
 
     connect(&m_model, &PomodoroModel::sessionsChanged, this, &FocusView::writeHeader);
     if (m_state)

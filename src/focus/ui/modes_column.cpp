@@ -62,16 +62,16 @@ protected:
         p.setOpacity(isDown() ? 0.8 : 1.0);
         const QColor main = m_selected ? NotchTheme::gold() : NotchTheme::label();
         FocusPaint::symbol(p, QRectF(8, 0, 20, height()), PomodoroModel::symbol(m_mode), 13,
-                           m_selected ? NotchTheme::gold() : NotchTheme::secondaryLabel());
+            m_selected ? NotchTheme::gold() : NotchTheme::secondaryLabel());
         const double gripLeft = width() - 8 - 14;
-        FocusPaint::symbol(p, QRectF(gripLeft, 0, 14, height()), QStringLiteral("line.3.horizontal"), 11,
-                           NotchTheme::tertiaryLabel());
+        FocusPaint::symbol(
+            p, QRectF(gripLeft, 0, 14, height()), QStringLiteral("line.3.horizontal"), 11, NotchTheme::tertiaryLabel());
         const QFontMetricsF fm(minutesFont());
         const double mw = fm.horizontalAdvance(minutesText()) + 2;
         FocusPaint::text(p, QRectF(gripLeft - 10 - mw, 0, mw, height()), minutesText(), minutesFont(),
-                         NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
-        FocusPaint::text(p, QRectF(38, 0, gripLeft - 20 - mw - 38, height()), PomodoroModel::title(m_mode),
-                         rowTitleFont(), main);
+            NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
+        FocusPaint::text(
+            p, QRectF(38, 0, gripLeft - 20 - mw - 38, height()), PomodoroModel::title(m_mode), rowTitleFont(), main);
     }
 
 private:
@@ -100,9 +100,9 @@ public:
                 m_stopwatch.start();
         });
         layout->addWidget(m_main, 1);
-        m_reset = new PressableButton({QString(), QStringLiteral("arrow.counterclockwise")},
-                                      NotchTheme::font(11, QFont::DemiBold), NotchTheme::tertiaryLabel(),
-                                      [this] { m_stopwatch.reset(); }, this);
+        m_reset = new PressableButton(
+            {QString(), QStringLiteral("arrow.counterclockwise")}, NotchTheme::font(11, QFont::DemiBold),
+            NotchTheme::tertiaryLabel(), [this] { m_stopwatch.reset(); }, this);
         m_reset->setToolTip(QStringLiteral("Reset stopwatch"));
         m_reset->setFixedWidth(14);
         layout->addWidget(m_reset);
@@ -118,8 +118,8 @@ public:
             m_reset->setVisible(showReset);
             m_grip->setVisible(!showReset);
         }
-        m_main->setState(m_stopwatch.isRunning(), active ? StopwatchModel::format(m_stopwatch.elapsed())
-                                                         : QStringLiteral("Start"));
+        m_main->setState(
+            m_stopwatch.isRunning(), active ? StopwatchModel::format(m_stopwatch.elapsed()) : QStringLiteral("Start"));
     }
     [[nodiscard]] QString text() const { return m_main->text(); }
     [[nodiscard]] bool resetShown() const { return m_reset->isVisibleTo(this); }
@@ -152,13 +152,13 @@ private:
             QPainter p(this);
             p.setOpacity(isDown() ? 0.8 : 1.0);
             FocusPaint::symbol(p, QRectF(8, 0, 20, height()), QStringLiteral("stopwatch"), 13,
-                               m_running ? NotchTheme::positive() : NotchTheme::secondaryLabel());
+                m_running ? NotchTheme::positive() : NotchTheme::secondaryLabel());
             const QFontMetricsF fm(minutesFont());
             const double tw = fm.horizontalAdvance(QStringLiteral("00:00.0")) + 4;
             FocusPaint::text(p, QRectF(width() - tw, 0, tw, height()), m_text, minutesFont(),
-                             NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
-            FocusPaint::text(p, QRectF(38, 0, width() - tw - 48, height()), QStringLiteral("Stopwatch"),
-                             rowTitleFont(), m_running ? NotchTheme::positive() : NotchTheme::label());
+                NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
+            FocusPaint::text(p, QRectF(38, 0, width() - tw - 48, height()), QStringLiteral("Stopwatch"), rowTitleFont(),
+                m_running ? NotchTheme::positive() : NotchTheme::label());
         }
 
     private:
@@ -212,7 +212,8 @@ ModesColumn::ModesColumn(PomodoroModel &model, StopwatchModel &stopwatch, AppSet
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (PomodoroModel::Mode mode : PomodoroModel::allModes()) {
-        auto *row = new ModeRow(mode, [this, mode] { m_model.selectMode(mode); }, content);
+        auto *row = new ModeRow(
+            mode, [this, mode] { m_model.selectMode(mode); }, content);
         rows->addWidget(row);
         m_rows.append(row);
     }
@@ -225,9 +226,9 @@ ModesColumn::ModesColumn(PomodoroModel &model, StopwatchModel &stopwatch, AppSet
 
     connect(&m_model, &PomodoroModel::stateChanged, this, &ModesColumn::sync);
     // Lengths are edited in the settings window.
-    for (auto signal : {&AppSettings::focusMinutesChanged, &AppSettings::breakMinutesChanged,
-                        &AppSettings::longBreakMinutesChanged, &AppSettings::quickTimerMinutesChanged,
-                        &AppSettings::customTimerMinutesChanged})
+    for (auto signal :
+        {&AppSettings::focusMinutesChanged, &AppSettings::breakMinutesChanged, &AppSettings::longBreakMinutesChanged,
+            &AppSettings::quickTimerMinutesChanged, &AppSettings::customTimerMinutesChanged})
         connect(&settings, signal, this, &ModesColumn::sync);
     connect(&m_stopwatch, &StopwatchModel::stateChanged, this, [this] { m_stopwatchRow->sync(); });
     connect(&m_stopwatch, &StopwatchModel::elapsedChanged, this, [this] { m_stopwatchRow->sync(); });
@@ -242,10 +243,31 @@ void ModesColumn::sync()
         m_rows[i]->setState(m_model.mode() == modes[i], m_model.minutes(modes[i]));
 }
 
-QString ModesColumn::rowMinutes(int row) const { return m_rows.at(row)->minutesText(); }
-bool ModesColumn::rowSelected(int row) const { return m_rows.at(row)->selected(); }
-void ModesColumn::clickRow(int row) { m_rows.at(row)->trigger(); }
-QString ModesColumn::stopwatchText() const { return m_stopwatchRow->text(); }
-bool ModesColumn::stopwatchResetShown() const { return m_stopwatchRow->resetShown(); }
-void ModesColumn::clickStopwatch() { m_stopwatchRow->click(); }
-void ModesColumn::clickStopwatchReset() { m_stopwatchRow->clickReset(); }
+QString ModesColumn::rowMinutes(int row) const
+{
+    return m_rows.at(row)->minutesText();
+}
+bool ModesColumn::rowSelected(int row) const
+{
+    return m_rows.at(row)->selected();
+}
+void ModesColumn::clickRow(int row)
+{
+    m_rows.at(row)->trigger();
+}
+QString ModesColumn::stopwatchText() const
+{
+    return m_stopwatchRow->text();
+}
+bool ModesColumn::stopwatchResetShown() const
+{
+    return m_stopwatchRow->resetShown();
+}
+void ModesColumn::clickStopwatch()
+{
+    m_stopwatchRow->click();
+}
+void ModesColumn::clickStopwatchReset()
+{
+    m_stopwatchRow->clickReset();
+}

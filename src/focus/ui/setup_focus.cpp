@@ -37,8 +37,8 @@ void setupFocus(FocusSetup setup)
 
     auto openSettings = std::move(setup.openSettings);
     ToolPages::registerPage(Tab::focus, [&model, &stopwatch, openSettings](NotchState &state, QWidget *parent) {
-        return new FocusView({model, stopwatch, AppSettings::shared(), Clock::system(), FocusTargetSources::all(),
-                              openSettings},
-                             &state, parent);
+        return new FocusView(
+            {model, stopwatch, AppSettings::shared(), Clock::system(), FocusTargetSources::all(), openSettings}, &state,
+            parent);
     });
 }

@@ -13,7 +13,7 @@ QList<FocusCandidate> TaskTargetSource::candidates(const QDateTime &now) const
 {
     QList<FocusCandidate> out;
     for (const TodoItem &item : m_store.openItems())
-        out.append(FocusCandidates::task(item.id.toString(QUuid::WithoutBraces).toUpper(), item.title,
-                                         item.createdAt, now));
+        out.append(
+            FocusCandidates::task(item.id.toString(QUuid::WithoutBraces).toUpper(), item.title, item.createdAt, now));
     return out;
 }

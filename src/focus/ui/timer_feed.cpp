@@ -29,11 +29,12 @@ TimerActivityView toView(const TimerActivityText &t)
 void registerTimerFeed(PomodoroModel &pomodoro, QuickTimerModel &quickTimer, StopwatchModel &stopwatch)
 {
     TimerActivityFeed &feed = TimerActivityFeed::instance();
-    feed.setProvider(TimerActivityFeed::Kind::pomodoro, [&pomodoro] { return toView(TimerActivity::pomodoro(pomodoro)); });
-    feed.setProvider(TimerActivityFeed::Kind::quickTimer,
-                     [&quickTimer] { return toView(TimerActivity::quickTimer(quickTimer)); });
-    feed.setProvider(TimerActivityFeed::Kind::stopwatch,
-                     [&stopwatch] { return toView(TimerActivity::stopwatch(stopwatch)); });
+    feed.setProvider(
+        TimerActivityFeed::Kind::pomodoro, [&pomodoro] { return toView(TimerActivity::pomodoro(pomodoro)); });
+    feed.setProvider(
+        TimerActivityFeed::Kind::quickTimer, [&quickTimer] { return toView(TimerActivity::quickTimer(quickTimer)); });
+    feed.setProvider(
+        TimerActivityFeed::Kind::stopwatch, [&stopwatch] { return toView(TimerActivity::stopwatch(stopwatch)); });
 
     // A tick that changes nothing visible (the same second, the same half-degree of ring) is
     // not announced, so the notch does not repaint.
@@ -52,7 +53,7 @@ void registerTimerFeed(PomodoroModel &pomodoro, QuickTimerModel &quickTimer, Sto
     QObject::connect(&pomodoro, &PomodoroModel::remainingChanged, &feed, onPomodoro);
     QObject::connect(&pomodoro, &PomodoroModel::stateChanged, &feed, onPomodoro);
     QObject::connect(&quickTimer, &QuickTimerModel::changed, &feed,
-                     [announce, &quickTimer] { announce(1, TimerActivity::quickTimer(quickTimer)); });
+        [announce, &quickTimer] { announce(1, TimerActivity::quickTimer(quickTimer)); });
     const auto onStopwatch = [announce, &stopwatch] { announce(2, TimerActivity::stopwatch(stopwatch)); };
     QObject::connect(&stopwatch, &StopwatchModel::elapsedChanged, &feed, onStopwatch);
     QObject::connect(&stopwatch, &StopwatchModel::stateChanged, &feed, onStopwatch);

@@ -22,10 +22,10 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject *parent)
     : UserNotifier(parent)
     , m_bus(std::move(bus))
 {
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(
+        kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
+        SLOT(onNotificationClosed(uint, uint)));
 }
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
@@ -117,8 +117,7 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
 
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << kAppName << entry.serverId << QString() << request.title << request.body << actions << hints
-            << int(-1);
+    message << kAppName << entry.serverId << QString() << request.title << request.body << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {

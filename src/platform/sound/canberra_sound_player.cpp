@@ -29,13 +29,13 @@ void CanberraSoundPlayer::play(const QString &name)
             std::fprintf(stderr, "warning: sound: no libcanberra context\n");
             return;
         }
-        ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Velmora", CA_PROP_APPLICATION_ID,
-                                "com.halvardon.velmora", nullptr);
+        ca_context_change_props(
+            m_context, CA_PROP_APPLICATION_NAME, "Velmora", CA_PROP_APPLICATION_ID, "com.halvardon.velmora", nullptr);
     }
     if (!m_context)
         return;
     const QByteArray id = eventIdFor(name);
     // Plays on libcanberra's own thread; errors (no sound server) only mean silence.
-    ca_context_play(m_context, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_EVENT_DESCRIPTION, "Timer finished",
-                    nullptr);
+    ca_context_play(
+        m_context, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_EVENT_DESCRIPTION, "Timer finished", nullptr);
 }
