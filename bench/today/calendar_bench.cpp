@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -79,7 +81,8 @@ double fetchMs(CalendarBackend &backend, int *count)
     QElapsedTimer t;
     t.start();
     backend.fetchEvents(QDate::currentDate(), &context, [&](QList<CalendarEvent> l) { got = int(l.size()); });
-    QTest::qWaitFor([&] { return got.has_value(); }, 120000);
+    if (!QTest::qWaitFor([&] { return got.has_value(); }, 120000))
+        std::fprintf(stderr, "no answer within 120 s\n");
     *count = got.value_or(-1);
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -128,7 +131,8 @@ int main(int argc, char **argv)
     EdsCalendarBackend server(EdsCalendarBackend::Options{});
     QElapsedTimer t;
     t.start();
-    QTest::qWaitFor([&] { return server.isReady(); }, 60000);
+    if (!QTest::qWaitFor([&] { return server.isReady(); }, 60000))
+        std::fprintf(stderr, "the calendar server did not answer within 60 s\n");
     std::printf("server: sources listed after %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
     if (mode == QLatin1String("server")) {
         report("server", server);
@@ -141,7 +145,10 @@ int main(int argc, char **argv)
         (void)fetchMs(server, &n); // opens the server's calendars and their change views
         const int seconds = args.value(3, QStringLiteral("10")).toInt();
         const Usage before = usage();
-        QTest::qWait(seconds * 1000);
+        // A plain event loop: QTest::qWait would wake every 10 ms itself.
+        QEventLoop idle;
+        QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
         const Usage after = usage();
         std::printf("idle, folder and server watched, %d s: %.2f ms CPU, %ld context switches\n", seconds,
                     after.cpuMs - before.cpuMs, after.wakeups - before.wakeups);

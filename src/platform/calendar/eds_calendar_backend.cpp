@@ -44,11 +44,6 @@ icalcomponent *native(ICalComponent *c)
     return static_cast<icalcomponent *>(i_cal_object_get_native(I_CAL_OBJECT(c)));
 }
 
-QString utcStamp(const QDateTime &t)
-{
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
-
 struct Source
 {
     QString uid;
@@ -79,6 +74,7 @@ struct EdsCalendarBackend::Private
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
+    std::map<QString, std::shared_ptr<IcalFile>> parsed; // by calendar, until a change
     bool cacheValid = false; // cleared by every change the views or the registry report
     QDate cachedDay;
     QList<CalendarEvent> cachedEvents;
@@ -207,6 +203,7 @@ struct EdsCalendarBackend::Private
                 self->sourceDebounce = nullptr;
                 self->clients.clear(); // sources may have gone; reconnect on the next call
                 self->cacheValid = false;
+                self->parsed.clear();
                 self->recount();
                 self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
                 return G_SOURCE_REMOVE;
@@ -218,6 +215,7 @@ struct EdsCalendarBackend::Private
     void changedSoon()
     {
         cacheValid = false;
+        parsed.clear();
         // The server batches view notifications; one refresh per burst is enough.
         if (changeDebounce)
             return;
@@ -271,68 +269,55 @@ struct EdsCalendarBackend::Private
         return it->second.client.get();
     }
 
-    // Today's occurrences of one calendar. The server's time index only picks the candidates:
-    // it can miss a moved occurrence while another program has the calendar open, so every item
-    // of a candidate (the series and its moved occurrences) is read by UID and expanded here.
+    // Today's occurrences of one calendar. The whole calendar is read once and expanded here
+    // until a view reports a change: the server's own time index can place a moved occurrence
+    // at its old time while another program has the calendar open, and one read of every item
+    // costs less than asking the server per series.
     QList<CalendarEvent> calendarEvents(const Source &src, const QDateTime &from, const QDateTime &to)
     {
         ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
         if (!c)
             return {};
-        const QByteArray range = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
-                                     .arg(utcStamp(from), utcStamp(to))
-                                     .toUtf8();
-        QStringList uids;
-        if (!forEachObject(c, range, src, [&](ICalComponent *comp) {
-                const QString uid = QString::fromUtf8(i_cal_component_get_uid(comp));
-                if (!uid.isEmpty() && !uids.contains(uid))
-                    uids.append(uid);
-            }))
-            return {};
-        if (uids.isEmpty())
-            return {};
-        QStringList clauses;
-        for (QString uid : std::as_const(uids))
-            clauses << QStringLiteral("(uid? \"%1\")").arg(uid.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                                                               .replace(QLatin1Char('"'), QStringLiteral("\\\"")));
-        const QByteArray byUid = (clauses.size() == 1 ? clauses.first()
-                                                      : QStringLiteral("(or ") + clauses.join(QLatin1Char(' ')) + QLatin1Char(')'))
-                                     .toUtf8();
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmora//Today//EN\r\n";
-        QSet<QByteArray> zones;
-        forEachObject(c, byUid, src, [&](ICalComponent *comp) {
-            icalcomponent_foreach_tzid(
-                native(comp),
-                [](icalparameter *param, void *data) {
-                    if (const char *tzid = icalparameter_get_tzid(param))
-                        static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(tzid));
-                },
-                &zones);
-            gchar *s = i_cal_component_as_ical_string(comp);
-            text += s;
-            g_free(s);
-        });
-        for (const QByteArray &tzid : std::as_const(zones)) {
-            if (icaltimezone_get_builtin_timezone(tzid.constData())
-                || icaltimezone_get_builtin_timezone_from_tzid(tzid.constData()))
-                continue;
-            ICalTimezone *zone = nullptr;
-            if (!e_cal_client_get_timezone_sync(c, tzid.constData(), &zone, nullptr, nullptr) || !zone)
-                continue; // an unknown zone reads as local time
-            if (ICalComponent *vtz = i_cal_timezone_get_component(zone)) {
-                gchar *s = i_cal_component_as_ical_string(vtz);
-                text += s;
-                g_free(s);
-                g_object_unref(vtz);
+        auto cached = parsed.find(src.uid);
+        if (cached == parsed.end()) {
+            QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmora//Today//EN\r\n";
+            QSet<QByteArray> zones;
+            if (!forEachObject(c, "#t", src, [&](ICalComponent *comp) {
+                    icalcomponent_foreach_tzid(
+                        native(comp),
+                        [](icalparameter *param, void *data) {
+                            if (const char *tzid = icalparameter_get_tzid(param))
+                                static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(tzid));
+                        },
+                        &zones);
+                    gchar *s = i_cal_component_as_ical_string(comp);
+                    text += s;
+                    g_free(s);
+                }))
+                return {};
+            for (const QByteArray &tzid : std::as_const(zones)) {
+                if (icaltimezone_get_builtin_timezone(tzid.constData())
+                    || icaltimezone_get_builtin_timezone_from_tzid(tzid.constData()))
+                    continue;
+                ICalTimezone *zone = nullptr;
+                if (!e_cal_client_get_timezone_sync(c, tzid.constData(), &zone, nullptr, nullptr) || !zone)
+                    continue; // an unknown zone reads as local time
+                if (ICalComponent *vtz = i_cal_timezone_get_component(zone)) {
+                    gchar *s = i_cal_component_as_ical_string(vtz);
+                    text += s;
+                    g_free(s);
+                    g_object_unref(vtz);
+                }
             }
+            text += "END:VCALENDAR\r\n";
+            auto file = IcalFile::parse(text);
+            if (!file) {
+                log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + file.error());
+                return {};
+            }
+            cached = parsed.emplace(src.uid, *file).first;
         }
-        text += "END:VCALENDAR\r\n";
-        const auto parsed = IcalFile::parse(text);
-        if (!parsed) {
-            log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + parsed.error());
-            return {};
-        }
-        return (*parsed)->occurrences(from, to, {src.uid, src.title, src.color, ownAddresses});
+        return cached->second->occurrences(from, to, {src.uid, src.title, src.color, ownAddresses});
     }
 
     template <typename F>
