@@ -22,6 +22,7 @@ namespace {
 
 constexpr qint64 kRefreshMs = 30000;
 constexpr int kAnnouncedLimit = 200;
+constexpr qint64 kFetchPatienceMs = 60000;
 const QString kPrivacyAnchor = QStringLiteral("Privacy_Calendars");
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
@@ -144,12 +145,18 @@ void CalendarService::refreshIfAuthorized()
         setMeetingActivity(std::nullopt);
         return;
     }
-    if (m_fetching) {
+    // A source that never answers must not stop refreshes for good: after a minute a new
+    // fetch starts and the late answer is dropped.
+    if (m_fetching && m_clock.monotonicMs() - m_fetchStartedMs < kFetchPatienceMs) {
         m_refetch = true; // one more fetch once the running one lands
         return;
     }
     m_fetching = true;
-    m_backend.fetchEvents(m_clock.now().date(), this, [this](QList<CalendarEvent> fetched) {
+    m_fetchStartedMs = m_clock.monotonicMs();
+    const quint64 generation = ++m_fetchGeneration;
+    m_backend.fetchEvents(m_clock.now().date(), this, [this, generation](QList<CalendarEvent> fetched) {
+        if (generation != m_fetchGeneration)
+            return;
         m_fetching = false;
         if (m_backend.eventAccess() == CalendarAccess::fullAccess)
             apply(std::move(fetched));

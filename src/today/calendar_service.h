@@ -88,5 +88,7 @@ private:
     std::optional<CalendarEvent> m_nextMeeting;
     bool m_fetching = false;
     bool m_refetch = false;
+    qint64 m_fetchStartedMs = 0;
+    quint64 m_fetchGeneration = 0;
     bool m_started = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/demo_mode.h"
 #include "platform/calendar/eds_calendar_backend.h"
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/defaults/defaults_store.h"
@@ -23,6 +24,9 @@ CalendarSources &CalendarSources::shared()
 {
     static auto *sources = [] {
         DefaultsStore &defaults = AppSettings::shared().defaults();
+        // Demo mode shows samples and never reaches for the user's calendars.
+        if (DemoMode::isOn())
+            return new CalendarSources(defaults, nullptr, nullptr);
         auto log = [](const QString &line) { DebugLog::write(line); };
         return new CalendarSources(
             defaults, [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options{log}); },

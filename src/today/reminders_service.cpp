@@ -14,6 +14,8 @@
 
 namespace {
 const QString kPrivacyAnchor = QStringLiteral("Privacy_Reminders");
+// A source that never answers must not stop refreshes for good.
+constexpr qint64 kFetchPatienceMs = 60000;
 } // namespace
 
 RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Options options, QObject *parent)
@@ -89,12 +91,16 @@ void RemindersService::refreshIfAuthorized()
     setStatus(m_backend.reminderAccess());
     if (m_status != CalendarAccess::fullAccess)
         return;
-    if (m_fetching) {
+    if (m_fetching && m_clock.monotonicMs() - m_fetchStartedMs < kFetchPatienceMs) {
         m_refetch = true;
         return;
     }
     m_fetching = true;
-    m_backend.fetchReminders(this, [this](QList<CalendarReminder> fetched) {
+    m_fetchStartedMs = m_clock.monotonicMs();
+    const quint64 generation = ++m_fetchGeneration;
+    m_backend.fetchReminders(this, [this, generation](QList<CalendarReminder> fetched) {
+        if (generation != m_fetchGeneration)
+            return;
         m_fetching = false;
         if (m_backend.reminderAccess() == CalendarAccess::fullAccess) {
             // A to-do whose completion is still being saved keeps its ticked state.

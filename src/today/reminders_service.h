@@ -61,4 +61,6 @@ private:
     QString m_lastError;
     bool m_fetching = false;
     bool m_refetch = false;
+    qint64 m_fetchStartedMs = 0;
+    quint64 m_fetchGeneration = 0;
 };

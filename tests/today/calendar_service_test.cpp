@@ -417,3 +417,22 @@ TEST_F(CalendarServiceTest, ExpansionAndPermissionHookReachBothServices)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CalendarServiceTest, ASourceThatNeverAnswersIsAskedAgainAfterAMinute)
+{
+    make();
+    service->refreshIfAuthorized();
+    w.clock.advanceSeconds(30);
+    service->refreshIfAuthorized();
+    EXPECT_EQ(w.backend.eventFetches(), 1);
+    w.clock.advanceSeconds(31);
+    w.backend.setEvents({w.meeting(QStringLiteral("late"), 3600)});
+    service->refreshIfAuthorized();
+    EXPECT_EQ(w.backend.eventFetches(), 2);
+    w.backend.flush(); // the stale answer (no events) is dropped, the new one lands
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("cal/late")});
+}
+
+} // namespace
