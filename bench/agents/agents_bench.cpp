@@ -43,16 +43,16 @@ double catSeconds(const QString &root)
     QElapsedTimer t;
     t.start();
     QProcess::execute(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("find \"$0\" -type f -print0 | xargs -0 cat > /dev/null"), root});
+        {QStringLiteral("-c"), QStringLiteral("find \"$0\" -type f -print0 | xargs -0 cat > /dev/null"), root});
     return seconds(t);
 }
 
 QJsonObject runTool(const QString &root, const QDateTime &now, int threads)
 {
     QProcess p;
-    p.start(QStringLiteral(VELMORA_AGENT_SCAN), {root, QStringLiteral("--compact"), QStringLiteral("--now"),
-                                                 now.toString(Qt::ISODateWithMs), QStringLiteral("--threads"),
-                                                 QString::number(threads)});
+    p.start(QStringLiteral(VELMORA_AGENT_SCAN),
+        {root, QStringLiteral("--compact"), QStringLiteral("--now"), now.toString(Qt::ISODateWithMs),
+            QStringLiteral("--threads"), QString::number(threads)});
     p.waitForFinished(-1);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -64,7 +64,7 @@ AILogSnapshot syntheticSnapshot(int n, const QDateTime &now)
     std::mt19937 rng(7);
     const int sessions = 2000;
     s.models = {QStringLiteral("claude-sonnet-4-5"), QStringLiteral("claude-opus-4-6"), QStringLiteral("gpt-5-codex"),
-                QStringLiteral("gemini-2.5-pro")};
+        QStringLiteral("gemini-2.5-pro")};
     std::vector<std::vector<AIUsageEvent>> perSession(sessions);
     const qint64 end = now.toMSecsSinceEpoch();
     for (int i = 0; i < sessions; ++i) {
@@ -142,9 +142,9 @@ int main(int argc, char **argv)
         const QJsonObject r = runTool(root, now, threads);
         const double s = r.value(QStringLiteral("scanMs")).toDouble() / 1000.0;
         std::printf("first scan (%s):%s %8.0f MB in %6.3f s = %7.0f MB/s (%.2fx cat), peak RSS %.0f MB, %lld records\n",
-                    threads == 0 ? "all cores" : "1 thread", threads == 0 ? "" : " ", mbytes, s, mbytes / s,
-                    s / cat, r.value(QStringLiteral("peakRssKb")).toDouble() / 1024.0,
-                    qint64(r.value(QStringLiteral("records")).toDouble()));
+            threads == 0 ? "all cores" : "1 thread", threads == 0 ? "" : " ", mbytes, s, mbytes / s, s / cat,
+            r.value(QStringLiteral("peakRssKb")).toDouble() / 1024.0,
+            qint64(r.value(QStringLiteral("records")).toDouble()));
     }
 
     // Incremental: one more MB in one log.
@@ -158,14 +158,15 @@ int main(int argc, char **argv)
     const double inProcess = seconds(t);
     const auto stats = log.stats();
     std::printf("in-process first scan: %.3f s; %lld records held in %.1f MB = %.1f bytes per record\n", inProcess,
-                stats.records, double(stats.retainedBytes) / 1048576.0,
-                double(stats.retainedBytes) / double(std::max<qint64>(1, stats.records)));
+        stats.records, double(stats.retainedBytes) / 1048576.0,
+        double(stats.retainedBytes) / double(std::max<qint64>(1, stats.records)));
     t.restart();
     snap = log.scan();
-    std::printf("rescan, nothing new:  %8.3f ms (%d files checked)\n", double(t.nsecsElapsed()) / 1e6, log.stats().candidates);
+    std::printf(
+        "rescan, nothing new:  %8.3f ms (%d files checked)\n", double(t.nsecsElapsed()) / 1e6, log.stats().candidates);
     QString target;
     QDirIterator it(root + QStringLiteral("/.claude/projects"), {QStringLiteral("*.jsonl")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     if (it.hasNext())
         target = it.next();
     QByteArray chunk;
@@ -173,7 +174,7 @@ int main(int argc, char **argv)
     while (chunk.size() < 1048576) {
         const QString id = QStringLiteral("bench%1").arg(n++);
         chunk += AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(now.toMSecsSinceEpoch() - 1000), id, id,
-                                                  QStringLiteral("claude-sonnet-4-5"), 10, 10, 10, 10)
+                     QStringLiteral("claude-sonnet-4-5"), 10, 10, 10, 10)
             + "\n{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"content\":\""
             + QByteArray(4000, 'z') + "\"}]}}\n";
     }
@@ -184,8 +185,8 @@ int main(int argc, char **argv)
     t.restart();
     snap = log.scan();
     const double inc = seconds(t);
-    std::printf("rescan after 1 MB:    %8.3f ms, %lld bytes read, %d replies added\n", inc * 1000,
-                log.stats().bytesRead, n);
+    std::printf(
+        "rescan after 1 MB:    %8.3f ms, %lld bytes read, %d replies added\n", inc * 1000, log.stats().bytesRead, n);
 
     // Aggregation at 600,000 records (runs on the worker in the app).
     const AILogSnapshot big = syntheticSnapshot(600000, now);

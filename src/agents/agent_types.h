@@ -29,7 +29,7 @@ struct AIUsageEvent
     qint64 cacheRead = 0;
     qint64 cacheWrite = 0;
     quint32 session = 0; // index into AILogSnapshot::paths
-    quint16 model = 0;   // index into AILogSnapshot::models
+    quint16 model = 0; // index into AILogSnapshot::models
     AgentTool tool = AgentTool::claudeCode;
 
     [[nodiscard]] qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
@@ -70,8 +70,8 @@ using AIUsageChunk = std::shared_ptr<const std::vector<AIUsageEvent>>;
 struct AILogSnapshot
 {
     std::vector<AIUsageChunk> chunks; // one per log file with records
-    QList<QString> paths;             // session index -> log file path (the session id)
-    QList<QString> models;            // model index -> model identifier
+    QList<QString> paths; // session index -> log file path (the session id)
+    QList<QString> models; // model index -> model identifier
     QHash<QString, AISessionMeta> sessions; // keyed by log file path
     QDateTime scannedAt;
 
@@ -82,8 +82,7 @@ struct AILogSnapshot
             n += c->size();
         return n;
     }
-    template <typename F>
-    void forEachEvent(F &&f) const
+    template <typename F> void forEachEvent(F &&f) const
     {
         for (const auto &c : chunks)
             for (const auto &e : *c)

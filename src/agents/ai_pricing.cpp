@@ -37,9 +37,9 @@ const std::array<Row, 25> &table()
         {"gemini-3.5-flash", "Gemini", {1.5, 9, 0.15, 0, {}}},
         {"gemini-3-flash", "Gemini", {0.5, 3, 0.05, 0, {}}},
         {"gemini-2.5-flash", "Gemini", {0.3, 2.5, 0.03, 0, {}}},
-        {"gemini-3.1-pro", "Gemini", {2, 12, 0.2, 0, LC{4, 18, 0.4}}},
-        {"gemini-2.5-pro", "Gemini", {1.25, 10, 0.125, 0, LC{2.5, 15, 0.25}}},
-        {"gemini", "Gemini", {1.25, 10, 0.125, 0, LC{2.5, 15, 0.25}}},
+        {"gemini-3.1-pro", "Gemini", {2, 12, 0.2, 0, LC {4, 18, 0.4}}},
+        {"gemini-2.5-pro", "Gemini", {1.25, 10, 0.125, 0, LC {2.5, 15, 0.25}}},
+        {"gemini", "Gemini", {1.25, 10, 0.125, 0, LC {2.5, 15, 0.25}}},
         {"gpt", "GPT", {0, 0, 0, 0, {}}},
         {"codex", "GPT", {0, 0, 0, 0, {}}},
     }};
@@ -55,7 +55,7 @@ const Row *lookup(const QString &model)
     return nullptr;
 }
 
-constexpr AIPricing kDefault{3, 15, 0.3, 3.75, {}};
+constexpr AIPricing kDefault {3, 15, 0.3, 3.75, {}};
 constexpr qint64 kLongContextThreshold = 200000;
 
 } // namespace

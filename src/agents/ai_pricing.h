@@ -26,10 +26,10 @@ struct AIPricing
     [[nodiscard]] static AIPricing rates(const QString &model);
     [[nodiscard]] static QString family(const QString &model);
     // Cost in USD of one record of these counts, priced with these rates.
-    [[nodiscard]] double cost(qint64 inputTokens, qint64 outputTokens, qint64 cacheReadTokens,
-                              qint64 cacheWriteTokens) const;
-    [[nodiscard]] static double cost(const QString &model, qint64 inputTokens, qint64 outputTokens,
-                                     qint64 cacheReadTokens, qint64 cacheWriteTokens)
+    [[nodiscard]] double cost(
+        qint64 inputTokens, qint64 outputTokens, qint64 cacheReadTokens, qint64 cacheWriteTokens) const;
+    [[nodiscard]] static double cost(
+        const QString &model, qint64 inputTokens, qint64 outputTokens, qint64 cacheReadTokens, qint64 cacheWriteTokens)
     {
         return rates(model).cost(inputTokens, outputTokens, cacheReadTokens, cacheWriteTokens);
     }

@@ -42,9 +42,8 @@ AIUsageModel::~AIUsageModel()
 AIUsageModel &AIUsageModel::shared()
 {
     static ProcfsProcessTable processes;
-    static auto *model = new AIUsageModel(Dependencies{Clock::system(), LiveActivityCenter::shared(),
-                                                       AppSettings::shared(), processes, std::nullopt,
-                                                       &UsageRecorder::recordDayTotals, DemoMode::isOn()});
+    static auto *model = new AIUsageModel(Dependencies {Clock::system(), LiveActivityCenter::shared(),
+        AppSettings::shared(), processes, std::nullopt, &UsageRecorder::recordDayTotals, DemoMode::isOn()});
     return *model;
 }
 
@@ -70,8 +69,8 @@ void AIUsageModel::rescan()
     emit scanningChanged();
     ++m_inFlight;
     ClaudeCodeLog *log = m_log.get();
-    m_worker->run<AILogSnapshotPtr>(
-        [log] { return log->scan(); }, this, [this](AILogSnapshotPtr snapshot) {
+    m_worker->run<AILogSnapshotPtr>([log] { return log->scan(); }, this,
+        [this](AILogSnapshotPtr snapshot) {
             --m_inFlight;
             m_isScanning = false;
             m_snapshot = std::move(snapshot);
@@ -88,8 +87,8 @@ void AIUsageModel::pollProcesses()
         return;
     ++m_inFlight;
     ProcessTable *table = &m_deps.processes;
-    m_worker->run<QSet<AgentTool>>(
-        [table] { return AgentProcesses::aliveTools(table->processes()); }, this, [this](QSet<AgentTool> alive) {
+    m_worker->run<QSet<AgentTool>>([table] { return AgentProcesses::aliveTools(table->processes()); }, this,
+        [this](QSet<AgentTool> alive) {
             --m_inFlight;
             if (alive == m_alive)
                 return;
@@ -179,8 +178,8 @@ void AIUsageModel::publishLiveActivity(const QDateTime &now)
     auto activityFor = [&](const AgentSession &s, bool active) {
         // Gemini usage is outside the 5-hour window: its own tokens, no progress.
         if (s.tool == AgentTool::gemini)
-            return Activity::Ai{s.projectName, s.tokens, 0.0, active};
-        return Activity::Ai{s.projectName, windowTokens, capped, active};
+            return Activity::Ai {s.projectName, s.tokens, 0.0, active};
+        return Activity::Ai {s.projectName, windowTokens, capped, active};
     };
 
     if (!m_deps.settings.aiLiveActivity()) {
@@ -192,7 +191,8 @@ void AIUsageModel::publishLiveActivity(const QDateTime &now)
     if (live.isEmpty())
         center.setEntry(Source::ai, std::nullopt);
     else
-        center.setEntry(Source::ai, LiveActivity(activityFor(*live.first(), live.first()->state == AgentSession::State::running)));
+        center.setEntry(
+            Source::ai, LiveActivity(activityFor(*live.first(), live.first()->state == AgentSession::State::running)));
     center.recompute();
 
     for (const QString &id : std::as_const(m_previouslyLive)) {
@@ -218,10 +218,10 @@ void AIUsageModel::publishLiveActivity(const QDateTime &now)
     if (progress >= 1.0 && !m_flashed100) {
         m_flashed100 = true;
         m_flashed80 = true;
-        center.flash(LiveActivity(Activity::Ai{QStringLiteral("Window limit"), windowTokens, 1.0, false}), 6);
+        center.flash(LiveActivity(Activity::Ai {QStringLiteral("Window limit"), windowTokens, 1.0, false}), 6);
     } else if (progress >= 0.8 && !m_flashed80) {
         m_flashed80 = true;
-        center.flash(LiveActivity(Activity::Ai{QStringLiteral("80% of window"), windowTokens, capped, false}), 5);
+        center.flash(LiveActivity(Activity::Ai {QStringLiteral("80% of window"), windowTokens, capped, false}), 5);
     }
 }
 
@@ -256,20 +256,19 @@ void AIUsageModel::applyDemo()
     AIUsageFigures f;
     f.sessions = {
         session("d1", AgentTool::claudeCode, "aurora-shop", "feature/guest-checkout",
-                "Add cart persistence and guest checkout flow",
-                QStringLiteral("Persist the cart in src/cart/CartStore.ts"), "Fable", 28, 50400, 1.86, 130, 6, 124,
-                St::running),
+            "Add cart persistence and guest checkout flow", QStringLiteral("Persist the cart in src/cart/CartStore.ts"),
+            "Fable", 28, 50400, 1.86, 130, 6, 124, St::running),
         session("d2", AgentTool::claudeCode, "northwind-api", "docs/inventory-webhooks",
-                "Sketch OpenAPI for inventory webhooks", std::nullopt, "Sonnet", 12, 21300, 0.31, 1264, 180, 1084,
-                St::waiting),
+            "Sketch OpenAPI for inventory webhooks", std::nullopt, "Sonnet", 12, 21300, 0.31, 1264, 180, 1084,
+            St::waiting),
         session("d3", AgentTool::codex, "orbit-ios", "fix/map-clustering", "Fix map clustering on zoom",
-                QStringLiteral("Update the zoom threshold in Sources/Map/MapClusterer.swift"), "GPT", 16, 88200, 0,
-                496, 12, 484, St::running),
+            QStringLiteral("Update the zoom threshold in Sources/Map/MapClusterer.swift"), "GPT", 16, 88200, 0, 496, 12,
+            484, St::running),
         session("d4", AgentTool::claudeCode, "ledger-web", "feature/invoice-pdf", "Invoice PDF export polish",
-                QStringLiteral("Make the totals row bold"), "Opus", 9, 40100, 0.62, 6540, 5700, 840, St::done),
+            QStringLiteral("Make the totals row bold"), "Opus", 9, 40100, 0.62, 6540, 5700, 840, St::done),
         session("d5", AgentTool::claudeCode, "velmora", "main", "Release notes for 0.1",
-                QStringLiteral("Summarise the changelog for the App Store style page"), "Haiku", 41, 3240000, 4.1,
-                14520, 11400, 3120, St::done),
+            QStringLiteral("Summarise the changelog for the App Store style page"), "Haiku", 41, 3240000, 4.1, 14520,
+            11400, 3120, St::done),
     };
     f.today = {1180000, 312000, 18420000, 2090000, 61.4, 412, 5};
     const qint64 days[] = {9100000, 14600000, 3200000, 17800000, 11300000, 21000000, 22002000};
@@ -293,7 +292,7 @@ void AIUsageModel::applyDemo()
     emit lastScanChanged();
     if (m_deps.settings.aiLiveActivity()) {
         m_deps.center.setEntry(LiveActivityCenter::Source::ai,
-                               LiveActivity(Activity::Ai{QStringLiteral("aurora-shop"), 2360000, 0.47, true}));
+            LiveActivity(Activity::Ai {QStringLiteral("aurora-shop"), 2360000, 0.47, true}));
         m_deps.center.recompute();
     }
 }

@@ -65,8 +65,8 @@ public:
 
     // Recap queries over the latest snapshot.
     [[nodiscard]] qint64 tokens(const QDateTime &from, const QDateTime &to) const;
-    [[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(const QDateTime &from,
-                                                                       const QDateTime &to) const;
+    [[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(
+        const QDateTime &from, const QDateTime &to) const;
 
     // Tests: waits until every scan, poll and aggregation started so far has been published.
     void waitForIdle();

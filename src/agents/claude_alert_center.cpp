@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ ClaudeAlertCenter &ClaudeAlertCenter::shared()
         player.play(name == QLatin1String("Ping") ? QStringLiteral("message-new-instant") : QStringLiteral("message"));
     };
     static auto *center = new ClaudeAlertCenter(
-        Dependencies{Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), play, DemoMode::isOn()});
+        Dependencies {Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), play, DemoMode::isOn()});
     return *center;
 }
 
@@ -102,7 +103,12 @@ void ClaudeAlertCenter::readNew()
     if (fd < 0)
         return;
     // The hook appends under the same lock: reading to the end and emptying the file is one step.
-    ::flock(fd, LOCK_EX);
+    // A writer holds it only for one short append; never wait on the GUI thread, try again soon.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        QTimer::singleShot(20, this, &ClaudeAlertCenter::readNew);
+        return;
+    }
     QList<QJsonObject> events;
     struct stat st;
     if (::fstat(fd, &st) == 0) {
@@ -168,12 +174,11 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
                 return;
             kind = AgentAlertKind::waiting;
         }
-        m_alerts.insert(sessionId, Alert{sessionId, project, kind, m_deps.clock.now(), transcript});
+        m_alerts.insert(sessionId, Alert {sessionId, project, kind, m_deps.clock.now(), transcript});
         DebugLog::write([&] { return QStringLiteral("claude alerts: ") + type + QStringLiteral(" in ") + project; });
         const bool approval = kind == AgentAlertKind::approval;
         AppBus::instance().post(NotificationNames::claudeNeedsUser,
-                                approval ? QStringLiteral("Claude needs your approval")
-                                         : QStringLiteral("Claude is waiting for you"));
+            approval ? QStringLiteral("Claude needs your approval") : QStringLiteral("Claude is waiting for you"));
         if (m_deps.settings.playSounds() && m_deps.playSound)
             m_deps.playSound(approval ? QStringLiteral("Ping") : QStringLiteral("Tink"));
         publish();
@@ -182,7 +187,7 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
         if (active.isBool() && active.toBool())
             return;
         m_alerts.remove(sessionId);
-        m_deps.center.flash(LiveActivity(Activity::AgentAlert{project, AgentAlertKind::done}), 5);
+        m_deps.center.flash(LiveActivity(Activity::AgentAlert {project, AgentAlertKind::done}), 5);
         AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude finished in ") + project);
         DebugLog::write([&] { return QStringLiteral("claude alerts: done in ") + project; });
         publish();
@@ -206,7 +211,7 @@ void ClaudeAlertCenter::publish()
         m_deps.center.setEntry(LiveActivityCenter::Source::agentAlert, std::nullopt);
     else
         m_deps.center.setEntry(LiveActivityCenter::Source::agentAlert,
-                               LiveActivity(Activity::AgentAlert{sorted.first()->project, sorted.first()->kind}));
+            LiveActivity(Activity::AgentAlert {sorted.first()->project, sorted.first()->kind}));
     m_deps.center.recompute();
 
     if (!m_alerts.isEmpty()) {

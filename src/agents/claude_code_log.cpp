@@ -193,9 +193,9 @@ QString qstr(std::string_view s)
 // Keys whose values are identifiers or bookkeeping, never a title.
 bool isStructuralKey(std::string_view key)
 {
-    static const std::set<std::string_view> keys = {
-        "type", "sessionId", "session_id", "uuid", "parentUuid", "leafUuid", "messageId", "requestId",
-        "timestamp", "cwd", "gitBranch", "version", "userType", "isSidechain", "slug", "agentId"};
+    static const std::set<std::string_view> keys
+        = {"type", "sessionId", "session_id", "uuid", "parentUuid", "leafUuid", "messageId", "requestId", "timestamp",
+            "cwd", "gitBranch", "version", "userType", "isSidechain", "slug", "agentId"};
     return keys.count(key) > 0;
 }
 
@@ -273,8 +273,7 @@ qint64 mtimeNs(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-template <typename F>
-void listDir(const std::string &dir, F &&f)
+template <typename F> void listDir(const std::string &dir, F &&f)
 {
     DIR *d = opendir(dir.c_str());
     if (!d)
@@ -293,8 +292,7 @@ bool endsWith(const std::string &s, std::string_view suffix)
 }
 
 // Deep walk of a tree without following links to folders (no cycles).
-template <typename F>
-void walkTree(const std::string &dir, F &&f, int depth = 0)
+template <typename F> void walkTree(const std::string &dir, F &&f, int depth = 0)
 {
     if (depth > 32)
         return;
@@ -323,7 +321,10 @@ struct ClaudeCodeLog::Impl
     std::unordered_map<std::string, std::unique_ptr<FileState>> files;
     QHash<QString, AISessionMeta> sessions;
     Stats lastStats;
-    std::atomic<qint64> bytesRead{0};
+    std::atomic<qint64> bytesRead {0};
+    // Kept across scans for the common one-thread case, so a small rescan allocates nothing.
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;
 
     qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
     QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
@@ -359,9 +360,8 @@ std::optional<QString> readProjectRoot(const QString &projectDir)
 } // namespace
 
 ClaudeCodeLog::ClaudeCodeLog()
-    : ClaudeCodeLog(Options{})
-{
-}
+    : ClaudeCodeLog(Options {})
+{ }
 
 ClaudeCodeLog::ClaudeCodeLog(Options options)
     : d(std::make_unique<Impl>())
@@ -396,7 +396,7 @@ std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
     const std::string base = root().toStdString();
     const qint64 cutoffNs = cutoffMs * 1000000;
     auto consider = [&](const std::string &path, AgentTool tool, bool wholeJson) {
-        Candidate c{path, tool, wholeJson, {}};
+        Candidate c {path, tool, wholeJson, {}};
         if (stat(path.c_str(), &c.st) != 0 || !S_ISREG(c.st.st_mode))
             return;
         if (mtimeNs(c.st) < cutoffNs)
@@ -533,7 +533,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     // Largest first, so one big file does not start last.
     std::sort(work.begin(), work.end(), [](const Work &a, const Work &b) { return a.pending > b.pending; });
 
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next {0};
     auto runner = [&] {
         simdjson::dom::parser parser;
         std::unique_ptr<char[]> buffer;
@@ -541,7 +541,8 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
             I.readFile(*work[i].state, *work[i].cand, parser, buffer);
     };
     if (threads <= 1) {
-        runner();
+        for (const Work &w : work)
+            I.readFile(*w.state, *w.cand, I.parser, I.buffer);
     } else {
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
@@ -621,7 +622,7 @@ void ClaudeCodeLog::Impl::publish(FileState &s, qint64 cutoffMs)
     if (old) {
         auto &ev = s.mutableEvents();
         ev.erase(std::remove_if(ev.begin(), ev.end(), [cutoffMs](const auto &e) { return e.timestampMs < cutoffMs; }),
-                 ev.end());
+            ev.end());
         ev.shrink_to_fit();
     }
     s.published = s.events;
@@ -634,8 +635,8 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
         s.meta.modelCounts.insert(models.name(idx), n);
 }
 
-void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::dom::parser &parser,
-                                   std::unique_ptr<char[]> &buffer)
+void ClaudeCodeLog::Impl::readFile(
+    FileState &s, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
 {
     s.dirty = true;
     if (c.wholeJson) {
@@ -649,7 +650,8 @@ void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::d
     ::close(fd);
 }
 
-void ClaudeCodeLog::Impl::readLines(FileState &s, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
+void ClaudeCodeLog::Impl::readLines(
+    FileState &s, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
 {
     if (!buffer) {
         buffer.reset(new char[kChunkBytes + simdjson::SIMDJSON_PADDING]); // filled by each read, never zeroed
@@ -695,8 +697,8 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, int fd, simdjson::dom::parser 
     }
 }
 
-void ClaudeCodeLog::Impl::handleLine(FileState &s, const char *data, size_t len, bool padded,
-                                     simdjson::dom::parser &parser)
+void ClaudeCodeLog::Impl::handleLine(
+    FileState &s, const char *data, size_t len, bool padded, simdjson::dom::parser &parser)
 {
     if (len == 0)
         return;
@@ -831,9 +833,9 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
     const auto totals = obj(*info, "total_token_usage");
     if (!totals)
         return;
-    const std::array<qint64, 3> current = {count(*totals, "input_tokens"), count(*totals, "output_tokens"),
-                                           count(*totals, "cached_input_tokens")};
-    const std::array<qint64, 3> last = s.codexLastTotal.value_or(std::array<qint64, 3>{0, 0, 0});
+    const std::array<qint64, 3> current
+        = {count(*totals, "input_tokens"), count(*totals, "output_tokens"), count(*totals, "cached_input_tokens")};
+    const std::array<qint64, 3> last = s.codexLastTotal.value_or(std::array<qint64, 3> {0, 0, 0});
     const qint64 dIn = std::max<qint64>(0, current[0] - last[0]);
     const qint64 dOut = std::max<qint64>(0, current[1] - last[1]);
     const qint64 dCached = std::max<qint64>(0, current[2] - last[2]);

@@ -46,11 +46,11 @@ public:
 
     struct Stats
     {
-        qint64 bytesRead = 0;   // bytes read from log files by the last scan
-        int filesRead = 0;      // files opened by the last scan
-        int candidates = 0;     // files in the window at the last scan
+        qint64 bytesRead = 0; // bytes read from log files by the last scan
+        int filesRead = 0; // files opened by the last scan
+        int candidates = 0; // files in the window at the last scan
         qint64 retainedBytes = 0; // memory held for records, de-duplication keys and carries
-        qint64 records = 0;     // usage records held
+        qint64 records = 0; // usage records held
     };
     [[nodiscard]] Stats stats() const;
 

@@ -17,7 +17,8 @@ const QString kNotificationMatcher = QStringLiteral("permission_prompt|idle_prom
 
 QString unreadable(const QString &reason)
 {
-    return QStringLiteral("Couldn't read your Claude Code settings: ") + reason + QStringLiteral(". Nothing was changed.");
+    return QStringLiteral("Couldn't read your Claude Code settings: ") + reason
+        + QStringLiteral(". Nothing was changed.");
 }
 
 // Single quotes for /bin/sh, with embedded quotes closed, escaped and reopened.
@@ -79,7 +80,8 @@ Result<> backUp()
     QFile::remove(backup);
     QFile source(path);
     if (!source.copy(backup))
-        return Result<>::failure(QStringLiteral("Couldn't back up ") + path + QStringLiteral(": ") + source.errorString());
+        return Result<>::failure(
+            QStringLiteral("Couldn't back up ") + path + QStringLiteral(": ") + source.errorString());
     return Result<>::success();
 }
 
@@ -205,11 +207,11 @@ Result<> install()
     hook.insert(QStringLiteral("type"), QStringLiteral("command"));
     hook.insert(QStringLiteral("command"), command(eventsFile()));
     hook.insert(QStringLiteral("timeout"), 5);
-    const std::pair<QString, QString> wanted[] = {{QStringLiteral("Notification"), kNotificationMatcher},
-                                                  {QStringLiteral("Stop"), QString()}};
+    const std::pair<QString, QString> wanted[]
+        = {{QStringLiteral("Notification"), kNotificationMatcher}, {QStringLiteral("Stop"), QString()}};
     for (const auto &[event, matcher] : wanted) {
         QJsonObject group;
-        group.insert(QStringLiteral("hooks"), QJsonArray{hook});
+        group.insert(QStringLiteral("hooks"), QJsonArray {hook});
         if (!matcher.isEmpty())
             group.insert(QStringLiteral("matcher"), matcher);
         const QJsonValue existing = hooks.value(event);

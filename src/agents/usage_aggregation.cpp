@@ -13,8 +13,10 @@ double AgentSession::activeSecondsAt(const QDateTime &tick) const
 {
     if (state != State::running || !computedAt.isValid())
         return activeSeconds;
-    const double idleThen = std::clamp(double(lastActivity.msecsTo(computedAt)) / 1000.0, 0.0, UsageAggregation::kGapCapSeconds);
-    const double idleNow = std::clamp(double(lastActivity.msecsTo(tick)) / 1000.0, 0.0, UsageAggregation::kGapCapSeconds);
+    const double idleThen
+        = std::clamp(double(lastActivity.msecsTo(computedAt)) / 1000.0, 0.0, UsageAggregation::kGapCapSeconds);
+    const double idleNow
+        = std::clamp(double(lastActivity.msecsTo(tick)) / 1000.0, 0.0, UsageAggregation::kGapCapSeconds);
     return activeSeconds + std::max(0.0, idleNow - idleThen);
 }
 
@@ -105,13 +107,13 @@ QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted)
     return out;
 }
 
-AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting,
-                       const QDateTime &now)
+AIUsageFigures compute(
+    const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting, const QDateTime &now)
 {
     AIUsageFigures fig;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDate today = now.toLocalTime().date();
-    std::array<qint64, 8> bounds{};
+    std::array<qint64, 8> bounds {};
     std::array<QDateTime, 7> dayStarts;
     for (int i = 0; i < 8; ++i) {
         const QDateTime start = today.addDays(i - 6).startOfDay();
@@ -120,8 +122,8 @@ AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &ali
             dayStarts[size_t(i)] = start;
     }
     const qint64 startOfToday = bounds[6];
-    std::array<qint64, 7> dayTokens{};
-    std::array<double, 7> dayCost{};
+    std::array<qint64, 7> dayTokens {};
+    std::array<double, 7> dayCost {};
 
     const auto rates = ratesByModel(snapshot);
     const size_t n = snapshot.eventCount();
@@ -141,7 +143,8 @@ AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &ali
         const qint64 t = e.tokens();
         rows.push_back({e.timestampMs, t, c, e.session, e.tool});
         if (e.timestampMs >= bounds[0] && e.timestampMs < bounds[7]) {
-            const size_t day = size_t(std::upper_bound(bounds.begin(), bounds.end(), e.timestampMs) - bounds.begin() - 1);
+            const size_t day
+                = size_t(std::upper_bound(bounds.begin(), bounds.end(), e.timestampMs) - bounds.begin() - 1);
             dayTokens[day] += t;
             dayCost[day] += c;
         }
@@ -213,8 +216,8 @@ AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &ali
         const AISessionMeta &meta = it.value();
         const auto idx = indexOf.constFind(it.key());
         const SessionSums *S = idx == indexOf.cend() ? nullptr : &sums[*idx];
-        qint64 last = std::max({S ? S->last : distantPast, meta.lastTimestampMs.value_or(distantPast),
-                                meta.fileModifiedMs});
+        qint64 last
+            = std::max({S ? S->last : distantPast, meta.lastTimestampMs.value_or(distantPast), meta.fileModifiedMs});
         if (!(last >= startOfToday || nowMs - last < kGraceSeconds * 1000))
             continue;
         AgentSession s;
@@ -224,9 +227,9 @@ AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &ali
         s.startedAt = QDateTime::fromMSecsSinceEpoch(S ? S->first : meta.firstTimestampMs.value_or(last));
         const qint64 idleMs = nowMs - last;
         const bool isAlive = alive.contains(meta.tool);
-        s.state = isAlive && idleMs < kRunningSeconds * 1000    ? AgentSession::State::running
-                  : isAlive && idleMs < kWaitingSeconds * 1000 ? AgentSession::State::waiting
-                                                               : AgentSession::State::done;
+        s.state = isAlive && idleMs < kRunningSeconds * 1000 ? AgentSession::State::running
+            : isAlive && idleMs < kWaitingSeconds * 1000     ? AgentSession::State::waiting
+                                                             : AgentSession::State::done;
         QString top;
         qint64 topCount = std::numeric_limits<qint64>::min();
         for (auto m = meta.modelCounts.cbegin(); m != meta.modelCounts.cend(); ++m)
@@ -272,8 +275,8 @@ qint64 tokens(const AILogSnapshot &snapshot, const QDateTime &from, const QDateT
     return sum;
 }
 
-std::optional<std::pair<QString, qint64>> topProject(const AILogSnapshot &snapshot, const QDateTime &from,
-                                                     const QDateTime &to)
+std::optional<std::pair<QString, qint64>> topProject(
+    const AILogSnapshot &snapshot, const QDateTime &from, const QDateTime &to)
 {
     const qint64 a = from.toMSecsSinceEpoch(), b = to.toMSecsSinceEpoch();
     QHash<QString, qint64> totals;

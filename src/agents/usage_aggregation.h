@@ -101,15 +101,15 @@ struct TimedUsage
     double cost = 0;
 };
 
-[[nodiscard]] AIUsageFigures compute(const AILogSnapshot &snapshot, const QSet<AgentTool> &alive,
-                                     qint64 budgetSetting, const QDateTime &now);
+[[nodiscard]] AIUsageFigures compute(
+    const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting, const QDateTime &now);
 // Windows of records in ascending time order; budget, burn and projection left at zero.
 [[nodiscard]] QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted);
 // Tokens of records with from <= t < to, all tools.
 [[nodiscard]] qint64 tokens(const AILogSnapshot &snapshot, const QDateTime &from, const QDateTime &to);
 // The project with the most tokens in the period, by the working folder of known sessions.
-[[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(const AILogSnapshot &snapshot,
-                                                                   const QDateTime &from, const QDateTime &to);
+[[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(
+    const AILogSnapshot &snapshot, const QDateTime &from, const QDateTime &to);
 [[nodiscard]] QString projectName(const QString &cwd, AgentTool tool);
 [[nodiscard]] double cost(const AILogSnapshot &snapshot, const AIUsageEvent &event);
 

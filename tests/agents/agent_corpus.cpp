@@ -64,7 +64,7 @@ QString uuid(std::mt19937 &rng)
 {
     std::uniform_int_distribution<quint32> d;
     return QString::asprintf("%08x-%04x-%04x-%04x-%04x%08x", d(rng), d(rng) & 0xffff, (d(rng) & 0x0fff) | 0x4000,
-                             (d(rng) & 0x3fff) | 0x8000, d(rng) & 0xffff, d(rng));
+        (d(rng) & 0x3fff) | 0x8000, d(rng) & 0xffff, d(rng));
 }
 
 QByteArray filler(int bytes, std::mt19937 &rng)
@@ -79,8 +79,8 @@ QByteArray filler(int bytes, std::mt19937 &rng)
     return out;
 }
 
-const char *const kClaudeModels[] = {"claude-sonnet-4-5-20250929", "claude-opus-4-6", "claude-haiku-4-5-20251001",
-                                     "claude-opus-4-5-20251101"};
+const char *const kClaudeModels[]
+    = {"claude-sonnet-4-5-20250929", "claude-opus-4-6", "claude-haiku-4-5-20251001", "claude-opus-4-5-20251101"};
 
 } // namespace
 
@@ -95,7 +95,7 @@ QString isoTime(qint64 ms)
 }
 
 QByteArray claudeAssistantLine(const QString &timestamp, const QString &messageId, const QString &requestId,
-                               const QString &model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite)
+    const QString &model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite)
 {
     QByteArray l = "{\"parentUuid\":\"p\",\"isSidechain\":false,\"type\":\"assistant\"";
     if (!timestamp.isEmpty())
@@ -135,23 +135,24 @@ Truth generate(const Options &o)
         const QByteArray common = ",\"cwd\":" + q(project) + ",\"gitBranch\":\"main\",\"sessionId\":" + q(id)
             + ",\"version\":\"2.0.1\",\"userType\":\"external\"";
         w.line("{\"type\":\"user\"" + common + ",\"timestamp\":" + q(isoTime(t)) + ",\"uuid\":" + q(uuid(rng))
-               + ",\"message\":{\"role\":\"user\",\"content\":\"Refactor the cart module, step " + num(s) + "\"}}");
+            + ",\"message\":{\"role\":\"user\",\"content\":\"Refactor the cart module, step " + num(s) + "\"}}");
         for (int r = 0; r < o.repliesPerSession; ++r) {
             t += uniform(5000, 280000);
             const QString model = QString::fromLatin1(kClaudeModels[uniform(0, 3)]);
-            Record rec{path, AgentTool::claudeCode, t, model, uniform(1, 900), uniform(20, 4000),
-                       uniform(0, 80000), uniform(0, 6000)};
+            Record rec {path, AgentTool::claudeCode, t, model, uniform(1, 900), uniform(20, 4000), uniform(0, 80000),
+                uniform(0, 6000)};
             const QString msgId = QStringLiteral("msg_") + uuid(rng);
             const QString reqId = QStringLiteral("req_") + uuid(rng);
             // One reply is logged as one to three lines of the same id and request.
             const int copies = o.noise ? int(uniform(1, 3)) : 1;
             for (int c = 0; c < copies; ++c)
-                w.line(claudeAssistantLine(isoTime(t + c * 200), msgId, reqId, model, rec.input, rec.output,
-                                           rec.cacheRead, rec.cacheWrite));
+                w.line(claudeAssistantLine(
+                    isoTime(t + c * 200), msgId, reqId, model, rec.input, rec.output, rec.cacheRead, rec.cacheWrite));
             truth.records.append(rec);
-            w.line("{\"type\":\"user\"" + common + ",\"timestamp\":" + q(isoTime(t + 900)) + ",\"uuid\":"
-                   + q(uuid(rng)) + ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_1\","
-                   "\"type\":\"tool_result\",\"content\":\"" + filler(o.toolOutputBytes, rng) + "\"}]}}");
+            w.line("{\"type\":\"user\"" + common + ",\"timestamp\":" + q(isoTime(t + 900)) + ",\"uuid\":" + q(uuid(rng))
+                + ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_1\","
+                  "\"type\":\"tool_result\",\"content\":\""
+                + filler(o.toolOutputBytes, rng) + "\"}]}}");
             if (o.noise && r % 7 == 3)
                 w.line("{\"type\":\"assistant\",\"message\":{\"id\":\"broken"); // cut short
             if (o.noise && r % 9 == 4)
@@ -160,9 +161,9 @@ Truth generate(const Options &o)
         if (o.noise) {
             // Undated reply: read, never counted.
             w.line(claudeAssistantLine(QString(), QStringLiteral("msg_undated"), QStringLiteral("req_undated"),
-                                       QString::fromLatin1(kClaudeModels[0]), 10, 10, 10, 10));
+                QString::fromLatin1(kClaudeModels[0]), 10, 10, 10, 10));
             w.line("{\"type\":\"custom-title\",\"customTitle\":\"Cart rewrite " + num(s) + "\",\"sessionId\":" + q(id)
-                   + "}");
+                + "}");
             w.line("[1,2,3]");
         }
         truth.bytes += w.bytes();
@@ -177,26 +178,29 @@ Truth generate(const Options &o)
         const QString path = o.root
             + QStringLiteral("/.codex/sessions/%1/rollout-%2-%3.jsonl")
                   .arg(day.toString(QStringLiteral("yyyy/MM/dd")), day.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")),
-                       uuid(rng));
+                      uuid(rng));
         const QString project = QStringLiteral("/home/dev/src/orbit-%1").arg(s);
         truth.cwds.insert(path, project);
         Writer w(path);
         w.line("{\"timestamp\":" + q(isoTime(t)) + ",\"type\":\"session_meta\",\"payload\":{\"id\":" + q(uuid(rng))
-               + ",\"cwd\":" + q(project) + ",\"git\":{\"branch\":\"fix/map\"}}}");
-        w.line("{\"timestamp\":" + q(isoTime(t + 10)) + ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\","
-               "\"info\":null}}");
+            + ",\"cwd\":" + q(project) + ",\"git\":{\"branch\":\"fix/map\"}}}");
+        w.line("{\"timestamp\":" + q(isoTime(t + 10))
+            + ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\","
+              "\"info\":null}}");
         qint64 in = 0, out = 0, cached = 0;
         qint64 lastIn = 0, lastOut = 0, lastCached = 0;
         auto emitTotals = [&](qint64 when) {
-            w.line("{\"timestamp\":" + q(isoTime(when)) + ",\"type\":\"event_msg\",\"payload\":{\"type\":"
-                   "\"token_count\",\"info\":{\"total_token_usage\":{\"input_tokens\":" + num(in)
-                   + ",\"cached_input_tokens\":" + num(cached) + ",\"output_tokens\":" + num(out)
-                   + ",\"reasoning_output_tokens\":0,\"total_tokens\":" + num(in + out) + "},\"model\":\"gpt-5-codex\"}}}");
+            w.line("{\"timestamp\":" + q(isoTime(when))
+                + ",\"type\":\"event_msg\",\"payload\":{\"type\":"
+                  "\"token_count\",\"info\":{\"total_token_usage\":{\"input_tokens\":"
+                + num(in) + ",\"cached_input_tokens\":" + num(cached) + ",\"output_tokens\":" + num(out)
+                + ",\"reasoning_output_tokens\":0,\"total_tokens\":" + num(in + out)
+                + "},\"model\":\"gpt-5-codex\"}}}");
             const qint64 dIn = std::max<qint64>(0, in - lastIn), dOut = std::max<qint64>(0, out - lastOut),
                          dC = std::max<qint64>(0, cached - lastCached);
             if (dIn + dOut + dC > 0)
                 truth.records.append({path, AgentTool::codex, when, QStringLiteral("gpt-5-codex"),
-                                      std::max<qint64>(0, dIn - dC), dOut, dC, 0});
+                    std::max<qint64>(0, dIn - dC), dOut, dC, 0});
             lastIn = in;
             lastOut = out;
             lastCached = cached;
@@ -243,28 +247,29 @@ Truth generate(const Options &o)
         QList<Record> recs;
         for (int r = 0; r < o.repliesPerSession; ++r) {
             t += uniform(5000, 280000);
-            messages.append("{\"id\":\"u" + num(r) + "\",\"timestamp\":" + q(isoTime(t)) + ",\"type\":\"user\","
-                            "\"content\":[{\"text\":\"Fix\"},{\"text\":\"the flaky test\"}]}");
+            messages.append("{\"id\":\"u" + num(r) + "\",\"timestamp\":" + q(isoTime(t))
+                + ",\"type\":\"user\","
+                  "\"content\":[{\"text\":\"Fix\"},{\"text\":\"the flaky test\"}]}");
             const qint64 input = uniform(100, 20000), cachedT = uniform(0, 25000), output = uniform(10, 2000),
                          thoughts = uniform(0, 500);
             const QString model = r % 2 ? QStringLiteral("gemini-2.5-pro") : QStringLiteral("gemini-2.5-flash");
             messages.append("{\"id\":\"g" + num(r) + "\",\"timestamp\":" + q(isoTime(t + 3000))
-                            + ",\"type\":\"gemini\",\"content\":\"ok\",\"model\":" + q(model) + ",\"tokens\":{\"input\":"
-                            + num(input) + ",\"output\":" + num(output) + ",\"cached\":" + num(cachedT)
-                            + ",\"thoughts\":" + num(thoughts) + ",\"tool\":0,\"total\":1}}");
+                + ",\"type\":\"gemini\",\"content\":\"ok\",\"model\":" + q(model)
+                + ",\"tokens\":{\"input\":" + num(input) + ",\"output\":" + num(output) + ",\"cached\":" + num(cachedT)
+                + ",\"thoughts\":" + num(thoughts) + ",\"tool\":0,\"total\":1}}");
             recs.append({path, AgentTool::gemini, t + 3000, model, std::max<qint64>(0, input - cachedT),
-                         output + thoughts, std::min(input, cachedT), 0});
+                output + thoughts, std::min(input, cachedT), 0});
         }
         if (json) {
-            QByteArray doc = "{\"sessionId\":" + q(uuid(rng)) + ",\"projectHash\":" + q(hash) + ",\"startTime\":"
-                + q(isoTime(t)) + ",\"summary\":\"Flaky test\",\"messages\":[";
+            QByteArray doc = "{\"sessionId\":" + q(uuid(rng)) + ",\"projectHash\":" + q(hash)
+                + ",\"startTime\":" + q(isoTime(t)) + ",\"summary\":\"Flaky test\",\"messages\":[";
             for (int i = 0; i < messages.size(); ++i)
                 doc += (i ? "," : "") + messages[i];
             doc += "]}";
             w.raw(doc);
         } else {
             w.line("{\"sessionId\":\"s\",\"projectHash\":" + q(hash) + ",\"startTime\":" + q(isoTime(t))
-                   + ",\"kind\":\"main\"}");
+                + ",\"kind\":\"main\"}");
             for (const QByteArray &m : messages)
                 w.line(m);
             if (o.noise && !recs.isEmpty()) {
@@ -272,10 +277,11 @@ Truth generate(const Options &o)
                 Record &last = recs.last();
                 last.output += 100;
                 w.line("{\"$set\":{\"messages\":[{\"id\":\"g" + num(o.repliesPerSession - 1) + "\",\"timestamp\":"
-                       + q(isoTime(last.timestampMs)) + ",\"type\":\"gemini\",\"model\":" + q(last.model)
-                       + ",\"tokens\":{\"input\":" + num(last.input + last.cacheRead) + ",\"cached\":"
-                       + num(last.cacheRead) + ",\"output\":" + num(last.output) + ",\"thoughts\":0}}],"
-                       "\"summary\":\"Flaky test\"}}");
+                    + q(isoTime(last.timestampMs)) + ",\"type\":\"gemini\",\"model\":" + q(last.model)
+                    + ",\"tokens\":{\"input\":" + num(last.input + last.cacheRead)
+                    + ",\"cached\":" + num(last.cacheRead) + ",\"output\":" + num(last.output)
+                    + ",\"thoughts\":0}}],"
+                      "\"summary\":\"Flaky test\"}}");
                 w.line("{\"$rewindTo\":\"u0\"}");
             }
         }
@@ -290,7 +296,7 @@ Truth generate(const Options &o)
         const QString stale = o.root + QStringLiteral("/.claude/projects/-home-dev-old/old-session.jsonl");
         Writer w(stale);
         w.line(claudeAssistantLine(isoTime(nowMs - 41LL * 86400000), QStringLiteral("msg_old"),
-                                   QStringLiteral("req_old"), QString::fromLatin1(kClaudeModels[0]), 1000, 1000, 0, 0));
+            QStringLiteral("req_old"), QString::fromLatin1(kClaudeModels[0]), 1000, 1000, 0, 0));
         w.close();
         setModified(stale, nowMs - 40LL * 86400000);
         truth.ignoredPaths.append(stale);

@@ -14,16 +14,16 @@ namespace AgentCorpus {
 
 struct Options
 {
-    QString root;        // the folder that plays HOME
-    QDateTime now;       // records lie in the days before this moment
+    QString root; // the folder that plays HOME
+    QDateTime now; // records lie in the days before this moment
     quint32 seed = 1;
-    int days = 7;        // spread of the sessions
+    int days = 7; // spread of the sessions
     int claudeSessions = 6;
     int codexSessions = 2;
     int geminiSessions = 2; // half as whole-file chats, half as line logs
     int repliesPerSession = 20;
     int toolOutputBytes = 300; // length of the tool output text in tool-result lines
-    bool noise = true;         // malformed, blank, undated, duplicated and stale lines and files
+    bool noise = true; // malformed, blank, undated, duplicated and stale lines and files
 };
 
 struct Record
@@ -42,18 +42,17 @@ struct Record
 
 struct Truth
 {
-    QList<Record> records;          // every record a reader must count
-    QHash<QString, QString> cwds;   // session path -> project folder
-    QList<QString> ignoredPaths;    // files outside the 30-day window
-    qint64 bytes = 0;               // bytes written
+    QList<Record> records; // every record a reader must count
+    QHash<QString, QString> cwds; // session path -> project folder
+    QList<QString> ignoredPaths; // files outside the 30-day window
+    qint64 bytes = 0; // bytes written
 };
 
 [[nodiscard]] Truth generate(const Options &options);
 
 // One Claude Code reply line (the reader de-duplicates repeats of the same id and request).
 [[nodiscard]] QByteArray claudeAssistantLine(const QString &timestamp, const QString &messageId,
-                                             const QString &requestId, const QString &model, qint64 input,
-                                             qint64 output, qint64 cacheRead, qint64 cacheWrite);
+    const QString &requestId, const QString &model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite);
 [[nodiscard]] QString isoTime(qint64 ms);
 
 } // namespace AgentCorpus

@@ -22,8 +22,7 @@ class SnapshotBuilder
 {
 public:
     SnapshotBuilder &record(const QString &session, const QDateTime &when, qint64 input,
-                            const QString &model = QStringLiteral("claude-sonnet-4-5"),
-                            AgentTool tool = AgentTool::claudeCode)
+        const QString &model = QStringLiteral("claude-sonnet-4-5"), AgentTool tool = AgentTool::claudeCode)
     {
         AIUsageEvent e;
         e.timestampMs = when.toMSecsSinceEpoch();
@@ -77,10 +76,10 @@ AIUsageFigures compute(const AILogSnapshot &s, const QDateTime &now, QSet<AgentT
 TEST(UsageAggregationDays, TodayAndSevenDayColumnsSplitAtLocalMidnight)
 {
     SnapshotBuilder b;
-    b.record(QStringLiteral("/s1"), at(0, 0), 100);        // exactly midnight: today
+    b.record(QStringLiteral("/s1"), at(0, 0), 100); // exactly midnight: today
     b.record(QStringLiteral("/s1"), at(23, 59, 59, -1), 10); // yesterday
     b.record(QStringLiteral("/s2"), at(9, 0), 1000, QStringLiteral("gemini-2.5-flash"), AgentTool::gemini);
-    b.record(QStringLiteral("/s1"), at(12, 0, 0, -7), 5);  // outside the seven days
+    b.record(QStringLiteral("/s1"), at(12, 0, 0, -7), 5); // outside the seven days
     const auto f = compute(b.build(), at(10, 0));
     EXPECT_EQ(f.today.input, 1100);
     EXPECT_EQ(f.today.messages, 2);
@@ -137,7 +136,8 @@ TEST(UsageAggregationWindows, BudgetBurnAndProjection)
         QList<qint64> windowTokens;
         qint64 budget;
     };
-    const Case cases[] = {{0, {400000, 2500000}, 2500000}, {0, {400000}, 1000000}, {3000000, {400000, 2500000}, 3000000}};
+    const Case cases[]
+        = {{0, {400000, 2500000}, 2500000}, {0, {400000}, 1000000}, {3000000, {400000, 2500000}, 3000000}};
     for (const auto &c : cases) {
         SnapshotBuilder b;
         for (int i = 0; i < c.windowTokens.size(); ++i)
@@ -166,10 +166,8 @@ TEST(UsageAggregationSessions, StatesFromRunningToolsAndIdleTime)
         bool alive;
         AgentSession::State state;
     };
-    const Case cases[] = {{25, true, AgentSession::State::running},
-                          {45, true, AgentSession::State::waiting},
-                          {1800, true, AgentSession::State::done},
-                          {5, false, AgentSession::State::done}};
+    const Case cases[] = {{25, true, AgentSession::State::running}, {45, true, AgentSession::State::waiting},
+        {1800, true, AgentSession::State::done}, {5, false, AgentSession::State::done}};
     for (const auto &c : cases) {
         SnapshotBuilder b;
         b.record(QStringLiteral("/s"), at(9, 0), 10);
@@ -187,8 +185,8 @@ TEST(UsageAggregationSessions, ActiveTimeCapsGapsAndCountsIdleOnce)
 {
     SnapshotBuilder b;
     b.record(QStringLiteral("/s"), at(8, 0), 1);
-    b.record(QStringLiteral("/s"), at(8, 5), 1);   // +300 s
-    b.record(QStringLiteral("/s"), at(10, 5), 1);  // a 2 h gap adds 600 s
+    b.record(QStringLiteral("/s"), at(8, 5), 1); // +300 s
+    b.record(QStringLiteral("/s"), at(10, 5), 1); // a 2 h gap adds 600 s
     b.meta(QStringLiteral("/s")).fileModifiedMs = at(10, 5).toMSecsSinceEpoch();
     const QDateTime now = at(10, 5, 20);
     const auto f = compute(b.build(), now, {AgentTool::claudeCode});
@@ -321,7 +319,7 @@ TEST(UsageAggregationCorpus, FiguresMatchTheGeneratorsSums)
         }
     }
     std::sort(windowRecords.begin(), windowRecords.end(),
-              [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
+        [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
     const auto windows = UsageAggregation::blocks(windowRecords);
     if (f.block) {
         EXPECT_EQ(f.block->tokens, windows.last().tokens);

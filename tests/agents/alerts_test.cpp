@@ -42,7 +42,7 @@ protected:
         qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(eventsPath));
         qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(dir + QStringLiteral("/settings.json")));
         AppBus::instance().observe(NotificationNames::claudeNeedsUser, &context,
-                                   [this](const QVariant &object) { posted.append(object.toString()); });
+            [this](const QVariant &object) { posted.append(object.toString()); });
     }
     ~ClaudeAlertCenterTest() override
     {
@@ -52,7 +52,7 @@ protected:
 
     std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
     {
-        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies{
+        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
             clock, center, settings, [this](const QString &name) { sounds.append(name); }, demo});
     }
     void append(const QByteArray &bytes)
@@ -75,7 +75,8 @@ protected:
         while (!deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    std::optional<Activity::AgentAlert> shown(LiveActivityCenter::Source source = LiveActivityCenter::Source::agentAlert) const
+    std::optional<Activity::AgentAlert> shown(
+        LiveActivityCenter::Source source = LiveActivityCenter::Source::agentAlert) const
     {
         const auto e = center.entry(source);
         if (!e || !std::holds_alternative<Activity::AgentAlert>(*e))
@@ -109,8 +110,8 @@ TEST_F(ClaudeAlertCenterTest, ApprovalsComeFirstAndAnswersClearThem)
     append(event("wait", "Notification", ",\"notification_type\":\"idle_prompt\""));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
     EXPECT_EQ(shown()->kind, AgentAlertKind::waiting);
-    EXPECT_EQ(posted, QStringList{QStringLiteral("Claude is waiting for you")});
-    EXPECT_EQ(sounds, QStringList{QStringLiteral("Tink")});
+    EXPECT_EQ(posted, QStringList {QStringLiteral("Claude is waiting for you")});
+    EXPECT_EQ(sounds, QStringList {QStringLiteral("Tink")});
 
     clock.advance(1000);
     append(event("shop", "Notification", ",\"notification_type\":\"permission_prompt\""));
@@ -137,11 +138,12 @@ TEST_F(ClaudeAlertCenterTest, StopFlashesDoneForFiveSecondsAndPosts)
     alerts->start();
     // Two events in one write, a blank line, junk, and an event without a session between them.
     append(event("shop", "Notification") + "\nnot json\n{\"hook_event_name\":\"Stop\"}\n"
-           + event("shop", "Stop", ",\"stop_hook_active\":\"true\""));
+        + event("shop", "Stop", ",\"stop_hook_active\":\"true\""));
     ASSERT_TRUE(waitFor([&] { return center.entry(LiveActivityCenter::Source::flash).has_value(); }));
     EXPECT_EQ(alerts->pendingCount(), 0);
     EXPECT_EQ(shown(LiveActivityCenter::Source::flash)->kind, AgentAlertKind::done);
-    EXPECT_EQ(posted, (QStringList{QStringLiteral("Claude needs your approval"), QStringLiteral("Claude finished in shop")}));
+    EXPECT_EQ(posted,
+        (QStringList {QStringLiteral("Claude needs your approval"), QStringLiteral("Claude finished in shop")}));
     EXPECT_TRUE(sounds.isEmpty());
     EXPECT_FALSE(alerts->isSweeping());
     clock.advance(4900);
@@ -172,7 +174,8 @@ TEST_F(ClaudeAlertCenterTest, SweepDropsAnsweredAndStaleAlerts)
     tv[0].tv_sec = tv[1].tv_sec = past.toSecsSinceEpoch();
     tv[0].tv_usec = tv[1].tv_usec = 0;
     utimes(QFile::encodeName(transcript).constData(), tv);
-    append(event("answered", "Notification", QByteArray(",\"transcript_path\":\"" + transcript.toUtf8() + "\"").constData()));
+    append(event(
+        "answered", "Notification", QByteArray(",\"transcript_path\":\"" + transcript.toUtf8() + "\"").constData()));
     append(event("stale", "Notification", ",\"transcript_path\":\"/nonexistent/t.jsonl\""));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
     EXPECT_TRUE(alerts->isSweeping());

@@ -39,8 +39,14 @@ protected:
     }
     static bool isOurs(const QJsonValue &group)
     {
-        return group.toObject().value(QStringLiteral("hooks")).toArray().at(0).toObject().value(QStringLiteral("command"))
-            .toString().contains(QLatin1String(ClaudeHooks::kMarker));
+        return group.toObject()
+            .value(QStringLiteral("hooks"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("command"))
+            .toString()
+            .contains(QLatin1String(ClaudeHooks::kMarker));
     }
 
     QString dir;
@@ -70,12 +76,12 @@ TEST_F(ClaudeHooksTest, InstallIntoAMissingFileWritesOnlyOurHooks)
     EXPECT_TRUE(QFileInfo(eventsPath).absoluteDir().exists());
 
     const QJsonObject doc = settings();
-    EXPECT_EQ(doc.keys(), QStringList{QStringLiteral("hooks")});
+    EXPECT_EQ(doc.keys(), QStringList {QStringLiteral("hooks")});
     const QJsonObject hooks = doc.value(QStringLiteral("hooks")).toObject();
-    EXPECT_EQ(hooks.keys(), (QStringList{QStringLiteral("Notification"), QStringLiteral("Stop")}));
+    EXPECT_EQ(hooks.keys(), (QStringList {QStringLiteral("Notification"), QStringLiteral("Stop")}));
     const QJsonObject notification = groups("Notification").at(0).toObject();
     EXPECT_EQ(notification.value(QStringLiteral("matcher")).toString(),
-              QStringLiteral("permission_prompt|idle_prompt|elicitation_dialog"));
+        QStringLiteral("permission_prompt|idle_prompt|elicitation_dialog"));
     const QJsonObject hook = notification.value(QStringLiteral("hooks")).toArray().at(0).toObject();
     EXPECT_EQ(hook.value(QStringLiteral("type")).toString(), QStringLiteral("command"));
     EXPECT_EQ(hook.value(QStringLiteral("timeout")), QJsonValue(5));
@@ -124,7 +130,7 @@ TEST_F(ClaudeHooksTest, UninstallRemovesOnlyWhatIsOurs)
         "command":"tee -a ~/.local/share/Velmora/claude-events.jsonl"}]}]}})");
     EXPECT_TRUE(ClaudeHooks::isInstalled());
     ASSERT_TRUE(ClaudeHooks::uninstall());
-    EXPECT_EQ(settings().keys(), QStringList{QStringLiteral("theme")});
+    EXPECT_EQ(settings().keys(), QStringList {QStringLiteral("theme")});
 
     // Nothing to do: no backup, no write.
     QFile::remove(ClaudeHooks::backupFile());
@@ -145,7 +151,7 @@ TEST_F(ClaudeHooksTest, AnUnparsableFileIsLeftUntouched)
         const auto r = ClaudeHooks::install();
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(),
-                  QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
+            QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
         EXPECT_EQ(testenv::readFile(settingsPath), bad);
         EXPECT_FALSE(QFileInfo::exists(ClaudeHooks::backupFile()));
         EXPECT_FALSE(ClaudeHooks::isInstalled());
@@ -178,7 +184,7 @@ TEST_F(ClaudeHooksTest, TheCommandAppendsWholeLinesUnderConcurrentWriters)
     };
     const QString odd = dir + QStringLiteral("/it's a \"folder\" with spaces $HOME");
     const Case cases[] = {{odd + QStringLiteral("/Velmora/claude-events.jsonl"), false},
-                          {odd + QStringLiteral("/elsewhere/events.jsonl"), true}};
+        {odd + QStringLiteral("/elsewhere/events.jsonl"), true}};
     for (const auto &c : cases) {
         const QString cmd = ClaudeHooks::command(c.path);
         EXPECT_TRUE(cmd.contains(QLatin1String(ClaudeHooks::kMarker)));

@@ -32,8 +32,7 @@ std::vector<Tuple> collect(const AILogSnapshot &snap)
 {
     std::vector<Tuple> out;
     snap.forEachEvent([&](const AIUsageEvent &e) {
-        out.emplace_back(snap.sessionId(e), e.timestampMs, e.input, e.output, e.cacheRead, e.cacheWrite,
-                         snap.model(e));
+        out.emplace_back(snap.sessionId(e), e.timestampMs, e.input, e.output, e.cacheRead, e.cacheWrite, snap.model(e));
     });
     std::sort(out.begin(), out.end());
     return out;
@@ -68,15 +67,14 @@ void append(const QString &path, const QByteArray &bytes)
 QByteArray reply(const char *id, qint64 input, const QDateTime &at = kNow.addSecs(-600))
 {
     return AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(at.toMSecsSinceEpoch()), QString::fromLatin1(id),
-                                            QStringLiteral("req_") + QString::fromLatin1(id),
-                                            QStringLiteral("claude-sonnet-4-5"), input, 0, 0, 0)
+               QStringLiteral("req_") + QString::fromLatin1(id), QStringLiteral("claude-sonnet-4-5"), input, 0, 0, 0)
         + "\n";
 }
 
 QString claudeFile(const QString &root, const char *project = "p", const char *stem = "s1")
 {
-    return root + QStringLiteral("/.claude/projects/") + QLatin1String(project) + QLatin1Char('/')
-        + QLatin1String(stem) + QStringLiteral(".jsonl");
+    return root + QStringLiteral("/.claude/projects/") + QLatin1String(project) + QLatin1Char('/') + QLatin1String(stem)
+        + QStringLiteral(".jsonl");
 }
 
 qint64 inputSum(const AILogSnapshot &snap)
@@ -205,8 +203,8 @@ TEST(ClaudeCodeLogIncremental, OnlyAnUnfinishedLineAtTheEndIsBounded)
 
     // An unfinished line above the limit at the end of the file is dropped, with its tail.
     QByteArray overlong = reply("lost", 100);
-    overlong.insert(overlong.indexOf("\"content\":[") + 11,
-                    "{\"type\":\"text\",\"text\":\"" + QByteArray(1100000, 'y') + "\"},");
+    overlong.insert(
+        overlong.indexOf("\"content\":[") + 11, "{\"type\":\"text\",\"text\":\"" + QByteArray(1100000, 'y') + "\"},");
     overlong.chop(1);
     append(path, overlong.left(1050000));
     EXPECT_EQ(inputSum(*log.scan()), 7);
@@ -227,7 +225,7 @@ TEST(ClaudeCodeLogIncremental, SessionsAreKeyedByTheirFullPath)
     EXPECT_EQ(inputSum(*snap), 3);
     QFile::remove(a);
     snap = log.scan();
-    EXPECT_EQ(snap->sessions.keys(), QList<QString>{b});
+    EXPECT_EQ(snap->sessions.keys(), QList<QString> {b});
     EXPECT_EQ(inputSum(*snap), 2);
     append(b, reply("c", 4));
     EXPECT_EQ(inputSum(*log.scan()), 6);
@@ -263,8 +261,10 @@ TEST(ClaudeCodeLogParsers, ClaudeRecordRules)
     const QString path = claudeFile(root);
     const QByteArray ts = "\"timestamp\":\"2026-03-02T10:00:00Z\"";
     QByteArray lines;
-    lines += "{\"type\":\"user\"," + ts + ",\"cwd\":\"/w/shop\",\"gitBranch\":\"dev\",\"message\":{\"content\":\"First\"}}\n";
-    lines += "{\"type\":\"user\"," + ts + ",\"gitBranch\":\"HEAD\",\"cwd\":\"\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"array\"}]}}\n";
+    lines += "{\"type\":\"user\"," + ts
+        + ",\"cwd\":\"/w/shop\",\"gitBranch\":\"dev\",\"message\":{\"content\":\"First\"}}\n";
+    lines += "{\"type\":\"user\"," + ts
+        + ",\"gitBranch\":\"HEAD\",\"cwd\":\"\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"array\"}]}}\n";
     lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"<command-name>x</command-name>\"}}\n";
     lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"[Image #1]\"}}\n";
     lines += "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"Second\\nprompt\"}}\n";
@@ -305,9 +305,11 @@ TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
     const QString dir = root + QStringLiteral("/.gemini/tmp/abc123");
     const QString chat = dir + QStringLiteral("/chats/session-1.json");
     auto message = [](const char *id, int input, int output) {
-        return QByteArray("{\"id\":\"") + id + "\",\"timestamp\":\"2026-03-02T09:00:00Z\",\"type\":\"gemini\","
-               "\"model\":\"gemini-2.5-pro\",\"tokens\":{\"input\":" + QByteArray::number(input)
-            + ",\"cached\":0,\"output\":" + QByteArray::number(output) + ",\"thoughts\":0}}";
+        return QByteArray("{\"id\":\"") + id
+            + "\",\"timestamp\":\"2026-03-02T09:00:00Z\",\"type\":\"gemini\","
+              "\"model\":\"gemini-2.5-pro\",\"tokens\":{\"input\":"
+            + QByteArray::number(input) + ",\"cached\":0,\"output\":" + QByteArray::number(output)
+            + ",\"thoughts\":0}}";
     };
     testenv::writeFile(chat, "{\"summary\":\"Flaky\",\"messages\":[" + message("m1", 10, 1) + "]}");
     setModified(chat, kNow.addSecs(-300));
@@ -330,9 +332,10 @@ TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
 
     // Replies with no tokens give no record but widen the span; zero-token replies stay uncounted.
     const QString lines = dir + QStringLiteral("/chats/session-2.jsonl");
-    testenv::writeFile(lines, "{\"sessionId\":\"s\",\"startTime\":\"2026-03-02T08:00:00Z\",\"kind\":\"subagent\"}\n"
-                              "{\"id\":\"z\",\"timestamp\":\"2026-03-02T08:30:00Z\",\"type\":\"gemini\",\"tokens\":"
-                              "{\"input\":0,\"output\":0,\"thoughts\":0}}\n");
+    testenv::writeFile(lines,
+        "{\"sessionId\":\"s\",\"startTime\":\"2026-03-02T08:00:00Z\",\"kind\":\"subagent\"}\n"
+        "{\"id\":\"z\",\"timestamp\":\"2026-03-02T08:30:00Z\",\"type\":\"gemini\",\"tokens\":"
+        "{\"input\":0,\"output\":0,\"thoughts\":0}}\n");
     setModified(lines, kNow.addSecs(-100));
     snap = log.scan();
     const AISessionMeta meta = snap->sessions.value(lines);
@@ -345,8 +348,8 @@ TEST(ClaudeCodeLogParsers, GeminiProjectRootFromItsFile)
 {
     const QString dir = testenv::freshDir() + QStringLiteral("/.gemini/tmp/hash9");
     testenv::writeFile(dir + QStringLiteral("/.project_root"), "  /home/dev/site \n");
-    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/deep/x.json")),
-              QStringLiteral("/home/dev/site"));
+    EXPECT_EQ(
+        ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/deep/x.json")), QStringLiteral("/home/dev/site"));
     testenv::writeFile(dir + QStringLiteral("/.project_root"), "   \n");
     EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/x.json")), QStringLiteral("hash9"));
 }

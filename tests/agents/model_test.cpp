@@ -26,13 +26,11 @@ protected:
         , center(clock)
         , settings(store, login)
         , root(testenv::freshDir(QStringLiteral("home")))
-    {
-    }
+    { }
 
     std::unique_ptr<AIUsageModel> makeModel(bool demo = false)
     {
-        auto m = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies{
-            clock, center, settings, processes, root,
+        auto m = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {clock, center, settings, processes, root,
             [this](const QList<AIDayTotals> &days) { recorded.append(days); }, demo});
         return m;
     }
@@ -44,7 +42,7 @@ protected:
         static int counter = 0;
         const QString id = QStringLiteral("m%1").arg(++counter);
         QByteArray line = AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(clock.now().toMSecsSinceEpoch()), id,
-                                                           id, QStringLiteral("claude-sonnet-4-5"), n, 0, 0, 0);
+            id, QStringLiteral("claude-sonnet-4-5"), n, 0, 0, 0);
         line.insert(1, "\"cwd\":\"/home/u/src/" + QByteArray(project) + "\",");
         QFile f(path);
         if (!f.exists())
@@ -216,9 +214,10 @@ TEST_F(AIUsageModelTest, AGeminiSessionShowsItsOwnTokensWithoutProgress)
     setAlive({{2, QStringLiteral("/usr/bin/node"), QStringLiteral("node /usr/local/bin/gemini")}});
     const QString chat = root + QStringLiteral("/.gemini/tmp/h/chats/session-1.jsonl");
     testenv::writeFile(root + QStringLiteral("/.gemini/tmp/h/.project_root"), "/home/u/src/gem\n");
-    testenv::writeFile(chat, "{\"id\":\"g1\",\"timestamp\":\"" + AgentCorpus::isoTime(kStart.toMSecsSinceEpoch()).toUtf8()
-                                 + "\",\"type\":\"gemini\",\"model\":\"gemini-2.5-pro\",\"tokens\":{\"input\":700,"
-                                   "\"output\":20,\"cached\":0,\"thoughts\":0}}\n");
+    testenv::writeFile(chat,
+        "{\"id\":\"g1\",\"timestamp\":\"" + AgentCorpus::isoTime(kStart.toMSecsSinceEpoch()).toUtf8()
+            + "\",\"type\":\"gemini\",\"model\":\"gemini-2.5-pro\",\"tokens\":{\"input\":700,"
+              "\"output\":20,\"cached\":0,\"thoughts\":0}}\n");
     struct timeval tv[2];
     tv[0].tv_sec = tv[1].tv_sec = kStart.toSecsSinceEpoch();
     tv[0].tv_usec = tv[1].tv_usec = 0;

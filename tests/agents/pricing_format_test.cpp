@@ -54,22 +54,20 @@ TEST(AIPricing, LongContextRatesAboveTwoHundredThousandInputTokens)
 
 TEST(AIFormat, TokensDurationsRemainingAndCost)
 {
-    const std::pair<qint64, const char *> tokens[] = {
-        {0, "0"}, {999, "999"}, {1000, "1.0k"}, {12345, "12.3k"}, {999950, "1000.0k"}, {1000000, "1.00M"},
-        {2360000, "2.36M"}, {1000000000, "1.00B"}, {-5, "-5"}};
+    const std::pair<qint64, const char *> tokens[] = {{0, "0"}, {999, "999"}, {1000, "1.0k"}, {12345, "12.3k"},
+        {999950, "1000.0k"}, {1000000, "1.00M"}, {2360000, "2.36M"}, {1000000000, "1.00B"}, {-5, "-5"}};
     for (const auto &[n, text] : tokens)
         EXPECT_EQ(AIFormat::tokens(n), QLatin1String(text)) << n;
-    const std::pair<double, const char *> durations[] = {
-        {59.9, "0m 59s"}, {7, "0m 07s"}, {3599, "59m 59s"}, {3600, "1h 00m"}, {93900, "26h 05m"}, {-10, "0m 00s"},
-        {std::nan(""), "0m 00s"}};
+    const std::pair<double, const char *> durations[] = {{59.9, "0m 59s"}, {7, "0m 07s"}, {3599, "59m 59s"},
+        {3600, "1h 00m"}, {93900, "26h 05m"}, {-10, "0m 00s"}, {std::nan(""), "0m 00s"}};
     for (const auto &[s, text] : durations)
         EXPECT_EQ(AIFormat::duration(s), QLatin1String(text)) << s;
-    const std::pair<double, const char *> remaining[] = {
-        {59, "0m"}, {3540, "59m"}, {3600, "1h 0m"}, {14700, "4h 5m"}, {18000, "5h 0m"}, {-1, "0m"}};
+    const std::pair<double, const char *> remaining[]
+        = {{59, "0m"}, {3540, "59m"}, {3600, "1h 0m"}, {14700, "4h 5m"}, {18000, "5h 0m"}, {-1, "0m"}};
     for (const auto &[s, text] : remaining)
         EXPECT_EQ(AIFormat::remaining(s), QLatin1String(text)) << s;
-    const std::pair<double, const char *> costs[] = {{0, "$0"}, {-2, "$0"}, {0.004, "<$0.01"}, {0.01, "$0.01"},
-                                                     {61.4, "$61.40"}};
+    const std::pair<double, const char *> costs[]
+        = {{0, "$0"}, {-2, "$0"}, {0.004, "<$0.01"}, {0.01, "$0.01"}, {61.4, "$61.40"}};
     for (const auto &[c, text] : costs)
         EXPECT_EQ(AIFormat::cost(c), QLatin1String(text)) << c;
 }
@@ -80,7 +78,7 @@ TEST(LogText, TimestampsNeedAZoneAndMayCarryFractions)
     EXPECT_EQ(LogText::parseTimestamp("2025-06-02T11:14:09+02:00"), 1748855649000);
     EXPECT_EQ(LogText::parseTimestamp("2025-06-02T09:14:09.123456Z"), 1748855649123);
     for (const char *bad : {"2025-06-02T09:14:09", "2025-06-02 09:14:09Z", "2025-02-30T09:14:09Z", "1748855649",
-                            "2025-06-02T09:14:09.Z", "", "2025-06-02T09:14:09Zjunk"})
+             "2025-06-02T09:14:09.Z", "", "2025-06-02T09:14:09Zjunk"})
         EXPECT_FALSE(LogText::parseTimestamp(bad).has_value()) << bad;
 }
 

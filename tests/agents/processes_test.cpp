@@ -20,7 +20,9 @@ void fakeProcess(const QString &root, int pid, const QList<QByteArray> &argv, co
     const QString dir = root + QLatin1Char('/') + QString::number(pid);
     testenv::writeFile(dir + QStringLiteral("/cmdline"), cmdline);
     if (!exe.isEmpty()) {
-        ASSERT_EQ(::symlink(QFile::encodeName(exe).constData(), QFile::encodeName(dir + QStringLiteral("/exe")).constData()), 0);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(exe).constData(), QFile::encodeName(dir + QStringLiteral("/exe")).constData()),
+            0);
     }
 }
 
@@ -35,14 +37,16 @@ TEST(AgentProcesses, CommandLinesOfRealInstalls)
         std::optional<AgentTool> tool;
     };
     const Case cases[] = {
-        {"/usr/bin/node", "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js --resume", AgentTool::claudeCode},
-        {"/usr/local/bin/node", "node /usr/local/lib/node_modules/@anthropic-ai/claude-code/cli.js", AgentTool::claudeCode},
+        {"/usr/bin/node", "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js --resume",
+            AgentTool::claudeCode},
+        {"/usr/local/bin/node", "node /usr/local/lib/node_modules/@anthropic-ai/claude-code/cli.js",
+            AgentTool::claudeCode},
         {"/home/u/.local/share/claude/versions/2.0.14", "claude", AgentTool::claudeCode},
         {"/home/u/.local/share/claude/versions/2.0.14", "claude --continue", AgentTool::claudeCode},
         {"/home/u/.local/bin/claude", "/home/u/.local/bin/claude -p hello", AgentTool::claudeCode},
         {"/Applications/Claude.app/Contents/MacOS/claude", "claude", std::nullopt},
         {"/usr/lib/node_modules/@openai/codex/vendor/x86_64-unknown-linux-musl/codex/codex",
-         "/usr/lib/node_modules/@openai/codex/vendor/x86_64-unknown-linux-musl/codex/codex exec", AgentTool::codex},
+            "/usr/lib/node_modules/@openai/codex/vendor/x86_64-unknown-linux-musl/codex/codex exec", AgentTool::codex},
         // The npm wrapper itself is not matched; the native binary it starts is.
         {"/usr/bin/node", "node /usr/bin/codex", std::nullopt},
         {"/home/u/.cargo/bin/x", "codex", AgentTool::codex},
@@ -62,7 +66,8 @@ TEST(AgentProcesses, CommandLinesOfRealInstalls)
 TEST(ProcfsProcessTable, ReadsEachProcessOnItsOwn)
 {
     const QString root = testenv::freshDir(QStringLiteral("proc"));
-    fakeProcess(root, 101, {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, QStringLiteral("/usr/bin/node"));
+    fakeProcess(
+        root, 101, {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, QStringLiteral("/usr/bin/node"));
     fakeProcess(root, 102, {"claude"}, QStringLiteral("/home/u/.local/share/claude/versions/2.0.14"));
     // Odd bytes in argv and no readable exe (another user's process): still listed.
     fakeProcess(root, 103, {"/opt/codex/codex", "resume", "\xff\xfe-file"}, QString());
@@ -74,13 +79,13 @@ TEST(ProcfsProcessTable, ReadsEachProcessOnItsOwn)
     QSet<qint64> pids;
     for (const auto &p : list)
         pids.insert(p.pid);
-    EXPECT_EQ(pids, (QSet<qint64>{101, 102, 103}));
+    EXPECT_EQ(pids, (QSet<qint64> {101, 102, 103}));
     for (const auto &p : list)
         if (p.pid == 103) {
             EXPECT_EQ(p.executable, QStringLiteral("/opt/codex/codex"));
             EXPECT_TRUE(p.arguments.startsWith(QStringLiteral("/opt/codex/codex resume ")));
         }
-    EXPECT_EQ(AgentProcesses::aliveTools(list), (QSet<AgentTool>{AgentTool::claudeCode, AgentTool::codex}));
+    EXPECT_EQ(AgentProcesses::aliveTools(list), (QSet<AgentTool> {AgentTool::claudeCode, AgentTool::codex}));
 }
 
 TEST(ProcfsProcessTable, SeesThisProcessOnTheLiveSystem)

@@ -37,7 +37,7 @@ TEST(VelmoraAgentScan, PrintsEveryDayAgentAndSessionOfTheWindow)
     for (const QJsonValue &d : dayList) {
         const QJsonObject day = d.toObject();
         EXPECT_EQ(qint64(day.value(QStringLiteral("tokens")).toDouble()),
-                  days.value(day.value(QStringLiteral("date")).toString()));
+            days.value(day.value(QStringLiteral("date")).toString()));
     }
     const QJsonObject agentMap = out.value(QStringLiteral("agents")).toObject();
     for (auto it = agents.cbegin(); it != agents.cend(); ++it)

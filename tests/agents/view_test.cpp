@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<AIUsageModel> model(bool demo)
     {
         return std::make_unique<AIUsageModel>(
-            AIUsageModel::Dependencies{clock, center, settings, processes, root, {}, demo});
+            AIUsageModel::Dependencies {clock, center, settings, processes, root, {}, demo});
     }
     // Renders the page at the panel's content size; saved for a look when asked.
     QImage shoot(AIUsageView &view, const char *name)
@@ -86,11 +86,9 @@ TEST(AIUsageTexts, LevelsPillCostsAndBars)
         const char *pill;
     };
     const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
-    const Case cases[] = {{80, 100, "Heavy", "80% · resets 3h 0m"},
-                          {100, 100, "Limit", "100% · resets 3h 0m"},
-                          {130, 100, "Limit", "130% · resets 3h 0m"},
-                          {200, 100, "Limit", "150% · resets 3h 0m"},
-                          {50, 0, "On track", "0% · resets 3h 0m"}};
+    const Case cases[] = {{80, 100, "Heavy", "80% · resets 3h 0m"}, {100, 100, "Limit", "100% · resets 3h 0m"},
+        {130, 100, "Limit", "130% · resets 3h 0m"}, {200, 100, "Limit", "150% · resets 3h 0m"},
+        {50, 0, "On track", "0% · resets 3h 0m"}};
     for (const auto &c : cases) {
         AIBlockUsage block;
         block.start = start;

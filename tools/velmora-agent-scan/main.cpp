@@ -28,7 +28,8 @@ QJsonValue optionalText(const std::optional<QString> &text)
 
 QJsonValue optionalTime(const std::optional<qint64> &ms)
 {
-    return ms ? QJsonValue(QDateTime::fromMSecsSinceEpoch(*ms).toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
+    return ms ? QJsonValue(QDateTime::fromMSecsSinceEpoch(*ms).toString(Qt::ISODateWithMs))
+              : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject sums(qint64 tokens, double cost, qint64 records)
@@ -58,11 +59,13 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Scan coding-agent logs and print usage as JSON."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("Folder holding .claude, .codex and .gemini "
-                                                                        "(default: PERCHKIT_AI_HOME, else HOME)."));
-    QCommandLineOption nowOption(QStringLiteral("now"), QStringLiteral("Pretend the time is <iso>."), QStringLiteral("iso"));
+    parser.addPositionalArgument(QStringLiteral("home"),
+        QStringLiteral("Folder holding .claude, .codex and .gemini "
+                       "(default: PERCHKIT_AI_HOME, else HOME)."));
+    QCommandLineOption nowOption(
+        QStringLiteral("now"), QStringLiteral("Pretend the time is <iso>."), QStringLiteral("iso"));
     QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Parallel readers (0 = one per core)."),
-                                     QStringLiteral("n"), QStringLiteral("0"));
+        QStringLiteral("n"), QStringLiteral("0"));
     QCommandLineOption compactOption(QStringLiteral("compact"), QStringLiteral("Print one line."));
     parser.addOptions({nowOption, threadsOption, compactOption});
     parser.process(app);
@@ -137,26 +140,22 @@ int main(int argc, char **argv)
         o.insert(QStringLiteral("messages"), m.messages);
         sessionMap.insert(it.key(), o);
     }
-    QJsonObject today{{QStringLiteral("input"), figures.today.input},
-                      {QStringLiteral("output"), figures.today.output},
-                      {QStringLiteral("cacheRead"), figures.today.cacheRead},
-                      {QStringLiteral("cacheWrite"), figures.today.cacheWrite},
-                      {QStringLiteral("cost"), figures.today.cost},
-                      {QStringLiteral("messages"), figures.today.messages},
-                      {QStringLiteral("sessions"), figures.today.sessions}};
+    QJsonObject today {{QStringLiteral("input"), figures.today.input}, {QStringLiteral("output"), figures.today.output},
+        {QStringLiteral("cacheRead"), figures.today.cacheRead},
+        {QStringLiteral("cacheWrite"), figures.today.cacheWrite}, {QStringLiteral("cost"), figures.today.cost},
+        {QStringLiteral("messages"), figures.today.messages}, {QStringLiteral("sessions"), figures.today.sessions}};
     QJsonValue block(QJsonValue::Null);
     if (figures.block)
-        block = QJsonObject{{QStringLiteral("start"), figures.block->start.toString(Qt::ISODate)},
-                            {QStringLiteral("tokens"), figures.block->tokens},
-                            {QStringLiteral("cost"), figures.block->cost},
-                            {QStringLiteral("budget"), figures.block->budget},
-                            {QStringLiteral("burnTokensPerMinute"), figures.block->burnTokensPerMinute},
-                            {QStringLiteral("projectedTokens"), figures.block->projectedTokens}};
+        block = QJsonObject {{QStringLiteral("start"), figures.block->start.toString(Qt::ISODate)},
+            {QStringLiteral("tokens"), figures.block->tokens}, {QStringLiteral("cost"), figures.block->cost},
+            {QStringLiteral("budget"), figures.block->budget},
+            {QStringLiteral("burnTokensPerMinute"), figures.block->burnTokensPerMinute},
+            {QStringLiteral("projectedTokens"), figures.block->projectedTokens}};
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     const ClaudeCodeLog::Stats stats = log.stats();
-    const QJsonObject out{
+    const QJsonObject out {
         {QStringLiteral("root"), options.root.value_or(ClaudeCodeLog::defaultRoot())},
         {QStringLiteral("scannedAt"), snap->scannedAt.toString(Qt::ISODateWithMs)},
         {QStringLiteral("scanMs"), scanMs},
@@ -173,8 +172,8 @@ int main(int argc, char **argv)
         {QStringLiteral("block"), block},
         {QStringLiteral("sessions"), sessionMap},
     };
-    const QByteArray json =
-        QJsonDocument(out).toJson(parser.isSet(compactOption) ? QJsonDocument::Compact : QJsonDocument::Indented);
+    const QByteArray json
+        = QJsonDocument(out).toJson(parser.isSet(compactOption) ? QJsonDocument::Compact : QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     if (parser.isSet(compactOption))
         std::fputc('\n', stdout);

@@ -67,8 +67,9 @@ public:
         : QWidget(parent)
         , m_state(state)
     {
-        m_chip = new ChipButton(ButtonLabel{QStringLiteral("Play while you wait"), QStringLiteral("gamecontroller.fill")},
-                                false, [this] { m_state.setTab(Tab::game); }, this);
+        m_chip = new ChipButton(
+            ButtonLabel {QStringLiteral("Play while you wait"), QStringLiteral("gamecontroller.fill")}, false,
+            [this] { m_state.setTab(Tab::game); }, this);
         m_chip->setToolTip(QStringLiteral("Zindle Run pauses the moment Claude needs you"));
         m_chip->hide();
         setFixedHeight(qMax(28, m_chip->sizeHint().height()) + 12);
@@ -109,7 +110,7 @@ protected:
         // The flexible space gives way first; a caption that still does not fit loses its start.
         const double room = std::max(0.0, width() - used - 10);
         p.drawText(QRectF(width() - room, 0, room, rowH), Qt::AlignVCenter | Qt::AlignRight,
-                   QFontMetricsF(NotchTheme::caption()).elidedText(caption, Qt::ElideLeft, room));
+            QFontMetricsF(NotchTheme::caption()).elidedText(caption, Qt::ElideLeft, room));
         ThinBarPainter bar;
         bar.progress = std::min(1.0, p100);
         bar.color = level;
@@ -126,7 +127,8 @@ private:
         double x = titleW + 8;
         if (m_block) {
             const KitStyle::StatusTag &st = KitStyle::statusTag();
-            x += QFontMetricsF(st.plainFont).horizontalAdvance(AIUsageTexts::levelTag(AIUsageTexts::windowProgress(m_block)))
+            x += QFontMetricsF(st.plainFont)
+                     .horizontalAdvance(AIUsageTexts::levelTag(AIUsageTexts::windowProgress(m_block)))
                 + 2 * st.paddingH + 8;
         }
         const QSize hint = m_chip->sizeHint();
@@ -244,8 +246,8 @@ protected:
         const QRectF costRect(width() - 60, 0, 58, height());
         p.drawText(costRect, Qt::AlignVCenter | Qt::AlignRight, AIFormat::cost(m_cost));
         p.setPen(NotchTheme::label());
-        p.drawText(QRectF(0, 0, width() - 60 - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
-                   AIFormat::tokens(m_tokens));
+        p.drawText(
+            QRectF(0, 0, width() - 60 - 6, height()), Qt::AlignVCenter | Qt::AlignRight, AIFormat::tokens(m_tokens));
     }
 
 private:
@@ -278,9 +280,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Reveal log in file manager"), this, [this] {
-            m_opener(QFileInfo(m_session.logPath).absolutePath());
-        });
+        menu.addAction(QStringLiteral("Reveal log in file manager"), this,
+            [this] { m_opener(QFileInfo(m_session.logPath).absolutePath()); });
         menu.addAction(QStringLiteral("Open project folder"), this, [this] {
             if (!m_session.cwd.isEmpty())
                 m_opener(m_session.cwd);
@@ -315,7 +316,7 @@ protected:
         const QFontMetricsF cap(NotchTheme::caption());
         const QFont costFont = roundedFigures(12);
         const double rightW = std::max({cap.horizontalAdvance(duration), cap.horizontalAdvance(msgs),
-                                        QFontMetricsF(costFont).horizontalAdvance(cost)});
+            QFontMetricsF(costFont).horizontalAdvance(cost)});
         const double rightX = width() - rightW;
         p.setFont(NotchTheme::caption());
         p.setPen(NotchTheme::secondaryLabel());
@@ -344,19 +345,19 @@ protected:
         x += paintTag(p, x, cy, AIUsageTexts::toolTag(s.tool), NotchTheme::grey()) + 6;
         if (s.branch) {
             Icons::paint(p, QRectF(x, cy - 6, 12, 12), QStringLiteral("arrow.triangle.branch"), 10,
-                         NotchTheme::secondaryLabel());
+                NotchTheme::secondaryLabel());
             x += 15;
             p.setFont(NotchTheme::caption());
             p.setPen(NotchTheme::secondaryLabel());
             p.drawText(QRectF(x, 2, std::max(0.0, x0 + midW - x), row1H), Qt::AlignVCenter | Qt::AlignLeft,
-                       cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, x0 + midW - x)));
+                cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, x0 + midW - x)));
         }
         const QFont promptFont = NotchTheme::font(12);
         p.setFont(promptFont);
         p.setPen(NotchTheme::secondaryLabel());
         const QString prompt = s.lastPrompt ? *s.lastPrompt : s.title;
-        p.drawText(QRectF(x0, 2 + row1H + 3, midW, QFontMetricsF(promptFont).height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(promptFont).elidedText(prompt, Qt::ElideRight, midW));
+        p.drawText(QRectF(x0, 2 + row1H + 3, midW, QFontMetricsF(promptFont).height()),
+            Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(promptFont).elidedText(prompt, Qt::ElideRight, midW));
         p.restore();
     }
 
@@ -383,7 +384,7 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     m_strip = new WindowStripWidget(state, m_left);
     left->addWidget(m_strip);
     m_empty = new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No agent sessions today"),
-                             QStringLiteral("Start Claude Code, Codex or Gemini CLI in a terminal"), m_left);
+        QStringLiteral("Start Claude Code, Codex or Gemini CLI in a terminal"), m_left);
     left->addWidget(m_empty, 1);
     m_scroll = new QScrollArea(m_left);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -428,14 +429,17 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     auto *actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    m_pill = new ChipButton(ButtonLabel{QStringLiteral("No active window"), QStringLiteral("gauge.with.needle")}, false,
-                            [this] { m_model.rescan(); }, m_actions);
+    m_pill = new ChipButton(
+        ButtonLabel {QStringLiteral("No active window"), QStringLiteral("gauge.with.needle")}, false,
+        [this] { m_model.rescan(); }, m_actions);
     m_pill->setToolTip(QStringLiteral("Tokens used in the current 5-hour Claude Code window"));
-    m_bell = new CircleIconButton({QStringLiteral("bell"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(), {}},
-                                  [this] { toggleAlerts(); }, m_actions);
-    auto *rescan = new CircleIconButton({QStringLiteral("arrow.clockwise"), 32, NotchTheme::label(),
-                                         NotchTheme::surfaceStrong(), QStringLiteral("Rescan logs")},
-                                        [this] { m_model.rescan(); }, m_actions);
+    m_bell = new CircleIconButton(
+        {QStringLiteral("bell"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(), {}}, [this] { toggleAlerts(); },
+        m_actions);
+    auto *rescan = new CircleIconButton(
+        {QStringLiteral("arrow.clockwise"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Rescan logs")},
+        [this] { m_model.rescan(); }, m_actions);
     actions->addWidget(m_pill);
     actions->addWidget(m_bell);
     actions->addWidget(rescan);
@@ -511,8 +515,8 @@ void AIUsageView::refresh()
 {
     const AIUsageFigures &f = m_model.figures();
     m_header->setSubtitle(AIUsageTexts::subtitle(f));
-    m_pill->setLabel(ButtonLabel{AIUsageTexts::pillText(f.block, QDateTime::currentDateTime()),
-                                 QStringLiteral("gauge.with.needle")});
+    m_pill->setLabel(ButtonLabel {
+        AIUsageTexts::pillText(f.block, QDateTime::currentDateTime()), QStringLiteral("gauge.with.needle")});
     bool running = false;
     for (const AgentSession &s : f.sessions)
         running = running || s.state == AgentSession::State::running;

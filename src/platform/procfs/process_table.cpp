@@ -8,8 +8,7 @@
 
 ProcfsProcessTable::ProcfsProcessTable(QString procRoot)
     : m_root(std::move(procRoot))
-{
-}
+{ }
 
 std::optional<ProcessInfo> ProcfsProcessTable::readProcess(const QString &dir, qint64 pid)
 {

@@ -10,7 +10,7 @@ struct ProcessInfo
 {
     qint64 pid = 0;
     QString executable; // the resolved executable path, else argv[0]
-    QString arguments;  // the whole argv joined by spaces, argv[0] included
+    QString arguments; // the whole argv joined by spaces, argv[0] included
     friend bool operator==(const ProcessInfo &, const ProcessInfo &) = default;
 };
 
