@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -22,10 +22,11 @@ namespace {
 
 constexpr int kEvents = 5000;
 
-const char *kBerlin = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-                      "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
-                      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
-                      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+const char *kBerlin
+    = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+      "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 
 // One event: every fifth repeats (daily or weekly, every second of those with an exception),
 // the others are single events spread over a year around today.
@@ -35,11 +36,17 @@ QByteArray event(int i)
     const bool recurring = i % 5 == 0;
     const QDate day = recurring ? today.addDays(-200 + i % 97) : today.addDays(-180 + (i * 7919) % 361);
     const QTime time(7 + i % 12, (i % 4) * 15);
-    auto stamp = [](QDate d, QTime t) { return (d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T') + t.toString(QStringLiteral("HHmmss"))).toUtf8(); };
-    QByteArray out = "BEGIN:VEVENT\r\nUID:bench-" + QByteArray::number(i) + "@velmora\r\nDTSTAMP:20260101T000000Z\r\n"
-                     "DTSTART;TZID=Europe/Berlin:" + stamp(day, time) + "\r\nDTEND;TZID=Europe/Berlin:" + stamp(day, time.addSecs(1800))
-                     + "\r\nSUMMARY:Event " + QByteArray::number(i) + "\r\nLOCATION:Room " + QByteArray::number(i % 40)
-                     + "\r\nDESCRIPTION:Agenda for event " + QByteArray::number(i) + "\\nJoin: https://zoom.us/j/" + QByteArray::number(100000000 + i) + "\r\n";
+    auto stamp = [](QDate d, QTime t) {
+        return (d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T') + t.toString(QStringLiteral("HHmmss")))
+            .toUtf8();
+    };
+    QByteArray out = "BEGIN:VEVENT\r\nUID:bench-" + QByteArray::number(i)
+        + "@velmora\r\nDTSTAMP:20260101T000000Z\r\n"
+          "DTSTART;TZID=Europe/Berlin:"
+        + stamp(day, time) + "\r\nDTEND;TZID=Europe/Berlin:" + stamp(day, time.addSecs(1800)) + "\r\nSUMMARY:Event "
+        + QByteArray::number(i) + "\r\nLOCATION:Room " + QByteArray::number(i % 40)
+        + "\r\nDESCRIPTION:Agenda for event " + QByteArray::number(i) + "\\nJoin: https://zoom.us/j/"
+        + QByteArray::number(100000000 + i) + "\r\n";
     if (recurring) {
         out += (i % 10 == 0) ? "RRULE:FREQ=DAILY\r\n" : "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR\r\n";
         if (i % 10 == 5)
@@ -56,7 +63,8 @@ int generateFolder(const QString &dir)
         QFile f(dir + QStringLiteral("/work/%1.ics").arg(i));
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write(QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n") + kBerlin + event(i) + "END:VCALENDAR\r\n");
+        f.write(QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n") + kBerlin + event(i)
+            + "END:VCALENDAR\r\n");
     }
     return 0;
 }
@@ -94,8 +102,8 @@ void report(const char *what, CalendarBackend &backend)
     double warm = 0;
     for (int i = 0; i < 5; ++i)
         warm += fetchMs(backend, &n);
-    std::printf("%s: today's list from %d events: first %.1f ms, then %.1f ms (mean of 5), %d occurrences today\n", what,
-                kEvents, cold, warm / 5, n);
+    std::printf("%s: today's list from %d events: first %.1f ms, then %.1f ms (mean of 5), %d occurrences today\n",
+        what, kEvents, cold, warm / 5, n);
 }
 
 struct Usage
@@ -106,10 +114,10 @@ struct Usage
 
 Usage usage()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return {(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3,
-            u.ru_nvcsw + u.ru_nivcsw};
+        u.ru_nvcsw + u.ru_nivcsw};
 }
 
 } // namespace
@@ -128,7 +136,7 @@ int main(int argc, char **argv)
         report("folder", folder);
         return 0;
     }
-    EdsCalendarBackend server(EdsCalendarBackend::Options{});
+    EdsCalendarBackend server(EdsCalendarBackend::Options {});
     QElapsedTimer t;
     t.start();
     if (!QTest::qWaitFor([&] { return server.isReady(); }, 60000))
@@ -151,7 +159,7 @@ int main(int argc, char **argv)
         idle.exec();
         const Usage after = usage();
         std::printf("idle, folder and server watched, %d s: %.2f ms CPU, %ld context switches\n", seconds,
-                    after.cpuMs - before.cpuMs, after.wakeups - before.wakeups);
+            after.cpuMs - before.cpuMs, after.wakeups - before.wakeups);
         return 0;
     }
     return 2;

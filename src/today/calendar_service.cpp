@@ -44,7 +44,7 @@ CalendarEvent testMeeting(const QDateTime &start)
 } // namespace
 
 CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSettings &settings,
-                                 LiveActivityCenter &activities, Options options, QObject *parent)
+    LiveActivityCenter &activities, Options options, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_clock(clock)
@@ -98,7 +98,7 @@ CalendarService &CalendarService::shared()
 {
     static auto *service = [] {
         auto *s = new CalendarService(CalendarSources::shared(), Clock::system(), AppSettings::shared(),
-                                      LiveActivityCenter::shared(), optionsFromEnvironment());
+            LiveActivityCenter::shared(), optionsFromEnvironment());
         s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
         return s;
     }();
@@ -189,7 +189,7 @@ void CalendarService::setMeetingActivity(const std::optional<CalendarEvent> &eve
 {
     if (event)
         m_activities.setEntry(LiveActivityCenter::Source::meeting,
-                              LiveActivity(Activity::Meeting{event->title.value_or(QStringLiteral("Event")), event->start}));
+            LiveActivity(Activity::Meeting {event->title.value_or(QStringLiteral("Event")), event->start}));
     else
         m_activities.setEntry(LiveActivityCenter::Source::meeting, std::nullopt);
     m_activities.recompute();
@@ -258,10 +258,10 @@ void CalendarService::announce(const CalendarEvent &event)
     Q_EMIT headsUpChanged();
     DebugLog::write([&] {
         const QString when = event.start.isValid()
-                                 ? event.start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")
-                                 : QStringLiteral("?");
+            ? event.start.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")
+            : QStringLiteral("?");
         return QStringLiteral("calendar: heads-up for ") + event.title.value_or(QStringLiteral("event"))
-               + QStringLiteral(" starting ") + when;
+            + QStringLiteral(" starting ") + when;
     });
     AppBus::instance().post(NotificationNames::meetingHeadsUp, event.identifier);
 }

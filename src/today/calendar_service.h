@@ -29,7 +29,7 @@ public:
     };
 
     CalendarService(CalendarBackend &backend, Clock &clock, AppSettings &settings, LiveActivityCenter &activities,
-                    Options options, QObject *parent = nullptr);
+        Options options, QObject *parent = nullptr);
     ~CalendarService() override;
 
     // The app's instance, over the source chosen at run time (see CalendarSources).

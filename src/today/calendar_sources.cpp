@@ -29,7 +29,7 @@ CalendarSources &CalendarSources::shared()
             return new CalendarSources(defaults, nullptr, nullptr);
         auto log = [](const QString &line) { DebugLog::write(line); };
         return new CalendarSources(
-            defaults, [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options{log}); },
+            defaults, [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options {log}); },
             [&defaults, log](const QString &folder) {
                 FolderCalendarBackend::Options o;
                 o.folder = folder;
@@ -95,7 +95,8 @@ void CalendarSources::useFolder(const QString &path)
         m_defaults.remove(kFolderKey);
     else
         m_defaults.setValue(kFolderKey, path);
-    DebugLog::write([&] { return QStringLiteral("calendar: source folder ") + (path.isEmpty() ? QStringLiteral("none") : path); });
+    DebugLog::write(
+        [&] { return QStringLiteral("calendar: source folder ") + (path.isEmpty() ? QStringLiteral("none") : path); });
     activate();
     Q_EMIT accessChanged();
     Q_EMIT changed();
@@ -123,17 +124,19 @@ void CalendarSources::fetchReminders(QObject *context, std::function<void(QList<
     QTimer::singleShot(0, context, [done = std::move(done)] { done({}); });
 }
 
-void CalendarSources::completeReminder(const QString &identifier, QObject *context,
-                                       std::function<void(Result<void>)> done)
+void CalendarSources::completeReminder(
+    const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
 {
     if (auto *b = active())
         return b->completeReminder(identifier, context, std::move(done));
-    QTimer::singleShot(0, context, [done = std::move(done)] { done(Result<void>::failure(QStringLiteral("no calendar source"))); });
+    QTimer::singleShot(
+        0, context, [done = std::move(done)] { done(Result<void>::failure(QStringLiteral("no calendar source"))); });
 }
 
 void CalendarSources::addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done)
 {
     if (auto *b = active())
         return b->addReminder(title, context, std::move(done));
-    QTimer::singleShot(0, context, [done = std::move(done)] { done(Result<void>::failure(QStringLiteral("no calendar source"))); });
+    QTimer::singleShot(
+        0, context, [done = std::move(done)] { done(Result<void>::failure(QStringLiteral("no calendar source"))); });
 }

@@ -10,21 +10,21 @@ namespace {
 
 // One fragment of the join-link address per service, in a fixed order.
 constexpr std::array<const char *, 15> kMarkers = {
-    "zoom.us",              // Zoom and its company sub-hosts
-    "meet.google.com",      // Google Meet
-    "teams.microsoft.com",  // Microsoft Teams
-    "teams.live.com",       // Microsoft Teams (consumer)
-    "webex.com",            // Webex
-    "whereby.com",          // Whereby
-    "around.co",            // Around
-    "gather.town",          // Gather
-    "meet.jit.si",          // Jitsi Meet
-    "facetime.apple.com",   // FaceTime
+    "zoom.us", // Zoom and its company sub-hosts
+    "meet.google.com", // Google Meet
+    "teams.microsoft.com", // Microsoft Teams
+    "teams.live.com", // Microsoft Teams (consumer)
+    "webex.com", // Webex
+    "whereby.com", // Whereby
+    "around.co", // Around
+    "gather.town", // Gather
+    "meet.jit.si", // Jitsi Meet
+    "facetime.apple.com", // FaceTime
     "app.slack.com/huddle", // Slack huddles
-    "discord.gg",           // Discord
-    "riverside.fm",         // Riverside
-    "tuple.app",            // Tuple
-    "meet.goto.com",        // GoTo Meeting
+    "discord.gg", // Discord
+    "riverside.fm", // Riverside
+    "tuple.app", // Tuple
+    "meet.goto.com", // GoTo Meeting
 };
 
 struct NameTest
@@ -45,9 +45,10 @@ const QRegularExpression &linkPattern()
 {
     // Scheme links, "www." links and bare host/path links not glued to an address or a word.
     static const QRegularExpression re(
-        QStringLiteral(R"re((?<![\w@.\-/])https?://[^\s<>"'`\x{201C}\x{201D}\x{2018}\x{2019}]+)re"
-                       R"re(|(?<![\w@.\-/])www\.[^\s<>"'`\x{201C}\x{201D}]+)re"
-                       R"re(|(?<![\w@.\-/:])(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+[a-z]{2,}(?:/[^\s<>"'`\x{201C}\x{201D}]*)?)re"),
+        QStringLiteral(
+            R"re((?<![\w@.\-/])https?://[^\s<>"'`\x{201C}\x{201D}\x{2018}\x{2019}]+)re"
+            R"re(|(?<![\w@.\-/])www\.[^\s<>"'`\x{201C}\x{201D}]+)re"
+            R"re(|(?<![\w@.\-/:])(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+[a-z]{2,}(?:/[^\s<>"'`\x{201C}\x{201D}]*)?)re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -119,7 +120,7 @@ QList<QUrl> linksIn(const QString &text)
         if (raw.isEmpty())
             continue;
         const bool hasScheme = raw.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-                               || raw.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+            || raw.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
         const QUrl u(hasScheme ? raw : QStringLiteral("http://") + raw, QUrl::TolerantMode);
         if (u.isValid() && !u.host().isEmpty())
             out.append(u);
@@ -132,7 +133,7 @@ std::optional<QUrl> url(const CalendarEvent &event)
     // Rows ask on every paint; invitation notes can be long.
     static QHash<QString, std::optional<QUrl>> cache;
     const QString key = event.url.toString() + QChar(0x1f) + event.location.value_or(QString()) + QChar(0x1f)
-                        + event.notes.value_or(QString());
+        + event.notes.value_or(QString());
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     if (cache.size() > 256)

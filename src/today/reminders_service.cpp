@@ -37,7 +37,7 @@ RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Optio
 RemindersService &RemindersService::shared()
 {
     static auto *service = [] {
-        auto *s = new RemindersService(CalendarSources::shared(), Clock::system(), Options{DemoMode::isOn()});
+        auto *s = new RemindersService(CalendarSources::shared(), Clock::system(), Options {DemoMode::isOn()});
         s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
         return s;
     }();
@@ -53,7 +53,7 @@ QList<CalendarReminder> RemindersService::ordered(QList<CalendarReminder> list)
             return bool(a.due);
         // Code-point order, no locale: capitals before lower case; a missing title is "".
         return a.title.value_or(QString()).normalized(QString::NormalizationForm_C)
-               < b.title.value_or(QString()).normalized(QString::NormalizationForm_C);
+            < b.title.value_or(QString()).normalized(QString::NormalizationForm_C);
     });
     if (list.size() > kLimit)
         list.resize(kLimit);
@@ -152,8 +152,8 @@ void RemindersService::add(const QString &title)
 {
     if (m_options.demo) {
         QList<CalendarReminder> list = m_reminders;
-        list.append({QStringLiteral("demo/") + QUuid::createUuid().toString(QUuid::WithoutBraces), title,
-                     std::nullopt, false, false});
+        list.append({QStringLiteral("demo/") + QUuid::createUuid().toString(QUuid::WithoutBraces), title, std::nullopt,
+            false, false});
         publish(std::move(list));
         return;
     }
@@ -172,7 +172,8 @@ void RemindersService::requestAccess()
     }
     const bool prompted = m_accessPrompt && m_accessPrompt();
     setStatus(m_backend.reminderAccess());
-    DebugLog::write([&] { return QStringLiteral("reminders: status after request ") + QString::number(int(m_status)); });
+    DebugLog::write(
+        [&] { return QStringLiteral("reminders: status after request ") + QString::number(int(m_status)); });
     if (m_status == CalendarAccess::notDetermined && !prompted)
         PermissionPrompting::openSettings(kPrivacyAnchor);
     refreshIfAuthorized();

@@ -81,18 +81,17 @@ TEST_P(HeadsUpTiming, AnnouncesInsideTheLeadOrWaitsForIt)
         EXPECT_TRUE(headsUps.objects.isEmpty());
         w.clock.advance(1);
         w.backend.flush();
-        EXPECT_EQ(headsUps.objects, QStringList{QStringLiteral("cal/sync")});
+        EXPECT_EQ(headsUps.objects, QStringList {QStringLiteral("cal/sync")});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Leads, HeadsUpTiming,
-    ::testing::Values(HeadsUpCase{5, 300, true, -1}, HeadsUpCase{5, 301, false, 1000}, HeadsUpCase{5, 61, true, -1},
-                      HeadsUpCase{5, 60, false, -1}, HeadsUpCase{5, 10, false, -1}, HeadsUpCase{5, 900, false, 600000},
-                      // One minute announces in (30 s, 60 s].
-                      HeadsUpCase{1, 60, true, -1}, HeadsUpCase{1, 31, true, -1}, HeadsUpCase{1, 30, false, -1},
-                      HeadsUpCase{1, 61, false, 1000}, HeadsUpCase{2, 61, true, -1}, HeadsUpCase{10, 600, true, -1},
-                      HeadsUpCase{10, 601, false, 1000}));
+INSTANTIATE_TEST_SUITE_P(Leads, HeadsUpTiming,
+    ::testing::Values(HeadsUpCase {5, 300, true, -1}, HeadsUpCase {5, 301, false, 1000}, HeadsUpCase {5, 61, true, -1},
+        HeadsUpCase {5, 60, false, -1}, HeadsUpCase {5, 10, false, -1}, HeadsUpCase {5, 900, false, 600000},
+        // One minute announces in (30 s, 60 s].
+        HeadsUpCase {1, 60, true, -1}, HeadsUpCase {1, 31, true, -1}, HeadsUpCase {1, 30, false, -1},
+        HeadsUpCase {1, 61, false, 1000}, HeadsUpCase {2, 61, true, -1}, HeadsUpCase {10, 600, true, -1},
+        HeadsUpCase {10, 601, false, 1000}));
 
 TEST_F(CalendarServiceTest, NextMeetingWindowIncludesBothEnds)
 {
@@ -101,7 +100,8 @@ TEST_F(CalendarServiceTest, NextMeetingWindowIncludesBothEnds)
         double startsIn;
         bool next;
     };
-    for (const Row r : {Row{600, true}, Row{600.001, false}, Row{-120, true}, Row{-120.001, false}, Row{0, true}}) {
+    for (const Row r :
+        {Row {600, true}, Row {600.001, false}, Row {-120, true}, Row {-120.001, false}, Row {0, true}}) {
         w.backend.setEvents({w.meeting(QStringLiteral("m"), r.startsIn)});
         make();
         refresh();
@@ -145,8 +145,9 @@ TEST_F(CalendarServiceTest, FiltersAndSortsTodaysEvents)
     w.backend.setEvents({late, endedNow, early, sameStart, running, endedAllDay});
     make();
     refresh();
-    EXPECT_EQ(ids(), (QStringList{QStringLiteral("cal/holiday"), QStringLiteral("cal/running"), QStringLiteral("cal/early"),
-                                  QStringLiteral("cal/same-start"), QStringLiteral("cal/late")}));
+    EXPECT_EQ(ids(),
+        (QStringList {QStringLiteral("cal/holiday"), QStringLiteral("cal/running"), QStringLiteral("cal/early"),
+            QStringLiteral("cal/same-start"), QStringLiteral("cal/late")}));
     EXPECT_EQ(w.backend.lastFetchedDay(), QDate(2026, 3, 2));
 }
 
@@ -256,7 +257,7 @@ TEST_F(CalendarServiceTest, OverlappingRefreshesMerge)
     w.backend.flush(); // the merged refresh starts now and sees the new event
     EXPECT_EQ(w.backend.eventFetches(), 2);
     w.backend.flush();
-    EXPECT_EQ(ids(), QStringList{QStringLiteral("cal/new")});
+    EXPECT_EQ(ids(), QStringList {QStringLiteral("cal/new")});
 }
 
 TEST_F(CalendarServiceTest, RefreshesEveryThirtySecondsAndOnSourceChanges)
@@ -315,7 +316,7 @@ TEST_F(CalendarServiceTest, AccessStatesAndRequests)
     // Denied (the folder vanished) and full access open our settings.
     w.backend.setEventAccess(CalendarAccess::denied);
     service->requestAccess();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("Privacy_Calendars")});
+    EXPECT_EQ(opened, QStringList {QStringLiteral("Privacy_Calendars")});
     EXPECT_EQ(prompts, 1);
     PermissionPrompting::setOpenHandler(nullptr);
 }
@@ -327,7 +328,7 @@ TEST_F(CalendarServiceTest, NoChooserFallsBackToSettings)
     w.backend.setEventAccess(CalendarAccess::notDetermined);
     make();
     service->requestAccess();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("Privacy_Calendars")});
+    EXPECT_EQ(opened, QStringList {QStringLiteral("Privacy_Calendars")});
     PermissionPrompting::setOpenHandler(nullptr);
 }
 
@@ -347,7 +348,7 @@ TEST_F(CalendarServiceTest, DemoModeShowsSamplesAndNeverAnnounces)
     EXPECT_EQ(w.backend.eventFetches(), 0);
     EXPECT_EQ(w.clock.activeTimerCount(), 1); // the refresh timer only
     service->requestAccess();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("Privacy_Calendars")});
+    EXPECT_EQ(opened, QStringList {QStringLiteral("Privacy_Calendars")});
     PermissionPrompting::setOpenHandler(nullptr);
 }
 
@@ -377,8 +378,8 @@ TEST(CalendarServiceOptions, TestMeetingVariableMustBeAWholeNumber)
         const char *value;
         std::optional<double> parsed;
     };
-    for (const Row r : {Row{"120", 120.0}, Row{"-5.5", -5.5}, Row{"abc", std::nullopt}, Row{"12abc", std::nullopt},
-                        Row{"", std::nullopt}}) {
+    for (const Row r : {Row {"120", 120.0}, Row {"-5.5", -5.5}, Row {"abc", std::nullopt}, Row {"12abc", std::nullopt},
+             Row {"", std::nullopt}}) {
         qputenv("PERCHKIT_TEST_MEETING", r.value);
         EXPECT_EQ(CalendarService::optionsFromEnvironment().testMeetingIn, r.parsed) << r.value;
     }
@@ -412,7 +413,7 @@ TEST_F(CalendarServiceTest, ExpansionAndPermissionHookReachBothServices)
     EXPECT_TRUE(TodaySetup::requestPermissionForTest(QStringLiteral("reminders"), *service, reminders));
     EXPECT_FALSE(TodaySetup::requestPermissionForTest(QStringLiteral("camera"), *service, reminders));
     EXPECT_FALSE(TodaySetup::requestPermissionForTest(QStringLiteral("Calendar"), *service, reminders));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("Privacy_Calendars"), QStringLiteral("Privacy_Reminders")}));
+    EXPECT_EQ(opened, (QStringList {QStringLiteral("Privacy_Calendars"), QStringLiteral("Privacy_Reminders")}));
     PermissionPrompting::setOpenHandler(nullptr);
 }
 
@@ -432,7 +433,7 @@ TEST_F(CalendarServiceTest, ASourceThatNeverAnswersIsAskedAgainAfterAMinute)
     service->refreshIfAuthorized();
     EXPECT_EQ(w.backend.eventFetches(), 2);
     w.backend.flush(); // the stale answer (no events) is dropped, the new one lands
-    EXPECT_EQ(ids(), QStringList{QStringLiteral("cal/late")});
+    EXPECT_EQ(ids(), QStringList {QStringLiteral("cal/late")});
 }
 
 } // namespace

@@ -34,7 +34,8 @@ struct Sources
                 foldersMade << folder;
                 auto b = std::make_unique<FakeCalendarBackend>();
                 // A folder that is not there reads as denied.
-                b->setEventAccess(folder.contains(QLatin1String("missing")) ? CalendarAccess::denied : CalendarAccess::fullAccess);
+                b->setEventAccess(
+                    folder.contains(QLatin1String("missing")) ? CalendarAccess::denied : CalendarAccess::fullAccess);
                 return b;
             });
     }
@@ -51,8 +52,8 @@ TEST(CalendarSources, DesktopServerCountsOnlyWithACalendar)
 
 TEST(CalendarSources, ChosenFolderWinsAndIsRemembered)
 {
-    Sources s(CalendarAccess::fullAccess, QJsonObject{{CalendarSources::kFolderKey, QStringLiteral("/cal/missing")}});
-    EXPECT_EQ(s.foldersMade, QStringList{QStringLiteral("/cal/missing")});
+    Sources s(CalendarAccess::fullAccess, QJsonObject {{CalendarSources::kFolderKey, QStringLiteral("/cal/missing")}});
+    EXPECT_EQ(s.foldersMade, QStringList {QStringLiteral("/cal/missing")});
     EXPECT_EQ(s.desktop, nullptr); // the server is not even asked
     EXPECT_EQ(s.sources->eventAccess(), CalendarAccess::denied);
 

@@ -14,17 +14,14 @@
 // local time, settings in memory, a live-activity centre on that clock and the fake source.
 struct CalendarWorld
 {
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
-    AppSettings settings{defaults, login};
-    LiveActivityCenter center{clock};
+    AppSettings settings {defaults, login};
+    LiveActivityCenter center {clock};
     FakeCalendarBackend backend;
 
-    [[nodiscard]] QDateTime in(double seconds) const
-    {
-        return clock.now().addMSecs(qint64(seconds * 1000.0));
-    }
+    [[nodiscard]] QDateTime in(double seconds) const { return clock.now().addMSecs(qint64(seconds * 1000.0)); }
     [[nodiscard]] CalendarEvent meeting(const QString &id, double startsIn, double length = 1800) const
     {
         CalendarEvent e;
@@ -53,9 +50,10 @@ struct HeadsUpRecorder
     QStringList objects;
     HeadsUpRecorder()
     {
-        QObject::connect(&AppBus::instance(), &AppBus::posted, &context, [this](const QString &name, const QVariant &o) {
-            if (name == QLatin1String("Velmora.meetingHeadsUp"))
-                objects << o.toString();
-        });
+        QObject::connect(
+            &AppBus::instance(), &AppBus::posted, &context, [this](const QString &name, const QVariant &o) {
+                if (name == QLatin1String("Velmora.meetingHeadsUp"))
+                    objects << o.toString();
+            });
     }
 };

@@ -31,8 +31,10 @@ struct OtherClient
         EXPECT_TRUE(registry) << (error ? error->message : "");
         ESource *cal = e_source_registry_ref_builtin_calendar(registry);
         ESource *list = e_source_registry_ref_builtin_task_list(registry);
-        events = E_CAL_CLIENT(e_cal_client_connect_sync(cal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error));
-        tasks = E_CAL_CLIENT(e_cal_client_connect_sync(list, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
+        events = E_CAL_CLIENT(
+            e_cal_client_connect_sync(cal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error));
+        tasks = E_CAL_CLIENT(
+            e_cal_client_connect_sync(list, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
         g_object_unref(cal);
         g_object_unref(list);
         EXPECT_TRUE(events && tasks);
@@ -55,7 +57,8 @@ struct OtherClient
         ICalComponent *c = i_cal_component_new_from_string(component.constData());
         GError *error = nullptr;
         gchar *uid = nullptr;
-        const bool ok = c && e_cal_client_create_object_sync(client, c, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+        const bool ok
+            = c && e_cal_client_create_object_sync(client, c, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
         if (error) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -69,7 +72,8 @@ struct OtherClient
     {
         ICalComponent *c = i_cal_component_new_from_string(component.constData());
         GError *error = nullptr;
-        const bool ok = e_cal_client_modify_object_sync(events, c, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        const bool ok = e_cal_client_modify_object_sync(
+            events, c, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         if (error) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -82,7 +86,7 @@ struct OtherClient
 struct Backend
 {
     QObject context;
-    EdsCalendarBackend backend{EdsCalendarBackend::Options{}};
+    EdsCalendarBackend backend {EdsCalendarBackend::Options {}};
 
     Backend()
     {
@@ -138,18 +142,17 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     OtherClient other;
     const QDateTime first = noon.addDays(-1);
     ASSERT_TRUE(OtherClient::create(other.events,
-                                    "BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART:" + utc(first)
-                                        + "\r\nDTEND:" + utc(first.addSecs(1800))
-                                        + "\r\nRRULE:FREQ=DAILY;COUNT=5\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"));
+        "BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART:" + utc(first) + "\r\nDTEND:"
+            + utc(first.addSecs(1800)) + "\r\nRRULE:FREQ=DAILY;COUNT=5\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"));
     ASSERT_TRUE(OtherClient::create(other.events,
-                                    "BEGIN:VEVENT\r\nUID:allday@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART;VALUE=DATE:"
-                                        + today.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\nDTEND;VALUE=DATE:"
-                                        + today.addDays(1).toString(QStringLiteral("yyyyMMdd")).toUtf8()
-                                        + "\r\nSUMMARY:Away\r\nEND:VEVENT\r\n"));
-    ASSERT_TRUE(OtherClient::create(other.tasks, "BEGIN:VTODO\r\nUID:dated@velmora.test\r\nDTSTAMP:" + utc(first)
-                                                     + "\r\nDUE;VALUE=DATE:" + today.toString(QStringLiteral("yyyyMMdd")).toUtf8()
-                                                     + "\r\nSUMMARY:Dated\r\nEND:VTODO\r\n"));
-    ASSERT_TRUE(ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("Undated"), &ours.context, done); }).ok());
+        "BEGIN:VEVENT\r\nUID:allday@velmora.test\r\nDTSTAMP:" + utc(first)
+            + "\r\nDTSTART;VALUE=DATE:" + today.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\nDTEND;VALUE=DATE:"
+            + today.addDays(1).toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\nSUMMARY:Away\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(OtherClient::create(other.tasks,
+        "BEGIN:VTODO\r\nUID:dated@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDUE;VALUE=DATE:"
+            + today.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\nSUMMARY:Dated\r\nEND:VTODO\r\n"));
+    ASSERT_TRUE(
+        ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("Undated"), &ours.context, done); }).ok());
 
     // A second program's change reaches our view.
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
@@ -164,20 +167,23 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     ASSERT_TRUE(away);
     EXPECT_TRUE(away->isAllDay);
     EXPECT_EQ(away->start, today.startOfDay());
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const CalendarEvent &e) { return e.title == QStringLiteral("Daily"); }), 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                  [](const CalendarEvent &e) { return e.title == QStringLiteral("Daily"); }),
+        1);
 
     auto todos = ours.reminders();
     ASSERT_EQ(todos.size(), 2);
-    const auto dated = std::find_if(todos.begin(), todos.end(), [](const auto &r) { return r.title == QStringLiteral("Dated"); });
+    const auto dated
+        = std::find_if(todos.begin(), todos.end(), [](const auto &r) { return r.title == QStringLiteral("Dated"); });
     ASSERT_NE(dated, todos.end());
     EXPECT_EQ(dated->due, today.startOfDay());
     EXPECT_FALSE(dated->dueHasTime);
 
     // Today's occurrence moved by another program that keeps the calendar open; our view hears of it.
     changed.clear();
-    ASSERT_TRUE(other.modifyThis("BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nRECURRENCE-ID:"
-                                 + utc(noon) + "\r\nDTSTART:" + utc(noon.addSecs(3 * 3600)) + "\r\nDTEND:"
-                                 + utc(noon.addSecs(3 * 3600 + 1800)) + "\r\nSUMMARY:Daily (moved)\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(other.modifyThis("BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first)
+        + "\r\nRECURRENCE-ID:" + utc(noon) + "\r\nDTSTART:" + utc(noon.addSecs(3 * 3600))
+        + "\r\nDTEND:" + utc(noon.addSecs(3 * 3600 + 1800)) + "\r\nSUMMARY:Daily (moved)\r\nEND:VEVENT\r\n"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
     events = ours.events(today);
     const CalendarEvent *moved = find(events, QStringLiteral("Daily (moved)"));
@@ -186,12 +192,16 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     EXPECT_FALSE(find(events, QStringLiteral("Daily")));
 
     // Completing a to-do takes it off the list.
-    const QString undatedId = std::find_if(todos.begin(), todos.end(), [](const auto &r) { return r.title == QStringLiteral("Undated"); })->identifier;
+    const QString undatedId = std::find_if(todos.begin(), todos.end(), [](const auto &r) {
+        return r.title == QStringLiteral("Undated");
+    })->identifier;
     ASSERT_TRUE(ours.wait([&](auto done) { ours.backend.completeReminder(undatedId, &ours.context, done); }).ok());
     todos = ours.reminders();
     ASSERT_EQ(todos.size(), 1);
     EXPECT_EQ(todos.first().title, QStringLiteral("Dated"));
-    EXPECT_FALSE(ours.wait([&](auto done) { ours.backend.completeReminder(QStringLiteral("nope/nope"), &ours.context, done); }).ok());
+    EXPECT_FALSE(
+        ours.wait([&](auto done) { ours.backend.completeReminder(QStringLiteral("nope/nope"), &ours.context, done); })
+            .ok());
 }
 
 TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)
@@ -201,7 +211,8 @@ TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)
     EXPECT_EQ(ours.backend.reminderAccess(), CalendarAccess::notDetermined);
     EXPECT_TRUE(ours.events(QDate::currentDate()).isEmpty());
     EXPECT_TRUE(ours.reminders().isEmpty());
-    EXPECT_FALSE(ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("x"), &ours.context, done); }).ok());
+    EXPECT_FALSE(
+        ours.wait([&](auto done) { ours.backend.addReminder(QStringLiteral("x"), &ours.context, done); }).ok());
 }
 
 } // namespace

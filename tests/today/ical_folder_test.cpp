@@ -89,9 +89,9 @@ QStringList rows(QList<CalendarEvent> events)
         const QDateTime en = e.end.toLocalTime();
         out << QStringLiteral("%1 %2-%3 %4")
                    .arg(s.toString(QStringLiteral("MM-dd")), s.toString(QStringLiteral("HH:mm")),
-                        en.date() == s.date() ? en.toString(QStringLiteral("HH:mm"))
-                                              : en.toString(QStringLiteral("MM-dd HH:mm")),
-                        e.title.value_or(QString()));
+                       en.date() == s.date() ? en.toString(QStringLiteral("HH:mm"))
+                                             : en.toString(QStringLiteral("MM-dd HH:mm")),
+                       e.title.value_or(QString()));
     }
     out.sort();
     return out;
@@ -115,10 +115,13 @@ TEST(IcalFolder, ExpandsEachDayOfTheFixture)
     };
     const QList<Day> table = {
         {QDate(2026, 12, 14),
-         {QStringLiteral("12-13 23:00-12-14 01:00 Late deploy"), QStringLiteral("12-14 08:00-08:30 Floating breakfast"),
-          QStringLiteral("12-14 12:30-12:30 Reminder without end"), QStringLiteral("12-14 14:00-14:30 Weekly sync (moved)"),
-          QStringLiteral("12-14 15:00-16:00 New York call"), QStringLiteral("12-14 17:00-18:00 Unknown zone"),
-          QStringLiteral("12-14 19:00-20:00 Gym"), QStringLiteral("all-day Conference"), QStringLiteral("all-day Holiday")}},
+            {QStringLiteral("12-13 23:00-12-14 01:00 Late deploy"),
+                QStringLiteral("12-14 08:00-08:30 Floating breakfast"),
+                QStringLiteral("12-14 12:30-12:30 Reminder without end"),
+                QStringLiteral("12-14 14:00-14:30 Weekly sync (moved)"),
+                QStringLiteral("12-14 15:00-16:00 New York call"), QStringLiteral("12-14 17:00-18:00 Unknown zone"),
+                QStringLiteral("12-14 19:00-20:00 Gym"), QStringLiteral("all-day Conference"),
+                QStringLiteral("all-day Holiday")}},
         // Exception date: no sync on Wednesday the 9th.
         {QDate(2026, 12, 9), {}},
         // Its Wednesday occurrence moved to Thursday; the three-day conference ended on the 15th.
@@ -128,7 +131,8 @@ TEST(IcalFolder, ExpandsEachDayOfTheFixture)
         // Long-running series are entered near the day: every other week, the last day of a month.
         {QDate(2026, 12, 15), {QStringLiteral("12-15 11:00-11:30 Biweekly"), QStringLiteral("all-day Conference")}},
         {QDate(2026, 12, 8), {}},
-        {QDate(2026, 11, 30), {QStringLiteral("11-30 10:00-10:30 Weekly sync"), QStringLiteral("11-30 16:00-17:00 Month end")}},
+        {QDate(2026, 11, 30),
+            {QStringLiteral("11-30 10:00-10:30 Weekly sync"), QStringLiteral("11-30 16:00-17:00 Month end")}},
         {QDate(2026, 12, 31), {QStringLiteral("12-31 16:00-17:00 Month end")}},
         // Daylight saving ends: 25 hours, the daily standup keeps its local time.
         {QDate(2026, 10, 24), {QStringLiteral("10-24 09:00-09:15 Standup")}},
@@ -140,7 +144,7 @@ TEST(IcalFolder, ExpandsEachDayOfTheFixture)
     };
     for (const auto &day : table)
         EXPECT_EQ(rows(folder.events(day.date)).join(QStringLiteral(" | ")).toStdString(),
-                  day.rows.join(QStringLiteral(" | ")).toStdString())
+            day.rows.join(QStringLiteral(" | ")).toStdString())
             << day.date.toString(Qt::ISODate).toStdString();
 
     // The standup is 07:00 UTC in summer time and 08:00 UTC after the change.
@@ -162,13 +166,15 @@ TEST(IcalFolder, EventFieldsComeFromTheItemAndItsCalendar)
     EXPECT_TRUE(e.declined);
 
     const auto monday = folder.events(QDate(2026, 12, 14));
-    const auto gym = std::find_if(monday.begin(), monday.end(), [](const CalendarEvent &x) { return x.title == QStringLiteral("Gym"); });
+    const auto gym = std::find_if(
+        monday.begin(), monday.end(), [](const CalendarEvent &x) { return x.title == QStringLiteral("Gym"); });
     ASSERT_NE(gym, monday.end());
     EXPECT_EQ(gym->identifier, QStringLiteral("home/gym@example.org"));
     EXPECT_EQ(gym->calendarTitle, QStringLiteral("Home"));
     EXPECT_EQ(gym->calendarColor, QStringLiteral("#ff2968"));
     // Both occurrences of a recurring event share the identifier.
-    const auto moved = std::find_if(monday.begin(), monday.end(), [](const CalendarEvent &x) { return x.title == QStringLiteral("Weekly sync (moved)"); });
+    const auto moved = std::find_if(monday.begin(), monday.end(),
+        [](const CalendarEvent &x) { return x.title == QStringLiteral("Weekly sync (moved)"); });
     ASSERT_NE(moved, monday.end());
     EXPECT_EQ(moved->identifier, e.identifier);
 }
@@ -196,7 +202,8 @@ TEST(IcalFolder, BadFilesAreLoggedOnceAndSkipped)
     (void)folder.events(QDate(2026, 12, 14));
     (void)folder.reminders();
     ASSERT_EQ(folder.logs.size(), 1);
-    EXPECT_TRUE(folder.logs.first().startsWith(QStringLiteral("calendar: skipped "))) << folder.logs.first().toStdString();
+    EXPECT_TRUE(folder.logs.first().startsWith(QStringLiteral("calendar: skipped ")))
+        << folder.logs.first().toStdString();
     EXPECT_TRUE(folder.logs.first().contains(QStringLiteral("broken.ics")));
 }
 
@@ -234,9 +241,8 @@ TEST(IcalFolder, AddingWritesANewItemToTheListWithTodos)
     ASSERT_TRUE(folder.add(QStringLiteral("Call; the \"plumber\"")).ok());
     const auto todos = folder.reminders();
     ASSERT_EQ(todos.size(), 4);
-    const auto added = std::find_if(todos.begin(), todos.end(), [](const CalendarReminder &r) {
-        return r.title == QStringLiteral("Call; the \"plumber\"");
-    });
+    const auto added = std::find_if(todos.begin(), todos.end(),
+        [](const CalendarReminder &r) { return r.title == QStringLiteral("Call; the \"plumber\""); });
     ASSERT_NE(added, todos.end());
     EXPECT_TRUE(added->identifier.startsWith(QStringLiteral("work/")));
     EXPECT_FALSE(added->due);
@@ -256,8 +262,8 @@ TEST(IcalFolder, ChangesArriveFromTheWatchAndFromDates)
 
     // A new file: the folder watch.
     testenv::writeFile(dir + QStringLiteral("/home/new.ics"),
-                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:new@x\r\nDTSTART:20261207T120000Z\r\n"
-                       "DTEND:20261207T130000Z\r\nSUMMARY:New\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:new@x\r\nDTSTART:20261207T120000Z\r\n"
+        "DTEND:20261207T130000Z\r\nSUMMARY:New\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
     EXPECT_EQ(folder.events(QDate(2026, 12, 7)).size(), 2);
 
@@ -272,7 +278,8 @@ TEST(IcalFolder, ChangesArriveFromTheWatchAndFromDates)
     f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     f.close();
     const auto rows = folder.events(QDate(2026, 12, 7));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const CalendarEvent &e) { return e.title == QStringLiteral("Renamed"); }));
+    EXPECT_TRUE(std::any_of(
+        rows.begin(), rows.end(), [](const CalendarEvent &e) { return e.title == QStringLiteral("Renamed"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 2000));
 }
 
@@ -288,11 +295,13 @@ TEST(IcalFolder, MissingFolderIsDenied)
 
 TEST(IcalFile, MalformedInputGivesAnErrorNotACrash)
 {
-    for (const QByteArray &text : {QByteArray(), QByteArray("BEGIN:VCALENDAR"), QByteArray("BEGIN:VEVENT\r\nEND:VEVENT"),
-                                  QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")}) {
+    for (const QByteArray &text :
+        {QByteArray(), QByteArray("BEGIN:VCALENDAR"), QByteArray("BEGIN:VEVENT\r\nEND:VEVENT"),
+            QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")}) {
         const auto parsed = IcalFile::parse(text);
         if (parsed) {
-            EXPECT_TRUE((*parsed)->occurrences(QDate(2026, 1, 1).startOfDay(), QDate(2026, 1, 2).startOfDay(), {}).isEmpty());
+            EXPECT_TRUE(
+                (*parsed)->occurrences(QDate(2026, 1, 1).startOfDay(), QDate(2026, 1, 2).startOfDay(), {}).isEmpty());
         }
     }
 }

@@ -44,43 +44,43 @@ TEST_P(MeetingLinkTable, FindsTheJoinLinkAndNamesIt)
     EXPECT_EQ(MeetingLink::serviceName(*found), QString::fromUtf8(c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, MeetingLinkTable,
-    ::testing::Values(
-        LinkCase{"web page URL, Teams in notes", "https://intranet.example/standup", nullptr,
-                 "Join: https://teams.microsoft.com/l/meetup-join/19-meeting", "https://teams.microsoft.com/l/meetup-join/19-meeting",
-                 "Teams"},
-        LinkCase{"location before notes", nullptr, "https://zoom.us/j/123", "https://meet.google.com/abc-defg-hij",
-                 "https://zoom.us/j/123", "Zoom"},
-        LinkCase{"first meeting link in notes wins", nullptr, nullptr,
-                 "Agenda https://docs.example.org/a then https://acme.webex.com/meet/bo", "https://acme.webex.com/meet/bo",
-                 "Webex"},
-        LinkCase{"capitals on a marker host", "HTTPS://MEET.GOOGLE.COM/ABC-DEFG-HIJ", nullptr, nullptr,
-                 "https://meet.google.com/ABC-DEFG-HIJ", "Meet"},
-        LinkCase{"Jitsi", nullptr, nullptr, "https://meet.jit.si/VelmoraSync", "https://meet.jit.si/VelmoraSync", "Join"},
-        LinkCase{"Discord", nullptr, "discord.gg/abc", nullptr, "http://discord.gg/abc", "Join"},
-        LinkCase{"Slack outside huddles", nullptr, nullptr, "https://app.slack.com/client/T1/C2", nullptr, nullptr},
-        LinkCase{"Slack huddle", nullptr, nullptr, "https://app.slack.com/huddle/T1/C2", "https://app.slack.com/huddle/T1/C2",
-                 "Huddle"},
-        LinkCase{"company Zoom host", nullptr, nullptr, "https://acme.zoom.us/j/987?pwd=x",
-                 "https://acme.zoom.us/j/987?pwd=x", "Zoom"},
-        LinkCase{"consumer Teams", nullptr, nullptr, "https://teams.live.com/meet/123", "https://teams.live.com/meet/123",
-                 "Teams"},
-        LinkCase{"FaceTime", nullptr, nullptr, "https://facetime.apple.com/join#v=1&p=x",
-                 "https://facetime.apple.com/join#v=1&p=x", "FaceTime"},
-        LinkCase{"nothing at all", nullptr, nullptr, nullptr, nullptr, nullptr},
-        LinkCase{"empty texts", nullptr, "", "", nullptr, nullptr},
-        LinkCase{"angle brackets", nullptr, nullptr, "Join here <https://zoom.us/j/555>.", "https://zoom.us/j/555", "Zoom"},
-        LinkCase{"closing bracket and full stop", nullptr, nullptr, "(call: https://meet.google.com/xyz-abcd-efg).",
-                 "https://meet.google.com/xyz-abcd-efg", "Meet"},
-        LinkCase{"bare www form", nullptr, nullptr, "Dial in at www.gotomeet.me/x or meet.goto.com/123456789.",
-                 "http://meet.goto.com/123456789", "Join"},
-        LinkCase{"bare www meeting host", nullptr, "www.whereby.com/velmora", nullptr, "http://www.whereby.com/velmora",
-                 "Join"},
-        LinkCase{"mail address is no link", nullptr, nullptr, "Ask someone@zoom.us for the link", nullptr, nullptr},
-        LinkCase{"quoted link in invitation HTML", nullptr, nullptr, "<a href=\"https://zoom.us/j/42\">Join</a>",
-                 "https://zoom.us/j/42", "Zoom"},
-        LinkCase{"non-meeting URL field ignored", "https://example.org/page", nullptr, nullptr, nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Events, MeetingLinkTable,
+    ::testing::Values(LinkCase {"web page URL, Teams in notes", "https://intranet.example/standup", nullptr,
+                          "Join: https://teams.microsoft.com/l/meetup-join/19-meeting",
+                          "https://teams.microsoft.com/l/meetup-join/19-meeting", "Teams"},
+        LinkCase {"location before notes", nullptr, "https://zoom.us/j/123", "https://meet.google.com/abc-defg-hij",
+            "https://zoom.us/j/123", "Zoom"},
+        LinkCase {"first meeting link in notes wins", nullptr, nullptr,
+            "Agenda https://docs.example.org/a then https://acme.webex.com/meet/bo", "https://acme.webex.com/meet/bo",
+            "Webex"},
+        LinkCase {"capitals on a marker host", "HTTPS://MEET.GOOGLE.COM/ABC-DEFG-HIJ", nullptr, nullptr,
+            "https://meet.google.com/ABC-DEFG-HIJ", "Meet"},
+        LinkCase {
+            "Jitsi", nullptr, nullptr, "https://meet.jit.si/VelmoraSync", "https://meet.jit.si/VelmoraSync", "Join"},
+        LinkCase {"Discord", nullptr, "discord.gg/abc", nullptr, "http://discord.gg/abc", "Join"},
+        LinkCase {"Slack outside huddles", nullptr, nullptr, "https://app.slack.com/client/T1/C2", nullptr, nullptr},
+        LinkCase {"Slack huddle", nullptr, nullptr, "https://app.slack.com/huddle/T1/C2",
+            "https://app.slack.com/huddle/T1/C2", "Huddle"},
+        LinkCase {"company Zoom host", nullptr, nullptr, "https://acme.zoom.us/j/987?pwd=x",
+            "https://acme.zoom.us/j/987?pwd=x", "Zoom"},
+        LinkCase {"consumer Teams", nullptr, nullptr, "https://teams.live.com/meet/123",
+            "https://teams.live.com/meet/123", "Teams"},
+        LinkCase {"FaceTime", nullptr, nullptr, "https://facetime.apple.com/join#v=1&p=x",
+            "https://facetime.apple.com/join#v=1&p=x", "FaceTime"},
+        LinkCase {"nothing at all", nullptr, nullptr, nullptr, nullptr, nullptr},
+        LinkCase {"empty texts", nullptr, "", "", nullptr, nullptr},
+        LinkCase {
+            "angle brackets", nullptr, nullptr, "Join here <https://zoom.us/j/555>.", "https://zoom.us/j/555", "Zoom"},
+        LinkCase {"closing bracket and full stop", nullptr, nullptr, "(call: https://meet.google.com/xyz-abcd-efg).",
+            "https://meet.google.com/xyz-abcd-efg", "Meet"},
+        LinkCase {"bare www form", nullptr, nullptr, "Dial in at www.gotomeet.me/x or meet.goto.com/123456789.",
+            "http://meet.goto.com/123456789", "Join"},
+        LinkCase {"bare www meeting host", nullptr, "www.whereby.com/velmora", nullptr,
+            "http://www.whereby.com/velmora", "Join"},
+        LinkCase {"mail address is no link", nullptr, nullptr, "Ask someone@zoom.us for the link", nullptr, nullptr},
+        LinkCase {"quoted link in invitation HTML", nullptr, nullptr, "<a href=\"https://zoom.us/j/42\">Join</a>",
+            "https://zoom.us/j/42", "Zoom"},
+        LinkCase {"non-meeting URL field ignored", "https://example.org/page", nullptr, nullptr, nullptr, nullptr}));
 
 TEST(MeetingLink, NamesFollowTheFirstTestThatHolds)
 {
@@ -89,11 +89,11 @@ TEST(MeetingLink, NamesFollowTheFirstTestThatHolds)
         const char *url;
         const char *name;
     };
-    for (const Row r : {Row{"https://us02web.zoom.us/j/1", "Zoom"}, Row{"https://meet.google.com/a", "Meet"},
-                        Row{"https://teams.microsoft.com/l/x", "Teams"}, Row{"https://x.webex.com/m", "Webex"},
-                        Row{"https://whereby.com/r", "Join"}, Row{"https://around.co/r", "Join"},
-                        Row{"https://app.gather.town/x", "Join"}, Row{"https://riverside.fm/studio/x", "Join"},
-                        Row{"https://tuple.app/c/x", "Join"}, Row{"https://meet.goto.com/1", "Join"}}) {
+    for (const Row r : {Row {"https://us02web.zoom.us/j/1", "Zoom"}, Row {"https://meet.google.com/a", "Meet"},
+             Row {"https://teams.microsoft.com/l/x", "Teams"}, Row {"https://x.webex.com/m", "Webex"},
+             Row {"https://whereby.com/r", "Join"}, Row {"https://around.co/r", "Join"},
+             Row {"https://app.gather.town/x", "Join"}, Row {"https://riverside.fm/studio/x", "Join"},
+             Row {"https://tuple.app/c/x", "Join"}, Row {"https://meet.goto.com/1", "Join"}}) {
         const QUrl u(QString::fromLatin1(r.url));
         EXPECT_TRUE(MeetingLink::matches(u)) << r.url;
         EXPECT_EQ(MeetingLink::serviceName(u), QString::fromLatin1(r.name)) << r.url;

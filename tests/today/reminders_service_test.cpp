@@ -28,7 +28,10 @@ protected:
     CalendarWorld w;
     std::unique_ptr<RemindersService> service;
 
-    void make(bool demo = false) { service = std::make_unique<RemindersService>(w.backend, w.clock, RemindersService::Options{demo}); }
+    void make(bool demo = false)
+    {
+        service = std::make_unique<RemindersService>(w.backend, w.clock, RemindersService::Options {demo});
+    }
     void refresh()
     {
         service->refreshIfAuthorized();
@@ -52,9 +55,10 @@ TEST_F(RemindersServiceTest, OrdersDatedFirstThenTitlesByCodePoint)
         todo(QStringLiteral("same-2"), QStringLiteral("Same")),
         todo(QStringLiteral("tomorrow-too"), QStringLiteral("a"), day(1)),
     });
-    EXPECT_EQ(ids(list), (QStringList{QStringLiteral("tomorrow"), QStringLiteral("tomorrow-too"), QStringLiteral("later"),
-                                      QStringLiteral("untitled"), QStringLiteral("B-upper"), QStringLiteral("Same-1").toLower(),
-                                      QStringLiteral("same-2"), QStringLiteral("b-lower")}));
+    EXPECT_EQ(ids(list),
+        (QStringList {QStringLiteral("tomorrow"), QStringLiteral("tomorrow-too"), QStringLiteral("later"),
+            QStringLiteral("untitled"), QStringLiteral("B-upper"), QStringLiteral("Same-1").toLower(),
+            QStringLiteral("same-2"), QStringLiteral("b-lower")}));
 }
 
 TEST_F(RemindersServiceTest, KeepsTheFirstSixty)
@@ -87,7 +91,8 @@ TEST_F(RemindersServiceTest, PublishesChangesAndClearsOnAnEmptyAnswer)
 
 TEST_F(RemindersServiceTest, CompletionRemovesEveryCopyOnceSaved)
 {
-    w.backend.setReminders({todo(QStringLiteral("a"), QStringLiteral("a")), todo(QStringLiteral("b"), QStringLiteral("b"))});
+    w.backend.setReminders(
+        {todo(QStringLiteral("a"), QStringLiteral("a")), todo(QStringLiteral("b"), QStringLiteral("b"))});
     make();
     refresh();
     const auto a = service->reminders().first();
@@ -96,8 +101,8 @@ TEST_F(RemindersServiceTest, CompletionRemovesEveryCopyOnceSaved)
     ASSERT_EQ(service->reminders().size(), 2);
     EXPECT_TRUE(service->reminders().first().completed);
     w.backend.flush();
-    EXPECT_EQ(ids(service->reminders()), QStringList{QStringLiteral("b")});
-    EXPECT_EQ(w.backend.completed(), QStringList{QStringLiteral("list/a")});
+    EXPECT_EQ(ids(service->reminders()), QStringList {QStringLiteral("b")});
+    EXPECT_EQ(w.backend.completed(), QStringList {QStringLiteral("list/a")});
     EXPECT_TRUE(service->lastError().isEmpty());
 }
 
@@ -125,7 +130,7 @@ TEST_F(RemindersServiceTest, AddingSavesThenRefetches)
     service->add(QStringLiteral("  Buy milk "));
     w.backend.flush(); // the save
     w.backend.flush(); // the refetch
-    EXPECT_EQ(w.backend.added(), QStringList{QStringLiteral("  Buy milk ")});
+    EXPECT_EQ(w.backend.added(), QStringList {QStringLiteral("  Buy milk ")});
     ASSERT_EQ(service->reminders().size(), 1);
     EXPECT_EQ(service->reminders().first().title, QStringLiteral("  Buy milk "));
 
@@ -165,7 +170,7 @@ TEST_F(RemindersServiceTest, AccessStates)
     }
     EXPECT_EQ(w.backend.reminderFetches(), 0);
     service->requestAccess();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("Privacy_Reminders")});
+    EXPECT_EQ(opened, QStringList {QStringLiteral("Privacy_Reminders")});
 
     // Access gained: the change of the source refetches by itself.
     w.backend.setReminderAccess(CalendarAccess::fullAccess);

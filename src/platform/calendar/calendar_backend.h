@@ -26,8 +26,8 @@ public:
     // Incomplete to-dos of every list, in the source's order.
     virtual void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) = 0;
     // Marks the to-do completed and saves it.
-    virtual void completeReminder(const QString &identifier, QObject *context,
-                                  std::function<void(Result<void>)> done) = 0;
+    virtual void completeReminder(const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
+        = 0;
     // Creates a to-do with this title in the default list.
     virtual void addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done) = 0;
 

@@ -58,6 +58,12 @@ struct CalendarInfo
 
 namespace CalendarDay {
 // [start of the local day, start of the next local day): 23 or 25 hours on a clock change.
-[[nodiscard]] inline QDateTime startOf(QDate day) { return day.startOfDay(); }
-[[nodiscard]] inline QDateTime endOf(QDate day) { return day.addDays(1).startOfDay(); }
+[[nodiscard]] inline QDateTime startOf(QDate day)
+{
+    return day.startOfDay();
+}
+[[nodiscard]] inline QDateTime endOf(QDate day)
+{
+    return day.addDays(1).startOfDay();
+}
 } // namespace CalendarDay

@@ -12,15 +12,14 @@
 #include <QUuid>
 
 #include <atomic>
-#include <map>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-template <typename T>
-struct GUnref
+template <typename T> struct GUnref
 {
     void operator()(T *p) const
     {
@@ -28,8 +27,7 @@ struct GUnref
             g_object_unref(p);
     }
 };
-template <typename T>
-using GRef = std::unique_ptr<T, GUnref<T>>;
+template <typename T> using GRef = std::unique_ptr<T, GUnref<T>>;
 
 QString errorText(GError *error)
 {
@@ -66,8 +64,8 @@ struct EdsCalendarBackend::Private
     std::thread thread;
     GMainContext *context = nullptr;
     GMainLoop *loop = nullptr;
-    std::atomic<int> calendars{-1}; // enabled calendars; -1 until the first look
-    std::atomic<int> taskLists{-1};
+    std::atomic<int> calendars {-1}; // enabled calendars; -1 until the first look
+    std::atomic<int> taskLists {-1};
 
     // Server thread only.
     ESourceRegistry *registry = nullptr;
@@ -92,8 +90,7 @@ struct EdsCalendarBackend::Private
             p, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
     }
 
-    template <typename R>
-    void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
+    template <typename R> void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
     {
         QPointer<QObject> guard(receiver);
         post([job = std::move(job), guard, done = std::move(done)]() mutable {
@@ -115,7 +112,8 @@ struct EdsCalendarBackend::Private
     {
         QPointer<EdsCalendarBackend> self(q);
         QMetaObject::invokeMethod(
-            q, [self, f = std::move(f)] {
+            q,
+            [self, f = std::move(f)] {
                 if (self)
                     f(self.data());
             },
@@ -141,8 +139,10 @@ struct EdsCalendarBackend::Private
             toGui([](EdsCalendarBackend *b) { Q_EMIT b->accessChanged(); });
             return;
         }
-        for (const char *sig : {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"})
-            g_signal_connect_swapped(registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
+        for (const char *sig :
+            {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"})
+            g_signal_connect_swapped(
+                registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
         recount();
     }
 
@@ -157,7 +157,7 @@ struct EdsCalendarBackend::Private
             auto *sel = static_cast<ESourceSelectable *>(e_source_get_extension(s, extension));
             if (sel && !e_source_selectable_get_selected(sel))
                 continue;
-            Source src{QString::fromUtf8(e_source_get_uid(s)), QString::fromUtf8(e_source_get_display_name(s)), {}};
+            Source src {QString::fromUtf8(e_source_get_uid(s)), QString::fromUtf8(e_source_get_display_name(s)), {}};
             if (sel) {
                 const QString c = QString::fromUtf8(e_source_selectable_get_color(sel));
                 if (c.startsWith(QLatin1Char('#')) && c.size() >= 7)
@@ -235,7 +235,8 @@ struct EdsCalendarBackend::Private
 
     ECalClient *client(const QString &uid, ECalClientSourceType type)
     {
-        const QString key = uid + (type == E_CAL_CLIENT_SOURCE_TYPE_EVENTS ? QStringLiteral("#e") : QStringLiteral("#t"));
+        const QString key
+            = uid + (type == E_CAL_CLIENT_SOURCE_TYPE_EVENTS ? QStringLiteral("#e") : QStringLiteral("#t"));
         if (auto it = clients.find(key); it != clients.end())
             return it->second.client.get();
         GRef<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
@@ -320,8 +321,7 @@ struct EdsCalendarBackend::Private
         return cached->second->occurrences(from, to, {src.uid, src.title, src.color, ownAddresses});
     }
 
-    template <typename F>
-    bool forEachObject(ECalClient *c, const QByteArray &sexp, const Source &src, F &&f)
+    template <typename F> bool forEachObject(ECalClient *c, const QByteArray &sexp, const Source &src, F &&f)
     {
         GSList *comps = nullptr;
         GError *error = nullptr;
@@ -383,8 +383,8 @@ struct EdsCalendarBackend::Private
             return Result<void>::failure(QStringLiteral("the task list is not available"));
         ICalComponent *comp = nullptr;
         GError *error = nullptr;
-        if (!e_cal_client_get_object_sync(c, identifier.mid(slash + 1).toUtf8().constData(), nullptr, &comp, nullptr,
-                                          &error))
+        if (!e_cal_client_get_object_sync(
+                c, identifier.mid(slash + 1).toUtf8().constData(), nullptr, &comp, nullptr, &error))
             return Result<void>::failure(errorText(error));
         GRef<ICalComponent> owned(comp);
         IcalDetail::markCompleted(native(comp), QDateTime::currentDateTime());
@@ -403,8 +403,8 @@ struct EdsCalendarBackend::Private
         ECalClient *c = client(QString::fromUtf8(e_source_get_uid(list.get())), E_CAL_CLIENT_SOURCE_TYPE_TASKS);
         if (!c)
             return Result<void>::failure(QStringLiteral("the task list is not available"));
-        icalcomponent *todo = IcalDetail::newTodoComponent(QUuid::createUuid().toString(QUuid::WithoutBraces), title,
-                                                           QDateTime::currentDateTime());
+        icalcomponent *todo = IcalDetail::newTodoComponent(
+            QUuid::createUuid().toString(QUuid::WithoutBraces), title, QDateTime::currentDateTime());
         char *text = icalcomponent_as_ical_string_r(todo);
         icalcomponent_free(todo);
         GRef<ICalComponent> comp(i_cal_component_new_from_string(text));
@@ -456,8 +456,7 @@ EdsCalendarBackend::EdsCalendarBackend(Options options, QObject *parent)
         p->post([p] { p->start(); });
         g_main_loop_run(p->loop);
         // Let pending unrefs and cancelled calls finish before the context goes.
-        while (g_main_context_iteration(p->context, FALSE)) {
-        }
+        while (g_main_context_iteration(p->context, FALSE)) { }
         g_main_context_pop_thread_default(p->context);
     });
 }
@@ -511,8 +510,8 @@ void EdsCalendarBackend::fetchReminders(QObject *context, std::function<void(QLi
     d->run<QList<CalendarReminder>>([p] { return p->reminders(); }, context, std::move(done));
 }
 
-void EdsCalendarBackend::completeReminder(const QString &identifier, QObject *context,
-                                          std::function<void(Result<void>)> done)
+void EdsCalendarBackend::completeReminder(
+    const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
 {
     auto *p = d.get();
     d->run<Result<void>>([p, identifier] { return p->complete(identifier); }, context, std::move(done));

@@ -42,7 +42,8 @@ void FakeCalendarBackend::fetchEvents(QDate day, QObject *context, std::function
     // The answer is the state at call time, as a real source's snapshot would be.
     QList<CalendarEvent> events;
     for (const auto &e : m_events)
-        if (e.start < CalendarDay::endOf(day) && (e.end > CalendarDay::startOf(day) || e.start >= CalendarDay::startOf(day)))
+        if (e.start < CalendarDay::endOf(day)
+            && (e.end > CalendarDay::startOf(day) || e.start >= CalendarDay::startOf(day)))
             events.append(e);
     hold(context, [done = std::move(done), events] { done(events); });
 }
@@ -53,8 +54,8 @@ void FakeCalendarBackend::fetchReminders(QObject *context, std::function<void(QL
     hold(context, [done = std::move(done), list = m_reminders] { done(list); });
 }
 
-void FakeCalendarBackend::completeReminder(const QString &identifier, QObject *context,
-                                           std::function<void(Result<void>)> done)
+void FakeCalendarBackend::completeReminder(
+    const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
 {
     Result<void> result;
     if (!m_saveError.isEmpty()) {
@@ -73,7 +74,8 @@ void FakeCalendarBackend::addReminder(const QString &title, QObject *context, st
         result = Result<void>::failure(m_saveError);
     } else {
         m_added.append(title);
-        m_reminders.append({QStringLiteral("fake/") + QString::number(m_added.size()), title, std::nullopt, false, false});
+        m_reminders.append(
+            {QStringLiteral("fake/") + QString::number(m_added.size()), title, std::nullopt, false, false});
     }
     hold(context, [done = std::move(done), result] { done(result); });
 }

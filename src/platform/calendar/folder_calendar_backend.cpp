@@ -14,7 +14,6 @@
 
 #include <sys/stat.h>
 
-
 namespace {
 
 struct CalendarDir
@@ -30,7 +29,7 @@ struct CachedFile
     qint64 size = -1;
     qint64 modifiedNs = 0;
     std::shared_ptr<IcalFile> file; // null when the file could not be read
-    QDate day;                      // the day `events` were expanded for
+    QDate day; // the day `events` were expanded for
     QList<CalendarEvent> events;
     QString contextKey;
 };
@@ -74,7 +73,7 @@ public:
         const QDateTime from = CalendarDay::startOf(day);
         const QDateTime to = CalendarDay::endOf(day);
         for (const auto &cal : cals) {
-            const IcalFile::Context ctx{cal.id, cal.title, cal.color, m_own};
+            const IcalFile::Context ctx {cal.id, cal.title, cal.color, m_own};
             const QString ctxKey = cal.title + QLatin1Char('\x1f') + cal.color;
             for (const QString &path : files(cal)) {
                 CachedFile *cf = load(path, changed);
@@ -152,7 +151,7 @@ public:
             dir = chosen->path;
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         return write(dir + QLatin1Char('/') + uid + QStringLiteral(".ics"),
-                     IcalFile::newTodo(uid, title, QDateTime::currentDateTime()));
+            IcalFile::newTodo(uid, title, QDateTime::currentDateTime()));
     }
 
 private:
@@ -172,8 +171,8 @@ private:
         QList<CalendarDir> out;
         QDir root(m_root);
         auto describe = [&](const QString &path, const QString &id) {
-            CalendarDir c{id, path, readSmallText(path + QStringLiteral("/displayname")),
-                          colorFromFile(path + QStringLiteral("/color"))};
+            CalendarDir c {id, path, readSmallText(path + QStringLiteral("/displayname")),
+                colorFromFile(path + QStringLiteral("/color"))};
             if (c.title.isEmpty() || c.color.isEmpty()) {
                 // Single-file calendars name themselves inside.
                 for (const QString &f : files(c)) {
@@ -209,7 +208,9 @@ private:
     CachedFile *load(const QString &path, bool *changed)
     {
         // A plain stat: QFileInfo's dates convert to local time, which costs more than the stat.
-        struct stat st {};
+        struct stat st
+        {
+        };
         const bool statted = ::stat(QFile::encodeName(path).constData(), &st) == 0;
         const qint64 size = statted ? qint64(st.st_size) : -1;
         const qint64 modified = statted ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
@@ -255,7 +256,7 @@ private:
 struct FolderCalendarBackend::Private
 {
     Options options;
-    AreaWorker worker{QStringLiteral("com.halvardon.velmora.calendar")};
+    AreaWorker worker {QStringLiteral("com.halvardon.velmora.calendar")};
     std::shared_ptr<FolderScanner> scanner;
     QFileSystemWatcher *watcher = nullptr;
     QTimer *debounce = nullptr;
@@ -267,8 +268,8 @@ FolderCalendarBackend::FolderCalendarBackend(Options options, QObject *parent)
 {
     d->options = std::move(options);
     d->options.folder = QDir(d->options.folder).absolutePath();
-    d->scanner = std::make_shared<FolderScanner>(d->options.folder, d->options.ownAddresses, d->options.taskList,
-                                                 d->options.log);
+    d->scanner = std::make_shared<FolderScanner>(
+        d->options.folder, d->options.ownAddresses, d->options.taskList, d->options.log);
     d->watcher = new QFileSystemWatcher(this);
     d->debounce = new QTimer(this);
     d->debounce->setSingleShot(true);
@@ -320,7 +321,7 @@ CalendarAccess FolderCalendarBackend::eventAccess() const
 {
     const QFileInfo info(d->options.folder);
     return info.isDir() && info.isReadable() && info.isExecutable() ? CalendarAccess::fullAccess
-                                                                     : CalendarAccess::denied;
+                                                                    : CalendarAccess::denied;
 }
 
 template <typename R>
@@ -357,16 +358,15 @@ void FolderCalendarBackend::fetchEvents(QDate day, QObject *context, std::functi
 void FolderCalendarBackend::fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done)
 {
     auto scanner = d->scanner;
-    runOnWorker<QList<CalendarReminder>>([scanner] { return scanner->reminders(nullptr); }, context,
-                                         std::move(done));
+    runOnWorker<QList<CalendarReminder>>([scanner] { return scanner->reminders(nullptr); }, context, std::move(done));
 }
 
-void FolderCalendarBackend::completeReminder(const QString &identifier, QObject *context,
-                                             std::function<void(Result<void>)> done)
+void FolderCalendarBackend::completeReminder(
+    const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
 {
     auto scanner = d->scanner;
-    runOnWorker<Result<void>>([scanner, identifier] { return scanner->complete(identifier); }, context,
-                              std::move(done));
+    runOnWorker<Result<void>>(
+        [scanner, identifier] { return scanner->complete(identifier); }, context, std::move(done));
 }
 
 void FolderCalendarBackend::addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done)

@@ -22,8 +22,8 @@ public:
     struct Options
     {
         QString folder;
-        QStringList ownAddresses;  // the user's mail addresses, for "declined"
-        QString taskList;          // the subfolder new to-dos go to; empty: the first list
+        QStringList ownAddresses; // the user's mail addresses, for "declined"
+        QString taskList; // the subfolder new to-dos go to; empty: the first list
         std::function<void(const QString &)> log; // one line per bad file
     };
     explicit FolderCalendarBackend(Options options, QObject *parent = nullptr);
@@ -43,8 +43,7 @@ public:
 
 private:
     void watchFolders();
-    template <typename R>
-    void runOnWorker(std::function<R()> job, QObject *context, std::function<void(R)> done);
+    template <typename R> void runOnWorker(std::function<R()> job, QObject *context, std::function<void(R)> done);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -132,7 +132,7 @@ struct Span
 {
     When start;
     qint64 seconds = 0; // timed length
-    int days = 1;       // all-day length
+    int days = 1; // all-day length
 };
 
 // Start and length of an item; an item without an end lasts a day (all-day) or no time.
@@ -143,8 +143,8 @@ std::optional<Span> spanOf(icalcomponent *c)
     if (!s.start.valid)
         return std::nullopt;
     const bool hasEnd = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)
-                        || icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
-    When end = hasEnd ? toWhen(icalcomponent_get_dtend(c)) : When{};
+        || icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
+    When end = hasEnd ? toWhen(icalcomponent_get_dtend(c)) : When {};
     if (s.start.isDate) {
         s.days = end.valid ? qMax(1, int(s.start.date.daysTo(end.date))) : 1;
     } else if (end.valid && !end.isDate) {
@@ -202,8 +202,7 @@ CalendarEvent makeEvent(icalcomponent *c, const When &start, const Span &span, c
     return e;
 }
 
-template <typename F>
-void forEachCalendar(icalcomponent *root, F &&f)
+template <typename F> void forEachCalendar(icalcomponent *root, F &&f)
 {
     if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
         f(root);
@@ -214,8 +213,7 @@ void forEachCalendar(icalcomponent *root, F &&f)
         f(c);
 }
 
-template <typename F>
-void forEachChild(icalcomponent *root, icalcomponent_kind kind, F &&f)
+template <typename F> void forEachChild(icalcomponent *root, icalcomponent_kind kind, F &&f)
 {
     forEachCalendar(root, [&](icalcomponent *cal) {
         for (icalcomponent *c = icalcomponent_get_first_component(cal, kind); c;
@@ -308,8 +306,7 @@ struct IcalFile::Data
 
 IcalFile::IcalFile(std::unique_ptr<Data> data)
     : d(std::move(data))
-{
-}
+{ }
 
 IcalFile::~IcalFile() = default;
 
@@ -327,7 +324,7 @@ Result<std::shared_ptr<IcalFile>> IcalFile::parse(const QByteArray &text)
 QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTime &to, const Context &ctx) const
 {
     // Compared in UTC: comparing local times converts on every comparison.
-    const Window w{from.toUTC(), to.toUTC(), from.toLocalTime().date(), to.addMSecs(-1).toLocalTime().date()};
+    const Window w {from.toUTC(), to.toUTC(), from.toLocalTime().date(), to.addMSecs(-1).toLocalTime().date()};
     QList<CalendarEvent> out;
 
     // Moved or changed occurrences, by UID and the original start they replace.
@@ -367,7 +364,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
         auto consider = [&](const When &start) {
             if (!start.valid)
                 return;
-            if ((!skip.isEmpty() || !excluded.isEmpty()) && (skip.contains(start.key()) || excluded.contains(start.key())))
+            if ((!skip.isEmpty() || !excluded.isEmpty())
+                && (skip.contains(start.key()) || excluded.contains(start.key())))
                 return;
             if (!start.isDate && excludedDays.contains(start.instant.toLocalTime().date()))
                 return;
@@ -387,8 +385,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
             if (it && rule.count == 0 && !dtstart.is_date && span->start.valid && !span->start.isDate) {
                 const qint64 jumpTo = w.from.toSecsSinceEpoch() - span->seconds - 2 * 86400;
                 if (jumpTo > span->start.instant.toSecsSinceEpoch()) {
-                    const icaltimetype at = icaltime_from_timet_with_zone(time_t(jumpTo), 0,
-                                                                        const_cast<icaltimezone *>(dtstart.zone));
+                    const icaltimetype at
+                        = icaltime_from_timet_with_zone(time_t(jumpTo), 0, const_cast<icaltimezone *>(dtstart.zone));
                     if (!icalrecur_iterator_set_start(it, at)) {
                         icalrecur_iterator_free(it);
                         it = icalrecur_iterator_new(rule, dtstart);

@@ -30,8 +30,8 @@ public:
 
     // Occurrences overlapping [from, to): recurrences, exception dates and moved occurrences
     // applied; timed items in their own zones, all-day items as local dates.
-    [[nodiscard]] QList<CalendarEvent> occurrences(const QDateTime &from, const QDateTime &to,
-                                                   const Context &context) const;
+    [[nodiscard]] QList<CalendarEvent> occurrences(
+        const QDateTime &from, const QDateTime &to, const Context &context) const;
     // To-dos that are neither completed nor cancelled, in file order.
     [[nodiscard]] QList<CalendarReminder> openTodos(const QString &calendarId) const;
     [[nodiscard]] bool hasEvents() const;
@@ -42,8 +42,8 @@ public:
     [[nodiscard]] QString calendarColor() const;
 
     // The file's text with the to-do of this UID marked completed at `now`.
-    [[nodiscard]] static Result<QByteArray> completeTodo(const QByteArray &text, const QString &uid,
-                                                         const QDateTime &now);
+    [[nodiscard]] static Result<QByteArray> completeTodo(
+        const QByteArray &text, const QString &uid, const QDateTime &now);
     // The text of a new file holding one open to-do.
     [[nodiscard]] static QByteArray newTodo(const QString &uid, const QString &title, const QDateTime &now);
 
