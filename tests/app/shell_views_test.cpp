@@ -1,0 +1,216 @@
+#include "app/notch_overlay_controller.h"
+#include "app/shell_actions.h"
+#include "app/ui/expanded_view.h"
+#include "app/ui/menu_content.h"
+#include "app/ui/notch_root_view.h"
+#include "app/ui/overlay_panels.h"
+#include "app/ui/tool_glyph.h"
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "components/tool_pages.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "core/notch_state.h"
+#include "overlay_fakes.h"
+#include "platform/autostart/login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/quiet/camera_use.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShellViewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Anim::setDisabled(true);
+        settings.setShowDock(true);
+        state.setNotchSize({185, 32});
+        state.setPanelSize({950, 340});
+        state.setSimulated(true);
+    }
+    void TearDown() override { Anim::setDisabled(false); }
+
+    ManualClock clock;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings{store, login};
+    LiveActivityCenter center{clock};
+    NotchState state;
+};
+
+TEST_F(ShellViewsTest, ShellIsTheNotchWidensForAnActivityAndGrowsToThePanel)
+{
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    EXPECT_EQ(root.shellRect(), QRectF(411, 0, 185, 32));
+    center.setEntry(LiveActivityCenter::Source::media, Activity::Media{QStringLiteral("t"), QStringLiteral("a"), false});
+    center.recompute();
+    EXPECT_EQ(root.shellRect(), QRectF(343, 0, 321, 32));
+    state.setExpanded(true);
+    EXPECT_EQ(root.shellRect().size(), QSizeF(950, 340));
+    ASSERT_TRUE(root.expandedView());
+    state.setExpanded(false);
+    EXPECT_EQ(root.shellRect().width(), 321);
+    EXPECT_FALSE(root.expandedView()); // a fresh expanded view on every open
+
+    // The painted collapsed shell is black where the notch is and clear beside it.
+    center.setEntry(LiveActivityCenter::Source::media, std::nullopt);
+    center.recompute();
+    QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(img.pixelColor(503, 16), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(405, 16).alpha(), 0);
+}
+
+TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
+{
+    state.setSimulated(false);
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(img.pixelColor(503, 16).alpha(), 0);
+}
+
+TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)
+{
+    settings.setEnabled(Tab::music, false);
+    state.setTab(Tab::calc);
+    ExpandedView view(state, settings);
+    QList<Tab> rail;
+    for (ToolButton *b : view.railButtons())
+        rail << b->tab();
+    EXPECT_EQ(rail, settings.orderedEnabledTabs());
+    EXPECT_FALSE(rail.contains(Tab::music));
+    settings.setEnabled(Tab::calc, false);
+    EXPECT_EQ(state.tab(), Tab::dashboard);
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder"));
+}
+
+TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
+{
+    int built = 0;
+    ToolPages::registerPage(Tab::notes, [&](NotchState &s, QWidget *parent) {
+        ++built;
+        s.setHeaderSubtitle(QStringLiteral("3 notes"));
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("notesPage"));
+        return w;
+    });
+    state.setTab(Tab::notes);
+    ExpandedView view(state, settings);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("notesPage"));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 notes"));
+    state.setTab(Tab::tasks);
+    EXPECT_TRUE(state.headerSubtitle().isEmpty());
+    state.setTab(Tab::notes);
+    EXPECT_EQ(built, 2);
+    ToolPages::registerPage(Tab::notes, {});
+}
+
+TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
+{
+    int collapses = 0;
+    state.setCollapseAction([&] { ++collapses; });
+    int settingsShown = 0;
+    ShellActions::shared().showSettings = [&] { ++settingsShown; };
+    state.setTab(Tab::dashboard);
+    ExpandedView view(state, settings);
+    EXPECT_EQ(view.settingsButton()->toolTip(), QStringLiteral("Arrange the Dashboard"));
+    view.closeButton()->trigger();
+    view.cornerCloseButton()->trigger();
+    EXPECT_EQ(collapses, 2);
+    settings.setSettingsTab(AppSettings::SettingsTab::focus);
+    view.settingsButton()->trigger();
+    EXPECT_EQ(collapses, 3);
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::dashboard);
+    EXPECT_EQ(settingsShown, 1);
+    state.setTab(Tab::calc);
+    EXPECT_EQ(view.settingsButton()->toolTip(), QStringLiteral("Settings"));
+    ShellActions::shared().showSettings = {};
+}
+
+TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
+{
+    FakeOverlayWindows windows;
+    FakeQuietProbe probe;
+    QuietMonitor quiet(probe, clock);
+    NotchOverlayController controller(windows, settings, center, quiet, clock);
+    controller.start();
+    NotchOverlayController *current = nullptr;
+    MenuContent menu([&] { return current; });
+    QStringList titles;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open notch"), QStringLiteral("Start / pause focus timer"),
+                                   QStringLiteral("Your Wrapped…"), QStringLiteral("Email Support…"),
+                                   QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"),
+                                   QStringLiteral("Quit Velmora")}));
+    menu.item(QStringLiteral("Open notch"))->trigger(); // before launch finished: nothing
+    EXPECT_FALSE(controller.state().isExpanded());
+    current = &controller;
+    menu.item(QStringLiteral("Open notch"))->trigger();
+    EXPECT_TRUE(controller.state().isExpanded());
+    int toggles = 0;
+    ShellActions::shared().toggleFocusTimer = [&] { ++toggles; };
+    menu.item(QStringLiteral("Start / pause focus timer"))->trigger();
+    EXPECT_EQ(toggles, 1);
+    ShellActions::shared().toggleFocusTimer = {};
+    menu.item(QStringLiteral("Your Wrapped…"))->trigger(); // no recap tool in this build: nothing happens
+}
+
+TEST(DropZone, OnlyLocalFilesAreDropped)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl(QStringLiteral("https://example.org/x")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
+    EXPECT_EQ(NotchDropZonePanel::fileUrls(&mime),
+              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))}));
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
+    EXPECT_TRUE(NotchDropZonePanel::fileUrls(&link).isEmpty());
+}
+
+TEST(DemoBackdrop, PaintsTheBlueGradientWithWarmAndVioletGlows)
+{
+    QImage img(1440, 900, QImage::Format_RGB32);
+    QPainter p(&img);
+    DemoBackdropWindow::paintBackdrop(p, QRectF(0, 0, 1440, 900));
+    p.end();
+    const QColor bottom = img.pixelColor(720, 899);
+    EXPECT_GT(bottom.blue(), bottom.red() + 60);
+    const QColor warm = img.pixelColor(259, 0); // the orange glow near the top left
+    EXPECT_GT(warm.red(), img.pixelColor(720, 0).red());
+}
+
+TEST(CameraUse, FindsAVideoDeviceHeldByAnotherProcessOnly)
+{
+    const QString dev = testenv::freshDir(QStringLiteral("dev"));
+    const QString proc = testenv::freshDir(QStringLiteral("proc"));
+    EXPECT_FALSE(CameraUse::heldByAnotherProcess(dev, proc, 1)); // no video device at all
+    testenv::writeFile(dev + QStringLiteral("/video0"), "");
+    testenv::writeFile(proc + QStringLiteral("/200/fd/.keep"), "");
+    QFile::link(QStringLiteral("/dev/null"), proc + QStringLiteral("/200/fd/0"));
+    EXPECT_FALSE(CameraUse::heldByAnotherProcess(dev, proc, 1));
+    QFile::link(dev + QStringLiteral("/video0"), proc + QStringLiteral("/200/fd/7"));
+    EXPECT_TRUE(CameraUse::heldByAnotherProcess(dev, proc, 1));
+    EXPECT_FALSE(CameraUse::heldByAnotherProcess(dev, proc, 200)); // our own process
+}
+
+} // namespace
