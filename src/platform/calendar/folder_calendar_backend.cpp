@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -22,6 +24,7 @@ struct CalendarDir
     QString path;
     QString title;
     QString color;
+    QStringList files; // absolute paths of its .ics files, in name order
 };
 
 struct CachedFile
@@ -172,7 +175,7 @@ private:
         QDir root(m_root);
         auto describe = [&](const QString &path, const QString &id) {
             CalendarDir c {id, path, readSmallText(path + QStringLiteral("/displayname")),
-                colorFromFile(path + QStringLiteral("/color"))};
+                colorFromFile(path + QStringLiteral("/color")), listFiles(path)};
             if (c.title.isEmpty() || c.color.isEmpty()) {
                 // Single-file calendars name themselves inside.
                 for (const QString &f : files(c)) {
@@ -196,14 +199,21 @@ private:
         return out;
     }
 
-    QStringList files(const CalendarDir &cal)
+    static QStringList listFiles(const QString &path)
     {
-        QDir dir(cal.path);
+        QDir dir(path);
+        // Unsorted listing plus a plain sort: QDir's name sort is far slower on thousands of files.
+        QStringList names = dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Unsorted);
+        std::sort(names.begin(), names.end());
         QStringList out;
-        for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
-            out.append(dir.absoluteFilePath(name));
+        out.reserve(names.size());
+        const QString prefix = dir.absolutePath() + QLatin1Char('/');
+        for (const QString &name : std::as_const(names))
+            out.append(prefix + name);
         return out;
     }
+
+    static const QStringList &files(const CalendarDir &cal) { return cal.files; }
 
     CachedFile *load(const QString &path, bool *changed)
     {
