@@ -1,5 +1,6 @@
 #include "today/ui/notes_view.h"
 
+#include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/clock/manual_clock.h"
@@ -141,12 +142,12 @@ TEST_F(NotesPageTest, DeleteNeedsASecondPressWithinThreeSeconds)
     clock.advance(1000);
     store.newNote(QStringLiteral("newer"));
     show();
-    ChipButton *button = view->deleteButton();
+    ::ChipButton *button = view->deleteButton();
     button->trigger();
-    EXPECT_EQ(button->text(), QStringLiteral("Delete this note?"));
+    EXPECT_EQ(button->label().text, QStringLiteral("Delete this note?"));
     EXPECT_TRUE(button->isSelected());
     clock.advance(3000);
-    EXPECT_EQ(button->text(), QStringLiteral("Delete"));
+    EXPECT_EQ(button->label().text, QStringLiteral("Delete"));
     EXPECT_EQ(store.notes().size(), 2);
 
     button->trigger();

@@ -1,6 +1,7 @@
 #include "today/ui/reminders_view.h"
 
 #include "calendar_test_support.h"
+#include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "today/reminders_service.h"
@@ -63,7 +64,7 @@ TEST_F(RemindersPageTest, AccessPrompts)
     show();
     ASSERT_NE(view->prompt(), nullptr);
     EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
-    EXPECT_EQ(view->prompt()->button()->text(), QStringLiteral("Allow Reminders access"));
+    EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Allow Reminders access"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
     for (const CalendarAccess access :
         {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
@@ -71,7 +72,7 @@ TEST_F(RemindersPageTest, AccessPrompts)
         service.refreshIfAuthorized();
         ASSERT_NE(view->prompt(), nullptr);
         EXPECT_EQ(view->prompt()->text(), QStringLiteral("Reminders access is turned off for Velmora."));
-        EXPECT_EQ(view->prompt()->button()->text(), QStringLiteral("Open Privacy Settings"));
+        EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Open Privacy Settings"));
     }
 }
 

@@ -1,11 +1,21 @@
 #include "page_shots.h"
 
+#include "components/animation.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
+
+namespace {
+// The pages' tests and pictures see every value at its target, not midway through a spring.
+const bool g_still = [] {
+    Anim::setDisabled(true);
+    return true;
+}();
+} // namespace
 
 QString savePageShot(QWidget *page, const QString &name)
 {

@@ -1,5 +1,6 @@
 #include "today/ui/tasks_view.h"
 
+#include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/clock/manual_clock.h"

@@ -1,6 +1,7 @@
 #include "today/ui/today_view.h"
 
 #include "calendar_test_support.h"
+#include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "today/calendar_service.h"
@@ -78,7 +79,7 @@ TEST_F(TodayPageTest, AccessPrompts)
         w.backend.flush();
         ASSERT_NE(view->prompt(), nullptr) << int(c.access);
         EXPECT_EQ(view->prompt()->text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(view->prompt()->button()->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(view->prompt()->button()->label().text, QString::fromUtf8(c.button));
         EXPECT_TRUE(state.headerSubtitle().endsWith(QStringLiteral(" · nothing more today")));
     }
     w.backend.setEventAccess(CalendarAccess::fullAccess);

@@ -1,5 +1,6 @@
 #include "today/ui/notes_view.h"
 
+#include "components/buttons.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
@@ -111,9 +112,9 @@ protected:
 
 NoteRow::NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget *parent)
     : RowFrame(parent)
-    , m_title(new TextLine(rowTitle(), color(NotchPalette::label)))
-    , m_when(new TextLine(caption(), color(NotchPalette::secondaryLabel)))
-    , m_preview(new TextLine(caption(), color(NotchPalette::tertiaryLabel)))
+    , m_title(new TodayKit::TextLine(rowTitle(), color(NotchPalette::label)))
+    , m_when(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_preview(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
     setSeparator(false);
@@ -174,16 +175,22 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     : QWidget(parent)
     , m_store(store)
     , m_clock(clock)
-    , m_header(state, this)
+    , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_list(new RowList(2))
     , m_editorBox(new EditorBox)
     , m_editor(new QPlainTextEdit(m_editorBox))
     , m_placeholder(new Placeholder(m_editorBox))
-    , m_counts(new TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_counts(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
     , m_saved(new QWidget)
-    , m_savedText(new TextLine(caption(), color(NotchPalette::tertiaryLabel)))
-    , m_delete(new ChipButton(QStringLiteral("Delete"), ChipButton::Kind::chip))
-    , m_newNote(new ChipButton(QStringLiteral("New note"), ChipButton::Kind::prominent, this))
+    , m_savedText(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
+    , m_delete(new ChipButton(ButtonLabel {QStringLiteral("Delete"), QString()}, false, [this] { pressDelete(); }))
+    , m_newNote(new ProminentChip(
+          ButtonLabel {QStringLiteral("New note"), QStringLiteral("square.and.pencil")},
+          [this] {
+              m_store.newNote(QString());
+              m_editor->setFocus(Qt::OtherFocusReason);
+          },
+          this))
     , m_savedTick(clock.createTimer(this))
     , m_confirmReset(clock.createTimer(this))
 {
@@ -236,14 +243,8 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     layout->addWidget(new HairlineV);
     layout->addLayout(editorColumn, 1);
 
-    m_newNote->setSymbol(QStringLiteral("square.and.pencil"));
     m_newNote->hide();
-    m_newNote->setAction([this] {
-        m_store.newNote(QString());
-        m_editor->setFocus(Qt::OtherFocusReason);
-    });
-    m_header.setActions(m_newNote);
-    m_delete->setAction([this] { pressDelete(); });
+    m_header->setActions(m_newNote);
 
     m_savedTick->setSingleShot(false);
     m_savedTick->setInterval(kSavedTickMs);
@@ -358,7 +359,7 @@ void NotesView::syncList()
         }
         m_list->setRows(fresh);
     }
-    m_header.setSubtitle(subtitle(m_store));
+    m_header->setSubtitle(subtitle(m_store));
 }
 
 void NotesView::syncEditor()
@@ -380,7 +381,8 @@ void NotesView::syncFooter()
     if (saved)
         m_savedText->setText(savedText(*saved, m_clock.now()));
     m_delete->setVisible(m_store.selectedId().has_value());
-    m_delete->setText(m_confirmingDelete ? QStringLiteral("Delete this note?") : QStringLiteral("Delete"));
+    m_delete->setLabel(
+        {m_confirmingDelete ? QStringLiteral("Delete this note?") : QStringLiteral("Delete"), QString()});
     m_delete->setSelected(m_confirmingDelete);
 }
 
@@ -415,7 +417,6 @@ void NotesView::showEvent(QShowEvent *event)
     syncList();
     syncEditor();
     syncFooter();
-    m_header.shown();
     m_savedTick->start();
     m_editor->setFocus(Qt::OtherFocusReason);
 }
@@ -431,7 +432,6 @@ void NotesView::leave()
 {
     m_shown = false;
     m_savedTick->stop();
-    m_header.hidden();
     m_store.pruneBlanks();
     m_store.saveNow();
 }

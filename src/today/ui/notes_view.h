@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/labels.h"
 #include "today/notes_store.h"
 #include "today/ui/page_kit.h"
 
@@ -7,7 +8,9 @@
 #include <QWidget>
 
 class Clock;
+class ChipButton;
 class ClockTimer;
+class ProminentChip;
 class NotchState;
 
 // One note in the list: title, when it was edited, preview, and a trash button under the pointer.
@@ -54,8 +57,8 @@ public:
     [[nodiscard]] bool placeholderVisible() const;
     [[nodiscard]] QString countsLine() const;
     [[nodiscard]] QString savedLine() const; // empty while hidden
-    [[nodiscard]] TodayKit::ChipButton *deleteButton() const { return m_delete; }
-    [[nodiscard]] TodayKit::ChipButton *newNoteButton() const { return m_newNote; }
+    [[nodiscard]] ChipButton *deleteButton() const { return m_delete; }
+    [[nodiscard]] ProminentChip *newNoteButton() const { return m_newNote; }
     [[nodiscard]] QList<NoteRow *> rows() const;
     [[nodiscard]] bool isConfirmingDelete() const { return m_confirmingDelete; }
 
@@ -73,7 +76,7 @@ private:
 
     NotesStore &m_store;
     Clock &m_clock;
-    TodayKit::PageHeader m_header;
+    PanelHeaderBinding *m_header; // owned by the view
     TodayKit::RowList *m_list;
     QWidget *m_editorBox;
     QPlainTextEdit *m_editor;
@@ -81,8 +84,8 @@ private:
     TodayKit::TextLine *m_counts;
     QWidget *m_saved;
     TodayKit::TextLine *m_savedText;
-    TodayKit::ChipButton *m_delete;
-    TodayKit::ChipButton *m_newNote;
+    ChipButton *m_delete;
+    ProminentChip *m_newNote;
     ClockTimer *m_savedTick;
     ClockTimer *m_confirmReset;
     bool m_confirmingDelete = false;

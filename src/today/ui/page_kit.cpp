@@ -1,14 +1,13 @@
 #include "today/ui/page_kit.h"
 
+#include "components/buttons.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
-#include "core/notch_state.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -294,59 +293,38 @@ void SymbolButton::paintEvent(QPaintEvent *)
     paintSymbol(p, m_symbol, r.translated(QRectF(rect()).center() - r.center()), c);
 }
 
-// --- ChipButton ------------------------------------------------------------------------------
+// --- JoinButton ------------------------------------------------------------------------------
 
-ChipButton::ChipButton(QString text, Kind kind, QWidget *parent)
+namespace {
+QFont joinFont()
+{
+    return themeFont(11, QFont::DemiBold);
+}
+} // namespace
+
+JoinButton::JoinButton(QString text, QWidget *parent)
     : Pressable(parent)
     , m_text(std::move(text))
-    , m_kind(kind)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ChipButton::setText(const QString &text)
+void JoinButton::setProminent(bool prominent)
 {
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void ChipButton::setSymbol(const QString &symbol)
-{
-    m_symbol = symbol;
-    updateGeometry();
-    update();
-}
-
-void ChipButton::setSelected(bool selected)
-{
-    m_selected = selected;
-    update();
-}
-
-void ChipButton::setProminent(bool prominent)
-{
+    if (m_prominent == prominent)
+        return;
     m_prominent = prominent;
     update();
 }
 
-QFont ChipButton::labelFont() const
+QSize JoinButton::sizeHint() const
 {
-    return m_kind == Kind::join ? themeFont(11, QFont::DemiBold) : themeFont(12, QFont::DemiBold);
+    const QFontMetricsF fm(joinFont());
+    const double width = fm.horizontalAdvance(m_text) + fm.height() + 5 + 2 * 10;
+    return QSize(int(std::ceil(width)), int(std::ceil(fm.height() + 2 * 5)));
 }
 
-QSize ChipButton::sizeHint() const
-{
-    const QFontMetricsF fm(labelFont());
-    const double horizontal = m_kind == Kind::join ? 10 : 12;
-    const double vertical = m_kind == Kind::join ? 5 : 6;
-    double width = fm.horizontalAdvance(m_text) + 2 * horizontal;
-    if (!m_symbol.isEmpty())
-        width += fm.height() + 5;
-    return QSize(int(std::ceil(width)), int(std::ceil(fm.height() + 2 * vertical)));
-}
-
-void ChipButton::paintEvent(QPaintEvent *)
+void JoinButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -355,34 +333,17 @@ void ChipButton::paintEvent(QPaintEvent *)
         const QPointF c = r.center();
         r = QRectF(c.x() - r.width() * 0.48, c.y() - r.height() * 0.48, r.width() * 0.96, r.height() * 0.96);
     }
-    QColor fill, text;
-    switch (m_kind) {
-    case Kind::chip:
-        fill = (m_selected || isOver()) ? color(NotchPalette::label, 0.18) : color(NotchPalette::label, 0.08);
-        text = m_selected ? color(NotchPalette::label) : color(NotchPalette::label, 0.85);
-        if (m_selected)
-            fill = color(NotchPalette::negative, 0.28);
-        break;
-    case Kind::prominent:
-        fill = color(NotchPalette::accent, isOver() ? 1.0 : 0.9);
-        text = QColor(Qt::black);
-        break;
-    case Kind::join:
-        fill = m_prominent ? QColor(Qt::white) : color(NotchPalette::surfaceStrong);
-        text = m_prominent ? QColor(Qt::black) : color(NotchPalette::label);
-        break;
-    }
+    const QColor fill = m_prominent ? QColor(Qt::white) : color(NotchPalette::surfaceStrong);
+    const QColor text = m_prominent ? QColor(Qt::black) : color(NotchPalette::label);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const QFontMetricsF fm(labelFont());
-    double x = r.left() + (m_kind == Kind::join ? 10 : 12);
-    if (!m_symbol.isEmpty()) {
-        const double s = fm.height() * 0.9;
-        paintSymbol(p, m_symbol, QRectF(x, r.center().y() - s / 2, s, s), text);
-        x += fm.height() + 5;
-    }
-    p.setFont(labelFont());
+    const QFontMetricsF fm(joinFont());
+    double x = r.left() + 10;
+    const double s = fm.height() * 0.9;
+    paintSymbol(p, QStringLiteral("video.fill"), QRectF(x, r.center().y() - s / 2, s, s), text);
+    x += fm.height() + 5;
+    p.setFont(joinFont());
     p.setPen(text);
     p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
@@ -436,9 +397,8 @@ PermissionPrompt::PermissionPrompt(
     : QWidget(parent)
     , m_symbol(std::move(symbol))
     , m_text(std::move(text))
-    , m_button(new ChipButton(button, ChipButton::Kind::prominent, this))
+    , m_button(new ProminentChip(ButtonLabel {button, QString()}, std::move(action), this))
 {
-    m_button->setAction(std::move(action));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(3);
@@ -456,96 +416,6 @@ void PermissionPrompt::paintEvent(QPaintEvent *)
     p.setFont(body());
     p.setPen(color(NotchPalette::secondaryLabel));
     p.drawText(QRectF(0, y + icon + 10, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_text);
-}
-
-// --- QuickAddField ---------------------------------------------------------------------------
-
-QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent)
-    : QWidget(parent)
-    , m_edit(new QLineEdit(this))
-{
-    m_edit->setPlaceholderText(placeholder);
-    m_edit->setFrame(false);
-    m_edit->setFont(body());
-    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, color(NotchPalette::label));
-    pal.setColor(QPalette::PlaceholderText, color(NotchPalette::tertiaryLabel));
-    pal.setColor(QPalette::Highlight, color(NotchPalette::accent, 0.5));
-    m_edit->setPalette(pal);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(34, 4, 12, 4);
-    layout->addWidget(m_edit);
-    setFixedHeight(34);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        const QString trimmed = m_edit->text().trimmed();
-        if (trimmed.isEmpty())
-            return;
-        m_edit->clear();
-        emit submitted(trimmed);
-    });
-}
-
-void QuickAddField::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color(NotchPalette::field));
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
-    paintSymbol(
-        p, QStringLiteral("plus.circle.fill"), QRectF(11, height() / 2.0 - 8, 16, 16), color(NotchPalette::accent));
-}
-
-void QuickAddField::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_edit->setFocus(Qt::OtherFocusReason);
-}
-
-// --- HairlineV, ThinBar ----------------------------------------------------------------------
-
-HairlineV::HairlineV(QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedWidth(1);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-}
-
-void HairlineV::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(QRect(0, 4, 1, height() - 8), color(NotchPalette::divider));
-}
-
-ThinBar::ThinBar(QColor color, int height, QWidget *parent)
-    : QWidget(parent)
-    , m_color(std::move(color))
-{
-    setFixedHeight(height);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void ThinBar::setProgress(double progress)
-{
-    m_progress = std::clamp(progress, 0.0, 1.0);
-    update();
-}
-
-void ThinBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const double radius = height() / 2.0;
-    p.setBrush(color(NotchPalette::label, 0.1));
-    p.drawRoundedRect(QRectF(rect()), radius, radius);
-    if (m_progress > 0) {
-        p.setBrush(m_color);
-        p.drawRoundedRect(QRectF(0, 0, std::max(double(height()), width() * m_progress), height()), radius, radius);
-    }
 }
 
 // --- RowFrame --------------------------------------------------------------------------------
@@ -757,48 +627,6 @@ void TextLine::paintEvent(QPaintEvent *)
         p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }
-}
-
-// --- PageHeader ------------------------------------------------------------------------------
-
-PageHeader::PageHeader(NotchState &state, QWidget *page)
-    : m_state(state)
-    , m_page(page)
-{ }
-
-PageHeader::~PageHeader()
-{
-    if (m_actions && m_actions->parent() != m_page)
-        delete m_actions.data();
-}
-
-void PageHeader::setActions(QWidget *actions)
-{
-    m_actions = actions;
-    if (m_shown)
-        m_state.setHeaderActions(actions);
-}
-
-void PageHeader::setSubtitle(const QString &subtitle)
-{
-    if (m_subtitle == subtitle)
-        return;
-    m_subtitle = subtitle;
-    if (m_shown)
-        m_state.setHeaderSubtitle(subtitle);
-}
-
-void PageHeader::shown()
-{
-    m_shown = true;
-    m_state.setHeaderSubtitle(m_subtitle);
-    if (m_actions)
-        m_state.setHeaderActions(m_actions);
-}
-
-void PageHeader::hidden()
-{
-    m_shown = false;
 }
 
 } // namespace TodayKit

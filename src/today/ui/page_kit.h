@@ -12,8 +12,7 @@
 
 #include <functional>
 
-class NotchState;
-class QLineEdit;
+class ProminentChip;
 class QVBoxLayout;
 
 // The painted pieces the Today pages share: theme roles, symbols and a few small widgets.
@@ -76,19 +75,14 @@ private:
     QColor m_color;
 };
 
-// Capsule text button: a chip (highlighted when selected or hovered), an emphasised chip, or
-// the join button (white when prominent).
-class ChipButton final : public Pressable
+// The join button of an event row: the service name beside a camera, on a capsule that turns
+// white when the meeting starts soon.
+class JoinButton final : public Pressable
 {
     Q_OBJECT
 public:
-    enum class Kind { chip, prominent, join };
-    ChipButton(QString text, Kind kind, QWidget *parent = nullptr);
-    void setText(const QString &text);
+    explicit JoinButton(QString text, QWidget *parent = nullptr);
     [[nodiscard]] const QString &text() const { return m_text; }
-    void setSymbol(const QString &symbol);
-    void setSelected(bool selected);
-    [[nodiscard]] bool isSelected() const { return m_selected; }
     void setProminent(bool prominent);
     [[nodiscard]] bool isProminent() const { return m_prominent; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -97,11 +91,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    [[nodiscard]] QFont labelFont() const;
     QString m_text;
-    QString m_symbol;
-    Kind m_kind;
-    bool m_selected = false;
     bool m_prominent = false;
 };
 
@@ -130,60 +120,14 @@ public:
     PermissionPrompt(
         QString symbol, QString text, const QString &button, std::function<void()> action, QWidget *parent = nullptr);
     [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] ChipButton *button() const { return m_button; }
+    [[nodiscard]] ProminentChip *button() const { return m_button; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_symbol, m_text;
-    ChipButton *m_button;
-};
-
-// One-line field that hands over its trimmed text on Return and then empties itself; blank
-// text stays where it is.
-class QuickAddField final : public QWidget
-{
-    Q_OBJECT
-public:
-    QuickAddField(const QString &placeholder, QWidget *parent = nullptr);
-    [[nodiscard]] QLineEdit *lineEdit() const { return m_edit; }
-
-signals:
-    void submitted(const QString &text);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QLineEdit *m_edit;
-};
-
-// 1-point vertical divider inset 4 points above and below.
-class HairlineV final : public QWidget
-{
-public:
-    explicit HairlineV(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// Thin capsule bar filled to a fraction.
-class ThinBar final : public QWidget
-{
-public:
-    ThinBar(QColor color, int height, QWidget *parent = nullptr);
-    void setProgress(double progress);
-    [[nodiscard]] double progress() const { return m_progress; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-    double m_progress = 0;
+    ProminentChip *m_button;
 };
 
 // Background of a list row: hover and highlight fills and a separator line.
@@ -261,26 +205,6 @@ private:
     QString m_text;
     bool m_strike = false;
     int m_maxLines = 1;
-};
-
-// The panel header of a page: its subtitle (kept current while shown) and its action buttons.
-class PageHeader final
-{
-public:
-    PageHeader(NotchState &state, QWidget *page);
-    ~PageHeader();
-    void setActions(QWidget *actions);
-    void setSubtitle(const QString &subtitle);
-    [[nodiscard]] const QString &subtitle() const { return m_subtitle; }
-    void shown();
-    void hidden();
-
-private:
-    NotchState &m_state;
-    QWidget *m_page;
-    QPointer<QWidget> m_actions;
-    QString m_subtitle;
-    bool m_shown = false;
 };
 
 } // namespace TodayKit

@@ -1,5 +1,6 @@
 #include "today/ui/reminders_view.h"
 
+#include "components/buttons.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
 #include "today/reminders_service.h"
@@ -41,11 +42,11 @@ QString abbreviatedDate(const QDate &date)
 class StatLine final : public QWidget
 {
 public:
-    StatLine(QString label, QColor dot, TextLine *count, QWidget *parent = nullptr)
+    StatLine(QString label, QColor dot, TodayKit::TextLine *count, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_dot(std::move(dot))
     {
-        auto *name = new TextLine(body(), color(NotchPalette::secondaryLabel));
+        auto *name = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
         name->setText(std::move(label));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(18, 0, 0, 0);
@@ -81,9 +82,9 @@ ReminderRow::ReminderRow(
     : RowFrame(parent)
     , m_reminder(reminder)
     , m_tick(new SymbolButton(QStringLiteral("circle"), 18, color(NotchPalette::secondaryLabel)))
-    , m_due(new TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_due(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
 {
-    auto *title = new TextLine(rowTitle(), color(NotchPalette::label));
+    auto *title = new TodayKit::TextLine(rowTitle(), color(NotchPalette::label));
     title->setText(reminder.title.value_or(QStringLiteral("Untitled")));
     const auto due = dueText(reminder, now);
     m_due->setVisible(due.has_value());
@@ -127,21 +128,23 @@ RemindersView::RemindersView(
     : QWidget(parent)
     , m_service(service)
     , m_clock(clock)
-    , m_header(state, this)
+    , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(
-          new PermissionPrompt(QStringLiteral("bell"), QStringLiteral("Tick off Apple Reminders from the notch."),
-              QStringLiteral("Allow Reminders access"), [this] { m_service.requestAccess(); }))
-    , m_offPrompt(new PermissionPrompt(QStringLiteral("bell.slash"),
+    , m_askPrompt(new TodayKit::PermissionPrompt(QStringLiteral("bell"),
+          QStringLiteral("Tick off Apple Reminders from the notch."), QStringLiteral("Allow Reminders access"),
+          [this] { m_service.requestAccess(); }))
+    , m_offPrompt(new TodayKit::PermissionPrompt(QStringLiteral("bell.slash"),
           QStringLiteral("Reminders access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
           [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Reminders")); }))
     , m_content(new QWidget)
-    , m_add(new QuickAddField(QStringLiteral("New reminder, press Return")))
-    , m_error(new TextLine(caption(), color(NotchPalette::negative)))
-    , m_empty(new EmptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
+    , m_add(new QuickAddField(
+          QStringLiteral("New reminder, press Return"), [this](const QString &text) { m_service.add(text); }))
+    , m_error(new TodayKit::TextLine(caption(), color(NotchPalette::negative)))
+    , m_empty(new TodayKit::EmptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
           QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
-    , m_open(new ChipButton(QStringLiteral("Open Reminders"), ChipButton::Kind::chip))
+    , m_open(new ChipButton(ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false,
+          openApp ? std::move(openApp) : OpenApp([] { openTaskApplication(); })))
     , m_midnight(clock.createTimer(this))
 {
     auto *column = new QVBoxLayout;
@@ -166,13 +169,12 @@ RemindersView::RemindersView(
         {"Later or no date", NotchPalette::secondaryLabel}};
     for (const auto &stat : stats) {
         QFont countFont = themeFont(15, QFont::DemiBold);
-        auto *count = new TextLine(countFont, color(NotchPalette::label));
+        auto *count = new TodayKit::TextLine(countFont, color(NotchPalette::label));
         m_stats.append(count);
         summary->addWidget(new StatLine(QString::fromLatin1(stat.label), color(stat.dot), count));
     }
     summary->addStretch(1);
     summary->addWidget(m_open, 0, Qt::AlignLeft);
-    m_open->setAction(openApp ? std::move(openApp) : OpenApp([] { openTaskApplication(); }));
 
     auto *content = new QHBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +187,6 @@ RemindersView::RemindersView(
     m_stack->addWidget(m_offPrompt);
     m_stack->addWidget(m_content);
 
-    connect(m_add, &QuickAddField::submitted, this, [this](const QString &text) { m_service.add(text); });
     connect(&m_service, &RemindersService::remindersChanged, this, &RemindersView::rebuild);
     connect(&m_service, &RemindersService::statusChanged, this, &RemindersView::rebuild);
     connect(&m_service, &RemindersService::errorChanged, this, &RemindersView::rebuild);
@@ -240,10 +241,10 @@ bool RemindersView::openTaskApplication()
     return false;
 }
 
-PermissionPrompt *RemindersView::prompt() const
+TodayKit::PermissionPrompt *RemindersView::prompt() const
 {
     QWidget *current = m_stack->currentWidget();
-    return current == m_content ? nullptr : static_cast<PermissionPrompt *>(current);
+    return current == m_content ? nullptr : static_cast<TodayKit::PermissionPrompt *>(current);
 }
 
 QList<ReminderRow *> RemindersView::rows() const
@@ -258,7 +259,7 @@ QList<ReminderRow *> RemindersView::rows() const
 QList<int> RemindersView::statValues() const
 {
     QList<int> out;
-    for (TextLine *line : m_stats)
+    for (TodayKit::TextLine *line : m_stats)
         out.append(line->text().toInt());
     return out;
 }
@@ -289,7 +290,7 @@ void RemindersView::rebuild()
     m_stats.at(2)->setText(QString::number(c.later));
     m_error->setText(m_service.lastError());
     m_error->setVisible(!m_service.lastError().isEmpty());
-    m_header.setSubtitle(subtitle(status, reminders, now));
+    m_header->setSubtitle(subtitle(status, reminders, now));
 }
 
 void RemindersView::scheduleMidnight()
@@ -303,14 +304,12 @@ void RemindersView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     rebuild();
-    m_header.shown();
     scheduleMidnight();
 }
 
 void RemindersView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_header.hidden();
     m_midnight->stop();
     // A failure note belongs to the visit that saw it.
     m_service.clearError();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/labels.h"
 #include "platform/calendar/calendar_types.h"
 #include "today/ui/page_kit.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class Clock;
+class ChipButton;
 class ClockTimer;
 class NotchState;
 class QStackedLayout;
@@ -60,12 +62,12 @@ public:
     static bool openTaskApplication();
 
     [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
-    [[nodiscard]] TodayKit::QuickAddField *addField() const { return m_add; }
+    [[nodiscard]] QuickAddField *addField() const { return m_add; }
     [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<ReminderRow *> rows() const;
     [[nodiscard]] QList<int> statValues() const;
     [[nodiscard]] QString errorText() const;
-    [[nodiscard]] TodayKit::ChipButton *openButton() const { return m_open; }
+    [[nodiscard]] ChipButton *openButton() const { return m_open; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,16 +79,16 @@ private:
 
     RemindersService &m_service;
     Clock &m_clock;
-    TodayKit::PageHeader m_header;
+    PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;
     TodayKit::PermissionPrompt *m_askPrompt;
     TodayKit::PermissionPrompt *m_offPrompt;
     QWidget *m_content;
-    TodayKit::QuickAddField *m_add;
+    QuickAddField *m_add;
     TodayKit::TextLine *m_error;
     TodayKit::EmptyState *m_empty;
     TodayKit::RowList *m_list;
     QList<TodayKit::TextLine *> m_stats;
-    TodayKit::ChipButton *m_open;
+    ChipButton *m_open;
     ClockTimer *m_midnight;
 };

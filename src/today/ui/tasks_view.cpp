@@ -1,5 +1,7 @@
 #include "today/ui/tasks_view.h"
 
+#include "components/buttons.h"
+#include "components/gauges.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
@@ -18,7 +20,8 @@ TaskRow::TaskRow(TaskStore &store, TodoItem item, QWidget *parent)
     , m_item(std::move(item))
     , m_check(new SymbolButton(m_item.isDone ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 18,
           m_item.isDone ? color(NotchPalette::positive) : color(NotchPalette::secondaryLabel)))
-    , m_title(new TextLine(rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
+    , m_title(new TodayKit::TextLine(
+          rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
     m_title->setText(m_item.title);
@@ -39,15 +42,16 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     : QWidget(parent)
     , m_store(store)
     , m_clock(clock)
-    , m_header(state, this)
-    , m_add(new QuickAddField(QStringLiteral("Add a task, press Return")))
-    , m_empty(new EmptyState(QStringLiteral("checkmark.circle"), QString(), QString()))
+    , m_header(new PanelHeaderBinding(this, state, std::nullopt))
+    , m_add(new QuickAddField(
+          QStringLiteral("Add a task, press Return"), [this](const QString &text) { m_store.add(text); }))
+    , m_empty(new TodayKit::EmptyState(QStringLiteral("checkmark.circle"), QString(), QString()))
     , m_openList(new RowList)
-    , m_openCount(new TextLine(themeFont(30, QFont::Bold), color(NotchPalette::label)))
-    , m_bar(new ThinBar(color(NotchPalette::positive), 6))
-    , m_doneLine(new TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_openCount(new TodayKit::TextLine(themeFont(30, QFont::Bold), color(NotchPalette::label)))
+    , m_bar(new ThinBar(0, color(NotchPalette::positive), 6))
+    , m_doneLine(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
     , m_doneHeader(new QWidget)
-    , m_clear(new ChipButton(QStringLiteral("Clear"), ChipButton::Kind::chip))
+    , m_clear(new ChipButton(ButtonLabel {QStringLiteral("Clear"), QString()}, false, [this] { m_store.clearDone(); }))
     , m_doneList(new RowList)
     , m_midnight(clock.createTimer(this))
 {
@@ -60,7 +64,7 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
 
     auto *countRow = new QHBoxLayout;
     countRow->setSpacing(6);
-    auto *openWord = new TextLine(body(), color(NotchPalette::secondaryLabel));
+    auto *openWord = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
     openWord->setText(QStringLiteral("open"));
     countRow->addWidget(m_openCount, 0, Qt::AlignBaseline);
     countRow->addWidget(openWord, 0, Qt::AlignBottom);
@@ -68,12 +72,9 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
 
     auto *doneHeaderLayout = new QHBoxLayout(m_doneHeader);
     doneHeaderLayout->setContentsMargins(0, 6, 0, 0);
-    auto *eyebrowLabel = new TextLine(eyebrow(), color(NotchPalette::tertiaryLabel));
-    eyebrowLabel->setText(QStringLiteral("DONE"));
-    doneHeaderLayout->addWidget(eyebrowLabel);
+    doneHeaderLayout->addWidget(new Eyebrow(QStringLiteral("Done")));
     doneHeaderLayout->addStretch(1);
     doneHeaderLayout->addWidget(m_clear);
-    m_clear->setAction([this] { m_store.clearDone(); });
 
     auto *summaryBox = new QWidget;
     summaryBox->setFixedWidth(250 + 20);
@@ -94,7 +95,6 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     layout->addWidget(new HairlineV);
     layout->addWidget(summaryBox);
 
-    connect(m_add, &QuickAddField::submitted, this, [this](const QString &text) { m_store.add(text); });
     connect(&m_store, &TaskStore::itemsChanged, this, &TasksView::rebuild);
     // "done today" turns over at midnight.
     m_midnight->setSingleShot(true);
@@ -156,7 +156,7 @@ QString TasksView::doneLineText() const
 
 double TasksView::progress() const
 {
-    return m_bar->progress();
+    return m_progress;
 }
 
 bool TasksView::doneSectionVisible() const
@@ -185,7 +185,8 @@ void TasksView::rebuild()
     m_openList->setRows(openRows);
 
     m_openCount->setText(QString::number(open.size()));
-    m_bar->setProgress(all == 0 ? 0.0 : double(done.size()) / double(all));
+    m_progress = all == 0 ? 0.0 : double(done.size()) / double(all);
+    m_bar->setProgress(m_progress);
     m_doneLine->setText(QStringLiteral("%1 of %2 done").arg(done.size()).arg(all));
     m_doneHeader->setVisible(!done.isEmpty());
     m_doneList->setVisible(!done.isEmpty());
@@ -194,7 +195,7 @@ void TasksView::rebuild()
         doneRows.append(new TaskRow(m_store, done.at(i)));
     m_doneList->setRows(doneRows);
 
-    m_header.setSubtitle(subtitle(m_store, m_clock.now()));
+    m_header->setSubtitle(subtitle(m_store, m_clock.now()));
 }
 
 void TasksView::scheduleMidnight()
@@ -208,13 +209,11 @@ void TasksView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     rebuild();
-    m_header.shown();
     scheduleMidnight();
 }
 
 void TasksView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_header.hidden();
     m_midnight->stop();
 }

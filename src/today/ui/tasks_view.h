@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/labels.h"
 #include "today/task_store.h"
 #include "today/ui/page_kit.h"
 
@@ -7,7 +8,9 @@
 
 class Clock;
 class NotchState;
+class ChipButton;
 class ClockTimer;
+class ThinBar;
 
 // One task in either list: check button, title, and a trash button under the pointer.
 class TaskRow final : public TodayKit::RowFrame
@@ -39,7 +42,7 @@ public:
     [[nodiscard]] static int doneToday(const QList<TodoItem> &doneItems, const QDateTime &now);
     [[nodiscard]] static QString subtitle(const TaskStore &store, const QDateTime &now);
 
-    [[nodiscard]] TodayKit::QuickAddField *addField() const { return m_add; }
+    [[nodiscard]] QuickAddField *addField() const { return m_add; }
     [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<TaskRow *> openRows() const;
     [[nodiscard]] QList<TaskRow *> doneRows() const;
@@ -47,7 +50,7 @@ public:
     [[nodiscard]] QString doneLineText() const;
     [[nodiscard]] double progress() const;
     [[nodiscard]] bool doneSectionVisible() const;
-    [[nodiscard]] TodayKit::ChipButton *clearButton() const { return m_clear; }
+    [[nodiscard]] ChipButton *clearButton() const { return m_clear; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,15 +62,16 @@ private:
 
     TaskStore &m_store;
     Clock &m_clock;
-    TodayKit::PageHeader m_header;
-    TodayKit::QuickAddField *m_add;
+    PanelHeaderBinding *m_header; // owned by the view
+    QuickAddField *m_add;
     TodayKit::EmptyState *m_empty;
     TodayKit::RowList *m_openList;
     TodayKit::TextLine *m_openCount;
-    TodayKit::ThinBar *m_bar;
+    ThinBar *m_bar;
+    double m_progress = 0;
     TodayKit::TextLine *m_doneLine;
     QWidget *m_doneHeader;
-    TodayKit::ChipButton *m_clear;
+    ChipButton *m_clear;
     TodayKit::RowList *m_doneList;
     ClockTimer *m_midnight;
 };

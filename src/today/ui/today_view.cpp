@@ -1,5 +1,6 @@
 #include "today/ui/today_view.h"
 
+#include "components/buttons.h"
 #include "core/permission_prompting.h"
 #include "insights/wrapped_history.h"
 #include "platform/clock/clock.h"
@@ -35,41 +36,6 @@ QString titleOf(const CalendarEvent &event)
 {
     return event.title.value_or(QStringLiteral("Untitled"));
 }
-
-// A small capsule tag in one colour.
-class StatusTag final : public QWidget
-{
-public:
-    StatusTag(QString text, QColor tint, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_text(std::move(text))
-        , m_tint(std::move(tint))
-    {
-        const QFontMetrics fm(tagFont());
-        setFixedSize(fm.horizontalAdvance(m_text) + 16, fm.height() + 6);
-    }
-    [[nodiscard]] const QString &text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_tint;
-        fill.setAlphaF(0.18f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setFont(tagFont());
-        p.setPen(m_tint);
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    static QFont tagFont() { return themeFont(10, QFont::Bold); }
-    QString m_text;
-    QColor m_tint;
-};
 
 // A filled shape in the calendar's colour: the row's bar or the detail's dot.
 class Swatch final : public QWidget
@@ -143,14 +109,13 @@ EventRow::EventRow(const CalendarEvent &event, QWidget *parent)
     : RowFrame(parent)
     , m_event(event)
     , m_link(MeetingLink::url(event))
-    , m_title(new TextLine(rowTitle(), color(NotchPalette::label)))
-    , m_time(new TextLine(caption(), color(NotchPalette::secondaryLabel)))
-    , m_nowTag(new StatusTag(QStringLiteral("Now"), color(NotchPalette::gold)))
-    , m_join(new ChipButton(m_link ? MeetingLink::serviceName(*m_link) : QString(), ChipButton::Kind::join))
+    , m_title(new TodayKit::TextLine(rowTitle(), color(NotchPalette::label)))
+    , m_time(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_nowTag(new StatusTag(QStringLiteral("Now"), color(NotchPalette::gold), false))
+    , m_join(new JoinButton(m_link ? MeetingLink::serviceName(*m_link) : QString()))
 {
     m_title->setText(titleOf(event));
     m_time->setText(timeText(event));
-    m_join->setSymbol(QStringLiteral("video.fill"));
     m_join->setAction([this] {
         if (m_link)
             emit joinRequested(*m_link);
@@ -200,7 +165,7 @@ void EventRow::refresh(bool selected, const QDateTime &now)
 QString EventRow::trailingText() const
 {
     if (!m_nowTag->isHidden())
-        return static_cast<StatusTag *>(m_nowTag)->text();
+        return static_cast<StatusTag *>(m_nowTag)->shownText();
     if (!m_join->isHidden())
         return m_join->text();
     return {};
@@ -213,20 +178,21 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
     , m_calendar(calendar)
     , m_clock(clock)
     , m_actions(std::move(actions))
-    , m_header(state, this)
+    , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(new PermissionPrompt(QStringLiteral("calendar"),
+    , m_askPrompt(new TodayKit::PermissionPrompt(QStringLiteral("calendar"),
           QStringLiteral("See today's events without leaving what you're doing."),
           QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
-    , m_offPrompt(new PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
+    , m_offPrompt(new TodayKit::PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
           QStringLiteral("Calendar access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
           [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
     , m_content(new QWidget)
     , m_list(new RowList)
-    , m_listEmpty(new EmptyState(
+    , m_listEmpty(new TodayKit::EmptyState(
           QStringLiteral("sun.max"), QStringLiteral("Nothing else today"), QStringLiteral("Enjoy the quiet.")))
     , m_detailBox(new QWidget)
-    , m_detailEmpty(new EmptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
+    , m_detailEmpty(
+          new TodayKit::EmptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
     , m_ticker(clock.createTimer(this))
 {
     auto *listColumn = new QVBoxLayout;
@@ -323,10 +289,10 @@ QString TodayView::subtitle(const QList<CalendarEvent> &events, const QDateTime 
     return date + kDot + QStringLiteral("%1 event%2 left").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
 }
 
-PermissionPrompt *TodayView::prompt() const
+TodayKit::PermissionPrompt *TodayView::prompt() const
 {
     QWidget *current = m_stack->currentWidget();
-    return current == m_content ? nullptr : static_cast<PermissionPrompt *>(current);
+    return current == m_content ? nullptr : static_cast<TodayKit::PermissionPrompt *>(current);
 }
 
 QList<EventRow *> TodayView::rows() const
@@ -358,19 +324,19 @@ QStringList TodayView::detailTexts() const
     for (QWidget *w : m_detail->findChildren<QWidget *>()) {
         if (w->isHidden())
             continue;
-        if (auto *line = dynamic_cast<TextLine *>(w))
+        if (auto *line = dynamic_cast<TodayKit::TextLine *>(w))
             out << line->text();
-        else if (auto *tag = dynamic_cast<StatusTag *>(w))
-            out << tag->text();
-        else if (auto *chip = qobject_cast<ChipButton *>(w))
-            out << chip->text();
+        else if (auto *tag = qobject_cast<StatusTag *>(w))
+            out << tag->shownText();
+        else if (auto *chip = qobject_cast<CapsuleButton *>(w))
+            out << chip->label().text;
     }
     return out;
 }
 
-ChipButton *TodayView::detailJoinButton() const
+ProminentChip *TodayView::detailJoinButton() const
 {
-    return m_detail ? m_detail->findChild<ChipButton *>() : nullptr;
+    return m_detail ? m_detail->findChild<ProminentChip *>() : nullptr;
 }
 
 bool TodayView::tickerActive() const
@@ -421,7 +387,7 @@ void TodayView::refresh()
         row->refresh(isSelected, now);
     }
     rebuildDetail(selected);
-    m_header.setSubtitle(subtitle(events, now));
+    m_header->setSubtitle(subtitle(events, now));
 }
 
 void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
@@ -444,23 +410,24 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(10);
 
-    auto *title = new TextLine(themeFont(17, QFont::Bold), color(NotchPalette::label));
+    auto *title = new TodayKit::TextLine(themeFont(17, QFont::Bold), color(NotchPalette::label));
     title->setMaxLines(2);
     title->setText(titleOf(*event));
     layout->addWidget(title);
-    auto *when = new TextLine(body(), color(NotchPalette::secondaryLabel));
+    auto *when = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
     when->setText(whenText(*event));
     layout->addWidget(when);
     if (const auto text = countdown(*event, now)) {
         const bool current = EventRow::isNow(*event, now);
         layout->addWidget(
-            new StatusTag(*text, current ? color(NotchPalette::gold) : color(NotchPalette::secondaryLabel)));
+            new StatusTag(*text, current ? color(NotchPalette::gold) : color(NotchPalette::secondaryLabel), false), 0,
+            Qt::AlignLeft);
     }
     if (!event->calendarTitle.isEmpty()) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         line->addWidget(new Swatch(calendarColor(*event), QSize(7, 7), 3.5));
-        auto *name = new TextLine(caption(), color(NotchPalette::secondaryLabel));
+        auto *name = new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel));
         name->setText(event->calendarTitle);
         line->addWidget(name, 1);
         layout->addLayout(line);
@@ -470,25 +437,24 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
         line->setSpacing(6);
         line->addWidget(new SymbolMark(QStringLiteral("mappin.and.ellipse"), color(NotchPalette::secondaryLabel), 12),
             0, Qt::AlignTop);
-        auto *place = new TextLine(caption(), color(NotchPalette::secondaryLabel));
+        auto *place = new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel));
         place->setMaxLines(2);
         place->setText(*event->location);
         line->addWidget(place, 1);
         layout->addLayout(line);
     }
     if (event->notes && !event->notes->trimmed().isEmpty()) {
-        auto *notes = new TextLine(caption(), color(NotchPalette::tertiaryLabel));
+        auto *notes = new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel));
         notes->setMaxLines(3);
         notes->setText(event->notes->trimmed());
         layout->addWidget(notes);
     }
     layout->addStretch(1);
     if (link) {
-        auto *button
-            = new ChipButton(QStringLiteral("Join ") + MeetingLink::serviceName(*link), ChipButton::Kind::prominent);
-        button->setSymbol(QStringLiteral("video.fill"));
         const QUrl url = *link;
-        button->setAction([this, url] { join(url); });
+        auto *button = new ProminentChip(
+            ButtonLabel {QStringLiteral("Join ") + MeetingLink::serviceName(*link), QStringLiteral("video.fill")},
+            [this, url] { join(url); });
         layout->addWidget(button, 0, Qt::AlignLeft);
     }
     m_detailBox->layout()->addWidget(m_detail);
@@ -535,7 +501,6 @@ void TodayView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_shown = true;
     refresh();
-    m_header.shown();
     scheduleTick();
 }
 
@@ -543,6 +508,5 @@ void TodayView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_shown = false;
-    m_header.hidden();
     m_ticker->stop();
 }

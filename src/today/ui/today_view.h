@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/labels.h"
 #include "platform/calendar/calendar_types.h"
 #include "today/ui/page_kit.h"
 
@@ -12,6 +13,7 @@
 class CalendarService;
 class Clock;
 class ClockTimer;
+class ProminentChip;
 class NotchState;
 class QStackedLayout;
 
@@ -34,7 +36,7 @@ public:
     void refresh(bool selected, const QDateTime &now);
     [[nodiscard]] const CalendarEvent &event() const { return m_event; }
     [[nodiscard]] QString trailingText() const; // "Now", the join label, or empty
-    [[nodiscard]] TodayKit::ChipButton *joinButton() const { return m_join; }
+    [[nodiscard]] TodayKit::JoinButton *joinButton() const { return m_join; }
 
     [[nodiscard]] static bool isNow(const CalendarEvent &event, const QDateTime &now);
     [[nodiscard]] static bool startsSoon(const CalendarEvent &event, const QDateTime &now);
@@ -49,7 +51,7 @@ private:
     TodayKit::TextLine *m_title;
     TodayKit::TextLine *m_time;
     QWidget *m_nowTag;
-    TodayKit::ChipButton *m_join;
+    TodayKit::JoinButton *m_join;
 };
 
 // The "today" tool: today's events, the selected one in detail, and join buttons.
@@ -81,7 +83,7 @@ public:
     [[nodiscard]] TodayKit::EmptyState *listEmptyState() const { return m_listEmpty; }
     [[nodiscard]] TodayKit::EmptyState *detailEmptyState() const { return m_detailEmpty; }
     [[nodiscard]] QStringList detailTexts() const;
-    [[nodiscard]] TodayKit::ChipButton *detailJoinButton() const;
+    [[nodiscard]] ProminentChip *detailJoinButton() const;
     [[nodiscard]] bool tickerActive() const;
 
 protected:
@@ -98,7 +100,7 @@ private:
     CalendarService &m_calendar;
     Clock &m_clock;
     JoinActions m_actions;
-    TodayKit::PageHeader m_header;
+    PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;
     TodayKit::PermissionPrompt *m_askPrompt;
     TodayKit::PermissionPrompt *m_offPrompt;
