@@ -4,6 +4,7 @@
 #include "agents/claude_hooks.h"
 #include "agents/ui/ai_usage_view.h"
 #include "components/animation.h"
+#include "components/buttons.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
@@ -178,4 +179,31 @@ TEST_F(AIUsageViewTest, TheBellShowsWhatTheSettingsFileHolds)
     f.close();
     view.toggleAlerts();
     EXPECT_FALSE(view.alertsOn());
+}
+
+TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
+{
+    auto m = model(true);
+    m->start();
+    AIUsageView view(*m, state, settings);
+    QStringList revealed, opened;
+    view.setDesktop({[&](const QString &p) { revealed.append(p); }, [&](const QString &p) { opened.append(p); }});
+    shoot(view, "ai-usage-rows");
+    ASSERT_EQ(view.rowCount(), 5);
+    view.triggerRowAction(0, 0);
+    view.triggerRowAction(4, 1);
+    EXPECT_EQ(revealed, QStringList {QStringLiteral("/dev/null")});
+    EXPECT_EQ(opened, QStringList {QStringLiteral("/home/you/Developer/velmora")});
+
+    ChipButton *chip = nullptr;
+    for (ChipButton *c : view.findChildren<ChipButton *>())
+        if (c->label().text == QStringLiteral("Play while you wait"))
+            chip = c;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    chip->trigger();
+    EXPECT_EQ(state.tab(), Tab::game);
+    settings.setEnabled(Tab::game, false);
+    emit m->changed();
+    EXPECT_FALSE(chip->isVisible());
 }

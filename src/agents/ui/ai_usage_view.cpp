@@ -14,6 +14,9 @@
 #include "core/notch_state.h"
 
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -55,6 +58,22 @@ double paintTag(QPainter &p, double x, double centreY, const QString &text, cons
     p.setPen(tint);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
     return w;
+}
+
+// Shows the file selected in the desktop's file manager; without one, opens its folder.
+void revealInFileManager(const QString &path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList {QUrl::fromLocalFile(path).toString()} << QString();
+    const QString folder = QFileInfo(path).absolutePath();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, folder] {
+        if (watcher->isError())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        watcher->deleteLater();
+    });
 }
 
 } // namespace
@@ -260,10 +279,10 @@ private:
 class SessionRowWidget final : public QWidget
 {
 public:
-    SessionRowWidget(AgentSession session, std::function<void(const QString &)> opener, QWidget *parent)
+    SessionRowWidget(AgentSession session, const AIUsageView::Desktop &desktop, QWidget *parent)
         : QWidget(parent)
         , m_session(std::move(session))
-        , m_opener(std::move(opener))
+        , m_desktop(desktop)
     {
         const double caption = QFontMetricsF(NotchTheme::caption()).height();
         setFixedHeight(int(std::ceil(std::max(42.0, 3 * caption + 2 * 3 + 6))));
@@ -275,17 +294,20 @@ public:
     }
     [[nodiscard]] const AgentSession &session() const { return m_session; }
     [[nodiscard]] bool isRunning() const { return m_session.state == AgentSession::State::running; }
+    void runAction(int item)
+    {
+        if (item == 0 && m_desktop.reveal)
+            m_desktop.reveal(m_session.logPath);
+        else if (item == 1 && !m_session.cwd.isEmpty() && m_desktop.open)
+            m_desktop.open(m_session.cwd);
+    }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Reveal log in file manager"), this,
-            [this] { m_opener(QFileInfo(m_session.logPath).absolutePath()); });
-        menu.addAction(QStringLiteral("Open project folder"), this, [this] {
-            if (!m_session.cwd.isEmpty())
-                m_opener(m_session.cwd);
-        });
+        menu.addAction(QStringLiteral("Reveal log in file manager"), this, [this] { runAction(0); });
+        menu.addAction(QStringLiteral("Open project folder"), this, [this] { runAction(1); });
         menu.exec(event->globalPos());
     }
 
@@ -363,7 +385,7 @@ protected:
 
 private:
     AgentSession m_session;
-    std::function<void(const QString &)> m_opener;
+    const AIUsageView::Desktop &m_desktop;
 };
 
 AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent)
@@ -371,7 +393,8 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     , m_model(model)
     , m_state(state)
     , m_settings(settings)
-    , m_opener([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+    , m_desktop {
+          &revealInFileManager, [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }}
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -533,38 +556,52 @@ void AIUsageView::refresh()
         m_tick->stop();
 }
 
+void AIUsageView::triggerRowAction(int row, int item)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows[row]->runAction(item);
+}
+
 void AIUsageView::rebuildRows()
 {
+    const auto &sessions = m_model.figures().sessions;
+    // Active sessions first, then the finished ones, each group in the model's order.
+    QList<const AgentSession *> ordered;
+    for (const AgentSession &s : sessions)
+        if (s.state != AgentSession::State::done)
+            ordered.append(&s);
+    const qsizetype activeCount = ordered.size();
+    for (const AgentSession &s : sessions)
+        if (s.state == AgentSession::State::done)
+            ordered.append(&s);
+
+    // The same sessions in the same places: update the rows in place (hover and menus survive).
+    bool same = ordered.size() == m_rows.size() && m_activeRows == activeCount;
+    for (qsizetype i = 0; same && i < ordered.size(); ++i)
+        same = m_rows[i]->session().id == ordered[i]->id;
+    if (same) {
+        for (qsizetype i = 0; i < ordered.size(); ++i)
+            m_rows[i]->setSession(*ordered[i]);
+        return;
+    }
+
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
     }
     m_rows.clear();
-    const auto &sessions = m_model.figures().sessions;
-    bool anyActive = false;
-    bool recentShown = false;
-    auto addRow = [&](const AgentSession &s, bool separator) {
-        auto *row = new SessionRowWidget(s, m_opener, nullptr);
-        m_rows.append(row);
-        m_listLayout->addWidget(new RowBackground(row, false, separator, m_list));
-    };
-    for (const AgentSession &s : sessions)
-        if (s.state != AgentSession::State::done) {
-            anyActive = true;
-            addRow(s, true);
-        }
-    for (const AgentSession &s : sessions) {
-        if (s.state != AgentSession::State::done)
-            continue;
-        if (!recentShown) {
-            recentShown = true;
-            if (anyActive)
+    m_activeRows = activeCount;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (i == activeCount) {
+            if (activeCount > 0)
                 m_listLayout->addSpacing(6);
             m_listLayout->addWidget(new Eyebrow(QStringLiteral("Recent"), m_list));
             m_listLayout->addSpacing(2);
         }
-        addRow(s, true);
+        auto *row = new SessionRowWidget(*ordered[i], m_desktop, nullptr);
+        m_rows.append(row);
+        m_listLayout->addWidget(new RowBackground(row, false, true, m_list));
     }
     m_listLayout->addStretch(1);
 }

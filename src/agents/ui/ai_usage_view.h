@@ -35,8 +35,17 @@ public:
     [[nodiscard]] bool alertsOn() const { return m_alertsOn; }
     // The bell's action: install or remove the hook, then show what the settings file holds.
     void toggleAlerts();
-    // Opens a folder or file in the desktop's file manager; tests replace it.
-    void setOpener(std::function<void(const QString &)> opener) { m_opener = std::move(opener); }
+    // How the rows' menu reaches the desktop: show a file selected in the file manager, open a
+    // folder. Tests replace them.
+    struct Desktop
+    {
+        std::function<void(const QString &)> reveal;
+        std::function<void(const QString &)> open;
+    };
+    void setDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
+    [[nodiscard]] int rowCount() const { return int(m_rows.size()); }
+    // Runs the row's context-menu item by its position (0 = reveal the log, 1 = open the folder).
+    void triggerRowAction(int row, int item);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,7 +61,7 @@ private:
     NotchState &m_state;
     AppSettings &m_settings;
     bool m_alertsOn = false;
-    std::function<void(const QString &)> m_opener;
+    Desktop m_desktop;
 
     QWidget *m_left = nullptr;
     WindowStripWidget *m_strip = nullptr;
@@ -61,6 +70,7 @@ private:
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QList<SessionRowWidget *> m_rows;
+    qsizetype m_activeRows = 0;
     WeekChartWidget *m_chart = nullptr;
     StatRowWidget *m_todayRow = nullptr;
     StatRowWidget *m_weekRow = nullptr;
