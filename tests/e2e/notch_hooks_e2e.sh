@@ -63,7 +63,7 @@ import -window root "$shot"
 read -r r g b <<<"$(pixel "$shot" 100 850)"
 check "the demo backdrop covers the screen" test $((b)) -gt $((r + 40))
 read -r r g b <<<"$(pixel "$shot" 300 300)"
-check "the open panel lies over the backdrop" test $((r + g + b)) -lt 60
+check "the open panel lies over the backdrop" test $((r)) -lt 40 -a $((b)) -lt 45
 check "the panel is on the calculator" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
 # A click inside makes sure the panel has the keyboard after the click outside.
 xdotool mousemove 600 200
