@@ -75,6 +75,11 @@ void AIUsageModel::rescan()
             m_isScanning = false;
             m_snapshot = std::move(snapshot);
             m_lastScan = m_snapshot->scannedAt;
+            DebugLog::write([this] {
+                return QStringLiteral("aiusage: scan holds %1 sessions, %2 records")
+                    .arg(m_snapshot->sessions.size())
+                    .arg(qulonglong(m_snapshot->eventCount()));
+            });
             emit scanningChanged();
             emit lastScanChanged();
             recompute();

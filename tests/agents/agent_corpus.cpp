@@ -153,6 +153,11 @@ Truth generate(const Options &o)
                 + ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_1\","
                   "\"type\":\"tool_result\",\"content\":\""
                 + filler(o.toolOutputBytes, rng) + "\"}]}}");
+            if (s == 0 && r == 1 && o.longLineBytes > 0)
+                w.line("{\"type\":\"user\"" + common
+                    + ",\"message\":{\"role\":\"user\",\"content\":[{"
+                      "\"type\":\"tool_result\",\"content\":\""
+                    + filler(o.longLineBytes, rng) + "\"}]}}");
             if (o.noise && r % 7 == 3)
                 w.line("{\"type\":\"assistant\",\"message\":{\"id\":\"broken"); // cut short
             if (o.noise && r % 9 == 4)

@@ -24,6 +24,7 @@ struct Options
     int repliesPerSession = 20;
     int toolOutputBytes = 300; // length of the tool output text in tool-result lines
     bool noise = true; // malformed, blank, undated, duplicated and stale lines and files
+    int longLineBytes = 0; // when set, the first Claude Code log holds one tool output this long
 };
 
 struct Record

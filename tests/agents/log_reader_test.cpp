@@ -92,6 +92,7 @@ TEST(ClaudeCodeLogCorpus, FindsExactlyTheRecordsTheGeneratorWrote)
     AgentCorpus::Options o;
     o.root = root;
     o.now = kNow;
+    o.longLineBytes = 1500000; // longer than a read chunk and than the carry limit
     const AgentCorpus::Truth truth = AgentCorpus::generate(o);
     for (int threads : {1, 4}) {
         ClaudeCodeLog log(options(root, threads));
