@@ -65,7 +65,7 @@ class Mock:
 
 
 class App:
-    def __init__(self, command, seconds, extra_env=None):
+    def __init__(self, command, seconds, app_level=False):
         self.root = tempfile.mkdtemp(prefix='velmora-notify-')
         env = {k: v for k, v in os.environ.items() if not k.startswith('PERCHKIT_')}
         for name, sub in (('HOME', 'home'), ('XDG_CONFIG_HOME', 'config'), ('XDG_DATA_HOME', 'data'),
@@ -77,8 +77,11 @@ class App:
             json.dump({'breakMinutes': 1}, f)
         self.log = os.path.join(self.root, 'debug.log')
         env.update({'PERCHKIT_POMODORO_TEST': '2', 'PERCHKIT_DEBUG_LOG': self.log,
-                    'PERCHKIT_DRIVER_SECONDS': str(seconds), 'QT_QPA_PLATFORM': 'offscreen'})
-        env.update(extra_env or {})
+                    'PERCHKIT_DRIVER_SECONDS': str(seconds)})
+        if not app_level:
+            env['QT_QPA_PLATFORM'] = 'offscreen'
+        else:
+            env.pop('QT_QPA_PLATFORM', None)
         self.env = env
         self.started = time.monotonic()
         self.process = subprocess.Popen(command, env=env)
@@ -89,6 +92,14 @@ class App:
                 return f.read()
         except FileNotFoundError:
             return ''
+
+    def logs_within(self, text, timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if text in self.log_text():
+                return True
+            time.sleep(0.05)
+        return False
 
     def wait_log(self, text, timeout):
         wait_for(lambda: text in self.log_text(), timeout, repr(text) + ' in the debug log')
@@ -102,7 +113,7 @@ class App:
 
 def case_actions(command, app_level):
     mock = Mock('actions body')
-    app = App(command, 90)
+    app = App(command, 90, app_level)
     try:
         work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
         elapsed = time.monotonic() - app.started
@@ -138,6 +149,14 @@ def case_actions(command, app_level):
         app.wait_log('pomodoro: break over, queued work 1500s, today=1', 3)
 
         # A click on the body asks to reveal the panel; the queued block stays.
+        if app_level:
+            # The finished timer left the panel open: close it first.
+            subprocess.run(['xdotool', 'key', 'Escape'], check=False)
+            if not app.logs_within('overlay: collapse', 2):
+                subprocess.run(['xdotool', 'mousemove', '100', '850'], check=False)
+                time.sleep(0.3)
+                subprocess.run(['xdotool', 'click', '1'], check=False)
+                app.wait_log('overlay: collapse', 3)
         time.sleep(0.6)
         mock.emit_action(2, 'default')
         app.wait_log('driver: reveal requested' if not app_level else 'overlay: expand (pomodoro banner tapped)', 5)
@@ -153,9 +172,9 @@ def case_actions(command, app_level):
         mock.stop()
 
 
-def case_plain(command):
+def case_plain(command, app_level):
     mock = Mock(None)
-    app = App(command, 20)
+    app = App(command, 20, app_level)
     try:
         work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
         if list(work[5]):
@@ -173,7 +192,7 @@ def main():
     args = parser.parse_args()
     command = [args.app]
     case_actions(command, args.app_level)
-    case_plain(command)
+    case_plain(command, args.app_level)
     print('ok')
 
 
