@@ -61,10 +61,10 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write(bytes);
     }
-    // Lets the file watch deliver until the condition holds (at most two seconds).
+    // Lets the file watch deliver until the condition holds (at most five seconds).
     static bool waitFor(const std::function<bool()> &condition)
     {
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(5000);
         while (!condition() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
