@@ -19,7 +19,8 @@ xsession_start $mode
 suffix=${mode:+-compositor}
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Velmora" && chmod 700 "$XDG_RUNTIME_DIR"
+echo '{"hideInFullScreen": true}' >"$XDG_CONFIG_HOME/Velmora/defaults.json"
 log=$work/debug.log
 export PERCHKIT_DEBUG_LOG=$log
 unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL
@@ -121,6 +122,17 @@ sleep 0.2
 xdotool click 1
 wait_for_log "$log" "overlay: collapse (close button)" 3 || fail "the close button did not close the panel"
 echo "ok: close button closes"
+
+# A full-screen window hides the notch at once (not at the next 2 s re-check); leaving full
+# screen brings it back.
+xdotool mousemove 100 800
+wmctrl -r clicktarget -b add,fullscreen
+wmctrl -a clicktarget
+wait_for_log "$log" "overlay: hidden for full screen" 1 || fail "a full-screen window did not hide the notch"
+check "full screen unmaps the notch" bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsUnMapped"
+wmctrl -r clicktarget -b remove,fullscreen
+wait_for_log "$log" "overlay: back after full screen" 1 || fail "the notch did not come back after full screen"
+check "the notch is back" bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsViewable"
 
 cp -f "$log" "$artifacts/debug$suffix.log"
 echo PASS

@@ -6,6 +6,7 @@
 
 DesktopQuietProbe::DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent)
     : QuietProbe(parent)
+    , m_watcher(watcher)
 {
     if (watcher)
         connect(watcher, &X11EventWatcher::activeWindowChanged, this, &QuietProbe::activeWindowChanged);
@@ -13,7 +14,8 @@ DesktopQuietProbe::DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent)
 
 bool DesktopQuietProbe::isFullScreen(const QRect &screenFrame)
 {
-    return X11::activeWindowIsFullScreen(screenFrame);
+    return m_watcher && m_watcher->isConnected() ? m_watcher->activeWindowIsFullScreen(screenFrame)
+                                                 : X11::activeWindowIsFullScreen(screenFrame);
 }
 
 bool DesktopQuietProbe::anyCameraRunning()

@@ -13,4 +13,7 @@ public:
     explicit DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent = nullptr);
     [[nodiscard]] bool isFullScreen(const QRect &screenFrame) override;
     [[nodiscard]] bool anyCameraRunning() override;
+
+private:
+    X11EventWatcher *m_watcher;
 };

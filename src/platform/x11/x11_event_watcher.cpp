@@ -18,6 +18,7 @@ struct X11EventWatcher::Private
     xcb_atom_t activeAtom = XCB_NONE;
     xcb_atom_t stateAtom = XCB_NONE;
     xcb_atom_t cmAtom = XCB_NONE;
+    xcb_atom_t fullScreenAtom = XCB_NONE;
     xcb_window_t watched = XCB_NONE;
     uint8_t xfixesEvent = 0;
     uint8_t xinputOpcode = 0;
@@ -50,6 +51,7 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     d->activeAtom = d->atom("_NET_ACTIVE_WINDOW");
     d->stateAtom = d->atom("_NET_WM_STATE");
     d->cmAtom = d->atom("_NET_WM_CM_S0");
+    d->fullScreenAtom = d->atom("_NET_WM_STATE_FULLSCREEN");
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
@@ -103,6 +105,31 @@ void X11EventWatcher::setWatchButtons(bool on)
     mask.mask = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
     xcb_input_xi_select_events(d->c, d->root, 1, &mask.head);
     xcb_flush(d->c);
+}
+
+bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
+{
+    if (!d->c || d->watched == XCB_NONE)
+        return false;
+    auto *r = xcb_get_property_reply(
+        d->c, xcb_get_property(d->c, 0, d->watched, d->stateAtom, XCB_ATOM_ATOM, 0, 32), nullptr);
+    bool full = false;
+    if (r && r->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            full = full || atoms[i] == d->fullScreenAtom;
+    }
+    free(r);
+    if (!full)
+        return false;
+    auto *geo = xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, d->watched), nullptr);
+    auto *at = xcb_translate_coordinates_reply(d->c, xcb_translate_coordinates(d->c, d->watched, d->root, 0, 0), nullptr);
+    bool onScreen = false;
+    if (geo && at)
+        onScreen = screenFrame.contains(QRect(at->dst_x, at->dst_y, geo->width, geo->height).center());
+    free(geo);
+    free(at);
+    return onScreen;
 }
 
 void X11EventWatcher::watchActiveWindow()

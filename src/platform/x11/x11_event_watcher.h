@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ public:
 
     [[nodiscard]] bool isConnected() const;
     void setWatchButtons(bool on);
+    // Whether the active window is full screen and centred on screenFrame (global pixels).
+    // Asked on this connection, so Qt's event thread is not woken for it.
+    [[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
 
 signals:
     void activeWindowChanged();

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_support.h"
 
 #include <QGuiApplication>
+#include <QHash>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -28,12 +29,18 @@ xcb_window_t rootWindow(xcb_connection_t *c)
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    // Atoms never change for a connection: ask the server once per name.
+    static QHash<QByteArray, xcb_atom_t> cache;
+    const QByteArray key(name);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
     xcb_intern_atom_reply_t *reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
     if (!reply)
         return XCB_NONE;
     const xcb_atom_t a = reply->atom;
     free(reply);
+    cache.insert(key, a);
     return a;
 }
 
@@ -96,11 +103,8 @@ bool compositorRunning()
     xcb_connection_t *c = connection();
     if (!c)
         return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Q_UNUSED(x11);
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
     xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, name.constData())), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "_NET_WM_CM_S0")), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     free(reply);
     return owned;
