@@ -1,0 +1,238 @@
+// The desktop notifier against python-dbusmock's notification server on a private session bus.
+// Run under dbus-run-session (see CMakeLists.txt).
+#include "platform/notifier/freedesktop_notifier.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+bool waitUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// One call the mock server logged: its arguments.
+using Call = QVariantList;
+
+class MockServer
+{
+public:
+    explicit MockServer(const QString &capabilities)
+    {
+        QStringList args {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+            QStringLiteral("notification_daemon")};
+        if (!capabilities.isNull())
+            args << QStringLiteral("-p") << QStringLiteral(R"({"capabilities": "%1"})").arg(capabilities);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
+        auto *bus = QDBusConnection::sessionBus().interface();
+        m_ok = waitUntil([bus] { return bus->isServiceRegistered(kService).value(); }, 10000);
+    }
+    ~MockServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        auto *bus = QDBusConnection::sessionBus().interface();
+        waitUntil([bus] { return !bus->isServiceRegistered(kService).value(); });
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+    QList<Call> calls(const QString &method) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetMethodCalls"));
+        m << method;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
+        QList<Call> out;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return out;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            quint64 timestamp = 0;
+            QVariantList args;
+            arg.beginStructure();
+            arg >> timestamp;
+            arg.beginArray();
+            while (!arg.atEnd()) {
+                QDBusVariant v;
+                arg >> v;
+                args << v.variant();
+            }
+            arg.endArray();
+            arg.endStructure();
+            out << args;
+        }
+        arg.endArray();
+        return out;
+    }
+    void emitSignal(const QString &name, const QString &signature, const QVariantList &args) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
+        QVariantList wrapped;
+        for (const QVariant &a : args)
+            wrapped << QVariant::fromValue(QDBusVariant(a));
+        m << kService << name << signature << QVariant::fromValue(wrapped);
+        QDBusConnection::sessionBus().call(m);
+    }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+QStringList actionsOf(const Call &notify)
+{
+    const QDBusArgument arg = notify.at(5).value<QDBusArgument>();
+    QStringList out;
+    if (notify.at(5).canConvert<QStringList>() && !notify.at(5).value<QStringList>().isEmpty())
+        return notify.at(5).value<QStringList>();
+    arg >> out;
+    return out;
+}
+
+UserNotificationRequest workDone(const QString &body = QStringLiteral("1 session done today."))
+{
+    return {QStringLiteral("pomodoro.work-done"), QStringLiteral("Work session done"), body,
+        {{QStringLiteral("pomodoro.start-break"), QStringLiteral("Start break")},
+            {QStringLiteral("pomodoro.keep-working"), QStringLiteral("Keep working")}},
+        {}};
+}
+
+} // namespace
+
+TEST(FreedesktopNotifier, PostsWithActionsAndReplacesItsOwnKind)
+{
+    MockServer server(QStringLiteral("actions body"));
+    ASSERT_TRUE(server.ok());
+    FreedesktopNotifier notifier;
+    bool available = false;
+    bool answered = false;
+    notifier.checkAvailability([&](bool a, const QString &) {
+        available = a;
+        answered = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(available);
+    EXPECT_TRUE(notifier.capabilities().contains(QStringLiteral("actions")));
+
+    notifier.post(workDone());
+    // A second one while the first is still on its way replaces it once its id is known.
+    notifier.post(workDone(QStringLiteral("2 sessions done today.")));
+    ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 2; }));
+    const QList<Call> calls = server.calls(QStringLiteral("Notify"));
+    EXPECT_EQ(calls[0].at(0).toString(), QStringLiteral("Velmora"));
+    EXPECT_EQ(calls[0].at(1).toUInt(), 0u);
+    EXPECT_EQ(calls[1].at(1).toUInt(), 1u) << "replaces the first notification of its kind";
+    EXPECT_EQ(calls[1].at(4).toString(), QStringLiteral("2 sessions done today."));
+    EXPECT_EQ(actionsOf(calls[0]),
+        (QStringList {QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("pomodoro.start-break"),
+            QStringLiteral("Start break"), QStringLiteral("pomodoro.keep-working"), QStringLiteral("Keep working")}));
+}
+
+TEST(FreedesktopNotifier, RoutesOnlyActionsOnItsOwnNotifications)
+{
+    MockServer server(QStringLiteral("actions body"));
+    ASSERT_TRUE(server.ok());
+    FreedesktopNotifier notifier;
+    QSignalSpy responses(&notifier, &UserNotifier::responded);
+    UserNotificationRequest recap {QStringLiteral("wrapped.lastWeek"), QStringLiteral("Your week"), QString(), {}, {}};
+    recap.userInfo.insert(QStringLiteral("wrapped"), QStringLiteral("lastWeek"));
+    notifier.post(workDone());
+    notifier.post(recap);
+    ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 2; }));
+    QCoreApplication::processEvents();
+
+    server.emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+        {QVariant::fromValue(uint(1)), QStringLiteral("pomodoro.start-break")});
+    ASSERT_TRUE(waitUntil([&] { return responses.size() == 1; }));
+    EXPECT_EQ(responses[0][0].toString(), QStringLiteral("pomodoro.work-done"));
+    EXPECT_EQ(responses[0][1].toString(), QStringLiteral("pomodoro.start-break"));
+
+    server.emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+        {QVariant::fromValue(uint(2)), QStringLiteral("default")});
+    ASSERT_TRUE(waitUntil([&] { return responses.size() == 2; }));
+    EXPECT_EQ(responses[1][2].toMap().value(QStringLiteral("wrapped")).toString(), QStringLiteral("lastWeek"));
+
+    // Another application's notification, and a dismissal, are not responses.
+    server.emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+        {QVariant::fromValue(uint(77)), QStringLiteral("default")});
+    server.emitSignal(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+        {QVariant::fromValue(uint(1)), QVariant::fromValue(uint(2))});
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(responses.size(), 2);
+
+    // Withdrawing the timer's kinds leaves the recap notification alone. The work-done one was
+    // dismissed already, so nothing of it is closed either.
+    notifier.remove({QStringLiteral("pomodoro.work-done"), QStringLiteral("pomodoro.break-done")});
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(server.calls(QStringLiteral("CloseNotification")).isEmpty());
+}
+
+TEST(FreedesktopNotifier, WithdrawingWhileAPostIsOnItsWayClosesItOnArrival)
+{
+    MockServer server(QStringLiteral("actions body"));
+    ASSERT_TRUE(server.ok());
+    FreedesktopNotifier notifier;
+    notifier.post(workDone());
+    notifier.remove({QStringLiteral("pomodoro.work-done")});
+    // Either never sent (still learning the capabilities) or closed once its id came back.
+    waitUntil([&] { return !server.calls(QStringLiteral("CloseNotification")).isEmpty(); }, 2000);
+    const int notifies = static_cast<int>(server.calls(QStringLiteral("Notify")).size());
+    const int closes = static_cast<int>(server.calls(QStringLiteral("CloseNotification")).size());
+    EXPECT_EQ(notifies, closes);
+
+    // With the capabilities known, the post goes out and the close follows its reply.
+    notifier.post(workDone());
+    ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == notifies + 1; }));
+    notifier.post(workDone());
+    notifier.remove({QStringLiteral("pomodoro.work-done")});
+    ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("CloseNotification")).size() == closes + 1; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(server.calls(QStringLiteral("Notify")).size(), notifies + 1) << "the queued replacement was dropped";
+}
+
+TEST(FreedesktopNotifier, PlainServerGetsNoButtons)
+{
+    MockServer server {QString()};
+    ASSERT_TRUE(server.ok());
+    FreedesktopNotifier notifier;
+    notifier.post(workDone());
+    ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 1; }));
+    EXPECT_TRUE(actionsOf(server.calls(QStringLiteral("Notify"))[0]).isEmpty());
+}
+
+TEST(FreedesktopNotifier, NoServerMeansUnavailableAndFailedPosts)
+{
+    FreedesktopNotifier notifier;
+    QSignalSpy failures(&notifier, &UserNotifier::postFailed);
+    std::optional<bool> available;
+    notifier.checkAvailability([&](bool a, const QString &) { available = a; });
+    ASSERT_TRUE(waitUntil([&] { return available.has_value(); }, 30000));
+    EXPECT_FALSE(*available);
+    notifier.post(workDone());
+    ASSERT_TRUE(waitUntil([&] { return failures.size() == 1; }, 30000));
+    EXPECT_EQ(failures[0][0].toString(), QStringLiteral("pomodoro.work-done"));
+}
