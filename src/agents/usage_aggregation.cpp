@@ -61,6 +61,48 @@ struct SessionSums
     double active = 0;
 };
 
+struct Row
+{
+    qint64 ts;
+    qint64 tokens;
+    double cost;
+    quint32 session;
+    AgentTool tool;
+};
+
+// Stable sort by time. Thirty days of milliseconds fit in 32 bits, so two 16-bit counting passes
+// order hundreds of thousands of records in a few milliseconds; a wider range falls back.
+void sortByTime(std::vector<Row> &rows)
+{
+    if (rows.size() < 2)
+        return;
+    const auto [lo, hi]
+        = std::minmax_element(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ts < b.ts; });
+    const qint64 base = lo->ts;
+    if (hi->ts - base > qint64(0xFFFFFFFF)) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ts < b.ts; });
+        return;
+    }
+    // Scratch kept per thread: on some machines faulting in fresh pages costs more than sorting.
+    thread_local std::vector<Row> tmp;
+    thread_local std::vector<quint32> counts(65536);
+    tmp.resize(rows.size());
+    for (int shift : {0, 16}) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const Row &r : rows)
+            ++counts[(quint64(r.ts - base) >> shift) & 0xFFFF];
+        quint32 sum = 0;
+        for (quint32 &c : counts) {
+            const quint32 n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const Row &r : rows)
+            tmp[counts[(quint64(r.ts - base) >> shift) & 0xFFFF]++] = r;
+        rows.swap(tmp);
+    }
+}
+
 } // namespace
 
 QString projectName(const QString &cwd, AgentTool tool)
@@ -127,17 +169,10 @@ AIUsageFigures compute(
 
     const auto rates = ratesByModel(snapshot);
     const size_t n = snapshot.eventCount();
-    struct Row
-    {
-        qint64 ts;
-        qint64 tokens;
-        double cost;
-        quint32 session;
-        AgentTool tool;
-    };
-    std::vector<Row> rows;
+    thread_local std::vector<Row> rows;
+    rows.clear();
     rows.reserve(n);
-    QSet<quint32> todaySessions;
+    std::vector<char> todaySession(size_t(snapshot.paths.size()) + 1, 0);
     snapshot.forEachEvent([&](const AIUsageEvent &e) {
         const double c = priced(rates, e);
         const qint64 t = e.tokens();
@@ -155,16 +190,20 @@ AIUsageFigures compute(
             fig.today.cacheWrite += e.cacheWrite;
             fig.today.cost += c;
             fig.today.messages += 1;
-            todaySessions.insert(e.session);
+            const size_t slot = std::min<size_t>(e.session, todaySession.size() - 1);
+            if (!todaySession[slot]) {
+                todaySession[slot] = 1;
+                fig.today.sessions += 1;
+            }
         }
     });
-    fig.today.sessions = todaySessions.size();
     for (size_t i = 0; i < 7; ++i)
         fig.last7Days.append({dayStarts[i], dayTokens[i], dayCost[i]});
 
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ts < b.ts; });
+    sortByTime(rows);
 
-    std::vector<TimedUsage> windowRecords;
+    thread_local std::vector<TimedUsage> windowRecords;
+    windowRecords.clear();
     windowRecords.reserve(rows.size());
     std::vector<SessionSums> sums(size_t(snapshot.paths.size()));
     for (const Row &r : rows) {
