@@ -31,7 +31,7 @@ QList<FocusTargetSource *> all()
     return out;
 }
 
-QObject *registry()
+FocusTargetRegistry *registry()
 {
     return &theRegistry();
 }

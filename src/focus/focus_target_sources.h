@@ -4,6 +4,14 @@
 
 #include <QPointer>
 
+// Announces that a source came or went.
+class FocusTargetRegistry final : public QObject
+{
+    Q_OBJECT
+signals:
+    void sourcesChanged();
+};
+
 // Where the Today services plug their lists into the focus tool's target column. The column
 // lists events, then reminders, then tasks, each in its source's order; a kind without a source
 // is simply absent.
@@ -13,13 +21,6 @@ enum class Kind { events, reminders, tasks };
 
 void setSource(Kind kind, FocusTargetSource *source);
 [[nodiscard]] QList<FocusTargetSource *> all(); // in column order, present ones only
-[[nodiscard]] QObject *registry(); // emits sourcesChanged()
+[[nodiscard]] FocusTargetRegistry *registry();
 
 } // namespace FocusTargetSources
-
-class FocusTargetRegistry final : public QObject
-{
-    Q_OBJECT
-signals:
-    void sourcesChanged();
-};

@@ -7,6 +7,7 @@
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
 #include "focus/stopwatch_model.h"
+#include "focus/ui/focus_target_column.h"
 #include "focus/ui/focus_view.h"
 #include "platform/clock/clock.h"
 
@@ -37,8 +38,12 @@ void setupFocus(FocusSetup setup)
 
     auto openSettings = std::move(setup.openSettings);
     ToolPages::registerPage(Tab::focus, [&model, &stopwatch, openSettings](NotchState &state, QWidget *parent) {
-        return new FocusView(
+        auto *view = new FocusView(
             {model, stopwatch, AppSettings::shared(), Clock::system(), FocusTargetSources::all(), openSettings}, &state,
             parent);
+        // A source that registers while the tool is shown joins at once.
+        QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
+            [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });
+        return view;
     });
 }
