@@ -50,7 +50,7 @@ protected:
     // Renders the page at the panel's content size; saved for a look when asked.
     QImage shoot(AIUsageView &view, const char *name)
     {
-        view.resize(860, 280);
+        view.resize(860, qEnvironmentVariableIsSet("VELMORA_SHOTS_TALL") ? 480 : 280);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.setStyleSheet(QStringLiteral("background: #0c0c0e;"));
         view.setAutoFillBackground(true);
