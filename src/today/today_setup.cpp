@@ -1,5 +1,7 @@
 #include "today/today_setup.h"
 
+#include "focus/focus_target_sources.h"
+#include "today/calendar_focus_targets.h"
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"
 #include "today/reminders_service.h"
@@ -9,7 +11,11 @@ namespace TodaySetup {
 void setupCalendar()
 {
     CalendarService::shared().start();
-    (void)RemindersService::shared();
+    // The focus tool offers today's events and reminders as targets.
+    static auto *events = new EventTargetSource(CalendarService::shared());
+    static auto *reminders = new ReminderTargetSource(RemindersService::shared());
+    FocusTargetSources::setSource(FocusTargetSources::Kind::events, events);
+    FocusTargetSources::setSource(FocusTargetSources::Kind::reminders, reminders);
 }
 
 void refreshOnExpansion()

@@ -10,8 +10,9 @@ class RemindersService;
 // Wiring of the calendar and reminders services for the app shell.
 namespace TodaySetup {
 
-// Creates both services over the source chosen at run time and starts the calendar
-// (an immediate refresh, then every 30 s). Call once at start-up.
+// Creates both services over the source chosen at run time, starts the calendar (an immediate
+// refresh, then every 30 s) and offers both lists to the focus tool's targets. Call once at
+// start-up.
 void setupCalendar();
 // The panel expanded: both services re-read their source.
 void refreshOnExpansion();
