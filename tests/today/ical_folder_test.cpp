@@ -234,6 +234,16 @@ TEST(IcalFolder, ReadOnlyItemIsNotReportedDone)
     EXPECT_EQ(folder.reminders().size(), 3);
 }
 
+TEST(IcalFolder, CompletingAnItemThatVanishedFails)
+{
+    const QString dir = copyFixture();
+    Folder folder(dir);
+    ASSERT_EQ(folder.reminders().size(), 3);
+    QFile::remove(dir + QStringLiteral("/work/todos.ics"));
+    EXPECT_FALSE(folder.complete(QStringLiteral("work/todo-date@example.org")).ok());
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/work/todos.ics"))); // nothing written in its place
+}
+
 TEST(IcalFolder, AddingWritesANewItemToTheListWithTodos)
 {
     const QString dir = copyFixture();
