@@ -169,24 +169,31 @@ int main(int argc, char **argv)
         QDirIterator::Subdirectories);
     if (it.hasNext())
         target = it.next();
-    QByteArray chunk;
+    // Five rounds of one more MB of replies and tool output appended to one log.
     int n = 0;
-    while (chunk.size() < 1048576) {
-        const QString id = QStringLiteral("bench%1").arg(n++);
-        chunk += AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(now.toMSecsSinceEpoch() - 1000), id, id,
-                     QStringLiteral("claude-sonnet-4-5"), 10, 10, 10, 10)
-            + "\n{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"content\":\""
-            + QByteArray(4000, 'z') + "\"}]}}\n";
+    std::vector<double> rounds;
+    qint64 lastRead = 0;
+    for (int round = 0; round < 5; ++round) {
+        QByteArray chunk;
+        while (chunk.size() < 1048576) {
+            const QString id = QStringLiteral("bench%1").arg(n++);
+            chunk += AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(now.toMSecsSinceEpoch() - 1000), id, id,
+                         QStringLiteral("claude-sonnet-4-5"), 10, 10, 10, 10)
+                + "\n{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"content\":\""
+                + QByteArray(4000, 'z') + "\"}]}}\n";
+        }
+        QFile f(target);
+        (void)f.open(QIODevice::Append);
+        f.write(chunk);
+        f.close();
+        t.restart();
+        snap = log.scan();
+        rounds.push_back(double(t.nsecsElapsed()) / 1e6);
+        lastRead = log.stats().bytesRead;
     }
-    QFile f(target);
-    (void)f.open(QIODevice::Append);
-    f.write(chunk);
-    f.close();
-    t.restart();
-    snap = log.scan();
-    const double inc = seconds(t);
-    std::printf(
-        "rescan after 1 MB:    %8.3f ms, %lld bytes read, %d replies added\n", inc * 1000, log.stats().bytesRead, n);
+    std::sort(rounds.begin(), rounds.end());
+    std::printf("rescan after 1 MB:    %8.3f ms median of 5 (min %.3f, max %.3f), %lld bytes read per round\n",
+        rounds[2], rounds[0], rounds[4], lastRead);
 
     // Aggregation at 600,000 records (runs on the worker in the app).
     const AILogSnapshot big = syntheticSnapshot(600000, now);
