@@ -110,6 +110,7 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
     connect(&m_state, &NotchState::panelSizeChanged, this, &NotchRootView::layoutChildren);
     connect(&m_state, &NotchState::isSimulatedChanged, this, [this] { update(); });
     connect(&m_settings, &AppSettings::showDockChanged, this, &NotchRootView::layoutChildren);
+    connect(&m_settings, &AppSettings::glassPanelChanged, this, [this] { update(); });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &NotchRootView::onLiveChanged);
     if (m_state.isExpanded())
         onExpandedChanged();
@@ -224,5 +225,5 @@ void NotchRootView::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     const double radius = 14 + (36 - 14) * m_open.value();
-    ShellPainting::paintShell(p, shellRect(), std::max(0.0, radius), m_state.isExpanded());
+    ShellPainting::paintShell(p, shellRect(), std::max(0.0, radius), m_state.isExpanded(), m_settings.glassPanel());
 }

@@ -1,5 +1,6 @@
 #include "app/ui/shell_painting.h"
 
+#include "components/glass_background.h"
 #include "components/notch_theme.h"
 
 #include <QLinearGradient>
@@ -23,7 +24,7 @@ QPainterPath shellPath(const QRectF &rect, double bottomRadius)
     return path;
 }
 
-void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated)
+void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass)
 {
     const QPainterPath path = shellPath(rect, radius);
     p.save();
@@ -39,16 +40,21 @@ void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated)
         const QRectF r = rect.adjusted(-grow / 2, 0, grow / 2, 14 * i / 6.0 + grow / 2);
         p.fillPath(shellPath(r, radius + grow / 2), QColor(0, 0, 0, static_cast<int>(255 * 0.55 / 10)));
     }
-    QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-    fill.setColorAt(0, NotchTheme::panelTop());
-    fill.setColorAt(1, NotchTheme::panelBottom());
-    p.fillPath(path, fill);
-    QLinearGradient glow(QPointF(rect.left(), rect.center().y()), rect.bottomLeft());
-    glow.setColorAt(0, Qt::transparent);
-    glow.setColorAt(1, QColor(255, 255, 255, static_cast<int>(255 * 0.05)));
-    p.fillPath(path, glow);
-    // Rim stroked inside the border.
     p.setClipPath(path);
+    if (glass) {
+        // The glass's own upper corners lie above the screen edge and are clipped away.
+        GlassPainter(radius, GlassMaterial::popover).paint(p, rect.adjusted(0, -radius, 0, 0));
+    } else {
+        QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+        fill.setColorAt(0, NotchTheme::panelTop());
+        fill.setColorAt(1, NotchTheme::panelBottom());
+        p.fillPath(path, fill);
+        QLinearGradient glow(QPointF(rect.left(), rect.center().y()), rect.bottomLeft());
+        glow.setColorAt(0, Qt::transparent);
+        glow.setColorAt(1, QColor(255, 255, 255, static_cast<int>(255 * 0.05)));
+        p.fillPath(path, glow);
+    }
+    // Rim stroked inside the border.
     p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(255 * 0.07)), 1.4));
     p.drawPath(path);
     p.restore();
