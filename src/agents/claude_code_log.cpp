@@ -373,8 +373,11 @@ ClaudeCodeLog::~ClaudeCodeLog() = default;
 
 QString ClaudeCodeLog::defaultRoot()
 {
-    if (qEnvironmentVariableIsSet("PERCHKIT_AI_HOME"))
-        return qEnvironmentVariable("PERCHKIT_AI_HOME");
+    // Set means used, whatever the value; an empty path names the working folder.
+    if (qEnvironmentVariableIsSet("PERCHKIT_AI_HOME")) {
+        const QString root = qEnvironmentVariable("PERCHKIT_AI_HOME");
+        return root.isEmpty() ? QDir::currentPath() : root;
+    }
     return QDir::homePath();
 }
 

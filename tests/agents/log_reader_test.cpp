@@ -252,6 +252,8 @@ TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
     // The environment's root replaces HOME entirely.
     qputenv("PERCHKIT_AI_HOME", QFile::encodeName(root));
     EXPECT_EQ(ClaudeCodeLog::defaultRoot(), root);
+    qputenv("PERCHKIT_AI_HOME", "");
+    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), QDir::currentPath());
     qunsetenv("PERCHKIT_AI_HOME");
     EXPECT_EQ(ClaudeCodeLog::defaultRoot(), QDir::homePath());
 }
