@@ -73,4 +73,21 @@ sleep 0.3
 xdotool key Escape
 wait_for_log "$work/start.log" "overlay: collapse (esc)" 3 || fail "Escape did not close the pinned panel"
 echo "ok: Escape closes the pinned panel"
+kill "$start_pid"
+
+# A running focus block is a live activity: the shell widens by 68 px each side, and so does
+# the part of the screen where hovering opens the panel.
+xdotool mousemove 100 850
+run_app live PERCHKIT_POMODORO_TEST=600
+wait_for_log "$work/live.log" "overlay: notch shown" 5 || fail "the live run never showed the notch"
+sleep 2.5
+shot=$artifacts/live-activity.png
+import -window root "$shot"
+read -r r g b <<<"$(pixel "$shot" 565 16)"
+check "the shell is widened for the focus block" test $((r + g + b)) -lt 40
+read -r r g b <<<"$(pixel "$shot" 550 16)"
+check "and no wider" test $((r + g + b)) -gt 600
+xdotool mousemove 562 16
+wait_for_log "$work/live.log" "overlay: expand (unspecified)" 3 || fail "hovering beside the notch did not open"
+echo "ok: hovering beside the notch opens while an activity shows"
 echo PASS

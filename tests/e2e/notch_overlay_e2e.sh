@@ -106,10 +106,15 @@ open_by_click() {
   for i in $(seq 60); do (( $(grep -c 'overlay: expand' "$log") > n )) && break; sleep 0.05; done
   sleep 0.6
 }
+wmctrl -a clicktarget
+sleep 0.2
+target_id=$(printf '%d' "$(xwininfo -name clicktarget | awk '/Window id/{print $4}')")
 open_by_click
 xdotool key Escape
 wait_for_log "$log" "overlay: collapse (esc)" 3 || fail "Escape did not close the panel"
 echo "ok: Escape closes"
+for i in $(seq 40); do [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]] && break; sleep 0.05; done
+check "the keyboard goes back to the window that had it" test "$(xdotool getactivewindow)" = "$target_id"
 open_by_click
 xdotool mousemove 1300 800
 sleep 0.05

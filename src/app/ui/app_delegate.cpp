@@ -13,6 +13,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
+#include "platform/sound/canberra_sound_player.h"
 #include "platform/x11/x11_event_watcher.h"
 
 #include <QApplication>
@@ -96,6 +97,10 @@ void AppDelegate::setupOverlay()
     m_overlay = std::make_unique<NotchOverlayController>(*m_windows, AppSettings::shared(),
                                                          LiveActivityCenter::shared(), *m_quiet, Clock::system());
     m_overlay->quitApplication = [] { QCoreApplication::quit(); };
+    m_overlay->playHeadsUpSound = [] {
+        static CanberraSoundPlayer player;
+        player.play(QStringLiteral("Glass"));
+    };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
 }
