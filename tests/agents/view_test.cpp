@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ protected:
     {
         view.resize(860, qEnvironmentVariableIsSet("VELMORA_SHOTS_TALL") ? 480 : 280);
         view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.setStyleSheet(QStringLiteral("background: #0c0c0e;"));
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, QColor(0x0c, 0x0c, 0x0e));
+        view.setPalette(palette);
         view.setAutoFillBackground(true);
         view.show();
         QApplication::processEvents();

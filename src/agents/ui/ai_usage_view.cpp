@@ -414,15 +414,16 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget;
-    m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(2);
     m_listLayout->setSizeConstraint(QLayout::SetMinimumSize); // the list scrolls rather than squeezes rows
     m_scroll->setWidget(m_list);
+    // The panel shows through: neither the viewport nor the list paints a background (set after
+    // setWidget, which turns the list's filling on).
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
     left->addWidget(m_scroll, 1);
     row->addWidget(m_left, 0, Qt::AlignTop);
 
