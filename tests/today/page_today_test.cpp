@@ -146,6 +146,17 @@ TEST_F(TodayPageTest, TappingARowSelectsIt)
     EXPECT_EQ(view->selectedEvent()->identifier, QStringLiteral("cal/standup")) << "the tapped event left the list";
 }
 
+TEST_F(TodayPageTest, TheAnnouncedMeetingIsSelectedUntilARowIsTapped)
+{
+    // The service announces the review (200 s ahead, inside the 5-minute lead) at this refresh.
+    publish({w.meeting("standup", -600), w.meeting("review", 200)});
+    ASSERT_EQ(service.headsUpEventId(), QStringLiteral("cal/review"));
+    show();
+    EXPECT_EQ(view->selectedEvent()->identifier, QStringLiteral("cal/review"));
+    QTest::mouseClick(view->rows().at(0), Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_EQ(view->selectedEvent()->identifier, QStringLiteral("cal/standup"));
+}
+
 TEST_F(TodayPageTest, DurationsAndCountdowns)
 {
     const QDateTime now = w.clock.now();
