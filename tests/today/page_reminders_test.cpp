@@ -66,6 +66,7 @@ TEST_F(RemindersPageTest, AccessPrompts)
     EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
     EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Allow Reminders access"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
+    savePageShot(view.get(), QStringLiteral("reminders-ask"));
     for (const CalendarAccess access :
         {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
         w.backend.setReminderAccess(access);

@@ -181,7 +181,7 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     , m_editor(new QPlainTextEdit(m_editorBox))
     , m_placeholder(new Placeholder(m_editorBox))
     , m_counts(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
-    , m_saved(new QWidget)
+    , m_saved(new SavedMark)
     , m_savedText(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
     , m_delete(new ChipButton(ButtonLabel {QStringLiteral("Delete"), QString()}, false, [this] { pressDelete(); }))
     , m_newNote(new ProminentChip(
@@ -214,10 +214,12 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     listLayout->setContentsMargins(0, 2, 14, 0);
     listLayout->addWidget(m_list);
 
-    auto *savedLayout = new QHBoxLayout(m_saved);
-    savedLayout->setContentsMargins(0, 0, 0, 0);
+    // The footer's texts keep their full width; the flexible space gives way instead.
+    m_counts->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_savedText->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto *savedLayout = new QHBoxLayout;
     savedLayout->setSpacing(4);
-    savedLayout->addWidget(new SavedMark);
+    savedLayout->addWidget(m_saved);
     savedLayout->addWidget(m_savedText);
 
     auto *footerBox = new QWidget;
@@ -226,7 +228,7 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(14);
     footer->addWidget(m_counts);
-    footer->addWidget(m_saved);
+    footer->addLayout(savedLayout);
     footer->addStretch(1);
     footer->addWidget(m_delete);
 
@@ -378,6 +380,7 @@ void NotesView::syncFooter()
     m_counts->setText(countsText(text));
     const auto saved = m_store.lastSaved();
     m_saved->setVisible(saved.has_value());
+    m_savedText->setVisible(saved.has_value());
     if (saved)
         m_savedText->setText(savedText(*saved, m_clock.now()));
     m_delete->setVisible(m_store.selectedId().has_value());

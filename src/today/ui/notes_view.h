@@ -82,7 +82,7 @@ private:
     QPlainTextEdit *m_editor;
     QWidget *m_placeholder;
     TodayKit::TextLine *m_counts;
-    QWidget *m_saved;
+    QWidget *m_saved; // the check mark before the saved text
     TodayKit::TextLine *m_savedText;
     ChipButton *m_delete;
     ProminentChip *m_newNote;
