@@ -36,9 +36,10 @@ xsession_start() {
   if [[ "${1:-}" == "--compositor" ]]; then
     xcompmgr >/dev/null 2>&1 &
     XSESSION_PIDS+=($!)
+    # xcompmgr names the window it makes once it owns the compositing selection.
     for i in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-      xdpyinfo >/dev/null 2>&1 && sleep 0.1 && break
+      xwininfo -name xcompmgr >/dev/null 2>&1 && break
+      sleep 0.05
     done
   fi
 }

@@ -12,7 +12,12 @@ source "$here/../../scripts/e2e/xsession.sh"
 work=$(mktemp -d)
 mkdir -p "$artifacts"
 trap 'xsession_stop; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; cp -f "$log" "$artifacts/" 2>/dev/null || true; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  cp -f "$log" "$artifacts/debug${suffix:-}.log" 2>/dev/null || true
+  { xdotool getmouselocation; xwininfo -name clicktarget | grep -E 'Window id|Absolute|Width|Height|Map State'; cat "$work/xev.txt"; [[ -n "${under:-}" ]] && xwininfo -id "$under" -children | head -12; xprop -id "$under" | head; } >&2 2>/dev/null || true
+  exit 1
+}
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_start $mode
@@ -29,6 +34,7 @@ unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_PIN_EXPANDED PERCHKIT_BACKD
 xev -geometry 200x100+300+120 -name clicktarget -event button >"$work/xev.txt" 2>&1 &
 xsession_track $!
 for i in $(seq 100); do xwininfo -name clicktarget 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done
+sleep 0.3 # the window manager finishes framing it
 
 "$app" >"$work/app.txt" 2>&1 &
 xsession_track $!
@@ -36,8 +42,10 @@ wait_for_log "$log" "overlay: notch shown" || fail "the notch never showed"
 sleep 0.3
 
 geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
-check "drop zone is the 185x32 notch at the top centre" test "$(geometry 'Velmora drop zone')" = "185x32+628+0"
-check "panel window is 1006x426 centred on the notch" test "$(geometry Velmora)" = "1006x426+217+0"
+wait_geometry() { for i in $(seq 60); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; echo "$1 is $(geometry "$1")" >&2; return 1; }
+check "drop zone is the 185x32 notch at the top centre" wait_geometry 'Velmora drop zone' "185x32+628+0"
+check "panel window is 1006x426 centred on the notch" wait_geometry 'Velmora panel' "1006x426+217+0"
+panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
 
 shot=$artifacts/collapsed$suffix.png
 import -window root "$shot"
@@ -65,10 +73,21 @@ if [[ -n "$mode" ]]; then
 fi
 
 # A click on the transparent part of the collapsed panel reaches the window below.
+# The window under the pointer is not ours, and a click there reaches the window below.
+zone_id=$(printf '%d' "$(xwininfo -name 'Velmora drop zone' | awk '/Window id/{print $4}')")
 xdotool mousemove 400 170
 sleep 0.3
-xdotool click 1
-for i in $(seq 40); do grep -q ButtonPress "$work/xev.txt" && break; sleep 0.05; done
+under=$(xdotool getmouselocation --shell | awk -F= '/^WINDOW/{print $2}')
+echo "window under the pointer: $under (panel $panel_id)"
+check "the window under the pointer is not the panel" test "$under" != "$panel_id" -a "$under" != "$zone_id"
+clicked() { grep -q ButtonPress "$work/xev.txt"; }
+for attempt in 1 2; do
+  xdotool click 1
+  for i in $(seq 40); do clicked && break; sleep 0.05; done
+  clicked && break
+  # A busy window manager can still be settling the new window: once more.
+  sleep 0.5
+done
 check "click passes through to the window below" grep -q ButtonPress "$work/xev.txt"
 check "that click did not open the panel" bash -c "! grep -q 'overlay: expand' '$log'"
 

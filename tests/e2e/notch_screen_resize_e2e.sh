@@ -26,13 +26,13 @@ export PERCHKIT_DEBUG_LOG=$log
 xsession_track $!
 wait_for_log "$log" "overlay: notch shown" || fail "the notch never showed"
 check "notch at the top centre of 1440" wait_geometry 'Velmora drop zone' "185x32+628+0"
-panel_id=$(window_id Velmora)
+panel_id=$(window_id 'Velmora panel')
 zone_id=$(window_id 'Velmora drop zone')
 
 xrandr -s 1280x800 || fail "xrandr could not resize the screen"
 check "notch follows the 1280 screen" wait_geometry 'Velmora drop zone' "185x32+548+0"
-check "panel follows the 1280 screen" wait_geometry Velmora "901x426+190+0"
-check "same panel window" test "$(window_id Velmora)" = "$panel_id"
+check "panel follows the 1280 screen" wait_geometry 'Velmora panel' "901x426+190+0"
+check "same panel window" test "$(window_id 'Velmora panel')" = "$panel_id"
 check "same drop-zone window" test "$(window_id 'Velmora drop zone')" = "$zone_id"
 check "still two overlay windows" test "$(xwininfo -root -tree | grep -c '("velmora" "Velmora")')" = 2
 

@@ -289,6 +289,13 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
         if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             pointer(PointerEventType::leftMouseDown, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         break;
+    case QEvent::Expose:
+        // The window manager frames the panel when it maps it and copies the panel's input shape
+        // to that frame only when told the shape changed: say it again once mapped, or the
+        // frame would swallow clicks meant for the windows below.
+        if (watched == m_panelWindow && m_panelWindow->isExposed())
+            X11::setInputRegion(m_panel->winId(), {m_pointerRegion.translated(-m_panelFrame.topLeft())});
+        break;
     case QEvent::KeyPress: {
         // Key events reach the app's windows only; the decision on Escape is made here, at once.
         if (!watched->isWindowType())

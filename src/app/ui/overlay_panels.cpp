@@ -28,7 +28,7 @@ NotchPanel::NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCen
     : m_root(new NotchRootView(state, settings, center, this))
 {
     setObjectName(QStringLiteral("notchPanel"));
-    setWindowTitle(QStringLiteral("Velmora"));
+    setWindowTitle(QStringLiteral("Velmora panel"));
     makeOverlayWindow(this);
     setAcceptDrops(true);
 }
