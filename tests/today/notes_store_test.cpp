@@ -217,6 +217,15 @@ TEST_F(NotesStoreTest, WhiteSpaceLegacyFileWritesAnEmptyList)
     EXPECT_TRUE(QFile::exists(legacy + ".migrated"));
 }
 
+TEST_F(NotesStoreTest, LegacyFileThatIsNotUtf8IsLeftAlone)
+{
+    testenv::writeFile(legacy, QByteArray("caf\xe9 au lait"));
+    auto store = open();
+    EXPECT_TRUE(store->notes().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(legacy));
+}
+
 TEST_F(NotesStoreTest, UndecodableFileIsKeptAsideBeforeTheImportWrites)
 {
     const QByteArray original = testenv::readFile(kFixtures + "missing_updated.json");
