@@ -19,6 +19,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -104,11 +105,14 @@ TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)
 TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
 {
     int built = 0;
+    QPointer<QWidget> actions;
     ToolPages::registerPage(Tab::notes, [&](NotchState &s, QWidget *parent) {
         ++built;
         s.setHeaderSubtitle(QStringLiteral("3 notes"));
         auto *w = new QWidget(parent);
         w->setObjectName(QStringLiteral("notesPage"));
+        actions = new QWidget(w);
+        s.setHeaderActions(actions);
         return w;
     });
     state.setTab(Tab::notes);
@@ -116,8 +120,11 @@ TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
     EXPECT_EQ(built, 1);
     EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("notesPage"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 notes"));
+    ASSERT_TRUE(actions);
+    EXPECT_TRUE(view.isAncestorOf(actions));
     state.setTab(Tab::tasks);
     EXPECT_TRUE(state.headerSubtitle().isEmpty());
+    EXPECT_FALSE(actions); // the header buttons went with their tool view
     state.setTab(Tab::notes);
     EXPECT_EQ(built, 2);
     ToolPages::registerPage(Tab::notes, {});

@@ -270,8 +270,15 @@ void ExpandedView::syncHeader()
     auto *actions = qobject_cast<QWidget *>(m_state.headerActions());
     if (actions == m_headerActions)
         return;
-    if (m_headerActions && m_headerActions->parent() == this)
+    // The header buttons belong to the tool view that set them: hand them back, so they go
+    // with it.
+    if (m_headerActions) {
         m_headerActions->hide();
+        if (m_toolView)
+            m_headerActions->setParent(m_toolView);
+        else
+            m_headerActions->deleteLater();
+    }
     m_headerActions = actions;
     if (actions) {
         m_actions->insertWidget(0, actions);

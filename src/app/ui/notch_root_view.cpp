@@ -205,7 +205,7 @@ void NotchRootView::layoutChildren()
                             w, m_dock->height());
     }
     m_dock->setVisible(dock);
-    if (m_open.isMoving())
+    if (m_reportOpen && m_open.isMoving())
         DebugLog::write([&] { return QStringLiteral("frames: layout %1x%2").arg(shell.width()).arg(shell.height()); });
     update();
     emit shapeChanged();
