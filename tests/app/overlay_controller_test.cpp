@@ -265,6 +265,38 @@ TEST_F(OverlayControllerTest, PinnedPanelIgnoresThePointerButNotEscape)
     EXPECT_FALSE(controller->state().isExpanded());
 }
 
+TEST_F(OverlayControllerTest, FileDragsOpenTheShelfOnlyWhenItIsEnabled)
+{
+    start();
+    controller->handleFileDrag();
+    EXPECT_TRUE(controller->state().isExpanded());
+    EXPECT_EQ(controller->state().tab(), Tab::shelf);
+    controller->handleMouse(PointerEventType::leftMouseDragged, kFarAway); // a drag never closes
+    clock.advance(1000);
+    EXPECT_TRUE(controller->state().isExpanded());
+    controller->setExpanded(false, QStringLiteral("test"), true);
+    controller->state().setTab(Tab::notes);
+    settings.setEnabled(Tab::shelf, false);
+    controller->handleFileDrag();
+    EXPECT_FALSE(controller->state().isExpanded());
+    EXPECT_EQ(controller->state().tab(), Tab::notes);
+}
+
+TEST_F(OverlayControllerTest, ClicksRightAfterTheAppsOwnSyntheticClicksAreIgnored)
+{
+    start();
+    qint64 until = clock.monotonicMs() + 500;
+    controller->ignoreClicksUntil = [&] { return until; };
+    click(kNotchCentre);
+    EXPECT_FALSE(controller->state().isExpanded());
+    clock.advance(500);
+    click(kNotchCentre);
+    EXPECT_TRUE(controller->state().isExpanded());
+    until = clock.monotonicMs() + 500;
+    click(kFarAway);
+    EXPECT_TRUE(controller->state().isExpanded());
+}
+
 TEST_F(OverlayControllerTest, ShortcutsToggleAndSwitchTools)
 {
     start();
