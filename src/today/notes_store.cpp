@@ -374,29 +374,19 @@ QByteArray NotesStore::encode(const QList<Note> &notes)
 
 std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *error)
 {
-    auto fail = [&](const QString &why) -> std::optional<QList<Note>> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    QJsonParseError parseError {};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(parseError.errorString());
-    if (!doc.isArray())
-        return fail(QStringLiteral("not a list"));
     QList<Note> notes;
-    const QJsonArray array = doc.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonObject object = array.at(i).toObject();
+    auto record = [&](const QJsonObject &object) {
         const auto id = StoreJson::uuidFrom(object.value(kId));
         const QJsonValue body = object.value(kBody);
         const auto createdAt = StoreJson::dateFrom(object.value(kCreatedAt));
         const auto updatedAt = StoreJson::dateFrom(object.value(kUpdatedAt));
-        if (!array.at(i).isObject() || !id || !body.isString() || !createdAt || !updatedAt)
-            return fail(QStringLiteral("note %1 is incomplete").arg(i));
+        if (!id || !body.isString() || !createdAt || !updatedAt)
+            return QStringLiteral("is incomplete");
         notes.append(Note {*id, body.toString(), *createdAt, *updatedAt});
-    }
+        return QString();
+    };
+    if (!StoreJson::forEachRecord(bytes, QStringLiteral("note"), record, error))
+        return std::nullopt;
     return notes;
 }
 

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -123,6 +126,30 @@ std::optional<QDateTime> dateFrom(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     return StoreDates::fromReference(value.toDouble());
+}
+
+bool forEachRecord(const QByteArray &bytes, const QString &noun,
+    const std::function<QString(const QJsonObject &)> &record, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QJsonParseError parseError {};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(parseError.errorString());
+    if (!doc.isArray())
+        return fail(QStringLiteral("not a list"));
+    const QJsonArray array = doc.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString refused
+            = array.at(i).isObject() ? record(array.at(i).toObject()) : QStringLiteral("is incomplete");
+        if (!refused.isEmpty())
+            return fail(QStringLiteral("%1 %2 %3").arg(noun).arg(i).arg(refused));
+    }
+    return true;
 }
 
 } // namespace StoreJson

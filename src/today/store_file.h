@@ -8,9 +8,11 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class Clock;
+class QJsonObject;
 
 // One JSON file a store keeps whole. It guards the user's data: a file that cannot be decoded is
 // moved aside before anything is written in its place, and a file that cannot even be read is
@@ -63,4 +65,9 @@ namespace StoreJson {
 [[nodiscard]] QString uuidText(const QUuid &id);
 // A number of seconds since 2001.
 [[nodiscard]] std::optional<QDateTime> dateFrom(const QJsonValue &value);
+// Reads a file's list of records, handing each to `record`, which returns why it refuses one
+// ("is incomplete") or an empty string. The first refusal fails the whole list, reported in
+// *error as "<noun> <index> <why>"; so does a file that is not a JSON list.
+[[nodiscard]] bool forEachRecord(const QByteArray &bytes, const QString &noun,
+    const std::function<QString(const QJsonObject &)> &record, QString *error);
 } // namespace StoreJson

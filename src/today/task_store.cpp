@@ -123,37 +123,27 @@ QByteArray TaskStore::encode(const QList<TodoItem> &items)
 
 std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QString *error)
 {
-    auto fail = [&](const QString &why) -> std::optional<QList<TodoItem>> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    QJsonParseError parseError {};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(parseError.errorString());
-    if (!doc.isArray())
-        return fail(QStringLiteral("not a list"));
     QList<TodoItem> items;
-    const QJsonArray array = doc.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonObject object = array.at(i).toObject();
+    auto record = [&](const QJsonObject &object) {
         const auto id = StoreJson::uuidFrom(object.value(kId));
         const QJsonValue title = object.value(kTitle);
         const QJsonValue isDone = object.value(kIsDone);
         const auto createdAt = StoreJson::dateFrom(object.value(kCreatedAt));
-        if (!array.at(i).isObject() || !id || !title.isString() || !isDone.isBool() || !createdAt)
-            return fail(QStringLiteral("task %1 is incomplete").arg(i));
+        if (!id || !title.isString() || !isDone.isBool() || !createdAt)
+            return QStringLiteral("is incomplete");
         TodoItem item {*id, title.toString(), isDone.toBool(), *createdAt, std::nullopt};
         const QJsonValue completedAt = object.value(kCompletedAt);
         if (!completedAt.isUndefined() && !completedAt.isNull()) {
             const auto date = StoreJson::dateFrom(completedAt);
             if (!date)
-                return fail(QStringLiteral("task %1 has a bad completion date").arg(i));
+                return QStringLiteral("has a bad completion date");
             item.completedAt = date;
         }
         items.append(item);
-    }
+        return QString();
+    };
+    if (!StoreJson::forEachRecord(bytes, QStringLiteral("task"), record, error))
+        return std::nullopt;
     return items;
 }
 
