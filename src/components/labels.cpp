@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,11 +73,33 @@ QSize TextLine::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+void TextLine::setMinimumScale(double scale)
+{
+    m_minimumScale = std::clamp(scale, 0.0, 1.0);
+    update();
+}
+
 void TextLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
+    const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    if (m_minimumScale >= 1.0 || full <= width()) {
+        drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
+        return;
+    }
+    const double scale = std::max(m_minimumScale, width() / full);
+    QFont font = m_font;
+    if (m_font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
+    else
+        font.setPointSizeF(std::max(1.0, m_font.pointSizeF() * scale));
+    QRectF r = rect();
+    // A shrunk bottom-aligned line keeps the baseline it has at full size.
+    if (m_alignment & Qt::AlignBottom)
+        r.setTop(r.bottom() - QFontMetricsF(font).height()
+            - (QFontMetricsF(m_font).descent() - QFontMetricsF(font).descent()));
+    drawElided(p, r, m_text, font, m_color, m_alignment);
 }
 
 // --- SymbolView

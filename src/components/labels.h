@@ -16,7 +16,8 @@ class QVBoxLayout;
 class NotchState;
 class ProminentChip;
 
-// One line of painted text, cut with an ellipsis when it does not fit.
+// One line of painted text, cut with an ellipsis when it does not fit. With a minimum scale
+// below 1 a long line first shrinks its font down to that share before it is cut.
 class TextLine final : public QWidget
 {
     Q_OBJECT
@@ -26,7 +27,9 @@ public:
     void setText(const QString &text);
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
+    void setMinimumScale(double scale);
     [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QColor color() const { return m_color; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -38,6 +41,7 @@ private:
     QFont m_font;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    double m_minimumScale = 1.0;
 };
 
 // A symbol drawn as a tinted template, centred in its box.

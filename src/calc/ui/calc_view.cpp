@@ -73,6 +73,15 @@ void setOpacity(QWidget *widget, double opacity)
     effect->setOpacity(opacity);
 }
 
+// A text line that takes the full width and lets clicks through to the page.
+TextLine *textLine(const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *line = new TextLine(QString(), font, color, parent);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return line;
+}
+
 } // namespace
 
 CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, QWidget *parent)
@@ -112,7 +121,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
 
     auto *resultRow = new QHBoxLayout;
     resultRow->setSpacing(kResultSpacing);
-    m_result = new CalcTextLine(NotchTheme::font(kResultFontSize, QFont::Bold), NotchTheme::label(), box);
+    m_result = textLine(NotchTheme::font(kResultFontSize, QFont::Bold), NotchTheme::label(), box);
     m_result->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     m_result->setMinimumScale(kResultMinimumScale);
     resultRow->addWidget(m_result, 1, Qt::AlignBottom);
@@ -124,7 +133,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     boxLayout->addLayout(resultRow);
     left->addWidget(box);
 
-    m_caption = new CalcTextLine(NotchTheme::caption(), NotchTheme::secondaryLabel(), m_left);
+    m_caption = textLine(NotchTheme::caption(), NotchTheme::secondaryLabel(), m_left);
     m_caption->setFixedHeight(kCaptionHeight);
     left->addWidget(m_caption);
 
@@ -142,7 +151,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     left->addLayout(chips);
     left->addStretch(1);
 
-    m_answer = new CalcTextLine(NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_left);
+    m_answer = textLine(NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_left);
     left->addWidget(m_answer);
     row->addWidget(m_left);
 

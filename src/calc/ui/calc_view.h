@@ -9,7 +9,7 @@
 
 class CalcHistoryRow;
 class CalcSession;
-class CalcTextLine;
+class TextLine;
 class Clock;
 class DefaultsStore;
 class NotchState;
@@ -63,10 +63,10 @@ private:
     CalcSession *m_session = nullptr;
     QWidget *m_left = nullptr;
     QLineEdit *m_field = nullptr;
-    CalcTextLine *m_result = nullptr;
+    TextLine *m_result = nullptr;
     CircleIconButton *m_copy = nullptr;
-    CalcTextLine *m_caption = nullptr;
-    CalcTextLine *m_answer = nullptr;
+    TextLine *m_caption = nullptr;
+    TextLine *m_answer = nullptr;
     QList<ChipButton *> m_chips;
     QStackedWidget *m_historyStack = nullptr;
     QWidget *m_emptyHistory = nullptr;

@@ -30,66 +30,6 @@ QFont rowDisplayFont()
 
 } // namespace
 
-CalcTextLine::CalcTextLine(QFont font, QColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_font(std::move(font))
-    , m_color(std::move(color))
-{
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void CalcTextLine::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void CalcTextLine::setColor(const QColor &color)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    update();
-}
-
-QSize CalcTextLine::sizeHint() const
-{
-    const QFontMetricsF fm(m_font);
-    return QSize(qCeil(fm.horizontalAdvance(m_text)), qCeil(fm.height()));
-}
-
-QSize CalcTextLine::minimumSizeHint() const
-{
-    return QSize(0, sizeHint().height());
-}
-
-void CalcTextLine::paintEvent(QPaintEvent *)
-{
-    if (m_text.isEmpty())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = m_font;
-    const double full = QFontMetricsF(font).horizontalAdvance(m_text);
-    if (full > width() && m_minimumScale < 1.0 && full > 0) {
-        const double scale = std::max(m_minimumScale, width() / full);
-        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
-    }
-    p.setFont(font);
-    p.setPen(m_color);
-    const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(m_text, Qt::ElideRight, width());
-    // Text sits on the bottom baseline, so lines of different sizes share it.
-    QRectF r = rect();
-    if (m_alignment & Qt::AlignBottom)
-        r.setTop(r.bottom() - fm.height() - (QFontMetricsF(m_font).descent() - fm.descent()));
-    p.drawText(r, int(m_alignment), shown);
-}
-
 CalcInputBox::CalcInputBox(QWidget *parent)
     : QWidget(parent)
 { }

@@ -13,37 +13,6 @@ class PressableButton;
 
 // Small painted pieces of the calculator page, drawn from the theme and the kit's styles.
 
-// One line of text; cut with an ellipsis, or first shrunk down to `minimumScale` of its font.
-class CalcTextLine final : public QWidget
-{
-    Q_OBJECT
-public:
-    CalcTextLine(QFont font, QColor color, QWidget *parent = nullptr);
-
-    void setText(const QString &text);
-    void setColor(const QColor &color);
-    void setAlignment(Qt::Alignment alignment)
-    {
-        m_alignment = alignment;
-        update();
-    }
-    void setMinimumScale(double scale) { m_minimumScale = scale; }
-    [[nodiscard]] QString text() const { return m_text; }
-    [[nodiscard]] QColor color() const { return m_color; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QFont m_font;
-    QColor m_color;
-    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    double m_minimumScale = 1.0;
-};
-
 // The rounded field behind the input line and the result row.
 class CalcInputBox final : public QWidget
 {
