@@ -88,24 +88,6 @@ protected:
     }
 };
 
-// The check mark before the saved text.
-class SavedMark final : public QWidget
-{
-public:
-    explicit SavedMark(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(13, 13);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintSymbol(p, QStringLiteral("checkmark.circle"), QRectF(rect()), color(NotchPalette::tertiaryLabel));
-    }
-};
-
 } // namespace
 
 // --- NoteRow ---------------------------------------------------------------------------------
@@ -181,7 +163,7 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     , m_editor(new QPlainTextEdit(m_editorBox))
     , m_placeholder(new Placeholder(m_editorBox))
     , m_counts(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
-    , m_saved(new SavedMark)
+    , m_saved(new SymbolView(QStringLiteral("checkmark.circle"), 13, color(NotchPalette::tertiaryLabel)))
     , m_savedText(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
     , m_delete(new ChipButton(ButtonLabel {QStringLiteral("Delete"), QString()}, false, [this] { pressDelete(); }))
     , m_newNote(new ProminentChip(

@@ -4,14 +4,11 @@
 #include "components/icons.h"
 #include "components/notch_theme.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -59,219 +56,21 @@ QString shortTime(const QTime &time)
     return locale.toString(time, format);
 }
 
-namespace {
-
-void strokeCircle(QPainter &p, const QRectF &r, const QColor &c, double width)
-{
-    p.setPen(QPen(c, width));
-    p.setBrush(Qt::NoBrush);
-    const double inset = width / 2;
-    p.drawEllipse(r.adjusted(inset, inset, -inset, -inset));
-}
-
-QPainterPath check(const QRectF &r)
-{
-    QPainterPath path;
-    path.moveTo(r.left() + r.width() * 0.28, r.top() + r.height() * 0.52);
-    path.lineTo(r.left() + r.width() * 0.44, r.top() + r.height() * 0.67);
-    path.lineTo(r.left() + r.width() * 0.72, r.top() + r.height() * 0.36);
-    return path;
-}
-
-QPainterPath calendarOutline(const QRectF &r, double w)
-{
-    QPainterPath path;
-    const QRectF body(r.left() + w, r.top() + r.height() * 0.16, r.width() - 2 * w, r.height() * 0.78);
-    path.addRoundedRect(body, r.width() * 0.14, r.width() * 0.14);
-    path.moveTo(body.left(), body.top() + body.height() * 0.28);
-    path.lineTo(body.right(), body.top() + body.height() * 0.28);
-    path.moveTo(r.left() + r.width() * 0.3, r.top() + w);
-    path.lineTo(r.left() + r.width() * 0.3, body.top() + w * 2);
-    path.moveTo(r.left() + r.width() * 0.7, r.top() + w);
-    path.lineTo(r.left() + r.width() * 0.7, body.top() + w * 2);
-    return path;
-}
-
-QPainterPath bell(const QRectF &r)
-{
-    QPainterPath path;
-    const double cx = r.center().x();
-    path.moveTo(r.left() + r.width() * 0.16, r.top() + r.height() * 0.74);
-    path.cubicTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.6, r.left() + r.width() * 0.24,
-        r.top() + r.height() * 0.14, cx, r.top() + r.height() * 0.14);
-    path.cubicTo(r.right() - r.width() * 0.24, r.top() + r.height() * 0.14, r.right() - r.width() * 0.26,
-        r.top() + r.height() * 0.6, r.right() - r.width() * 0.16, r.top() + r.height() * 0.74);
-    path.closeSubpath();
-    path.addEllipse(QPointF(cx, r.top() + r.height() * 0.84), r.width() * 0.09, r.width() * 0.09);
-    return path;
-}
-
-} // namespace
-
-void paintSymbol(QPainter &p, const QString &name, const QRectF &rect, const QColor &c)
-{
-    const double fit = std::min(rect.width(), rect.height());
-    if (Icons::has(name)) {
-        Icons::paint(p, rect, name, fit, c);
-        return;
-    }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(rect.width(), rect.height());
-    const QRectF r(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    const double w = std::max(1.0, side / 12);
-    QPen pen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (name == QLatin1String("circle")) {
-        strokeCircle(p, r, c, std::max(1.0, side / 16));
-    } else if (name == QLatin1String("checkmark.circle.fill")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(r);
-        p.setPen(QPen(Qt::black, w * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(check(r));
-    } else if (name == QLatin1String("checkmark.circle") || name == QLatin1String("checklist.checked")) {
-        strokeCircle(p, r, c, w);
-        p.setPen(pen);
-        p.drawPath(check(r));
-    } else if (name == QLatin1String("plus.circle.fill")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(r);
-        p.setPen(QPen(Qt::black, w * 1.3, Qt::SolidLine, Qt::RoundCap));
-        const QPointF m = r.center();
-        p.drawLine(QPointF(m.x() - side * 0.24, m.y()), QPointF(m.x() + side * 0.24, m.y()));
-        p.drawLine(QPointF(m.x(), m.y() - side * 0.24), QPointF(m.x(), m.y() + side * 0.24));
-    } else if (name == QLatin1String("trash")) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const QRectF can(r.left() + side * 0.22, r.top() + side * 0.28, side * 0.56, side * 0.64);
-        p.drawRoundedRect(can, side * 0.06, side * 0.06);
-        p.drawLine(QPointF(r.left() + side * 0.12, r.top() + side * 0.24),
-            QPointF(r.right() - side * 0.12, r.top() + side * 0.24));
-        p.drawLine(QPointF(r.left() + side * 0.4, r.top() + side * 0.1),
-            QPointF(r.right() - side * 0.4, r.top() + side * 0.1));
-        p.drawLine(
-            QPointF(can.center().x(), can.top() + side * 0.14), QPointF(can.center().x(), can.bottom() - side * 0.12));
-    } else if (name.startsWith(QLatin1String("calendar"))) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(calendarOutline(r, w));
-        if (name.endsWith(QLatin1String("exclamationmark"))) {
-            const QPointF m(r.center().x(), r.top() + r.height() * 0.66);
-            p.drawLine(QPointF(m.x(), m.y() - side * 0.14), QPointF(m.x(), m.y() + side * 0.05));
-            p.drawPoint(QPointF(m.x(), m.y() + side * 0.16));
-        }
-    } else if (name == QLatin1String("sun.max")) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const QPointF m = r.center();
-        p.drawEllipse(m, side * 0.2, side * 0.2);
-        for (int i = 0; i < 8; ++i) {
-            const double a = i * M_PI / 4;
-            p.drawLine(QPointF(m.x() + std::cos(a) * side * 0.33, m.y() + std::sin(a) * side * 0.33),
-                QPointF(m.x() + std::cos(a) * side * 0.46, m.y() + std::sin(a) * side * 0.46));
-        }
-    } else if (name.startsWith(QLatin1String("bell"))) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(bell(r));
-        if (name.endsWith(QLatin1String("slash")))
-            p.drawLine(QPointF(r.left() + side * 0.12, r.top() + side * 0.1),
-                QPointF(r.right() - side * 0.12, r.bottom() - side * 0.06));
-    } else if (name == QLatin1String("video.fill")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(r.left(), r.top() + side * 0.25, side * 0.64, side * 0.5), side * 0.1, side * 0.1);
-        QPolygonF lens;
-        lens << QPointF(r.left() + side * 0.68, r.center().y()) << QPointF(r.right(), r.top() + side * 0.27)
-             << QPointF(r.right(), r.bottom() - side * 0.27);
-        p.drawPolygon(lens);
-    } else if (name == QLatin1String("mappin.and.ellipse")) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(r.center().x(), r.top() + side * 0.3), side * 0.17, side * 0.17);
-        p.drawLine(QPointF(r.center().x(), r.top() + side * 0.47), QPointF(r.center().x(), r.top() + side * 0.8));
-        p.drawEllipse(QPointF(r.center().x(), r.top() + side * 0.82), side * 0.4, side * 0.1);
-    } else if (name == QLatin1String("square.and.pencil")) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath box;
-        box.moveTo(r.left() + side * 0.5, r.top() + side * 0.18);
-        box.lineTo(r.left() + side * 0.14, r.top() + side * 0.18);
-        box.lineTo(r.left() + side * 0.14, r.bottom() - side * 0.1);
-        box.lineTo(r.right() - side * 0.18, r.bottom() - side * 0.1);
-        box.lineTo(r.right() - side * 0.18, r.top() + side * 0.5);
-        p.drawPath(box);
-        p.drawLine(QPointF(r.left() + side * 0.42, r.top() + side * 0.58),
-            QPointF(r.right() - side * 0.08, r.top() + side * 0.08));
-    } else {
-        strokeCircle(p, r, c, w);
-    }
-    p.restore();
-}
-
 } // namespace TodayStyle
 
 using namespace TodayStyle;
 
 namespace TodayKit {
 
-// --- Pressable -------------------------------------------------------------------------------
-
-Pressable::Pressable(QWidget *parent)
-    : QWidget(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
-
-void Pressable::trigger()
-{
-    if (m_action)
-        m_action();
-}
-
-void Pressable::enterEvent(QEnterEvent *event)
-{
-    m_over = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void Pressable::leaveEvent(QEvent *event)
-{
-    m_over = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void Pressable::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_down = true;
-    update();
-}
-
-void Pressable::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !m_down)
-        return QWidget::mouseReleaseEvent(event);
-    m_down = false;
-    update();
-    if (rect().contains(event->position().toPoint()))
-        trigger();
-}
-
 // --- SymbolButton ----------------------------------------------------------------------------
 
 SymbolButton::SymbolButton(QString symbol, double pointSize, QColor color, QWidget *parent)
-    : Pressable(parent)
+    : InteractiveWidget(parent)
     , m_symbol(std::move(symbol))
     , m_size(pointSize)
     , m_color(std::move(color))
 {
+    setCursor(Qt::PointingHandCursor);
     const int side = int(std::ceil(pointSize)) + 6;
     setFixedSize(side, side);
 }
@@ -289,8 +88,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
     QColor c = m_color;
     if (isDown())
         c.setAlphaF(c.alphaF() * 0.6f);
-    const QRectF r(QPointF(0, 0), QSizeF(m_size, m_size));
-    paintSymbol(p, m_symbol, r.translated(QRectF(rect()).center() - r.center()), c);
+    Icons::paint(p, QRectF(rect()), m_symbol, m_size, c);
 }
 
 // --- JoinButton ------------------------------------------------------------------------------
@@ -303,9 +101,10 @@ QFont joinFont()
 } // namespace
 
 JoinButton::JoinButton(QString text, QWidget *parent)
-    : Pressable(parent)
+    : InteractiveWidget(parent)
     , m_text(std::move(text))
 {
+    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -341,7 +140,7 @@ void JoinButton::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(joinFont());
     double x = r.left() + 10;
     const double s = fm.height() * 0.9;
-    paintSymbol(p, QStringLiteral("video.fill"), QRectF(x, r.center().y() - s / 2, s, s), text);
+    Icons::paint(p, QRectF(x, r.center().y() - s / 2, s, s), QStringLiteral("video.fill"), s, text);
     x += fm.height() + 5;
     p.setFont(joinFont());
     p.setPen(text);
@@ -377,7 +176,8 @@ void EmptyState::paintEvent(QPaintEvent *)
     const double icon = 26;
     const double total = icon + 10 + title.height() + (m_subtitle.isEmpty() ? 0 : 3 + sub.height());
     double y = (height() - total) / 2;
-    paintSymbol(p, m_symbol, QRectF(width() / 2.0 - icon / 2, y, icon, icon), color(NotchPalette::tertiaryLabel));
+    Icons::paint(
+        p, QRectF(width() / 2.0 - icon / 2, y, icon, icon), m_symbol, icon, color(NotchPalette::tertiaryLabel));
     y += icon + 10;
     p.setFont(themeFont(13, QFont::DemiBold));
     p.setPen(color(NotchPalette::secondaryLabel));
@@ -412,7 +212,8 @@ void PermissionPrompt::paintEvent(QPaintEvent *)
     QPainter p(this);
     const double icon = 28;
     const double y = m_button->y() - 70;
-    paintSymbol(p, m_symbol, QRectF(width() / 2.0 - icon / 2, y, icon, icon), color(NotchPalette::secondaryLabel));
+    Icons::paint(
+        p, QRectF(width() / 2.0 - icon / 2, y, icon, icon), m_symbol, icon, color(NotchPalette::secondaryLabel));
     p.setFont(body());
     p.setPen(color(NotchPalette::secondaryLabel));
     p.drawText(QRectF(0, y + icon + 10, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_text);
@@ -421,7 +222,7 @@ void PermissionPrompt::paintEvent(QPaintEvent *)
 // --- RowFrame --------------------------------------------------------------------------------
 
 RowFrame::RowFrame(QWidget *parent)
-    : QWidget(parent)
+    : InteractiveWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -435,50 +236,25 @@ void RowFrame::setHighlighted(bool highlighted)
     update();
 }
 
+void RowFrame::onStateChanged(State was)
+{
+    InteractiveWidget::onStateChanged(was);
+    if (was.testFlag(StateFlag::Over) != isOver())
+        emit hoverChanged(isOver());
+}
+
 void RowFrame::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double fill = m_highlighted ? m_selectedFill : (m_hovering ? m_hoverFill : 0);
+    const double fill = m_highlighted ? m_selectedFill : (isOver() ? m_hoverFill : 0);
     if (fill > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(color(NotchPalette::label, fill));
         p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (m_separator && !m_highlighted && !m_hovering)
+    if (m_separator && !m_highlighted && !isOver())
         p.fillRect(QRectF(8, height() - 1, width() - 16, 1), color(NotchPalette::hairline));
-}
-
-void RowFrame::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    emit hoverChanged(true);
-    QWidget::enterEvent(event);
-}
-
-void RowFrame::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    emit hoverChanged(false);
-    QWidget::leaveEvent(event);
-}
-
-void RowFrame::mousePressEvent(QMouseEvent *event)
-{
-    // Taking the press makes the release come back here rather than to the list.
-    if (event->button() == Qt::LeftButton)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void RowFrame::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-    QWidget::mouseReleaseEvent(event);
 }
 
 // --- RowList ---------------------------------------------------------------------------------

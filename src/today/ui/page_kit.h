@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/interactive_widget.h"
 #include "core/palette.h"
 
 #include <QColor>
@@ -26,39 +27,13 @@ namespace TodayStyle {
 [[nodiscard]] QFont eyebrow();
 // The locale's short time without seconds ("09:41", "9:41 AM").
 [[nodiscard]] QString shortTime(const QTime &time);
-// Draws a symbol by its name, fitted into rect, in one colour.
-void paintSymbol(QPainter &painter, const QString &name, const QRectF &rect, const QColor &color);
 } // namespace TodayStyle
 
 // Named apart from the shared kit's widgets of the same roles.
 namespace TodayKit {
 
-// Base of the pages' pressable pieces: hover, press, an action on release inside.
-class Pressable : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit Pressable(QWidget *parent = nullptr);
-    void setAction(std::function<void()> action) { m_action = std::move(action); }
-    // Runs the action as a click would.
-    void trigger();
-    [[nodiscard]] bool isOver() const { return m_over; }
-    [[nodiscard]] bool isDown() const { return m_down; }
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    std::function<void()> m_action;
-    bool m_over = false;
-    bool m_down = false;
-};
-
 // A symbol alone (check circles, trash cans).
-class SymbolButton final : public Pressable
+class SymbolButton final : public InteractiveWidget
 {
     Q_OBJECT
 public:
@@ -77,7 +52,7 @@ private:
 
 // The join button of an event row: the service name beside a camera, on a capsule that turns
 // white when the meeting starts soon.
-class JoinButton final : public Pressable
+class JoinButton final : public InteractiveWidget
 {
     Q_OBJECT
 public:
@@ -130,8 +105,9 @@ private:
     ProminentChip *m_button;
 };
 
-// Background of a list row: hover and highlight fills and a separator line.
-class RowFrame : public QWidget
+// Background of a list row: hover and highlight fills and a separator line. Pressing and
+// releasing inside emits clicked().
+class RowFrame : public InteractiveWidget
 {
     Q_OBJECT
 public:
@@ -144,23 +120,18 @@ public:
         m_selectedFill = selected;
         m_hoverFill = hover;
     }
-    [[nodiscard]] bool isHovering() const { return m_hovering; }
+    [[nodiscard]] bool isHovering() const { return isOver(); }
 
 signals:
     void hoverChanged(bool hovering);
-    void clicked();
 
 protected:
+    void onStateChanged(State was) override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool m_highlighted = false;
     bool m_separator = true;
-    bool m_hovering = false;
     double m_radius = 8;
     double m_selectedFill = 0.08;
     double m_hoverFill = 0.05;

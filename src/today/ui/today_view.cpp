@@ -64,29 +64,6 @@ private:
     double m_radius;
 };
 
-class SymbolMark final : public QWidget
-{
-public:
-    SymbolMark(QString symbol, QColor tint, int side, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-        , m_tint(std::move(tint))
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintSymbol(p, m_symbol, QRectF(rect()), m_tint);
-    }
-
-private:
-    QString m_symbol;
-    QColor m_tint;
-};
-
 QString dateSubtitle(const QDate &date)
 {
     const QLocale locale;
@@ -435,7 +412,7 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     if (event->location && !event->location->isEmpty() && !link) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(new SymbolMark(QStringLiteral("mappin.and.ellipse"), color(NotchPalette::secondaryLabel), 12),
+        line->addWidget(new SymbolView(QStringLiteral("mappin.and.ellipse"), 12, color(NotchPalette::secondaryLabel)),
             0, Qt::AlignTop);
         auto *place = new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel));
         place->setMaxLines(2);
