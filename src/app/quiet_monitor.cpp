@@ -14,7 +14,7 @@ QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
 
 void QuietMonitor::start()
 {
-    connect(&m_probe, &QuietProbe::activeWindowChanged, this, &QuietMonitor::refresh);
+    connect(&m_probe, &QuietProbe::changed, this, &QuietMonitor::refresh);
     m_timer = m_clock.createTimer(this);
     m_timer->setSingleShot(false);
     connect(m_timer, &ClockTimer::timeout, this, &QuietMonitor::refresh);

@@ -20,8 +20,9 @@ public:
     [[nodiscard]] virtual bool anyCameraRunning() = 0;
 
 signals:
-    // The active window or its state changed: re-check now rather than at the next tick.
-    void activeWindowChanged();
+    // A fact may have changed (the active window, its state, a camera scan finished):
+    // re-check now rather than at the next tick.
+    void changed();
 };
 
 // Keeps the notch quiet in full screen and during calls: re-checks every 2 s and whenever the

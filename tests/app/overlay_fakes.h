@@ -68,5 +68,5 @@ public:
         return fullScreen;
     }
     [[nodiscard]] bool anyCameraRunning() override { return camera; }
-    void activate() { emit activeWindowChanged(); }
+    void activate() { emit changed(); }
 };

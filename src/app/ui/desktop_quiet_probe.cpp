@@ -1,6 +1,7 @@
 #include "app/ui/desktop_quiet_probe.h"
 
 #include "platform/quiet/camera_use.h"
+#include "platform/worker/area_worker.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
 
@@ -9,8 +10,10 @@ DesktopQuietProbe::DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent)
     , m_watcher(watcher)
 {
     if (watcher)
-        connect(watcher, &X11EventWatcher::activeWindowChanged, this, &QuietProbe::activeWindowChanged);
+        connect(watcher, &X11EventWatcher::activeWindowChanged, this, &QuietProbe::changed);
 }
+
+DesktopQuietProbe::~DesktopQuietProbe() = default;
 
 bool DesktopQuietProbe::isFullScreen(const QRect &screenFrame)
 {
@@ -20,5 +23,21 @@ bool DesktopQuietProbe::isFullScreen(const QRect &screenFrame)
 
 bool DesktopQuietProbe::anyCameraRunning()
 {
-    return CameraUse::heldByAnotherProcess();
+    if (!CameraUse::videoDeviceExists()) {
+        m_camera = false;
+        return false;
+    }
+    if (!m_worker)
+        m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.quiet"));
+    if (!m_scanPending) {
+        m_scanPending = true;
+        m_worker->run<bool>([] { return CameraUse::heldByAnotherProcess(); }, this, [this](bool held) {
+            m_scanPending = false;
+            if (held == m_camera)
+                return;
+            m_camera = held;
+            emit changed();
+        });
+    }
+    return m_camera;
 }

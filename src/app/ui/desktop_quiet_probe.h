@@ -2,18 +2,27 @@
 
 #include "app/quiet_monitor.h"
 
+#include <memory>
+
+class AreaWorker;
 class X11EventWatcher;
 
 // Full screen from the EWMH state of the active window; a camera from /dev/video* held open by
 // another process. Active-window changes arrive as X property events, so nothing polls here.
+// The /proc scan for the camera runs on a worker thread (it reads every process's open files);
+// its answer is kept and a changed answer asks for an immediate re-check.
 class DesktopQuietProbe final : public QuietProbe
 {
     Q_OBJECT
 public:
     explicit DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent = nullptr);
+    ~DesktopQuietProbe() override;
     [[nodiscard]] bool isFullScreen(const QRect &screenFrame) override;
     [[nodiscard]] bool anyCameraRunning() override;
 
 private:
     X11EventWatcher *m_watcher;
+    std::unique_ptr<AreaWorker> m_worker;
+    bool m_camera = false;
+    bool m_scanPending = false;
 };

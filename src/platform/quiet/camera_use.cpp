@@ -7,6 +7,11 @@
 
 namespace CameraUse {
 
+bool videoDeviceExists(const QString &devRoot)
+{
+    return !QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files).isEmpty();
+}
+
 bool heldByAnotherProcess(const QString &devRoot, const QString &procRoot, qint64 ownPid)
 {
     const QStringList devices = QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
