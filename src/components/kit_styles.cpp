@@ -140,6 +140,21 @@ const EmptyState &emptyState()
     return st;
 }
 
+const EmptyState &compactEmptyState()
+{
+    static const EmptyState st {
+        .iconSide = 26,
+        .iconColor = NotchTheme::tertiaryLabel(),
+        .iconBottomPadding = 7,
+        .textFont = NotchTheme::font(13, QFont::DemiBold),
+        .textColor = NotchTheme::secondaryLabel(),
+        .subtitleFont = NotchTheme::caption(),
+        .subtitleColor = NotchTheme::tertiaryLabel(),
+        .spacing = 3,
+    };
+    return st;
+}
+
 const PermissionPrompt &permissionPrompt()
 {
     static const PermissionPrompt st {

@@ -233,6 +233,8 @@ struct Glass
 [[nodiscard]] const Hairline &hairline();
 [[nodiscard]] const TitleSubtitle &titleSubtitle();
 [[nodiscard]] const EmptyState &emptyState();
+// Smaller and quieter, for a list column beside other content.
+[[nodiscard]] const EmptyState &compactEmptyState();
 [[nodiscard]] const PermissionPrompt &permissionPrompt();
 [[nodiscard]] const QuickAddField &quickAddField();
 [[nodiscard]] const RowBackground &rowBackground();

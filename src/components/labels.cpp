@@ -334,13 +334,27 @@ void TitleSubtitle::paintEvent(QPaintEvent *)
 // --- EmptyState
 
 EmptyState::EmptyState(QString icon, QString text, std::optional<QString> subtitle, QWidget *parent)
+    : EmptyState(KitStyle::emptyState(), std::move(icon), std::move(text), std::move(subtitle), parent)
+{ }
+
+EmptyState::EmptyState(
+    const KitStyle::EmptyState &st, QString icon, QString text, std::optional<QString> subtitle, QWidget *parent)
     : QWidget(parent)
-    , m_st(KitStyle::emptyState())
+    , m_st(st)
     , m_icon(std::move(icon))
     , m_text(std::move(text))
     , m_subtitle(std::move(subtitle))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void EmptyState::setContent(QString icon, QString text, std::optional<QString> subtitle)
+{
+    m_icon = std::move(icon);
+    m_text = std::move(text);
+    m_subtitle = std::move(subtitle);
+    updateGeometry();
+    update();
 }
 
 QSize EmptyState::sizeHint() const

@@ -166,6 +166,13 @@ class EmptyState final : public QWidget
     Q_OBJECT
 public:
     EmptyState(QString icon, QString text, std::optional<QString> subtitle, QWidget *parent = nullptr);
+    EmptyState(const KitStyle::EmptyState &st, QString icon, QString text, std::optional<QString> subtitle,
+        QWidget *parent = nullptr);
+
+    void setContent(QString icon, QString text, std::optional<QString> subtitle);
+    [[nodiscard]] QString text() const { return m_text; }
+    // Empty when there is none.
+    [[nodiscard]] QString subtitle() const { return m_subtitle.value_or(QString()); }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 
 #include <QFontMetricsF>
@@ -149,45 +150,12 @@ void JoinButton::paintEvent(QPaintEvent *)
 
 // --- EmptyState ------------------------------------------------------------------------------
 
-EmptyState::EmptyState(QString symbol, QString text, QString subtitle, QWidget *parent)
-    : QWidget(parent)
-    , m_symbol(std::move(symbol))
-    , m_text(std::move(text))
-    , m_subtitle(std::move(subtitle))
+::EmptyState *emptyState(const QString &symbol, const QString &text, const QString &subtitle)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setMinimumHeight(90);
-}
-
-void EmptyState::set(const QString &symbol, const QString &text, const QString &subtitle)
-{
-    m_symbol = symbol;
-    m_text = text;
-    m_subtitle = subtitle;
-    update();
-}
-
-void EmptyState::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF title(themeFont(13, QFont::DemiBold));
-    const QFontMetricsF sub(caption());
-    const double icon = 26;
-    const double total = icon + 10 + title.height() + (m_subtitle.isEmpty() ? 0 : 3 + sub.height());
-    double y = (height() - total) / 2;
-    Icons::paint(
-        p, QRectF(width() / 2.0 - icon / 2, y, icon, icon), m_symbol, icon, color(NotchPalette::tertiaryLabel));
-    y += icon + 10;
-    p.setFont(themeFont(13, QFont::DemiBold));
-    p.setPen(color(NotchPalette::secondaryLabel));
-    p.drawText(QRectF(0, y, width(), title.height()), Qt::AlignHCenter | Qt::AlignTop, m_text);
-    if (!m_subtitle.isEmpty()) {
-        y += title.height() + 3;
-        p.setFont(caption());
-        p.setPen(color(NotchPalette::tertiaryLabel));
-        p.drawText(QRectF(0, y, width(), sub.height()), Qt::AlignHCenter | Qt::AlignTop, m_subtitle);
-    }
+    auto *empty = new ::EmptyState(KitStyle::compactEmptyState(), symbol, text,
+        subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
+    empty->setMinimumHeight(90);
+    return empty;
 }
 
 // --- PermissionPrompt ------------------------------------------------------------------------

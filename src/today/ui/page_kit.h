@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class EmptyState;
 class ProminentChip;
 class QVBoxLayout;
 
@@ -70,22 +71,9 @@ private:
     bool m_prominent = false;
 };
 
-// Centred symbol, message and optional second line.
-class EmptyState final : public QWidget
-{
-    Q_OBJECT
-public:
-    EmptyState(QString symbol, QString text, QString subtitle, QWidget *parent = nullptr);
-    void set(const QString &symbol, const QString &text, const QString &subtitle);
-    [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const QString &subtitle() const { return m_subtitle; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol, m_text, m_subtitle;
-};
+// The pages' empty state: the kit's compact look, never squeezed below 90 points; an empty
+// subtitle shows none.
+[[nodiscard]] ::EmptyState *emptyState(const QString &symbol, const QString &text, const QString &subtitle = {});
 
 // A message with a button that asks for access.
 class PermissionPrompt final : public QWidget

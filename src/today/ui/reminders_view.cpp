@@ -140,7 +140,7 @@ RemindersView::RemindersView(
     , m_add(new QuickAddField(
           QStringLiteral("New reminder, press Return"), [this](const QString &text) { m_service.add(text); }))
     , m_error(new TodayKit::TextLine(caption(), color(NotchPalette::negative)))
-    , m_empty(new TodayKit::EmptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
+    , m_empty(TodayKit::emptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
           QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
     , m_open(new ChipButton(ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false,

@@ -63,7 +63,7 @@ public:
 
     [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
     [[nodiscard]] QuickAddField *addField() const { return m_add; }
-    [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
+    [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<ReminderRow *> rows() const;
     [[nodiscard]] QList<int> statValues() const;
     [[nodiscard]] QString errorText() const;
@@ -86,7 +86,7 @@ private:
     QWidget *m_content;
     QuickAddField *m_add;
     TodayKit::TextLine *m_error;
-    TodayKit::EmptyState *m_empty;
+    EmptyState *m_empty;
     TodayKit::RowList *m_list;
     QList<TodayKit::TextLine *> m_stats;
     ChipButton *m_open;

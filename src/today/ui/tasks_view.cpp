@@ -45,7 +45,7 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_add(new QuickAddField(
           QStringLiteral("Add a task, press Return"), [this](const QString &text) { m_store.add(text); }))
-    , m_empty(new TodayKit::EmptyState(QStringLiteral("checkmark.circle"), QString(), QString()))
+    , m_empty(TodayKit::emptyState(QStringLiteral("checkmark.circle"), QString(), QString()))
     , m_openList(new RowList)
     , m_openCount(new TodayKit::TextLine(themeFont(30, QFont::Bold), color(NotchPalette::label)))
     , m_bar(new ThinBar(0, color(NotchPalette::positive), 6))
@@ -174,10 +174,10 @@ void TasksView::rebuild()
     m_empty->setVisible(noOpen);
     m_openList->setVisible(!noOpen);
     if (all == 0)
-        m_empty->set(QStringLiteral("checkmark.circle"), QStringLiteral("No tasks yet"),
+        m_empty->setContent(QStringLiteral("checkmark.circle"), QStringLiteral("No tasks yet"),
             QStringLiteral("Type above to add one."));
     else
-        m_empty->set(
+        m_empty->setContent(
             QStringLiteral("checkmark.circle"), QStringLiteral("All done"), QStringLiteral("Nothing left for today."));
     QList<QWidget *> openRows;
     for (const TodoItem &item : open)

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] static QString subtitle(const TaskStore &store, const QDateTime &now);
 
     [[nodiscard]] QuickAddField *addField() const { return m_add; }
-    [[nodiscard]] TodayKit::EmptyState *emptyState() const { return m_empty; }
+    [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<TaskRow *> openRows() const;
     [[nodiscard]] QList<TaskRow *> doneRows() const;
     [[nodiscard]] QString openCountText() const;
@@ -64,7 +64,7 @@ private:
     Clock &m_clock;
     PanelHeaderBinding *m_header; // owned by the view
     QuickAddField *m_add;
-    TodayKit::EmptyState *m_empty;
+    EmptyState *m_empty;
     TodayKit::RowList *m_openList;
     TodayKit::TextLine *m_openCount;
     ThinBar *m_bar;

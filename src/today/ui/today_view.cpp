@@ -165,11 +165,10 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
           [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
     , m_content(new QWidget)
     , m_list(new RowList)
-    , m_listEmpty(new TodayKit::EmptyState(
+    , m_listEmpty(TodayKit::emptyState(
           QStringLiteral("sun.max"), QStringLiteral("Nothing else today"), QStringLiteral("Enjoy the quiet.")))
     , m_detailBox(new QWidget)
-    , m_detailEmpty(
-          new TodayKit::EmptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
+    , m_detailEmpty(TodayKit::emptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
     , m_ticker(clock.createTimer(this))
 {
     auto *listColumn = new QVBoxLayout;

@@ -80,8 +80,8 @@ public:
     [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
     [[nodiscard]] QList<EventRow *> rows() const;
     [[nodiscard]] std::optional<CalendarEvent> selectedEvent() const;
-    [[nodiscard]] TodayKit::EmptyState *listEmptyState() const { return m_listEmpty; }
-    [[nodiscard]] TodayKit::EmptyState *detailEmptyState() const { return m_detailEmpty; }
+    [[nodiscard]] EmptyState *listEmptyState() const { return m_listEmpty; }
+    [[nodiscard]] EmptyState *detailEmptyState() const { return m_detailEmpty; }
     [[nodiscard]] QStringList detailTexts() const;
     [[nodiscard]] ProminentChip *detailJoinButton() const;
     [[nodiscard]] bool tickerActive() const;
@@ -106,9 +106,9 @@ private:
     TodayKit::PermissionPrompt *m_offPrompt;
     QWidget *m_content;
     TodayKit::RowList *m_list;
-    TodayKit::EmptyState *m_listEmpty;
+    EmptyState *m_listEmpty;
     QWidget *m_detailBox;
-    TodayKit::EmptyState *m_detailEmpty;
+    EmptyState *m_detailEmpty;
     QWidget *m_detail = nullptr;
     std::optional<Occurrence> m_tapped;
     ClockTimer *m_ticker;
