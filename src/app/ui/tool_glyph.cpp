@@ -3,7 +3,6 @@
 #include "components/icons.h"
 #include "components/notch_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,10 +48,11 @@ void ToolGlyph::paintEvent(QPaintEvent *)
 }
 
 ToolButton::ToolButton(Tab tab, Look look, QWidget *parent)
-    : QWidget(parent)
+    : InteractiveWidget(parent)
     , m_tab(tab)
     , m_look(look)
 {
+    setAction([this] { emit activated(m_tab); });
     const int side = look == Look::rail ? 32 : 36;
     setFixedSize(side, side);
     setToolTip(Tabs::title(tab));
@@ -73,7 +73,7 @@ void ToolButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor tint = NotchTheme::toQColor(Tabs::tint(m_tab));
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_down)
+    if (isDown())
         p.setOpacity(0.8);
     if (m_selected) {
         p.setPen(m_look == Look::dock ? QPen(NotchTheme::withOpacity(tint, 0.35), 0.8) : Qt::NoPen);
@@ -88,32 +88,4 @@ void ToolButton::paintEvent(QPaintEvent *)
     else
         symbol = NotchTheme::withOpacity(NotchTheme::label(), 0.7);
     Icons::paint(p, r, Tabs::icon(m_tab), 16, symbol);
-}
-
-void ToolButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_down = true;
-    update();
-}
-
-void ToolButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool wasDown = m_down;
-    m_down = false;
-    update();
-    if (wasDown && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated(m_tab);
-}
-
-void ToolButton::enterEvent(QEnterEvent *)
-{
-    update();
-}
-
-void ToolButton::leaveEvent(QEvent *)
-{
-    m_down = false;
-    update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/interactive_widget.h"
 #include "core/tab.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ private:
 };
 
 // A round tool button of the rail and the dock: the tool's symbol, tinted and circled when selected.
-class ToolButton final : public QWidget
+class ToolButton final : public InteractiveWidget
 {
     Q_OBJECT
 public:
@@ -39,14 +40,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     Tab m_tab;
     Look m_look;
     bool m_selected = false;
-    bool m_down = false;
 };
