@@ -28,6 +28,16 @@ void drawElided(QPainter &p, const QRectF &rect, const QString &text, const QFon
     p.setPen(color);
     p.drawText(rect, int(alignment) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
+void paintCapsuleTag(
+    QPainter &p, const QRectF &r, const QString &text, const QFont &font, const QColor &color, double fillOpacity)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(NotchTheme::withOpacity(color, fillOpacity));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
 } // namespace
 
 // --- TextLine
@@ -179,17 +189,21 @@ QSize StatusTag::sizeHint() const
     return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH), ceilInt(fm.height() + 2 * m_st.paddingV)};
 }
 
+double StatusTag::paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color)
+{
+    const KitStyle::StatusTag &st = KitStyle::statusTag();
+    const QFontMetricsF fm(st.plainFont);
+    const double w = fm.horizontalAdvance(text) + 2 * st.paddingH;
+    const double h = fm.height() + 2 * st.paddingV;
+    paintCapsuleTag(p, QRectF(x, centreY - h / 2, w, h), text, st.plainFont, color, st.fillOpacity);
+    return w;
+}
+
 void StatusTag::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(NotchTheme::withOpacity(m_color, m_st.fillOpacity));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setFont(shownFont());
-    p.setPen(m_color);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shownText());
+    paintCapsuleTag(p, rect(), shownText(), shownFont(), m_color, m_st.fillOpacity);
 }
 
 // --- SectionTitle

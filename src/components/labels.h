@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QVBoxLayout;
 class NotchState;
 class ProminentChip;
@@ -74,6 +75,9 @@ public:
     [[nodiscard]] QString shownText() const;
     [[nodiscard]] const QFont &shownFont() const;
     [[nodiscard]] QSize sizeHint() const override;
+    // Paints a plain (not upper-cased) tag from x, centred on centreY, for rows that draw many
+    // tags themselves; returns its width.
+    static double paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

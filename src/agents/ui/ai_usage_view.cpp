@@ -43,23 +43,6 @@ QFont roundedFigures(double size)
     return NotchTheme::font(size, QFont::DemiBold);
 }
 
-// A capsule tag painted inline (rows paint many; widgets would be heavier than the row).
-double paintTag(QPainter &p, double x, double centreY, const QString &text, const QColor &tint)
-{
-    const KitStyle::StatusTag &st = KitStyle::statusTag();
-    const QFontMetricsF fm(st.plainFont);
-    const double w = fm.horizontalAdvance(text) + 2 * st.paddingH;
-    const double h = fm.height() + 2 * st.paddingV;
-    const QRectF r(x, centreY - h / 2, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(NotchTheme::withOpacity(tint, st.fillOpacity));
-    p.drawRoundedRect(r, h / 2, h / 2);
-    p.setFont(st.plainFont);
-    p.setPen(tint);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
-    return w;
-}
-
 // Shows the file selected in the desktop's file manager; without one, opens its folder.
 void revealInFileManager(const QString &path)
 {
@@ -120,7 +103,7 @@ protected:
         p.drawText(QRectF(0, 0, titleW + 1, rowH), Qt::AlignVCenter | Qt::AlignLeft, title);
         double used = titleW;
         if (m_block)
-            used += 8 + paintTag(p, titleW + 8, cy, AIUsageTexts::levelTag(p100), level);
+            used += 8 + StatusTag::paintPlain(p, titleW + 8, cy, AIUsageTexts::levelTag(p100), level);
         if (m_chip->isVisible())
             used = m_chip->geometry().right();
         p.setFont(NotchTheme::caption());
@@ -362,9 +345,10 @@ protected:
         p.drawText(QRectF(x0, 2, projectW + 1, row1H), Qt::AlignVCenter | Qt::AlignLeft, project);
         double x = x0 + projectW + 6;
         const double cy = 2 + row1H / 2;
-        x += paintTag(p, x, cy, AIUsageTexts::stateText(s.state), color(AIUsageTexts::stateColor(s.state))) + 6;
-        x += paintTag(p, x, cy, s.modelFamily, color(AIUsageTexts::modelColor(s.modelFamily))) + 6;
-        x += paintTag(p, x, cy, AIUsageTexts::toolTag(s.tool), NotchTheme::grey()) + 6;
+        x += StatusTag::paintPlain(p, x, cy, AIUsageTexts::stateText(s.state), color(AIUsageTexts::stateColor(s.state)))
+            + 6;
+        x += StatusTag::paintPlain(p, x, cy, s.modelFamily, color(AIUsageTexts::modelColor(s.modelFamily))) + 6;
+        x += StatusTag::paintPlain(p, x, cy, AIUsageTexts::toolTag(s.tool), NotchTheme::grey()) + 6;
         if (s.branch) {
             Icons::paint(p, QRectF(x, cy - 6, 12, 12), QStringLiteral("arrow.triangle.branch"), 10,
                 NotchTheme::secondaryLabel());
