@@ -107,8 +107,7 @@ void TextLine::paintEvent(QPaintEvent *)
     QRectF r = rect();
     // A shrunk bottom-aligned line keeps the baseline it has at full size.
     if (m_alignment & Qt::AlignBottom)
-        r.setTop(r.bottom() - QFontMetricsF(font).height()
-            - (QFontMetricsF(m_font).descent() - QFontMetricsF(font).descent()));
+        r.setBottom(r.bottom() - (QFontMetricsF(m_font).descent() - QFontMetricsF(font).descent()));
     drawElided(p, r, m_text, font, m_color, m_alignment);
 }
 

@@ -75,6 +75,55 @@ TEST(TitleSubtitle, OneLineWithoutSubtitleAndElidedTitles)
     EXPECT_GT(kittest::inkCount(img), 0);
 }
 
+namespace {
+// First and last rows holding any lit pixel.
+std::pair<int, int> inkRows(const QImage &img)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) > 96) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+} // namespace
+
+TEST(TextLine, MinimumScaleShrinksALongLineOnItsBaselineBeforeCutting)
+{
+    const QString digits("1234567890");
+    const QFont font = NotchTheme::font(30, QFont::Bold);
+    const double full = QFontMetricsF(font).horizontalAdvance(digits);
+    auto shot = [&](double minimumScale, double width) {
+        TextLine line(digits, font, Qt::white);
+        line.setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        line.setMinimumScale(minimumScale);
+        line.resize(int(width), 40);
+        return render(line);
+    };
+
+    // A line that fits is drawn the same with or without a minimum scale.
+    EXPECT_EQ(shot(0.5, full + 4), shot(1.0, full + 4));
+
+    // Too long: without a minimum scale the digits keep their height and are cut; with one they
+    // shrink to fit, standing on the same baseline.
+    const auto [cutTop, cutBottom] = inkRows(shot(1.0, full * 0.7));
+    const auto [shrunkTop, shrunkBottom] = inkRows(shot(0.5, full * 0.7));
+    ASSERT_GE(cutTop, 0);
+    ASSERT_GE(shrunkTop, 0);
+    EXPECT_NEAR(shrunkBottom, cutBottom, 1);
+    const double cutHeight = cutBottom - cutTop;
+    EXPECT_NEAR((shrunkBottom - shrunkTop) / cutHeight, 0.7, 0.12);
+
+    // The shrinking stops at the minimum scale.
+    const auto [floorTop, floorBottom] = inkRows(shot(0.8, full * 0.5));
+    EXPECT_NEAR((floorBottom - floorTop) / cutHeight, 0.8, 0.12);
+}
+
 TEST(SectionTitle, TrailingSitsAtTheFarEnd)
 {
     auto *trailing = new HairlineV;
