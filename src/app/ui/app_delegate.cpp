@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 #include "platform/sound/canberra_sound_player.h"
+#include "platform/signals/quit_signals.h"
 #include "platform/x11/x11_event_watcher.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ void AppDelegate::migrateLegacyData()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending.
+    QuitSignals::ensureInstalled();
     migrateLegacyData();
     setupOverlay();
     setupMenu();
