@@ -188,11 +188,17 @@ QSize StatusTag::sizeHint() const
     return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH), ceilInt(fm.height() + 2 * m_st.paddingV)};
 }
 
+double StatusTag::plainWidth(const QString &text)
+{
+    const KitStyle::StatusTag &st = KitStyle::statusTag();
+    return QFontMetricsF(st.plainFont).horizontalAdvance(text) + 2 * st.paddingH;
+}
+
 double StatusTag::paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color)
 {
     const KitStyle::StatusTag &st = KitStyle::statusTag();
     const QFontMetricsF fm(st.plainFont);
-    const double w = fm.horizontalAdvance(text) + 2 * st.paddingH;
+    const double w = plainWidth(text);
     const double h = fm.height() + 2 * st.paddingV;
     paintCapsuleTag(p, QRectF(x, centreY - h / 2, w, h), text, st.plainFont, color, st.fillOpacity);
     return w;

@@ -78,6 +78,8 @@ public:
     // Paints a plain (not upper-cased) tag from x, centred on centreY, for rows that draw many
     // tags themselves; returns its width.
     static double paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color);
+    // Width of such a tag.
+    [[nodiscard]] static double plainWidth(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,7 +7,6 @@
 #include "components/buttons.h"
 #include "components/gauge_painters.h"
 #include "components/icons.h"
-#include "components/kit_styles.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
@@ -127,12 +126,8 @@ private:
             return;
         const double titleW = QFontMetricsF(NotchTheme::title()).horizontalAdvance(QStringLiteral("Current window"));
         double x = titleW + 8;
-        if (m_block) {
-            const KitStyle::StatusTag &st = KitStyle::statusTag();
-            x += QFontMetricsF(st.plainFont)
-                     .horizontalAdvance(AIUsageTexts::levelTag(AIUsageTexts::windowProgress(m_block)))
-                + 2 * st.paddingH + 8;
-        }
+        if (m_block)
+            x += StatusTag::plainWidth(AIUsageTexts::levelTag(AIUsageTexts::windowProgress(m_block))) + 8;
         const QSize hint = m_chip->sizeHint();
         m_chip->setGeometry(int(x), (height() - 12 - hint.height()) / 2, hint.width(), hint.height());
     }
