@@ -219,17 +219,18 @@ TEST(ClaudeCodeLogIncremental, SessionsAreKeyedByTheirFullPath)
     const QString a = claudeFile(root, "alpha", "same");
     const QString b = claudeFile(root, "beta", "same");
     testenv::writeFile(a, reply("a", 1));
-    testenv::writeFile(b, reply("b", 2));
+    // The same reply in two files counts in each.
+    testenv::writeFile(b, reply("b", 2) + reply("a", 1));
     ClaudeCodeLog log(options(root));
     auto snap = log.scan();
     EXPECT_EQ(snap->sessions.size(), 2);
-    EXPECT_EQ(inputSum(*snap), 3);
+    EXPECT_EQ(inputSum(*snap), 4);
     QFile::remove(a);
     snap = log.scan();
     EXPECT_EQ(snap->sessions.keys(), QList<QString> {b});
-    EXPECT_EQ(inputSum(*snap), 2);
+    EXPECT_EQ(inputSum(*snap), 3);
     append(b, reply("c", 4));
-    EXPECT_EQ(inputSum(*log.scan()), 6);
+    EXPECT_EQ(inputSum(*log.scan()), 7);
 }
 
 TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
@@ -300,6 +301,49 @@ TEST(ClaudeCodeLogParsers, ClaudeRecordRules)
     append(path, "{\"type\":\"custom-title\",\"customTitle\":\"\",\"title\":\"ignored\"}\n");
     snap = log.scan();
     EXPECT_EQ(snap->sessions.value(path).title, QStringLiteral("Checkout rewrite"));
+}
+
+TEST(ClaudeCodeLogParsers, UndatedRecordsStillAdvanceDeduplicationAndCodexTotals)
+{
+    const QString root = testenv::freshDir();
+    // A Claude reply without a usable timestamp: not counted, yet its key is seen, so the same
+    // reply written again with a date is still a duplicate.
+    const QString claude = claudeFile(root);
+    testenv::writeFile(claude,
+        "{\"type\":\"assistant\",\"requestId\":\"r1\",\"message\":{\"id\":\"m1\",\"model\":"
+        "\"claude-sonnet-4-5\",\"usage\":{\"input_tokens\":500}}}\n");
+    setModified(claude, kNow.addSecs(-60));
+
+    // A Codex total without a timestamp: no record, but the running base moves to it, so the
+    // next dated total counts only what came after.
+    const QString codex = root + QStringLiteral("/.codex/sessions/2026/03/02/rollout-a.jsonl");
+    auto total = [](const char *stamp, int input, int output) {
+        QByteArray line = "{";
+        if (stamp)
+            line += "\"timestamp\":\"" + QByteArray(stamp) + "\",";
+        return line
+            + "\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{"
+              "\"total_token_usage\":{\"input_tokens\":"
+            + QByteArray::number(input) + ",\"cached_input_tokens\":0,\"output_tokens\":" + QByteArray::number(output)
+            + "},\"model\":\"gpt-5-codex\"}}}\n";
+    };
+    testenv::writeFile(codex, total(nullptr, 1000, 100) + total("2026-03-02T12:00:00Z", 1200, 130));
+    setModified(codex, kNow.addSecs(-60));
+
+    ClaudeCodeLog log(options(root));
+    auto snap = log.scan();
+    EXPECT_EQ(snap->sessions.value(claude).messages, 0);
+    EXPECT_TRUE(snap->sessions.value(claude).modelCounts.isEmpty());
+    const std::vector<Tuple> codexOnly {{codex, QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch(),
+        200, 30, 0, 0, QStringLiteral("gpt-5-codex")}};
+    EXPECT_EQ(collect(*snap), codexOnly);
+    EXPECT_EQ(snap->sessions.value(codex).messages, 1);
+
+    append(claude, reply("m1", 500).replace("req_m1", "r1"));
+    append(claude, reply("m2", 7));
+    snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 200 + 7);
+    EXPECT_EQ(snap->sessions.value(claude).messages, 1);
 }
 
 TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
