@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +217,29 @@ TEST_F(ClaudeAlertCenterTest, TheFileIsEmptiedOnceLargeAndReadThrough)
     EXPECT_EQ(QFileInfo(eventsPath).size(), 0);
     append(event("next", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+}
+
+TEST_F(ClaudeAlertCenterTest, TheReaderWaitsForAWriterHoldingTheLock)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    // A hook appends under the file lock; while it holds the lock nothing is read or emptied,
+    // so a line it adds just before letting go is never cut off by the trim.
+    const int fd = ::open(QFile::encodeName(eventsPath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    QByteArray bulk = event("early", "Notification");
+    while (bulk.size() <= 32768)
+        bulk += event("s", "UserPromptSubmit");
+    ASSERT_EQ(::write(fd, bulk.constData(), size_t(bulk.size())), ssize_t(bulk.size()));
+    settle();
+    EXPECT_EQ(alerts->pendingCount(), 0) << "read while a writer held the lock";
+    const QByteArray late = event("late", "Notification");
+    ASSERT_EQ(::write(fd, late.constData(), size_t(late.size())), ssize_t(late.size()));
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    EXPECT_EQ(QFileInfo(eventsPath).size(), 0);
 }
 
 TEST_F(ClaudeAlertCenterTest, TheWatchSurvivesTheFileBeingReplaced)
