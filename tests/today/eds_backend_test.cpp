@@ -140,7 +140,9 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     (void)ours.events(today); // opens our client and its change view
 
     OtherClient other;
-    const QDateTime first = noon.addDays(-1);
+    // A day of elapsed time, not of wall-clock time: the rule is in UTC, so today's occurrence
+    // falls at noon even when the clocks changed overnight.
+    const QDateTime first = noon.addSecs(-86400);
     ASSERT_TRUE(OtherClient::create(other.events,
         "BEGIN:VEVENT\r\nUID:daily@velmora.test\r\nDTSTAMP:" + utc(first) + "\r\nDTSTART:" + utc(first) + "\r\nDTEND:"
             + utc(first.addSecs(1800)) + "\r\nRRULE:FREQ=DAILY;COUNT=5\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"));
