@@ -39,6 +39,17 @@ TEST(CalendarFocusTargets, EventsAndRemindersBecomeCandidatesInServiceOrder)
     EXPECT_EQ(e[2].target.title, QStringLiteral("Untitled"));
     EXPECT_EQ(e[2].target.icon, QStringLiteral("calendar"));
 
+    // Two occurrences of one recurring event on one day stay two rows.
+    auto later = call;
+    later.start = call.start.addSecs(3 * 3600);
+    later.end = later.start.addSecs(1800);
+    w.backend.setEvents({call, later});
+    events.refresh();
+    w.backend.flush();
+    const auto twice = events.candidates(w.clock.now());
+    ASSERT_EQ(twice.size(), 2);
+    EXPECT_NE(twice[0].id, twice[1].id);
+
     const auto r = todos.candidates(w.clock.now());
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0].target.subtitle, QStringLiteral("Reminder \u00b7 due Today"));
