@@ -206,6 +206,48 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
             .ok());
 }
 
+TEST_F(CalendarServer, DeclinedMeansDeclinedByOneOfTheUsersMailIdentities)
+{
+    Backend ours;
+    OtherClient other;
+    // The user's own address, as a mail identity the server knows.
+    GError *error = nullptr;
+    ESource *identity = e_source_new(nullptr, nullptr, &error);
+    ASSERT_TRUE(identity) << (error ? error->message : "");
+    e_source_set_display_name(identity, "Me");
+    e_source_mail_identity_set_address(
+        E_SOURCE_MAIL_IDENTITY(e_source_get_extension(identity, E_SOURCE_EXTENSION_MAIL_IDENTITY)), "me@example.org");
+    const bool committed = e_source_registry_commit_source_sync(other.registry, identity, nullptr, &error);
+    g_object_unref(identity);
+    ASSERT_TRUE(committed) << (error ? error->message : "");
+
+    const QDateTime at = noon.addSecs(4 * 3600);
+    auto meeting = [&](const char *uid, const char *title, const char *attendee) {
+        return "BEGIN:VEVENT\r\nUID:" + QByteArray(uid) + "\r\nDTSTAMP:" + utc(at) + "\r\nDTSTART:" + utc(at)
+            + "\r\nDTEND:" + utc(at.addSecs(1800)) + "\r\nSUMMARY:" + title
+            + "\r\nORGANIZER:mailto:boss@example.org\r\nATTENDEE;PARTSTAT=DECLINED:mailto:" + attendee
+            + "\r\nEND:VEVENT\r\n";
+    };
+    ASSERT_TRUE(OtherClient::create(other.events, meeting("mine@velmora.test", "Declined by me", "Me@Example.org")));
+    ASSERT_TRUE(OtherClient::create(other.events, meeting("theirs@velmora.test", "Declined by them", "x@example.org")));
+
+    // The identity reaches our side a little after the commit.
+    const CalendarEvent *mine = nullptr;
+    const CalendarEvent *theirs = nullptr;
+    QList<CalendarEvent> events;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            events = ours.events(today);
+            mine = find(events, QStringLiteral("Declined by me"));
+            theirs = find(events, QStringLiteral("Declined by them"));
+            return mine && theirs && mine->declined;
+        },
+        10000));
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_TRUE(mine->declined);
+    EXPECT_FALSE(theirs->declined);
+}
+
 TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)
 {
     Backend ours;
