@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 QByteArray utc(const QDateTime &t)
@@ -246,6 +248,67 @@ TEST_F(CalendarServer, DeclinedMeansDeclinedByOneOfTheUsersMailIdentities)
     ASSERT_TRUE(mine && theirs);
     EXPECT_TRUE(mine->declined);
     EXPECT_FALSE(theirs->declined);
+}
+
+// The calendar factories this bus started (the main one and its per-calendar helpers).
+QList<pid_t> calendarServerProcesses()
+{
+    QList<pid_t> out;
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return out;
+    GVariant *names
+        = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "ListNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (names) {
+        GVariantIter *iter = nullptr;
+        const gchar *name = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &name)) {
+            const QByteArray n(name);
+            if (!n.startsWith("org.gnome.evolution.dataserver.Calendar")
+                && !n.startsWith("org.gnome.evolution.dataserver.Subprocess.Backend.Calendar"))
+                continue;
+            GVariant *pid = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            if (pid) {
+                guint32 value = 0;
+                g_variant_get(pid, "(u)", &value);
+                if (!out.contains(pid_t(value)))
+                    out.append(pid_t(value));
+                g_variant_unref(pid);
+            }
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(names);
+    }
+    g_object_unref(bus);
+    return out;
+}
+
+TEST_F(CalendarServer, AServerThatWentAwayIsReachedAgainWhenItRestarts)
+{
+    Backend ours;
+    QSignalSpy changed(&ours.backend, &CalendarBackend::changed);
+    (void)ours.events(today); // connected, with a change view
+
+    const QList<pid_t> servers = calendarServerProcesses();
+    ASSERT_FALSE(servers.isEmpty());
+    for (const pid_t pid : servers)
+        ::kill(pid, SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([] { return calendarServerProcesses().isEmpty(); }, 10000));
+    // Our side hears of it and asks for a fresh read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
+
+    // Another program starts the server again and adds an event: our next reads see it.
+    OtherClient other;
+    const QDateTime at = noon.addSecs(5 * 3600);
+    ASSERT_TRUE(OtherClient::create(other.events,
+        "BEGIN:VEVENT\r\nUID:after@velmora.test\r\nDTSTAMP:" + utc(at) + "\r\nDTSTART:" + utc(at)
+            + "\r\nDTEND:" + utc(at.addSecs(600)) + "\r\nSUMMARY:After the restart\r\nEND:VEVENT\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return find(ours.events(today), QStringLiteral("After the restart")) != nullptr; }, 15000));
 }
 
 TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)

@@ -252,6 +252,13 @@ struct EdsCalendarBackend::Private
         const QByteArray zoneName = QTimeZone::systemTimeZoneId();
         if (ICalTimezone *zone = i_cal_timezone_get_builtin_timezone(zoneName.constData()))
             e_cal_client_set_default_timezone(c, zone);
+        // A server that goes away takes the client and its change view with it: drop both and
+        // what was read through them, and let the next fetch connect to the restarted server.
+        auto died = +[](Private *self) {
+            self->log(QStringLiteral("calendar: calendar server went away; reconnecting"));
+            self->sourcesChangedSoon();
+        };
+        g_signal_connect_swapped(c, "backend-died", G_CALLBACK(died), this);
         Client entry;
         entry.client.reset(c);
         ECalClientView *view = nullptr;
