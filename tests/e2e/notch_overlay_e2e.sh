@@ -158,5 +158,21 @@ wmctrl -r clicktarget -b remove,fullscreen
 wait_for_log "$log" "overlay: back after full screen" 1 || fail "the notch did not come back after full screen"
 check "the notch is back" bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsViewable"
 
+# The margins of the collapsed hit rectangle, beside and below the notch, open it too: with a
+# compositor through the panel's input shape, without one through the input-only catcher.
+count() { grep -c "$1" "$log" || true; }
+for spot in "624 10" "720 34"; do
+  opens=$(count 'overlay: expand')
+  closes=$(count 'overlay: collapse (mouse left)')
+  xdotool mousemove $spot
+  for i in $(seq 40); do (( $(count 'overlay: expand') > opens )) && break; sleep 0.05; done
+  check "hovering the margin at $spot opens" test "$(count 'overlay: expand')" -gt "$opens"
+  sleep 0.3
+  xdotool mousemove 100 800
+  for i in $(seq 40); do (( $(count 'overlay: collapse (mouse left)') > closes )) && break; sleep 0.05; done
+  check "and leaving closes" test "$(count 'overlay: collapse (mouse left)')" -gt "$closes"
+  sleep 0.5
+done
+
 cp -f "$log" "$artifacts/debug$suffix.log"
 echo PASS

@@ -34,6 +34,13 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
             if (m_controller && m_controller->state().isExpanded())
                 pointer(PointerEventType::leftMouseDown, QCursor::pos());
         });
+        connect(m_watcher, &X11EventWatcher::catcherPointer, this, [this](QPoint global, bool entered, bool pressed) {
+            if (!m_controller || m_controller->state().isExpanded())
+                return;
+            if (entered)
+                DebugLog::write(QStringLiteral("frames: pointer entered"));
+            pointer(pressed ? PointerEventType::leftMouseDown : PointerEventType::mouseMoved, global);
+        });
     }
     watchScreens();
 }
@@ -171,6 +178,24 @@ void DesktopOverlayWindows::applyPanelMask()
         m_panel->clearMask();
     else
         m_panel->setMask(m_panel->rootView()->paintedRegion());
+    updatePointerCatcher();
+}
+
+void DesktopOverlayWindows::updatePointerCatcher()
+{
+    if (!m_watcher)
+        return;
+    // The shape mask clips the panel's input to the painted notch; the hit rectangle's margins
+    // around it go to a catcher window instead. Only while collapsed: open, the panel decides.
+    const bool needed = !m_compositor && m_panel && m_panel->isVisible() && m_controller
+                        && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
+    QList<QRect> rects;
+    if (needed) {
+        const QRegion margins =
+            QRegion(m_pointerRegion) - m_panel->rootView()->paintedRegion().translated(m_panelFrame.topLeft());
+        rects = QList<QRect>(margins.begin(), margins.end());
+    }
+    m_watcher->setPointerCatcher(rects);
 }
 
 void DesktopOverlayWindows::orderFront()
@@ -194,6 +219,7 @@ void DesktopOverlayWindows::orderOut()
         return;
     m_panel->hide();
     m_dropZone->hide();
+    updatePointerCatcher();
 }
 
 void DesktopOverlayWindows::setPointerRegion(const QRect &globalRect)
@@ -202,6 +228,7 @@ void DesktopOverlayWindows::setPointerRegion(const QRect &globalRect)
     if (!m_panel)
         return;
     X11::setInputRegion(m_panel->winId(), {globalRect.translated(-m_panelFrame.topLeft())});
+    updatePointerCatcher();
 }
 
 void DesktopOverlayWindows::activate(bool takeFocus)

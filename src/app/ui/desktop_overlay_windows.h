@@ -52,6 +52,7 @@ private:
     void createWindows();
     void applyShapeMode();
     void applyPanelMask();
+    void updatePointerCatcher();
     void watchScreens();
     void pointer(PointerEventType type, QPoint global);
 

@@ -5,11 +5,13 @@
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
+#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 struct X11EventWatcher::Private
 {
@@ -23,6 +25,9 @@ struct X11EventWatcher::Private
     uint8_t xfixesEvent = 0;
     uint8_t xinputOpcode = 0;
     bool hasXInput = false;
+    bool hasShape = false;
+    xcb_window_t catcher = XCB_NONE;
+    bool catcherMapped = false;
     QSocketNotifier *notifier = nullptr;
 
     xcb_atom_t atom(const char *name) const
@@ -73,6 +78,8 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
         free(v);
         d->xinputOpcode = xi->major_opcode;
     }
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(d->c, &xcb_shape_id);
+    d->hasShape = shape && shape->present;
     watchActiveWindow();
     xcb_flush(d->c);
 
@@ -132,6 +139,55 @@ bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
     return onScreen;
 }
 
+void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects)
+{
+    if (!d->c || !d->hasShape)
+        return;
+    QRect bounds;
+    for (const QRect &r : globalRects)
+        bounds |= r;
+    if (bounds.isEmpty()) {
+        if (d->catcherMapped) {
+            xcb_unmap_window(d->c, d->catcher);
+            d->catcherMapped = false;
+            xcb_flush(d->c);
+        }
+        return;
+    }
+    if (d->catcher == XCB_NONE) {
+        d->catcher = xcb_generate_id(d->c);
+        // Override-redirect: the window manager leaves it alone, and it never takes the keyboard.
+        const uint32_t values[] = {1, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW
+                                          | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(d->c, 0, d->catcher, d->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        static const char name[] = "Velmora hover margins";
+        xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, d->catcher, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof(name) - 1, name);
+    }
+    const uint32_t geometry[] = {static_cast<uint32_t>(bounds.x()), static_cast<uint32_t>(bounds.y()),
+                                 static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()),
+                                 XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(d->c, d->catcher,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
+                             | XCB_CONFIG_WINDOW_STACK_MODE,
+                         geometry);
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect &r : globalRects) {
+        if (r.isEmpty())
+            continue;
+        rects.push_back({static_cast<int16_t>(r.x() - bounds.x()), static_cast<int16_t>(r.y() - bounds.y()),
+                         static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
+    }
+    xcb_shape_rectangles(d->c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, d->catcher, 0, 0,
+                         static_cast<uint32_t>(rects.size()), rects.data());
+    if (!d->catcherMapped) {
+        xcb_map_window(d->c, d->catcher);
+        d->catcherMapped = true;
+    }
+    xcb_flush(d->c);
+}
+
 void X11EventWatcher::watchActiveWindow()
 {
     auto *r = xcb_get_property_reply(d->c, xcb_get_property(d->c, 0, d->root, d->activeAtom, XCB_ATOM_WINDOW, 0, 1),
@@ -167,6 +223,15 @@ void X11EventWatcher::readEvents()
             } else if (p->window == d->watched && p->atom == d->stateAtom) {
                 activeChanged = true;
             }
+        } else if ((type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY || type == XCB_MOTION_NOTIFY)
+                   && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
+            // Enter, leave and motion events share the layout of these fields.
+            const auto *p = reinterpret_cast<xcb_enter_notify_event_t *>(e);
+            emit catcherPointer(QPoint(p->root_x, p->root_y), type == XCB_ENTER_NOTIFY, false);
+        } else if (type == XCB_BUTTON_PRESS && d->catcher != XCB_NONE) {
+            const auto *p = reinterpret_cast<xcb_button_press_event_t *>(e);
+            if (p->event == d->catcher && p->detail == 1)
+                emit catcherPointer(QPoint(p->root_x, p->root_y), false, true);
         } else if (d->xfixesEvent && type == d->xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *s = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e);
             emit compositorChanged(s->owner != XCB_NONE);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 
 #include <memory>
@@ -21,11 +23,18 @@ public:
     // Whether the active window is full screen and centred on screenFrame (global pixels).
     // Asked on this connection, so Qt's event thread is not woken for it.
     [[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
+    // An input-only window above the others that takes the pointer over globalRects and nowhere
+    // else (an empty list unmaps it). Without a compositor the panel's input is clipped to its
+    // painted outline, so this catches the hover margins around the collapsed notch.
+    void setPointerCatcher(const QList<QRect> &globalRects);
 
 signals:
     void activeWindowChanged();
     void compositorChanged(bool running);
     void buttonPressed();
+    // The pointer entered, moved in or left the catcher (pressed false), or pressed the left
+    // button in it (pressed true); global pixels.
+    void catcherPointer(QPoint global, bool entered, bool pressed);
 
 private:
     void readEvents();
