@@ -59,3 +59,23 @@ TEST(DefaultsStoreTypedReads, IntegersMustBeWholeNumbers)
     EXPECT_EQ(store.stringList(QStringLiteral("f")), QStringList({"x", "y"}));
     EXPECT_FALSE(store.stringList(QStringLiteral("missing")).has_value());
 }
+
+TEST(JsonFileDefaultsStore, UnopenableFileIsKeptAsideAndTheDefaultsStart)
+{
+    // Something at the settings path that cannot be opened as a file (root reads any file, so a
+    // folder stands in for an unreadable one): moved aside whole, one warning, a fresh file after.
+    const QString dir = testenv::freshDir(QStringLiteral("unopenable"));
+    const QString path = dir + QStringLiteral("/defaults.json");
+    ASSERT_TRUE(QDir().mkpath(path));
+    testenv::writeFile(path + QStringLiteral("/inside"), "kept");
+    testing::internal::CaptureStderr();
+    JsonFileDefaultsStore store(path);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(store.loadWarning().isEmpty());
+    ASSERT_FALSE(store.keptAsidePath().isEmpty());
+    EXPECT_EQ(testenv::readFile(store.keptAsidePath() + QStringLiteral("/inside")), "kept");
+    store.setValue(QStringLiteral("hoverDelay"), 0.4);
+    JsonFileDefaultsStore reread(path);
+    EXPECT_DOUBLE_EQ(reread.value(QStringLiteral("hoverDelay")).toDouble(), 0.4);
+}
