@@ -389,6 +389,36 @@ TEST_F(OverlayControllerTest, ScreenChangesMoveTheSameWindowsAndNoScreenHidesThe
     EXPECT_EQ(windows.createCount, 1);
 }
 
+TEST_F(OverlayControllerTest, AScreenRemovedWhileOpenHidesThePanelAndAReturningScreenWorksAsBefore)
+{
+    start();
+    const QList<ScreenInfo> screens = windows.screenList;
+    openNow();
+    windows.screenList.clear();
+    controller->rebuild();
+    EXPECT_FALSE(windows.front);
+    EXPECT_EQ(controller->expandedHitRect(), QRect());
+    // Pointer, clicks and keys with no screen neither crash nor bring the panel back.
+    windows.pointer = kFarAway;
+    move(kFarAway);
+    click(kFarAway);
+    clock.advance(2000);
+    controller->handleEscape();
+    EXPECT_FALSE(windows.front);
+
+    windows.screenList = screens;
+    controller->rebuild();
+    EXPECT_TRUE(windows.front);
+    EXPECT_EQ(windows.createCount, 1);
+    EXPECT_FALSE(controller->state().isExpanded());
+    move(kNotchCentre);
+    clock.advance(250);
+    EXPECT_TRUE(controller->state().isExpanded());
+    move(kFarAway);
+    clock.advance(400);
+    EXPECT_FALSE(controller->state().isExpanded());
+}
+
 TEST_F(OverlayControllerTest, StartExpandedHookOpensOnTheNamedToolOrTheCurrentOne)
 {
     struct Case
