@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -217,6 +219,35 @@ TEST_F(ClaudeAlertCenterTest, TheFileIsEmptiedOnceLargeAndReadThrough)
     EXPECT_EQ(QFileInfo(eventsPath).size(), 0);
     append(event("next", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+}
+
+TEST_F(ClaudeAlertCenterTest, AFileThatCannotBeEmptiedIsNeverReadTwice)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    // An append-only file can be appended to but not emptied.
+    const int fd = ::open(QFile::encodeName(eventsPath).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!appendOnly) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system cannot mark a file append-only";
+    }
+    QByteArray bulk = event("first", "Notification");
+    while (bulk.size() <= 32768)
+        bulk += event("s", "UserPromptSubmit");
+    append(bulk);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    append(event("second", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    settle();
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_GT(QFileInfo(eventsPath).size(), 32768);
+    EXPECT_EQ(posted.size(), 2) << "old events were handled again";
 }
 
 TEST_F(ClaudeAlertCenterTest, TheReaderWaitsForAWriterHoldingTheLock)
