@@ -225,16 +225,31 @@ TEST_F(ClaudeAlertCenterTest, AFileThatCannotBeEmptiedIsNeverReadTwice)
 {
     auto alerts = makeCenter();
     alerts->start();
-    // An append-only file can be appended to but not emptied.
-    const int fd = ::open(QFile::encodeName(eventsPath).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-        && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (!appendOnly) {
-        ::close(fd);
-        GTEST_SKIP() << "this file system cannot mark a file append-only";
+    // An append-only file can be appended to but not emptied; the mark goes again whatever
+    // happens, or the test folder could not be removed.
+    struct AppendOnly
+    {
+        int fd = -1;
+        int flags = 0;
+        bool set = false;
+        ~AppendOnly()
+        {
+            if (set) {
+                flags &= ~FS_APPEND_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } mark;
+    mark.fd = ::open(QFile::encodeName(eventsPath).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(mark.fd, 0);
+    if (::ioctl(mark.fd, FS_IOC_GETFLAGS, &mark.flags) == 0) {
+        mark.flags |= FS_APPEND_FL;
+        mark.set = ::ioctl(mark.fd, FS_IOC_SETFLAGS, &mark.flags) == 0;
     }
+    if (!mark.set)
+        GTEST_SKIP() << "this file system cannot mark a file append-only";
     QByteArray bulk = event("first", "Notification");
     while (bulk.size() <= 32768)
         bulk += event("s", "UserPromptSubmit");
@@ -243,9 +258,6 @@ TEST_F(ClaudeAlertCenterTest, AFileThatCannotBeEmptiedIsNeverReadTwice)
     append(event("second", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
     settle();
-    flags &= ~FS_APPEND_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
     EXPECT_GT(QFileInfo(eventsPath).size(), 32768);
     EXPECT_EQ(posted.size(), 2) << "old events were handled again";
 }
