@@ -195,7 +195,7 @@ void DesktopOverlayWindows::updatePointerCatcher()
             QRegion(m_pointerRegion) - m_panel->rootView()->paintedRegion().translated(m_panelFrame.topLeft());
         rects = QList<QRect>(margins.begin(), margins.end());
     }
-    m_watcher->setPointerCatcher(rects);
+    m_watcher->setPointerCatcher(rects, m_panel ? m_panel->winId() : 0);
 }
 
 void DesktopOverlayWindows::orderFront()
@@ -320,8 +320,10 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
         // The window manager frames the panel when it maps it and copies the panel's input shape
         // to that frame only when told the shape changed: say it again once mapped, or the
         // frame would swallow clicks meant for the windows below.
-        if (watched == m_panelWindow && m_panelWindow->isExposed())
+        if (watched == m_panelWindow && m_panelWindow->isExposed()) {
             X11::setInputRegion(m_panel->winId(), {m_pointerRegion.translated(-m_panelFrame.topLeft())});
+            updatePointerCatcher(); // and keep the catcher just above the frame
+        }
         break;
     case QEvent::KeyPress: {
         // Key events reach the app's windows only; the decision on Escape is made here, at once.

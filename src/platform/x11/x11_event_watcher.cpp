@@ -139,7 +139,23 @@ bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
     return onScreen;
 }
 
-void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects)
+// The root's child that holds window: the window manager's frame, or the window itself.
+static xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
+{
+    for (int depth = 0; depth < 8 && window != XCB_NONE; ++depth) {
+        auto *r = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!r)
+            return XCB_NONE;
+        const xcb_window_t parent = r->parent;
+        free(r);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId stackAbove)
 {
     if (!d->c || !d->hasShape)
         return;
@@ -165,13 +181,19 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects)
         xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, d->catcher, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             sizeof(name) - 1, name);
     }
+    const xcb_window_t sibling = topLevelOf(d->c, d->root, static_cast<xcb_window_t>(stackAbove));
     const uint32_t geometry[] = {static_cast<uint32_t>(bounds.x()), static_cast<uint32_t>(bounds.y()),
-                                 static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()),
+                                 static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()), sibling,
                                  XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(d->c, d->catcher,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
-                             | XCB_CONFIG_WINDOW_STACK_MODE,
-                         geometry);
+    const uint16_t place =
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    if (sibling != XCB_NONE && sibling != d->catcher) {
+        xcb_configure_window(d->c, d->catcher, place | XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                             geometry);
+    } else {
+        const uint32_t alone[] = {geometry[0], geometry[1], geometry[2], geometry[3], XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(d->c, d->catcher, place | XCB_CONFIG_WINDOW_STACK_MODE, alone);
+    }
     std::vector<xcb_rectangle_t> rects;
     for (const QRect &r : globalRects) {
         if (r.isEmpty())

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <qwindowdefs.h>
 
 #include <memory>
 
@@ -23,10 +24,11 @@ public:
     // Whether the active window is full screen and centred on screenFrame (global pixels).
     // Asked on this connection, so Qt's event thread is not woken for it.
     [[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
-    // An input-only window above the others that takes the pointer over globalRects and nowhere
-    // else (an empty list unmaps it). Without a compositor the panel's input is clipped to its
-    // painted outline, so this catches the hover margins around the collapsed notch.
-    void setPointerCatcher(const QList<QRect> &globalRects);
+    // An input-only window stacked just above stackAbove's top-level frame that takes the pointer
+    // over globalRects and nowhere else (an empty list unmaps it). Without a compositor the
+    // panel's input is clipped to its painted outline, so this catches the hover margins around
+    // the collapsed notch; a window that covers the panel covers the catcher too.
+    void setPointerCatcher(const QList<QRect> &globalRects, WId stackAbove);
 
 signals:
     void activeWindowChanged();
