@@ -1,5 +1,6 @@
 #include "insights/wrapped_history.h"
 
+#include "core/debug_log.h"
 #include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
@@ -138,6 +139,8 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
         R"({"days":[]})",
         R"({"days":{},"trackingSince":"yesterday"})",
     };
+    const QString logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
+    DebugLog::configureForTesting(logPath);
     for (const QByteArray &bytes : broken) {
         SCOPED_TRACE(bytes.toStdString());
         const QString dir = testenv::freshDir(QStringLiteral("broken"));
@@ -148,7 +151,12 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
         ASSERT_FALSE(history.keptAsidePath().isEmpty());
         EXPECT_EQ(testenv::readFile(history.keptAsidePath()), bytes);
         EXPECT_TRUE(QJsonDocument::fromJson(testenv::readFile(file)).object().contains(QLatin1String("days")));
+        DebugLog::flush();
+        EXPECT_TRUE(testenv::readFile(logPath).contains(
+            QStringLiteral("wrapped: kept the unreadable history as %1").arg(history.keptAsidePath()).toUtf8()))
+            << "the move is logged";
     }
+    DebugLog::configureForTesting(std::nullopt);
 }
 
 TEST_F(WrappedHistoryTest, DemoModeReadsButNeverWrites)
