@@ -158,8 +158,12 @@ void WrappedHistory::save()
     }
 
     if (m_undecodableOnDisk) {
-        const QString aside
+        const QString base
             = m_filePath + QStringLiteral(".corrupt-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        // An earlier copy under the same name is kept too: the rename never replaces a file.
+        QString aside = base;
+        for (int n = 2; QFile::exists(aside); ++n)
+            aside = base + u'-' + QString::number(n);
         if (QFile::exists(m_filePath) && !QFile::rename(m_filePath, aside)) {
             DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
             return;

@@ -159,6 +159,22 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
     DebugLog::configureForTesting(std::nullopt);
 }
 
+TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
+{
+    // A copy set aside in the same second already exists; both unreadable files are kept and
+    // the new history is still written.
+    const QString earlier = path() + QStringLiteral(".corrupt-20260304-100000");
+    testenv::writeFile(path(), "{first");
+    testenv::writeFile(earlier, "{earlier");
+    WrappedHistory history(m_clock, path());
+    history.recordFocusBlock(25);
+    EXPECT_EQ(testenv::readFile(earlier), QByteArray("{earlier"));
+    ASSERT_FALSE(history.keptAsidePath().isEmpty());
+    EXPECT_NE(history.keptAsidePath(), earlier);
+    EXPECT_EQ(testenv::readFile(history.keptAsidePath()), QByteArray("{first"));
+    EXPECT_EQ(WrappedHistory(m_clock, path()).days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
+}
+
 TEST_F(WrappedHistoryTest, DemoModeReadsButNeverWrites)
 {
     testenv::writeFile(
