@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 RatesService::RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl, QObject *parent)
     : QObject(parent)
@@ -87,6 +88,11 @@ void RatesService::fetch()
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    // The transfer timeout only notices silence; a reply that trickles in must end too.
+    QTimer::singleShot(m_timeoutMs, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
 }
 
 void RatesService::finish(QNetworkReply *reply)

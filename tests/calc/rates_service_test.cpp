@@ -6,6 +6,7 @@
 
 #include <QNetworkProxy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -33,6 +34,14 @@ public:
                     lastRequest = buffer[socket].left(buffer[socket].indexOf("\r\n"));
                     if (hang)
                         return;
+                    if (trickle) {
+                        // Headers promise a long body that then arrives a byte at a time.
+                        socket->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                        auto *drip = new QTimer(socket);
+                        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                        drip->start(50);
+                        return;
+                    }
                     QByteArray response = "HTTP/1.1 " + QByteArray::number(status)
                         + " X\r\nContent-Type: application/json\r\n"
                         + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -51,6 +60,7 @@ public:
     QByteArray body = kReply;
     QByteArray lastRequest;
     bool hang = false;
+    bool trickle = false;
 };
 
 struct Answer
@@ -181,6 +191,17 @@ TEST_F(RatesServiceTest, ATimeoutFallsBackToTheStoredCopy)
     ASSERT_TRUE(rate);
     EXPECT_EQ(rate->asOf, QStringLiteral("28 Nov"));
     EXPECT_EQ(http.hits, 1);
+}
+
+TEST_F(RatesServiceTest, ASlowSteadyReplyStillEndsAtTheTimeout)
+{
+    storeReply(kOlderReply, clock.now().addDays(-2));
+    http.trickle = true;
+    auto service = makeService();
+    service->setTimeoutMs(300);
+    const auto rate = askRate(*service);
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->asOf, QStringLiteral("28 Nov"));
 }
 
 TEST_F(RatesServiceTest, AStoredDateAheadOfTheClockIsNotFresh)
