@@ -1,6 +1,8 @@
 #include "app/ui/app_delegate.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "platform/desktop/linux_desktop_opener.h"
+#include "platform/x11/x11_support.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -8,16 +10,17 @@
 // The app lives in its tray item and the notch overlay: no main window, no taskbar entry.
 int main(int argc, char **argv)
 {
-    // The overlay needs X11 (input shapes, stacking, EWMH); a Wayland session runs it through XWayland.
-    const bool wayland = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (wayland)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool wayland = X11::chooseXWaylandInWaylandSession();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
+
+    LinuxDesktopOpener desktop;
+    DesktopOpener::setShared(&desktop);
+    QObject::connect(&desktop, &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
 
     AppDelegate::migrateLegacyData();
     (void)AppSettings::shared();

@@ -11,6 +11,7 @@
 #include "platform/autostart/login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/procfs/process_table.h"
 #include "support/test_env.h"
 
@@ -188,15 +189,14 @@ TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
 {
     auto m = model(true);
     m->start();
+    FakeDesktopOpener desktop;
     AIUsageView view(*m, state, settings);
-    QStringList revealed, opened;
-    view.setDesktop({[&](const QString &p) { revealed.append(p); }, [&](const QString &p) { opened.append(p); }});
     shoot(view, "ai-usage-rows");
     ASSERT_EQ(view.rowCount(), 5);
     view.triggerRowAction(0, 0);
     view.triggerRowAction(4, 1);
-    EXPECT_EQ(revealed, QStringList {QStringLiteral("/dev/null")});
-    EXPECT_EQ(opened, QStringList {QStringLiteral("/home/you/Developer/velmora")});
+    EXPECT_EQ(desktop.lines(),
+        (QStringList {QStringLiteral("revealFiles /dev/null"), QStringLiteral("openFile /home/you/Developer/velmora")}));
 
     ChipButton *chip = nullptr;
     for (ChipButton *c : view.findChildren<ChipButton *>())

@@ -4,11 +4,14 @@
 #include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "support/test_env.h"
 #include "today/reminders_service.h"
 #include "today/today_demo.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -24,7 +27,7 @@ struct RemindersPageTest : ::testing::Test
     CalendarWorld w;
     RemindersService service {w.backend, w.clock, {}};
     NotchState state;
-    int opened = 0;
+    FakeDesktopOpener desktop;
     std::unique_ptr<RemindersView> view;
 
     RemindersPageTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -42,7 +45,7 @@ struct RemindersPageTest : ::testing::Test
     }
     void show()
     {
-        view = std::make_unique<RemindersView>(service, state, w.clock, [this] { ++opened; });
+        view = std::make_unique<RemindersView>(service, state, w.clock);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
         view->show();
@@ -144,8 +147,18 @@ TEST_F(RemindersPageTest, QuickAddAndOpenTheApplication)
     w.backend.flush();
     EXPECT_EQ(w.backend.added(), (QStringList {"Call the plumber"}));
     EXPECT_TRUE(edit->text().isEmpty());
+    // Only a task application the desktop has an entry for is launched, through its entry; the
+    // machine's own entries stay out of it.
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", testenv::freshDir(QStringLiteral("data-dirs")).toUtf8());
     view->openButton()->trigger();
-    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(desktop.calls().isEmpty()) << "no task application installed";
+    const QString entry = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/org.gnome.Endeavour.desktop");
+    testenv::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Endeavour\nExec=true\n");
+    view->openButton()->trigger();
+    EXPECT_EQ(desktop.lines(), QStringList {QStringLiteral("launchDesktopEntry ") + entry});
+    QFile::remove(entry);
+    qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
 TEST(RemindersPageDemo, SampleReminders)
@@ -157,7 +170,7 @@ TEST(RemindersPageDemo, SampleReminders)
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;
-    RemindersView view(service, state, w.clock, [] {});
+    RemindersView view(service, state, w.clock);
     view.resize(860, 260);
     QCursor::setPos(5000, 5000);
     view.show();

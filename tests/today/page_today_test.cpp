@@ -4,6 +4,7 @@
 #include "components/buttons.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
+#include "platform/desktop/fake_desktop_opener.h"
 #include "today/calendar_service.h"
 #include "today/today_demo.h"
 
@@ -25,6 +26,7 @@ struct TodayPageTest : ::testing::Test
     CalendarWorld w;
     CalendarService service {w.backend, w.clock, w.settings, w.center, {}};
     NotchState state;
+    FakeDesktopOpener desktop;
     QStringList calls;
     std::unique_ptr<TodayView> view;
 
@@ -39,8 +41,7 @@ struct TodayPageTest : ::testing::Test
     }
     void show()
     {
-        JoinActions actions {[this] { calls << QStringLiteral("recorded"); },
-            [this](const QUrl &url) { calls << QStringLiteral("open ") + url.toString(); }};
+        JoinActions actions {[this] { calls << QStringLiteral("recorded after %1 opened").arg(desktop.calls().size()); }};
         view = std::make_unique<TodayView>(service, state, w.clock, actions);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
@@ -227,11 +228,12 @@ TEST_F(TodayPageTest, JoiningRecordsTheMeetingBeforeOpeningTheLink)
     publish({withLink(w.meeting("standup", 120))});
     show();
     view->rows().first()->joinButton()->trigger();
-    EXPECT_EQ(calls, (QStringList {"recorded", "open https://us02web.zoom.us/j/123456789"}));
+    EXPECT_EQ(calls, QStringList {"recorded after 0 opened"});
+    EXPECT_EQ(desktop.lines(), QStringList {"openUrl https://us02web.zoom.us/j/123456789"});
     calls.clear();
     view->detailJoinButton()->trigger();
-    EXPECT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls.first(), QStringLiteral("recorded"));
+    EXPECT_EQ(calls, QStringList {"recorded after 1 opened"});
+    EXPECT_EQ(desktop.calls().size(), 2);
 }
 
 TEST_F(TodayPageTest, TimeMovesThePageOnlyWhileShown)

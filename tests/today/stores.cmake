@@ -17,6 +17,6 @@ target_compile_definitions(today_signal_tests PRIVATE SIGNAL_CHILD_PATH="$<TARGE
 if(TARGET velmora_today_ui)
   velmora_test(today_page_tests GUI
     SOURCES page_shots.h page_shots.cpp page_tasks_test.cpp page_notes_test.cpp page_today_test.cpp page_reminders_test.cpp
-    DEPENDS velmora_today_ui Qt6::Test)
+    DEPENDS velmora_today_ui velmora_platform_desktop_fake Qt6::Test)
   target_compile_definitions(today_page_tests PRIVATE TODAY_SHOTS_DIR="${CMAKE_BINARY_DIR}/today-shots")
 endif()

@@ -11,12 +11,9 @@
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
+#include "platform/desktop/desktop_opener.h"
 
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -25,7 +22,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -40,22 +36,6 @@ QColor color(const Rgba &rgba)
 QFont roundedFigures(double size)
 {
     return NotchTheme::font(size, QFont::DemiBold);
-}
-
-// Shows the file selected in the desktop's file manager; without one, opens its folder.
-void revealInFileManager(const QString &path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList {QUrl::fromLocalFile(path).toString()} << QString();
-    const QString folder = QFileInfo(path).absolutePath();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, folder] {
-        if (watcher->isError())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        watcher->deleteLater();
-    });
 }
 
 } // namespace
@@ -257,10 +237,9 @@ private:
 class SessionRowWidget final : public QWidget
 {
 public:
-    SessionRowWidget(AgentSession session, const AIUsageView::Desktop &desktop, QWidget *parent)
+    SessionRowWidget(AgentSession session, QWidget *parent)
         : QWidget(parent)
         , m_session(std::move(session))
-        , m_desktop(desktop)
     {
         const double caption = QFontMetricsF(NotchTheme::caption()).height();
         setFixedHeight(int(std::ceil(std::max(42.0, 3 * caption + 2 * 3 + 6))));
@@ -274,10 +253,10 @@ public:
     [[nodiscard]] bool isRunning() const { return m_session.state == AgentSession::State::running; }
     void runAction(int item)
     {
-        if (item == 0 && m_desktop.reveal)
-            m_desktop.reveal(m_session.logPath);
-        else if (item == 1 && !m_session.cwd.isEmpty() && m_desktop.open)
-            m_desktop.open(m_session.cwd);
+        if (item == 0)
+            DesktopOpener::shared().revealFiles({m_session.logPath});
+        else if (item == 1 && !m_session.cwd.isEmpty())
+            DesktopOpener::shared().openFile(m_session.cwd);
     }
 
 protected:
@@ -364,7 +343,6 @@ protected:
 
 private:
     AgentSession m_session;
-    const AIUsageView::Desktop &m_desktop;
 };
 
 AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent)
@@ -372,8 +350,6 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     , m_model(model)
     , m_state(state)
     , m_settings(settings)
-    , m_desktop {
-          &revealInFileManager, [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }}
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -579,7 +555,7 @@ void AIUsageView::rebuildRows()
             m_listLayout->addWidget(new Eyebrow(QStringLiteral("Recent"), m_list));
             m_listLayout->addSpacing(2);
         }
-        auto *row = new SessionRowWidget(*ordered[i], m_desktop, nullptr);
+        auto *row = new SessionRowWidget(*ordered[i], nullptr);
         m_rows.append(row);
         m_listLayout->addWidget(new RowBackground(row, false, true, m_list));
     }

@@ -35,14 +35,6 @@ public:
     [[nodiscard]] bool alertsOn() const { return m_alertsOn; }
     // The bell's action: install or remove the hook, then show what the settings file holds.
     void toggleAlerts();
-    // How the rows' menu reaches the desktop: show a file selected in the file manager, open a
-    // folder. Tests replace them.
-    struct Desktop
-    {
-        std::function<void(const QString &)> reveal;
-        std::function<void(const QString &)> open;
-    };
-    void setDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
     [[nodiscard]] int rowCount() const { return int(m_rows.size()); }
     // Runs the row's context-menu item by its position (0 = reveal the log, 1 = open the folder).
     void triggerRowAction(int row, int item);
@@ -61,7 +53,6 @@ private:
     NotchState &m_state;
     AppSettings &m_settings;
     bool m_alertsOn = false;
-    Desktop m_desktop;
 
     QWidget *m_left = nullptr;
     WindowStripWidget *m_strip = nullptr;

@@ -61,6 +61,14 @@ std::vector<uint32_t> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_at
 
 } // namespace
 
+bool chooseXWaylandInWaylandSession()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 bool available()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");

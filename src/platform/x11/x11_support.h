@@ -8,6 +8,11 @@
 // (or answers false) when the app does not run on X11.
 namespace X11 {
 
+// The overlay needs X11 (input shapes, stacking, EWMH): in a Wayland session, asks Qt for its X
+// platform so the app runs through XWayland. Call before the application object exists; true
+// when it made that choice.
+bool chooseXWaylandInWaylandSession();
+
 [[nodiscard]] bool available();
 
 // Keeps a frameless tool window above others on every workspace, out of taskbars and pagers.

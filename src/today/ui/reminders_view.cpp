@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
+#include "platform/desktop/desktop_opener.h"
 #include "today/reminders_service.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QProcess>
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -124,7 +124,7 @@ bool ReminderRow::isOverdue(const CalendarReminder &reminder, const QDateTime &n
 // --- RemindersView ---------------------------------------------------------------------------
 
 RemindersView::RemindersView(
-    RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp, QWidget *parent)
+    RemindersService &service, NotchState &state, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_service(service)
     , m_clock(clock)
@@ -144,7 +144,7 @@ RemindersView::RemindersView(
           QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
     , m_open(new ChipButton(ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false,
-          openApp ? std::move(openApp) : OpenApp([] { openTaskApplication(); })))
+          [] { openTaskApplication(); }))
     , m_midnight(clock.createTimer(this))
 {
     auto *column = new QVBoxLayout;
@@ -234,9 +234,8 @@ bool RemindersView::openTaskApplication()
         const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
         if (path.isEmpty())
             continue;
-        // gio runs the entry as the desktop would (its Exec line, activation, startup notice).
-        if (QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path}))
-            return true;
+        DesktopOpener::shared().launchDesktopEntry(path);
+        return true;
     }
     return false;
 }

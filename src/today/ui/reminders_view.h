@@ -43,10 +43,7 @@ class RemindersView final : public QWidget
 {
     Q_OBJECT
 public:
-    // Opens the desktop's task application; the default looks it up by desktop-entry id.
-    using OpenApp = std::function<void()>;
-    RemindersView(
-        RemindersService &service, NotchState &state, Clock &clock, OpenApp openApp = {}, QWidget *parent = nullptr);
+    RemindersView(RemindersService &service, NotchState &state, Clock &clock, QWidget *parent = nullptr);
     ~RemindersView() override;
 
     struct Counts
@@ -58,7 +55,8 @@ public:
     [[nodiscard]] static Counts counts(const QList<CalendarReminder> &reminders, const QDateTime &now);
     [[nodiscard]] static QString subtitle(
         CalendarAccess status, const QList<CalendarReminder> &reminders, const QDateTime &now);
-    // Launches the first installed task application; false when there is none.
+    // Launches the first installed task application (looked up by desktop-entry id); false when
+    // there is none.
     static bool openTaskApplication();
 
     [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;

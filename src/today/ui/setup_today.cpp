@@ -20,7 +20,7 @@ void setupToday()
         return new TodayView(CalendarService::shared(), state, Clock::system(), JoinActions::system(), parent);
     });
     ToolPages::registerPage(Tab::reminders, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new RemindersView(RemindersService::shared(), state, Clock::system(), {}, parent);
+        return new RemindersView(RemindersService::shared(), state, Clock::system(), parent);
     });
     ToolPages::registerPage(Tab::tasks, [](NotchState &state, QWidget *parent) -> QWidget * {
         return new TasksView(TaskStore::shared(), state, Clock::system(), parent);

@@ -4,10 +4,10 @@
 #include "core/permission_prompting.h"
 #include "insights/wrapped_history.h"
 #include "platform/clock/clock.h"
+#include "platform/desktop/desktop_opener.h"
 #include "today/calendar_service.h"
 #include "today/meeting_link.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -76,8 +76,7 @@ QString dateSubtitle(const QDate &date)
 
 JoinActions JoinActions::system()
 {
-    return {[] { WrappedHistory::shared().recordMeetingJoined(); },
-        [](const QUrl &url) { QDesktopServices::openUrl(url); }};
+    return {[] { WrappedHistory::shared().recordMeetingJoined(); }};
 }
 
 // --- EventRow --------------------------------------------------------------------------------
@@ -468,8 +467,7 @@ void TodayView::join(const QUrl &url)
 {
     if (m_actions.recordJoined)
         m_actions.recordJoined();
-    if (m_actions.open)
-        m_actions.open(url);
+    DesktopOpener::shared().openUrl(url);
 }
 
 void TodayView::showEvent(QShowEvent *event)

@@ -17,13 +17,12 @@ class ProminentChip;
 class NotchState;
 class QStackedLayout;
 
-// What joining a meeting does outside the page; tests record the calls.
+// What joining a meeting does besides opening the link; tests record the calls.
 struct JoinActions
 {
     // Counts the meeting in the recap history; runs before the link opens.
     std::function<void()> recordJoined;
-    std::function<void(const QUrl &)> open;
-    // The app's own: the recap history and the desktop's URL handler.
+    // The app's own: the recap history.
     [[nodiscard]] static JoinActions system();
 };
 

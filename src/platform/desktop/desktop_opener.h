@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+// Hands things to the desktop: web and mail links, files shown in the file manager, files opened
+// with their default application, applications started from their desktop entry. Every call
+// returns at once; what fails later is reported through failed(), never by blocking.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~DesktopOpener() override;
+
+    // A web address, a mailto: link, or any address the desktop has a handler for.
+    virtual void openUrl(const QUrl &url) = 0;
+    // Shows the files selected in the file manager; without one, opens their folders.
+    virtual void revealFiles(const QStringList &paths) = 0;
+    // Opens a file or folder with the application the desktop has chosen for it.
+    virtual void openFile(const QString &path) = 0;
+    // Starts an application from its desktop entry, by id ("org.gnome.Todo") or by path.
+    virtual void launchDesktopEntry(const QString &idOrPath) = 0;
+
+    // The one the app uses: what start-up installed, else a Linux back-end made on first use.
+    [[nodiscard]] static DesktopOpener &shared();
+    // Start-up installs the app's; tests install a fake. Null goes back to the default. Returns
+    // the one installed before (null when none was).
+    static DesktopOpener *setShared(DesktopOpener *opener);
+
+signals:
+    // One line saying what could not be opened and why.
+    void failed(const QString &message);
+};

@@ -1,0 +1,92 @@
+#include "platform/desktop/linux_desktop_opener.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent)
+    : DesktopOpener(parent)
+{
+}
+
+void LinuxDesktopOpener::start(const QString &program, const QStringList &arguments, const QString &what)
+{
+    if (!QProcess::startDetached(program, arguments))
+        emit failed(QStringLiteral("desktop: cannot start %1 to open %2").arg(program, what));
+}
+
+void LinuxDesktopOpener::openUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.isEmpty()) {
+        emit failed(QStringLiteral("desktop: not an address: ") + url.toString());
+        return;
+    }
+    const QString text = QString::fromUtf8(url.toEncoded());
+    start(QStringLiteral("xdg-open"), {text}, text);
+}
+
+void LinuxDesktopOpener::openFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        emit failed(QStringLiteral("desktop: no file at ") + path);
+        return;
+    }
+    const QString url = QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    start(QStringLiteral("xdg-open"), {url}, path);
+}
+
+void LinuxDesktopOpener::revealFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList uris;
+    for (const QString &path : paths)
+        uris << QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolders(paths);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, paths] {
+        watcher->deleteLater();
+        // No file manager on the bus (or it refused): the folders still show the files.
+        if (watcher->isError())
+            openFolders(paths);
+    });
+}
+
+void LinuxDesktopOpener::openFolders(const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString &folder : std::as_const(folders))
+        openFile(folder);
+}
+
+void LinuxDesktopOpener::launchDesktopEntry(const QString &idOrPath)
+{
+    QString path = idOrPath;
+    if (!idOrPath.contains(QLatin1Char('/'))) {
+        const QString name = idOrPath.endsWith(QLatin1String(".desktop")) ? idOrPath
+                                                                           : idOrPath + QStringLiteral(".desktop");
+        path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        emit failed(QStringLiteral("desktop: no desktop entry ") + idOrPath);
+        return;
+    }
+    // gio runs the entry as the desktop would (its Exec line, activation, startup notice).
+    start(QStringLiteral("gio"), {QStringLiteral("launch"), path}, path);
+}

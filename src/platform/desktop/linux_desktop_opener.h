@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/desktop/desktop_opener.h"
+
+// xdg-open for addresses and files, the file manager's org.freedesktop.FileManager1 interface on
+// the session bus for revealing, and gio for desktop entries. Programs start detached, so
+// nothing they do (or how long they run) ties them to the app.
+class LinuxDesktopOpener final : public DesktopOpener
+{
+    Q_OBJECT
+public:
+    explicit LinuxDesktopOpener(QObject *parent = nullptr);
+
+    void openUrl(const QUrl &url) override;
+    void revealFiles(const QStringList &paths) override;
+    void openFile(const QString &path) override;
+    void launchDesktopEntry(const QString &idOrPath) override;
+
+private:
+    void start(const QString &program, const QStringList &arguments, const QString &what);
+    void openFolders(const QStringList &paths);
+};

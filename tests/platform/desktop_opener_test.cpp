@@ -1,0 +1,229 @@
+// The Linux desktop opener on a private session bus (run under dbus-run-session): a stand-in file
+// manager from python-dbusmock, a stand-in xdg-open on PATH that writes down what it was given,
+// and desktop entries whose Exec line leaves a marker file.
+#include "platform/desktop/linux_desktop_opener.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+bool waitUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool onBus(const QString &name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+}
+
+// A file manager that answers ShowItems and logs each call.
+class MockFileManager
+{
+public:
+    MockFileManager()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), kService, kPath, kService});
+        m_ok = waitUntil([] { return onBus(kService); }, 10000);
+        if (!m_ok)
+            return;
+        QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+        add << kService << QStringLiteral("ShowItems") << QStringLiteral("ass") << QString() << QString();
+        m_ok = QDBusConnection::sessionBus().call(add).type() == QDBusMessage::ReplyMessage;
+    }
+    ~MockFileManager()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        waitUntil([] { return !onBus(kService); });
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+    // The arguments of each ShowItems call: the URI list, then the startup id.
+    QList<QVariantList> showItemsCalls() const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetMethodCalls"));
+        m << QStringLiteral("ShowItems");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
+        QList<QVariantList> out;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return out;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            quint64 timestamp = 0;
+            QVariantList args;
+            arg.beginStructure();
+            arg >> timestamp;
+            arg.beginArray();
+            while (!arg.atEnd()) {
+                QDBusVariant v;
+                arg >> v;
+                args << v.variant();
+            }
+            arg.endArray();
+            arg.endStructure();
+            out << args;
+        }
+        arg.endArray();
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+QStringList uriList(const QVariant &v)
+{
+    if (v.canConvert<QStringList>() && !v.value<QStringList>().isEmpty())
+        return v.value<QStringList>();
+    QStringList out;
+    v.value<QDBusArgument>() >> out;
+    return out;
+}
+
+class LinuxDesktopOpenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        m_dir = testenv::freshDir(QStringLiteral("desktop"));
+        m_opened = m_dir + QStringLiteral("/xdg-open.log");
+        const QString bin = m_dir + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        const QString script = bin + QStringLiteral("/xdg-open");
+        testenv::writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_opened).toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + m_path);
+    }
+    void TearDown() override { qputenv("PATH", m_path); }
+
+    // What the stand-in xdg-open was handed, one argument per line, once it has run.
+    QStringList opened(int expected)
+    {
+        waitUntil([&] { return testenv::readFile(m_opened).count('\n') >= expected; });
+        return QString::fromUtf8(testenv::readFile(m_opened)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString file(const QString &name)
+    {
+        const QString path = m_dir + QLatin1Char('/') + name;
+        testenv::writeFile(path, "x");
+        return path;
+    }
+    // A desktop entry whose Exec line writes the marker file.
+    QString entry(const QString &folder, const QString &id, const QString &marker)
+    {
+        const QString path = folder + QLatin1Char('/') + id + QStringLiteral(".desktop");
+        testenv::writeFile(path,
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Marker\nExec=sh -c \"echo launched > %1\"\n")
+                .arg(marker)
+                .toUtf8());
+        return path;
+    }
+
+    LinuxDesktopOpener opener;
+    QString m_dir;
+    QString m_opened;
+    QByteArray m_path;
+};
+
+TEST_F(LinuxDesktopOpenerTest, RevealAsksTheFileManagerForTheFilesUris)
+{
+    MockFileManager manager;
+    ASSERT_TRUE(manager.ok());
+    QSignalSpy failed(&opener, &DesktopOpener::failed);
+    const QString a = file(QStringLiteral("a log.jsonl"));
+    const QString b = file(QStringLiteral("b.jsonl"));
+    opener.revealFiles({a, b});
+    ASSERT_TRUE(waitUntil([&] { return !manager.showItemsCalls().isEmpty(); }));
+    const QVariantList call = manager.showItemsCalls().first();
+    ASSERT_EQ(call.size(), 2);
+    EXPECT_EQ(uriList(call.at(0)),
+        (QStringList {QStringLiteral("file://") + QString(a).replace(QLatin1Char(' '), QStringLiteral("%20")),
+            QStringLiteral("file://") + b}));
+    EXPECT_EQ(call.at(1).toString(), QString());
+    // The answer has come back: no folder was opened on the side, nothing failed.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(opened(0).isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+TEST_F(LinuxDesktopOpenerTest, WithoutAFileManagerRevealOpensTheFolderOnce)
+{
+    ASSERT_FALSE(onBus(kService));
+    const QString a = file(QStringLiteral("a.jsonl"));
+    const QString b = file(QStringLiteral("b.jsonl"));
+    opener.revealFiles({a, b});
+    EXPECT_EQ(opened(1), QStringList {QStringLiteral("file://") + m_dir});
+}
+
+TEST_F(LinuxDesktopOpenerTest, AddressesAndFilesGoToXdgOpen)
+{
+    QSignalSpy failed(&opener, &DesktopOpener::failed);
+    const QString a = file(QStringLiteral("notes.txt"));
+    opener.openUrl(QUrl(QStringLiteral("mailto:support@example.com?subject=Hello%20there")));
+    opened(1);
+    opener.openFile(a);
+    EXPECT_EQ(opened(2),
+        (QStringList {QStringLiteral("mailto:support@example.com?subject=Hello%20there"), QStringLiteral("file://") + a}));
+    EXPECT_TRUE(failed.isEmpty());
+
+    // What cannot be opened is reported, and nothing is started for it.
+    opener.openFile(m_dir + QStringLiteral("/missing.txt"));
+    opener.openUrl(QUrl());
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("missing.txt")));
+    EXPECT_EQ(opened(2).size(), 2);
+}
+
+TEST_F(LinuxDesktopOpenerTest, LaunchRunsTheEntryByIdOrByPath)
+{
+    QSignalSpy failed(&opener, &DesktopOpener::failed);
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    const QString byId = m_dir + QStringLiteral("/by-id");
+    entry(applications, QStringLiteral("org.example.Marker"), byId);
+    opener.launchDesktopEntry(QStringLiteral("org.example.Marker"));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(byId); }, 10000)) << "entry found by its id never ran";
+
+    const QString byPath = m_dir + QStringLiteral("/by-path");
+    opener.launchDesktopEntry(entry(m_dir, QStringLiteral("elsewhere"), byPath));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(byPath); }, 10000)) << "entry given by path never ran";
+    EXPECT_TRUE(failed.isEmpty());
+
+    opener.launchDesktopEntry(QStringLiteral("org.example.NotInstalled"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("org.example.NotInstalled")));
+}
+
+} // namespace
