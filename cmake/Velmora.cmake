@@ -8,6 +8,17 @@ function(velmora_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPENDS} PRIVATE ${A_PRIVATE_DEPENDS})
 endfunction()
 
+# velmora_test_support(<name> SOURCES ... [DEPENDS ...])
+# Fakes and other test doubles, beside their interface but in a library of their own that no
+# library of the app links.
+function(velmora_test_support name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+endfunction()
+
 # velmora_test(<name> SOURCES ... [DEPENDS ...] [GUI] [LABELS ...] [ENVIRONMENT ...])
 # GUI tests get a QApplication (offscreen unless a display is set); others a QCoreApplication.
 function(velmora_test name)

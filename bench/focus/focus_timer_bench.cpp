@@ -12,7 +12,7 @@
 #include "focus/ui/dial_column.h"
 #include "focus/ui/focus_view.h"
 #include "insights/wrapped_history.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/notifier/fake_user_notifier.h"

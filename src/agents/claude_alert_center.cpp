@@ -7,6 +7,8 @@
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
+#include "platform/files/file_locks.h"
+#include "platform/files/file_watch.h"
 #include "platform/sound/canberra_sound_player.h"
 
 #include <QDir>
@@ -17,14 +19,12 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
+    , m_ownWatch(m_deps.watch ? nullptr : std::make_unique<LinuxFileWatch>())
+    , m_watch(m_deps.watch ? m_deps.watch : m_ownWatch.get())
+    , m_locks(m_deps.locks ? *m_deps.locks : FileLocks::system())
 {
     // A deleted or replaced file drops out of the watch (the folder event may come first, while
     // the old file is still listed): both events re-arm on whatever file is at the path now.
@@ -32,9 +32,11 @@ ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
         rearm();
         readNew();
     };
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, onChange);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, onChange);
+    connect(m_watch, &FileWatch::fileChanged, this, onChange);
+    connect(m_watch, &FileWatch::folderChanged, this, onChange);
 }
+
+ClaudeAlertCenter::~ClaudeAlertCenter() = default;
 
 ClaudeAlertCenter &ClaudeAlertCenter::shared()
 {
@@ -66,12 +68,11 @@ void ClaudeAlertCenter::start()
         (void)f.open(QIODevice::WriteOnly | QIODevice::Append);
     }
     // Lines already in the file are never handled.
-    struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-        m_offset = quint64(st.st_size);
-        m_inode = quint64(st.st_ino);
+    if (const auto file = m_locks.identify(m_path)) {
+        m_offset = file->size;
+        m_inode = file->inode;
     }
-    if (!m_watcher.addPath(folder)) {
+    if (!m_watch->watchFolder(folder)) {
         DebugLog::write([&] { return QStringLiteral("claude alerts: cannot watch ") + m_path; });
         return;
     }
@@ -85,45 +86,36 @@ void ClaudeAlertCenter::start()
 // The file watch ends when the file is deleted or replaced; the folder watch brings it back.
 void ClaudeAlertCenter::rearm()
 {
-    if (QFileInfo::exists(m_path) && !m_watcher.files().contains(m_path))
-        m_watcher.addPath(m_path);
+    if (QFileInfo::exists(m_path) && !m_watch->isWatchingFile(m_path))
+        m_watch->watchFile(m_path);
 }
 
 void ClaudeAlertCenter::readNew()
 {
     if (!m_started)
         return;
-    const QByteArray native = QFile::encodeName(m_path);
-    bool writable = true;
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        writable = false;
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0)
-        return;
     // The hook appends under the same lock: reading to the end and emptying the file is one step.
     // A writer holds it only for one short append; never wait on the GUI thread, try again soon.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    FileLocks::Attempt attempt = m_locks.tryLock(m_path);
+    if (attempt.outcome == FileLocks::Outcome::busy) {
         QTimer::singleShot(20, this, &ClaudeAlertCenter::readNew);
         return;
     }
+    if (!attempt.file)
+        return;
+    LockedFile &file = *attempt.file;
     QList<QJsonObject> events;
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-        if (quint64(st.st_ino) != m_inode) {
+    if (const auto now = file.identity()) {
+        if (now->inode != m_inode) {
             // Another file at the path, created after the one we knew: read it from its start.
-            m_inode = quint64(st.st_ino);
+            m_inode = now->inode;
             m_offset = 0;
         }
-        const auto end = quint64(st.st_size);
+        const quint64 end = now->size;
         if (end < m_offset)
             m_offset = 0;
         if (end > m_offset) {
-            QByteArray bytes(qsizetype(end - m_offset), Qt::Uninitialized);
-            const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), off_t(m_offset));
-            bytes.resize(n > 0 ? qsizetype(n) : 0);
+            QByteArray bytes = file.read(m_offset, end - m_offset);
             const qsizetype lastLf = bytes.lastIndexOf('\n');
             if (lastLf >= 0) {
                 bytes.truncate(lastLf + 1);
@@ -137,13 +129,12 @@ void ClaudeAlertCenter::readNew()
                 }
                 // Emptied once large and read through; a failed truncation keeps the position,
                 // so old events are never handled twice.
-                if (end >= quint64(kTrimAboveBytes) + 1 && m_offset >= end && writable && ::ftruncate(fd, 0) == 0)
+                if (end >= quint64(kTrimAboveBytes) + 1 && m_offset >= end && file.isWritable() && file.truncate())
                     m_offset = 0;
             }
         }
     }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    attempt.file.reset();
     for (const QJsonObject &event : std::as_const(events))
         handle(event);
 }

@@ -3,17 +3,19 @@
 #include "core/live_activity.h"
 
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
 class Clock;
 class ClockTimer;
+class FileLocks;
+class FileWatch;
 
 // Turns the events the Claude Code hook appends to the events file into alerts beside the
 // notch: one pending alert per session (approval before waiting, oldest first), a 5-second
@@ -30,12 +32,16 @@ public:
         // Plays a named sound ("Ping", "Tink"); nothing = silent.
         std::function<void(const QString &)> playSound;
         bool demo = false;
+        // The events file's watch and lock; nothing = the system's.
+        FileWatch *watch = nullptr;
+        FileLocks *locks = nullptr;
     };
 
     static constexpr qint64 kStaleAfterSeconds = 1800;
     static constexpr qint64 kTrimAboveBytes = 32768;
 
     explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
+    ~ClaudeAlertCenter() override;
     [[nodiscard]] static ClaudeAlertCenter &shared();
 
     // Starts watching the events file; later calls do nothing. Idle for the run in demo mode.
@@ -64,7 +70,9 @@ private:
     Dependencies m_deps;
     QString m_path;
     QHash<QString, Alert> m_alerts;
-    QFileSystemWatcher m_watcher;
+    std::unique_ptr<FileWatch> m_ownWatch;
+    FileWatch *m_watch;
+    FileLocks &m_locks;
     quint64 m_offset = 0;
     quint64 m_inode = 0;
     ClockTimer *m_sweep = nullptr;

@@ -1,5 +1,6 @@
 #include "agents/claude_hooks.h"
 
+#include "platform/files/file_locks.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -166,8 +167,7 @@ QString command(const QString &eventsPath)
     // The event is read whole first, then appended in one locked write, so concurrent hooks
     // never interleave and the reader never truncates a half-written line. The lock wait stays
     // below the hook's 5 s timeout; the hook never fails the agent.
-    QString cmd = QStringLiteral("e=$(cat); ( flock -w 4 9 || exit 0; printf '%s\\n' \"$e\" >&9 ) 2>/dev/null 9>>")
-        + shellQuote(absolute) + QStringLiteral("; exit 0");
+    QString cmd = FileLocks::shellAppendLine(shellQuote(absolute), 4) + QStringLiteral("; exit 0");
     if (!absolute.contains(QLatin1String(kMarker)))
         cmd += QStringLiteral(" # ") + QLatin1String(kMarker);
     return cmd;

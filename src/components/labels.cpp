@@ -445,7 +445,6 @@ QuickAddField::QuickAddField(QString placeholder, std::function<void(const QStri
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
     m_edit->setFont(m_st.font);
-    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, m_st.textColor);

@@ -14,11 +14,6 @@ std::function<void(const QString &)> &handler()
 }
 } // namespace
 
-QString settingsUrl(const QString &anchor)
-{
-    return kSettingsUrlPrefix + anchor;
-}
-
 void setOpenHandler(std::function<void(const QString &)> h)
 {
     handler() = std::move(h);

@@ -8,11 +8,6 @@
 // settings on the page that explains the permission named by an anchor ("Privacy_Calendars").
 namespace PermissionPrompting {
 
-inline const QString kSettingsUrlPrefix = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?");
-
-// The address the anchor names (kept for logs and callers that compare it).
-[[nodiscard]] QString settingsUrl(const QString &anchor);
-
 // The settings window registers how to show the help for an anchor; until then opening logs.
 void setOpenHandler(std::function<void(const QString &anchor)> handler);
 void openSettings(const QString &anchor);

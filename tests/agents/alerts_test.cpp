@@ -3,10 +3,12 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/fake_file_locks.h"
+#include "platform/files/fake_file_watch.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -283,6 +285,42 @@ TEST_F(ClaudeAlertCenterTest, TheReaderWaitsForAWriterHoldingTheLock)
     ::close(fd);
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
     EXPECT_EQ(QFileInfo(eventsPath).size(), 0);
+}
+
+TEST_F(ClaudeAlertCenterTest, ABusyLockPutsReadingOffAndARefusedTrimKeepsThePosition)
+{
+    // The watch and the lock as the test drives them, the same on any file system.
+    FakeFileWatch watch;
+    FakeFileLocks locks;
+    auto alerts = std::make_unique<ClaudeAlertCenter>(
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+    alerts->start();
+    const QString folder = QFileInfo(eventsPath).absolutePath();
+    EXPECT_EQ(watch.folders(), QStringList {folder});
+    EXPECT_EQ(watch.files(), QStringList {eventsPath});
+
+    locks.setHeld(true);
+    locks.setTruncateRefused(true);
+    QByteArray bulk = event("first", "Notification");
+    while (bulk.size() <= 32768)
+        bulk += event("s", "UserPromptSubmit");
+    append(bulk);
+    watch.changeFile(eventsPath);
+    settle();
+    EXPECT_EQ(alerts->pendingCount(), 0) << "read while a writer held the lock";
+    EXPECT_GT(locks.attempts(), 2) << "never tried again";
+    locks.setHeld(false);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_GT(QFileInfo(eventsPath).size(), 32768);
+
+    append(event("second", "Notification"));
+    watch.changeFile(eventsPath);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    EXPECT_EQ(posted.size(), 2) << "old events were handled again";
+
+    // A replaced file leaves the watch; its folder's report puts it back.
+    watch.replaceFile(eventsPath, folder);
+    EXPECT_TRUE(watch.isWatchingFile(eventsPath));
 }
 
 TEST_F(ClaudeAlertCenterTest, TheWatchSurvivesTheFileBeingReplaced)

@@ -2,10 +2,10 @@
 #include "agents/ai_usage_model.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
-#include "platform/procfs/process_table.h"
+#include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
 #include <QFile>

@@ -8,11 +8,11 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
-#include "platform/procfs/process_table.h"
+#include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
 #include <QApplication>

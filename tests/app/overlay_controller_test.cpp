@@ -5,7 +5,7 @@
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "overlay_fakes.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"

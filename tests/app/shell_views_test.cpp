@@ -12,7 +12,7 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "overlay_fakes.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/quiet/camera_use.h"

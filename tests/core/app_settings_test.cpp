@@ -1,6 +1,6 @@
 #include "core/app_settings.h"
 #include "core/notification_names.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/defaults/memory_defaults_store.h"
 

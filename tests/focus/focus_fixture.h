@@ -8,7 +8,7 @@
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "insights/wrapped_history.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"

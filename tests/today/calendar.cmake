@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 velmora_test(today_calendar_tests
   SOURCES calendar_test_support.h calendar_service_test.cpp reminders_service_test.cpp meeting_link_test.cpp
     calendar_sources_test.cpp calendar_focus_targets_test.cpp
-  DEPENDS velmora_today Qt6::Test)
+  DEPENDS velmora_today velmora_platform_calendar_fake Qt6::Test)
 
 velmora_test(today_ical_tests
   SOURCES ical_folder_test.cpp

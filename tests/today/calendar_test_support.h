@@ -2,7 +2,7 @@
 
 #include "core/app_settings.h"
 #include "core/live_activity.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/calendar/fake_calendar_backend.h"
 #include "platform/clock/manual_clock.h"

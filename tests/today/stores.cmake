@@ -7,7 +7,7 @@ velmora_test(today_store_tests
 target_compile_definitions(today_store_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 add_executable(today_signal_child signal_child.cpp)
-target_link_libraries(today_signal_child PRIVATE velmora_today)
+target_link_libraries(today_signal_child PRIVATE velmora_today velmora_platform_fake)
 velmora_test(today_signal_tests
   SOURCES signal_quit_test.cpp
   DEPENDS Qt6::Core)
@@ -17,6 +17,6 @@ target_compile_definitions(today_signal_tests PRIVATE SIGNAL_CHILD_PATH="$<TARGE
 if(TARGET velmora_today_ui)
   velmora_test(today_page_tests GUI
     SOURCES page_shots.h page_shots.cpp page_tasks_test.cpp page_notes_test.cpp page_today_test.cpp page_reminders_test.cpp
-    DEPENDS velmora_today_ui velmora_platform_desktop_fake Qt6::Test)
+    DEPENDS velmora_today_ui velmora_platform_desktop_fake velmora_platform_calendar_fake Qt6::Test)
   target_compile_definitions(today_page_tests PRIVATE TODAY_SHOTS_DIR="${CMAKE_BINARY_DIR}/today-shots")
 endif()

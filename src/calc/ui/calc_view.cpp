@@ -108,7 +108,6 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     m_field->setFrame(false);
     m_field->setPlaceholderText(placeholder);
     m_field->setFont(NotchTheme::font(kFieldFontSize, QFont::Medium));
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette pal = m_field->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, NotchTheme::label());

@@ -26,24 +26,3 @@ public:
 private:
     QString m_executable;
 };
-
-// Test double: remembers the state and can be told to fail.
-class FakeLoginItem final : public LoginItem
-{
-public:
-    [[nodiscard]] bool isEnabled() const override { return m_enabled; }
-    Result<> setEnabled(bool enabled) override
-    {
-        ++calls;
-        if (!failWith.isEmpty())
-            return Result<>::failure(failWith);
-        m_enabled = enabled;
-        return {};
-    }
-    void setState(bool enabled) { m_enabled = enabled; }
-    QString failWith;
-    int calls = 0;
-
-private:
-    bool m_enabled = false;
-};

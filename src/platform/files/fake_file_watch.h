@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/files/file_watch.h"
+
+#include <QStringList>
+
+// A watch the test drives: it keeps the watched paths and reports changes when told to.
+class FakeFileWatch final : public FileWatch
+{
+    Q_OBJECT
+public:
+    using FileWatch::FileWatch;
+
+    bool watchFolder(const QString &path) override;
+    bool watchFile(const QString &path) override;
+    [[nodiscard]] bool isWatchingFile(const QString &path) const override { return m_files.contains(path); }
+
+    [[nodiscard]] const QStringList &folders() const { return m_folders; }
+    [[nodiscard]] const QStringList &files() const { return m_files; }
+    // Refuses every later watch, as a system at its watch limit would.
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+    void changeFile(const QString &path) { emit fileChanged(path); }
+    // A file deleted or replaced: out of the watch, and its folder reports the change.
+    void replaceFile(const QString &path, const QString &folder);
+
+private:
+    QStringList m_folders;
+    QStringList m_files;
+    bool m_refusing = false;
+};

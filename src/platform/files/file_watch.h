@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Tells when a folder's entries or a watched file change. A file that is deleted or replaced
+// drops out of the watch; watching its folder too shows when to watch it again.
+class FileWatch : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~FileWatch() override;
+
+    // False when the path cannot be watched (missing, or the system's watch limit reached).
+    virtual bool watchFolder(const QString &path) = 0;
+    virtual bool watchFile(const QString &path) = 0;
+    [[nodiscard]] virtual bool isWatchingFile(const QString &path) const = 0;
+
+signals:
+    void folderChanged(const QString &path);
+    void fileChanged(const QString &path);
+};
+
+// The kernel's file notifications (inotify), delivered on the thread that owns the watch.
+class LinuxFileWatch final : public FileWatch
+{
+    Q_OBJECT
+public:
+    explicit LinuxFileWatch(QObject *parent = nullptr);
+    ~LinuxFileWatch() override;
+
+    bool watchFolder(const QString &path) override;
+    bool watchFile(const QString &path) override;
+    [[nodiscard]] bool isWatchingFile(const QString &path) const override;
+
+private:
+    struct Private;
+    Private *d;
+};
