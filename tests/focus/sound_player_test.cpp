@@ -6,6 +6,7 @@
 TEST(SoundPlayer, TheAppsSoundNamesMapToThemeEvents)
 {
     EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("Glass")), QByteArrayLiteral("complete"));
+    EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("Bottle")), QByteArrayLiteral("dialog-warning"));
     EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("bell")), QByteArrayLiteral("bell"));
 }
 

@@ -35,6 +35,9 @@
 #ifdef VELMORA_HAVE_AGENTS
 #include "agents/ui/setup_agents.h"
 #endif
+#ifdef VELMORA_HAVE_GAME
+#include "game/ui/setup_game.h"
+#endif
 
 AppDelegate::AppDelegate() = default;
 
@@ -87,6 +90,10 @@ void AppDelegate::setupTools()
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
+#endif
+#ifdef VELMORA_HAVE_GAME
+    setupGame();
+    m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
 #endif
 }
 

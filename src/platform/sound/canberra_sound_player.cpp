@@ -16,6 +16,9 @@ QByteArray CanberraSoundPlayer::eventIdFor(const QString &name)
 {
     if (name == QLatin1String("Glass"))
         return QByteArrayLiteral("complete");
+    // The game-over knock: the theme's short warning sound.
+    if (name == QLatin1String("Bottle"))
+        return QByteArrayLiteral("dialog-warning");
     return name.toUtf8();
 }
 
