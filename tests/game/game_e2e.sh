@@ -17,7 +17,7 @@ unset PERCHKIT_DEMO PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL PER
 
 # Bounding box "w h x y" of the runner's white (sRGB 0.94 grey) within the open panel.
 runner_box() {
-  convert "$1" -crop 1000x260+220+0 +repage -fuzz 1% -fill black +opaque 'rgb(240,240,240)' \
+  convert "$1" -crop 250x200+240+100 +repage -fuzz 1% -fill black +opaque 'rgb(240,240,240)' \
     -format '%@' info: | sed 's/[x+]/ /g'
 }
 
@@ -39,8 +39,9 @@ check "the runner stands in the open panel" test "$w" -gt 20 -a "$w" -lt 60 -a "
 ground_y=$y
 
 # Space goes to the panel, which took the keyboard when it opened.
+# The first cactus reaches the runner about 2.6 s into a run: both shots come well before.
 xdotool key space
-sleep 0.6
+sleep 0.25
 running=$artifacts/game-running.png
 import -window root "$running"
 read -r w h x y <<<"$(runner_box "$running")"
@@ -53,6 +54,9 @@ jump=$artifacts/game-jump.png
 import -window root "$jump"
 read -r w h x y <<<"$(runner_box "$jump")"
 check "Space makes the runner jump (top from $ground_y to $y)" test "$((ground_y - y))" -gt 30
+# The runner's head top lies 44 px above the ground line; the dashes below it scroll.
+dashes="600x24+400+$((100 + ground_y + 48))"
+check "the ground scrolls between frames" bash -c "! cmp -s <(convert '$running' -crop $dashes rgb:-) <(convert '$jump' -crop $dashes rgb:-)"
 
 # Closing the panel pauses the run; reopening shows the paused card.
 xdotool key Escape
