@@ -4,7 +4,7 @@
 #include "core/debug_log.h"
 #include "core/notification_names.h"
 #include "game/zindle_run.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
