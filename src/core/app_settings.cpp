@@ -12,18 +12,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 const QStringList kIntroductions = {QStringLiteral("introduced.game"), QStringLiteral("introduced.menuBar"),
                                     QStringLiteral("introduced.devServers")};
 const QList<Tab> kIntroducedTabs = {Tab::game, Tab::menuBar, Tab::devServers};
-
-QSet<Tab> allTabs()
-{
-    const QList<Tab> &tabs = Tabs::all();
-    return QSet<Tab>(tabs.begin(), tabs.end());
-}
 
 QJsonArray toArray(const QStringList &strings)
 {
@@ -42,6 +37,146 @@ std::optional<AppSettings::Appearance> appearanceFrom(const QString &raw)
     if (raw == QLatin1String("light"))
         return AppSettings::Appearance::light;
     return std::nullopt;
+}
+
+// How each type is read from and written to the defaults store. A reader never fails: a missing
+// or mistyped value gives the fallback.
+template <typename T>
+T readStored(const DefaultsStore &d, const QString &key, const T &fallback) = delete;
+
+template <>
+bool readStored(const DefaultsStore &d, const QString &key, const bool &fallback)
+{
+    return d.boolValue(key, fallback);
+}
+
+template <>
+double readStored(const DefaultsStore &d, const QString &key, const double &fallback)
+{
+    return d.doubleValue(key, fallback);
+}
+
+template <>
+qint64 readStored(const DefaultsStore &d, const QString &key, const qint64 &fallback)
+{
+    return d.intValue(key, fallback);
+}
+
+template <>
+int readStored(const DefaultsStore &d, const QString &key, const int &fallback)
+{
+    // A number beyond int's range is no int: the fallback, not a wrapped value.
+    const qint64 v = d.intValue(key, fallback);
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : fallback;
+}
+
+template <>
+AppSettings::Appearance readStored(const DefaultsStore &d, const QString &key, const AppSettings::Appearance &fallback)
+{
+    return appearanceFrom(d.stringValue(key)).value_or(fallback);
+}
+
+template <>
+QList<DashTile> readStored(const DefaultsStore &d, const QString &key, const QList<DashTile> &)
+{
+    // Normalising an empty list gives the default layout.
+    QList<DashTile> tiles;
+    for (const QString &raw : d.stringList(key).value_or(QStringList{}))
+        if (auto tile = DashTiles::fromRawValue(raw))
+            tiles << *tile;
+    return DashTiles::normalized(tiles);
+}
+
+template <>
+QList<QuickToggle> readStored(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
+{
+    QList<QuickToggle> toggles;
+    for (const QString &raw : d.stringList(key).value_or(QStringList{}))
+        if (auto toggle = QuickToggleNames::fromRawValue(raw))
+            toggles << *toggle;
+    return toggles.isEmpty() ? fallback : toggles;
+}
+
+template <>
+QSet<Tab> readStored(const DefaultsStore &d, const QString &key, const QSet<Tab> &fallback)
+{
+    const auto stored = d.stringList(key);
+    if (!stored)
+        return fallback;
+    QSet<Tab> tabs;
+    for (const QString &raw : *stored)
+        if (auto tab = Tabs::fromRawValue(raw))
+            tabs.insert(*tab);
+    return tabs;
+}
+
+QJsonValue toStored(bool value)
+{
+    return value;
+}
+QJsonValue toStored(double value)
+{
+    return value;
+}
+QJsonValue toStored(qint64 value)
+{
+    return value;
+}
+QJsonValue toStored(int value)
+{
+    return value;
+}
+QJsonValue toStored(AppSettings::Appearance value)
+{
+    return AppSettings::appearanceRawValue(value);
+}
+QJsonValue toStored(const QList<DashTile> &value)
+{
+    QStringList raw;
+    for (DashTile t : value)
+        raw << DashTiles::rawValue(t);
+    return toArray(raw);
+}
+QJsonValue toStored(const QList<QuickToggle> &value)
+{
+    QStringList raw;
+    for (QuickToggle t : value)
+        raw << QuickToggleNames::rawValue(t);
+    return toArray(raw);
+}
+QJsonValue toStored(const QSet<Tab> &value)
+{
+    QStringList raw;
+    for (Tab tab : value)
+        raw << Tabs::rawValue(tab);
+    std::sort(raw.begin(), raw.end());
+    return toArray(raw);
+}
+
+// The value a setting really takes on assignment.
+template <typename T>
+T normalized(T value)
+{
+    return value;
+}
+template <>
+QList<DashTile> normalized(QList<DashTile> value)
+{
+    return DashTiles::normalized(value);
+}
+
+bool isNumber(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -80,207 +215,141 @@ QString AppSettings::appearanceRawValue(Appearance appearance)
     return QStringLiteral("system");
 }
 
-void AppSettings::load()
+
+const QList<AppSettings::Setting> &AppSettings::settings()
 {
-    const DefaultsStore &d = m_defaults;
-    m_settingsTab = SettingsTab::general;
-    m_hoverDelay = d.doubleValue(QStringLiteral("hoverDelay"), 0.2);
-    m_simulateNotch = d.boolValue(QStringLiteral("simulateNotch"), true);
-    m_hideInFullScreen = d.boolValue(QStringLiteral("hideInFullScreen"), false);
-    m_quietDuringCalls = d.boolValue(QStringLiteral("quietDuringCalls"), true);
-    m_glassPanel = d.boolValue(QStringLiteral("glassPanel"), false);
-    m_showDock = d.boolValue(QStringLiteral("showDock"), true);
-    m_addDownloadsToShelf = d.boolValue(QStringLiteral("addDownloadsToShelf"), true);
-    m_wrappedReminders = d.boolValue(QStringLiteral("wrappedReminders"), true);
-    m_meetingHeadsUp = d.boolValue(QStringLiteral("meetingHeadsUp"), true);
-    m_meetingHeadsUpMinutes = int(d.intValue(QStringLiteral("meetingHeadsUpMinutes"), 5));
-    m_addScreenshotsToShelf = d.boolValue(QStringLiteral("addScreenshotsToShelf"), true);
-    m_aiBlockTokenBudget = d.intValue(QStringLiteral("aiBlockTokenBudget"), 0);
-    m_aiLiveActivity = d.boolValue(QStringLiteral("aiLiveActivity"), true);
-    m_focusMinutes = int(d.intValue(QStringLiteral("focusMinutes"), 25));
-    m_breakMinutes = int(d.intValue(QStringLiteral("breakMinutes"), 5));
-    m_longBreakMinutes = int(d.intValue(QStringLiteral("longBreakMinutes"), 15));
-    m_quickTimerMinutes = int(d.intValue(QStringLiteral("quickTimerMinutes"), 5));
-    m_customTimerMinutes = int(d.intValue(QStringLiteral("customTimerMinutes"), 5));
-    m_workdayStartMinutes = int(d.intValue(QStringLiteral("workdayStart"), 540));
-    m_workdayEndMinutes = int(d.intValue(QStringLiteral("workdayEnd"), 1080));
-    m_playSounds = d.boolValue(QStringLiteral("playSounds"), true);
-    m_sessionNotifications = d.boolValue(QStringLiteral("sessionNotifications"), true);
-
-    m_appearance = appearanceFrom(d.stringValue(QStringLiteral("appearance"))).value_or(Appearance::system);
-
-    QList<DashTile> tiles;
-    for (const QString &raw : d.stringList(QStringLiteral("dashboardTiles")).value_or(QStringList{}))
-        if (auto tile = DashTiles::fromRawValue(raw))
-            tiles << *tile;
-    m_dashboardTiles = DashTiles::normalized(tiles);
-
-    m_visibleToggles.clear();
-    for (const QString &raw : d.stringList(QStringLiteral("visibleToggles")).value_or(QStringList{}))
-        if (auto toggle = QuickToggleNames::fromRawValue(raw))
-            m_visibleToggles << *toggle;
-    if (m_visibleToggles.isEmpty())
-        m_visibleToggles = QuickToggleNames::defaultVisible();
-
-    m_launchAtLogin = m_loginItem.isEnabled();
-    loadEnabledTabs();
+#define VELMORA_SETTING_ROW(name, Setter, Type, key, fallback, kept, announce)                                         \
+    Setting{#name, QStringLiteral(key), QMetaType::fromType<Type>(), QVariant::fromValue(Type(fallback)), Kept::kept, \
+            Announce::announce},
+    static const QList<Setting> table = {VELMORA_SETTINGS(VELMORA_SETTING_ROW)};
+#undef VELMORA_SETTING_ROW
+    return table;
 }
 
-void AppSettings::loadEnabledTabs()
+const AppSettings::Setting *AppSettings::setting(const QString &key)
 {
-    const auto stored = m_defaults.stringList(QStringLiteral("enabledTabs"));
-    if (!stored) {
-        m_enabledTabs = allTabs();
-        return;
+    for (const Setting &s : settings())
+        if (s.key == key)
+            return &s;
+    return nullptr;
+}
+
+QVariant AppSettings::value(const QString &key) const
+{
+    const Setting *s = setting(key);
+    return s ? property(s->name) : QVariant();
+}
+
+bool AppSettings::setValue(const QString &key, const QVariant &value)
+{
+    const Setting *s = setting(key);
+    if (!s)
+        return false;
+    QVariant v = value;
+    if (v.metaType() != s->type) {
+        if (!isNumber(v.metaType()) || !isNumber(s->type) || !v.convert(s->type))
+            return false;
+        QVariant back = v;
+        if (!back.convert(value.metaType()) || back != value)
+            return false;
     }
-    m_enabledTabs.clear();
-    for (const QString &raw : *stored)
-        if (auto tab = Tabs::fromRawValue(raw))
-            m_enabledTabs.insert(*tab);
+    return setProperty(s->name, v);
+}
+
+QSet<Tab> AppSettings::allTabs()
+{
+    const QList<Tab> &tabs = Tabs::all();
+    return QSet<Tab>(tabs.begin(), tabs.end());
+}
+
+template <AppSettings::Kept kept, typename T>
+void AppSettings::load(Key key, T &member, const T &fallback)
+{
+    if constexpr (kept == Kept::defaults)
+        member = readStored<T>(m_defaults, settings().at(int(key)).key, fallback);
+    else if constexpr (kept == Kept::loginItem)
+        member = m_loginItem.isEnabled();
+    else
+        member = fallback;
+}
+
+void AppSettings::load()
+{
+#define VELMORA_LOAD_SETTING(name, Setter, Type, key, fallback, kept, announce)                                        \
+    load<Kept::kept>(Key::name, m_##name, Type(fallback));
+    VELMORA_SETTINGS(VELMORA_LOAD_SETTING)
+#undef VELMORA_LOAD_SETTING
+    migrateEnabledTabs();
+}
+
+void AppSettings::migrateEnabledTabs()
+{
+    const QString &key = settings().at(int(Key::enabledTabs)).key;
+    // Nothing usable stored: all tools, and no tool is forced or introduced.
+    if (!m_defaults.stringList(key))
+        return;
     for (Tab forced : {Tab::dashboard, Tab::support, Tab::aiUsage, Tab::calc})
         m_enabledTabs.insert(forced);
     for (int i = 0; i < kIntroductions.size(); ++i) {
         if (m_defaults.boolValue(kIntroductions.at(i), false))
             continue;
         m_enabledTabs.insert(kIntroducedTabs.at(i));
-        writeEnabledTabs();
+        m_defaults.setValue(key, toStored(m_enabledTabs));
         m_defaults.setValue(kIntroductions.at(i), true);
     }
     if (m_enabledTabs.isEmpty())
         m_enabledTabs = allTabs();
 }
 
-void AppSettings::writeEnabledTabs()
+// Publishes a real change, then writes on every assignment, then announces.
+template <AppSettings::Kept kept, typename T>
+void AppSettings::assign(Key key, T &member, T value, void (AppSettings::*changed)())
 {
-    QStringList raw;
-    for (Tab tab : m_enabledTabs)
-        raw << Tabs::rawValue(tab);
-    std::sort(raw.begin(), raw.end());
-    m_defaults.setValue(QStringLiteral("enabledTabs"), toArray(raw));
+    value = normalized(std::move(value));
+    const bool isChange = !(member == value);
+    member = std::move(value);
+    const Setting &row = settings().at(int(key));
+    if (isChange) {
+        emit(this->*changed)();
+        emit settingChanged(row.key);
+    }
+    if constexpr (kept == Kept::defaults)
+        m_defaults.setValue(row.key, toStored(member));
+    else if constexpr (kept == Kept::loginItem)
+        applyLoginItem(member);
+    announce(row.announce);
 }
 
-#define VELMORA_SIMPLE_SETTER(Type, name, Setter, key, JsonType)                                                       \
+#define VELMORA_DEFINE_SETTER(name, Setter, Type, key, fallback, kept, announce)                                       \
     void AppSettings::Setter(Type value)                                                                               \
     {                                                                                                                  \
-        const bool changed = !(m_##name == value);                                                                     \
-        m_##name = value;                                                                                              \
-        if (changed)                                                                                                   \
-            emit name##Changed();                                                                                      \
-        m_defaults.setValue(QStringLiteral(key), JsonType(value));                                                     \
+        assign<Kept::kept>(Key::name, m_##name, std::move(value), &AppSettings::name##Changed);                        \
     }
+VELMORA_SETTINGS(VELMORA_DEFINE_SETTER)
+#undef VELMORA_DEFINE_SETTER
 
-VELMORA_SIMPLE_SETTER(double, hoverDelay, setHoverDelay, "hoverDelay", double)
-VELMORA_SIMPLE_SETTER(bool, quietDuringCalls, setQuietDuringCalls, "quietDuringCalls", bool)
-VELMORA_SIMPLE_SETTER(bool, glassPanel, setGlassPanel, "glassPanel", bool)
-VELMORA_SIMPLE_SETTER(bool, showDock, setShowDock, "showDock", bool)
-VELMORA_SIMPLE_SETTER(bool, addDownloadsToShelf, setAddDownloadsToShelf, "addDownloadsToShelf", bool)
-VELMORA_SIMPLE_SETTER(bool, wrappedReminders, setWrappedReminders, "wrappedReminders", bool)
-VELMORA_SIMPLE_SETTER(bool, meetingHeadsUp, setMeetingHeadsUp, "meetingHeadsUp", bool)
-VELMORA_SIMPLE_SETTER(int, meetingHeadsUpMinutes, setMeetingHeadsUpMinutes, "meetingHeadsUpMinutes", double)
-VELMORA_SIMPLE_SETTER(qint64, aiBlockTokenBudget, setAiBlockTokenBudget, "aiBlockTokenBudget", double)
-VELMORA_SIMPLE_SETTER(bool, aiLiveActivity, setAiLiveActivity, "aiLiveActivity", bool)
-VELMORA_SIMPLE_SETTER(int, focusMinutes, setFocusMinutes, "focusMinutes", double)
-VELMORA_SIMPLE_SETTER(int, breakMinutes, setBreakMinutes, "breakMinutes", double)
-VELMORA_SIMPLE_SETTER(int, longBreakMinutes, setLongBreakMinutes, "longBreakMinutes", double)
-VELMORA_SIMPLE_SETTER(int, quickTimerMinutes, setQuickTimerMinutes, "quickTimerMinutes", double)
-VELMORA_SIMPLE_SETTER(int, customTimerMinutes, setCustomTimerMinutes, "customTimerMinutes", double)
-VELMORA_SIMPLE_SETTER(int, workdayStartMinutes, setWorkdayStartMinutes, "workdayStart", double)
-VELMORA_SIMPLE_SETTER(int, workdayEndMinutes, setWorkdayEndMinutes, "workdayEnd", double)
-VELMORA_SIMPLE_SETTER(bool, playSounds, setPlaySounds, "playSounds", bool)
-VELMORA_SIMPLE_SETTER(bool, sessionNotifications, setSessionNotifications, "sessionNotifications", bool)
-#undef VELMORA_SIMPLE_SETTER
-
-void AppSettings::setSimulateNotch(bool value)
+void AppSettings::announce(Announce what)
 {
-    const bool changed = m_simulateNotch != value;
-    m_simulateNotch = value;
-    if (changed)
-        emit simulateNotchChanged();
-    m_defaults.setValue(QStringLiteral("simulateNotch"), value);
-    AppBus::instance().post(NotificationNames::notchGeometrySettingsChanged);
-}
-
-void AppSettings::setHideInFullScreen(bool value)
-{
-    const bool changed = m_hideInFullScreen != value;
-    m_hideInFullScreen = value;
-    if (changed)
-        emit hideInFullScreenChanged();
-    m_defaults.setValue(QStringLiteral("hideInFullScreen"), value);
-    AppBus::instance().post(NotificationNames::notchGeometrySettingsChanged);
-}
-
-void AppSettings::setAppearance(Appearance value)
-{
-    const bool changed = m_appearance != value;
-    m_appearance = value;
-    if (changed)
-        emit appearanceChanged();
-    m_defaults.setValue(QStringLiteral("appearance"), appearanceRawValue(value));
-    AppBus::instance().post(NotificationNames::appearanceChanged);
-}
-
-void AppSettings::setAddScreenshotsToShelf(bool value)
-{
-    const bool changed = m_addScreenshotsToShelf != value;
-    m_addScreenshotsToShelf = value;
-    if (changed)
-        emit addScreenshotsToShelfChanged();
-    m_defaults.setValue(QStringLiteral("addScreenshotsToShelf"), value);
-    // The watcher re-reads the setting after the assignment has returned.
-    QMetaObject::invokeMethod(
-        this, [] { AppBus::instance().post(NotificationNames::screenshotWatcherApply); }, Qt::QueuedConnection);
-}
-
-void AppSettings::setSettingsTab(SettingsTab value)
-{
-    if (m_settingsTab == value)
+    switch (what) {
+    case Announce::nothing:
         return;
-    m_settingsTab = value;
-    emit settingsTabChanged();
+    case Announce::geometry:
+        AppBus::instance().post(NotificationNames::notchGeometrySettingsChanged);
+        return;
+    case Announce::appearance:
+        AppBus::instance().post(NotificationNames::appearanceChanged);
+        return;
+    case Announce::screenshotWatcher:
+        // The watcher re-reads the setting after the assignment has returned.
+        QMetaObject::invokeMethod(
+            this, [] { AppBus::instance().post(NotificationNames::screenshotWatcherApply); }, Qt::QueuedConnection);
+        return;
+    }
 }
 
-void AppSettings::setDashboardTiles(QList<DashTile> value)
+void AppSettings::applyLoginItem(bool wanted)
 {
-    const QList<DashTile> normalized = DashTiles::normalized(value);
-    const bool changed = m_dashboardTiles != normalized;
-    m_dashboardTiles = normalized;
-    if (changed)
-        emit dashboardTilesChanged();
-    QStringList raw;
-    for (DashTile t : normalized)
-        raw << DashTiles::rawValue(t);
-    m_defaults.setValue(QStringLiteral("dashboardTiles"), toArray(raw));
-}
-
-void AppSettings::setVisibleToggles(QList<QuickToggle> value)
-{
-    const bool changed = m_visibleToggles != value;
-    m_visibleToggles = value;
-    if (changed)
-        emit visibleTogglesChanged();
-    QStringList raw;
-    for (QuickToggle t : value)
-        raw << QuickToggleNames::rawValue(t);
-    m_defaults.setValue(QStringLiteral("visibleToggles"), toArray(raw));
-}
-
-void AppSettings::setEnabledTabs(QSet<Tab> value)
-{
-    const bool changed = m_enabledTabs != value;
-    m_enabledTabs = std::move(value);
-    if (changed)
-        emit enabledTabsChanged();
-    writeEnabledTabs();
-}
-
-void AppSettings::setLaunchAtLogin(bool value)
-{
-    const bool changed = m_launchAtLogin != value;
-    m_launchAtLogin = value;
-    if (changed)
-        emit launchAtLoginChanged();
-    const Result<> result = m_loginItem.setEnabled(value);
+    const Result<> result = m_loginItem.setEnabled(wanted);
     if (result)
         return;
     const QString message = QStringLiteral("Launch at login change failed: ") + result.error();
@@ -291,6 +360,7 @@ void AppSettings::setLaunchAtLogin(bool value)
     if (actual != m_launchAtLogin) {
         m_launchAtLogin = actual;
         emit launchAtLoginChanged();
+        emit settingChanged(settings().at(int(Key::launchAtLogin)).key);
     }
 }
 

@@ -5,20 +5,88 @@
 #include "core/tab.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
 
 class DefaultsStore;
 class LoginItem;
 
+// Every setting, declared once: property, setter, type, key, default, where it is kept, and what an
+// assignment announces on the app bus. Loading, saving, the change signals, the bus notice and the
+// generic table below all come from this list, so adding a setting is adding one line here.
+// Kept: `defaults` (under its key in the defaults store), `runOnly` (this run only), `loginItem`.
+// A missing or mistyped stored value yields the default.
+#define VELMORA_SETTINGS(X)                                                                                            \
+    X(settingsTab, setSettingsTab, SettingsTab, "settingsTab", SettingsTab::general, runOnly, nothing)                 \
+    X(hoverDelay, setHoverDelay, double, "hoverDelay", 0.2, defaults, nothing)                                         \
+    X(simulateNotch, setSimulateNotch, bool, "simulateNotch", true, defaults, geometry)                                \
+    X(hideInFullScreen, setHideInFullScreen, bool, "hideInFullScreen", false, defaults, geometry)                      \
+    X(quietDuringCalls, setQuietDuringCalls, bool, "quietDuringCalls", true, defaults, nothing)                        \
+    X(appearance, setAppearance, Appearance, "appearance", Appearance::system, defaults, appearance)                   \
+    X(glassPanel, setGlassPanel, bool, "glassPanel", false, defaults, nothing)                                         \
+    X(showDock, setShowDock, bool, "showDock", true, defaults, nothing)                                                \
+    X(addDownloadsToShelf, setAddDownloadsToShelf, bool, "addDownloadsToShelf", true, defaults, nothing)               \
+    X(wrappedReminders, setWrappedReminders, bool, "wrappedReminders", true, defaults, nothing)                        \
+    X(dashboardTiles, setDashboardTiles, QList<DashTile>, "dashboardTiles", DashTiles::defaultLayout(), defaults,      \
+      nothing)                                                                                                         \
+    X(meetingHeadsUp, setMeetingHeadsUp, bool, "meetingHeadsUp", true, defaults, nothing)                              \
+    X(meetingHeadsUpMinutes, setMeetingHeadsUpMinutes, int, "meetingHeadsUpMinutes", 5, defaults, nothing)             \
+    X(addScreenshotsToShelf, setAddScreenshotsToShelf, bool, "addScreenshotsToShelf", true, defaults,                  \
+      screenshotWatcher)                                                                                               \
+    X(aiBlockTokenBudget, setAiBlockTokenBudget, qint64, "aiBlockTokenBudget", 0, defaults, nothing)                   \
+    X(aiLiveActivity, setAiLiveActivity, bool, "aiLiveActivity", true, defaults, nothing)                              \
+    X(focusMinutes, setFocusMinutes, int, "focusMinutes", 25, defaults, nothing)                                       \
+    X(breakMinutes, setBreakMinutes, int, "breakMinutes", 5, defaults, nothing)                                        \
+    X(longBreakMinutes, setLongBreakMinutes, int, "longBreakMinutes", 15, defaults, nothing)                           \
+    X(quickTimerMinutes, setQuickTimerMinutes, int, "quickTimerMinutes", 5, defaults, nothing)                         \
+    X(customTimerMinutes, setCustomTimerMinutes, int, "customTimerMinutes", 5, defaults, nothing)                      \
+    X(workdayStartMinutes, setWorkdayStartMinutes, int, "workdayStart", 540, defaults, nothing)                        \
+    X(workdayEndMinutes, setWorkdayEndMinutes, int, "workdayEnd", 1080, defaults, nothing)                             \
+    X(playSounds, setPlaySounds, bool, "playSounds", true, defaults, nothing)                                          \
+    X(sessionNotifications, setSessionNotifications, bool, "sessionNotifications", true, defaults, nothing)            \
+    X(launchAtLogin, setLaunchAtLogin, bool, "launchAtLogin", false, loginItem, nothing)                               \
+    X(visibleToggles, setVisibleToggles, QList<QuickToggle>, "visibleToggles", QuickToggleNames::defaultVisible(),     \
+      defaults, nothing)                                                                                               \
+    X(enabledTabs, setEnabledTabs, QSet<Tab>, "enabledTabs", allTabs(), defaults, nothing)
+
+// One property per setting: a getter, a setter and a change signal, emitted only on a real change.
+#define VELMORA_DECLARE_SETTING(name, Setter, Type, ...)                                                               \
+    Q_PROPERTY(Type name READ name WRITE Setter NOTIFY name##Changed)                                                  \
+public:                                                                                                                \
+    [[nodiscard]] Type name() const { return m_##name; }                                                              \
+    void Setter(Type value);                                                                                           \
+    Q_SIGNAL void name##Changed();                                                                                     \
+                                                                                                                       \
+private:                                                                                                               \
+    Type m_##name{};
+
 // The one settings store. Each setting is kept under its own key in the defaults store and
-// written on every assignment; a missing or mistyped stored value yields the default.
+// written on every assignment.
 class AppSettings final : public QObject
 {
     Q_OBJECT
 public:
     enum class Appearance { system, dark, light };
+    Q_ENUM(Appearance)
     enum class SettingsTab { general, tools, shortcuts, dashboard, toggles, focus };
+    Q_ENUM(SettingsTab)
+
+    enum class Kept { defaults, runOnly, loginItem };
+    // What an assignment posts on the app bus, changed or not.
+    enum class Announce { nothing, geometry, appearance, screenshotWatcher };
+
+    // One row of the table, for code that walks every setting (the settings window, tests).
+    struct Setting
+    {
+        const char *name; // the property
+        QString key;      // the key in the defaults store; also names the setting in value() and setValue()
+        QMetaType type;
+        QVariant fallback;
+        Kept kept;
+        Announce announce;
+    };
 
     AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject *parent = nullptr);
     [[nodiscard]] static AppSettings &shared();
@@ -26,73 +94,34 @@ public:
     // The store behind the settings; other subsystems keep their own keys in it too.
     [[nodiscard]] DefaultsStore &defaults() const { return m_defaults; }
 
-#define VELMORA_SETTING(Type, name, Setter)                                                                            \
-public:                                                                                                                \
-    [[nodiscard]] Type name() const { return m_##name; }                                                              \
-    void Setter(Type value);                                                                                           \
-                                                                                                                       \
-private:                                                                                                               \
-    Type m_##name;
-
-    VELMORA_SETTING(double, hoverDelay, setHoverDelay)
-    VELMORA_SETTING(bool, simulateNotch, setSimulateNotch)
-    VELMORA_SETTING(bool, hideInFullScreen, setHideInFullScreen)
-    VELMORA_SETTING(bool, quietDuringCalls, setQuietDuringCalls)
-    VELMORA_SETTING(bool, glassPanel, setGlassPanel)
-    VELMORA_SETTING(bool, showDock, setShowDock)
-    VELMORA_SETTING(bool, addDownloadsToShelf, setAddDownloadsToShelf)
-    VELMORA_SETTING(bool, wrappedReminders, setWrappedReminders)
-    VELMORA_SETTING(bool, meetingHeadsUp, setMeetingHeadsUp)
-    VELMORA_SETTING(int, meetingHeadsUpMinutes, setMeetingHeadsUpMinutes)
-    VELMORA_SETTING(bool, addScreenshotsToShelf, setAddScreenshotsToShelf)
-    VELMORA_SETTING(qint64, aiBlockTokenBudget, setAiBlockTokenBudget)
-    VELMORA_SETTING(bool, aiLiveActivity, setAiLiveActivity)
-    VELMORA_SETTING(int, focusMinutes, setFocusMinutes)
-    VELMORA_SETTING(int, breakMinutes, setBreakMinutes)
-    VELMORA_SETTING(int, longBreakMinutes, setLongBreakMinutes)
-    VELMORA_SETTING(int, quickTimerMinutes, setQuickTimerMinutes)
-    VELMORA_SETTING(int, customTimerMinutes, setCustomTimerMinutes)
-    VELMORA_SETTING(int, workdayStartMinutes, setWorkdayStartMinutes)
-    VELMORA_SETTING(int, workdayEndMinutes, setWorkdayEndMinutes)
-    VELMORA_SETTING(bool, playSounds, setPlaySounds)
-    VELMORA_SETTING(bool, sessionNotifications, setSessionNotifications)
-    VELMORA_SETTING(Appearance, appearance, setAppearance)
-    VELMORA_SETTING(SettingsTab, settingsTab, setSettingsTab)
-    VELMORA_SETTING(QList<DashTile>, dashboardTiles, setDashboardTiles)
-    VELMORA_SETTING(QList<QuickToggle>, visibleToggles, setVisibleToggles)
-    VELMORA_SETTING(QSet<Tab>, enabledTabs, setEnabledTabs)
-    VELMORA_SETTING(bool, launchAtLogin, setLaunchAtLogin)
-#undef VELMORA_SETTING
+    // Every setting, in declaration order.
+    [[nodiscard]] static const QList<Setting> &settings();
+    [[nodiscard]] static const Setting *setting(const QString &key);
+    // The current value; invalid for an unknown key.
+    [[nodiscard]] QVariant value(const QString &key) const;
+    // Assigns like the typed setter. False for an unknown key or a value that is not of the
+    // setting's type (a number of another type is taken when it converts without loss).
+    bool setValue(const QString &key, const QVariant &value);
 
 signals:
-    void hoverDelayChanged();
-    void simulateNotchChanged();
-    void hideInFullScreenChanged();
-    void quietDuringCallsChanged();
-    void glassPanelChanged();
-    void showDockChanged();
-    void addDownloadsToShelfChanged();
-    void wrappedRemindersChanged();
-    void meetingHeadsUpChanged();
-    void meetingHeadsUpMinutesChanged();
-    void addScreenshotsToShelfChanged();
-    void aiBlockTokenBudgetChanged();
-    void aiLiveActivityChanged();
-    void focusMinutesChanged();
-    void breakMinutesChanged();
-    void longBreakMinutesChanged();
-    void quickTimerMinutesChanged();
-    void customTimerMinutesChanged();
-    void workdayStartMinutesChanged();
-    void workdayEndMinutesChanged();
-    void playSoundsChanged();
-    void sessionNotificationsChanged();
-    void appearanceChanged();
-    void settingsTabChanged();
-    void dashboardTilesChanged();
-    void visibleTogglesChanged();
-    void enabledTabsChanged();
-    void launchAtLoginChanged();
+    // After any setting's own change signal.
+    void settingChanged(const QString &key);
+
+private:
+    enum class Key {
+#define VELMORA_SETTING_KEY(name, ...) name,
+        VELMORA_SETTINGS(VELMORA_SETTING_KEY)
+#undef VELMORA_SETTING_KEY
+    };
+
+    [[nodiscard]] static QSet<Tab> allTabs();
+
+    template <Kept kept, typename T>
+    void assign(Key key, T &member, T value, void (AppSettings::*changed)());
+    template <Kept kept, typename T>
+    void load(Key key, T &member, const T &fallback);
+
+    VELMORA_SETTINGS(VELMORA_DECLARE_SETTING)
 
 public:
     // Enabled tools in rail order.
@@ -104,8 +133,9 @@ public:
 
 private:
     void load();
-    void loadEnabledTabs();
-    void writeEnabledTabs();
+    void migrateEnabledTabs();
+    void applyLoginItem(bool wanted);
+    void announce(Announce what);
 
     DefaultsStore &m_defaults;
     LoginItem &m_loginItem;

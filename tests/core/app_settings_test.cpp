@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaProperty>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,8 @@ TEST(AppSettingsLoading, MistypedOrUnknownValuesGiveTheDefault)
         {"focusMinutes", QStringLiteral("30"), [](const AppSettings &s) { return s.focusMinutes() == 25; }},
         {"focusMinutes", 30.5, [](const AppSettings &s) { return s.focusMinutes() == 25; }},
         {"focusMinutes", 50, [](const AppSettings &s) { return s.focusMinutes() == 50; }},
+        // Beyond int's range: not wrapped into a small number of minutes.
+        {"focusMinutes", 4294967301.0, [](const AppSettings &s) { return s.focusMinutes() == 25; }},
         {"workdayStart", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 480; }},
         {"workdayStartMinutes", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 540; }},
         {"appearance", QStringLiteral("Dark"), [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
@@ -288,4 +291,182 @@ TEST(AppSettingsLaunchAtLogin, ReadsTheRealStateAndPublishesItWhenTheChangeFails
     EXPECT_EQ(login.calls, 2);      // not tried again
     EXPECT_EQ(changed.count(), 2);  // the wish, then the real state
     EXPECT_TRUE(store.writes().isEmpty());
+}
+
+namespace {
+
+// A value of the setting's type that differs from its default and survives a reload.
+QVariant otherThanDefault(const AppSettings::Setting &row)
+{
+    const QVariant &d = row.fallback;
+    if (row.type == QMetaType::fromType<bool>())
+        return !d.toBool();
+    if (row.type == QMetaType::fromType<double>())
+        return d.toDouble() + 0.5;
+    if (row.type == QMetaType::fromType<int>())
+        return d.toInt() + 7;
+    if (row.type == QMetaType::fromType<qint64>())
+        return QVariant::fromValue(d.value<qint64>() + 5000000000LL);
+    if (row.type == QMetaType::fromType<AppSettings::Appearance>())
+        return QVariant::fromValue(AppSettings::Appearance::dark);
+    if (row.type == QMetaType::fromType<AppSettings::SettingsTab>())
+        return QVariant::fromValue(AppSettings::SettingsTab::toggles);
+    if (row.type == QMetaType::fromType<QList<DashTile>>()) {
+        QList<DashTile> tiles = d.value<QList<DashTile>>();
+        std::reverse(tiles.begin(), tiles.end());
+        return QVariant::fromValue(tiles);
+    }
+    if (row.type == QMetaType::fromType<QList<QuickToggle>>())
+        return QVariant::fromValue(QList<QuickToggle>{QuickToggle::mute, QuickToggle::darkMode});
+    if (row.type == QMetaType::fromType<QSet<Tab>>()) // the forced and introduced tools, plus today
+        return QVariant::fromValue(QSet<Tab>{Tab::dashboard, Tab::support, Tab::aiUsage, Tab::calc, Tab::game,
+                                             Tab::menuBar, Tab::devServers, Tab::today});
+    ADD_FAILURE() << "no sample value for " << row.name << " of type " << row.type.name();
+    return {};
+}
+
+} // namespace
+
+TEST(AppSettingsTable, KeysAreUniqueAndEachNamesAPropertyWithItsOwnChangeSignal)
+{
+    QSet<QString> keys;
+    for (const AppSettings::Setting &row : AppSettings::settings()) {
+        EXPECT_FALSE(keys.contains(row.key)) << qPrintable(row.key);
+        keys.insert(row.key);
+        const QMetaProperty p = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
+        ASSERT_TRUE(p.isValid()) << row.name;
+        EXPECT_EQ(p.metaType(), row.type) << row.name;
+        EXPECT_EQ(p.notifySignal().name(), QByteArray(row.name) + "Changed");
+        EXPECT_EQ(AppSettings::setting(row.key), &row);
+    }
+    EXPECT_EQ(AppSettings::setting(QStringLiteral("workdayStartMinutes")), nullptr);
+}
+
+TEST(AppSettingsTable, EveryStoredSettingRoundTripsAndTheOthersDoNotTouchTheStore)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    QHash<QString, QVariant> assigned;
+    {
+        AppSettings s(store, login);
+        for (const AppSettings::Setting &row : AppSettings::settings()) {
+            const QVariant other = otherThanDefault(row);
+            EXPECT_EQ(s.value(row.key), row.fallback) << qPrintable(row.key);
+            store.clearWrites();
+            ASSERT_TRUE(s.setValue(row.key, other)) << qPrintable(row.key);
+            EXPECT_EQ(s.value(row.key), other) << qPrintable(row.key);
+            const bool stored = row.kept == AppSettings::Kept::defaults;
+            EXPECT_EQ(store.writes().size(), stored ? 1 : 0) << qPrintable(row.key);
+            EXPECT_EQ(store.writeCount(row.key), stored ? 1 : 0) << qPrintable(row.key);
+            assigned.insert(row.key, other);
+        }
+    }
+    EXPECT_TRUE(login.isEnabled());
+    AppSettings next(store, login);
+    for (const AppSettings::Setting &row : AppSettings::settings()) {
+        const QVariant expected = row.kept == AppSettings::Kept::runOnly ? row.fallback : assigned.value(row.key);
+        EXPECT_EQ(next.value(row.key), expected) << qPrintable(row.key);
+    }
+}
+
+TEST(AppSettingsTable, StoredValuesOfNoSettingsTypeLoadTheDefaultAndWriteNothing)
+{
+    // None of these is a bool, a number, a known raw string or an array of strings.
+    const QList<QJsonValue> wrong = {QJsonObject{{QStringLiteral("x"), 1}}, QStringLiteral("yes"), QJsonArray{1, 2},
+                                     QJsonValue(QJsonValue::Null)};
+    for (const QJsonValue &stored : wrong) {
+        QJsonObject object;
+        for (const AppSettings::Setting &row : AppSettings::settings())
+            object.insert(row.key, stored);
+        MemoryDefaultsStore store(object);
+        FakeLoginItem login;
+        AppSettings s(store, login);
+        for (const AppSettings::Setting &row : AppSettings::settings()) {
+            if (row.kept == AppSettings::Kept::defaults) {
+                EXPECT_EQ(s.value(row.key), row.fallback)
+                    << qPrintable(row.key) << " " << qPrintable(QJsonDocument(QJsonArray{stored}).toJson(QJsonDocument::Compact));
+            }
+        }
+        EXPECT_TRUE(store.writes().isEmpty());
+    }
+}
+
+TEST(AppSettingsTable, ChangeSignalsFireOnceAndOnlyOnARealChange)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    QSignalSpy any(&s, &AppSettings::settingChanged);
+    for (const AppSettings::Setting &row : AppSettings::settings()) {
+        const QMetaProperty p = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
+        QSignalSpy own(&s, p.notifySignal());
+        any.clear();
+        const QVariant other = otherThanDefault(row);
+        s.setValue(row.key, row.fallback); // unchanged
+        EXPECT_EQ(own.count(), 0) << qPrintable(row.key);
+        s.setValue(row.key, other);
+        s.setValue(row.key, other); // unchanged again
+        EXPECT_EQ(own.count(), 1) << qPrintable(row.key);
+        ASSERT_EQ(any.count(), 1) << qPrintable(row.key);
+        EXPECT_EQ(any.at(0).at(0).toString(), row.key);
+        // Back to the default is another real change.
+        ASSERT_TRUE(p.write(&s, row.fallback)) << qPrintable(row.key);
+        EXPECT_EQ(own.count(), 2) << qPrintable(row.key);
+        EXPECT_EQ(any.count(), 2) << qPrintable(row.key);
+    }
+}
+
+TEST(AppSettingsTable, EachAssignmentPostsItsSettingsNotificationEvenUnchanged)
+{
+    const QHash<QString, QString> posts = {
+        {QStringLiteral("simulateNotch"), NotificationNames::notchGeometrySettingsChanged},
+        {QStringLiteral("hideInFullScreen"), NotificationNames::notchGeometrySettingsChanged},
+        {QStringLiteral("appearance"), NotificationNames::appearanceChanged},
+        {QStringLiteral("addScreenshotsToShelf"), NotificationNames::screenshotWatcherApply},
+    };
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    for (const AppSettings::Setting &row : AppSettings::settings()) {
+        BusRecorder bus;
+        s.setValue(row.key, s.value(row.key));
+        s.setValue(row.key, otherThanDefault(row));
+        QCoreApplication::processEvents();
+        const QStringList expected = posts.contains(row.key) ? QStringList{posts[row.key], posts[row.key]} : QStringList{};
+        EXPECT_EQ(bus.names, expected) << qPrintable(row.key);
+    }
+}
+
+TEST(AppSettingsTable, GenericAssignmentTakesOnlyTheSettingsTypeOrALosslessNumber)
+{
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"noSuchSetting", true, false},
+        {"simulateNotch", QStringLiteral("false"), false},
+        {"simulateNotch", 0, false},
+        {"hoverDelay", 1, true},
+        {"hoverDelay", QStringLiteral("0.5"), false},
+        {"focusMinutes", 30.0, true},
+        {"focusMinutes", 30.5, false},
+        {"focusMinutes", QVariant::fromValue(qint64(1) << 40), false},
+        {"aiBlockTokenBudget", 120000, true},
+        {"appearance", QStringLiteral("dark"), false},
+        {"dashboardTiles", QVariant::fromValue(QList<QuickToggle>{QuickToggle::mute}), false},
+    };
+    for (const Case &c : cases) {
+        MemoryDefaultsStore store;
+        FakeLoginItem login;
+        AppSettings s(store, login);
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(s.setValue(key, c.value), c.taken) << c.key << " " << c.value.typeName();
+        EXPECT_EQ(store.writes().size(), c.taken ? 1 : 0) << c.key;
+        if (c.taken) {
+            EXPECT_EQ(s.value(key).toDouble(), c.value.toDouble()) << c.key;
+        }
+    }
 }
