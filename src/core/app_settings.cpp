@@ -40,118 +40,131 @@ std::optional<AppSettings::Appearance> appearanceFrom(const QString &raw)
 }
 
 // How each type is read from and written to the defaults store. A reader never fails: a missing
-// or mistyped value gives the fallback.
+// or mistyped value gives the fallback. A type without a specialisation here does not compile.
 template <typename T>
-T readStored(const DefaultsStore &d, const QString &key, const T &fallback) = delete;
+struct Stored;
 
 template <>
-bool readStored(const DefaultsStore &d, const QString &key, const bool &fallback)
+struct Stored<bool>
 {
-    return d.boolValue(key, fallback);
-}
+    static bool read(const DefaultsStore &d, const QString &key, bool fallback) { return d.boolValue(key, fallback); }
+    static QJsonValue write(bool value) { return value; }
+};
 
 template <>
-double readStored(const DefaultsStore &d, const QString &key, const double &fallback)
+struct Stored<double>
 {
-    return d.doubleValue(key, fallback);
-}
+    static double read(const DefaultsStore &d, const QString &key, double fallback)
+    {
+        return d.doubleValue(key, fallback);
+    }
+    static QJsonValue write(double value) { return value; }
+};
 
 template <>
-qint64 readStored(const DefaultsStore &d, const QString &key, const qint64 &fallback)
+struct Stored<qint64>
 {
-    return d.intValue(key, fallback);
-}
+    static qint64 read(const DefaultsStore &d, const QString &key, qint64 fallback) { return d.intValue(key, fallback); }
+    static QJsonValue write(qint64 value) { return value; }
+};
 
 template <>
-int readStored(const DefaultsStore &d, const QString &key, const int &fallback)
+struct Stored<int>
 {
-    // A number beyond int's range is no int: the fallback, not a wrapped value.
-    const qint64 v = d.intValue(key, fallback);
-    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : fallback;
-}
+    static int read(const DefaultsStore &d, const QString &key, int fallback)
+    {
+        // A number beyond int's range is no int: the fallback, not a wrapped value.
+        const qint64 v = d.intValue(key, fallback);
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : fallback;
+    }
+    static QJsonValue write(int value) { return value; }
+};
 
 template <>
-AppSettings::Appearance readStored(const DefaultsStore &d, const QString &key, const AppSettings::Appearance &fallback)
+struct Stored<QString>
 {
-    return appearanceFrom(d.stringValue(key)).value_or(fallback);
-}
+    static QString read(const DefaultsStore &d, const QString &key, const QString &fallback)
+    {
+        return d.stringValue(key, fallback);
+    }
+    static QJsonValue write(const QString &value) { return value; }
+};
 
 template <>
-QList<DashTile> readStored(const DefaultsStore &d, const QString &key, const QList<DashTile> &)
+struct Stored<AppSettings::Appearance>
 {
-    // Normalising an empty list gives the default layout.
-    QList<DashTile> tiles;
-    for (const QString &raw : d.stringList(key).value_or(QStringList{}))
-        if (auto tile = DashTiles::fromRawValue(raw))
-            tiles << *tile;
-    return DashTiles::normalized(tiles);
-}
+    static AppSettings::Appearance read(const DefaultsStore &d, const QString &key, AppSettings::Appearance fallback)
+    {
+        return appearanceFrom(d.stringValue(key)).value_or(fallback);
+    }
+    static QJsonValue write(AppSettings::Appearance value) { return AppSettings::appearanceRawValue(value); }
+};
 
 template <>
-QList<QuickToggle> readStored(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
+struct Stored<QList<DashTile>>
 {
-    QList<QuickToggle> toggles;
-    for (const QString &raw : d.stringList(key).value_or(QStringList{}))
-        if (auto toggle = QuickToggleNames::fromRawValue(raw))
-            toggles << *toggle;
-    return toggles.isEmpty() ? fallback : toggles;
-}
+    static QList<DashTile> read(const DefaultsStore &d, const QString &key, const QList<DashTile> &)
+    {
+        // Normalising an empty list gives the default layout.
+        QList<DashTile> tiles;
+        for (const QString &raw : d.stringList(key).value_or(QStringList{}))
+            if (auto tile = DashTiles::fromRawValue(raw))
+                tiles << *tile;
+        return DashTiles::normalized(tiles);
+    }
+    static QJsonValue write(const QList<DashTile> &value)
+    {
+        QStringList raw;
+        for (DashTile t : value)
+            raw << DashTiles::rawValue(t);
+        return toArray(raw);
+    }
+};
 
 template <>
-QSet<Tab> readStored(const DefaultsStore &d, const QString &key, const QSet<Tab> &fallback)
+struct Stored<QList<QuickToggle>>
 {
-    const auto stored = d.stringList(key);
-    if (!stored)
-        return fallback;
-    QSet<Tab> tabs;
-    for (const QString &raw : *stored)
-        if (auto tab = Tabs::fromRawValue(raw))
-            tabs.insert(*tab);
-    return tabs;
-}
+    static QList<QuickToggle> read(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
+    {
+        QList<QuickToggle> toggles;
+        for (const QString &raw : d.stringList(key).value_or(QStringList{}))
+            if (auto toggle = QuickToggleNames::fromRawValue(raw))
+                toggles << *toggle;
+        return toggles.isEmpty() ? fallback : toggles;
+    }
+    static QJsonValue write(const QList<QuickToggle> &value)
+    {
+        QStringList raw;
+        for (QuickToggle t : value)
+            raw << QuickToggleNames::rawValue(t);
+        return toArray(raw);
+    }
+};
 
-QJsonValue toStored(bool value)
+template <>
+struct Stored<QSet<Tab>>
 {
-    return value;
-}
-QJsonValue toStored(double value)
-{
-    return value;
-}
-QJsonValue toStored(qint64 value)
-{
-    return value;
-}
-QJsonValue toStored(int value)
-{
-    return value;
-}
-QJsonValue toStored(AppSettings::Appearance value)
-{
-    return AppSettings::appearanceRawValue(value);
-}
-QJsonValue toStored(const QList<DashTile> &value)
-{
-    QStringList raw;
-    for (DashTile t : value)
-        raw << DashTiles::rawValue(t);
-    return toArray(raw);
-}
-QJsonValue toStored(const QList<QuickToggle> &value)
-{
-    QStringList raw;
-    for (QuickToggle t : value)
-        raw << QuickToggleNames::rawValue(t);
-    return toArray(raw);
-}
-QJsonValue toStored(const QSet<Tab> &value)
-{
-    QStringList raw;
-    for (Tab tab : value)
-        raw << Tabs::rawValue(tab);
-    std::sort(raw.begin(), raw.end());
-    return toArray(raw);
-}
+    static QSet<Tab> read(const DefaultsStore &d, const QString &key, const QSet<Tab> &fallback)
+    {
+        const auto stored = d.stringList(key);
+        if (!stored)
+            return fallback;
+        QSet<Tab> tabs;
+        for (const QString &raw : *stored)
+            if (auto tab = Tabs::fromRawValue(raw))
+                tabs.insert(*tab);
+        return tabs;
+    }
+    // Sorted, so the stored array does not depend on the set's order.
+    static QJsonValue write(const QSet<Tab> &value)
+    {
+        QStringList raw;
+        for (Tab tab : value)
+            raw << Tabs::rawValue(tab);
+        std::sort(raw.begin(), raw.end());
+        return toArray(raw);
+    }
+};
 
 // The value a setting really takes on assignment.
 template <typename T>
@@ -266,7 +279,7 @@ template <AppSettings::Kept kept, typename T>
 void AppSettings::load(Key key, T &member, const T &fallback)
 {
     if constexpr (kept == Kept::defaults)
-        member = readStored<T>(m_defaults, settings().at(int(key)).key, fallback);
+        member = Stored<T>::read(m_defaults, settings().at(int(key)).key, fallback);
     else if constexpr (kept == Kept::loginItem)
         member = m_loginItem.isEnabled();
     else
@@ -294,7 +307,7 @@ void AppSettings::migrateEnabledTabs()
         if (m_defaults.boolValue(kIntroductions.at(i), false))
             continue;
         m_enabledTabs.insert(kIntroducedTabs.at(i));
-        m_defaults.setValue(key, toStored(m_enabledTabs));
+        m_defaults.setValue(key, Stored<QSet<Tab>>::write(m_enabledTabs));
         m_defaults.setValue(kIntroductions.at(i), true);
     }
     if (m_enabledTabs.isEmpty())
@@ -314,7 +327,7 @@ void AppSettings::assign(Key key, T &member, T value, void (AppSettings::*change
         emit settingChanged(row.key);
     }
     if constexpr (kept == Kept::defaults)
-        m_defaults.setValue(row.key, toStored(member));
+        m_defaults.setValue(row.key, Stored<T>::write(member));
     else if constexpr (kept == Kept::loginItem)
         applyLoginItem(member);
     announce(row.announce);

@@ -15,9 +15,11 @@ class LoginItem;
 
 // Every setting, declared once: property, setter, type, key, default, where it is kept, and what an
 // assignment announces on the app bus. Loading, saving, the change signals, the bus notice and the
-// generic table below all come from this list, so adding a setting is adding one line here.
+// generic table below all come from this list, so adding a setting is adding one line here (a type
+// not yet in the list also needs its reader and writer in app_settings.cpp).
 // Kept: `defaults` (under its key in the defaults store), `runOnly` (this run only), `loginItem`.
-// A missing or mistyped stored value yields the default.
+// A missing or mistyped stored value yields the default. Every line ends in a backslash; the list
+// ends at the blank line.
 #define VELMORA_SETTINGS(X)                                                                                            \
     X(settingsTab, setSettingsTab, SettingsTab, "settingsTab", SettingsTab::general, runOnly, nothing)                 \
     X(hoverDelay, setHoverDelay, double, "hoverDelay", 0.2, defaults, nothing)                                         \
@@ -49,7 +51,7 @@ class LoginItem;
     X(launchAtLogin, setLaunchAtLogin, bool, "launchAtLogin", false, loginItem, nothing)                               \
     X(visibleToggles, setVisibleToggles, QList<QuickToggle>, "visibleToggles", QuickToggleNames::defaultVisible(),     \
       defaults, nothing)                                                                                               \
-    X(enabledTabs, setEnabledTabs, QSet<Tab>, "enabledTabs", allTabs(), defaults, nothing)
+    X(enabledTabs, setEnabledTabs, QSet<Tab>, "enabledTabs", allTabs(), defaults, nothing)                            \
 
 // One property per setting: a getter, a setter and a change signal, emitted only on a real change.
 #define VELMORA_DECLARE_SETTING(name, Setter, Type, ...)                                                               \

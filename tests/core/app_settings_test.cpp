@@ -307,6 +307,8 @@ QVariant otherThanDefault(const AppSettings::Setting &row)
         return d.toInt() + 7;
     if (row.type == QMetaType::fromType<qint64>())
         return QVariant::fromValue(d.value<qint64>() + 5000000000LL);
+    if (row.type == QMetaType::fromType<QString>())
+        return d.toString() + QStringLiteral("~");
     if (row.type == QMetaType::fromType<AppSettings::Appearance>())
         return QVariant::fromValue(AppSettings::Appearance::dark);
     if (row.type == QMetaType::fromType<AppSettings::SettingsTab>())
@@ -371,7 +373,8 @@ TEST(AppSettingsTable, EveryStoredSettingRoundTripsAndTheOthersDoNotTouchTheStor
 
 TEST(AppSettingsTable, StoredValuesOfNoSettingsTypeLoadTheDefaultAndWriteNothing)
 {
-    // None of these is a bool, a number, a known raw string or an array of strings.
+    // None of these is a bool, a number, a known raw string or an array of strings (a free
+    // text setting takes any string).
     const QList<QJsonValue> wrong = {QJsonObject{{QStringLiteral("x"), 1}}, QStringLiteral("yes"), QJsonArray{1, 2},
                                      QJsonValue(QJsonValue::Null)};
     for (const QJsonValue &stored : wrong) {
@@ -382,7 +385,8 @@ TEST(AppSettingsTable, StoredValuesOfNoSettingsTypeLoadTheDefaultAndWriteNothing
         FakeLoginItem login;
         AppSettings s(store, login);
         for (const AppSettings::Setting &row : AppSettings::settings()) {
-            if (row.kept == AppSettings::Kept::defaults) {
+            const bool anyStringWillDo = row.type == QMetaType::fromType<QString>() && stored.isString();
+            if (row.kept == AppSettings::Kept::defaults && !anyStringWillDo) {
                 EXPECT_EQ(s.value(row.key), row.fallback)
                     << qPrintable(row.key) << " " << qPrintable(QJsonDocument(QJsonArray{stored}).toJson(QJsonDocument::Compact));
             }
