@@ -100,25 +100,35 @@ struct Stored<AppSettings::Appearance>
     static QJsonValue write(AppSettings::Appearance value) { return AppSettings::appearanceRawValue(value); }
 };
 
+// Vocabulary lists are stored as their raw strings; unknown strings are dropped on reading.
+template <typename Item, typename FromRaw>
+QList<Item> known(const QStringList &raws, FromRaw fromRaw)
+{
+    QList<Item> items;
+    for (const QString &raw : raws)
+        if (auto item = fromRaw(raw))
+            items << *item;
+    return items;
+}
+
+template <typename Items, typename ToRaw>
+QStringList rawStrings(const Items &items, ToRaw toRaw)
+{
+    QStringList raws;
+    for (auto item : items)
+        raws << toRaw(item);
+    return raws;
+}
+
 template <>
 struct Stored<QList<DashTile>>
 {
     static QList<DashTile> read(const DefaultsStore &d, const QString &key, const QList<DashTile> &)
     {
         // Normalising an empty list gives the default layout.
-        QList<DashTile> tiles;
-        for (const QString &raw : d.stringList(key).value_or(QStringList{}))
-            if (auto tile = DashTiles::fromRawValue(raw))
-                tiles << *tile;
-        return DashTiles::normalized(tiles);
+        return DashTiles::normalized(known<DashTile>(d.stringList(key).value_or(QStringList{}), DashTiles::fromRawValue));
     }
-    static QJsonValue write(const QList<DashTile> &value)
-    {
-        QStringList raw;
-        for (DashTile t : value)
-            raw << DashTiles::rawValue(t);
-        return toArray(raw);
-    }
+    static QJsonValue write(const QList<DashTile> &value) { return toArray(rawStrings(value, DashTiles::rawValue)); }
 };
 
 template <>
@@ -126,18 +136,13 @@ struct Stored<QList<QuickToggle>>
 {
     static QList<QuickToggle> read(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
     {
-        QList<QuickToggle> toggles;
-        for (const QString &raw : d.stringList(key).value_or(QStringList{}))
-            if (auto toggle = QuickToggleNames::fromRawValue(raw))
-                toggles << *toggle;
+        const QList<QuickToggle> toggles =
+            known<QuickToggle>(d.stringList(key).value_or(QStringList{}), QuickToggleNames::fromRawValue);
         return toggles.isEmpty() ? fallback : toggles;
     }
     static QJsonValue write(const QList<QuickToggle> &value)
     {
-        QStringList raw;
-        for (QuickToggle t : value)
-            raw << QuickToggleNames::rawValue(t);
-        return toArray(raw);
+        return toArray(rawStrings(value, QuickToggleNames::rawValue));
     }
 };
 
@@ -149,20 +154,15 @@ struct Stored<QSet<Tab>>
         const auto stored = d.stringList(key);
         if (!stored)
             return fallback;
-        QSet<Tab> tabs;
-        for (const QString &raw : *stored)
-            if (auto tab = Tabs::fromRawValue(raw))
-                tabs.insert(*tab);
-        return tabs;
+        const QList<Tab> tabs = known<Tab>(*stored, Tabs::fromRawValue);
+        return QSet<Tab>(tabs.begin(), tabs.end());
     }
     // Sorted, so the stored array does not depend on the set's order.
     static QJsonValue write(const QSet<Tab> &value)
     {
-        QStringList raw;
-        for (Tab tab : value)
-            raw << Tabs::rawValue(tab);
-        std::sort(raw.begin(), raw.end());
-        return toArray(raw);
+        QStringList raws = rawStrings(value, Tabs::rawValue);
+        std::sort(raws.begin(), raws.end());
+        return toArray(raws);
     }
 };
 
