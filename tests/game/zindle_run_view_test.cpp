@@ -318,3 +318,30 @@ TEST_F(ZindleRunViewTest, TheSceneIsPaintedWhereTheModelSaysAndTheCardStaysInsid
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZindleRunViewTest, FramesRepaintWhatMovedWithoutLeavingTrails)
+{
+    // What reached the window's backing store, frame after frame, against a full fresh render.
+    key(Qt::Key_Space);
+    for (int i = 0; i < 240 && game->isPlaying(); ++i) {
+        frame();
+        if (game->zindleY() == 0 && i % 40 == 0)
+            game->jump();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(game->cactuses().isEmpty());
+    ASSERT_TRUE(game->isPlaying());
+    const QImage onScreen = panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = shot().convertToFormat(QImage::Format_RGB32);
+    save(onScreen, QStringLiteral("game-incremental.png"));
+    ASSERT_EQ(onScreen.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x)
+            differing += near(onScreen.pixelColor(x, y), fresh.pixelColor(x, y), 8) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "trails of earlier frames are left on screen";
+}
+
+} // namespace

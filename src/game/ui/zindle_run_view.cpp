@@ -159,7 +159,7 @@ ZindleRunView::ZindleRunView(ZindleRun &game, Clock &clock, NotchState *state, Q
         syncFrames();
         update();
     });
-    connect(&m_game, &ZindleRun::sceneChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_game, &ZindleRun::sceneChanged, this, &ZindleRunView::sceneMoved);
     connect(&m_game, &ZindleRun::scoreChanged, this, [this] {
         m_scoreChip->setLabel({QString::number(m_game.score()), QStringLiteral("flag.checkered")});
     });
@@ -354,6 +354,26 @@ void ZindleRunView::paintCard(QPainter &p, const Card &card) const
     p.setPen(NotchTheme::secondaryLabel());
     p.drawText(QRectF(text.left(), text.top() + title.height() + kCardSpacing, text.width(), subtitle.height()),
         Qt::AlignHCenter | Qt::AlignVCenter, subtitle.elidedText(card.subtitle, Qt::ElideRight, text.width()));
+}
+
+QRegion ZindleRunView::movingParts() const
+{
+    const double groundY = height() - kGroundInset;
+    // The ground strip scrolls across the whole width; margins cover pens and antialiasing.
+    QRegion parts(QRectF(0, groundY - 2, width(), 24).toAlignedRect());
+    const double top = groundY - m_game.zindleY() - 44;
+    parts += QRectF(60, top - 2, 60, 50).toAlignedRect();
+    for (const ZindleRun::Cactus &c : m_game.cactuses())
+        parts += QRectF(c.x - 12, groundY - c.height - 2, c.width + 24, c.height + 4).toAlignedRect();
+    return parts;
+}
+
+void ZindleRunView::sceneMoved()
+{
+    // Only what moved is repainted, so the panel's backdrop under the rest is left alone.
+    const QRegion now = movingParts();
+    update(m_painted + now);
+    m_painted = now;
 }
 
 void ZindleRunView::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "game/zindle_run.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
@@ -62,6 +63,9 @@ private:
     void syncFrames();
     bool frame();
     void paintCard(QPainter &p, const Card &card) const;
+    // What the moving parts of the scene cover now; a frame repaints this and what it covered before.
+    [[nodiscard]] QRegion movingParts() const;
+    void sceneMoved();
 
     ZindleRun &m_game;
     Clock &m_clock;
@@ -70,4 +74,5 @@ private:
     QWidget *m_headerActions = nullptr;
     ChipButton *m_scoreChip = nullptr;
     PanelHeaderBinding *m_header = nullptr;
+    QRegion m_painted; // the moving parts as last painted
 };
