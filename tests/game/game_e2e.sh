@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game tool in the real app under Xvfb: the panel opens on the game and takes the keyboard,
-# Space starts a run, the next Space makes the runner jump, Escape closes the panel and pauses.
+# Space starts a run, the next Space makes the runner jump, and an agent's alert pauses the run
+# and makes the panel step aside.
 # Usage: game_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
 app=$1
@@ -63,8 +64,33 @@ check "Space makes the runner jump (top from $ground_y to $y, attempt $attempt)"
 dashes="600x24+400+$((100 + ground_y + 48))"
 check "the ground scrolls between frames" bash -c "! cmp -s <(convert '$running' -crop $dashes rgb:-) <(convert '$jump' -crop $dashes rgb:-)"
 
-# Closing the panel pauses the run; reopening shows the paused card.
-xdotool key Escape
-wait_for_log "$log" "overlay: collapse (esc)" 3 || fail "Escape did not close the panel"
-echo "ok: Escape closes the panel"
+# A coding agent asking for approval pauses the run, and 1.2 s later the panel steps aside.
+# Space first, so a run is in play (a new one if a cactus ended the last).
+xdotool key space
+mkdir -p "$home/data/Velmora"
+echo '{"session_id":"e2e","cwd":"/tmp/velmora-e2e","hook_event_name":"Notification","notification_type":"permission_prompt"}' \
+  >>"$home/data/Velmora/claude-events.jsonl"
+wait_for_log "$log" "zindle run: paused for Claude (Claude needs your approval)" 5 || fail "the alert did not pause the run"
+echo "ok: the alert pauses the run"
+wait_for_log "$log" "overlay: collapse (Claude needs you)" 5 || fail "the panel did not step aside"
+paused_at=$(log_ms "$log" "zindle run: paused for Claude")
+closed_at=$(log_ms "$log" "overlay: collapse (Claude needs you)")
+check "the panel steps aside 1.2 s after the pause ($((closed_at - paused_at)) ms)" \
+  test "$((closed_at - paused_at))" -ge 1150 -a "$((closed_at - paused_at))" -le 2500
+
+# Back on the game, the run waits under the agent's message.
+xdotool mousemove 720 12
+sleep 0.3
+xdotool click 1
+for i in $(seq 60); do
+  [[ $(grep -cF "overlay: expand (unspecified)" "$log") -ge 2 ]] && break
+  sleep 0.05
+done
+check "the panel opens again" test "$(grep -cF "overlay: expand (unspecified)" "$log")" -ge 2
+sleep 0.8
+again=$artifacts/game-paused-for-claude.png
+import -window root "$again"
+read -r w h x y <<<"$(runner_box "$again")"
+check "the runner waits where it was paused" test "$w" -gt 20 -a "$w" -lt 60
+check "the agent's card is shown" bash -c "! cmp -s <(convert '$running' -crop 400x60+520+120 rgb:-) <(convert '$again' -crop 400x60+520+120 rgb:-)"
 echo PASS
