@@ -11,7 +11,7 @@
 #include "focus/timer_activity.h"
 #include "focus/ui/dial_column.h"
 #include "focus/ui/focus_view.h"
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/memory_defaults_store.h"
@@ -75,10 +75,10 @@ int main(int argc, char **argv)
     // The collapsed notch listens to this feed; count the changes it would repaint for.
     int ticks = 0;
     int feedChanges = 0;
-    std::optional<TimerActivityText> last;
+    std::optional<TimerActivityView> last;
     QObject::connect(&model, &PomodoroModel::remainingChanged, &app, [&] {
         ++ticks;
-        const TimerActivityText now = TimerActivity::pomodoro(model);
+        const TimerActivityView now = TimerActivity::pomodoro(model);
         if (last != now) {
             last = now;
             ++feedChanges;

@@ -1,6 +1,6 @@
 #include "agents/usage_recorder.h"
 
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 
 namespace UsageRecorder {
 

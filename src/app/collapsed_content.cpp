@@ -1,6 +1,7 @@
 #include "app/collapsed_content.h"
 
 #include "app/collapsed_text.h"
+#include "core/timer_activity_feed.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/live_activity.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 #include "platform/clock/clock.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/sound/canberra_sound_player.h"

@@ -6,7 +6,7 @@
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "focus/pomodoro_notifier.h"
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"

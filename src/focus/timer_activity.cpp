@@ -15,11 +15,11 @@ double ringStep(double progress, int steps)
     return std::round(std::clamp(progress, 0.0, 1.0) * n) / n;
 }
 
-TimerActivityText pomodoro(const PomodoroModel &model)
+TimerActivityView pomodoro(const PomodoroModel &model)
 {
     const bool focus = model.phase() == PomodoroModel::Phase::focus;
     const Rgba tint = focus ? NotchPalette::accent : NotchPalette::positive;
-    TimerActivityText t;
+    TimerActivityView t;
     t.symbol = focus ? QStringLiteral("brain.head.profile") : QStringLiteral("cup.and.saucer.fill");
     t.glyphColor = tint;
     t.pulse = model.status() == PomodoroModel::Status::running;
@@ -30,9 +30,9 @@ TimerActivityText pomodoro(const PomodoroModel &model)
     return t;
 }
 
-TimerActivityText quickTimer(const QuickTimerModel &model)
+TimerActivityView quickTimer(const QuickTimerModel &model)
 {
-    TimerActivityText t;
+    TimerActivityView t;
     if (model.status() == QuickTimerModel::Status::idle) {
         t.symbol = QStringLiteral("checkmark.circle.fill");
         t.glyphColor = NotchPalette::positive;
@@ -52,9 +52,9 @@ TimerActivityText quickTimer(const QuickTimerModel &model)
     return t;
 }
 
-TimerActivityText stopwatch(const StopwatchModel &model)
+TimerActivityView stopwatch(const StopwatchModel &model)
 {
-    TimerActivityText t;
+    TimerActivityView t;
     t.symbol = QStringLiteral("stopwatch.fill");
     t.glyphColor = NotchPalette::positive;
     t.pulse = model.isRunning();

@@ -7,5 +7,4 @@ list(APPEND TODAY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/today_demo.h ${CMAKE_CURRENT_LIST_DIR}/today_demo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/today_setup.h ${CMAKE_CURRENT_LIST_DIR}/today_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/calendar_focus_targets.h ${CMAKE_CURRENT_LIST_DIR}/calendar_focus_targets.cpp)
-# velmora_focus holds the focus tool's target plug point that today's events and reminders feed.
-list(APPEND TODAY_DEPENDS velmora_platform_calendar velmora_platform velmora_focus)
+list(APPEND TODAY_DEPENDS velmora_platform_calendar velmora_platform)

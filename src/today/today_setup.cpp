@@ -1,6 +1,6 @@
 #include "today/today_setup.h"
 
-#include "focus/focus_target_sources.h"
+#include "core/focus_target_sources.h"
 #include "today/calendar_focus_targets.h"
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"

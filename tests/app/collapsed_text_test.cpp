@@ -41,20 +41,3 @@ TEST(CollapsedText, TimersAndPercentages)
     EXPECT_EQ(percent(0.29), QStringLiteral("29%"));
     EXPECT_EQ(percent(0), QStringLiteral("0%"));
 }
-
-TEST(TimerActivityFeed, ShowsNothingUntilATimerRegistersAndSignalsChanges)
-{
-    auto &feed = TimerActivityFeed::instance();
-    EXPECT_FALSE(feed.view(TimerActivityFeed::Kind::stopwatch));
-    int changes = 0;
-    QObject ctx;
-    QObject::connect(&feed, &TimerActivityFeed::changed, &ctx, [&] { ++changes; });
-    feed.setProvider(TimerActivityFeed::Kind::stopwatch, [] {
-        TimerActivityView v;
-        v.text = compactStopwatch(75.9);
-        return v;
-    });
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(feed.view(TimerActivityFeed::Kind::stopwatch)->text, QStringLiteral("01:15"));
-    feed.setProvider(TimerActivityFeed::Kind::stopwatch, {});
-}

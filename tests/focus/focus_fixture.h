@@ -7,7 +7,7 @@
 #include "core/notification_names.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"

@@ -1,9 +1,9 @@
 #include "focus_fixture.h"
 
-#include "app/collapsed_text.h"
+#include "core/timer_activity_feed.h"
 #include "focus/quick_timer_model.h"
 #include "focus/stopwatch_model.h"
-#include "focus/ui/timer_feed.h"
+#include "focus/timer_feed.h"
 
 namespace {
 

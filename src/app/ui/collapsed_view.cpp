@@ -1,6 +1,6 @@
 #include "app/ui/collapsed_view.h"
 
-#include "app/collapsed_text.h"
+#include "core/timer_activity_feed.h"
 #include "app/ui/shell_painting.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "focus/focus_target.h"
+#include "core/focus_target.h"
 
 #include <QPointer>
 #include <QWidget>

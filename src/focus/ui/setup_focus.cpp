@@ -2,22 +2,15 @@
 
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
-#include "focus/focus_target_sources.h"
+#include "core/focus_target_sources.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
 #include "focus/stopwatch_model.h"
+#include "focus/timer_feed.h"
 #include "focus/ui/focus_target_column.h"
 #include "focus/ui/focus_view.h"
 #include "platform/clock/clock.h"
-
-#ifdef VELMORA_FOCUS_HAVE_TIMER_FEED
-#include "focus/ui/timer_feed.h"
-#endif
-#ifdef VELMORA_FOCUS_HAVE_TASKS
-#include "focus/ui/task_target_source.h"
-#include "today/task_store.h"
-#endif
 
 void setupFocus(FocusSetup setup)
 {
@@ -25,16 +18,8 @@ void setupFocus(FocusSetup setup)
     PomodoroModel &model = PomodoroModel::shared();
     StopwatchModel &stopwatch = StopwatchModel::shared();
     QuickTimerModel &quickTimer = QuickTimerModel::shared();
-    Q_UNUSED(quickTimer);
 
-#ifdef VELMORA_FOCUS_HAVE_TIMER_FEED
     registerTimerFeed(model, quickTimer, stopwatch);
-#endif
-#ifdef VELMORA_FOCUS_HAVE_TASKS
-    static auto *tasks = new TaskTargetSource(TaskStore::shared());
-    if (!FocusTargetSources::all().contains(tasks))
-        FocusTargetSources::setSource(FocusTargetSources::Kind::tasks, tasks);
-#endif
 
     auto openSettings = std::move(setup.openSettings);
     ToolPages::registerPage(Tab::focus, [&model, &stopwatch, openSettings](NotchState &state, QWidget *parent) {

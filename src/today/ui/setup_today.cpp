@@ -1,11 +1,13 @@
 #include "today/ui/setup_today.h"
 
 #include "components/tool_pages.h"
+#include "core/focus_target_sources.h"
 #include "platform/clock/clock.h"
 #include "today/calendar_service.h"
 #include "today/notes_store.h"
 #include "today/reminders_service.h"
 #include "today/task_store.h"
+#include "today/task_target_source.h"
 #include "today/today_setup.h"
 #include "today/ui/notes_view.h"
 #include "today/ui/reminders_view.h"
@@ -16,6 +18,10 @@
 
 void setupToday()
 {
+    // The focus tool offers the open tasks as targets.
+    static auto *tasks = new TaskTargetSource(TaskStore::shared());
+    if (!FocusTargetSources::all().contains(tasks))
+        FocusTargetSources::setSource(FocusTargetSources::Kind::tasks, tasks);
     ToolPages::registerPage(Tab::today, [](NotchState &state, QWidget *parent) -> QWidget * {
         return new TodayView(CalendarService::shared(), state, Clock::system(), JoinActions::system(), parent);
     });

@@ -2,7 +2,7 @@
 
 #include "components/buttons.h"
 #include "core/permission_prompting.h"
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
 #include "today/calendar_service.h"

@@ -1,4 +1,4 @@
-#include "focus/focus_target_sources.h"
+#include "core/focus_target_sources.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "insights/wrapped_history.h"
+#include "core/wrapped_history.h"
 
 #include "core/debug_log.h"
 #include "core/demo_mode.h"

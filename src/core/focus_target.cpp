@@ -1,4 +1,4 @@
-#include "focus/focus_target.h"
+#include "core/focus_target.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "focus/ui/task_target_source.h"
+#include "today/task_target_source.h"
 
 #include "today/task_store.h"
 
