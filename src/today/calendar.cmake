@@ -2,6 +2,7 @@
 list(APPEND TODAY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/calendar_service.h ${CMAKE_CURRENT_LIST_DIR}/calendar_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/calendar_sources.h ${CMAKE_CURRENT_LIST_DIR}/calendar_sources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/access_request.h ${CMAKE_CURRENT_LIST_DIR}/access_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meeting_link.h ${CMAKE_CURRENT_LIST_DIR}/meeting_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reminders_service.h ${CMAKE_CURRENT_LIST_DIR}/reminders_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/today_demo.h ${CMAKE_CURRENT_LIST_DIR}/today_demo.cpp

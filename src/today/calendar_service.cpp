@@ -5,10 +5,10 @@
 #include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
-#include "core/permission_prompting.h"
 #include "platform/bus/app_bus.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
+#include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
 
@@ -268,15 +268,8 @@ void CalendarService::announce(const CalendarEvent &event)
 
 void CalendarService::requestAccess()
 {
-    if (m_status != CalendarAccess::notDetermined) {
-        PermissionPrompting::openSettings(kPrivacyAnchor);
-        return;
-    }
     // No source yet: the desktop's calendar server may have come up since; else ask for a folder.
-    const bool prompted = m_accessPrompt && m_accessPrompt();
-    setStatus(m_backend.eventAccess());
-    DebugLog::write([&] { return QStringLiteral("calendar: status after request ") + QString::number(int(m_status)); });
-    if (m_status == CalendarAccess::notDetermined && !prompted)
-        PermissionPrompting::openSettings(kPrivacyAnchor);
-    refreshIfAuthorized();
+    if (::requestAccess({m_status, m_accessPrompt, [this] { return m_backend.eventAccess(); },
+            [this](CalendarAccess status) { setStatus(status); }, kPrivacyAnchor, QStringLiteral("calendar")}))
+        refreshIfAuthorized();
 }

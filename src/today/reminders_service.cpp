@@ -1,10 +1,9 @@
 #include "today/reminders_service.h"
 
-#include "core/debug_log.h"
 #include "core/demo_mode.h"
-#include "core/permission_prompting.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
+#include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
 
@@ -166,15 +165,7 @@ void RemindersService::add(const QString &title)
 
 void RemindersService::requestAccess()
 {
-    if (m_status != CalendarAccess::notDetermined) {
-        PermissionPrompting::openSettings(kPrivacyAnchor);
-        return;
-    }
-    const bool prompted = m_accessPrompt && m_accessPrompt();
-    setStatus(m_backend.reminderAccess());
-    DebugLog::write(
-        [&] { return QStringLiteral("reminders: status after request ") + QString::number(int(m_status)); });
-    if (m_status == CalendarAccess::notDetermined && !prompted)
-        PermissionPrompting::openSettings(kPrivacyAnchor);
-    refreshIfAuthorized();
+    if (::requestAccess({m_status, m_accessPrompt, [this] { return m_backend.reminderAccess(); },
+            [this](CalendarAccess status) { setStatus(status); }, kPrivacyAnchor, QStringLiteral("reminders")}))
+        refreshIfAuthorized();
 }
