@@ -1,5 +1,6 @@
 #include "app/collapsed_content.h"
 #include "app/collapsed_text.h"
+#include "core/timer_activity_feed.h"
 
 #include <gtest/gtest.h>
 
