@@ -161,6 +161,33 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"xmark", "x", "s"},
 });
 
+// Symbols drawn in code: no line-icon file has their shape.
+void paintScope(QPainter &p, const QRectF &rect, double side, const QColor &color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = rect.center();
+    const double r = side / 2 - 1;
+    p.setPen(QPen(color, std::max(1.2, side / 9)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r, r);
+    p.drawEllipse(c, r * 0.45, r * 0.45);
+    p.drawLine(QPointF(c.x(), c.y() - r - 1.5), QPointF(c.x(), c.y() - r * 0.6));
+    p.drawLine(QPointF(c.x(), c.y() + r + 1.5), QPointF(c.x(), c.y() + r * 0.6));
+    p.drawLine(QPointF(c.x() - r - 1.5, c.y()), QPointF(c.x() - r * 0.6, c.y()));
+    p.drawLine(QPointF(c.x() + r + 1.5, c.y()), QPointF(c.x() + r * 0.6, c.y()));
+    p.restore();
+}
+
+using DrawnPainter = void (*)(QPainter &, const QRectF &, double, const QColor &);
+
+DrawnPainter findDrawn(const QString &symbol)
+{
+    if (symbol == QLatin1String("scope"))
+        return paintScope;
+    return nullptr;
+}
+
 const Entry *find(const QString &symbol)
 {
     static const QHash<QString, const Entry *> index = [] {
@@ -262,7 +289,7 @@ void reportUnknown(const QString &symbol)
 
 bool has(const QString &symbol)
 {
-    return find(symbol) != nullptr;
+    return find(symbol) != nullptr || findDrawn(symbol) != nullptr;
 }
 
 QStringList symbols()
@@ -270,6 +297,7 @@ QStringList symbols()
     QStringList list;
     for (const Entry &e : kTable)
         list << QString::fromLatin1(e.symbol);
+    list << QStringLiteral("scope");
     list.sort();
     return list;
 }
@@ -283,7 +311,8 @@ QString resourcePath(const QString &symbol)
 QPixmap pixmap(const QString &symbol, double side, const QColor &color, double devicePixelRatio)
 {
     const Entry *entry = find(symbol);
-    if (!entry) {
+    const DrawnPainter drawn = entry ? nullptr : findDrawn(symbol);
+    if (!entry && !drawn) {
         reportUnknown(symbol);
         return {};
     }
@@ -293,6 +322,18 @@ QPixmap pixmap(const QString &symbol, double side, const QColor &color, double d
     QHash<Key, QPixmap> &cache = pixmapCache();
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
+    if (drawn) {
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            drawn(p, QRectF(0, 0, pixels, pixels), pixels, color);
+        }
+        QPixmap pm = QPixmap::fromImage(std::move(image));
+        pm.setDevicePixelRatio(ratio);
+        cache.insert(key, pm);
+        return pm;
+    }
 
     const Layers *layers = layersFor(*entry);
     if (!layers)
@@ -318,6 +359,11 @@ QPixmap pixmap(const QString &symbol, double side, const QColor &color, double d
 
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color)
 {
+    // Drawn symbols stay vectors, sharp at any place and scale.
+    if (const DrawnPainter drawn = findDrawn(symbol)) {
+        drawn(painter, rect, side, color);
+        return;
+    }
     const QPaintDevice *device = painter.device();
     const double ratio = device ? device->devicePixelRatioF() : 1.0;
     const QPixmap pm = pixmap(symbol, side, color, ratio);

@@ -151,6 +151,23 @@ const EmptyState &compactEmptyState()
         .subtitleFont = NotchTheme::caption(),
         .subtitleColor = NotchTheme::tertiaryLabel(),
         .spacing = 3,
+        .minimumHeight = 90,
+    };
+    return st;
+}
+
+const EmptyState &columnEmptyState()
+{
+    static const EmptyState st {
+        .iconSide = 24,
+        .iconColor = NotchTheme::tertiaryLabel(),
+        .iconBottomPadding = 4.5,
+        .textFont = NotchTheme::body(),
+        .textColor = NotchTheme::secondaryLabel(),
+        .subtitleFont = NotchTheme::caption(),
+        .subtitleColor = NotchTheme::tertiaryLabel(),
+        .spacing = 4.5,
+        .lift = 6.75,
     };
     return st;
 }
@@ -158,7 +175,7 @@ const EmptyState &compactEmptyState()
 const PermissionPrompt &permissionPrompt()
 {
     static const PermissionPrompt st {
-        26, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(), 10};
+        28, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(), 10, 20, 12};
     return st;
 }
 
@@ -184,7 +201,24 @@ const QuickAddField &quickAddField()
 
 const RowBackground &rowBackground()
 {
-    static const RowBackground st {8, 8, 10, white(0.1), white(0.06), 8, NotchTheme::snappy};
+    static const RowBackground st {8, 8, 10, white(0.1), white(0.06), 8, 0, NotchTheme::divider(), false, true,
+        NotchTheme::snappy};
+    return st;
+}
+
+const RowBackground &listRow()
+{
+    static const RowBackground st {0, 0, 8, NotchTheme::withOpacity(NotchTheme::label(), 0.08),
+        NotchTheme::withOpacity(NotchTheme::label(), 0.05), 8, 8, NotchTheme::hairline(), true, false,
+        NotchTheme::snappy};
+    return st;
+}
+
+const RowBackground &cardRow()
+{
+    static const RowBackground st {0, 0, 10, NotchTheme::withOpacity(NotchTheme::label(), 0.10),
+        NotchTheme::withOpacity(NotchTheme::label(), 0.05), 8, 8, NotchTheme::hairline(), true, false,
+        NotchTheme::snappy};
     return st;
 }
 

@@ -94,6 +94,8 @@ struct EmptyState
     QFont subtitleFont;
     QColor subtitleColor;
     double spacing;
+    int minimumHeight = 0; // never squeezed below this
+    double lift = 0;       // how far the content sits above the middle
 };
 
 struct PermissionPrompt
@@ -102,7 +104,9 @@ struct PermissionPrompt
     QColor iconColor;
     QFont textFont;
     QColor textColor;
-    double spacing;
+    double spacing;    // symbol to message
+    double textHeight; // the message's line
+    double buttonGap;  // message to button
 };
 
 struct QuickAddField
@@ -129,7 +133,11 @@ struct RowBackground
     double radius;
     QColor fillHighlighted;
     QColor fillOver;
-    double separatorIndent;
+    double separatorIndent;    // from the left edge
+    double separatorEndIndent; // from the right edge
+    QColor separatorColor;
+    bool separatorHidesWhenLit; // a highlighted or hovered row drops its hairline
+    bool animated;              // fills follow the spring rather than change at once
     NotchTheme::Spring spring;
 };
 
@@ -235,9 +243,15 @@ struct Glass
 [[nodiscard]] const EmptyState &emptyState();
 // Smaller and quieter, for a list column beside other content.
 [[nodiscard]] const EmptyState &compactEmptyState();
+// Quieter still, for a narrow side column.
+[[nodiscard]] const EmptyState &columnEmptyState();
 [[nodiscard]] const PermissionPrompt &permissionPrompt();
 [[nodiscard]] const QuickAddField &quickAddField();
 [[nodiscard]] const RowBackground &rowBackground();
+// Rows of a page's own lists: fills at once, the hairline drops while a row is lit.
+[[nodiscard]] const RowBackground &listRow();
+// Selectable rows standing apart, without hairlines (the notes list).
+[[nodiscard]] const RowBackground &cardRow();
 [[nodiscard]] const ProgressRing &progressRing();
 [[nodiscard]] const TickGauge &tickGauge();
 [[nodiscard]] const DialRing &dialRing();

@@ -6,9 +6,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +49,7 @@ TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
     , m_color(std::move(color))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TextLine::setText(const QString &text)
@@ -72,15 +73,66 @@ void TextLine::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void TextLine::setStrikeThrough(bool strike)
+{
+    m_font.setStrikeOut(strike);
+    update();
+}
+
+void TextLine::setMaxLines(int lines)
+{
+    m_maxLines = std::max(1, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(m_maxLines > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int TextLine::lineHeight() const
+{
+    return ceilInt(QFontMetricsF(m_font).height());
+}
+
 QSize TextLine::sizeHint() const
 {
-    const QFontMetricsF fm(m_font);
-    return {ceilInt(fm.horizontalAdvance(m_text)), ceilInt(fm.height())};
+    return {ceilInt(QFontMetricsF(m_font).horizontalAdvance(m_text)), lineHeight()};
 }
 
 QSize TextLine::minimumSizeHint() const
 {
-    return {0, sizeHint().height()};
+    return {0, lineHeight()};
+}
+
+int TextLine::heightForWidth(int width) const
+{
+    return int(wrapped(width).size()) * lineHeight();
+}
+
+QStringList TextLine::wrapped(double width) const
+{
+    const QFontMetricsF fm(m_font);
+    if (m_maxLines == 1)
+        return {m_text};
+    QString flat = m_text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList lines;
+    QTextLayout layout(flat, m_font);
+    layout.beginLayout();
+    while (lines.size() < m_maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            lines << fm.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
 }
 
 void TextLine::setMinimumScale(double scale)
@@ -93,6 +145,15 @@ void TextLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_maxLines > 1) {
+        const int step = lineHeight();
+        double y = 0;
+        for (const QString &line : wrapped(width())) {
+            drawElided(p, QRectF(0, y, width(), step), line, m_font, m_color, m_alignment);
+            y += step;
+        }
+        return;
+    }
     const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
     if (m_minimumScale >= 1.0 || full <= width()) {
         drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
@@ -365,6 +426,7 @@ EmptyState::EmptyState(
     , m_subtitle(std::move(subtitle))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumHeight(st.minimumHeight);
 }
 
 void EmptyState::setContent(QString icon, QString text, std::optional<QString> subtitle)
@@ -376,25 +438,27 @@ void EmptyState::setContent(QString icon, QString text, std::optional<QString> s
     update();
 }
 
+double EmptyState::contentHeight() const
+{
+    double height = m_st.iconSide + m_st.iconBottomPadding + m_st.spacing + QFontMetricsF(m_st.textFont).height();
+    if (m_subtitle)
+        height += m_st.spacing + QFontMetricsF(m_st.subtitleFont).height();
+    return height;
+}
+
 QSize EmptyState::sizeHint() const
 {
-    const QFontMetricsF text(m_st.textFont);
-    double width = std::max(m_st.iconSide, text.horizontalAdvance(m_text));
-    double height = m_st.iconSide + m_st.iconBottomPadding + m_st.spacing + text.height();
-    if (m_subtitle) {
-        const QFontMetricsF sub(m_st.subtitleFont);
-        width = std::max(width, sub.horizontalAdvance(*m_subtitle));
-        height += m_st.spacing + sub.height();
-    }
-    return {ceilInt(width), ceilInt(height)};
+    double width = std::max(m_st.iconSide, QFontMetricsF(m_st.textFont).horizontalAdvance(m_text));
+    if (m_subtitle)
+        width = std::max(width, QFontMetricsF(m_st.subtitleFont).horizontalAdvance(*m_subtitle));
+    return {ceilInt(width), ceilInt(contentHeight() + 2 * m_st.lift)};
 }
 
 void EmptyState::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QSize content = sizeHint();
-    double y = (height() - content.height()) / 2.0;
+    double y = (height() - std::ceil(contentHeight())) / 2.0 - m_st.lift;
     const double w = width();
     Icons::paint(p, QRectF(0, y, w, m_st.iconSide), m_icon, m_st.iconSide, m_st.iconColor);
     y += m_st.iconSide + m_st.iconBottomPadding + m_st.spacing;
@@ -414,23 +478,35 @@ void EmptyState::paintEvent(QPaintEvent *)
 PermissionPrompt::PermissionPrompt(
     QString icon, QString text, QString button, std::function<void()> action, QWidget *parent)
     : QWidget(parent)
+    , m_st(KitStyle::permissionPrompt())
+    , m_icon(std::move(icon))
+    , m_text(std::move(text))
+    , m_button(new ProminentChip({std::move(button), {}}, std::move(action), this))
 {
-    const KitStyle::PermissionPrompt &st = KitStyle::permissionPrompt();
+    // The symbol and message are painted in the space held above the button.
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(int(st.spacing));
-    column->addWidget(new SymbolView(std::move(icon), st.iconSide, st.iconColor, this), 0, Qt::AlignHCenter);
-    auto *message = new QLabel(std::move(text), this);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignHCenter);
-    message->setFont(st.textFont);
-    QPalette pal = message->palette();
-    pal.setColor(QPalette::WindowText, st.textColor);
-    message->setPalette(pal);
-    column->addWidget(message);
-    m_button = new ProminentChip({std::move(button), {}}, std::move(action), this);
+    column->addStretch(3);
+    column->addSpacing(int(buttonOffset()));
     column->addWidget(m_button, 0, Qt::AlignHCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->addStretch(2);
+}
+
+double PermissionPrompt::buttonOffset() const
+{
+    return m_st.iconSide + m_st.spacing + m_st.textHeight + m_st.buttonGap;
+}
+
+void PermissionPrompt::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const double y = m_button->y() - buttonOffset();
+    Icons::paint(p, QRectF(width() / 2.0 - m_st.iconSide / 2, y, m_st.iconSide, m_st.iconSide), m_icon,
+        m_st.iconSide, m_st.iconColor);
+    p.setFont(m_st.textFont);
+    p.setPen(m_st.textColor);
+    p.drawText(QRectF(0, y + m_st.iconSide + m_st.spacing, width(), m_st.textHeight), Qt::AlignHCenter | Qt::AlignTop,
+        m_text);
 }
 
 // --- QuickAddField
@@ -528,26 +604,51 @@ RowBackground::RowBackground(QWidget *content, bool highlighted, bool separator,
     : InteractiveWidget(parent)
     , m_st(KitStyle::rowBackground())
     , m_content(content)
+    , m_separator(separator)
     , m_highlighted(highlighted)
     , m_over(m_st.spring, 0, [this] { update(); })
     , m_highlight(m_st.spring, highlighted ? 1 : 0, [this] { update(); })
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *padded = new QVBoxLayout;
-    padded->setContentsMargins(int(m_st.paddingH), int(m_st.paddingV), int(m_st.paddingH), int(m_st.paddingV));
+    setAttribute(Qt::WA_Hover);
+    auto *padded = new QVBoxLayout(this);
+    padded->setSpacing(0);
     if (content) {
         content->setParent(this);
         padded->addWidget(content);
     }
-    column->addLayout(padded);
-    auto *line = new QHBoxLayout;
-    line->setContentsMargins(int(m_st.separatorIndent), 0, 0, 0);
-    m_separator = new HairlineH(this);
-    line->addWidget(m_separator);
-    column->addLayout(line);
-    m_separator->setVisible(separator);
+    m_padding = padded;
+    updatePadding();
+}
+
+RowBackground::RowBackground(const KitStyle::RowBackground &st, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_st(st)
+    , m_separator(true)
+    , m_highlighted(false)
+    , m_over(m_st.spring, 0, [this] { update(); })
+    , m_highlight(m_st.spring, 0, [this] { update(); })
+{
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RowBackground::updatePadding()
+{
+    if (!m_padding)
+        return;
+    // The hairline sits below the padded content.
+    const int line = m_separator ? KitStyle::hairline().thickness : 0;
+    m_padding->setContentsMargins(
+        int(m_st.paddingH), int(m_st.paddingV), int(m_st.paddingH), int(m_st.paddingV) + line);
+}
+
+void RowBackground::moveTo(Anim::SpringValue &value, double target)
+{
+    if (m_st.animated)
+        value.setTarget(target);
+    else
+        value.snapTo(target);
+    update();
 }
 
 void RowBackground::setHighlighted(bool highlighted)
@@ -555,12 +656,21 @@ void RowBackground::setHighlighted(bool highlighted)
     if (m_highlighted == highlighted)
         return;
     m_highlighted = highlighted;
-    m_highlight.setTarget(highlighted ? 1 : 0);
+    moveTo(m_highlight, highlighted ? 1 : 0);
 }
 
 void RowBackground::setSeparator(bool separator)
 {
-    m_separator->setVisible(separator);
+    if (m_separator == separator)
+        return;
+    m_separator = separator;
+    updatePadding();
+    update();
+}
+
+bool RowBackground::separatorShown() const
+{
+    return m_separator && !(m_st.separatorHidesWhenLit && (m_highlighted || isOver()));
 }
 
 QColor RowBackground::currentFill() const
@@ -573,27 +683,35 @@ QColor RowBackground::currentFill() const
 QRectF RowBackground::backgroundRect() const
 {
     QRectF r = rect();
-    if (m_separator->isVisibleTo(this))
-        r.setBottom(m_separator->geometry().top());
+    if (m_separator && !m_st.separatorHidesWhenLit)
+        r.setBottom(height() - KitStyle::hairline().thickness);
     return r;
 }
 
 void RowBackground::onStateChanged(State was)
 {
-    if ((was & StateFlag::Over) != (state() & StateFlag::Over))
-        m_over.setTarget(isOver() ? 1 : 0);
+    InteractiveWidget::onStateChanged(was);
+    if ((was & StateFlag::Over) == (state() & StateFlag::Over))
+        return;
+    moveTo(m_over, isOver() ? 1 : 0);
+    emit hoverChanged(isOver());
 }
 
 void RowBackground::paintEvent(QPaintEvent *)
 {
-    const QColor fill = currentFill();
-    if (fill.alpha() == 0)
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(backgroundRect(), m_st.radius, m_st.radius);
+    const QColor fill = currentFill();
+    if (fill.alpha() > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(backgroundRect(), m_st.radius, m_st.radius);
+    }
+    if (separatorShown()) {
+        const double t = KitStyle::hairline().thickness;
+        p.fillRect(QRectF(m_st.separatorIndent, height() - t, width() - m_st.separatorIndent - m_st.separatorEndIndent, t),
+            m_st.separatorColor);
+    }
 }
 
 // --- PanelHeaderBinding

@@ -17,8 +17,10 @@ class QVBoxLayout;
 class NotchState;
 class ProminentChip;
 
-// One line of painted text, cut with an ellipsis when it does not fit. With a minimum scale
-// below 1 a long line first shrinks its font down to that share before it is cut.
+// Painted text cut with an ellipsis when it does not fit. One line by default; with more lines
+// allowed it wraps at word boundaries and cuts the last line. With a minimum scale below 1 a long
+// single line first shrinks its font down to that share before it is cut. The pointer passes
+// through to the row or page beneath.
 class TextLine final : public QWidget
 {
     Q_OBJECT
@@ -29,20 +31,28 @@ public:
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
     void setMinimumScale(double scale);
+    void setStrikeThrough(bool strike);
+    void setMaxLines(int lines);
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    [[nodiscard]] int lineHeight() const;
+    [[nodiscard]] QStringList wrapped(double width) const;
     QString m_text;
     QFont m_font;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     double m_minimumScale = 1.0;
+    bool m_strike = false;
+    int m_maxLines = 1;
 };
 
 // A symbol drawn as a tinted template, centred in its box.
@@ -185,22 +195,32 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    [[nodiscard]] double contentHeight() const;
     const KitStyle::EmptyState &m_st;
     QString m_icon;
     QString m_text;
     std::optional<QString> m_subtitle;
 };
 
-// Message with a button that asks for a permission.
+// Symbol and message above a button that asks for a permission, a little above the middle of
+// the room it is given.
 class PermissionPrompt final : public QWidget
 {
     Q_OBJECT
 public:
     PermissionPrompt(
         QString icon, QString text, QString button, std::function<void()> action, QWidget *parent = nullptr);
+    [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] ProminentChip *button() const { return m_button; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    [[nodiscard]] double buttonOffset() const; // from the symbol's top to the button's
+    const KitStyle::PermissionPrompt &m_st;
+    QString m_icon;
+    QString m_text;
     ProminentChip *m_button;
 };
 
@@ -232,29 +252,41 @@ private:
     Anim::SpringValue m_focus;
 };
 
-// List-row background around a row's content: a rounded highlight when highlighted or under
-// the pointer, and an optional hairline below.
-class RowBackground final : public InteractiveWidget
+// List-row background: a rounded fill when highlighted or under the pointer, and an optional
+// hairline along the bottom. It either wraps a row's content, padded by its style, or is the base
+// of a row that lays out its own children. Pressing and releasing inside emits clicked().
+class RowBackground : public InteractiveWidget
 {
     Q_OBJECT
 public:
     RowBackground(QWidget *content, bool highlighted, bool separator, QWidget *parent = nullptr);
+    // The base of a row with its own layout: no padding, no highlight, a separator.
+    explicit RowBackground(const KitStyle::RowBackground &st, QWidget *parent = nullptr);
 
     void setHighlighted(bool highlighted);
     void setSeparator(bool separator);
     [[nodiscard]] QWidget *content() const { return m_content; }
+    [[nodiscard]] bool isHovering() const { return isOver(); }
     [[nodiscard]] QColor currentFill() const;
-    // The rounded area behind the content (without the separator).
+    // The rounded area behind the content (without a separator that stays under the fill).
     [[nodiscard]] QRectF backgroundRect() const;
+
+signals:
+    void hoverChanged(bool hovering);
 
 protected:
     void onStateChanged(State was) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void moveTo(Anim::SpringValue &value, double target);
+    void updatePadding();
+    [[nodiscard]] bool separatorShown() const;
+
     const KitStyle::RowBackground &m_st;
-    QWidget *m_content;
-    QWidget *m_separator;
+    QWidget *m_content = nullptr;
+    QLayout *m_padding = nullptr; // only around wrapped content
+    bool m_separator;
     bool m_highlighted;
     Anim::SpringValue m_over;
     Anim::SpringValue m_highlight;

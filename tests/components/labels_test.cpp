@@ -1,3 +1,4 @@
+#include "components/buttons.h"
 #include "components/glass_background.h"
 #include "components/labels.h"
 
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using kittest::over;
 using kittest::render;
@@ -217,6 +220,114 @@ TEST(RowBackground, PaddingAndIndentedSeparator)
     const int bottom = img.height() - 1;
     EXPECT_COLOR_NEAR(img.pixelColor(4, bottom), QColor(Qt::black)); // indent
     EXPECT_COLOR_NEAR(img.pixelColor(100, bottom), over(NotchTheme::divider()));
+}
+
+TEST(TextLine, WrapsUpToItsLineLimitAndCutsTheLastLine)
+{
+    const QFont font = NotchTheme::caption();
+    const int line = int(std::ceil(QFontMetricsF(font).height()));
+    const QString words("one two three four five six seven eight nine ten eleven twelve");
+    const struct
+    {
+        int maxLines;
+        int width;
+        int lines;
+    } cases[] = {{1, 60, 1}, {2, 60, 2}, {3, 60, 3}, {3, 2000, 1}};
+    for (const auto &c : cases) {
+        TextLine text(words, font, Qt::white);
+        text.setMaxLines(c.maxLines);
+        EXPECT_EQ(text.hasHeightForWidth(), c.maxLines > 1);
+        const int height = c.maxLines > 1 ? text.heightForWidth(c.width) : text.sizeHint().height();
+        EXPECT_EQ(height, c.lines * line) << c.maxLines << " lines in " << c.width;
+    }
+}
+
+TEST(TextLine, LetsThePointerThroughAndStrikesThrough)
+{
+    TextLine text("Buy milk", NotchTheme::body(), Qt::white);
+    EXPECT_TRUE(text.testAttribute(Qt::WA_TransparentForMouseEvents));
+    text.resize(text.sizeHint());
+    const QImage plain = render(text);
+    text.setStrikeThrough(true);
+    const QImage struck = render(text);
+    EXPECT_NE(plain, struck);
+    EXPECT_EQ(text.sizeHint(), plain.size()); // striking moves nothing
+}
+
+TEST(RowBackground, ListRowsDropTheirHairlineWhileLit)
+{
+    RowBackground row(KitStyle::listRow());
+    row.resize(200, 40);
+    const int bottom = 39;
+    EXPECT_EQ(row.currentFill().alpha(), 0);
+    QImage img = render(row);
+    EXPECT_COLOR_NEAR(img.pixelColor(4, bottom), QColor(Qt::black)); // indented both ends
+    EXPECT_COLOR_NEAR(img.pixelColor(196, bottom), QColor(Qt::black));
+    EXPECT_COLOR_NEAR(img.pixelColor(100, bottom), over(NotchTheme::hairline()));
+
+    // Hover fills at once (no spring) and reports itself; the hairline gives way to the fill.
+    int hoverChanges = 0;
+    QObject::connect(&row, &RowBackground::hoverChanged, [&](bool hovering) { hoverChanges += hovering ? 1 : -1; });
+    kittest::hover(row, true);
+    EXPECT_EQ(hoverChanges, 1);
+    EXPECT_TRUE(row.isHovering());
+    img = render(row);
+    const QColor hovered = over(NotchTheme::withOpacity(NotchTheme::label(), 0.05));
+    EXPECT_COLOR_NEAR(img.pixelColor(100, 20), hovered);
+    EXPECT_COLOR_NEAR(img.pixelColor(100, bottom), hovered);
+
+    row.setHighlighted(true);
+    EXPECT_COLOR_NEAR(render(row).pixelColor(100, 20), over(NotchTheme::withOpacity(NotchTheme::label(), 0.08)));
+}
+
+TEST(PermissionPrompt, SymbolAndMessageAboveTheButton)
+{
+    int asked = 0;
+    PermissionPrompt prompt("calendar", "Calendar access needed", "Allow", [&] { ++asked; });
+    prompt.resize(320, 240);
+    prompt.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.text(), "Calendar access needed");
+    const QImage img = render(prompt);
+    const int buttonTop = prompt.button()->y();
+    // Ink in the message band above the button, none between the message and the button.
+    const auto inkIn = [&](int top, int bottom) {
+        int ink = 0;
+        for (int y = std::max(0, top); y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)).lightness() > 40)
+                    ++ink;
+        return ink;
+    };
+    const KitStyle::PermissionPrompt &st = KitStyle::permissionPrompt();
+    const int symbolTop = buttonTop - int(st.iconSide + st.spacing + st.textHeight + st.buttonGap);
+    EXPECT_GT(inkIn(symbolTop, symbolTop + int(st.iconSide)), 20);
+    EXPECT_GT(inkIn(symbolTop + int(st.iconSide + st.spacing), buttonTop - int(st.buttonGap)), 20);
+    EXPECT_EQ(inkIn(0, symbolTop - 2), 0);
+    prompt.button()->trigger();
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(EmptyState, KeepsItsMinimumHeightAndSitsAboveTheMiddleWhenLifted)
+{
+    EmptyState compact(KitStyle::compactEmptyState(), "checklist", "No tasks", std::nullopt);
+    EXPECT_EQ(compact.minimumHeight(), KitStyle::compactEmptyState().minimumHeight);
+
+    const auto inkRows = [](const QImage &img) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)).lightness() > 30) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        return std::pair {top, bottom};
+    };
+    EmptyState column(KitStyle::columnEmptyState(), "scope", "Nothing scheduled", QString("Add one"));
+    column.resize(240, 300);
+    const auto [top, bottom] = inkRows(render(column));
+    ASSERT_GE(top, 0);
+    EXPECT_LT((top + bottom) / 2.0, 150 - KitStyle::columnEmptyState().lift / 2);
 }
 
 class PanelHeader : public ::testing::Test

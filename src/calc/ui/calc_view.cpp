@@ -73,12 +73,11 @@ void setOpacity(QWidget *widget, double opacity)
     effect->setOpacity(opacity);
 }
 
-// A text line that takes the full width and lets clicks through to the page.
+// A text line that takes the full width.
 TextLine *textLine(const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *line = new TextLine(QString(), font, color, parent);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
     return line;
 }
 

@@ -1,6 +1,7 @@
 #include "focus/ui/dial_column.h"
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "focus/pomodoro_model.h"
 #include "focus/timer_activity.h"
@@ -41,7 +42,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(NotchTheme::withOpacity(m_color, 0.18));
         p.drawRoundedRect(badge, 8, 8);
-        FocusPaint::symbol(p, badge, m_symbol, 15, m_color);
+        Icons::paint(p, badge, m_symbol, 15, m_color);
         FocusPaint::titleSubtitle(p, QRectF(40, 0, width() - 40, height()), m_title, m_subtitle);
     }
 
@@ -88,7 +89,7 @@ protected:
             f.setPixelSize(std::max(1, int(f.pixelSize() * std::max(0.7, 96.0 / w))));
         const QRectF textRect(0, height() / 2.0 - 20, width(), 32);
         FocusPaint::text(p, textRect, m_text, f, NotchTheme::label(), Qt::AlignCenter);
-        FocusPaint::symbol(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
+        Icons::paint(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
             NotchTheme::withOpacity(m_color, 0.9));
     }
 
@@ -128,7 +129,7 @@ protected:
                                              : NotchTheme::surfaceStrong());
         p.drawEllipse(QPointF(0, 0), width() / 2.0, height() / 2.0);
         const double side = width() * 0.42;
-        FocusPaint::symbol(p, QRectF(-side / 2, -side / 2, side, side), m_symbol, side, NotchTheme::label());
+        Icons::paint(p, QRectF(-side / 2, -side / 2, side, side), m_symbol, side, NotchTheme::label());
     }
 
 private:
@@ -169,7 +170,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_tint);
         p.drawEllipse(QPointF(0, 0), 21, 21);
-        FocusPaint::symbol(p, QRectF(-10, -10, 20, 20), m_symbol, 16, Qt::black);
+        Icons::paint(p, QRectF(-10, -10, 20, 20), m_symbol, 16, Qt::black);
     }
 
 private:
@@ -247,7 +248,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(NotchTheme::surface());
         p.drawEllipse(circle);
-        FocusPaint::symbol(p, circle, m_target ? m_target->icon : QStringLiteral("scope"), 12,
+        Icons::paint(p, circle, m_target ? m_target->icon : QStringLiteral("scope"), 12,
             m_target ? NotchTheme::gold() : NotchTheme::secondaryLabel());
         const double right = m_clear->isVisible() ? m_clear->x() - 6 : width();
         FocusPaint::titleSubtitle(p, QRectF(38, 0, right - 38, height()), title(),

@@ -1,6 +1,5 @@
 #include "focus/ui/focus_painters.h"
 
-#include "components/icons.h"
 #include "components/notch_theme.h"
 
 #include <QFontMetricsF>
@@ -84,27 +83,6 @@ QSizeF sessionBlocks(
     }
     p->restore();
     return size;
-}
-
-void symbol(QPainter &p, const QRectF &rect, const QString &name, double side, const QColor &color)
-{
-    if (name == QLatin1String("scope")) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c = rect.center();
-        const double r = side / 2 - 1;
-        p.setPen(QPen(color, std::max(1.2, side / 9)));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(c, r, r);
-        p.drawEllipse(c, r * 0.45, r * 0.45);
-        p.drawLine(QPointF(c.x(), c.y() - r - 1.5), QPointF(c.x(), c.y() - r * 0.6));
-        p.drawLine(QPointF(c.x(), c.y() + r + 1.5), QPointF(c.x(), c.y() + r * 0.6));
-        p.drawLine(QPointF(c.x() - r - 1.5, c.y()), QPointF(c.x() - r * 0.6, c.y()));
-        p.drawLine(QPointF(c.x() + r + 1.5, c.y()), QPointF(c.x() + r * 0.6, c.y()));
-        p.restore();
-        return;
-    }
-    Icons::paint(p, rect, name, side, color);
 }
 
 void text(

@@ -15,8 +15,6 @@ void dialRing(QPainter &p, const QRectF &frame, double progress, const QColor &c
 // A row of session blocks; returns its size. The finished ones are filled.
 QSizeF sessionBlocks(QPainter *p, const QPointF &topLeft, int completed, int maxBlocks, const QColor &color,
     double height, double width);
-// A symbol by name, centred in rect ("scope" is drawn here: it has no icon file).
-void symbol(QPainter &p, const QRectF &rect, const QString &name, double side, const QColor &color);
 // A title over a secondary line, both elided to the rect's width, vertically centred.
 void titleSubtitle(QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle);
 // A single line of text, elided, vertically centred.

@@ -1,6 +1,8 @@
 #include "focus/ui/focus_target_column.h"
 
 #include "components/buttons.h"
+#include "components/icons.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 #include "focus/pomodoro_model.h"
 #include "focus/ui/focus_painters.h"
@@ -44,26 +46,6 @@ protected:
         FocusPaint::text(p, QRectF(0, 0, width(), height() - 4),
             QStringLiteral("Attach this timer to today's schedule."), NotchTheme::caption(),
             NotchTheme::secondaryLabel());
-    }
-};
-
-class EmptyNote final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double cy = height() / 2.0;
-        FocusPaint::symbol(
-            p, QRectF(width() / 2.0 - 14, cy - 42, 28, 28), QStringLiteral("scope"), 24, NotchTheme::tertiaryLabel());
-        FocusPaint::text(p, QRectF(0, cy - 8, width(), 18), QStringLiteral("Nothing scheduled"), NotchTheme::body(),
-            NotchTheme::secondaryLabel(), Qt::AlignCenter);
-        FocusPaint::text(p, QRectF(0, cy + 12, width(), 16), QStringLiteral("Add an event, reminder or task"),
-            NotchTheme::caption(), NotchTheme::tertiaryLabel(), Qt::AlignCenter);
     }
 };
 
@@ -112,7 +94,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(NotchTheme::surface());
         p.drawEllipse(circle);
-        FocusPaint::symbol(p, circle, m_target.icon, 12, m_isSelected ? NotchTheme::gold() : NotchTheme::label());
+        Icons::paint(p, circle, m_target.icon, 12, m_isSelected ? NotchTheme::gold() : NotchTheme::label());
         const QWidget *chip = m_isSelected ? static_cast<QWidget *>(m_selected) : m_select;
         const double right = chip->isVisible() ? chip->x() - 6 : width() - 8;
         FocusPaint::titleSubtitle(p, QRectF(46, 0, right - 46, height()), m_target.title, m_target.subtitle);
@@ -155,7 +137,8 @@ FocusTargetColumn::FocusTargetColumn(
     column->addLayout(header);
     column->addWidget(new Caption(this));
 
-    m_empty = new EmptyNote(this);
+    m_empty = new EmptyState(KitStyle::columnEmptyState(), QStringLiteral("scope"), QStringLiteral("Nothing scheduled"),
+        QStringLiteral("Add an event, reminder or task"), this);
     column->addWidget(m_empty, 1);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -7,13 +7,13 @@
 
 class Clock;
 class ClockTimer;
+class EmptyState;
 class PomodoroModel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace FocusUi {
 class CandidateRow;
-class EmptyNote;
 } // namespace FocusUi
 
 // The focus tool's right column: today's events, open reminders and open tasks, one of which the
@@ -52,7 +52,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
-    FocusUi::EmptyNote *m_empty = nullptr;
+    EmptyState *m_empty = nullptr;
     ClockTimer *m_minuteTimer = nullptr;
     int m_rebuilds = 0;
 };

@@ -1,6 +1,7 @@
 #include "focus/ui/modes_column.h"
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/interactive_widget.h"
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
@@ -61,10 +62,10 @@ protected:
         FocusPaint::rowBackground(p, r, false, isOver(), true);
         p.setOpacity(isDown() ? 0.8 : 1.0);
         const QColor main = m_selected ? NotchTheme::gold() : NotchTheme::label();
-        FocusPaint::symbol(p, QRectF(8, 0, 20, height()), PomodoroModel::symbol(m_mode), 13,
+        Icons::paint(p, QRectF(8, 0, 20, height()), PomodoroModel::symbol(m_mode), 13,
             m_selected ? NotchTheme::gold() : NotchTheme::secondaryLabel());
         const double gripLeft = width() - 8 - 14;
-        FocusPaint::symbol(
+        Icons::paint(
             p, QRectF(gripLeft, 0, 14, height()), QStringLiteral("line.3.horizontal"), 11, NotchTheme::tertiaryLabel());
         const QFontMetricsF fm(minutesFont());
         const double mw = fm.horizontalAdvance(minutesText()) + 2;
@@ -151,7 +152,7 @@ private:
         {
             QPainter p(this);
             p.setOpacity(isDown() ? 0.8 : 1.0);
-            FocusPaint::symbol(p, QRectF(8, 0, 20, height()), QStringLiteral("stopwatch"), 13,
+            Icons::paint(p, QRectF(8, 0, 20, height()), QStringLiteral("stopwatch"), 13,
                 m_running ? NotchTheme::positive() : NotchTheme::secondaryLabel());
             const QFontMetricsF fm(minutesFont());
             const double tw = fm.horizontalAdvance(QStringLiteral("00:00.0")) + 4;
@@ -178,7 +179,7 @@ private:
         void paintEvent(QPaintEvent *) override
         {
             QPainter p(this);
-            FocusPaint::symbol(p, rect(), QStringLiteral("line.3.horizontal"), 11, NotchTheme::tertiaryLabel());
+            Icons::paint(p, rect(), QStringLiteral("line.3.horizontal"), 11, NotchTheme::tertiaryLabel());
         }
     };
 

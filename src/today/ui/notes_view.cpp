@@ -93,15 +93,13 @@ protected:
 // --- NoteRow ---------------------------------------------------------------------------------
 
 NoteRow::NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget *parent)
-    : RowFrame(parent)
-    , m_title(new TodayKit::TextLine(rowTitle(), color(NotchPalette::label)))
-    , m_when(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
-    , m_preview(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
+    : RowBackground(KitStyle::cardRow(), parent)
+    , m_title(new TextLine(QString(), rowTitle(), color(NotchPalette::label)))
+    , m_when(new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel)))
+    , m_preview(new TextLine(QString(), caption(), color(NotchPalette::tertiaryLabel)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
     setSeparator(false);
-    setCornerRadius(10);
-    setFills(0.10, 0.05);
     m_trash->setToolTip(QStringLiteral("Delete note"));
     m_trash->setVisible(false);
     m_trash->setAction([this] { emit deleteRequested(); });
@@ -120,8 +118,8 @@ NoteRow::NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget 
     layout->setSpacing(10);
     layout->addLayout(texts, 1);
     layout->addWidget(m_trash);
-    connect(this, &RowFrame::hoverChanged, m_trash, &QWidget::setVisible);
-    connect(this, &RowFrame::clicked, this, &NoteRow::selectRequested);
+    connect(this, &RowBackground::hoverChanged, m_trash, &QWidget::setVisible);
+    connect(this, &RowBackground::clicked, this, &NoteRow::selectRequested);
     update(note, selected, now);
 }
 
@@ -162,9 +160,9 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     , m_editorBox(new EditorBox)
     , m_editor(new QPlainTextEdit(m_editorBox))
     , m_placeholder(new Placeholder(m_editorBox))
-    , m_counts(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_counts(new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel)))
     , m_saved(new SymbolView(QStringLiteral("checkmark.circle"), 13, color(NotchPalette::tertiaryLabel)))
-    , m_savedText(new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel)))
+    , m_savedText(new TextLine(QString(), caption(), color(NotchPalette::tertiaryLabel)))
     , m_delete(new ChipButton(ButtonLabel {QStringLiteral("Delete"), QString()}, false, [this] { pressDelete(); }))
     , m_newNote(new ProminentChip(
           ButtonLabel {QStringLiteral("New note"), QStringLiteral("square.and.pencil")},

@@ -14,15 +14,15 @@ class ProminentChip;
 class NotchState;
 
 // One note in the list: title, when it was edited, preview, and a trash button under the pointer.
-class NoteRow final : public TodayKit::RowFrame
+class NoteRow final : public RowBackground
 {
     Q_OBJECT
 public:
     NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget *parent = nullptr);
     void update(const Note &note, bool selected, const QDateTime &now);
     [[nodiscard]] const Note &note() const { return m_note; }
-    [[nodiscard]] TodayKit::TextLine *titleLine() const { return m_title; }
-    [[nodiscard]] TodayKit::TextLine *whenLine() const { return m_when; }
+    [[nodiscard]] TextLine *titleLine() const { return m_title; }
+    [[nodiscard]] TextLine *whenLine() const { return m_when; }
     [[nodiscard]] TodayKit::SymbolButton *trashButton() const { return m_trash; }
 
     // The time today, "Yesterday", or day and short month.
@@ -34,9 +34,9 @@ signals:
 
 private:
     Note m_note;
-    TodayKit::TextLine *m_title;
-    TodayKit::TextLine *m_when;
-    TodayKit::TextLine *m_preview;
+    TextLine *m_title;
+    TextLine *m_when;
+    TextLine *m_preview;
     TodayKit::SymbolButton *m_trash;
 };
 
@@ -81,9 +81,9 @@ private:
     QWidget *m_editorBox;
     QPlainTextEdit *m_editor;
     QWidget *m_placeholder;
-    TodayKit::TextLine *m_counts;
+    TextLine *m_counts;
     QWidget *m_saved; // the check mark before the saved text
-    TodayKit::TextLine *m_savedText;
+    TextLine *m_savedText;
     ChipButton *m_delete;
     ProminentChip *m_newNote;
     ClockTimer *m_savedTick;

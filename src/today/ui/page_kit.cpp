@@ -1,18 +1,13 @@
 #include "today/ui/page_kit.h"
 
-#include "components/buttons.h"
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -148,83 +143,6 @@ void JoinButton::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
-// --- EmptyState ------------------------------------------------------------------------------
-
-::EmptyState *emptyState(const QString &symbol, const QString &text, const QString &subtitle)
-{
-    auto *empty = new ::EmptyState(KitStyle::compactEmptyState(), symbol, text,
-        subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
-    empty->setMinimumHeight(90);
-    return empty;
-}
-
-// --- PermissionPrompt ------------------------------------------------------------------------
-
-PermissionPrompt::PermissionPrompt(
-    QString symbol, QString text, const QString &button, std::function<void()> action, QWidget *parent)
-    : QWidget(parent)
-    , m_symbol(std::move(symbol))
-    , m_text(std::move(text))
-    , m_button(new ProminentChip(ButtonLabel {button, QString()}, std::move(action), this))
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(3);
-    layout->addSpacing(70);
-    layout->addWidget(m_button, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-}
-
-void PermissionPrompt::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const double icon = 28;
-    const double y = m_button->y() - 70;
-    Icons::paint(
-        p, QRectF(width() / 2.0 - icon / 2, y, icon, icon), m_symbol, icon, color(NotchPalette::secondaryLabel));
-    p.setFont(body());
-    p.setPen(color(NotchPalette::secondaryLabel));
-    p.drawText(QRectF(0, y + icon + 10, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_text);
-}
-
-// --- RowFrame --------------------------------------------------------------------------------
-
-RowFrame::RowFrame(QWidget *parent)
-    : InteractiveWidget(parent)
-{
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void RowFrame::setHighlighted(bool highlighted)
-{
-    if (m_highlighted == highlighted)
-        return;
-    m_highlighted = highlighted;
-    update();
-}
-
-void RowFrame::onStateChanged(State was)
-{
-    InteractiveWidget::onStateChanged(was);
-    if (was.testFlag(StateFlag::Over) != isOver())
-        emit hoverChanged(isOver());
-}
-
-void RowFrame::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double fill = m_highlighted ? m_selectedFill : (isOver() ? m_hoverFill : 0);
-    if (fill > 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color(NotchPalette::label, fill));
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-    if (m_separator && !m_highlighted && !isOver())
-        p.fillRect(QRectF(8, height() - 1, width() - 16, 1), color(NotchPalette::hairline));
-}
-
 // --- RowList ---------------------------------------------------------------------------------
 
 RowList::RowList(int spacing, QWidget *parent)
@@ -266,111 +184,6 @@ QList<QWidget *> RowList::rows() const
         if (QWidget *w = m_layout->itemAt(i)->widget())
             out.append(w);
     return out;
-}
-
-// --- TextLine --------------------------------------------------------------------------------
-
-TextLine::TextLine(QFont font, QColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_font(std::move(font))
-    , m_color(std::move(color))
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TextLine::setText(const QString &text)
-{
-    if (m_text == text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void TextLine::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-void TextLine::setStrikeThrough(bool strike)
-{
-    m_strike = strike;
-    update();
-}
-
-void TextLine::setMaxLines(int lines)
-{
-    m_maxLines = std::max(1, lines);
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(m_maxLines > 1);
-    setSizePolicy(policy);
-    updateGeometry();
-}
-
-QSize TextLine::sizeHint() const
-{
-    const QFontMetrics fm(m_font);
-    return QSize(fm.horizontalAdvance(m_text) + 2, fm.height());
-}
-
-QSize TextLine::minimumSizeHint() const
-{
-    return QSize(20, QFontMetrics(m_font).height());
-}
-
-int TextLine::heightForWidth(int width) const
-{
-    return int(wrapped(width).size()) * QFontMetrics(m_font).lineSpacing();
-}
-
-QStringList TextLine::wrapped(int width) const
-{
-    const QFontMetrics fm(m_font);
-    QStringList lines;
-    if (m_maxLines == 1) {
-        lines << fm.elidedText(m_text, Qt::ElideRight, width);
-        return lines;
-    }
-    QString flat = m_text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextLayout layout(flat, m_font);
-    layout.beginLayout();
-    qsizetype consumed = 0;
-    while (lines.size() < m_maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            lines << fm.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
-            consumed = flat.size();
-            break;
-        }
-        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
-        consumed = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    Q_UNUSED(consumed);
-    if (lines.isEmpty())
-        lines << QString();
-    return lines;
-}
-
-void TextLine::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QFont f = m_font;
-    f.setStrikeOut(m_strike);
-    p.setFont(f);
-    p.setPen(m_color);
-    const int lineHeight = QFontMetrics(m_font).lineSpacing();
-    int y = 0;
-    for (const QString &line : wrapped(width())) {
-        p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += lineHeight;
-    }
 }
 
 } // namespace TodayKit

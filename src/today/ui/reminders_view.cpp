@@ -42,11 +42,11 @@ QString abbreviatedDate(const QDate &date)
 class StatLine final : public QWidget
 {
 public:
-    StatLine(QString label, QColor dot, TodayKit::TextLine *count, QWidget *parent = nullptr)
+    StatLine(QString label, QColor dot, TextLine *count, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_dot(std::move(dot))
     {
-        auto *name = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
+        auto *name = new TextLine(QString(), body(), color(NotchPalette::secondaryLabel));
         name->setText(std::move(label));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(18, 0, 0, 0);
@@ -79,12 +79,12 @@ const char *const kTaskApplications[]
 
 ReminderRow::ReminderRow(
     RemindersService &service, const CalendarReminder &reminder, const QDateTime &now, QWidget *parent)
-    : RowFrame(parent)
+    : RowBackground(KitStyle::listRow(), parent)
     , m_reminder(reminder)
     , m_tick(new SymbolButton(QStringLiteral("circle"), 18, color(NotchPalette::secondaryLabel)))
-    , m_due(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_due(new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel)))
 {
-    auto *title = new TodayKit::TextLine(rowTitle(), color(NotchPalette::label));
+    auto *title = new TextLine(QString(), rowTitle(), color(NotchPalette::label));
     title->setText(reminder.title.value_or(QStringLiteral("Untitled")));
     const auto due = dueText(reminder, now);
     m_due->setVisible(due.has_value());
@@ -130,18 +130,18 @@ RemindersView::RemindersView(
     , m_clock(clock)
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(new TodayKit::PermissionPrompt(QStringLiteral("bell"),
+    , m_askPrompt(new PermissionPrompt(QStringLiteral("bell"),
           QStringLiteral("Tick off Apple Reminders from the notch."), QStringLiteral("Allow Reminders access"),
           [this] { m_service.requestAccess(); }))
-    , m_offPrompt(new TodayKit::PermissionPrompt(QStringLiteral("bell.slash"),
+    , m_offPrompt(new PermissionPrompt(QStringLiteral("bell.slash"),
           QStringLiteral("Reminders access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
           [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Reminders")); }))
     , m_content(new QWidget)
     , m_add(new QuickAddField(
           QStringLiteral("New reminder, press Return"), [this](const QString &text) { m_service.add(text); }))
-    , m_error(new TodayKit::TextLine(caption(), color(NotchPalette::negative)))
-    , m_empty(TodayKit::emptyState(QStringLiteral("checklist.checked"), QStringLiteral("No reminders"),
-          QStringLiteral("All caught up for today!")))
+    , m_error(new TextLine(QString(), caption(), color(NotchPalette::negative)))
+    , m_empty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checklist.checked"),
+          QStringLiteral("No reminders"), QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
     , m_open(new ChipButton(ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false,
           [] { openTaskApplication(); }))
@@ -169,7 +169,7 @@ RemindersView::RemindersView(
         {"Later or no date", NotchPalette::secondaryLabel}};
     for (const auto &stat : stats) {
         QFont countFont = themeFont(15, QFont::DemiBold);
-        auto *count = new TodayKit::TextLine(countFont, color(NotchPalette::label));
+        auto *count = new TextLine(QString(), countFont, color(NotchPalette::label));
         m_stats.append(count);
         summary->addWidget(new StatLine(QString::fromLatin1(stat.label), color(stat.dot), count));
     }
@@ -240,10 +240,10 @@ bool RemindersView::openTaskApplication()
     return false;
 }
 
-TodayKit::PermissionPrompt *RemindersView::prompt() const
+PermissionPrompt *RemindersView::prompt() const
 {
     QWidget *current = m_stack->currentWidget();
-    return current == m_content ? nullptr : static_cast<TodayKit::PermissionPrompt *>(current);
+    return current == m_content ? nullptr : static_cast<PermissionPrompt *>(current);
 }
 
 QList<ReminderRow *> RemindersView::rows() const
@@ -258,7 +258,7 @@ QList<ReminderRow *> RemindersView::rows() const
 QList<int> RemindersView::statValues() const
 {
     QList<int> out;
-    for (TodayKit::TextLine *line : m_stats)
+    for (TextLine *line : m_stats)
         out.append(line->text().toInt());
     return out;
 }

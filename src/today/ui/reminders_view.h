@@ -17,7 +17,7 @@ class QStackedLayout;
 class RemindersService;
 
 // One open to-do: a tick button, its title and when it is due.
-class ReminderRow final : public TodayKit::RowFrame
+class ReminderRow final : public RowBackground
 {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
         RemindersService &service, const CalendarReminder &reminder, const QDateTime &now, QWidget *parent = nullptr);
     [[nodiscard]] const CalendarReminder &reminder() const { return m_reminder; }
     [[nodiscard]] TodayKit::SymbolButton *tickButton() const { return m_tick; }
-    [[nodiscard]] TodayKit::TextLine *dueLine() const { return m_due; }
+    [[nodiscard]] TextLine *dueLine() const { return m_due; }
 
     // "Today", "Overdue · <date>" or the date; none for an undated to-do.
     [[nodiscard]] static std::optional<QString> dueText(const CalendarReminder &reminder, const QDateTime &now);
@@ -35,7 +35,7 @@ public:
 private:
     CalendarReminder m_reminder;
     TodayKit::SymbolButton *m_tick;
-    TodayKit::TextLine *m_due;
+    TextLine *m_due;
 };
 
 // The "reminders" tool: quick add, the open to-dos, and counts of overdue, today and later.
@@ -59,7 +59,7 @@ public:
     // there is none.
     static bool openTaskApplication();
 
-    [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
+    [[nodiscard]] PermissionPrompt *prompt() const;
     [[nodiscard]] QuickAddField *addField() const { return m_add; }
     [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QList<ReminderRow *> rows() const;
@@ -79,14 +79,14 @@ private:
     Clock &m_clock;
     PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;
-    TodayKit::PermissionPrompt *m_askPrompt;
-    TodayKit::PermissionPrompt *m_offPrompt;
+    PermissionPrompt *m_askPrompt;
+    PermissionPrompt *m_offPrompt;
     QWidget *m_content;
     QuickAddField *m_add;
-    TodayKit::TextLine *m_error;
+    TextLine *m_error;
     EmptyState *m_empty;
     TodayKit::RowList *m_list;
-    QList<TodayKit::TextLine *> m_stats;
+    QList<TextLine *> m_stats;
     ChipButton *m_open;
     ClockTimer *m_midnight;
 };

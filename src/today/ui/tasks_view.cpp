@@ -15,12 +15,12 @@ constexpr int kDoneShown = 6;
 } // namespace
 
 TaskRow::TaskRow(TaskStore &store, TodoItem item, QWidget *parent)
-    : RowFrame(parent)
+    : RowBackground(KitStyle::listRow(), parent)
     , m_store(store)
     , m_item(std::move(item))
     , m_check(new SymbolButton(m_item.isDone ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 18,
           m_item.isDone ? color(NotchPalette::positive) : color(NotchPalette::secondaryLabel)))
-    , m_title(new TodayKit::TextLine(
+    , m_title(new TextLine(QString(), 
           rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
@@ -35,7 +35,7 @@ TaskRow::TaskRow(TaskStore &store, TodoItem item, QWidget *parent)
     layout->addWidget(m_check);
     layout->addWidget(m_title, 1);
     layout->addWidget(m_trash);
-    connect(this, &RowFrame::hoverChanged, m_trash, &QWidget::setVisible);
+    connect(this, &RowBackground::hoverChanged, m_trash, &QWidget::setVisible);
 }
 
 TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget *parent)
@@ -45,11 +45,11 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_add(new QuickAddField(
           QStringLiteral("Add a task, press Return"), [this](const QString &text) { m_store.add(text); }))
-    , m_empty(TodayKit::emptyState(QStringLiteral("checkmark.circle"), QString(), QString()))
+    , m_empty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checkmark.circle"), QString(), std::nullopt))
     , m_openList(new RowList)
-    , m_openCount(new TodayKit::TextLine(themeFont(30, QFont::Bold), color(NotchPalette::label)))
+    , m_openCount(new TextLine(QString(), themeFont(30, QFont::Bold), color(NotchPalette::label)))
     , m_bar(new ThinBar(0, color(NotchPalette::positive), 6))
-    , m_doneLine(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_doneLine(new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel)))
     , m_doneHeader(new QWidget)
     , m_clear(new ChipButton(ButtonLabel {QStringLiteral("Clear"), QString()}, false, [this] { m_store.clearDone(); }))
     , m_doneList(new RowList)
@@ -64,7 +64,7 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
 
     auto *countRow = new QHBoxLayout;
     countRow->setSpacing(6);
-    auto *openWord = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
+    auto *openWord = new TextLine(QString(), body(), color(NotchPalette::secondaryLabel));
     openWord->setText(QStringLiteral("open"));
     countRow->addWidget(m_openCount, 0, Qt::AlignBaseline);
     countRow->addWidget(openWord, 0, Qt::AlignBottom);

@@ -13,7 +13,7 @@ class ClockTimer;
 class ThinBar;
 
 // One task in either list: check button, title, and a trash button under the pointer.
-class TaskRow final : public TodayKit::RowFrame
+class TaskRow final : public RowBackground
 {
     Q_OBJECT
 public:
@@ -21,13 +21,13 @@ public:
     [[nodiscard]] const TodoItem &item() const { return m_item; }
     [[nodiscard]] TodayKit::SymbolButton *checkButton() const { return m_check; }
     [[nodiscard]] TodayKit::SymbolButton *trashButton() const { return m_trash; }
-    [[nodiscard]] TodayKit::TextLine *titleLine() const { return m_title; }
+    [[nodiscard]] TextLine *titleLine() const { return m_title; }
 
 private:
     TaskStore &m_store;
     TodoItem m_item;
     TodayKit::SymbolButton *m_check;
-    TodayKit::TextLine *m_title;
+    TextLine *m_title;
     TodayKit::SymbolButton *m_trash;
 };
 
@@ -66,10 +66,10 @@ private:
     QuickAddField *m_add;
     EmptyState *m_empty;
     TodayKit::RowList *m_openList;
-    TodayKit::TextLine *m_openCount;
+    TextLine *m_openCount;
     ThinBar *m_bar;
     double m_progress = 0;
-    TodayKit::TextLine *m_doneLine;
+    TextLine *m_doneLine;
     QWidget *m_doneHeader;
     ChipButton *m_clear;
     TodayKit::RowList *m_doneList;

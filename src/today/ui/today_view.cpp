@@ -82,11 +82,11 @@ JoinActions JoinActions::system()
 // --- EventRow --------------------------------------------------------------------------------
 
 EventRow::EventRow(const CalendarEvent &event, QWidget *parent)
-    : RowFrame(parent)
+    : RowBackground(KitStyle::listRow(), parent)
     , m_event(event)
     , m_link(MeetingLink::url(event))
-    , m_title(new TodayKit::TextLine(rowTitle(), color(NotchPalette::label)))
-    , m_time(new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel)))
+    , m_title(new TextLine(QString(), rowTitle(), color(NotchPalette::label)))
+    , m_time(new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel)))
     , m_nowTag(new StatusTag(QStringLiteral("Now"), color(NotchPalette::gold), false))
     , m_join(new JoinButton(m_link ? MeetingLink::serviceName(*m_link) : QString()))
 {
@@ -156,18 +156,19 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
     , m_actions(std::move(actions))
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(new TodayKit::PermissionPrompt(QStringLiteral("calendar"),
+    , m_askPrompt(new PermissionPrompt(QStringLiteral("calendar"),
           QStringLiteral("See today's events without leaving what you're doing."),
           QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
-    , m_offPrompt(new TodayKit::PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
+    , m_offPrompt(new PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
           QStringLiteral("Calendar access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
           [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
     , m_content(new QWidget)
     , m_list(new RowList)
-    , m_listEmpty(TodayKit::emptyState(
-          QStringLiteral("sun.max"), QStringLiteral("Nothing else today"), QStringLiteral("Enjoy the quiet.")))
+    , m_listEmpty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("sun.max"),
+          QStringLiteral("Nothing else today"), QStringLiteral("Enjoy the quiet.")))
     , m_detailBox(new QWidget)
-    , m_detailEmpty(TodayKit::emptyState(QStringLiteral("calendar"), QStringLiteral("No event selected"), QString()))
+    , m_detailEmpty(new EmptyState(
+          KitStyle::compactEmptyState(), QStringLiteral("calendar"), QStringLiteral("No event selected"), std::nullopt))
     , m_ticker(clock.createTimer(this))
 {
     auto *listColumn = new QVBoxLayout;
@@ -264,10 +265,10 @@ QString TodayView::subtitle(const QList<CalendarEvent> &events, const QDateTime 
     return date + kDot + QStringLiteral("%1 event%2 left").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
 }
 
-TodayKit::PermissionPrompt *TodayView::prompt() const
+PermissionPrompt *TodayView::prompt() const
 {
     QWidget *current = m_stack->currentWidget();
-    return current == m_content ? nullptr : static_cast<TodayKit::PermissionPrompt *>(current);
+    return current == m_content ? nullptr : static_cast<PermissionPrompt *>(current);
 }
 
 QList<EventRow *> TodayView::rows() const
@@ -299,7 +300,7 @@ QStringList TodayView::detailTexts() const
     for (QWidget *w : m_detail->findChildren<QWidget *>()) {
         if (w->isHidden())
             continue;
-        if (auto *line = dynamic_cast<TodayKit::TextLine *>(w))
+        if (auto *line = dynamic_cast<TextLine *>(w))
             out << line->text();
         else if (auto *tag = qobject_cast<StatusTag *>(w))
             out << tag->shownText();
@@ -336,7 +337,7 @@ void TodayView::rebuild()
     for (const CalendarEvent &event : m_calendar.events()) {
         auto *row = new EventRow(event);
         const Occurrence occurrence {event.identifier, event.start};
-        connect(row, &RowFrame::clicked, this, [this, occurrence] {
+        connect(row, &RowBackground::clicked, this, [this, occurrence] {
             m_tapped = occurrence;
             refresh();
         });
@@ -385,11 +386,11 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(10);
 
-    auto *title = new TodayKit::TextLine(themeFont(17, QFont::Bold), color(NotchPalette::label));
+    auto *title = new TextLine(QString(), themeFont(17, QFont::Bold), color(NotchPalette::label));
     title->setMaxLines(2);
     title->setText(titleOf(*event));
     layout->addWidget(title);
-    auto *when = new TodayKit::TextLine(body(), color(NotchPalette::secondaryLabel));
+    auto *when = new TextLine(QString(), body(), color(NotchPalette::secondaryLabel));
     when->setText(whenText(*event));
     layout->addWidget(when);
     if (const auto text = countdown(*event, now)) {
@@ -402,7 +403,7 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         line->addWidget(new Swatch(calendarColor(*event), QSize(7, 7), 3.5));
-        auto *name = new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel));
+        auto *name = new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel));
         name->setText(event->calendarTitle);
         line->addWidget(name, 1);
         layout->addLayout(line);
@@ -412,14 +413,14 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
         line->setSpacing(6);
         line->addWidget(new SymbolView(QStringLiteral("mappin.and.ellipse"), 12, color(NotchPalette::secondaryLabel)),
             0, Qt::AlignTop);
-        auto *place = new TodayKit::TextLine(caption(), color(NotchPalette::secondaryLabel));
+        auto *place = new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel));
         place->setMaxLines(2);
         place->setText(*event->location);
         line->addWidget(place, 1);
         layout->addLayout(line);
     }
     if (event->notes && !event->notes->trimmed().isEmpty()) {
-        auto *notes = new TodayKit::TextLine(caption(), color(NotchPalette::tertiaryLabel));
+        auto *notes = new TextLine(QString(), caption(), color(NotchPalette::tertiaryLabel));
         notes->setMaxLines(3);
         notes->setText(event->notes->trimmed());
         layout->addWidget(notes);

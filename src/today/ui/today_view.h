@@ -27,7 +27,7 @@ struct JoinActions
 };
 
 // One event of today's list: calendar colour, title and times, and a "Now" tag or a join button.
-class EventRow final : public TodayKit::RowFrame
+class EventRow final : public RowBackground
 {
     Q_OBJECT
 public:
@@ -47,8 +47,8 @@ signals:
 private:
     CalendarEvent m_event;
     std::optional<QUrl> m_link;
-    TodayKit::TextLine *m_title;
-    TodayKit::TextLine *m_time;
+    TextLine *m_title;
+    TextLine *m_time;
     QWidget *m_nowTag;
     TodayKit::JoinButton *m_join;
 };
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] static QString subtitle(const QList<CalendarEvent> &events, const QDateTime &now);
 
     // What the page shows, for tests.
-    [[nodiscard]] TodayKit::PermissionPrompt *prompt() const;
+    [[nodiscard]] PermissionPrompt *prompt() const;
     [[nodiscard]] QList<EventRow *> rows() const;
     [[nodiscard]] std::optional<CalendarEvent> selectedEvent() const;
     [[nodiscard]] EmptyState *listEmptyState() const { return m_listEmpty; }
@@ -101,8 +101,8 @@ private:
     JoinActions m_actions;
     PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;
-    TodayKit::PermissionPrompt *m_askPrompt;
-    TodayKit::PermissionPrompt *m_offPrompt;
+    PermissionPrompt *m_askPrompt;
+    PermissionPrompt *m_offPrompt;
     QWidget *m_content;
     TodayKit::RowList *m_list;
     EmptyState *m_listEmpty;
