@@ -1,0 +1,464 @@
+#include "shelf/downloads_watcher.h"
+
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/live_activity.h"
+#include "platform/clock/clock.h"
+#include "platform/files/folder_watch.h"
+#include "platform/paths/app_paths.h"
+#include "platform/worker/area_worker.h"
+#include "shelf/shelf_store.h"
+#include "shelf/shelf_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int kHandledCap = 200;
+constexpr int kRecentCap = 10;
+constexpr double kFinishedFlashSeconds = 4.0;
+
+// Tested in this order against the lower-cased name; the first that ends it wins.
+constexpr std::array<const char *, 5> kMarkerSuffixes {".download", ".crdownload", ".part", ".partial", ".tmp"};
+
+using Plist = QHash<QString, QVariant>;
+
+// The top-level dictionary of an XML property list: strings, integers and reals only.
+std::optional<Plist> readPlist(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QXmlStreamReader xml(&file);
+    Plist dict;
+    int depth = 0;
+    QString key;
+    bool inTopDict = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto name = xml.name();
+            if (name == QLatin1String("dict") && !inTopDict && depth == 2) {
+                inTopDict = true;
+            } else if (inTopDict && depth == 3) {
+                if (name == QLatin1String("key")) {
+                    key = xml.readElementText();
+                    --depth;
+                } else if (name == QLatin1String("string")) {
+                    dict.insert(key, xml.readElementText());
+                    --depth;
+                } else if (name == QLatin1String("integer")) {
+                    bool ok = false;
+                    const qint64 v = xml.readElementText().trimmed().toLongLong(&ok);
+                    if (ok)
+                        dict.insert(key, v);
+                    --depth;
+                } else if (name == QLatin1String("real")) {
+                    bool ok = false;
+                    const double v = xml.readElementText().trimmed().toDouble(&ok);
+                    if (ok)
+                        dict.insert(key, v);
+                    --depth;
+                }
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (xml.hasError() || !inTopDict)
+        return std::nullopt;
+    return dict;
+}
+
+std::optional<qint64> numberOf(const Plist &plist, const QString &key)
+{
+    const QVariant v = plist.value(key);
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::Double)
+        return static_cast<qint64>(v.toDouble());
+    return std::nullopt;
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+// ---- engine ----
+
+DownloadsScanEngine::DownloadsScanEngine(QString directory, Clock &clock, Timing timing, WatchFactory makeWatch,
+                                         QObject *parent)
+    : QObject(parent)
+    , m_directory(std::move(directory))
+    , m_clock(clock)
+    , m_timing(timing)
+    , m_makeWatch(std::move(makeWatch))
+    , m_debounce(new QTimer(this))
+    , m_followUp(new QTimer(this))
+    , m_poll(new QTimer(this))
+{
+    lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
+    if (!m_makeWatch)
+        m_makeWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
+    m_debounce->setSingleShot(true);
+    m_followUp->setSingleShot(true);
+    connect(m_debounce, &QTimer::timeout, this, &DownloadsScanEngine::scan);
+    connect(m_followUp, &QTimer::timeout, this, &DownloadsScanEngine::scan);
+    connect(m_poll, &QTimer::timeout, this, &DownloadsScanEngine::scan);
+}
+
+DownloadsScanEngine::~DownloadsScanEngine() = default;
+
+bool DownloadsScanEngine::isPolling() const
+{
+    return m_poll->isActive();
+}
+
+void DownloadsScanEngine::start()
+{
+    takeBaseline();
+    m_watch = m_makeWatch(this);
+    connect(m_watch, &FolderWatch::changed, this, &DownloadsScanEngine::scheduleScan);
+    connect(m_watch, &FolderWatch::overflowed, this, &DownloadsScanEngine::scheduleScan);
+    connect(m_watch, &FolderWatch::folderGone, this, &DownloadsScanEngine::folderGone);
+    connect(m_watch, &FolderWatch::folderBack, this, [this] {
+        // A folder at the path again: everything in it now is where we start from.
+        m_baselineTaken = false;
+        takeBaseline();
+    });
+    if (!m_watch->start(m_directory))
+        DebugLog::write(QStringLiteral("downloads: cannot open folder for events"));
+}
+
+bool DownloadsScanEngine::takeBaseline()
+{
+    QString error;
+    const auto items = lister(m_directory, &error);
+    if (!items) {
+        if (!m_listingFailing)
+            DebugLog::write([&] {
+                return QStringLiteral("downloads: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
+            });
+        m_listingFailing = true;
+        return false;
+    }
+    m_listingFailing = false;
+    m_known.clear();
+    for (const FolderEntry &e : *items)
+        m_known.insert(e.path);
+    m_baselineTaken = true;
+    DebugLog::write([&] {
+        return QStringLiteral("downloads: watching %1, %2 existing items ignored")
+            .arg(ShelfText::escaped(m_directory))
+            .arg(m_known.size());
+    });
+    return true;
+}
+
+void DownloadsScanEngine::folderGone()
+{
+    // Nothing can run or settle in a folder that is not there; what was known and handled stays.
+    m_debounce->stop();
+    m_followUp->stop();
+    m_markers.clear();
+    m_settling.clear();
+    updatePolling();
+    if (onUpdate)
+        onUpdate({}, {});
+}
+
+void DownloadsScanEngine::scheduleScan()
+{
+    m_debounce->start(m_timing.debounceMs);
+}
+
+void DownloadsScanEngine::scheduleFollowUp()
+{
+    // One follow-up at a time: a long copy never multiplies scans.
+    if (!m_followUp->isActive())
+        m_followUp->start(m_timing.followUpMs);
+}
+
+std::optional<QString> DownloadsScanEngine::markerSuffix(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const char *suffix : kMarkerSuffixes)
+        if (lower.endsWith(QLatin1String(suffix)))
+            return QString::fromLatin1(suffix);
+    return std::nullopt;
+}
+
+QString DownloadsScanEngine::displayName(const QString &markerPath, const QString &suffix)
+{
+    const QString fileName = fileNameOf(markerPath);
+    QString name = fileName;
+    if (name.toLower().endsWith(suffix))
+        name.chop(suffix.size());
+    if (suffix == QLatin1String(".download")) {
+        if (const auto plist = readPlist(markerPath + QStringLiteral("/Info.plist"))) {
+            const QString target = plist->value(QStringLiteral("DownloadEntryPath")).toString();
+            if (!target.isEmpty())
+                return fileNameOf(target);
+        }
+    }
+    return name.isEmpty() ? fileName : name;
+}
+
+DownloadsScanEngine::ProgressInfo DownloadsScanEngine::progressInfo(const FolderEntry &marker, const QString &suffix)
+{
+    ProgressInfo info;
+    if (suffix != QLatin1String(".download")) {
+        info.bytes = marker.statted ? marker.size : 0;
+        return info;
+    }
+    if (const auto plist = readPlist(marker.path + QStringLiteral("/Info.plist"))) {
+        info.bytes = numberOf(*plist, QStringLiteral("DownloadEntryProgressBytesSoFar")).value_or(0);
+        const std::optional<qint64> total = numberOf(*plist, QStringLiteral("DownloadEntryProgressTotalToLoad"));
+        if (total && *total > 0)
+            info.total = total;
+        return info;
+    }
+    if (const auto inside = listFolder(marker.path)) {
+        for (const FolderEntry &e : *inside)
+            if (e.statted)
+                info.bytes = std::max(info.bytes, e.size);
+    }
+    return info;
+}
+
+void DownloadsScanEngine::scan()
+{
+    ++m_scans;
+    QString error;
+    const auto listed = lister(m_directory, &error);
+    if (!listed) {
+        // A listing error is not an empty folder: keep everything and try again later.
+        if (!m_listingFailing)
+            DebugLog::write([&] {
+                return QStringLiteral("downloads: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
+            });
+        m_listingFailing = true;
+        return;
+    }
+    if (!m_baselineTaken) {
+        // The baseline failed earlier: take it now and report nothing from this listing.
+        takeBaseline();
+        return;
+    }
+    m_listingFailing = false;
+    const QList<FolderEntry> &items = *listed;
+
+    QSet<QString> current;
+    current.reserve(items.size());
+    QHash<QString, qint64> sizes;
+    for (const FolderEntry &e : items) {
+        current.insert(e.path);
+        sizes.insert(e.path, e.statted ? e.size : 0);
+    }
+
+    // Markers.
+    QSet<QString> seen;
+    QSet<QString> runningNames;
+    for (const FolderEntry &e : items) {
+        const std::optional<QString> suffix = markerSuffix(e.name);
+        if (!suffix)
+            continue;
+        seen.insert(e.path);
+        const QString name = displayName(e.path, *suffix);
+        const ProgressInfo p = progressInfo(e, *suffix);
+        std::optional<double> progress;
+        if (p.total && *p.total > 0)
+            progress = std::min(static_cast<double>(p.bytes) / static_cast<double>(*p.total), 1.0);
+        runningNames.insert(name);
+        auto it = m_markers.find(e.path);
+        if (it != m_markers.end()) {
+            it->bytes = p.bytes;
+            it->progress = progress;
+            it->name = name;
+        } else {
+            m_markers.insert(e.path, InProgressDownload {e.path, name, progress, p.bytes, m_clock.now()});
+            m_known.insert(e.path);
+            DebugLog::write([&] { return QStringLiteral("downloads: started %1").arg(ShelfText::escaped(name)); });
+        }
+    }
+
+    // Vanished markers.
+    QSet<QString> gone;
+    const QStringList tracked = m_markers.keys();
+    for (const QString &path : tracked) {
+        if (seen.contains(path))
+            continue;
+        const InProgressDownload removed = m_markers.take(path);
+        gone.insert(removed.name);
+        DebugLog::write([&] { return QStringLiteral("downloads: marker gone for %1").arg(ShelfText::escaped(removed.name)); });
+    }
+
+    // New candidates. A file named like a running download is its browser's placeholder.
+    for (const FolderEntry &e : items) {
+        if (markerSuffix(e.name))
+            continue;
+        if (m_known.contains(e.path) && !gone.contains(e.name))
+            continue;
+        if (m_handledSet.contains(e.path) || m_settling.contains(e.path))
+            continue;
+        m_known.insert(e.path);
+        if (runningNames.contains(e.name))
+            continue;
+        if (e.statted && e.isFile)
+            m_settling.insert(e.path, Settle {e.size, 0});
+    }
+
+    // Settling.
+    QStringList finished;
+    const QStringList settlingPaths = m_settling.keys();
+    for (const QString &path : settlingPaths) {
+        if (!current.contains(path) || runningNames.contains(fileNameOf(path))) {
+            m_settling.remove(path);
+            continue;
+        }
+        Settle &s = m_settling[path];
+        const qint64 size = sizes.value(path, 0);
+        if (size != s.size) {
+            s = Settle {size, 0};
+            continue;
+        }
+        if (++s.stable >= 2) {
+            m_settling.remove(path);
+            finished.append(path);
+        }
+    }
+
+    if (!m_settling.isEmpty())
+        scheduleFollowUp();
+
+    // Prune known to what is still there (running markers stay).
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (!current.contains(*it) && !m_markers.contains(*it))
+            it = m_known.erase(it);
+        else
+            ++it;
+    }
+
+    for (const QString &path : std::as_const(finished)) {
+        if (m_handledSet.contains(path))
+            continue;
+        m_handled.append(path);
+        m_handledSet.insert(path);
+        while (m_handled.size() > kHandledCap)
+            m_handledSet.remove(m_handled.takeFirst());
+    }
+
+    updatePolling();
+
+    QList<InProgressDownload> active = m_markers.values();
+    std::stable_sort(active.begin(), active.end(), [](const InProgressDownload &a, const InProgressDownload &b) {
+        if (a.startedAt != b.startedAt)
+            return a.startedAt < b.startedAt;
+        return a.id < b.id;
+    });
+    if (onUpdate)
+        onUpdate(active, finished);
+}
+
+void DownloadsScanEngine::updatePolling()
+{
+    if (m_markers.isEmpty() && m_settling.isEmpty()) {
+        m_poll->stop();
+        m_followUp->stop();
+        return;
+    }
+    if (!m_poll->isActive())
+        m_poll->start(m_timing.pollMs);
+}
+
+// ---- watcher ----
+
+DownloadsWatcher::DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center,
+                                   ShelfStore &shelf, Clock &clock, DownloadsScanEngine::Timing timing,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_directory(std::move(directory))
+    , m_settings(settings)
+    , m_center(center)
+    , m_shelf(shelf)
+    , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.downloads")))
+    , m_engine(new DownloadsScanEngine(m_directory, clock, timing))
+{
+    m_engine->moveToThread(m_worker->thread());
+}
+
+DownloadsWatcher::~DownloadsWatcher()
+{
+    DownloadsScanEngine *engine = m_engine;
+    m_worker->post([engine] { delete engine; });
+    m_worker->drain();
+}
+
+DownloadsWatcher &DownloadsWatcher::shared()
+{
+    static auto *watcher = new DownloadsWatcher(AppPaths::downloadsDir(), AppSettings::shared(),
+                                                LiveActivityCenter::shared(), ShelfStore::shared(), Clock::system());
+    return *watcher;
+}
+
+void DownloadsWatcher::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<DownloadsWatcher> self(this);
+    m_engine->onUpdate = [self](const QList<InProgressDownload> &active, const QStringList &finished) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, active, finished] {
+                if (self)
+                    self->publish(active, finished);
+            },
+            Qt::QueuedConnection);
+    };
+    DownloadsScanEngine *engine = m_engine;
+    m_worker->post([engine] { engine->start(); });
+}
+
+void DownloadsWatcher::drain()
+{
+    m_worker->drain();
+}
+
+void DownloadsWatcher::publish(const QList<InProgressDownload> &active, const QStringList &finished)
+{
+    if (active != m_active) {
+        m_active = active;
+        emit activeChanged();
+    }
+    if (m_active.isEmpty())
+        m_center.setEntry(LiveActivityCenter::Source::downloads, std::nullopt);
+    else
+        m_center.setEntry(LiveActivityCenter::Source::downloads,
+                          Activity::Download {m_active.first().name, m_active.first().progress});
+    m_center.recompute();
+    for (const QString &path : finished) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        m_recentlyFinished.prepend(url);
+        while (m_recentlyFinished.size() > kRecentCap)
+            m_recentlyFinished.removeLast();
+        if (m_settings.addDownloadsToShelf())
+            m_shelf.add({url});
+        const QString name = fileNameOf(path);
+        m_center.flash(Activity::Download {name, 1.0}, kFinishedFlashSeconds);
+        DebugLog::write([&] { return QStringLiteral("downloads: finished %1").arg(ShelfText::escaped(name)); });
+        emit this->finished(url);
+    }
+    emit published();
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/files/folder_listing.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AreaWorker;
+class Clock;
+class FolderWatch;
+class LiveActivityCenter;
+class QTimer;
+class ShelfStore;
+
+// One download in progress, found by its partial-download marker.
+struct InProgressDownload
+{
+    QString id; // the marker's full path
+    QString name;
+    std::optional<double> progress;
+    qint64 bytes = 0;
+    QDateTime startedAt;
+    friend bool operator==(const InProgressDownload &, const InProgressDownload &) = default;
+};
+
+// How long the downloads watcher waits: after the last folder event, between checks of a
+// settling file, and between polls while a download runs.
+struct DownloadsTiming
+{
+    int debounceMs = 300;
+    int followUpMs = 500;
+    int pollMs = 1000;
+};
+
+// Does the folder work of the downloads watcher on the thread it lives on: the folder watch,
+// the debounce, the scans, the settle bookkeeping and the poll timer. Nothing polls unless a
+// download runs or a new file settles.
+class DownloadsScanEngine final : public QObject
+{
+    Q_OBJECT
+public:
+    using Timing = DownloadsTiming;
+    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
+    using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
+
+    DownloadsScanEngine(QString directory, Clock &clock, Timing timing = {}, WatchFactory makeWatch = {},
+                        QObject *parent = nullptr);
+    ~DownloadsScanEngine() override;
+
+    // Called on the engine's thread after every scan that could list the folder.
+    std::function<void(const QList<InProgressDownload> &active, const QStringList &finished)> onUpdate;
+    // How the folder is listed (tests inject failures).
+    Lister lister;
+
+    // Takes the silent baseline and starts watching; call on the engine's thread.
+    void start();
+    void scan();
+
+    [[nodiscard]] static std::optional<QString> markerSuffix(const QString &name);
+    [[nodiscard]] static QString displayName(const QString &markerPath, const QString &suffix);
+    struct ProgressInfo
+    {
+        qint64 bytes = 0;
+        std::optional<qint64> total;
+    };
+    [[nodiscard]] static ProgressInfo progressInfo(const FolderEntry &marker, const QString &suffix);
+
+    [[nodiscard]] const QString &directory() const { return m_directory; }
+    [[nodiscard]] bool isPolling() const;
+    [[nodiscard]] int scanCount() const { return m_scans; }
+
+private:
+    void scheduleScan();
+    void scheduleFollowUp();
+    void updatePolling();
+    bool takeBaseline();
+    void folderGone();
+
+    QString m_directory;
+    Clock &m_clock;
+    Timing m_timing;
+    WatchFactory m_makeWatch;
+    FolderWatch *m_watch = nullptr;
+    QTimer *m_debounce = nullptr;
+    QTimer *m_followUp = nullptr;
+    QTimer *m_poll = nullptr;
+    bool m_baselineTaken = false;
+    bool m_listingFailing = false;
+    QSet<QString> m_known;
+    QStringList m_handled;
+    QSet<QString> m_handledSet;
+    QHash<QString, InProgressDownload> m_markers;
+    struct Settle
+    {
+        qint64 size = 0;
+        int stable = 0;
+    };
+    QHash<QString, Settle> m_settling;
+    int m_scans = 0;
+};
+
+// Watches the top level of the Downloads folder: running downloads become the "downloads" live
+// activity, and each finished download is flashed, remembered and, when the setting is on, put
+// on the shelf.
+class DownloadsWatcher final : public QObject
+{
+    Q_OBJECT
+public:
+    DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center, ShelfStore &shelf,
+                     Clock &clock, DownloadsScanEngine::Timing timing = {}, QObject *parent = nullptr);
+    ~DownloadsWatcher() override;
+    [[nodiscard]] static DownloadsWatcher &shared();
+
+    // Starts watching; only the first call counts.
+    void start();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+
+    [[nodiscard]] const QList<InProgressDownload> &active() const { return m_active; }
+    [[nodiscard]] const QList<QUrl> &recentlyFinished() const { return m_recentlyFinished; }
+    [[nodiscard]] const QString &directory() const { return m_directory; }
+    // Blocks until the engine is idle (tests, benchmarks).
+    void drain();
+
+signals:
+    void activeChanged();
+    void finished(const QUrl &url);
+    void published();
+
+private:
+    void publish(const QList<InProgressDownload> &active, const QStringList &finished);
+
+    QString m_directory;
+    AppSettings &m_settings;
+    LiveActivityCenter &m_center;
+    ShelfStore &m_shelf;
+    std::unique_ptr<AreaWorker> m_worker;
+    DownloadsScanEngine *m_engine; // lives on the worker's thread
+    bool m_started = false;
+    QList<InProgressDownload> m_active;
+    QList<QUrl> m_recentlyFinished;
+};

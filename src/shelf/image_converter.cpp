@@ -1,0 +1,274 @@
+#include "shelf/image_converter.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace ImageConversions {
+
+const QList<ImageConversion> &all()
+{
+    static const QList<ImageConversion> list {ImageConversion::png, ImageConversion::jpg, ImageConversion::halfSize,
+                                              ImageConversion::max1920, ImageConversion::compress};
+    return list;
+}
+
+QString rawValue(ImageConversion c)
+{
+    switch (c) {
+    case ImageConversion::png: return QStringLiteral("png");
+    case ImageConversion::jpg: return QStringLiteral("jpg");
+    case ImageConversion::halfSize: return QStringLiteral("halfSize");
+    case ImageConversion::max1920: return QStringLiteral("max1920");
+    case ImageConversion::compress: return QStringLiteral("compress");
+    }
+    return {};
+}
+
+std::optional<ImageConversion> fromRawValue(const QString &raw)
+{
+    for (ImageConversion c : all())
+        if (rawValue(c) == raw)
+            return c;
+    return std::nullopt;
+}
+
+QString chipLabel(ImageConversion c)
+{
+    switch (c) {
+    case ImageConversion::png: return QStringLiteral("PNG");
+    case ImageConversion::jpg: return QStringLiteral("JPG");
+    case ImageConversion::halfSize: return QStringLiteral("Half size");
+    case ImageConversion::max1920: return QStringLiteral("1920 px");
+    case ImageConversion::compress: return QStringLiteral("Compress");
+    }
+    return {};
+}
+
+QString description(ImageConversion c)
+{
+    switch (c) {
+    case ImageConversion::png: return QStringLiteral("Convert to PNG");
+    case ImageConversion::jpg: return QStringLiteral("Convert to JPG");
+    case ImageConversion::halfSize: return QStringLiteral("Resize to half its width and height");
+    case ImageConversion::max1920: return QStringLiteral("Resize so the longest side is at most 1920 pixels");
+    case ImageConversion::compress: return QStringLiteral("Save a smaller JPG, good for Slack and email");
+    }
+    return {};
+}
+
+} // namespace ImageConversions
+
+namespace ImageConverter {
+namespace {
+
+// Large photos decode whole for the unchanged-size conversions: allow up to 1 GiB of pixels
+// (about 268 megapixels at 4 bytes each) rather than Qt's smaller default.
+constexpr int kAllocationLimitMb = 1024;
+
+// The type the name's extension gives, lower-cased; the content plays no part.
+QMimeType extensionType(const QString &path)
+{
+    static const QMimeDatabase db;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        return {};
+    const QList<QMimeType> types = db.mimeTypesForFileName(QStringLiteral("x.") + suffix);
+    return types.isEmpty() ? QMimeType() : types.first();
+}
+
+bool isType(const QMimeType &type, const char *name)
+{
+    return type.isValid() && type.inherits(QString::fromLatin1(name));
+}
+
+struct Output
+{
+    QByteArray format; // "png" or "jpeg"
+    QString extension;
+    QString suffix;
+    int quality = -1;
+};
+
+Output outputFor(ImageConversion c, bool sourceIsPng)
+{
+    switch (c) {
+    case ImageConversion::png: return {"png", QStringLiteral("png"), QString(), -1};
+    case ImageConversion::jpg: return {"jpeg", QStringLiteral("jpg"), QString(), 90};
+    case ImageConversion::halfSize:
+        return sourceIsPng ? Output {"png", QStringLiteral("png"), QStringLiteral(" (half size)"), -1}
+                           : Output {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (half size)"), 88};
+    case ImageConversion::max1920:
+        return sourceIsPng ? Output {"png", QStringLiteral("png"), QStringLiteral(" (1920px)"), -1}
+                           : Output {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (1920px)"), 88};
+    case ImageConversion::compress: return {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (compressed)"), 60};
+    }
+    return {};
+}
+
+QImage flattened(const QImage &image)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    out.setColorSpace(image.colorSpace());
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    p.end();
+    return out;
+}
+
+enum class WriteOutcome { written, exists, failed };
+
+WriteOutcome writeExclusively(const QString &path, const QImage &image, const Output &output)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? WriteOutcome::exists : WriteOutcome::failed;
+    QImageWriter writer(&file, output.format);
+    if (output.quality >= 0)
+        writer.setQuality(output.quality);
+    const bool ok = writer.write(image) && file.flush();
+    file.close();
+    if (!ok || file.error() != QFileDevice::NoError) {
+        // Only the file this call created is removed.
+        QFile::remove(path);
+        return WriteOutcome::failed;
+    }
+    return WriteOutcome::written;
+}
+
+} // namespace
+
+QString failureText(Failure f)
+{
+    return f == Failure::unreadable ? QStringLiteral("That file couldn't be read as an image.")
+                                    : QStringLiteral("The converted image couldn't be saved.");
+}
+
+QString failureCaseName(Failure f)
+{
+    return f == Failure::unreadable ? QStringLiteral("unreadable") : QStringLiteral("unwritable");
+}
+
+bool isImage(const QString &path)
+{
+    const QMimeType type = extensionType(path);
+    return type.isValid() && type.name().startsWith(QLatin1String("image/")) && !isType(type, "image/svg+xml")
+           && !isType(type, "application/pdf");
+}
+
+std::optional<QSize> pixelSize(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+QList<ImageConversion> options(const QString &path)
+{
+    const QMimeType type = extensionType(path);
+    const std::optional<QSize> size = pixelSize(path);
+    const qint64 longest = size ? std::max(size->width(), size->height()) : std::numeric_limits<qint64>::max();
+    QList<ImageConversion> list;
+    if (!isType(type, "image/png"))
+        list.append(ImageConversion::png);
+    if (!isType(type, "image/jpeg"))
+        list.append(ImageConversion::jpg);
+    if (longest > 63)
+        list.append(ImageConversion::halfSize);
+    if (longest > 1920)
+        list.append(ImageConversion::max1920);
+    list.append(ImageConversion::compress);
+    return list;
+}
+
+QSize scaledSize(const QSize &stored, int limit)
+{
+    const int longest = std::max(stored.width(), stored.height());
+    if (longest <= 0)
+        return stored;
+    const auto side = [&](int s) {
+        if (s == longest)
+            return limit;
+        return std::max(1, static_cast<int>(std::lround(static_cast<double>(s) * limit / longest)));
+    };
+    return {side(stored.width()), side(stored.height())};
+}
+
+QStringList destinations(const QString &source, const QString &downloads, const QString &convertedDir)
+{
+    QStringList folders {QFileInfo(source).absolutePath()};
+    if (!downloads.isEmpty())
+        folders.append(downloads);
+    QDir().mkpath(convertedDir);
+    folders.append(convertedDir);
+    return folders;
+}
+
+std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion, const QStringList &folders)
+{
+    QImageReader reader(source);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return Failure::unreadable;
+    const int longest = std::max(stored.width(), stored.height());
+    int limit = longest;
+    if (conversion == ImageConversion::halfSize)
+        limit = std::max(1, longest / 2);
+    else if (conversion == ImageConversion::max1920)
+        limit = std::min(longest, 1920);
+    // Scaled in the stored orientation; the reader then turns the result upright.
+    if (limit != longest)
+        reader.setScaledSize(scaledSize(stored, limit));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return Failure::unreadable;
+
+    const bool sourceIsPng = isType(extensionType(source), "image/png");
+    const Output output = outputFor(conversion, sourceIsPng);
+    if (output.format == "jpeg" && image.hasAlphaChannel()) {
+        QImage flat = flattened(image);
+        if (!flat.isNull())
+            image = std::move(flat);
+    }
+    // Only the pixels and their colour space travel; no text chunks or other metadata.
+    for (const QString &key : image.textKeys())
+        image.setText(key, QString());
+
+    const QString fileName = QFileInfo(source).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = (dot > 0 ? fileName.left(dot) : fileName) + output.suffix;
+    const QString sourcePath = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+    for (const QString &folder : folders) {
+        for (int n = 1;; ++n) {
+            const QString name = n == 1 ? base + QLatin1Char('.') + output.extension
+                                        : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(output.extension);
+            const QString candidate = QDir::cleanPath(folder + QLatin1Char('/') + name);
+            if (candidate == sourcePath)
+                continue;
+            const WriteOutcome outcome = writeExclusively(candidate, image, output);
+            if (outcome == WriteOutcome::written)
+                return candidate;
+            if (outcome == WriteOutcome::failed)
+                break;
+        }
+    }
+    return Failure::unwritable;
+}
+
+} // namespace ImageConverter

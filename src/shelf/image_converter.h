@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+// The five ways an image on the shelf becomes a new file, in offer order.
+enum class ImageConversion { png, jpg, halfSize, max1920, compress };
+
+namespace ImageConversions {
+[[nodiscard]] const QList<ImageConversion> &all();
+[[nodiscard]] QString rawValue(ImageConversion c);
+[[nodiscard]] std::optional<ImageConversion> fromRawValue(const QString &raw);
+[[nodiscard]] QString chipLabel(ImageConversion c);   // "Half size"
+[[nodiscard]] QString description(ImageConversion c); // "Resize to half its width and height"
+} // namespace ImageConversions
+
+// Reads images and writes converted copies; never changes the source. Stateless: every call
+// opens the file anew. convert() blocks and belongs off the GUI thread.
+namespace ImageConverter {
+
+enum class Failure { unreadable, unwritable };
+[[nodiscard]] QString failureText(Failure f);     // shown to the user
+[[nodiscard]] QString failureCaseName(Failure f); // "unreadable", for the log
+
+// By the name's extension alone: an image type that is neither SVG nor PDF.
+[[nodiscard]] bool isImage(const QString &path);
+// The stored pixel size from the file's header (before any orientation), when readable.
+[[nodiscard]] std::optional<QSize> pixelSize(const QString &path);
+// The conversions worth offering for the file, in order.
+[[nodiscard]] QList<ImageConversion> options(const QString &path);
+
+// The output's pixel size for a stored size: the longest side becomes exactly `limit`, the
+// other max(1, round(side × limit / longest)).
+[[nodiscard]] QSize scaledSize(const QSize &stored, int limit);
+
+// The folders a copy may go to, in order: beside the source, Downloads, then the app's
+// "Converted" folder (created here each time).
+[[nodiscard]] QStringList destinations(const QString &source, const QString &downloads, const QString &convertedDir);
+
+// Writes the converted copy into the first folder that takes it and returns its path. A name
+// that exists is never written over: each candidate is created exclusively, and a clash moves
+// on to "name 2", "name 3"…
+[[nodiscard]] std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion,
+                                                     const QStringList &folders);
+
+} // namespace ImageConverter

@@ -1,0 +1,222 @@
+#include "shelf/screenshot_watcher.h"
+
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/notification_names.h"
+#include "platform/bus/app_bus.h"
+#include "platform/paths/app_paths.h"
+#include "platform/worker/area_worker.h"
+#include "shelf/shelf_store.h"
+#include "shelf/shelf_text.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+ScreenshotScanEngine::ScreenshotScanEngine(int debounceMs, WatchFactory makeWatch, QObject *parent)
+    : QObject(parent)
+    , m_debounceMs(debounceMs)
+    , m_makeWatch(std::move(makeWatch))
+    , m_debounce(new QTimer(this))
+{
+    lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
+    if (!m_makeWatch)
+        m_makeWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
+    m_debounce->setSingleShot(true);
+    connect(m_debounce, &QTimer::timeout, this, &ScreenshotScanEngine::scan);
+}
+
+ScreenshotScanEngine::~ScreenshotScanEngine() = default;
+
+bool ScreenshotScanEngine::isCapture(const FolderEntry &entry)
+{
+    return entry.statted && entry.isFile && entry.name.startsWith(QLatin1String("Screenshot"));
+}
+
+void ScreenshotScanEngine::start(const QString &directory)
+{
+    stop();
+    m_directory = directory;
+    takeBaseline();
+    m_watch = m_makeWatch(this);
+    connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
+    connect(m_watch, &FolderWatch::overflowed, this, [this] { m_debounce->start(m_debounceMs); });
+    connect(m_watch, &FolderWatch::folderGone, this, [this] {
+        m_debounce->stop();
+        m_beingWritten.clear();
+    });
+    connect(m_watch, &FolderWatch::folderBack, this, [this] {
+        m_baselineTaken = false;
+        takeBaseline();
+    });
+    if (!m_watch->start(m_directory))
+        DebugLog::write([&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(m_directory)); });
+}
+
+void ScreenshotScanEngine::stop()
+{
+    if (m_watch) {
+        m_watch->stop();
+        delete m_watch;
+        m_watch = nullptr;
+    }
+    m_debounce->stop();
+    m_known.clear();
+    m_beingWritten.clear();
+    m_baselineTaken = false;
+    m_listingFailing = false;
+}
+
+bool ScreenshotScanEngine::takeBaseline()
+{
+    QString error;
+    const auto items = lister(m_directory, &error);
+    if (!items) {
+        if (!m_listingFailing)
+            DebugLog::write([&] {
+                return QStringLiteral("screenshots: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
+            });
+        m_listingFailing = true;
+        return false;
+    }
+    m_listingFailing = false;
+    m_known.clear();
+    for (const FolderEntry &e : *items)
+        m_known.insert(e.path);
+    m_baselineTaken = true;
+    DebugLog::write([&] {
+        return QStringLiteral("screenshots: watching %1, %2 existing items ignored")
+            .arg(ShelfText::escaped(m_directory))
+            .arg(m_known.size());
+    });
+    return true;
+}
+
+void ScreenshotScanEngine::noteEvents(const QList<FolderEvent> &events)
+{
+    for (const FolderEvent &e : events) {
+        switch (e.kind) {
+        case FolderEvent::Kind::created:
+            if (!e.isFolder)
+                m_beingWritten.insert(e.name);
+            break;
+        case FolderEvent::Kind::closedAfterWrite:
+        case FolderEvent::Kind::movedIn:
+        case FolderEvent::Kind::removed:
+        case FolderEvent::Kind::movedOut:
+            m_beingWritten.remove(e.name);
+            break;
+        }
+    }
+    m_debounce->start(m_debounceMs);
+}
+
+void ScreenshotScanEngine::scan()
+{
+    if (m_directory.isEmpty())
+        return;
+    QString error;
+    const auto items = lister(m_directory, &error);
+    if (!items) {
+        if (!m_listingFailing)
+            DebugLog::write([&] {
+                return QStringLiteral("screenshots: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
+            });
+        m_listingFailing = true;
+        return;
+    }
+    if (!m_baselineTaken) {
+        takeBaseline();
+        return;
+    }
+    m_listingFailing = false;
+    QSet<QString> current;
+    for (const FolderEntry &e : *items) {
+        current.insert(e.path);
+        if (m_known.contains(e.path) || m_beingWritten.contains(e.name))
+            continue;
+        m_known.insert(e.path);
+        if (isCapture(e) && onCapture)
+            onCapture(QUrl::fromLocalFile(e.path));
+    }
+    m_known.intersect(current);
+}
+
+// ---- watcher ----
+
+ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_shelf(shelf)
+    , m_demo(demo)
+    , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.screenshots")))
+    , m_engine(new ScreenshotScanEngine(debounceMs))
+{
+    m_engine->moveToThread(m_worker->thread());
+    QPointer<ScreenshotWatcher> self(this);
+    m_engine->onCapture = [self](const QUrl &url) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, url] {
+                if (!self || !self->m_settings.addScreenshotsToShelf())
+                    return;
+                self->m_shelf.add({url});
+                DebugLog::write([&] {
+                    return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
+                });
+                emit self->added(url);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+ScreenshotWatcher::~ScreenshotWatcher()
+{
+    ScreenshotScanEngine *engine = m_engine;
+    m_worker->post([engine] { delete engine; });
+    m_worker->drain();
+}
+
+ScreenshotWatcher &ScreenshotWatcher::shared()
+{
+    static auto *watcher = [] {
+        auto *w = new ScreenshotWatcher(AppSettings::shared(), ShelfStore::shared(), DemoMode::isOn());
+        AppBus::instance().observe(NotificationNames::screenshotWatcherApply, w, [w](const QVariant &) { w->apply(); });
+        return w;
+    }();
+    return *watcher;
+}
+
+QString ScreenshotWatcher::captureFolder()
+{
+    if (qEnvironmentVariableIsSet("PERCHKIT_SCREENSHOT_DIR"))
+        return qEnvironmentVariable("PERCHKIT_SCREENSHOT_DIR");
+    const QString screenshots = AppPaths::picturesDir() + QStringLiteral("/Screenshots");
+    if (QFileInfo(screenshots).isDir())
+        return screenshots;
+    return AppPaths::desktopDir();
+}
+
+void ScreenshotWatcher::apply()
+{
+    ScreenshotScanEngine *engine = m_engine;
+    if (m_settings.addScreenshotsToShelf() && !m_demo) {
+        if (m_started)
+            return;
+        m_started = true;
+        const QString folder = captureFolder();
+        m_worker->post([engine, folder] { engine->start(folder); });
+        return;
+    }
+    if (!m_started)
+        return;
+    m_started = false;
+    m_worker->post([engine] { engine->stop(); });
+}
+
+void ScreenshotWatcher::drain()
+{
+    m_worker->drain();
+}

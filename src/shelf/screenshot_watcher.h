@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/files/folder_listing.h"
+#include "platform/files/folder_watch.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AreaWorker;
+class QTimer;
+class ShelfStore;
+
+// Does the folder work of the screenshot watcher on the thread it lives on. A new file counts
+// as a capture when its name starts with "Screenshot"; a file still being written is judged
+// once, when it is closed after writing or moved in.
+class ScreenshotScanEngine final : public QObject
+{
+    Q_OBJECT
+public:
+    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
+    using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
+
+    explicit ScreenshotScanEngine(int debounceMs = 500, WatchFactory makeWatch = {}, QObject *parent = nullptr);
+    ~ScreenshotScanEngine() override;
+
+    // Called on the engine's thread for each new capture.
+    std::function<void(const QUrl &capture)> onCapture;
+    Lister lister;
+
+    // Both on the engine's thread; a stop then a start takes a fresh baseline.
+    void start(const QString &directory);
+    void stop();
+    void scan();
+
+    [[nodiscard]] static bool isCapture(const FolderEntry &entry);
+
+private:
+    void noteEvents(const QList<FolderEvent> &events);
+    bool takeBaseline();
+
+    int m_debounceMs;
+    WatchFactory m_makeWatch;
+    QString m_directory;
+    FolderWatch *m_watch = nullptr;
+    QTimer *m_debounce;
+    QSet<QString> m_known;
+    QSet<QString> m_beingWritten; // names created and not yet closed after writing
+    bool m_baselineTaken = false;
+    bool m_listingFailing = false;
+};
+
+// Puts every new screenshot on the shelf while the setting is on (never in demo mode).
+class ScreenshotWatcher final : public QObject
+{
+    Q_OBJECT
+public:
+    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500,
+                      QObject *parent = nullptr);
+    ~ScreenshotWatcher() override;
+    [[nodiscard]] static ScreenshotWatcher &shared();
+
+    // Follows the setting and demo mode: starts (with a fresh folder and baseline) or stops.
+    void apply();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+
+    // PERCHKIT_SCREENSHOT_DIR, else $XDG_PICTURES_DIR/Screenshots when it exists, else the Desktop.
+    [[nodiscard]] static QString captureFolder();
+    // Blocks until the engine is idle (tests).
+    void drain();
+
+signals:
+    void added(const QUrl &url);
+
+private:
+    AppSettings &m_settings;
+    ShelfStore &m_shelf;
+    bool m_demo;
+    std::unique_ptr<AreaWorker> m_worker;
+    ScreenshotScanEngine *m_engine;
+    bool m_started = false;
+};

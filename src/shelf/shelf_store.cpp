@@ -1,0 +1,349 @@
+#include "shelf/shelf_store.h"
+
+#include "core/byte_format.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/live_activity.h"
+#include "platform/clock/clock.h"
+#include "platform/files/file_bookmark.h"
+#include "platform/paths/app_paths.h"
+#include "shelf/demo_shelf.h"
+#include "shelf/shelf_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+
+namespace {
+constexpr qint64 kMessageMs = 4000;
+constexpr double kConvertFlashSeconds = 3.0;
+
+QString standardizedPath(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+} // namespace
+
+ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_clock(clock)
+    , m_center(center)
+    , m_messageWork(clock.createTimer(this))
+{
+    m_messageWork->setSingleShot(true);
+    connect(m_messageWork, &ClockTimer::timeout, this, [this] {
+        m_convertMessage.reset();
+        emit convertMessageChanged();
+    });
+    runInBackground = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    if (m_options.demo) {
+        add(m_options.demoFiles);
+        return;
+    }
+    QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
+    load();
+}
+
+ShelfStore::~ShelfStore() = default;
+
+ShelfStore &ShelfStore::shared()
+{
+    static ShelfStore *store = [] {
+        Options o;
+        o.demo = DemoMode::isOn();
+        o.filePath = o.demo ? QDir::tempPath() + QStringLiteral("/velmora-demo-shelf.json")
+                            : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+        o.downloadsDir = AppPaths::downloadsDir();
+        o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
+        if (o.demo)
+            o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
+        return new ShelfStore(std::move(o), Clock::system(), LiveActivityCenter::shared());
+    }();
+    return *store;
+}
+
+void ShelfStore::load()
+{
+    QFile file(m_options.filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Kept aside before the first save, so the unread list is never written over.
+        m_keepAsideBeforeSave = true;
+        DebugLog::write([&] {
+            return QStringLiteral("shelf: cannot read %1: %2").arg(ShelfText::escaped(m_options.filePath), file.errorString());
+        });
+        return;
+    }
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        m_keepAsideBeforeSave = true;
+        DebugLog::write([&] {
+            return QStringLiteral("shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
+                .arg(ShelfText::escaped(m_options.filePath),
+                     error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array"));
+        });
+        return;
+    }
+    const QJsonArray array = doc.array();
+    QList<ShelfItem> items;
+    for (qsizetype i = 0; i < array.size() && items.size() < kCapacity; ++i) {
+        QString why = QStringLiteral("is not an object");
+        std::optional<ShelfItem> item = array.at(i).isObject() ? ShelfItem::fromJson(array.at(i).toObject(), &why)
+                                                               : std::nullopt;
+        if (!item) {
+            m_keepAsideBeforeSave = true;
+            DebugLog::write([&] { return QStringLiteral("shelf: skipped entry %1 of shelf.json: %2").arg(i).arg(why); });
+            continue;
+        }
+        items.append(std::move(*item));
+    }
+    m_items = std::move(items);
+}
+
+void ShelfStore::save()
+{
+    if (m_options.demo || m_saveRefused)
+        return;
+    if (m_keepAsideBeforeSave && QFileInfo::exists(m_options.filePath)) {
+        const QString aside = m_options.filePath + QStringLiteral(".corrupt-")
+                              + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString target = aside;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = aside + QLatin1Char('-') + QString::number(n);
+        if (!QFile::rename(m_options.filePath, target)) {
+            m_saveRefused = true;
+            DebugLog::write([&] {
+                return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
+                    .arg(ShelfText::escaped(m_options.filePath));
+            });
+            return;
+        }
+        DebugLog::write([&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(target)); });
+    }
+    m_keepAsideBeforeSave = false;
+    QJsonArray array;
+    for (const ShelfItem &item : m_items)
+        array.append(item.toJson());
+    // Slashes inside strings are escaped, as the file has always been written.
+    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    bytes.replace("/", "\\/");
+    QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
+    QSaveFile file(m_options.filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(file.errorString()); });
+    }
+}
+
+void ShelfStore::setItems(QList<ShelfItem> items)
+{
+    m_items = std::move(items);
+    emit itemsChanged();
+}
+
+void ShelfStore::setDropTargeted(bool targeted)
+{
+    if (m_dropTargeted == targeted)
+        return;
+    m_dropTargeted = targeted;
+    emit dropTargetedChanged();
+}
+
+void ShelfStore::setConverting(const std::optional<ShelfItem> &item)
+{
+    if (m_converting == item)
+        return;
+    m_converting = item;
+    emit convertingChanged();
+}
+
+void ShelfStore::add(const QList<QUrl> &urls)
+{
+    QSet<QString> onShelf;
+    for (const ShelfItem &item : std::as_const(m_items))
+        if (const std::optional<QString> path = item.resolvedPath())
+            onShelf.insert(QDir::cleanPath(*path));
+    QSet<QString> seen;
+    QList<ShelfItem> added;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = standardizedPath(url);
+        if (path.isEmpty() || onShelf.contains(path) || seen.contains(path))
+            continue;
+        if (!QFileInfo::exists(path))
+            continue;
+        const std::optional<QByteArray> bookmark = FileBookmark::create(path);
+        if (!bookmark)
+            continue;
+        seen.insert(path);
+        added.append(ShelfItem {QUuid::createUuid(), *bookmark, QFileInfo(path).fileName(), m_clock.now()});
+    }
+    if (added.isEmpty())
+        return;
+    QList<ShelfItem> next;
+    next.reserve(added.size() + m_items.size());
+    for (auto it = added.crbegin(); it != added.crend(); ++it)
+        next.append(*it);
+    next.append(m_items);
+    if (next.size() > kCapacity)
+        next.resize(kCapacity);
+    setItems(std::move(next));
+    save();
+}
+
+void ShelfStore::remove(const ShelfItem &item)
+{
+    QList<ShelfItem> next = m_items;
+    const auto removed = next.removeIf([&](const ShelfItem &i) { return i.id == item.id; });
+    if (removed > 0)
+        setItems(std::move(next));
+    save();
+}
+
+void ShelfStore::clear()
+{
+    setItems({});
+    save();
+}
+
+bool ShelfStore::handleDrop(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    QList<QUrl> files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files.append(url);
+    // Added after the drop has been answered, as loading a drop's items would be.
+    QPointer<ShelfStore> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, files] {
+            if (self)
+                self->add(files);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void ShelfStore::reveal(const ShelfItem &item)
+{
+    const std::optional<QString> path = item.resolvedPath();
+    if (path && revealPaths)
+        revealPaths({*path});
+}
+
+void ShelfStore::open(const ShelfItem &item)
+{
+    const std::optional<QString> path = item.resolvedPath();
+    if (path && openPath)
+        openPath(*path);
+}
+
+void ShelfStore::copyToPasteboard(const QList<ShelfItem> &items)
+{
+    QList<QUrl> urls;
+    for (const ShelfItem &item : items)
+        if (const std::optional<QString> path = item.resolvedPath())
+            urls.append(QUrl::fromLocalFile(*path));
+    if (urls.isEmpty() || !writeClipboard)
+        return;
+    writeClipboard(urls);
+}
+
+void ShelfStore::showMessage(const QString &text)
+{
+    m_convertMessage = text;
+    emit convertMessageChanged();
+    m_messageWork->start(kMessageMs);
+}
+
+void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
+{
+    const std::optional<QString> source = item.resolvedPath();
+    if (!source || m_busy.contains(item.id))
+        return;
+    setConverting(std::nullopt);
+    m_busy.insert(item.id);
+    emit busyChanged();
+    const QStringList folders
+        = ImageConverter::destinations(*source, m_options.downloadsDir, m_options.convertedDir);
+    QPointer<ShelfStore> self(this);
+    const QString sourcePath = *source;
+    runInBackground([self, item, sourcePath, conversion, folders] {
+        const auto outcome = ImageConverter::convert(sourcePath, conversion, folders);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, item, sourcePath, conversion, outcome] {
+                if (self)
+                    self->finishConversion(item, sourcePath, conversion, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ShelfStore::finishConversion(const ShelfItem &item, const QString &sourcePath, ImageConversion conversion,
+                                  const std::variant<QString, ImageConverter::Failure> &outcome)
+{
+    m_busy.remove(item.id);
+    emit busyChanged();
+    const QString sourceName = QFileInfo(sourcePath).fileName();
+    if (const auto *failure = std::get_if<ImageConverter::Failure>(&outcome)) {
+        showMessage(ImageConverter::failureText(*failure));
+        DebugLog::write([&] {
+            return QStringLiteral("shelf: convert failed for %1: %2")
+                .arg(ShelfText::escaped(sourceName), ImageConverter::failureCaseName(*failure));
+        });
+        return;
+    }
+    const QString newPath = std::get<QString>(outcome);
+    const QString newName = QFileInfo(newPath).fileName();
+    add({QUrl::fromLocalFile(newPath)});
+    const QFileInfo info(newPath);
+    QString message = QStringLiteral("Saved ") + newName;
+    if (info.exists())
+        message += QStringLiteral(", ") + formatByteCount(info.size());
+    showMessage(message);
+    m_center.flash(Activity::Download {newName, 1.0}, kConvertFlashSeconds);
+    DebugLog::write([&] {
+        return QStringLiteral("shelf: converted %1 with %2 to %3")
+            .arg(ShelfText::escaped(sourceName), ImageConversions::rawValue(conversion), ShelfText::escaped(newPath));
+    });
+}
+
+void ShelfStore::convertFileForTest(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    add({url});
+    const QString wanted = standardizedPath(url);
+    for (const ShelfItem &item : std::as_const(m_items)) {
+        const std::optional<QString> resolved = item.resolvedPath();
+        if (resolved && QDir::cleanPath(*resolved) == wanted) {
+            convert(item, ImageConversion::jpg);
+            return;
+        }
+    }
+}
+
+void ShelfStore::openConversionChoicesForTest()
+{
+    for (const ShelfItem &item : std::as_const(m_items)) {
+        const std::optional<QString> resolved = item.resolvedPath();
+        if (resolved && ImageConverter::isImage(*resolved)) {
+            setConverting(item);
+            return;
+        }
+    }
+    setConverting(std::nullopt);
+}

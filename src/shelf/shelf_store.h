@@ -1,0 +1,105 @@
+#pragma once
+
+#include "shelf/image_converter.h"
+#include "shelf/shelf_item.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class ClockTimer;
+class LiveActivityCenter;
+class QMimeData;
+
+// The shelf: at most 30 files parked by the user, newest first, kept in "shelf.json". It alone
+// decides what is new and saves; it also carries the conversion state the page shows (the open
+// convert strip, the items being converted, the last result line).
+class ShelfStore final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCapacity = 30;
+
+    struct Options
+    {
+        QString filePath;      // shelf.json
+        QString downloadsDir;  // second place for converted copies
+        QString convertedDir;  // last place for converted copies
+        bool demo = false;     // reads and writes nothing
+        QList<QUrl> demoFiles; // added at start in demo mode
+    };
+    ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
+    ~ShelfStore() override;
+    // The app's shelf, created on first use.
+    [[nodiscard]] static ShelfStore &shared();
+
+    [[nodiscard]] const QList<ShelfItem> &items() const { return m_items; }
+    [[nodiscard]] bool isDropTargeted() const { return m_dropTargeted; }
+    void setDropTargeted(bool targeted);
+    [[nodiscard]] const std::optional<ShelfItem> &converting() const { return m_converting; }
+    void setConverting(const std::optional<ShelfItem> &item);
+    [[nodiscard]] const QSet<QUuid> &busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
+    [[nodiscard]] const QString &filePath() const { return m_options.filePath; }
+
+    // Adds the files among urls that exist and are not on the shelf yet, the last given first.
+    void add(const QList<QUrl> &urls);
+    void remove(const ShelfItem &item);
+    void clear();
+    // A drop: accepted when it carries any URL; only its files are added.
+    bool handleDrop(const QMimeData *data);
+    // Shows the file selected in the file manager; nothing for a file that is gone.
+    void reveal(const ShelfItem &item);
+    // Opens the file with its default application; nothing for a file that is gone.
+    void open(const ShelfItem &item);
+    // Puts the files that still exist on the clipboard; nothing when none does.
+    void copyToPasteboard(const QList<ShelfItem> &items);
+    // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
+    void convert(const ShelfItem &item, ImageConversion conversion);
+
+    // The test hooks: shelve the file and convert it to JPG; open the convert strip on the
+    // first image.
+    void convertFileForTest(const QString &path);
+    void openConversionChoicesForTest();
+
+    // Where the store hands files to the desktop; set by the app, recorded by tests.
+    std::function<void(const QStringList &paths)> revealPaths;
+    std::function<void(const QString &path)> openPath;
+    std::function<void(const QList<QUrl> &files)> writeClipboard;
+    // Runs a conversion off the GUI thread; tests may run it inline.
+    std::function<void(std::function<void()>)> runInBackground;
+
+signals:
+    void itemsChanged();
+    void dropTargetedChanged();
+    void convertingChanged();
+    void busyChanged();
+    void convertMessageChanged();
+
+private:
+    void load();
+    void save();
+    void setItems(QList<ShelfItem> items);
+    void showMessage(const QString &text);
+    void finishConversion(const ShelfItem &item, const QString &sourcePath, ImageConversion conversion,
+                          const std::variant<QString, ImageConverter::Failure> &outcome);
+
+    Options m_options;
+    Clock &m_clock;
+    LiveActivityCenter &m_center;
+    QList<ShelfItem> m_items;
+    bool m_dropTargeted = false;
+    std::optional<ShelfItem> m_converting;
+    QSet<QUuid> m_busy;
+    std::optional<QString> m_convertMessage;
+    ClockTimer *m_messageWork;
+    // The file on disk holds something the next save would lose: keep it aside first.
+    bool m_keepAsideBeforeSave = false;
+    bool m_saveRefused = false;
+};

@@ -1,0 +1,282 @@
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/folder_watch.h"
+#include "platform/autostart/login_item.h"
+#include "shelf/downloads_watcher.h"
+#include "shelf/shelf_store.h"
+#include "shelf_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using shelftest::makeFile;
+
+namespace {
+
+void append(const QString &path, int bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(QByteArray(bytes, 'd'));
+}
+
+TEST(DownloadMarkers, SuffixesMatchInOrderWhateverTheCase)
+{
+    const struct
+    {
+        const char *name;
+        const char *suffix;
+        const char *display;
+    } cases[] = {
+        {"movie.mkv.crdownload", ".crdownload", "movie.mkv"},
+        {"Setup.EXE.CRDOWNLOAD", ".crdownload", "Setup.EXE"},
+        {"data.partial", ".partial", "data"},
+        {"data.part", ".part", "data"},
+        {"song.mp3.tmp", ".tmp", "song.mp3"},
+        {"Report.download", ".download", "Report"},
+        {".crdownload", ".crdownload", ".crdownload"}, // nothing left: the name itself
+        {"Unconfirmed 12345.crdownload", ".crdownload", "Unconfirmed 12345"},
+        {"partial.zip", nullptr, nullptr},
+        {"notes.txt", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto suffix = DownloadsScanEngine::markerSuffix(QString::fromLatin1(c.name));
+        if (!c.suffix) {
+            EXPECT_FALSE(suffix) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(suffix) << c.name;
+        EXPECT_EQ(*suffix, QString::fromLatin1(c.suffix)) << c.name;
+        EXPECT_EQ(DownloadsScanEngine::displayName(QStringLiteral("/d/") + c.name, *suffix),
+                  QString::fromLatin1(c.display));
+    }
+}
+
+TEST(DownloadMarkers, ABundleReadsItsPropertyListElseItsLargestFile)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("bundles"));
+    const QString withPlist = dir + QStringLiteral("/a.download");
+    makeFile(withPlist, QStringLiteral("Info.plist"),
+             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+             "<key>DownloadEntryPath</key><string>/Users/x/Downloads/Film.mov</string>"
+             "<key>DownloadEntryProgressBytesSoFar</key><integer>250</integer>"
+             "<key>DownloadEntryProgressTotalToLoad</key><integer>1000</integer>"
+             "</dict></plist>");
+    const QString bare = dir + QStringLiteral("/b.download");
+    makeFile(bare, QStringLiteral("small"), QByteArray(10, 'x'));
+    makeFile(bare, QStringLiteral("large"), QByteArray(700, 'x'));
+    EXPECT_EQ(DownloadsScanEngine::displayName(withPlist, ".download"), QStringLiteral("Film.mov"));
+    FolderEntry e {QStringLiteral("a.download"), withPlist, false, true, true, 4096};
+    auto info = DownloadsScanEngine::progressInfo(e, ".download");
+    EXPECT_EQ(info.bytes, 250);
+    EXPECT_EQ(info.total, 1000);
+    e = {QStringLiteral("b.download"), bare, false, true, true, 4096};
+    info = DownloadsScanEngine::progressInfo(e, ".download");
+    EXPECT_EQ(info.bytes, 700);
+    EXPECT_FALSE(info.total);
+    EXPECT_EQ(DownloadsScanEngine::displayName(bare, ".download"), QStringLiteral("b"));
+}
+
+class DownloadsWatcherTest : public ::testing::Test
+{
+protected:
+    DownloadsWatcherTest()
+        : downloads(testenv::freshDir(QStringLiteral("Downloads")))
+        , settings(defaults, login)
+        , center(clock)
+    {
+        ShelfStore::Options o;
+        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
+        shelf = std::make_unique<ShelfStore>(o, clock, center);
+    }
+    void start(DownloadsScanEngine::Timing timing = {30, 60, 120})
+    {
+        watcher = std::make_unique<DownloadsWatcher>(downloads, settings, center, *shelf, clock, timing);
+        watcher->start();
+        watcher->drain();
+    }
+    // Lets the watcher run for a while and hands back what finished meanwhile.
+    QStringList finishedAfter(int ms)
+    {
+        QStringList names;
+        QSignalSpy spy(watcher.get(), &DownloadsWatcher::finished);
+        QTest::qWait(ms);
+        for (const auto &args : spy)
+            names.append(args.at(0).toUrl().fileName());
+        return names;
+    }
+    std::optional<LiveActivity> downloadsEntry() const { return center.entry(LiveActivityCenter::Source::downloads); }
+
+    QString downloads;
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings;
+    ManualClock clock;
+    LiveActivityCenter center;
+    std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<DownloadsWatcher> watcher;
+};
+
+TEST_F(DownloadsWatcherTest, AMarkerThatGrowsAndIsRenamedFinishesOnceAfterItSettles)
+{
+    makeFile(downloads, QStringLiteral("old.iso"), "present at start");
+    start();
+    const QString marker = makeFile(downloads, QStringLiteral("movie.mkv.crdownload"), QByteArray(100, 'd'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
+    EXPECT_EQ(watcher->active().first().name, QStringLiteral("movie.mkv"));
+    EXPECT_EQ(downloadsEntry(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), std::nullopt})));
+    append(marker, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->active().first().bytes == 500; }, 3000)) << "the poll follows the marker";
+
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    QFile::rename(marker, downloads + QStringLiteral("/movie.mkv"));
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("movie.mkv"));
+    EXPECT_TRUE(watcher->active().isEmpty());
+    EXPECT_FALSE(downloadsEntry());
+    EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), 1.0})));
+    ASSERT_EQ(shelf->items().size(), 1);
+    EXPECT_EQ(shelf->items().first().name, QStringLiteral("movie.mkv"));
+    EXPECT_EQ(finishedAfter(500), QStringList()) << "reported exactly once; the old file never";
+    EXPECT_EQ(watcher->recentlyFinished(), QList<QUrl> {QUrl::fromLocalFile(downloads + QStringLiteral("/movie.mkv"))});
+}
+
+TEST_F(DownloadsWatcherTest, AnEmptyPlaceholderBesideAPartIsNotADownloadUntilThePartBecomesIt)
+{
+    start();
+    const QString placeholder = makeFile(downloads, QStringLiteral("setup.zip"), QByteArray());
+    const QString part = makeFile(downloads, QStringLiteral("setup.zip.part"), QByteArray(50, 'p'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
+    append(part, 10);
+    EXPECT_EQ(finishedAfter(600), QStringList()) << "the placeholder settles at 0 bytes but is no download";
+    QFile::remove(placeholder);
+    QFile::rename(part, placeholder);
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("setup.zip"));
+    EXPECT_EQ(finishedAfter(400), QStringList());
+}
+
+TEST_F(DownloadsWatcherTest, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
+{
+    // Checks 300 ms apart: a busy machine must not stall the copy long enough to look settled.
+    start({30, 300, 600});
+    const QString path = makeFile(downloads, QStringLiteral("big.bin"), QByteArray(10, 'b'));
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    for (int i = 0; i < 12; ++i) {
+        QTest::qWait(45);
+        append(path, 1000);
+    }
+    EXPECT_EQ(finished.count(), 0) << "not finished while it grows";
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finishedAfter(400), QStringList());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_GT(QFileInfo(path).size(), 10000);
+}
+
+TEST_F(DownloadsWatcherTest, WithTheSettingOffAFinishIsFlashedAndRememberedButNotShelved)
+{
+    settings.setAddDownloadsToShelf(false);
+    start();
+    makeFile(downloads, QStringLiteral("doc.pdf"), "pdf");
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(shelf->items().isEmpty());
+    EXPECT_EQ(watcher->recentlyFinished().size(), 1);
+    EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("doc.pdf"), 1.0})));
+    clock.advance(4100);
+    EXPECT_FALSE(center.current());
+}
+
+TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivityAndANewOneStartsFromAFreshBaseline)
+{
+    start();
+    makeFile(downloads, QStringLiteral("x.part"), "partial");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
+    ASSERT_TRUE(QDir(downloads).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->active().isEmpty() && !downloadsEntry(); }, 3000));
+    // A new folder appears with a file already in it, then gets a new one.
+    shelftest::LogCapture log;
+    makeFile(downloads, QStringLiteral("moved-in-with-the-folder.txt"), "old");
+    QTest::qWait(200);
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    makeFile(downloads, QStringLiteral("fresh.txt"), "new");
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("fresh.txt"));
+    EXPECT_EQ(finishedAfter(400), QStringList());
+}
+
+// The engine alone, on the test's thread, with a watch and a listing the test controls.
+TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("eng"));
+    makeFile(dir, QStringLiteral("existing.txt"));
+    ManualClock clock;
+    auto *watch = new FakeFolderWatch;
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    });
+    bool failing = true;
+    const auto real = engine.lister;
+    engine.lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
+        if (failing) {
+            *error = QStringLiteral("Input/output error");
+            return std::nullopt;
+        }
+        return real(folder, error);
+    };
+    QList<QStringList> reports;
+    engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &finished) { reports.append(finished); };
+    shelftest::LogCapture log;
+    engine.start(); // the baseline fails
+    engine.scan();
+    engine.scan();
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(log.lines().filter("cannot list").size(), 1) << log.lines().join('\n').toStdString();
+    failing = false;
+    engine.scan(); // takes the baseline, reports nothing
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("downloads: watching %1, 1 existing items ignored").arg(dir)));
+    engine.scan();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().isEmpty()) << "what was there before never finishes";
+
+    makeFile(dir, QStringLiteral("new.txt"));
+    engine.scan();
+    failing = true;
+    engine.scan(); // keeps the settling file
+    failing = false;
+    engine.scan();
+    EXPECT_EQ(reports.last(), QStringList {dir + QStringLiteral("/new.txt")});
+    EXPECT_EQ(log.lines().filter("cannot list").size(), 2) << "one line for each run of failures";
+}
+
+TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRuns)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("eng"));
+    ManualClock clock;
+    auto *watch = new FakeFolderWatch;
+    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    });
+    engine.start();
+    const QString growing = makeFile(dir, QStringLiteral("growing"));
+    for (int i = 0; i < 5; ++i) {
+        append(growing, 10);
+        engine.scan(); // as events and polls would, while a copy runs
+    }
+    EXPECT_TRUE(engine.isPolling());
+    const int before = engine.scanCount();
+    QTest::qWait(150);
+    EXPECT_LE(engine.scanCount() - before, 2) << "follow-ups do not pile up";
+    QTest::qWait(200);
+    EXPECT_FALSE(engine.isPolling());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "shelf/image_converter.h"
+#include "shelf_fixture.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <thread>
+#include <vector>
+
+using shelftest::makeFile;
+
+namespace {
+
+QString writeImage(const QString &path, const QImage &image, QImageIOHandler::Transformations t = {})
+{
+    QImageWriter writer(path);
+    if (t)
+        writer.setTransformation(t);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return path;
+}
+
+QString solid(const QString &folder, const QString &name, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(40, 120, 200));
+    return writeImage(folder + '/' + name, img);
+}
+
+QSize sizeOf(const QString &path)
+{
+    QImageReader r(path);
+    r.setAutoTransform(true);
+    return r.read().size();
+}
+
+QString written(const std::variant<QString, ImageConverter::Failure> &outcome)
+{
+    if (const auto *path = std::get_if<QString>(&outcome))
+        return *path;
+    ADD_FAILURE() << "conversion failed: " << ImageConverter::failureCaseName(std::get<ImageConverter::Failure>(outcome)).toStdString();
+    return {};
+}
+
+class ImageConverterTest : public ::testing::Test
+{
+protected:
+    QString dir = testenv::freshDir(QStringLiteral("images"));
+};
+
+TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
+{
+    using C = ImageConversion;
+    const struct
+    {
+        QString name;
+        int w, h;
+        QList<C> offered;
+    } cases[] = {
+        {"wide.png", 3000, 2000, {C::jpg, C::halfSize, C::max1920, C::compress}},
+        {"small.jpg", 50, 50, {C::png, C::compress}},
+        {"hd.jpg", 1920, 1080, {C::png, C::halfSize, C::compress}},
+        {"edge.jpg", 1921, 10, {C::png, C::halfSize, C::max1920, C::compress}},
+        {"tiny.png", 63, 20, {C::jpg, C::compress}},
+        {"just.png", 20, 64, {C::jpg, C::halfSize, C::compress}},
+        {"photo.JPG", 100, 100, {C::png, C::halfSize, C::compress}},
+        {"scan.bmp", 100, 100, {C::png, C::jpg, C::halfSize, C::compress}},
+    };
+    for (const auto &c : cases) {
+        const QString path = solid(dir, c.name, c.w, c.h);
+        EXPECT_EQ(ImageConverter::options(path), c.offered) << c.name.toStdString();
+    }
+    // A size that cannot be read offers both resizes.
+    const QString broken = makeFile(dir, QStringLiteral("broken.png"), "not an image");
+    EXPECT_EQ(ImageConverter::options(broken), (QList<C> {C::jpg, C::halfSize, C::max1920, C::compress}));
+    EXPECT_EQ(ImageConverter::convert(broken, C::jpg, {dir}),
+              (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
+    EXPECT_EQ(ImageConverter::failureText(ImageConverter::Failure::unreadable),
+              QStringLiteral("That file couldn't be read as an image."));
+}
+
+TEST_F(ImageConverterTest, TellsImagesByTheirExtension)
+{
+    for (const char *name : {"a.png", "a.JPEG", "a.heic", "a.webp", "a.gif", "a.tiff"})
+        EXPECT_TRUE(ImageConverter::isImage(QString::fromLatin1(name))) << name;
+    for (const char *name : {"a.svg", "a.pdf", "a.txt", "a", "png"})
+        EXPECT_FALSE(ImageConverter::isImage(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(ImageConverterTest, ResizesToTheExactLimitKeepingTheAspect)
+{
+    using C = ImageConversion;
+    const struct
+    {
+        int w, h;
+        C conversion;
+        QSize expected;
+    } cases[] = {
+        {1921, 1001, C::max1920, {1920, 1000}}, // 1001 × 1920 / 1921 = 1000.48
+        {1000, 1921, C::max1920, {999, 1920}},  // 999.48
+        {1920, 1080, C::max1920, {1920, 1080}}, // not larger: unchanged
+        {63, 31, C::halfSize, {31, 15}},        // 31 × 31 / 63 = 15.25
+        {1, 1, C::halfSize, {1, 1}},
+        {4000, 3, C::halfSize, {2000, 2}},      // 1.5 rounds away from zero
+        {4000, 1, C::halfSize, {2000, 1}},      // never below one pixel
+        {300, 200, C::compress, {300, 200}},
+    };
+    for (const auto &c : cases) {
+        const QString source = solid(dir, QStringLiteral("s%1x%2.jpg").arg(c.w).arg(c.h), c.w, c.h);
+        EXPECT_EQ(sizeOf(written(ImageConverter::convert(source, c.conversion, {dir}))), c.expected)
+            << c.w << "x" << c.h << " " << ImageConversions::rawValue(c.conversion).toStdString();
+    }
+}
+
+TEST_F(ImageConverterTest, TransparencyIsFlattenedOnWhiteOnlyForJpeg)
+{
+    QImage img(80, 40, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int x = 40; x < 80; ++x)
+        for (int y = 0; y < 40; ++y)
+            img.setPixelColor(x, y, QColor(255, 0, 0));
+    const QString source = writeImage(dir + QStringLiteral("/logo.png"), img);
+
+    const QImage jpg(written(ImageConverter::convert(source, ImageConversion::jpg, {dir})));
+    EXPECT_FALSE(jpg.hasAlphaChannel());
+    const QColor left = jpg.pixelColor(10, 20);
+    EXPECT_GT(left.lightness(), 245) << "transparent parts come out white";
+    EXPECT_GT(jpg.pixelColor(70, 20).red(), 200);
+
+    const QString half = written(ImageConverter::convert(source, ImageConversion::halfSize, {dir}));
+    EXPECT_EQ(QFileInfo(half).fileName(), QStringLiteral("logo (half size).png"));
+    const QImage halfImage(half);
+    EXPECT_TRUE(halfImage.hasAlphaChannel());
+    EXPECT_EQ(halfImage.size(), QSize(40, 20));
+    EXPECT_EQ(halfImage.pixelColor(5, 10).alpha(), 0);
+}
+
+TEST_F(ImageConverterTest, AnOrientationTagComesOutUpright)
+{
+    // Stored 300 × 100 with the left third red; shown turned a quarter clockwise: 100 × 300
+    // with the red part on top.
+    QImage stored(300, 100, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 100; ++y)
+            stored.setPixelColor(x, y, Qt::red);
+    const QString source = writeImage(dir + QStringLiteral("/turned.jpg"), stored, QImageIOHandler::TransformationRotate90);
+    for (ImageConversion c : {ImageConversion::png, ImageConversion::halfSize}) {
+        const QImage out(written(ImageConverter::convert(source, c, {dir})));
+        const int scale = c == ImageConversion::halfSize ? 2 : 1;
+        EXPECT_EQ(out.size(), QSize(100 / scale, 300 / scale));
+        EXPECT_GT(out.pixelColor(50 / scale, 20 / scale).red(), 200);
+        EXPECT_GT(out.pixelColor(50 / scale, 250 / scale).blue(), 200);
+    }
+}
+
+TEST_F(ImageConverterTest, NeverWritesOverAFileAndNamesTheNextFreeNumber)
+{
+    const QString png = solid(dir, QStringLiteral("photo.png"), 20, 20);
+    makeFile(dir, QStringLiteral("photo.jpg"), "someone else's");
+    makeFile(dir, QStringLiteral("photo 2.jpg"), "another");
+    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::jpg, {dir}))).fileName(),
+              QStringLiteral("photo 3.jpg"));
+    EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/photo.jpg")), "someone else's");
+    // The source itself is never the output.
+    const QByteArray source = testenv::readFile(png);
+    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::png, {dir}))).fileName(),
+              QStringLiteral("photo 2.png"));
+    EXPECT_EQ(testenv::readFile(png), source);
+}
+
+TEST_F(ImageConverterTest, ConversionsRunningTogetherNeverShareAName)
+{
+    const QString source = solid(dir, QStringLiteral("same.png"), 400, 300);
+    constexpr int kRuns = 8;
+    std::vector<QString> outputs(kRuns);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRuns; ++i)
+        threads.emplace_back([&, i] {
+            const auto outcome = ImageConverter::convert(source, ImageConversion::jpg, {dir});
+            if (const auto *p = std::get_if<QString>(&outcome))
+                outputs[static_cast<size_t>(i)] = *p;
+        });
+    for (auto &t : threads)
+        t.join();
+    QSet<QString> distinct(outputs.begin(), outputs.end());
+    EXPECT_EQ(distinct.size(), kRuns);
+    EXPECT_FALSE(distinct.contains(QString()));
+    for (const QString &p : outputs)
+        EXPECT_EQ(QImage(p).size(), QSize(400, 300)) << p.toStdString();
+}
+
+TEST_F(ImageConverterTest, FallsBackToTheNextFolderWhenOneCannotTakeTheFile)
+{
+    const QString source = solid(dir, QStringLiteral("pic.png"), 30, 30);
+    // A plain file where a folder should be refuses every write, whoever runs the test.
+    const QString notAFolder = makeFile(dir, QStringLiteral("blocked"));
+    const QString downloads = testenv::freshDir(QStringLiteral("dl"));
+    const QString converted = testenv::freshDir(QStringLiteral("app")) + QStringLiteral("/Converted");
+    const QStringList folders = ImageConverter::destinations(notAFolder + QStringLiteral("/pic.png"), downloads, converted);
+    EXPECT_EQ(folders, (QStringList {notAFolder, downloads, converted}));
+    EXPECT_TRUE(QFileInfo(converted).isDir()) << "created each time the list is built";
+
+    EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, downloads, converted})),
+              downloads + QStringLiteral("/pic.jpg"));
+    EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, notAFolder, converted})),
+              converted + QStringLiteral("/pic.jpg"));
+    EXPECT_EQ(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder}),
+              (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unwritable)));
+}
+
+} // namespace

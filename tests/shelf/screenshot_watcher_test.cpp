@@ -1,0 +1,132 @@
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "platform/autostart/login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "shelf/screenshot_watcher.h"
+#include "shelf/shelf_store.h"
+#include "shelf_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using shelftest::makeFile;
+
+namespace {
+
+class ScreenshotWatcherTest : public ::testing::Test
+{
+protected:
+    ScreenshotWatcherTest()
+        : captures(testenv::freshDir(QStringLiteral("Screenshots")))
+        , settings(defaults, login)
+        , center(clock)
+    {
+        qputenv("PERCHKIT_SCREENSHOT_DIR", captures.toUtf8());
+        ShelfStore::Options o;
+        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
+        shelf = std::make_unique<ShelfStore>(o, clock, center);
+    }
+    ~ScreenshotWatcherTest() override { qunsetenv("PERCHKIT_SCREENSHOT_DIR"); }
+
+    std::unique_ptr<ScreenshotWatcher> makeWatcher(bool demo = false)
+    {
+        auto w = std::make_unique<ScreenshotWatcher>(settings, *shelf, demo, 40);
+        w->apply();
+        w->drain();
+        return w;
+    }
+    QStringList shelved() const
+    {
+        QStringList names;
+        for (const ShelfItem &i : shelf->items())
+            names.append(i.name);
+        return names;
+    }
+
+    QString captures;
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings;
+    ManualClock clock;
+    LiveActivityCenter center;
+    std::unique_ptr<ShelfStore> shelf;
+};
+
+TEST_F(ScreenshotWatcherTest, NewCapturesJoinOnceAndOtherFilesNever)
+{
+    makeFile(captures, QStringLiteral("Screenshot from before.png"));
+    auto watcher = makeWatcher();
+    QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
+    makeFile(captures, QStringLiteral("Screenshot from 2026-12-12 10-00-00.png"), "png");
+    makeFile(captures, QStringLiteral("holiday.jpg"), "jpg");
+    makeFile(captures, QStringLiteral("Screenshot_2026-12-12.png"), "png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() == 2; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(added.count(), 2);
+    QStringList names = shelved();
+    names.sort();
+    EXPECT_EQ(names, (QStringList {"Screenshot from 2026-12-12 10-00-00.png", "Screenshot_2026-12-12.png"}));
+}
+
+TEST_F(ScreenshotWatcherTest, AFileStillBeingWrittenIsJudgedWhenItIsClosed)
+{
+    auto watcher = makeWatcher();
+    QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
+    QFile file(captures + QStringLiteral("/Screenshot 2026-12-12 at 10.00.00.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half");
+    file.flush();
+    QTest::qWait(250);
+    EXPECT_EQ(added.count(), 0) << "not judged while open for writing";
+    file.write(" and the rest");
+    file.close();
+    ASSERT_TRUE(added.wait(3000));
+    QTest::qWait(150);
+    EXPECT_EQ(added.count(), 1);
+}
+
+TEST_F(ScreenshotWatcherTest, SwitchingOffAndOnTakesANewBaseline)
+{
+    auto watcher = makeWatcher();
+    QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
+    settings.setAddScreenshotsToShelf(false);
+    watcher->apply();
+    EXPECT_FALSE(watcher->isStarted());
+    makeFile(captures, QStringLiteral("Screenshot while off.png"));
+    QTest::qWait(150);
+    settings.setAddScreenshotsToShelf(true);
+    watcher->apply();
+    watcher->drain();
+    makeFile(captures, QStringLiteral("Screenshot after.png"));
+    ASSERT_TRUE(added.wait(3000));
+    QTest::qWait(150);
+    EXPECT_EQ(shelved(), QStringList {"Screenshot after.png"});
+}
+
+TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
+{
+    shelftest::LogCapture log;
+    const QString missing = captures + QStringLiteral("/not-there");
+    qputenv("PERCHKIT_SCREENSHOT_DIR", missing.toUtf8());
+    EXPECT_EQ(ScreenshotWatcher::captureFolder(), missing);
+    auto watcher = makeWatcher();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing)) << log.lines().join('\n').toStdString();
+    auto demo = makeWatcher(true);
+    EXPECT_FALSE(demo->isStarted());
+}
+
+TEST(ScreenshotFolder, FallsBackFromPicturesScreenshotsToTheDesktop)
+{
+    qunsetenv("PERCHKIT_SCREENSHOT_DIR");
+    const QString home = qEnvironmentVariable("HOME");
+    const QString pictures = home + QStringLiteral("/Pictures/Screenshots");
+    QDir(pictures).removeRecursively();
+    EXPECT_EQ(ScreenshotWatcher::captureFolder(), home + QStringLiteral("/Desktop"));
+    QDir().mkpath(pictures);
+    EXPECT_EQ(ScreenshotWatcher::captureFolder(), pictures);
+    QDir(pictures).removeRecursively();
+}
+
+} // namespace
