@@ -1,0 +1,160 @@
+// Measures what the shelf costs a user: one scan of a large Downloads folder (as every folder
+// event and every poll while a download runs pays it), the idle cost of watching it, and the
+// time and peak memory of converting a large photo.
+//
+//   velmora-shelf-bench scan <folder> [files]   fills the folder (default 5,000 files), times scans
+//   velmora-shelf-bench idle <folder> <seconds> watches the folder with nothing happening
+//   velmora-shelf-bench make-jpeg <path>        writes a 6000 × 4000 photo-like JPEG
+//   velmora-shelf-bench convert <raw> <path>    converts it once (png, jpg, halfSize, max1920, compress)
+
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "platform/autostart/login_item.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/folder_watch.h"
+#include "shelf/downloads_watcher.h"
+#include "shelf/image_converter.h"
+#include "shelf/shelf_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peakRssKb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int scan(const QString &folder, int files)
+{
+    QDir().mkpath(folder);
+    const int present = static_cast<int>(QDir(folder).entryList(QDir::Files).size());
+    for (int i = present; i < files; ++i) {
+        QFile f(folder + QStringLiteral("/download-%1.bin").arg(i, 5, 10, QLatin1Char('0')));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(i % 97, 'x'));
+    }
+    DownloadsScanEngine engine(folder, Clock::system(), {}, [](QObject *parent) { return new FakeFolderWatch(parent); });
+    QElapsedTimer t;
+    t.start();
+    engine.start();
+    const double baselineMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    // A download running beside the files: every poll pays one scan like these.
+    QFile marker(folder + QStringLiteral("/big.iso.crdownload"));
+    (void)marker.open(QIODevice::WriteOnly);
+    marker.write("partial");
+    marker.close();
+    std::vector<double> ms;
+    for (int i = 0; i < 40; ++i) {
+        t.restart();
+        engine.scan();
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    QFile::remove(marker.fileName());
+    std::sort(ms.begin(), ms.end());
+    std::printf("downloads scan, %d files: baseline %.2f ms; scan median %.2f ms, p90 %.2f ms, max %.2f ms\n",
+                files, baselineMs, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+    return 0;
+}
+
+int idle(const QString &folder, int seconds)
+{
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings(defaults, login);
+    LiveActivityCenter center(Clock::system());
+    QTemporaryDir data;
+    ShelfStore::Options o;
+    o.filePath = data.path() + QStringLiteral("/shelf.json");
+    ShelfStore shelf(o, Clock::system(), center);
+    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system());
+    int publishes = 0;
+    QObject::connect(&watcher, &DownloadsWatcher::published, [&] { ++publishes; });
+    watcher.start();
+    watcher.drain();
+    const double before = cpuSeconds();
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    std::printf("idle watch of %s for %d s: %d scans published, %.3f s CPU\n", qPrintable(folder), seconds, publishes,
+                cpuSeconds() - before);
+    return 0;
+}
+
+int makeJpeg(const QString &path)
+{
+    // Smooth gradients with some noise compress like a photo, not like a flat fill.
+    QImage img(6000, 4000, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 28);
+            line[x] = qRgb((x * 255 / 6000 + noise) & 255, (y * 255 / 4000 + noise) & 255, ((x + y) / 40 + noise) & 255);
+        }
+    }
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    return writer.write(img) ? 0 : 1;
+}
+
+int convert(const QString &raw, const QString &path)
+{
+    const auto conversion = ImageConversions::fromRawValue(raw);
+    if (!conversion)
+        return 2;
+    QTemporaryDir out;
+    QElapsedTimer t;
+    t.start();
+    const auto outcome = ImageConverter::convert(path, *conversion, {out.path()});
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const auto *written = std::get_if<QString>(&outcome);
+    std::printf("convert 6000x4000 JPEG with %-8s %8.0f ms, peak memory %6.1f MB, output %s\n", qPrintable(raw), ms,
+                static_cast<double>(peakRssKb()) / 1024.0,
+                written ? qPrintable(QStringLiteral("%1 KB").arg(QFileInfo(*written).size() / 1000)) : "failed");
+    return written ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("scan") && args.size() >= 3)
+        return scan(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5000);
+    if (mode == QLatin1String("idle") && args.size() >= 4)
+        return idle(args.at(2), args.at(3).toInt());
+    if (mode == QLatin1String("make-jpeg") && args.size() >= 3)
+        return makeJpeg(args.at(2));
+    if (mode == QLatin1String("convert") && args.size() >= 4)
+        return convert(args.at(2), args.at(3));
+    std::fprintf(stderr, "usage: velmora-shelf-bench scan|idle|make-jpeg|convert ...\n");
+    return 2;
+}

@@ -1,0 +1,65 @@
+// A window the end-to-end tests drag files from, as a file manager would: pressing in it and
+// moving the pointer starts a drag that carries the files named on the command line.
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+class DragSource final : public QWidget
+{
+public:
+    explicit DragSource(QList<QUrl> urls)
+        : m_urls(std::move(urls))
+    {
+        setWindowTitle(QStringLiteral("velmora drag source"));
+        setFixedSize(200, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(60, 140, 90));
+    }
+    void mousePressEvent(QMouseEvent *e) override { m_press = e->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (m_started || !(e->buttons() & Qt::LeftButton)
+            || (e->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_started = true;
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        data->setUrls(m_urls);
+        drag->setMimeData(data);
+        std::printf("drag started\n");
+        std::fflush(stdout);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        std::printf("drag ended: %s\n", action == Qt::IgnoreAction ? "refused" : "accepted");
+        std::fflush(stdout);
+    }
+
+private:
+    QList<QUrl> m_urls;
+    QPoint m_press;
+    bool m_started = false;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QList<QUrl> urls;
+    for (int i = 1; i < argc; ++i)
+        urls.append(QUrl::fromUserInput(QString::fromLocal8Bit(argv[i])));
+    DragSource window(urls);
+    window.move(200, 400);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Files dragged onto the notch land on the shelf, and the shelf page shows them, a file that has
+# gone since dimmed. The drag comes from a small Qt window driven by xdotool, as a file manager's
+# would.
+# Usage: shelf_drop_e2e.sh <velmora binary> <artifact folder> <drag source binary>
+set -euo pipefail
+app=$1
+artifacts=$2
+drag_source=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER \
+  PERCHKIT_TEST_CALL PERCHKIT_SCREENSHOT_DIR
+
+home=$work/home
+mkdir -p "$home/runtime" "$home/Downloads" "$work/files" && chmod 700 "$home/runtime"
+run_app() {
+  local name=$1; shift
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" >"$work/$name.out" 2>&1 &
+  xsession_track $!
+  eval "${name}_pid=$!"
+}
+
+files=("$work/files/Quarterly report.pdf" "$work/files/sunset.png" "$work/files/notes.txt" "$work/files/old draft.txt")
+echo "pdf" >"${files[0]}"
+convert -size 320x200 gradient:orange-purple "${files[1]}"
+echo "notes" >"${files[2]}"
+echo "draft" >"${files[3]}"
+
+xsession_start
+run_app drop
+wait_for_log "$work/drop.log" "downloads: watching" 10 || fail "the downloads watcher did not start"
+echo "ok: the watchers start"
+
+"$drag_source" "${files[@]}" >"$work/source.out" 2>&1 &
+xsession_track $!
+xdotool search --sync --onlyvisible --name "velmora drag source" >/dev/null
+sleep 0.5
+xdotool mousemove 300 460
+sleep 0.3
+xdotool mousedown 1
+sleep 0.2
+# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch.
+for xy in "310 455" "330 440" "400 380" "500 260" "600 140" "680 50" "715 20" "720 12" "721 12"; do
+  xdotool mousemove $xy
+  sleep 0.15
+done
+sleep 0.4
+xdotool mouseup 1
+shelf=$home/data/Velmora/shelf.json
+for i in $(seq 100); do
+  [[ -s "$shelf" ]] && break
+  sleep 0.1
+done
+check "the drag source saw its drag accepted" grep -qF "drag ended: accepted" "$work/source.out"
+check "the drag over the notch opened the panel" grep -qF "overlay: expand" "$work/drop.log"
+for name in "Quarterly report.pdf" "sunset.png" "notes.txt" "old draft.txt"; do
+  check "'$name' is on the shelf" grep -qF "\"name\":\"$name\"" "$shelf"
+done
+kill "$drop_pid"
+wait "$drop_pid" 2>/dev/null || true
+
+# The conversion hook shelves a file and converts it to JPG beside it.
+run_app convert PERCHKIT_TEST_CONVERT_FILE="${files[1]}"
+wait_for_log "$work/convert.log" "shelf: converted sunset.png with jpg to $work/files/sunset.jpg" 10 \
+  || fail "PERCHKIT_TEST_CONVERT_FILE did not convert"
+check "the converted copy is a JPEG" bash -c "identify -format '%m %wx%h' '$work/files/sunset.jpg' | grep -qx 'JPEG 320x200'"
+check "the copy is first on the shelf" bash -c "grep -o '\"name\":\"[^\"]*\"' '$shelf' | head -1 | grep -qF sunset.jpg"
+kill "$convert_pid"
+wait "$convert_pid" 2>/dev/null || true
+
+# The shelf page, after one of the files has gone.
+rm "${files[3]}"
+run_app page PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=shelf PERCHKIT_PIN_EXPANDED=1
+wait_for_log "$work/page.log" "overlay: expand (unspecified)" 10 || fail "the shelf page did not open"
+sleep 1.2
+shot=$artifacts/shelf-page.png
+import -window root "$shot"
+echo "ok: screenshot at $shot"
+# The panel is dark and the page is not empty: its tiles bring light pixels into the top half.
+read -r r g b <<<"$(pixel "$shot" 720 200)"
+check "the open panel is drawn" test $((r)) -lt 60 -a $((g)) -lt 60
+check "the page shows tiles" bash -c "convert '$shot' -crop 700x120+370+80 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.7)}'"
+kill "$page_pid"

@@ -1,0 +1,266 @@
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "components/labels.h"
+#include "core/live_activity.h"
+#include "core/notch_state.h"
+#include "platform/clock/manual_clock.h"
+#include "shelf/shelf_store.h"
+#include "shelf/ui/convert_strip.h"
+#include "shelf/ui/shelf_cell.h"
+#include "shelf/ui/shelf_view.h"
+#include "shelf_fixture.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTest>
+
+using shelftest::makeFile;
+
+namespace {
+
+class ShelfViewTest : public ::testing::Test
+{
+protected:
+    ShelfViewTest()
+        : folder(testenv::freshDir(QStringLiteral("files")))
+        , center(clock)
+    {
+        Anim::setDisabled(true);
+        ShelfStore::Options o;
+        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
+        store = std::make_unique<ShelfStore>(o, clock, center);
+    }
+    ~ShelfViewTest() override { Anim::setDisabled(false); }
+
+    ShelfView &show()
+    {
+        view = std::make_unique<ShelfView>(*store, state);
+        view->resize(860, 260);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+    QString image(const QString &name, int w = 200, int h = 100)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        const QString path = folder + '/' + name;
+        img.save(path);
+        return path;
+    }
+    void add(const QString &path) { store->add({QUrl::fromLocalFile(path)}); }
+    ShelfCell *cell(int i) { return view->cells().at(i); }
+    static QStringList menuTexts(QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            out.append(a->isSeparator() ? QStringLiteral("---")
+                                        : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return out;
+    }
+    static QImage render(QWidget *w)
+    {
+        QImage img(w->size(), QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        w->render(&img);
+        return img;
+    }
+
+    QString folder;
+    ManualClock clock;
+    LiveActivityCenter center;
+    NotchState state;
+    std::unique_ptr<ShelfStore> store;
+    std::unique_ptr<ShelfView> view;
+};
+
+TEST_F(ShelfViewTest, TheHeaderAndEmptyStateFollowTheShelf)
+{
+    ShelfView &v = show();
+    EXPECT_TRUE(v.emptyState()->isVisible());
+    EXPECT_EQ(v.emptyState()->text(), QStringLiteral("Drag files onto the notch"));
+    EXPECT_EQ(v.emptyState()->subtitle(), QStringLiteral("They wait here until you drag them out or copy them."));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Drop files on the notch"));
+    EXPECT_FALSE(v.headerActions()->clearButton()->isVisibleTo(v.headerActions()));
+
+    add(makeFile(folder, QStringLiteral("a.txt")));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 item \u00B7 drag out or copy"));
+    EXPECT_TRUE(v.headerActions()->clearButton()->isVisibleTo(v.headerActions()));
+    EXPECT_FALSE(v.emptyState()->isVisible());
+    add(makeFile(folder, QStringLiteral("b.txt")));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("2 items \u00B7 drag out or copy"));
+
+    v.headerActions()->clearButton()->trigger();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(v.emptyState()->isVisible());
+    EXPECT_FALSE(v.headerActions()->clearButton()->isVisibleTo(v.headerActions()));
+}
+
+TEST_F(ShelfViewTest, NineItemsFillARowOfEightAndStartTheNextOnTheLeft)
+{
+    QList<QUrl> urls;
+    for (int i = 0; i < 9; ++i)
+        urls.append(QUrl::fromLocalFile(makeFile(folder, QStringLiteral("f%1").arg(i))));
+    store->add(urls);
+    show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->cells().size(), 9);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(cell(i)->y(), cell(0)->y());
+        EXPECT_GT(cell(i)->x(), cell(i - 1)->x());
+        EXPECT_EQ(cell(i)->width(), cell(0)->width());
+    }
+    EXPECT_EQ(cell(8)->x(), cell(0)->x());
+    EXPECT_EQ(cell(8)->y(), cell(0)->y() + ShelfCell::kHeight + 10);
+    EXPECT_EQ(cell(0)->height(), ShelfCell::kHeight);
+    EXPECT_EQ(view->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(ShelfViewTest, ALongNameShowsTwoLinesCutInTheMiddle)
+{
+    const QString longName = QStringLiteral("Quarterly planning notes for the whole design team with all the appendices.pdf");
+    const QStringList lines = ShelfCell::nameLines(longName, ShelfCell::nameFont(), 90);
+    ASSERT_EQ(lines.size(), 2);
+    const QString joined = lines.join(QString());
+    EXPECT_TRUE(joined.contains(QChar(0x2026)));
+    EXPECT_TRUE(joined.startsWith(QStringLiteral("Quarterly")));
+    EXPECT_TRUE(joined.endsWith(QStringLiteral("dices.pdf")));
+    const QFontMetricsF fm(ShelfCell::nameFont());
+    for (const QString &line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), 90.5);
+    EXPECT_EQ(ShelfCell::nameLines(QStringLiteral("a.txt"), ShelfCell::nameFont(), 90), QStringList {"a.txt"});
+}
+
+TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
+{
+    const QString gone = image(QStringLiteral("gone.png"));
+    const QString here = image(QStringLiteral("here.png"));
+    add(here);
+    add(gone);
+    QFile::remove(gone);
+    show();
+    ShelfCell *missing = cell(0);
+    ShelfCell *present = cell(1);
+    EXPECT_TRUE(missing->isMissing());
+    EXPECT_EQ(missing->toolTipText(), QStringLiteral("gone.png (file not found)"));
+    EXPECT_EQ(present->toolTipText(), here);
+    EXPECT_EQ(menuTexts(missing->buildContextMenu()),
+              (QStringList {"Open (off)", "Show in Folder (off)", "Copy (off)", "---", "Remove"}));
+    EXPECT_EQ(missing->dragData(), nullptr);
+    std::unique_ptr<QMimeData> data(present->dragData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(here)});
+
+    // What the user sees: the red badge over the icon's corner, and a dimmer icon.
+    const QImage a = render(missing);
+    const QImage b = render(present);
+    const QRect iconArea((missing->width() - ShelfCell::kIconSide) / 2, 10, ShelfCell::kIconSide, ShelfCell::kIconSide);
+    const auto redPixels = [&](const QImage &img) {
+        int n = 0;
+        for (int y = iconArea.bottom() - 10; y <= iconArea.bottom() + 3; ++y)
+            for (int x = iconArea.right() - 10; x <= iconArea.right() + 3; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 120 && c.blue() < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(redPixels(a), 10);
+    EXPECT_EQ(redPixels(b), 0);
+    const auto brightness = [&](const QImage &img) {
+        qint64 sum = 0;
+        for (int y = iconArea.top(); y < iconArea.top() + 30; ++y)
+            for (int x = iconArea.left(); x < iconArea.right() - 12; ++x)
+                sum += img.pixelColor(x, y).lightness();
+        return sum;
+    };
+    EXPECT_LT(brightness(a), brightness(b) * 0.7);
+
+    // Hovering shows only the remove button, which still works.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(missing, &enter);
+    EXPECT_TRUE(missing->removeButton()->isVisibleTo(missing));
+    EXPECT_FALSE(missing->convertButton()->isVisibleTo(missing));
+    missing->removeButton()->trigger();
+    EXPECT_EQ(store->items().size(), 1);
+}
+
+TEST_F(ShelfViewTest, AnImageTileOpensTheConvertStripWithItsChoices)
+{
+    add(makeFile(folder, QStringLiteral("notes.txt")));
+    add(image(QStringLiteral("wide.png"), 3000, 2000));
+    show();
+    ShelfCell *img = cell(0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(img, &enter);
+    ASSERT_TRUE(img->convertButton()->isVisibleTo(img));
+    QApplication::sendEvent(cell(1), &enter);
+    EXPECT_FALSE(cell(1)->convertButton()->isVisibleTo(cell(1))) << "no wand for a text file";
+    EXPECT_EQ(menuTexts(cell(1)->buildContextMenu()), (QStringList {"Open", "Show in Folder", "Copy", "---", "Remove"}));
+    EXPECT_EQ(menuTexts(img->buildContextMenu()),
+              (QStringList {"Open", "Show in Folder", "Copy", "---", "Convert to JPG", "Resize to half its width and height",
+                            "Resize so the longest side is at most 1920 pixels",
+                            "Save a smaller JPG, good for Slack and email", "---", "Remove"}));
+
+    img->convertButton()->trigger();
+    ASSERT_TRUE(view->convertStrip());
+    QStringList chips;
+    for (ChipButton *chip : view->convertStrip()->chips())
+        chips.append(chip->label().text);
+    EXPECT_EQ(chips, (QStringList {"JPG", "Half size", "1920 px", "Compress"}));
+    img->convertButton()->trigger();
+    EXPECT_FALSE(view->convertStrip());
+    img->convertButton()->trigger();
+    view->convertStrip()->cancelButton()->trigger();
+    EXPECT_FALSE(store->converting());
+    EXPECT_FALSE(view->convertStrip());
+}
+
+TEST_F(ShelfViewTest, AnOpenStripHidesTheResultLineUntilItCloses)
+{
+    add(image(QStringLiteral("shot.png"), 80, 80));
+    store->runInBackground = [](std::function<void()> job) { job(); };
+    show();
+    store->setConverting(store->items().first());
+    store->convert(store->items().first(), ImageConversion::jpg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->convertMessage().has_value(); }));
+    ASSERT_TRUE(view->messageLine());
+    EXPECT_TRUE(view->messageLine()->text().startsWith(QStringLiteral("Saved shot.jpg, ")));
+    store->setConverting(store->items().last());
+    EXPECT_FALSE(view->messageLine());
+    EXPECT_TRUE(view->convertStrip()->isVisible());
+    store->setConverting(std::nullopt);
+    ASSERT_TRUE(view->messageLine());
+    EXPECT_TRUE(view->messageLine()->isVisible());
+}
+
+TEST_F(ShelfViewTest, DraggingFilesOverThePageShowsTheOverlayAndADropAddsThem)
+{
+    show();
+    const QString path = makeFile(folder, QStringLiteral("dropped.txt"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view->dropOverlay()->isVisible());
+    EXPECT_EQ(view->dropOverlay()->geometry(), view->rect());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_FALSE(view->dropOverlay()->isVisible());
+    EXPECT_TRUE(store->items().isEmpty());
+
+    QApplication::sendEvent(view.get(), &enter);
+    QDropEvent drop(QPointF(400, 250), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(view->dropOverlay()->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(view->cells().size(), 1);
+}
+
+} // namespace
