@@ -9,10 +9,10 @@
 
 #include "core/app_settings.h"
 #include "core/live_activity.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/memory_defaults_store.h"
-#include "platform/files/folder_watch.h"
+#include "platform/files/fake_folder_watch.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"

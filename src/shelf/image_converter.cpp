@@ -213,8 +213,10 @@ QStringList destinations(const QString &source, const QString &downloads, const 
     QStringList folders {QFileInfo(source).absolutePath()};
     if (!downloads.isEmpty())
         folders.append(downloads);
-    QDir().mkpath(convertedDir);
-    folders.append(convertedDir);
+    if (!convertedDir.isEmpty()) {
+        QDir().mkpath(convertedDir);
+        folders.append(convertedDir);
+    }
     return folders;
 }
 

@@ -1,6 +1,6 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "shelf/screenshot_watcher.h"

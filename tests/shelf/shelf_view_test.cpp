@@ -112,7 +112,7 @@ TEST_F(ShelfViewTest, NineItemsFillARowOfEightAndStartTheNextOnTheLeft)
     for (int i = 1; i < 8; ++i) {
         EXPECT_EQ(cell(i)->y(), cell(0)->y());
         EXPECT_GT(cell(i)->x(), cell(i - 1)->x());
-        EXPECT_EQ(cell(i)->width(), cell(0)->width());
+        EXPECT_NEAR(cell(i)->width(), cell(0)->width(), 1) << "equal columns, give or take rounding";
     }
     EXPECT_EQ(cell(8)->x(), cell(0)->x());
     EXPECT_EQ(cell(8)->y(), cell(0)->y() + ShelfCell::kHeight + 10);

@@ -35,6 +35,10 @@
 #ifdef VELMORA_HAVE_AGENTS
 #include "agents/ui/setup_agents.h"
 #endif
+#ifdef VELMORA_HAVE_SHELF
+#include "shelf/shelf_store.h"
+#include "shelf/ui/setup_shelf.h"
+#endif
 #ifdef VELMORA_HAVE_GAME
 #include "game/ui/setup_game.h"
 #endif
@@ -84,6 +88,13 @@ void AppDelegate::setupTools()
             ShellActions::shared().showSettings();
     }});
     ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
+#endif
+#ifdef VELMORA_HAVE_SHELF
+    // The watchers start after the calendar and before the agent alerts.
+    ShelfSetup::setupPage();
+    ShellActions::shared().addToShelf = [](const QList<QUrl> &urls) { ShelfStore::shared().add(urls); };
+    ShelfSetup::startWatchers();
+    ShelfSetup::scheduleTestHooks();
 #endif
 #ifdef VELMORA_HAVE_AGENTS
     setupAgents();

@@ -181,10 +181,12 @@ void ShelfView::rebuildBottom()
     if (const auto &item = m_store.converting()) {
         m_strip = new ConvertStrip(m_store, *item, m_bottom);
         m_bottomLayout->addWidget(m_strip);
+        m_strip->show();
     } else if (const auto &message = m_store.convertMessage()) {
         m_message = new NameLine(NotchTheme::caption(), NotchTheme::secondaryLabel(), m_bottom);
         m_message->setText(*message);
         m_bottomLayout->addWidget(m_message);
+        m_message->show();
     }
     m_bottom->setVisible(m_strip || m_message);
 }
