@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -192,9 +193,8 @@ void DownloadsScanEngine::scheduleFollowUp()
 
 std::optional<QString> DownloadsScanEngine::markerSuffix(const QString &name)
 {
-    const QString lower = name.toLower();
     for (const char *suffix : kMarkerSuffixes)
-        if (lower.endsWith(QLatin1String(suffix)))
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
             return QString::fromLatin1(suffix);
     return std::nullopt;
 }
@@ -203,7 +203,7 @@ QString DownloadsScanEngine::displayName(const QString &markerPath, const QStrin
 {
     const QString fileName = fileNameOf(markerPath);
     QString name = fileName;
-    if (name.toLower().endsWith(suffix))
+    if (name.endsWith(suffix, Qt::CaseInsensitive))
         name.chop(suffix.size());
     if (suffix == QLatin1String(".download")) {
         if (const auto plist = readPlist(markerPath + QStringLiteral("/Info.plist"))) {
@@ -261,17 +261,19 @@ void DownloadsScanEngine::scan()
 
     QSet<QString> current;
     current.reserve(items.size());
-    QHash<QString, qint64> sizes;
+    std::vector<std::optional<QString>> suffixes;
+    suffixes.reserve(static_cast<size_t>(items.size()));
     for (const FolderEntry &e : items) {
         current.insert(e.path);
-        sizes.insert(e.path, e.statted ? e.size : 0);
+        suffixes.push_back(markerSuffix(e.name));
     }
 
     // Markers.
     QSet<QString> seen;
     QSet<QString> runningNames;
-    for (const FolderEntry &e : items) {
-        const std::optional<QString> suffix = markerSuffix(e.name);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FolderEntry &e = items.at(i);
+        const std::optional<QString> &suffix = suffixes[static_cast<size_t>(i)];
         if (!suffix)
             continue;
         seen.insert(e.path);
@@ -305,8 +307,9 @@ void DownloadsScanEngine::scan()
     }
 
     // New candidates. A file named like a running download is its browser's placeholder.
-    for (const FolderEntry &e : items) {
-        if (markerSuffix(e.name))
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FolderEntry &e = items.at(i);
+        if (suffixes[static_cast<size_t>(i)])
             continue;
         if (m_known.contains(e.path) && !gone.contains(e.name))
             continue;
@@ -319,7 +322,12 @@ void DownloadsScanEngine::scan()
             m_settling.insert(e.path, Settle {e.size, 0});
     }
 
-    // Settling.
+    // Settling, with the sizes this listing read.
+    QHash<QString, qint64> sizes;
+    if (!m_settling.isEmpty())
+        for (const FolderEntry &e : items)
+            if (m_settling.contains(e.path))
+                sizes.insert(e.path, e.statted ? e.size : 0);
     QStringList finished;
     const QStringList settlingPaths = m_settling.keys();
     for (const QString &path : settlingPaths) {
