@@ -66,9 +66,9 @@ TEST_F(RemindersPageTest, AccessPrompts)
     service.refreshIfAuthorized();
     show();
     ASSERT_NE(view->prompt(), nullptr);
-    EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
+    EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off your task lists from the notch."));
     EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Allow Reminders access"));
-    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Task lists"));
     savePageShot(view.get(), QStringLiteral("reminders-ask"));
     for (const CalendarAccess access :
         {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {

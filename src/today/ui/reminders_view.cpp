@@ -131,7 +131,7 @@ RemindersView::RemindersView(
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
     , m_askPrompt(new PermissionPrompt(QStringLiteral("bell"),
-          QStringLiteral("Tick off Apple Reminders from the notch."), QStringLiteral("Allow Reminders access"),
+          QStringLiteral("Tick off your task lists from the notch."), QStringLiteral("Allow Reminders access"),
           [this] { m_service.requestAccess(); }))
     , m_offPrompt(new PermissionPrompt(QStringLiteral("bell.slash"),
           QStringLiteral("Reminders access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
@@ -217,7 +217,7 @@ RemindersView::Counts RemindersView::counts(const QList<CalendarReminder> &remin
 QString RemindersView::subtitle(CalendarAccess status, const QList<CalendarReminder> &reminders, const QDateTime &now)
 {
     if (status != CalendarAccess::fullAccess)
-        return QStringLiteral("Apple Reminders");
+        return QStringLiteral("Task lists");
     if (reminders.isEmpty())
         return QStringLiteral("All caught up for today!");
     QString text = QStringLiteral("%1 to do").arg(reminders.size());
