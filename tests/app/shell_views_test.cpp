@@ -16,6 +16,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/quiet/camera_use.h"
+#include "platform/tray/fake_tray_presence.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,33 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     EXPECT_EQ(toggles, 1);
     ShellActions::shared().toggleFocusTimer = {};
     menu.item(QStringLiteral("Your Wrapped…"))->trigger(); // no recap tool in this build: nothing happens
+}
+
+TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+{
+    MenuContent menu([] { return nullptr; });
+    FakeTrayPresence presence;
+    bool embeddingAsked = false;
+    TrayItem tray(&menu, presence, [&] {
+        embeddingAsked = true;
+        return false;
+    });
+    EXPECT_TRUE(embeddingAsked);
+    EXPECT_EQ(tray.icon(), nullptr);
+    presence.setAvailable(true);
+    ASSERT_NE(tray.icon(), nullptr);
+    EXPECT_EQ(tray.icon()->contextMenu(), &menu);
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Velmora"));
+    QSystemTrayIcon *first = tray.icon();
+    presence.setAvailable(false);
+    presence.setAvailable(true);
+    EXPECT_EQ(tray.icon(), first) << "one item for the run";
+
+    // A tray present at start-up, of either kind, shows the item at once.
+    FakeTrayPresence present;
+    present.setAvailable(true);
+    EXPECT_NE(TrayItem(&menu, present, [] { return false; }).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, presence, [] { return true; }).icon(), nullptr);
 }
 
 TEST(DropZone, OnlyLocalFilesAreDropped)

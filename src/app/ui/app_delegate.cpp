@@ -15,7 +15,9 @@
 #include "platform/paths/app_paths.h"
 #include "platform/sound/canberra_sound_player.h"
 #include "platform/signals/quit_signals.h"
+#include "platform/tray/tray_presence.h"
 #include "platform/x11/x11_event_watcher.h"
+#include "platform/x11/x11_support.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -118,7 +120,7 @@ void AppDelegate::setupOverlay()
 void AppDelegate::setupMenu()
 {
     m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
-    m_tray = Tray::install(m_menu.get(), this);
+    m_tray = new TrayItem(m_menu.get(), TrayPresence::shared(), [] { return X11::embeddingTrayRunning(); }, this);
 }
 
 void AppDelegate::logPermissions()
