@@ -51,9 +51,9 @@ public:
             kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         set << kService << QStringLiteral("IsStatusNotifierHostRegistered") << QVariant::fromValue(QDBusVariant(true));
         QDBusConnection::sessionBus().call(set);
-        QDBusMessage emit = mock(QStringLiteral("EmitSignal"));
-        emit << kService << QStringLiteral("StatusNotifierHostRegistered") << QString() << QVariantList();
-        QDBusConnection::sessionBus().call(emit);
+        QDBusMessage registered = mock(QStringLiteral("EmitSignal"));
+        registered << kService << QStringLiteral("StatusNotifierHostRegistered") << QString() << QVariantList();
+        QDBusConnection::sessionBus().call(registered);
     }
 
 private:

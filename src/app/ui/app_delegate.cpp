@@ -28,6 +28,8 @@
 #include "focus/ui/setup_focus.h"
 #endif
 #ifdef VELMORA_HAVE_TODAY
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
 #include "today/today_setup.h"
 #include "today/ui/setup_today.h"
 #endif
@@ -77,6 +79,9 @@ void AppDelegate::setupTools()
     TodaySetup::setupCalendar();
     connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
     setupToday();
+    // The statuses the start-up permission line reports.
+    ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
+    ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
     if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
         QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
 #endif
