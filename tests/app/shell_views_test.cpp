@@ -133,6 +133,25 @@ TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
     ToolPages::registerPage(Tab::notes, {});
 }
 
+TEST_F(ShellViewsTest, APlaceholderGivesWayAsSoonAsItsPageIsRegistered)
+{
+    ToolPages::registerPage(Tab::notes, {});
+    state.setTab(Tab::notes);
+    ExpandedView view(state, settings);
+    ASSERT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder"));
+    ToolPages::registerPage(Tab::tasks, [](NotchState &, QWidget *parent) { return new QWidget(parent); });
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder")) << "another tool's page";
+    ToolPages::registerPage(Tab::notes, [](NotchState &, QWidget *parent) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("notesPage"));
+        return w;
+    });
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("notesPage"));
+    EXPECT_TRUE(view.toolView()->isVisibleTo(&view));
+    ToolPages::registerPage(Tab::notes, {});
+    ToolPages::registerPage(Tab::tasks, {});
+}
+
 TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
 {
     int collapses = 0;

@@ -76,8 +76,6 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupTools()
 {
 #ifdef VELMORA_HAVE_TODAY
-    TodaySetup::setupCalendar();
-    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
     setupToday();
     // The statuses the start-up permission line reports.
     ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
@@ -92,15 +90,20 @@ void AppDelegate::setupTools()
     }});
     ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
 #endif
-#ifdef VELMORA_HAVE_AGENTS
-    setupAgents();
-#endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
 #endif
 #ifdef VELMORA_HAVE_GAME
     setupGame();
     m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
+#endif
+#ifdef VELMORA_HAVE_AGENTS
+    setupAgents(); // registers its page, then starts the alerts and the log reader
+#endif
+    // Services start once every page is registered: the calendar's first heads-up may come at once.
+#ifdef VELMORA_HAVE_TODAY
+    TodaySetup::setupCalendar();
+    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
 #endif
 }
 
