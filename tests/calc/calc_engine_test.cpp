@@ -247,8 +247,9 @@ TEST(Engine, LongFlatInputIsAnswered)
     for (const auto &[input, display] : cases) {
         const auto r = CalcEngine::evaluate(input, std::nullopt);
         ASSERT_TRUE(r.has_value()) << input.left(20).toStdString();
-        if (!display.isNull())
+        if (!display.isNull()) {
             EXPECT_EQ(r->display, display) << input.left(20).toStdString();
+        }
     }
 }
 
