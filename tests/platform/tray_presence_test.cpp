@@ -30,13 +30,11 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-m"), QStringLiteral("dbusmock"), kService, kPath, kService});
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral(PLATFORM_TEST_DIR "/status_notifier_watcher.py"), QStringLiteral("-p"),
+                hostRegistered ? QStringLiteral(R"({"host": true})") : QStringLiteral(R"({"host": false})")});
         auto *bus = QDBusConnection::sessionBus().interface();
         m_ok = QTest::qWaitFor([bus] { return bus->isServiceRegistered(kService).value(); }, 10000);
-        QDBusMessage add = mock(QStringLiteral("AddProperty"));
-        add << kService << QStringLiteral("IsStatusNotifierHostRegistered")
-            << QVariant::fromValue(QDBusVariant(hostRegistered));
-        m_ok = m_ok && QDBusConnection::sessionBus().call(add).type() == QDBusMessage::ReplyMessage;
     }
     ~MockWatcher() { stop(); }
     void stop()

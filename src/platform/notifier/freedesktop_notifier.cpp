@@ -153,8 +153,14 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
             }
             return;
         }
-        if (e.next)
-            send(*std::exchange(e.next, std::nullopt));
+        if (e.next) {
+            // Capabilities still unknown: the replacement asks again, as a new post would.
+            const UserNotificationRequest next = *std::exchange(e.next, std::nullopt);
+            if (m_capabilities)
+                send(next);
+            else
+                post(next);
+        }
     });
 }
 
