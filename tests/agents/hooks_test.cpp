@@ -176,7 +176,7 @@ TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
              "        1E400,", "        -9223372036854775809,", "        0.1000000000000000055511151231257827\n",
              "\"timeout\": 5.0,", "\"timeout\": 5,"})
         EXPECT_TRUE(installed.contains(text)) << text << "\n" << installed.toStdString();
-    EXPECT_EQ(groups("Stop").size(), 2);
+    EXPECT_EQ(installed.count(ClaudeHooks::kMarker), 2) << "our group under Notification and Stop";
 
     ASSERT_TRUE(ClaudeHooks::uninstall());
     const QByteArray removed = testenv::readFile(settingsPath);
