@@ -76,8 +76,9 @@ TEST_F(TodayPageTest, AccessPrompts)
         {CalendarAccess::writeOnly, "Velmora can't read the calendar folder.", "Choose Calendar Folder…"},
     };
     int chosen = 0;
-    const QString folder = QStringLiteral("/home/u/Calendars/a-folder-whose-name-is-far-too-long-for-one-line-of-the-"
-                                          "prompt-at-this-width/and-then-some-more");
+    // Far wider than the page.
+    const QString folder = QStringLiteral("/home/u/Calendars/") + QStringLiteral("nested/").repeated(80)
+        + QStringLiteral("Work");
     TodayKit::CalendarFolderAccess::shared() = {[&] { return folder; }, [&] { ++chosen; }};
     show();
     for (const auto &c : cases) {
