@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/saturating.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -32,7 +34,7 @@ struct AIUsageEvent
     quint16 model = 0; // index into AILogSnapshot::models
     AgentTool tool = AgentTool::claudeCode;
 
-    [[nodiscard]] qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
+    [[nodiscard]] qint64 tokens() const { return Saturating::sum(input, output, cacheRead, cacheWrite); }
     friend bool operator==(const AIUsageEvent &, const AIUsageEvent &) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "agents/ai_usage_texts.h"
 
 #include "agents/ai_format.h"
+#include "core/saturating.h"
 
 #include <QLocale>
 
@@ -64,7 +65,7 @@ qint64 weekTokens(const QList<AIDayTotals> &days)
 {
     qint64 sum = 0;
     for (const auto &d : days)
-        sum += d.tokens;
+        sum = Saturating::add(sum, d.tokens);
     return sum;
 }
 

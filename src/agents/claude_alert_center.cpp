@@ -34,6 +34,16 @@ ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
     };
     connect(m_watch, &FileWatch::fileChanged, this, onChange);
     connect(m_watch, &FileWatch::folderChanged, this, onChange);
+    // The hook makes the file again at its next event after it was deleted; the new file often
+    // gets the old one's inode, so the folder's reports, not the inode, say it is a new file.
+    auto fromStart = [this](const QString &path) {
+        if (path != m_path)
+            return;
+        m_offset = 0;
+        m_tail.clear();
+    };
+    connect(m_watch, &FileWatch::entryRemoved, this, fromStart);
+    connect(m_watch, &FileWatch::entryAdded, this, fromStart);
 }
 
 ClaudeAlertCenter::~ClaudeAlertCenter() = default;
@@ -68,10 +78,8 @@ void ClaudeAlertCenter::start()
         (void)f.open(QIODevice::WriteOnly | QIODevice::Append);
     }
     // Lines already in the file are never handled.
-    if (const auto file = m_locks.identify(m_path)) {
+    if (const auto file = m_locks.identify(m_path))
         m_offset = file->size;
-        m_inode = file->inode;
-    }
     if (!m_watch->watchFolder(folder)) {
         DebugLog::write([&] { return QStringLiteral("claude alerts: cannot watch ") + m_path; });
         return;
@@ -106,32 +114,34 @@ void ClaudeAlertCenter::readNew()
     LockedFile &file = *attempt.file;
     QList<QJsonObject> events;
     if (const auto now = file.identity()) {
-        if (now->inode != m_inode) {
-            // Another file at the path, created after the one we knew: read it from its start.
-            m_inode = now->inode;
-            m_offset = 0;
-        }
         const quint64 end = now->size;
-        if (end < m_offset)
+        if (end < m_offset) {
+            // Emptied by someone else: its start is new.
             m_offset = 0;
+            m_tail.clear();
+        }
         if (end > m_offset) {
-            QByteArray bytes = file.read(m_offset, end - m_offset);
+            const QByteArray fresh = file.read(m_offset, end - m_offset);
+            m_offset += quint64(fresh.size());
+            // A line still missing its line feed waits in the tail; it is not read again.
+            QByteArray bytes = m_tail + fresh;
             const qsizetype lastLf = bytes.lastIndexOf('\n');
-            if (lastLf >= 0) {
-                bytes.truncate(lastLf + 1);
-                m_offset += quint64(bytes.size());
-                for (const QByteArray &line : bytes.split('\n')) {
-                    if (line.isEmpty())
-                        continue;
-                    const QJsonDocument doc = QJsonDocument::fromJson(line);
-                    if (doc.isObject())
-                        events.append(doc.object());
-                }
-                // Emptied once large and read through; a failed truncation keeps the position,
-                // so old events are never handled twice.
-                if (end >= quint64(kTrimAboveBytes) + 1 && m_offset >= end && file.isWritable() && file.truncate())
-                    m_offset = 0;
+            m_tail = bytes.mid(lastLf + 1);
+            if (m_tail.size() > kMaxLineBytes)
+                m_tail.clear();
+            bytes.truncate(lastLf + 1);
+            for (const QByteArray &line : bytes.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                const QJsonDocument doc = QJsonDocument::fromJson(line);
+                if (doc.isObject())
+                    events.append(doc.object());
             }
+            // Emptied once large and read through; a failed truncation keeps the position, so
+            // old events are never handled twice.
+            if (end >= quint64(kTrimAboveBytes) + 1 && m_tail.isEmpty() && m_offset >= end && file.isWritable()
+                && file.truncate())
+                m_offset = 0;
         }
     }
     attempt.file.reset();

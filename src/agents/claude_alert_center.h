@@ -2,6 +2,7 @@
 
 #include "core/live_activity.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -39,6 +40,8 @@ public:
 
     static constexpr qint64 kStaleAfterSeconds = 1800;
     static constexpr qint64 kTrimAboveBytes = 32768;
+    // A line longer than this without its line feed is dropped.
+    static constexpr qsizetype kMaxLineBytes = 1 << 20;
 
     explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
     ~ClaudeAlertCenter() override;
@@ -74,7 +77,7 @@ private:
     FileWatch *m_watch;
     FileLocks &m_locks;
     quint64 m_offset = 0;
-    quint64 m_inode = 0;
+    QByteArray m_tail; // the start of a line whose line feed has not arrived
     ClockTimer *m_sweep = nullptr;
     bool m_started = false;
 };

@@ -1,6 +1,7 @@
 #include "agents/claude_code_log.h"
 
 #include "agents/log_text.h"
+#include "core/saturating.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -142,7 +143,7 @@ std::optional<object> obj(const object &o, const char *key)
     return std::nullopt;
 }
 
-// A token count: a JSON number with an integral value, else 0.
+// A token count: a JSON number with an integral value, else 0; a negative count is 0.
 qint64 count(const object &o, const char *key)
 {
     element e;
@@ -150,7 +151,7 @@ qint64 count(const object &o, const char *key)
         return 0;
     switch (e.type()) {
     case simdjson::dom::element_type::INT64:
-        return e.get_int64().value_unsafe();
+        return std::max<qint64>(0, e.get_int64().value_unsafe());
     case simdjson::dom::element_type::UINT64: {
         const auto v = e.get_uint64().value_unsafe();
         return v > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(v);
@@ -158,7 +159,7 @@ qint64 count(const object &o, const char *key)
     case simdjson::dom::element_type::DOUBLE: {
         const double d = e.get_double().value_unsafe();
         if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
-            return qint64(d);
+            return std::max<qint64>(0, qint64(d));
         return 0;
     }
     default:
@@ -843,7 +844,7 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
     const qint64 dOut = std::max<qint64>(0, current[1] - last[1]);
     const qint64 dCached = std::max<qint64>(0, current[2] - last[2]);
     s.codexLastTotal = current;
-    if (dIn + dOut + dCached <= 0 || !ts)
+    if ((dIn == 0 && dOut == 0 && dCached == 0) || !ts)
         return;
     std::string_view model = "codex";
     if (const auto m = str(*info, "model"))
@@ -933,7 +934,7 @@ void ClaudeCodeLog::Impl::geminiMessage(const object &o, FileState &s)
     const qint64 cached = count(*tokens, "cached");
     const qint64 output = count(*tokens, "output");
     const qint64 thoughts = count(*tokens, "thoughts");
-    if (input + output + thoughts <= 0 || !ts)
+    if ((input == 0 && output == 0 && thoughts == 0) || !ts)
         return;
     std::string_view model = "gemini";
     if (const auto m = str(o, "model"); m && !m->empty())
@@ -944,7 +945,7 @@ void ClaudeCodeLog::Impl::geminiMessage(const object &o, FileState &s)
     e.model = modelIndex(s, model);
     e.tool = AgentTool::gemini;
     e.input = std::max<qint64>(0, input - cached);
-    e.output = output + thoughts;
+    e.output = Saturating::add(output, thoughts);
     e.cacheRead = std::min(input, cached);
     const auto [it, inserted] = s.geminiEvents.insert_or_assign(std::string(*id), e);
     Q_UNUSED(it);

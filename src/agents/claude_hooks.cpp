@@ -1,15 +1,15 @@
 #include "agents/claude_hooks.h"
 
+#include "agents/exact_json.h"
 #include "platform/files/file_locks.h"
+#include "platform/files/kept_file.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace ClaudeHooks {
 namespace {
@@ -46,17 +46,17 @@ QString resolvedTarget(const QString &path)
     return current;
 }
 
-Result<QJsonObject> readSettings()
+Result<ExactJson> readSettings()
 {
     const QString path = settingsFile();
     if (!QFileInfo::exists(path))
-        return QJsonObject();
+        return ExactJson::emptyObject();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return Result<QJsonObject>::failure(unreadable(f.errorString()));
+        return Result<ExactJson>::failure(unreadable(f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return Result<QJsonObject>::failure(unreadable(f.errorString()));
+        return Result<ExactJson>::failure(unreadable(f.errorString()));
     bool blank = true;
     for (char c : bytes)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
@@ -64,12 +64,12 @@ Result<QJsonObject> readSettings()
             break;
         }
     if (blank)
-        return QJsonObject();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return Result<QJsonObject>::failure(unreadable(QStringLiteral("it isn't valid JSON")));
-    return doc.object();
+        return ExactJson::emptyObject();
+    // Kept exactly: numbers as written, whatever their size.
+    auto doc = ExactJson::parseObject(bytes);
+    if (!doc)
+        return Result<ExactJson>::failure(unreadable(QStringLiteral("it isn't valid JSON")));
+    return std::move(*doc);
 }
 
 Result<> backUp()
@@ -86,56 +86,50 @@ Result<> backUp()
     return Result<>::success();
 }
 
-Result<> write(const QJsonObject &document)
+Result<> write(const ExactJson &document)
 {
     const QString path = settingsFile();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Result<>::failure(QStringLiteral("Couldn't create the folder of ") + path);
-    // Indented, keys sorted at every level, slashes as they are.
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    QSaveFile out(resolvedTarget(path));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return Result<>::failure(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + out.errorString());
-    return Result<>::success();
+    // Indented, keys sorted at every level, slashes as they are; mode and owner kept.
+    return KeptFile::replace(resolvedTarget(path), document.toIndentedJson());
 }
 
-bool isListOfObjects(const QJsonValue &v)
+bool isListOfObjects(const ExactJson *v)
 {
-    if (!v.isArray())
-        return false;
-    for (const QJsonValue &e : v.toArray())
-        if (!e.isObject())
-            return false;
-    return true;
+    return v && v->isArray()
+        && std::all_of(v->items.begin(), v->items.end(), [](const ExactJson &e) { return e.isObject(); });
 }
 
-bool containsMarker(const QJsonObject &group)
+bool containsMarker(const ExactJson &group)
 {
-    const QJsonValue hooks = group.value(QStringLiteral("hooks"));
+    const ExactJson *hooks = group.member(QStringLiteral("hooks"));
     if (!isListOfObjects(hooks))
         return false;
-    for (const QJsonValue &h : hooks.toArray()) {
-        const QJsonValue cmd = h.toObject().value(QStringLiteral("command"));
-        if (cmd.isString() && cmd.toString().contains(QLatin1String(kMarker)))
+    for (const ExactJson &h : hooks->items) {
+        const ExactJson *cmd = h.member(QStringLiteral("command"));
+        if (cmd && cmd->isString() && cmd->string.contains(QLatin1String(kMarker)))
             return true;
     }
     return false;
 }
 
-QJsonObject removingOurs(const QJsonObject &hooks)
+ExactJson removingOurs(const ExactJson *hooks)
 {
-    QJsonObject out;
-    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
-        if (!isListOfObjects(it.value())) {
-            out.insert(it.key(), it.value());
+    ExactJson out = ExactJson::emptyObject();
+    if (!hooks || !hooks->isObject())
+        return out;
+    for (const auto &[event, value] : hooks->members) {
+        if (!isListOfObjects(&value)) {
+            out.insert(event, value);
             continue;
         }
-        QJsonArray kept;
-        for (const QJsonValue &g : it.value().toArray())
-            if (!containsMarker(g.toObject()))
-                kept.append(g);
-        if (!kept.isEmpty())
-            out.insert(it.key(), kept);
+        ExactJson kept = ExactJson::emptyArray();
+        for (const ExactJson &g : value.items)
+            if (!containsMarker(g))
+                kept.items.append(g);
+        if (!kept.items.isEmpty())
+            out.insert(event, kept);
     }
     return out;
 }
@@ -178,15 +172,14 @@ bool isInstalled()
     const auto settings = readSettings();
     if (!settings)
         return false;
-    const QJsonValue hooks = settings->value(QStringLiteral("hooks"));
-    if (!hooks.isObject())
+    const ExactJson *hooks = settings->member(QStringLiteral("hooks"));
+    if (!hooks || !hooks->isObject())
         return false;
-    const QJsonObject object = hooks.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!isListOfObjects(it.value()))
+    for (const auto &[event, value] : hooks->members) {
+        if (!isListOfObjects(&value))
             continue;
-        for (const QJsonValue &g : it.value().toArray())
-            if (containsMarker(g.toObject()))
+        for (const ExactJson &g : value.items)
+            if (containsMarker(g))
                 return true;
     }
     return false;
@@ -199,25 +192,26 @@ Result<> install()
         return Result<>::failure(settings.error());
     if (auto r = backUp(); !r)
         return r;
-    QJsonObject document = settings.value();
-    const QJsonValue current = document.value(QStringLiteral("hooks"));
-    QJsonObject hooks = removingOurs(current.isObject() ? current.toObject() : QJsonObject());
+    ExactJson document = settings.value();
+    ExactJson hooks = removingOurs(document.member(QStringLiteral("hooks")));
 
-    QJsonObject hook;
-    hook.insert(QStringLiteral("type"), QStringLiteral("command"));
-    hook.insert(QStringLiteral("command"), command(eventsFile()));
-    hook.insert(QStringLiteral("timeout"), 5);
+    ExactJson hook = ExactJson::emptyObject();
+    hook.insert(QStringLiteral("type"), ExactJson::ofString(QStringLiteral("command")));
+    hook.insert(QStringLiteral("command"), ExactJson::ofString(command(eventsFile())));
+    hook.insert(QStringLiteral("timeout"), ExactJson::ofInteger(5));
     const std::pair<QString, QString> wanted[]
         = {{QStringLiteral("Notification"), kNotificationMatcher}, {QStringLiteral("Stop"), QString()}};
     for (const auto &[event, matcher] : wanted) {
-        QJsonObject group;
-        group.insert(QStringLiteral("hooks"), QJsonArray {hook});
+        ExactJson group = ExactJson::emptyObject();
+        ExactJson list = ExactJson::emptyArray();
+        list.items.append(hook);
+        group.insert(QStringLiteral("hooks"), list);
         if (!matcher.isEmpty())
-            group.insert(QStringLiteral("matcher"), matcher);
-        const QJsonValue existing = hooks.value(event);
-        QJsonArray list = isListOfObjects(existing) ? existing.toArray() : QJsonArray();
-        list.append(group);
-        hooks.insert(event, list);
+            group.insert(QStringLiteral("matcher"), ExactJson::ofString(matcher));
+        const ExactJson *existing = hooks.member(event);
+        ExactJson groups = isListOfObjects(existing) ? *existing : ExactJson::emptyArray();
+        groups.items.append(group);
+        hooks.insert(event, groups);
     }
     document.insert(QStringLiteral("hooks"), hooks);
     if (auto r = write(document); !r)
@@ -233,14 +227,13 @@ Result<> uninstall()
     auto settings = readSettings();
     if (!settings)
         return Result<>::failure(settings.error());
-    QJsonObject document = settings.value();
+    ExactJson document = settings.value();
     if (!document.contains(QStringLiteral("hooks")))
         return Result<>::success();
     if (auto r = backUp(); !r)
         return r;
-    const QJsonValue current = document.value(QStringLiteral("hooks"));
-    const QJsonObject hooks = removingOurs(current.isObject() ? current.toObject() : QJsonObject());
-    if (hooks.isEmpty())
+    const ExactJson hooks = removingOurs(document.member(QStringLiteral("hooks")));
+    if (hooks.members.isEmpty())
         document.remove(QStringLiteral("hooks"));
     else
         document.insert(QStringLiteral("hooks"), hooks);

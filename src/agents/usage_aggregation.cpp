@@ -1,6 +1,7 @@
 #include "agents/usage_aggregation.h"
 
 #include "agents/ai_pricing.h"
+#include "core/saturating.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -126,7 +127,7 @@ QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted)
     const qint64 window = kWindowSeconds * 1000;
     for (const TimedUsage &r : sorted) {
         if (open && r.timestampMs < openStart + window && r.timestampMs - openLast < window) {
-            open->tokens += r.tokens;
+            open->tokens = Saturating::add(open->tokens, r.tokens);
             open->cost += r.cost;
             openLast = r.timestampMs;
             continue;
@@ -180,14 +181,14 @@ AIUsageFigures compute(
         if (e.timestampMs >= bounds[0] && e.timestampMs < bounds[7]) {
             const size_t day
                 = size_t(std::upper_bound(bounds.begin(), bounds.end(), e.timestampMs) - bounds.begin() - 1);
-            dayTokens[day] += t;
+            dayTokens[day] = Saturating::add(dayTokens[day], t);
             dayCost[day] += c;
         }
         if (e.timestampMs >= startOfToday) {
-            fig.today.input += e.input;
-            fig.today.output += e.output;
-            fig.today.cacheRead += e.cacheRead;
-            fig.today.cacheWrite += e.cacheWrite;
+            fig.today.input = Saturating::add(fig.today.input, e.input);
+            fig.today.output = Saturating::add(fig.today.output, e.output);
+            fig.today.cacheRead = Saturating::add(fig.today.cacheRead, e.cacheRead);
+            fig.today.cacheWrite = Saturating::add(fig.today.cacheWrite, e.cacheWrite);
             fig.today.cost += c;
             fig.today.messages += 1;
             const size_t slot = std::min<size_t>(e.session, todaySession.size() - 1);
@@ -216,7 +217,7 @@ AIUsageFigures compute(
             s.active += std::clamp(double(r.ts - s.last) / 1000.0, 0.0, kGapCapSeconds);
         else
             s.first = s.last = r.ts;
-        s.tokens += r.tokens;
+        s.tokens = Saturating::add(s.tokens, r.tokens);
         s.cost += r.cost;
         s.count += 1;
         s.first = std::min(s.first, r.ts);
@@ -238,7 +239,10 @@ AIUsageFigures compute(
         if (nowMs < startMs + kWindowSeconds * 1000 || nowMs - lastMs < kWindowSeconds * 1000) {
             const double minutes = std::max(1.0, double(nowMs - startMs) / 60000.0);
             current.burnTokensPerMinute = double(current.tokens) / minutes;
-            current.projectedTokens = qint64(current.burnTokensPerMinute * 300.0);
+            // A double beyond the 64-bit range has no integer value: stop at the limit.
+            current.projectedTokens = std::min(current.burnTokensPerMinute * 300.0, 9.2e18) >= 9.2e18
+                ? std::numeric_limits<qint64>::max()
+                : qint64(current.burnTokensPerMinute * 300.0);
             current.budget = budget;
             fig.block = current;
         }
@@ -309,7 +313,7 @@ qint64 tokens(const AILogSnapshot &snapshot, const QDateTime &from, const QDateT
     qint64 sum = 0;
     snapshot.forEachEvent([&](const AIUsageEvent &e) {
         if (e.timestampMs >= a && e.timestampMs < b)
-            sum += e.tokens();
+            sum = Saturating::add(sum, e.tokens());
     });
     return sum;
 }
@@ -329,7 +333,8 @@ std::optional<std::pair<QString, qint64>> topProject(
         const QString name = QFileInfo(meta->cwd).fileName();
         if (!totals.contains(name))
             order.append(name);
-        totals[name] += e.tokens();
+        qint64 &total = totals[name];
+        total = Saturating::add(total, e.tokens());
     });
     std::optional<std::pair<QString, qint64>> best;
     for (const QString &name : order)

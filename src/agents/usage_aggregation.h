@@ -19,7 +19,7 @@ struct AITotals
     double cost = 0;
     qint64 messages = 0;
     qint64 sessions = 0;
-    [[nodiscard]] qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
+    [[nodiscard]] qint64 tokens() const { return Saturating::sum(input, output, cacheRead, cacheWrite); }
     friend bool operator==(const AITotals &, const AITotals &) = default;
 };
 

@@ -18,7 +18,8 @@ QString compactTokens(qint64 tokens)
 {
     if (tokens <= 999)
         return QString::number(tokens);
-    if (tokens < 999'950)
+    // 999,950 and up read "1000.0k", as the AI page writes them.
+    if (tokens <= 999'999)
         return QString::asprintf("%.1fk", tokens / 1000.0);
     return QString::asprintf("%.2fM", tokens / 1'000'000.0);
 }

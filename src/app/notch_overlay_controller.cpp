@@ -205,6 +205,8 @@ bool NotchOverlayController::headsUpRunning() const
 
 void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
 {
+    if (type == PointerEventType::entered)
+        return; // only a move, a drag, a click or a key counts
     if (type == PointerEventType::mouseMoved || type == PointerEventType::leftMouseDragged) {
         if (pointerMoved)
             pointerMoved(location);

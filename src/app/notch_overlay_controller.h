@@ -16,7 +16,9 @@ class LiveActivityCenter;
 class OverlayWindows;
 class QuietMonitor;
 
-enum class PointerEventType { mouseMoved, leftMouseDown, leftMouseDragged, keyDown };
+// `entered`: the pointer is over one of our windows without having moved there (a window mapped
+// under a resting pointer reports the same as an arrival); it never opens or closes the panel.
+enum class PointerEventType { mouseMoved, leftMouseDown, leftMouseDragged, keyDown, entered };
 
 // Runs the notch: owns the panel state, lays out the windows, decides from pointer events when
 // the panel opens and closes, and applies the quiet rules. setExpanded() is the only way the

@@ -24,6 +24,8 @@ QString CalcError::message() const
         return QStringLiteral("Division by zero");
     case Code::notANumber:
         return QStringLiteral("Not a number");
+    case Code::tooDeep:
+        return CalcTexts::couldNotWorkItOut;
     }
     return {};
 }
@@ -52,15 +54,15 @@ QString normalizeImpl(const QString &input, bool rewriteSuperscripts)
     }
     s.replace(QStringLiteral("→"), QStringLiteral(" in "));
     s.replace(QStringLiteral("=>"), QStringLiteral(" in "));
-    while (s.endsWith(u'=')) {
-        s.chop(1);
+    // Trailing "=" signs and the blanks between them go in one pass from the end.
+    qsizetype end = s.size();
+    while (end > 0 && (s[end - 1] == u'=' || isBlank(s[end - 1])))
+        --end;
+    if (end < s.size()) {
         qsizetype b = 0;
-        qsizetype e = s.size();
-        while (b < e && isBlank(s[b]))
+        while (b < end && isBlank(s[b]))
             ++b;
-        while (e > b && isBlank(s[e - 1]))
-            --e;
-        s = s.mid(b, e - b);
+        s = s.mid(b, end - b);
     }
     QString out;
     out.reserve(s.size());

@@ -233,6 +233,25 @@ Parser::Value combine(Parser::Value left, Parser::Value right, QChar op)
     }
 }
 
+// Counts one level of nesting for as long as it lives; too many throw before the stack runs out.
+class Nesting
+{
+public:
+    explicit Nesting(int &depth)
+        : m_depth(depth)
+    {
+        if (m_depth >= Parser::kMaxDepth)
+            throw CalcError::tooDeep();
+        ++m_depth;
+    }
+    ~Nesting() { --m_depth; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+private:
+    int &m_depth;
+};
+
 bool endsTerm(const QString &word)
 {
     return word == u"of" || word == u"off" || word == u"in" || word == u"to" || word == u"as";
@@ -322,12 +341,15 @@ Parser::Value Parser::parsePower()
     if (!isOp(peek(), '^'))
         return base;
     ++m_pos;
+    const Nesting nesting(m_depth); // powers nest to the right
     const Value exponent = parsePower();
     return {std::pow(base.effective(), exponent.effective()), false};
 }
 
 Parser::Value Parser::parseUnary()
 {
+    // Brackets, signs and functions nest through here.
+    const Nesting nesting(m_depth);
     if (isOp(peek(), '-')) {
         ++m_pos;
         const Value v = parseUnary();

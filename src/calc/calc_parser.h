@@ -39,6 +39,9 @@ public:
         , m_previous(previous)
     { }
 
+    // Deeper nesting than this throws CalcError::tooDeep: the parser recurses on the caller's stack.
+    static constexpr int kMaxDepth = 400;
+
     // Parses the whole list; throws CalcError.
     [[nodiscard]] Value parseAll();
 
@@ -57,6 +60,7 @@ private:
 
     const QList<Token> &m_tokens;
     qsizetype m_pos = 0;
+    int m_depth = 0; // nested unary steps: brackets, signs, functions, powers
     std::optional<double> m_previous;
 };
 

@@ -35,7 +35,8 @@ public:
         incompatibleUnits,
         unbalancedParentheses,
         divisionByZero,
-        notANumber
+        notANumber,
+        tooDeep
     };
 
     [[nodiscard]] static CalcError unexpected(const QString &text) { return {Code::unexpected, text}; }
@@ -48,6 +49,7 @@ public:
     [[nodiscard]] static CalcError unbalancedParentheses() { return {Code::unbalancedParentheses}; }
     [[nodiscard]] static CalcError divisionByZero() { return {Code::divisionByZero}; }
     [[nodiscard]] static CalcError notANumber() { return {Code::notANumber}; }
+    [[nodiscard]] static CalcError tooDeep() { return {Code::tooDeep}; }
 
     [[nodiscard]] Code code() const { return m_code; }
     [[nodiscard]] QString message() const;

@@ -174,8 +174,8 @@ const EmptyState &columnEmptyState()
 
 const PermissionPrompt &permissionPrompt()
 {
-    static const PermissionPrompt st {
-        28, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(), 10, 20, 12};
+    static const PermissionPrompt st {28, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(),
+        10, 20, 12, NotchTheme::caption(), NotchTheme::tertiaryLabel(), 18, 20};
     return st;
 }
 

@@ -107,6 +107,10 @@ struct PermissionPrompt
     double spacing;    // symbol to message
     double textHeight; // the message's line
     double buttonGap;  // message to button
+    QFont detailFont;  // the optional line under the message (a path)
+    QColor detailColor;
+    double detailHeight;
+    double detailInset; // kept clear on each side of the detail
 };
 
 struct QuickAddField

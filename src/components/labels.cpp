@@ -497,16 +497,36 @@ double PermissionPrompt::buttonOffset() const
     return m_st.iconSide + m_st.spacing + m_st.textHeight + m_st.buttonGap;
 }
 
+void PermissionPrompt::setDetail(const QString &detail)
+{
+    if (detail == m_detail)
+        return;
+    m_detail = detail;
+    update();
+}
+
+QString PermissionPrompt::shownDetail() const
+{
+    return QFontMetricsF(m_st.detailFont).elidedText(m_detail, Qt::ElideMiddle, qMax(0.0, width() - 2 * m_st.detailInset));
+}
+
 void PermissionPrompt::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const double y = m_button->y() - buttonOffset();
+    // A detail line takes room above the message rather than crowding the button.
+    const double y = m_button->y() - buttonOffset() - (m_detail.isEmpty() ? 0 : m_st.detailHeight);
     Icons::paint(p, QRectF(width() / 2.0 - m_st.iconSide / 2, y, m_st.iconSide, m_st.iconSide), m_icon,
         m_st.iconSide, m_st.iconColor);
     p.setFont(m_st.textFont);
     p.setPen(m_st.textColor);
     p.drawText(QRectF(0, y + m_st.iconSide + m_st.spacing, width(), m_st.textHeight), Qt::AlignHCenter | Qt::AlignTop,
         m_text);
+    if (!m_detail.isEmpty()) {
+        p.setFont(m_st.detailFont);
+        p.setPen(m_st.detailColor);
+        p.drawText(QRectF(0, y + m_st.iconSide + m_st.spacing + m_st.textHeight, width(), m_st.detailHeight),
+            Qt::AlignHCenter | Qt::AlignTop, shownDetail());
+    }
 }
 
 // --- QuickAddField

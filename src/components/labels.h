@@ -212,6 +212,11 @@ public:
         QString icon, QString text, QString button, std::function<void()> action, QWidget *parent = nullptr);
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] ProminentChip *button() const { return m_button; }
+    // An optional line under the message (a path), cut in the middle where it is too long.
+    void setDetail(const QString &detail);
+    [[nodiscard]] const QString &detail() const { return m_detail; }
+    // The detail as painted at the current width.
+    [[nodiscard]] QString shownDetail() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -221,6 +226,7 @@ private:
     const KitStyle::PermissionPrompt &m_st;
     QString m_icon;
     QString m_text;
+    QString m_detail;
     ProminentChip *m_button;
 };
 

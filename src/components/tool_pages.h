@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 class NotchState;
 
@@ -14,7 +15,11 @@ namespace ToolPages {
 
 using Factory = std::function<QWidget *(NotchState &state, QWidget *parent)>;
 
+// An empty factory takes the tool's page away again.
 void registerPage(Tab tab, Factory factory);
+// Calls `registered` with the tool each time a page is registered, while context lives: a
+// placeholder shown before its tool registered is replaced at once.
+void onRegistered(QObject *context, std::function<void(Tab)> registered);
 [[nodiscard]] bool hasPage(Tab tab);
 // Null when the tool registered no view.
 [[nodiscard]] QWidget *create(Tab tab, NotchState &state, QWidget *parent);

@@ -18,7 +18,7 @@ const TileInfo kTiles[] = {
     {DashTile::dayProgress, "dayProgress", "Day Progress", "sunrise", "Time left in your workday, plus cursor mileage"},
     {DashTile::tasks, "tasks", "Tasks", "checkmark.circle", "Your open tasks"},
     {DashTile::notes, "notes", "Notes", "note.text", "Your latest notes"},
-    {DashTile::reminders, "reminders", "Reminders", "bell", "Apple Reminders due soon"},
+    {DashTile::reminders, "reminders", "Reminders", "bell", "Task-list reminders due soon"},
     {DashTile::quickToggles, "quickToggles", "Quick toggles", "switch.2", "Dark mode, keep awake, lock and more"},
     {DashTile::music, "music", "Music", "music.note", "What's playing, with controls"},
     {DashTile::aiUsage, "aiUsage", "AI Usage", "sparkles", "Today's tokens, cost and the 5-hour window"},

@@ -17,7 +17,7 @@ const TabInfo kTabs[] = {
     {Tab::dashboard, "dashboard", "Dashboard", "square.grid.2x2", NotchPalette::label, "Everything at a glance: events, focus, tasks, notes, toggles"},
     {Tab::today, "today", "Today", "calendar", NotchPalette::negative, "Today's calendar with Join buttons for video calls"},
     {Tab::tasks, "tasks", "Tasks", "checklist", NotchPalette::blue, "Quick local to-do list"},
-    {Tab::reminders, "reminders", "Reminders", "bell", NotchPalette::orange, "Apple Reminders, tick them off from the notch"},
+    {Tab::reminders, "reminders", "Reminders", "bell", NotchPalette::orange, "Your task lists, tick them off from the notch"},
     {Tab::notes, "notes", "Notes", "note.text", {1.0, 0.84, 0.04}, "Scratchpad that saves as you type"},
     {Tab::focus, "focus", "Pomodoro", "timer", NotchPalette::gold, "Pomodoro with work and break modes, quick timer and stopwatch"},
     {Tab::aiUsage, "aiUsage", "AI Usage", "sparkles", NotchPalette::purple, "Claude Code, Codex and Gemini CLI sessions, tokens and cost, plus the 5-hour window"},

@@ -8,6 +8,7 @@
 #include "focus/pomodoro_notifier.h"
 #include "platform/clock/clock.h"
 #include "platform/notifier/freedesktop_notifier.h"
+#include "platform/session/login_session.h"
 #include "platform/sound/canberra_sound_player.h"
 
 PomodoroNotifier &PomodoroNotifier::shared()
@@ -25,6 +26,7 @@ PomodoroModel &PomodoroModel::shared()
         static CanberraSoundPlayer sound;
         auto *model = new PomodoroModel({Clock::system(), AppSettings::shared(), LiveActivityCenter::shared(),
             PomodoroNotifier::shared(), sound, WrappedHistory::shared()});
+        model->followSleep(LoginSession::shared());
         const auto test = EnvFlags::value("PERCHKIT_POMODORO_TEST");
         const bool armed = test && model->armTestBlock(*test);
         if (!armed && DemoMode::isOn())

@@ -10,6 +10,7 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/session/login_session.h"
 #include "platform/sound/sound_player.h"
 
 #include <QJsonArray>
@@ -411,6 +412,14 @@ void PomodoroModel::refreshDay()
         emit sessionsChanged();
         emit stateChanged();
     }
+}
+
+void PomodoroModel::followSleep(LoginSession &session)
+{
+    connect(&session, &LoginSession::resumed, this, [this] {
+        refreshDay();
+        scheduleDayCheck();
+    });
 }
 
 void PomodoroModel::scheduleDayCheck()

@@ -14,6 +14,7 @@ class Clock;
 class ClockTimer;
 class DefaultsStore;
 class LiveActivityCenter;
+class LoginSession;
 class PomodoroNotifier;
 class SoundPlayer;
 class WrappedHistory;
@@ -97,6 +98,8 @@ public:
 
     // Drops finished blocks that are not of today's local date (after midnight or a sleep).
     void refreshDay();
+    // Refreshes the day as soon as the session wakes from sleep, not at the next day check.
+    void followSleep(LoginSession &session);
 
     // Runs a work block of `seconds` one second from now (the PERCHKIT_POMODORO_TEST value).
     // False, and nothing scheduled, unless the value is a decimal number above 0.

@@ -26,7 +26,7 @@ void StopwatchModel::start()
 {
     if (m_isRunning)
         return;
-    m_segmentStart = m_clock.now();
+    m_segmentStartMs = m_clock.bootTimeMs();
     m_isRunning = true;
     m_timer->start();
     publish();
@@ -35,10 +35,11 @@ void StopwatchModel::start()
 
 void StopwatchModel::tick()
 {
-    if (!m_isRunning || !m_segmentStart)
+    if (!m_isRunning || !m_segmentStartMs)
         return;
-    // A wall clock set backwards never makes the time run back.
-    const double segment = std::max<qint64>(0, m_segmentStart->msecsTo(m_clock.now())) / 1000.0;
+    // Measured on the boot clock: a wall clock set back or forward changes nothing, and time
+    // asleep still counts.
+    const double segment = std::max<qint64>(0, m_clock.bootTimeMs() - *m_segmentStartMs) / 1000.0;
     m_elapsed = m_accumulated + segment;
     emit elapsedChanged();
 }
@@ -49,7 +50,7 @@ void StopwatchModel::pause()
         return;
     tick();
     m_accumulated = m_elapsed;
-    m_segmentStart.reset();
+    m_segmentStartMs.reset();
     m_isRunning = false;
     m_timer->stop();
     publish();
@@ -64,7 +65,7 @@ void StopwatchModel::reset()
     m_accumulated = 0;
     m_lapAnchor = 0;
     m_laps.clear();
-    m_segmentStart.reset();
+    m_segmentStartMs.reset();
     publish();
     emit elapsedChanged();
     emit stateChanged();

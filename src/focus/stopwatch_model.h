@@ -49,7 +49,7 @@ private:
     double m_elapsed = 0;
     QList<double> m_laps;
     ClockTimer *m_timer = nullptr;
-    std::optional<QDateTime> m_segmentStart;
+    std::optional<qint64> m_segmentStartMs; // on the boot clock
     double m_accumulated = 0;
     double m_lapAnchor = 0;
 };

@@ -96,10 +96,17 @@ double toReference(const QDateTime &date)
     return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - static_cast<double>(kReferenceEpochSeconds);
 }
 
-QDateTime fromReference(double seconds)
+std::optional<QDateTime> fromReference(double seconds)
 {
     const double ms = std::round((seconds + static_cast<double>(kReferenceEpochSeconds)) * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms));
+    // Beyond a few hundred thousand years a date is no date, and beyond 2^63 it has no integer.
+    constexpr double kLimitMs = 8.64e15;
+    if (!std::isfinite(ms) || std::fabs(ms) > kLimitMs)
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 } // namespace StoreDates

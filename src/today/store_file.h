@@ -54,7 +54,8 @@ private:
 namespace StoreDates {
 inline constexpr qint64 kReferenceEpochSeconds = 978307200;
 [[nodiscard]] double toReference(const QDateTime &date);
-[[nodiscard]] QDateTime fromReference(double seconds);
+// No value for a number that is no date: not finite, or beyond the range of dates.
+[[nodiscard]] std::optional<QDateTime> fromReference(double seconds);
 } // namespace StoreDates
 
 // Field forms shared by the stores' files.

@@ -59,4 +59,9 @@ void useCalendarFolder(const QString &path)
     CalendarSources::shared().useFolder(path);
 }
 
+QString calendarFolder()
+{
+    return CalendarSources::shared().folder();
+}
+
 } // namespace TodaySetup

@@ -25,5 +25,7 @@ bool requestPermissionForTest(const QString &value, CalendarService &calendar, R
 // no source exists yet; it ends by calling useCalendarFolder() with the chosen folder.
 void setCalendarFolderPicker(std::function<void()> picker);
 void useCalendarFolder(const QString &path);
+// The calendar folder chosen earlier; empty when the calendar server is the source.
+[[nodiscard]] QString calendarFolder();
 
 } // namespace TodaySetup

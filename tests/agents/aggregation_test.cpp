@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -335,4 +336,61 @@ TEST(UsageAggregationCorpus, FiguresMatchTheGeneratorsSums)
     for (const auto &r : windowRecords)
         nonGemini += r.tokens;
     EXPECT_EQ(windowTotal, nonGemini);
+}
+
+// Counts near the 64-bit limit from each tool's log: sums stop at the limit, negative counts are 0.
+TEST(UsageAggregationLimits, HugeCountsSaturateAndNegativeCountsAreZero)
+{
+    const QString root = testenv::freshDir(QStringLiteral("agg-limits"));
+    const QDateTime now(kToday, QTime(18, 0));
+    const QByteArray max = "9223372036854775807";
+    auto stamp = [](int minute) {
+        return QByteArray("\"timestamp\":\"")
+            + AgentCorpus::isoTime(QDateTime(kToday, QTime(17, minute)).toMSecsSinceEpoch()).toLatin1() + "\"";
+    };
+    auto claude = [&](int minute, const char *id, const QByteArray &input, const QByteArray &output) {
+        return "{\"type\":\"assistant\"," + stamp(minute) + ",\"requestId\":\"r" + QByteArray(id)
+            + "\",\"message\":{\"id\":\"" + id + "\",\"model\":\"claude-sonnet-4-5\",\"usage\":{\"input_tokens\":"
+            + input + ",\"output_tokens\":" + output + "}}}\n";
+    };
+    const QString big = root + QStringLiteral("/.claude/projects/p/big.jsonl");
+    testenv::writeFile(big, claude(1, "a", max, max) + claude(2, "b", "9223372036854775000", "0"));
+    const QString negative = root + QStringLiteral("/.claude/projects/p/negative.jsonl");
+    testenv::writeFile(negative, claude(3, "c", "-5", "10") + claude(4, "d", "-9223372036854775808", "-1.0"));
+    auto codexTotal = [&](int minute, const QByteArray &input, const QByteArray &output) {
+        return "{" + stamp(minute)
+            + ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{"
+              "\"input_tokens\":"
+            + input + ",\"cached_input_tokens\":0,\"output_tokens\":" + output + "},\"model\":\"gpt-5-codex\"}}}\n";
+    };
+    const QString codex = root + QStringLiteral("/.codex/sessions/2026/03/02/rollout-big.jsonl");
+    testenv::writeFile(codex, codexTotal(5, max, max) + codexTotal(6, "-7", max));
+    const QString gemini = root + QStringLiteral("/.gemini/tmp/h/chats/session-big.json");
+    testenv::writeFile(gemini,
+        "{\"messages\":[{\"id\":\"g\"," + stamp(7) + ",\"type\":\"gemini\",\"tokens\":{\"input\":5,\"cached\":-3,"
+            + "\"output\":" + max + ",\"thoughts\":" + max + "}}]}");
+
+    ClaudeCodeLog::Options lo;
+    lo.root = root;
+    lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
+    ClaudeCodeLog log(lo);
+    const auto snap = log.scan();
+    const auto f = UsageAggregation::compute(*snap, {}, 0, now);
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+
+    EXPECT_EQ(f.today.input, kMax);
+    EXPECT_EQ(f.today.output, kMax);
+    EXPECT_EQ(f.today.tokens(), kMax);
+    EXPECT_EQ(f.last7Days.last().tokens, kMax);
+    EXPECT_EQ(UsageAggregation::tokens(*snap, now.addDays(-1), now), kMax);
+    ASSERT_TRUE(f.block.has_value());
+    EXPECT_EQ(f.block->tokens, kMax);
+    EXPECT_EQ(f.block->projectedTokens, kMax);
+    QHash<QString, qint64> bySession;
+    for (const AgentSession &s : f.sessions)
+        bySession.insert(s.logPath, s.tokens);
+    EXPECT_EQ(bySession.value(big), kMax);
+    EXPECT_EQ(bySession.value(negative), 10); // -5 and the rest count as nothing
+    EXPECT_EQ(bySession.value(codex), kMax);
+    EXPECT_EQ(bySession.value(gemini), kMax);
 }

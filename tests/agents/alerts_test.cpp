@@ -344,6 +344,44 @@ TEST_F(ClaudeAlertCenterTest, TheWatchSurvivesTheFileBeingReplaced)
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 4; }));
 }
 
+// Deleted and made again at once, as long as before: most file systems hand the new file the old
+// inode, and nothing but the folder's reports tells the two apart.
+TEST_F(ClaudeAlertCenterTest, AFileMadeAgainIsReadFromItsStartWhateverItsInode)
+{
+    auto alerts = makeCenter();
+    alerts->start();
+    append(event("one", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    ASSERT_TRUE(QFile::remove(eventsPath));
+    testenv::writeFile(eventsPath, event("two", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    ASSERT_TRUE(QFile::remove(eventsPath));
+    testenv::writeFile(eventsPath, event("six", "Notification") + event("ten", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 4; }));
+    settle();
+    EXPECT_EQ(posted.size(), 4) << "an event was handled twice";
+}
+
+TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
+{
+    FakeFileWatch watch;
+    FakeFileLocks locks;
+    auto alerts = std::make_unique<ClaudeAlertCenter>(
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+    alerts->start();
+    QByteArray line = event("long", "Notification", QByteArray(",\"pad\":\"") + QByteArray(8000, 'x') + "\"");
+    append(line.left(6000));
+    for (int i = 0; i < 5; ++i) {
+        watch.changeFile(eventsPath);
+        settle();
+    }
+    EXPECT_EQ(alerts->pendingCount(), 0);
+    append(line.mid(6000));
+    watch.changeFile(eventsPath);
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    EXPECT_EQ(locks.bytesRead(), quint64(line.size())) << "the unfinished line was read again";
+}
+
 TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)
 {
     ASSERT_TRUE(ClaudeHooks::install());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +161,59 @@ TEST_F(ClaudeHooksTest, AnUnparsableFileIsLeftUntouched)
     testenv::writeFile(settingsPath, " \n\t ");
     ASSERT_TRUE(ClaudeHooks::install());
     EXPECT_TRUE(QFileInfo::exists(ClaudeHooks::backupFile()));
+}
+
+TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
+{
+    // Numbers a 64-bit integer or a double would change, in the user's members and groups.
+    testenv::writeFile(settingsPath, R"({"z":{"big":123456789012345678901234567890,"neg":-0.0,"keep":1.50},
+        "a":[1E400,-9223372036854775809,0.1000000000000000055511151231257827],
+        "hooks":{"Stop":[{"hooks":[{"type":"command","command":"say \"done\"\u0001","timeout":5.0}]}]},
+        "s":"tab\there / é \ud83d\ude00"})");
+    ASSERT_TRUE(ClaudeHooks::install());
+    const QByteArray installed = testenv::readFile(settingsPath);
+    for (const char *text : {"\"big\": 123456789012345678901234567890", "\"neg\": -0.0", "\"keep\": 1.50",
+             "        1E400,", "        -9223372036854775809,", "        0.1000000000000000055511151231257827\n",
+             "\"timeout\": 5.0,", "\"timeout\": 5,"})
+        EXPECT_TRUE(installed.contains(text)) << text << "\n" << installed.toStdString();
+    EXPECT_EQ(installed.count(ClaudeHooks::kMarker), 2) << "our group under Notification and Stop";
+
+    ASSERT_TRUE(ClaudeHooks::uninstall());
+    const QByteArray removed = testenv::readFile(settingsPath);
+    EXPECT_TRUE(removed.contains("\"big\": 123456789012345678901234567890"));
+    EXPECT_TRUE(removed.contains("\"timeout\": 5.0"));
+    EXPECT_FALSE(removed.contains(ClaudeHooks::kMarker));
+
+    // Without such numbers the file reads exactly as Qt lays a document out: sorted, indented.
+    testenv::writeFile(settingsPath, kUserSettings);
+    ASSERT_TRUE(ClaudeHooks::install());
+    const QByteArray ours = testenv::readFile(settingsPath);
+    EXPECT_EQ(ours.toStdString(), QJsonDocument::fromJson(ours).toJson(QJsonDocument::Indented).toStdString());
+}
+
+TEST_F(ClaudeHooksTest, TheFileKeepsItsModeAndOwner)
+{
+    testenv::writeFile(settingsPath, kUserSettings);
+    const QByteArray path = QFile::encodeName(settingsPath);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    ASSERT_TRUE(ClaudeHooks::install());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the owner and a read-only file need root";
+    // As root: another user's read-only file stays theirs and read-only.
+    ASSERT_EQ(::chown(path.constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    ASSERT_TRUE(ClaudeHooks::uninstall());
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_FALSE(ClaudeHooks::isInstalled());
 }
 
 TEST_F(ClaudeHooksTest, ASymlinkedSettingsFileIsWrittenThroughItsLink)

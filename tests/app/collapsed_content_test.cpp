@@ -76,7 +76,7 @@ TEST(CollapsedContent, AgentAiAndUpdate)
     EXPECT_EQ(ai.leadingText, QStringLiteral("Done"));
     EXPECT_EQ(ai.leadingTextColor, Pal::positive);
     EXPECT_FALSE(ai.pulse);
-    EXPECT_EQ(ai.text, QStringLiteral("1.00M"));
+    EXPECT_EQ(ai.text, QStringLiteral("1000.0k"));
     EXPECT_DOUBLE_EQ(*ai.bar, 0.4);
     EXPECT_EQ(describe(Activity::Ai{QStringLiteral("p"), 1200, 0, true}).leadingText, QStringLiteral("AI"));
 

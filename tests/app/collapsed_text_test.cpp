@@ -23,7 +23,7 @@ TEST(CollapsedText, TokenCounts)
         qint64 n;
         const char *text;
     } cases[] = {{0, "0"},          {999, "999"},         {1000, "1.0k"},        {12345, "12.3k"},
-                 {999949, "999.9k"}, {999999, "1.00M"}, {1000000, "1.00M"}, {2345678, "2.35M"}};
+                 {999949, "999.9k"}, {999950, "1000.0k"}, {999999, "1000.0k"}, {1000000, "1.00M"}, {2345678, "2.35M"}};
     for (const auto &c : cases)
         EXPECT_EQ(compactTokens(c.n), QString::fromLatin1(c.text)) << c.n;
 }

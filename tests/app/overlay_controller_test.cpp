@@ -352,6 +352,25 @@ TEST_F(OverlayControllerTest, FullScreenHidesAndClosesThenShowsAgain)
                                            QStringLiteral("back after full screen")}));
 }
 
+TEST_F(OverlayControllerTest, AWindowMappedUnderARestingPointerDoesNotOpen)
+{
+    settings.setHideInFullScreen(true);
+    start();
+    probe.fullScreen = true;
+    probe.activate();
+    probe.fullScreen = false;
+    clock.advance(2000);
+    ASSERT_FALSE(controller->hiddenForFullScreen());
+    // The notch comes back under the pointer: the windows report an arrival, nothing moved.
+    controller->handleMouse(PointerEventType::entered, kNotchCentre);
+    clock.advance(1000);
+    EXPECT_FALSE(controller->isOpenPending());
+    EXPECT_FALSE(controller->state().isExpanded());
+    move(kNotchCentre + QPoint(1, 0));
+    clock.advance(250);
+    EXPECT_TRUE(controller->state().isExpanded());
+}
+
 TEST_F(OverlayControllerTest, FullScreenDuringACallHidesOnlyTheSimulatedNotch)
 {
     probe.camera = true;

@@ -16,6 +16,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/quiet/camera_use.h"
+#include "platform/tray/fake_tray_presence.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,25 @@ TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
     ToolPages::registerPage(Tab::notes, {});
 }
 
+TEST_F(ShellViewsTest, APlaceholderGivesWayAsSoonAsItsPageIsRegistered)
+{
+    ToolPages::registerPage(Tab::notes, {});
+    state.setTab(Tab::notes);
+    ExpandedView view(state, settings);
+    ASSERT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder"));
+    ToolPages::registerPage(Tab::tasks, [](NotchState &, QWidget *parent) { return new QWidget(parent); });
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder")) << "another tool's page";
+    ToolPages::registerPage(Tab::notes, [](NotchState &, QWidget *parent) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("notesPage"));
+        return w;
+    });
+    EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("notesPage"));
+    EXPECT_TRUE(view.toolView()->isVisibleTo(&view));
+    ToolPages::registerPage(Tab::notes, {});
+    ToolPages::registerPage(Tab::tasks, {});
+}
+
 TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
 {
     int collapses = 0;
@@ -180,6 +202,33 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     EXPECT_EQ(toggles, 1);
     ShellActions::shared().toggleFocusTimer = {};
     menu.item(QStringLiteral("Your Wrapped…"))->trigger(); // no recap tool in this build: nothing happens
+}
+
+TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+{
+    MenuContent menu([] { return nullptr; });
+    FakeTrayPresence presence;
+    bool embeddingAsked = false;
+    TrayItem tray(&menu, presence, [&] {
+        embeddingAsked = true;
+        return false;
+    });
+    EXPECT_TRUE(embeddingAsked);
+    EXPECT_EQ(tray.icon(), nullptr);
+    presence.setAvailable(true);
+    ASSERT_NE(tray.icon(), nullptr);
+    EXPECT_EQ(tray.icon()->contextMenu(), &menu);
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Velmora"));
+    QSystemTrayIcon *first = tray.icon();
+    presence.setAvailable(false);
+    presence.setAvailable(true);
+    EXPECT_EQ(tray.icon(), first) << "one item for the run";
+
+    // A tray present at start-up, of either kind, shows the item at once.
+    FakeTrayPresence present;
+    present.setAvailable(true);
+    EXPECT_NE(TrayItem(&menu, present, [] { return false; }).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, presence, [] { return true; }).icon(), nullptr);
 }
 
 TEST(DropZone, OnlyLocalFilesAreDropped)

@@ -1,5 +1,6 @@
 #include "calc/calc_engine.h"
 #include "calc/calc_parser.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,55 @@ TEST(Engine, AFailureOfAnotherKindCouldNotBeWorkedOut)
     EXPECT_FALSE(r->value);
 }
 
+// Input the field accepts (32,767 characters) or a pasted line for the command-line tool: deep
+// nesting is refused before it can exhaust the stack, and nothing else is refused for it.
+TEST(Engine, DeepNestingCouldNotBeWorkedOut)
+{
+    const QString couldNot = QStringLiteral("Couldn't work that out");
+    const int limit = CalcEngine::Parser::kMaxDepth;
+    struct Case
+    {
+        const char *name;
+        QString input;
+        QString display;
+    };
+    const QList<Case> cases = {
+        {"brackets", QString(25000, u'('), couldNot},
+        {"closed brackets", QString(25000, u'(') + u'1' + QString(25000, u')'), couldNot},
+        {"functions", QStringLiteral("sqrt ").repeated(60000) + u'4', couldNot},
+        {"minus signs", QString(1000000, u'-') + u'1', couldNot},
+        {"powers", QStringLiteral("1^").repeated(16000) + u'1', couldNot},
+        {"root signs", QString(30000, QChar(0x221A)) + u'1', couldNot},
+        {"inside a percentage", QString(20000, u'(') + QStringLiteral("5 % of 10"), couldNot},
+        {"shallow enough", QString(limit / 2, u'(') + u'7' + QString(limit / 2, u')'), QStringLiteral("7")},
+        {"many signs in a row", QString(limit - 1, u'-') + u'2', QStringLiteral("-2")},
+    };
+    for (const auto &c : cases) {
+        const auto r = CalcEngine::evaluate(c.input, std::nullopt);
+        ASSERT_TRUE(r.has_value()) << c.name;
+        EXPECT_EQ(r->display, c.display) << c.name;
+    }
+}
+
+// Long input of other shapes still gets an answer (the command-line test feeds each as a line).
+TEST(Engine, LongFlatInputIsAnswered)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("1+").repeated(16000) + u'1', QStringLiteral("16,001")},
+        {u'2' + QString(32000, u'='), QStringLiteral("2")},
+        {u'2' + QStringLiteral(" =").repeated(16000), QStringLiteral("2")},
+        {QStringLiteral("1 km") + QStringLiteral(" in").repeated(8000) + QStringLiteral(" m"), QString()},
+        {QStringLiteral("5 usd") + QStringLiteral(" to").repeated(8000) + QStringLiteral(" eur"), QString()},
+    };
+    for (const auto &[input, display] : cases) {
+        const auto r = CalcEngine::evaluate(input, std::nullopt);
+        ASSERT_TRUE(r.has_value()) << input.left(20).toStdString();
+        if (!display.isNull()) {
+            EXPECT_EQ(r->display, display) << input.left(20).toStdString();
+        }
+    }
+}
+
 TEST(Engine, ReplyWithoutDateEndsTheDetailAfterTheComma)
 {
     const RatesTable table = *RatesTable::parse(R"({"rates":{"INR":83.12}})");
@@ -289,14 +339,17 @@ TEST(Format, WritesDecimalAndScientificText)
 
 TEST(Format, IgnoresTheProcessLocale)
 {
-    const char *locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"};
-    for (const char *name : locales) {
-        if (!std::setlocale(LC_ALL, name))
-            continue;
-        EXPECT_EQ(CalcEngine::format(1234.5, 6), QStringLiteral("1,234.5")) << name;
+    QString why;
+    const QString comma = testenv::commaDecimalLocale(&why);
+    ASSERT_FALSE(comma.isEmpty()) << why.toStdString();
+    for (const QByteArray &name : {comma.toLatin1(), QByteArray("C.UTF-8")}) {
+        ASSERT_TRUE(std::setlocale(LC_ALL, name.constData())) << name.constData();
+        EXPECT_EQ(CalcEngine::format(1234.5, 6), QStringLiteral("1,234.5")) << name.constData();
         EXPECT_EQ(
             CalcEngine::evaluate(QStringLiteral("1.5 + 1,000.25"), std::nullopt)->display, QStringLiteral("1,001.75"))
-            << name;
+            << name.constData();
+        EXPECT_EQ(CalcEngine::evaluate(QStringLiteral("2.5 km in m"), std::nullopt)->display, QStringLiteral("2,500 m"))
+            << name.constData();
     }
     std::setlocale(LC_ALL, "C");
 }

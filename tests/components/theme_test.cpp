@@ -11,30 +11,44 @@ TEST(NotchTheme, AccentIsTheGoldRole)
     EXPECT_EQ(NotchTheme::gold(), QColor::fromRgbF(0.78f, 0.65f, 0.4f));
 }
 
-TEST(NotchTheme, ColoursResolveFromThePalette)
+TEST(NotchTheme, ColoursHaveTheirDesignValues)
 {
+    // The values written out, not read back from the palette the theme is built from.
     struct Case
     {
+        const char *name;
         const QColor &role;
-        Rgba raw;
+        double r, g, b, a;
     };
     const Case cases[] = {
-        {NotchTheme::background(), NotchPalette::background},
-        {NotchTheme::divider(), NotchPalette::divider},
-        {NotchTheme::surfaceHover(), NotchPalette::surfaceHover},
-        {NotchTheme::surfaceStrong(), NotchPalette::surfaceStrong},
-        {NotchTheme::negative(), NotchPalette::negative},
-        {NotchTheme::teal(), NotchPalette::teal},
+        {"background", NotchTheme::background(), 0, 0, 0, 1},
+        {"panelTop", NotchTheme::panelTop(), 0.02, 0.02, 0.025, 1},
+        {"panelBottom", NotchTheme::panelBottom(), 0.07, 0.07, 0.08, 1},
+        {"divider", NotchTheme::divider(), 1, 1, 1, 0.08},
+        {"hairline", NotchTheme::hairline(), 1, 1, 1, 0.06},
+        {"label", NotchTheme::label(), 1, 1, 1, 1},
+        {"secondaryLabel", NotchTheme::secondaryLabel(), 0.6, 0.6, 0.62, 1},
+        {"tertiaryLabel", NotchTheme::tertiaryLabel(), 0.39, 0.39, 0.4, 1},
+        {"surface", NotchTheme::surface(), 1, 1, 1, 0.1},
+        {"surfaceHover", NotchTheme::surfaceHover(), 1, 1, 1, 0.15},
+        {"surfaceStrong", NotchTheme::surfaceStrong(), 0.17, 0.17, 0.18, 1},
+        {"field", NotchTheme::field(), 0.11, 0.11, 0.12, 1},
+        {"gold", NotchTheme::gold(), 0.78, 0.65, 0.4, 1},
+        {"positive", NotchTheme::positive(), 0.2, 0.78, 0.35, 1},
+        {"negative", NotchTheme::negative(), 1.0, 0.27, 0.23, 1},
+        {"blue", NotchTheme::blue(), 0.04, 0.52, 1.0, 1},
+        {"orange", NotchTheme::orange(), 1.0, 0.62, 0.04, 1},
+        {"purple", NotchTheme::purple(), 0.37, 0.36, 0.9, 1},
+        {"teal", NotchTheme::teal(), 0.39, 0.82, 1.0, 1},
+        {"grey", NotchTheme::grey(), 0.56, 0.56, 0.58, 1},
     };
     for (const Case &c : cases) {
-        EXPECT_NEAR(c.role.redF(), c.raw.r, 1e-3);
-        EXPECT_NEAR(c.role.greenF(), c.raw.g, 1e-3);
-        EXPECT_NEAR(c.role.blueF(), c.raw.b, 1e-3);
-        EXPECT_NEAR(c.role.alphaF(), c.raw.a, 1e-3);
+        EXPECT_NEAR(c.role.redF(), c.r, 1e-3) << c.name;
+        EXPECT_NEAR(c.role.greenF(), c.g, 1e-3) << c.name;
+        EXPECT_NEAR(c.role.blueF(), c.b, 1e-3) << c.name;
+        EXPECT_NEAR(c.role.alphaF(), c.a, 1e-3) << c.name;
+        EXPECT_EQ(c.role.spec(), QColor::Rgb) << c.name;
     }
-    // Translucent roles keep their opacity over white.
-    EXPECT_EQ(NotchTheme::divider().rgb(), QColor(Qt::white).rgb());
-    EXPECT_NEAR(NotchTheme::divider().alphaF(), 0.08, 1e-3);
 }
 
 TEST(NotchTheme, CategoryColoursInOrderAndWrapping)

@@ -90,4 +90,14 @@ check "and no wider" test $((r + g + b)) -gt 600
 xdotool mousemove 562 16
 wait_for_log "$work/live.log" "overlay: expand (unspecified)" 3 || fail "hovering beside the notch did not open"
 echo "ok: hovering beside the notch opens while an activity shows"
+kill "$live_pid"
+
+# The start-up permission line reports the calendar and reminders access the app really has:
+# a readable calendar folder chosen earlier gives both.
+mkdir -p "$work/calendar/config/Velmora" "$work/folder/home"
+printf '{"calendarFolder": "%s"}' "$work/folder" > "$work/calendar/config/Velmora/defaults.json"
+run_app calendar
+wait_for_log "$work/calendar.log" "permissions:" 5 || fail "no permission line"
+check "the permission line reports calendar and reminders access" \
+  grep -qF "permissions: calendar=3 reminders=3" "$work/calendar.log"
 echo PASS

@@ -9,13 +9,16 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -101,6 +104,61 @@ public:
 private:
     QProcess m_process;
     bool m_ok = false;
+};
+
+// A notification server in this process, on its own connection, that can leave the question
+// of its capabilities unanswered. Messages arrive on the connection's thread.
+class SlowServer final : public QDBusVirtualObject
+{
+public:
+    SlowServer()
+        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-server")))
+    {
+        m_ok = m_connection.registerVirtualObject(kPath, this) && m_connection.registerService(kService);
+    }
+    ~SlowServer() override
+    {
+        m_connection.unregisterService(kService);
+        m_connection.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("slow-server"));
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+    void startAnswering() { m_answer = true; }
+    [[nodiscard]] int capabilityQuestions() const { return m_questions; }
+    [[nodiscard]] QList<QStringList> notifiedActions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_actions;
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() == QLatin1String("GetCapabilities")) {
+            ++m_questions;
+            if (m_answer)
+                connection.send(message.createReply(QStringList {QStringLiteral("actions"), QStringLiteral("body")}));
+            return true; // otherwise never answered
+        }
+        if (message.member() == QLatin1String("Notify")) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_actions << message.arguments().value(5).toStringList();
+            }
+            connection.send(message.createReply(QVariant::fromValue(uint(++m_ids))));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDBusConnection m_connection;
+    bool m_ok = false;
+    std::atomic<bool> m_answer {false};
+    std::atomic<int> m_questions {0};
+    std::atomic<uint> m_ids {0};
+    mutable std::mutex m_mutex;
+    QList<QStringList> m_actions;
 };
 
 QStringList actionsOf(const Call &notify)
@@ -212,6 +270,33 @@ TEST(FreedesktopNotifier, WithdrawingWhileAPostIsOnItsWayClosesItOnArrival)
     ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("CloseNotification")).size() == closes + 1; }));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(server.calls(QStringLiteral("Notify")).size(), notifies + 1) << "the queued replacement was dropped";
+}
+
+TEST(FreedesktopNotifier, ASilentServerIsPostedToWithoutButtonsAndAskedAgain)
+{
+    SlowServer server;
+    ASSERT_TRUE(server.ok());
+    FreedesktopNotifier notifier;
+    QSignalSpy failures(&notifier, &UserNotifier::postFailed);
+    notifier.post(workDone());
+    ASSERT_TRUE(waitUntil([&] { return server.notifiedActions().size() == 1; }, 20000));
+    EXPECT_TRUE(server.notifiedActions().at(0).isEmpty());
+    EXPECT_EQ(server.capabilityQuestions(), 1);
+
+    // Once it answers, the next post asks again and carries the buttons.
+    server.startAnswering();
+    notifier.post(workDone());
+    ASSERT_TRUE(waitUntil([&] { return server.notifiedActions().size() == 2; }, 20000));
+    EXPECT_EQ(server.capabilityQuestions(), 2);
+    EXPECT_EQ(server.notifiedActions().at(1).mid(0, 4),
+        (QStringList {QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("pomodoro.start-break"),
+            QStringLiteral("Start break")}));
+
+    // A notification without buttons is still opened by a click.
+    notifier.post({QStringLiteral("agent.done"), QStringLiteral("Done"), QStringLiteral("Claude finished"), {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return server.notifiedActions().size() == 3; }));
+    EXPECT_EQ(server.notifiedActions().at(2), (QStringList {QStringLiteral("default"), QStringLiteral("Open")}));
+    EXPECT_EQ(failures.size(), 0);
 }
 
 TEST(FreedesktopNotifier, PlainServerGetsNoButtons)

@@ -301,12 +301,19 @@ TEST_F(PomodoroTest, MenuStartCountsAWorkBlockWhateverTheModeWas)
     EXPECT_TRUE(model->awaitingChoice());
 }
 
-TEST_F(PomodoroTest, StartQueuedPhaseFromIdleRestartsTheMode)
+TEST_F(PomodoroTest, StartQueuedPhaseWithNoChoicePendingIsIgnored)
 {
-    // A choice cannot be pending while idle through the public operations, so this only checks
-    // that an idle model ignores the start-break answer.
+    // A late "Start break" from a notification, after the user stopped the timer.
+    finishWorkBlock();
+    model->stop();
+    const Mode mode = model->mode();
+    const QString time = model->timeString();
+    const qsizetype ignored = log().count(QStringLiteral("pomodoro: startQueuedPhase ignored"));
     model->startQueuedPhase();
     EXPECT_EQ(model->status(), Status::idle);
+    EXPECT_EQ(model->mode(), mode);
+    EXPECT_EQ(model->timeString(), time);
+    EXPECT_EQ(log().count(QStringLiteral("pomodoro: startQueuedPhase ignored")), ignored + 1);
 }
 
 TEST_F(PomodoroTest, LiveActivityFollowsTheStatus)

@@ -1,4 +1,5 @@
 #include "focus_fixture.h"
+#include "platform/session/fake_login_session.h"
 
 #include <QJsonArray>
 
@@ -114,6 +115,22 @@ TEST_F(PomodoroMidnightTest, TheShownCountEmptiesAtMidnightWhileIdle)
     int signals_ = 0;
     QObject::connect(model.get(), &PomodoroModel::sessionsChanged, &observer, [&] { ++signals_; });
     clock.advanceSeconds(40 * 60);
+    EXPECT_TRUE(model->sessionsToday().isEmpty());
+    EXPECT_EQ(signals_, 1);
+}
+
+TEST_F(PomodoroMidnightTest, TheWakeFromSleepRefreshesTheCountAtOnce)
+{
+    FakeLoginSession session;
+    model->followSleep(session);
+    finishWorkBlock();
+    model->stop();
+    int signals_ = 0;
+    QObject::connect(model.get(), &PomodoroModel::sessionsChanged, &observer, [&] { ++signals_; });
+    session.sleep();
+    clock.sleep(8 * 3600 * 1000);
+    EXPECT_EQ(model->sessionsToday().size(), 1) << "nothing changes before the wake";
+    session.wake();
     EXPECT_TRUE(model->sessionsToday().isEmpty());
     EXPECT_EQ(signals_, 1);
 }

@@ -85,6 +85,21 @@ TEST_F(StopwatchTest, PausingNeverCountsThePause)
     EXPECT_TRUE(shown());
 }
 
+TEST_F(StopwatchTest, WallClockChangesCountNothingAndSleepCounts)
+{
+    stopwatch.start();
+    clock.advance(10000);
+    clock.setWallTime(clock.now().addSecs(-3600)); // set back an hour
+    clock.advance(1000);
+    EXPECT_NEAR(stopwatch.elapsed(), 11.0, 1e-9);
+    clock.setWallTime(clock.now().addSecs(7200)); // and forward two
+    clock.advance(1000);
+    EXPECT_NEAR(stopwatch.elapsed(), 12.0, 1e-9);
+    clock.sleep(600000); // ten minutes asleep
+    clock.advance(100);
+    EXPECT_NEAR(stopwatch.elapsed(), 612.1, 1e-9);
+}
+
 TEST_F(StopwatchTest, PausedWithTimeKeepsTheActivityAndResetRemovesIt)
 {
     stopwatch.pause(); // while stopped: nothing

@@ -217,8 +217,9 @@ TEST_F(CalendarServer, DeclinedMeansDeclinedByOneOfTheUsersMailIdentities)
     ESource *identity = e_source_new(nullptr, nullptr, &error);
     ASSERT_TRUE(identity) << (error ? error->message : "");
     e_source_set_display_name(identity, "Me");
-    e_source_mail_identity_set_address(
-        E_SOURCE_MAIL_IDENTITY(e_source_get_extension(identity, E_SOURCE_EXTENSION_MAIL_IDENTITY)), "me@example.org");
+    auto *mail = E_SOURCE_MAIL_IDENTITY(e_source_get_extension(identity, E_SOURCE_EXTENSION_MAIL_IDENTITY));
+    e_source_mail_identity_set_address(mail, "me@example.org");
+    e_source_mail_identity_set_aliases(mail, "Me at work <Me.Work@Example.com>, other@example.net");
     const bool committed = e_source_registry_commit_source_sync(other.registry, identity, nullptr, &error);
     g_object_unref(identity);
     ASSERT_TRUE(committed) << (error ? error->message : "");
@@ -232,21 +233,26 @@ TEST_F(CalendarServer, DeclinedMeansDeclinedByOneOfTheUsersMailIdentities)
     };
     ASSERT_TRUE(OtherClient::create(other.events, meeting("mine@velmora.test", "Declined by me", "Me@Example.org")));
     ASSERT_TRUE(OtherClient::create(other.events, meeting("theirs@velmora.test", "Declined by them", "x@example.org")));
+    ASSERT_TRUE(
+        OtherClient::create(other.events, meeting("alias@velmora.test", "Declined by my alias", "me.work@example.com")));
 
     // The identity reaches our side a little after the commit.
     const CalendarEvent *mine = nullptr;
     const CalendarEvent *theirs = nullptr;
+    const CalendarEvent *alias = nullptr;
     QList<CalendarEvent> events;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             events = ours.events(today);
             mine = find(events, QStringLiteral("Declined by me"));
             theirs = find(events, QStringLiteral("Declined by them"));
-            return mine && theirs && mine->declined;
+            alias = find(events, QStringLiteral("Declined by my alias"));
+            return mine && theirs && alias && mine->declined;
         },
         10000));
-    ASSERT_TRUE(mine && theirs);
+    ASSERT_TRUE(mine && theirs && alias);
     EXPECT_TRUE(mine->declined);
+    EXPECT_TRUE(alias->declined);
     EXPECT_FALSE(theirs->declined);
 }
 
@@ -309,6 +315,47 @@ TEST_F(CalendarServer, AServerThatWentAwayIsReachedAgainWhenItRestarts)
             + "\r\nDTEND:" + utc(at.addSecs(600)) + "\r\nSUMMARY:After the restart\r\nEND:VEVENT\r\n"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return find(ours.events(today), QStringLiteral("After the restart")) != nullptr; }, 15000));
+}
+
+// The process that owns the bus name, or 0.
+pid_t ownerOf(const char *name)
+{
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return 0;
+    guint32 value = 0;
+    GVariant *pid = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus", "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (pid) {
+        g_variant_get(pid, "(u)", &value);
+        g_variant_unref(pid);
+    }
+    g_object_unref(bus);
+    return pid_t(value);
+}
+
+TEST_F(CalendarServer, ASourceRegistryThatWentAwayIsReachedAgainWhenItRestarts)
+{
+    Backend ours;
+    QSignalSpy changed(&ours.backend, &CalendarBackend::changed);
+    (void)ours.events(today);
+
+    const char *sources = "org.gnome.evolution.dataserver.Sources5";
+    const pid_t registry = ownerOf(sources);
+    ASSERT_NE(registry, 0);
+    ::kill(registry, SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ownerOf(sources) == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
+
+    OtherClient other;
+    const QDateTime at = noon.addSecs(6 * 3600);
+    ASSERT_TRUE(OtherClient::create(other.events,
+        "BEGIN:VEVENT\r\nUID:sources@velmora.test\r\nDTSTAMP:" + utc(at) + "\r\nDTSTART:" + utc(at)
+            + "\r\nDTEND:" + utc(at.addSecs(600)) + "\r\nSUMMARY:After the sources came back\r\nEND:VEVENT\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return find(ours.events(today), QStringLiteral("After the sources came back")) != nullptr; }, 15000));
+    EXPECT_EQ(ours.backend.eventAccess(), CalendarAccess::fullAccess);
 }
 
 TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)

@@ -293,6 +293,27 @@ TEST(IcalFolder, ChangesArriveFromTheWatchAndFromDates)
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 2000));
 }
 
+TEST(IcalFolder, AFolderDeletedAndMadeAgainIsWatchedAgainAfterTheNextRefresh)
+{
+    const QString dir = copyFixture();
+    Folder folder(dir);
+    QSignalSpy changed(folder.backend.get(), &CalendarBackend::changed);
+    (void)folder.events(QDate(2026, 12, 7));
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
+    EXPECT_TRUE(folder.events(QDate(2026, 12, 7)).isEmpty());
+
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/home")));
+    (void)folder.events(QDate(2026, 12, 7)); // the refresh
+    QTest::qWait(400); // past the watch's settling time
+    changed.clear();
+    testenv::writeFile(dir + QStringLiteral("/home/back.ics"),
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:back@x\r\nDTSTART:20261207T120000Z\r\n"
+        "DTEND:20261207T130000Z\r\nSUMMARY:Back\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
+    EXPECT_EQ(folder.events(QDate(2026, 12, 7)).size(), 1);
+}
+
 TEST(IcalFolder, MissingFolderIsDenied)
 {
     Folder folder(testenv::freshDir() + QStringLiteral("/gone"));
@@ -301,6 +322,82 @@ TEST(IcalFolder, MissingFolderIsDenied)
     Folder present(copyFixture());
     EXPECT_EQ(present.backend->eventAccess(), CalendarAccess::fullAccess);
     EXPECT_EQ(present.backend->reminderAccess(), CalendarAccess::fullAccess);
+}
+
+QList<CalendarEvent> expand(const QByteArray &text, QDate day, const QStringList &own = {})
+{
+    const auto parsed = IcalFile::parse(text);
+    EXPECT_TRUE(parsed.ok()) << (parsed ? "" : parsed.error().toStdString());
+    if (!parsed)
+        return {};
+    return (*parsed)->occurrences(CalendarDay::startOf(day), CalendarDay::endOf(day), {{}, {}, {}, own});
+}
+
+// Properties that building an event reads (the link, the attendees) come before the extra dates.
+TEST(IcalFile, ExtraDatesSurviveWhatTheEventReadsBeforeThem)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before; // lines between DTSTART and the RDATEs
+        QByteArray rdates;
+        int occurrences;
+    };
+    const QList<Case> cases = {
+        {"link first", "URL:https://example.org/x\r\n", "RDATE:20261214T150000Z\r\n", 2},
+        {"declined attendee first", "ATTENDEE;PARTSTAT=DECLINED:mailto:me@example.org\r\n",
+            "RDATE:20261214T150000Z\r\n", 2},
+        {"two dates", "", "RDATE:20261214T150000Z\r\nRDATE:20261214T170000Z\r\n", 3},
+        {"two dates after a link", "URL:https://example.org/x\r\n",
+            "RDATE:20261214T150000Z\r\nRDATE:20261214T170000Z\r\n", 3},
+        {"a list in one line", "URL:https://example.org/x\r\n", "RDATE:20261214T150000Z,20261214T170000Z\r\n", 3},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:r@x\r\nDTSTART:20261214T090000Z\r\n" + c.before
+            + c.rdates + "SUMMARY:Extra\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto events = expand(text, QDate(2026, 12, 14), {QStringLiteral("me@example.org")});
+        EXPECT_EQ(events.size(), c.occurrences) << c.name;
+    }
+}
+
+TEST(IcalFile, OneEventGivesABoundedNumberOfOccurrencesADay)
+{
+    const QByteArray everyMinute = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m@x\r\nDTSTART:20261214T000000Z\r\n"
+                                   "RRULE:FREQ=MINUTELY\r\nSUMMARY:Tick\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto events = expand(everyMinute, QDate(2026, 12, 14));
+    EXPECT_GT(events.size(), 0);
+    EXPECT_LE(events.size(), 100);
+    QByteArray manyDates = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:d@x\r\nDTSTART:20261214T000000Z\r\nRDATE:";
+    for (int s = 0; s < 20000; ++s)
+        manyDates += QByteArray(s ? "," : "") + QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC)
+                                                 .addSecs(s)
+                                                 .toString(QStringLiteral("yyyyMMddTHHmmssZ"))
+                                                 .toLatin1();
+    manyDates += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    EXPECT_LE(expand(manyDates, QDate(2026, 12, 14)).size(), 100);
+}
+
+TEST(IcalFolder, ALongDescriptionIsCutOnceAndKeepsItsLink)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("ical-long"));
+    QByteArray notes = "Join https://meet.jit.si/velmora ";
+    notes += QByteArray(IcalFile::kMaxNotes, 'x');
+    notes += " https://zoom.us/j/beyond-the-cut";
+    testenv::writeFile(dir + QStringLiteral("/long.ics"),
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:long@x\r\nDTSTART:20261214T090000Z\r\nDURATION:PT1H\r\n"
+        "DESCRIPTION:"
+            + notes + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    Folder folder(dir);
+    const auto events = folder.events(QDate(2026, 12, 14));
+    ASSERT_EQ(events.size(), 1);
+    const QString kept = events.first().notes.value_or(QString());
+    EXPECT_EQ(kept.size(), IcalFile::kMaxNotes);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Join https://meet.jit.si/velmora ")));
+    EXPECT_FALSE(kept.contains(QStringLiteral("zoom.us")));
+    (void)folder.events(QDate(2026, 12, 15));
+    const QStringList cuts = folder.logs.filter(QStringLiteral("long description"));
+    ASSERT_EQ(cuts.size(), 1) << folder.logs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cuts.first().contains(QStringLiteral("long.ics")));
 }
 
 TEST(IcalFile, MalformedInputGivesAnErrorNotACrash)

@@ -66,18 +66,21 @@ TEST_F(RemindersPageTest, AccessPrompts)
     service.refreshIfAuthorized();
     show();
     ASSERT_NE(view->prompt(), nullptr);
-    EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off Apple Reminders from the notch."));
+    EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off your task lists from the notch."));
     EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Allow Reminders access"));
-    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Apple Reminders"));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Task lists"));
     savePageShot(view.get(), QStringLiteral("reminders-ask"));
+    TodayKit::CalendarFolderAccess::shared() = {[] { return QStringLiteral("/srv/cal"); }, {}};
     for (const CalendarAccess access :
         {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
         w.backend.setReminderAccess(access);
         service.refreshIfAuthorized();
         ASSERT_NE(view->prompt(), nullptr);
-        EXPECT_EQ(view->prompt()->text(), QStringLiteral("Reminders access is turned off for Velmora."));
-        EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Open Privacy Settings"));
+        EXPECT_EQ(view->prompt()->text(), QStringLiteral("Velmora can't read the calendar folder."));
+        EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Choose Calendar Folder…"));
+        EXPECT_EQ(view->prompt()->detail(), QStringLiteral("/srv/cal"));
     }
+    TodayKit::CalendarFolderAccess::shared() = {};
 }
 
 TEST_F(RemindersPageTest, NothingToDo)

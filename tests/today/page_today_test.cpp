@@ -2,6 +2,7 @@
 
 #include "calendar_test_support.h"
 #include "components/buttons.h"
+#include "components/notch_theme.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/desktop/fake_desktop_opener.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QTest>
 
@@ -69,10 +71,15 @@ TEST_F(TodayPageTest, AccessPrompts)
     } cases[] = {
         {CalendarAccess::notDetermined, "See today's events without leaving what you're doing.",
             "Allow Calendar access"},
-        {CalendarAccess::denied, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
-        {CalendarAccess::restricted, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
-        {CalendarAccess::writeOnly, "Calendar access is turned off for Velmora.", "Open Privacy Settings"},
+        {CalendarAccess::denied, "Velmora can't read the calendar folder.", "Choose Calendar Folder…"},
+        {CalendarAccess::restricted, "Velmora can't read the calendar folder.", "Choose Calendar Folder…"},
+        {CalendarAccess::writeOnly, "Velmora can't read the calendar folder.", "Choose Calendar Folder…"},
     };
+    int chosen = 0;
+    // Far wider than the page.
+    const QString folder = QStringLiteral("/home/u/Calendars/") + QStringLiteral("nested/").repeated(80)
+        + QStringLiteral("Work");
+    TodayKit::CalendarFolderAccess::shared() = {[&] { return folder; }, [&] { ++chosen; }};
     show();
     for (const auto &c : cases) {
         w.backend.setEventAccess(c.access);
@@ -82,7 +89,18 @@ TEST_F(TodayPageTest, AccessPrompts)
         EXPECT_EQ(view->prompt()->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(view->prompt()->button()->label().text, QString::fromUtf8(c.button));
         EXPECT_TRUE(state.headerSubtitle().endsWith(QStringLiteral(" · nothing more today")));
+        if (c.access == CalendarAccess::notDetermined)
+            continue;
+        // The folder's path under the message, cut in the middle to the prompt's width.
+        EXPECT_EQ(view->prompt()->detail(), folder);
+        const QString shown = view->prompt()->shownDetail();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/u/Calendars/")) && shown.contains(QChar(0x2026)))
+            << shown.toStdString();
+        EXPECT_LE(QFontMetricsF(NotchTheme::caption()).horizontalAdvance(shown), view->prompt()->width());
+        QTest::mouseClick(view->prompt()->button(), Qt::LeftButton, {}, view->prompt()->button()->rect().center());
     }
+    EXPECT_EQ(chosen, 3) << "the button opens the folder chooser";
+    TodayKit::CalendarFolderAccess::shared() = {};
     w.backend.setEventAccess(CalendarAccess::fullAccess);
     service.refreshIfAuthorized();
     w.backend.flush();

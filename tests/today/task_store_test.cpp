@@ -106,7 +106,8 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TaskStoreBadFile,
     ::testing::Values("missing_created.json", "bad_id.json", "braced_id.json", "string_done.json", "bad_completed.json",
-        "not_a_list.json", "truncated.json", "stray_value.json"));
+        "not_a_list.json", "truncated.json", "stray_value.json", "created_out_of_range.json",
+        "completed_out_of_range.json"));
 
 TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
 {

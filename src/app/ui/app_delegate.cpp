@@ -15,7 +15,9 @@
 #include "platform/paths/app_paths.h"
 #include "platform/sound/canberra_sound_player.h"
 #include "platform/signals/quit_signals.h"
+#include "platform/tray/tray_presence.h"
 #include "platform/x11/x11_event_watcher.h"
+#include "platform/x11/x11_support.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -26,6 +28,8 @@
 #include "focus/ui/setup_focus.h"
 #endif
 #ifdef VELMORA_HAVE_TODAY
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
 #include "today/today_setup.h"
 #include "today/ui/setup_today.h"
 #endif
@@ -76,9 +80,10 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupTools()
 {
 #ifdef VELMORA_HAVE_TODAY
-    TodaySetup::setupCalendar();
-    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
     setupToday();
+    // The statuses the start-up permission line reports.
+    ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
+    ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
     if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
         QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
 #endif
@@ -90,14 +95,11 @@ void AppDelegate::setupTools()
     ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
 #endif
 #ifdef VELMORA_HAVE_SHELF
-    // The watchers start after the calendar and before the agent alerts.
+    // The watchers start before the agent alerts.
     ShelfSetup::setupPage();
     ShellActions::shared().addToShelf = [](const QList<QUrl> &urls) { ShelfStore::shared().add(urls); };
     ShelfSetup::startWatchers();
     ShelfSetup::scheduleTestHooks();
-#endif
-#ifdef VELMORA_HAVE_AGENTS
-    setupAgents();
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
@@ -105,6 +107,14 @@ void AppDelegate::setupTools()
 #ifdef VELMORA_HAVE_GAME
     setupGame();
     m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
+#endif
+#ifdef VELMORA_HAVE_AGENTS
+    setupAgents(); // registers its page, then starts the alerts and the log reader
+#endif
+    // Services start once every page is registered: the calendar's first heads-up may come at once.
+#ifdef VELMORA_HAVE_TODAY
+    TodaySetup::setupCalendar();
+    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
 #endif
 }
 
@@ -129,7 +139,7 @@ void AppDelegate::setupOverlay()
 void AppDelegate::setupMenu()
 {
     m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
-    m_tray = Tray::install(m_menu.get(), this);
+    m_tray = new TrayItem(m_menu.get(), TrayPresence::shared(), [] { return X11::embeddingTrayRunning(); }, this);
 }
 
 void AppDelegate::logPermissions()

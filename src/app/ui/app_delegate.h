@@ -10,7 +10,7 @@ class LegacyMigration;
 class MenuContent;
 class NotchOverlayController;
 class QuietMonitor;
-class QSystemTrayIcon;
+class TrayItem;
 class X11EventWatcher;
 
 // Runs the start-up sequence once the event loop is up and keeps the overlay for the whole run.
@@ -39,5 +39,5 @@ private:
     std::unique_ptr<DesktopOverlayWindows> m_windows;
     std::unique_ptr<NotchOverlayController> m_overlay;
     std::unique_ptr<MenuContent> m_menu;
-    QSystemTrayIcon *m_tray = nullptr;
+    TrayItem *m_tray = nullptr;
 };

@@ -39,7 +39,10 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
                 return;
             if (entered)
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
-            pointer(pressed ? PointerEventType::leftMouseDown : PointerEventType::mouseMoved, global);
+            pointer(pressed ? PointerEventType::leftMouseDown
+                            : entered ? PointerEventType::entered
+                                      : PointerEventType::mouseMoved,
+                    global);
         });
     }
     watchScreens();
@@ -296,7 +299,7 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             if (m_controller && !m_controller->state().isExpanded() && !m_pointerInside)
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
             m_pointerInside = true;
-            pointer(PointerEventType::mouseMoved, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
+            pointer(PointerEventType::entered, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
         }
         break;
     case QEvent::Leave:

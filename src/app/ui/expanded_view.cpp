@@ -191,6 +191,14 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
         showTool();
     });
     connect(&m_state, &NotchState::headerChanged, this, &ExpandedView::syncHeader);
+    // A page registered while its placeholder shows (a heads-up at start-up) replaces it at once.
+    ToolPages::onRegistered(this, [this](Tab tab) {
+        if (m_hasShownTab && tab == m_shownTab && m_toolView
+            && m_toolView->objectName() == QLatin1String("toolPlaceholder")) {
+            m_state.clearHeader();
+            showTool();
+        }
+    });
     connect(&m_settings, &AppSettings::enabledTabsChanged, this, [this] {
         rebuildRail();
         ensureValidTab();

@@ -5,6 +5,7 @@
 #include "components/icons.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "platform/tray/tray_presence.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -48,24 +49,35 @@ QAction *MenuContent::item(const QString &title) const
     return nullptr;
 }
 
-namespace Tray {
-
-QSystemTrayIcon *install(MenuContent *menu, QObject *parent)
+TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool()> embeddingTray, QObject *parent)
+    : QObject(parent)
+    , m_menu(menu)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DebugLog::write(QStringLiteral("app: no system tray; the menu is not shown"));
-        return nullptr;
+    // Qt decides once per run whether the status-notifier tray exists: ask it only once a tray
+    // is known to be there.
+    if (presence.isAvailable() || (embeddingTray && embeddingTray())) {
+        show();
+        return;
     }
-    auto *icon = new QSystemTrayIcon(parent);
+    DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
+    connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
+        if (available && !m_icon) {
+            DebugLog::write(QStringLiteral("app: a system tray appeared; showing the menu"));
+            show();
+        }
+    });
+}
+
+void TrayItem::show()
+{
+    auto *icon = new QSystemTrayIcon(this);
     icon->setIcon(QIcon(Icons::pixmap(QStringLiteral("rectangle.topthird.inset.filled"), 22, Qt::white, 2.0)));
     icon->setToolTip(QStringLiteral("Velmora"));
-    icon->setContextMenu(menu);
-    QObject::connect(icon, &QSystemTrayIcon::activated, menu, [menu](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+    icon->setContextMenu(m_menu);
+    QObject::connect(icon, &QSystemTrayIcon::activated, m_menu, [menu = m_menu](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
             menu->popup(QCursor::pos());
     });
     icon->show();
-    return icon;
+    m_icon = icon;
 }
-
-} // namespace Tray

@@ -21,7 +21,24 @@ private:
     std::function<NotchOverlayController *()> m_overlay;
 };
 
-// Shows the tray item where the desktop has a tray; logs once where it has none.
-namespace Tray {
-QSystemTrayIcon *install(MenuContent *menu, QObject *parent);
-}
+class TrayPresence;
+
+// The app's tray item: shown where the desktop has a tray, and as soon as one appears when the
+// app started first (at login the app may start before the panel).
+class TrayItem final : public QObject
+{
+    Q_OBJECT
+public:
+    // embeddingTray: whether an old-style embedding tray runs now (asked only when the
+    // status-notifier host is absent, before Qt is asked, so Qt's own check sees the late host).
+    TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool()> embeddingTray, QObject *parent = nullptr);
+
+    // Null until a tray exists.
+    [[nodiscard]] QSystemTrayIcon *icon() const { return m_icon; }
+
+private:
+    void show();
+
+    MenuContent *m_menu;
+    QSystemTrayIcon *m_icon = nullptr;
+};

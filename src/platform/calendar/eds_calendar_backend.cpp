@@ -42,6 +42,9 @@ icalcomponent *native(ICalComponent *c)
     return static_cast<icalcomponent *>(i_cal_object_get_native(I_CAL_OBJECT(c)));
 }
 
+// The bus name of the calendar server's source registry.
+constexpr const char *kSourcesService = "org.gnome.evolution.dataserver.Sources5";
+
 struct Source
 {
     QString uid;
@@ -69,6 +72,7 @@ struct EdsCalendarBackend::Private
 
     // Server thread only.
     ESourceRegistry *registry = nullptr;
+    guint registryWatch = 0;
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
@@ -130,13 +134,29 @@ struct EdsCalendarBackend::Private
 
     void start()
     {
+        // The list of calendars lives in its own service; when it goes away the registry object
+        // keeps answering from what it last knew. Drop it then, as when the calendar server goes.
+        ensureRegistry();
+        registryWatch = g_bus_watch_name(G_BUS_TYPE_SESSION, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            nullptr,
+            +[](GDBusConnection *, const gchar *, gpointer data) { static_cast<Private *>(data)->registryVanished(); },
+            this, nullptr);
+    }
+
+    // Connects to the source registry when not connected; starts its service if need be.
+    void ensureRegistry()
+    {
+        if (registry)
+            return;
         GError *error = nullptr;
         registry = e_source_registry_new_sync(nullptr, &error);
         if (!registry) {
             log(QStringLiteral("calendar: calendar server unavailable: ") + errorText(error));
+            const bool differs = calendars.load() != 0 || taskLists.load() != 0;
             calendars = 0;
             taskLists = 0;
-            toGui([](EdsCalendarBackend *b) { Q_EMIT b->accessChanged(); });
+            if (differs)
+                toGui([](EdsCalendarBackend *b) { Q_EMIT b->accessChanged(); });
             return;
         }
         for (const char *sig :
@@ -144,6 +164,27 @@ struct EdsCalendarBackend::Private
             g_signal_connect_swapped(
                 registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
         recount();
+    }
+
+    void dropRegistry()
+    {
+        clients.clear();
+        parsed.clear();
+        cacheValid = false;
+        if (registry) {
+            g_signal_handlers_disconnect_by_data(registry, this);
+            g_object_unref(registry);
+            registry = nullptr;
+        }
+    }
+
+    void registryVanished()
+    {
+        if (!registry)
+            return; // not connected yet, or already dropped
+        log(QStringLiteral("calendar: calendar sources went away; reconnecting"));
+        dropRegistry();
+        toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
     }
 
     QList<Source> sources(const char *extension)
@@ -180,6 +221,16 @@ struct EdsCalendarBackend::Private
                 e_source_get_extension(E_SOURCE(l->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
             if (const gchar *a = e_source_mail_identity_get_address(id))
                 own.append(QString::fromUtf8(a).trimmed().toLower());
+            // The identity's aliases are the user's own addresses too.
+            if (GHashTable *aliases = e_source_mail_identity_get_aliases_as_hash_table(id)) {
+                GHashTableIter it;
+                gpointer address = nullptr;
+                g_hash_table_iter_init(&it, aliases);
+                while (g_hash_table_iter_next(&it, &address, nullptr))
+                    if (address)
+                        own.append(QString::fromUtf8(static_cast<const gchar *>(address)).trimmed().toLower());
+                g_hash_table_unref(aliases);
+            }
         }
         g_list_free_full(ids, g_object_unref);
         ownAddresses = own;
@@ -239,6 +290,8 @@ struct EdsCalendarBackend::Private
             = uid + (type == E_CAL_CLIENT_SOURCE_TYPE_EVENTS ? QStringLiteral("#e") : QStringLiteral("#t"));
         if (auto it = clients.find(key); it != clients.end())
             return it->second.client.get();
+        if (!registry)
+            return nullptr;
         GRef<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
         if (!source)
             return nullptr;
@@ -323,6 +376,11 @@ struct EdsCalendarBackend::Private
                 log(QStringLiteral("calendar: cannot read ") + src.title + QStringLiteral(": ") + file.error());
                 return {};
             }
+            if (const int cut = (*file)->cutDescriptions())
+                log(QStringLiteral("calendar: kept the first %1 characters of %2 long description(s) in %3")
+                        .arg(IcalFile::kMaxNotes)
+                        .arg(cut)
+                        .arg(src.title));
             cached = parsed.emplace(src.uid, *file).first;
         }
         return cached->second->occurrences(from, to, {src.uid, src.title, src.color, ownAddresses});
@@ -344,6 +402,7 @@ struct EdsCalendarBackend::Private
 
     QList<CalendarEvent> events(QDate day)
     {
+        ensureRegistry();
         // Unchanged since the last answer for this day (the views would have said): reuse it.
         if (cacheValid && cachedDay == day)
             return cachedEvents;
@@ -361,6 +420,7 @@ struct EdsCalendarBackend::Private
 
     QList<CalendarReminder> reminders()
     {
+        ensureRegistry();
         QList<CalendarReminder> out;
         for (const Source &src : sources(E_SOURCE_EXTENSION_TASK_LIST)) {
             ECalClient *c = client(src.uid, E_CAL_CLIENT_SOURCE_TYPE_TASKS);
@@ -382,6 +442,7 @@ struct EdsCalendarBackend::Private
 
     Result<void> complete(const QString &identifier)
     {
+        ensureRegistry();
         const qsizetype slash = identifier.indexOf(QLatin1Char('/'));
         if (slash < 0)
             return Result<void>::failure(QStringLiteral("unknown to-do ") + identifier);
@@ -402,6 +463,7 @@ struct EdsCalendarBackend::Private
 
     Result<void> add(const QString &title)
     {
+        ensureRegistry();
         if (!registry || taskLists.load() <= 0)
             return Result<void>::failure(QStringLiteral("the calendar server has no task list"));
         GRef<ESource> list(e_source_registry_ref_default_task_list(registry));
@@ -436,15 +498,14 @@ struct EdsCalendarBackend::Private
             g_source_unref(sourceDebounce);
             sourceDebounce = nullptr;
         }
+        if (registryWatch) {
+            g_bus_unwatch_name(registryWatch);
+            registryWatch = 0;
+        }
         for (auto &[key, c] : clients)
             if (c.view)
                 e_cal_client_view_stop(c.view.get(), nullptr);
-        clients.clear();
-        if (registry) {
-            g_signal_handlers_disconnect_by_data(registry, this);
-            g_object_unref(registry);
-            registry = nullptr;
-        }
+        dropRegistry();
         g_main_loop_quit(loop);
     }
 };

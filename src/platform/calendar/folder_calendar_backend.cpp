@@ -235,9 +235,14 @@ private:
             log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + f.errorString());
         } else {
             auto parsed = IcalFile::parse(f.readAll());
-            if (parsed)
+            if (parsed) {
                 cf.file = *parsed;
-            else
+                if (const int cut = cf.file->cutDescriptions())
+                    log(QStringLiteral("calendar: kept the first %1 characters of %2 long description(s) in %3")
+                            .arg(IcalFile::kMaxNotes)
+                            .arg(cut)
+                            .arg(path));
+            } else
                 log(QStringLiteral("calendar: skipped ") + path + QStringLiteral(": ") + parsed.error());
         }
         if (changed && m_scannedOnce)
@@ -270,6 +275,7 @@ struct FolderCalendarBackend::Private
     std::shared_ptr<FolderScanner> scanner;
     QFileSystemWatcher *watcher = nullptr;
     QTimer *debounce = nullptr;
+    QHash<QString, QPair<quint64, quint64>> watchedIds; // device and inode of each watched folder
 };
 
 FolderCalendarBackend::FolderCalendarBackend(Options options, QObject *parent)
@@ -310,21 +316,32 @@ void FolderCalendarBackend::drain()
 
 void FolderCalendarBackend::watchFolders()
 {
-    QStringList wanted;
+    // A folder deleted and made again is another folder: its old watch, if the watcher still
+    // lists it, watches nothing. Folders are told apart by device and inode.
+    QHash<QString, QPair<quint64, quint64>> wanted;
+    auto want = [&](const QString &path) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            wanted.insert(path, {quint64(st.st_dev), quint64(st.st_ino)});
+    };
     QFileInfo root(d->options.folder);
     if (root.isDir()) {
-        wanted.append(root.absoluteFilePath());
+        want(root.absoluteFilePath());
         QDir dir(root.absoluteFilePath());
         for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            wanted.append(dir.absoluteFilePath(sub));
+            want(dir.absoluteFilePath(sub));
     }
     const QStringList current = d->watcher->directories();
     for (const QString &p : current)
-        if (!wanted.contains(p))
+        if (!wanted.contains(p) || d->watchedIds.value(p) != wanted.value(p))
             d->watcher->removePath(p);
-    for (const QString &p : std::as_const(wanted))
-        if (!current.contains(p))
-            d->watcher->addPath(p);
+    const QStringList kept = d->watcher->directories();
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!kept.contains(it.key()))
+            d->watcher->addPath(it.key());
+    d->watchedIds = wanted;
 }
 
 CalendarAccess FolderCalendarBackend::eventAccess() const
@@ -347,6 +364,8 @@ void FolderCalendarBackend::fetchEvents(QDate day, QObject *context, std::functi
         QList<CalendarEvent> events;
         bool changed = false;
     };
+    // Each refresh also restores the watch of a folder deleted and made again since the last.
+    watchFolders();
     auto scanner = d->scanner;
     QPointer<FolderCalendarBackend> self(this);
     runOnWorker<Answer>(

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,9 +18,11 @@ struct CompFree
 using CompPtr = std::unique_ptr<icalcomponent, CompFree>;
 
 // Invitation mails can carry megabytes of HTML; the notes line needs far less.
-constexpr qsizetype kMaxNotes = 200 * 1024;
+constexpr qsizetype kMaxNotes = IcalFile::kMaxNotes;
 // A rule that yields more than this many occurrences before today is cut off.
 constexpr int kMaxIterations = 200000;
+// Occurrences one event may give for one day (a rule by the minute, a long list of dates).
+constexpr int kMaxPerDay = 96;
 
 QString str(const char *s)
 {
@@ -41,7 +44,7 @@ std::optional<QString> optionalText(icalcomponent *c, icalproperty_kind kind)
     case ICAL_LOCATION_PROPERTY:
         return str(icalproperty_get_location(p));
     case ICAL_DESCRIPTION_PROPERTY:
-        return str(icalproperty_get_description(p)).left(kMaxNotes);
+        return str(icalproperty_get_description(p));
     default:
         return str(v);
     }
@@ -289,6 +292,30 @@ void replaceProperty(icalcomponent *c, icalproperty_kind kind, icalproperty *p)
     icalcomponent_add_property(c, p);
 }
 
+// Cuts every event description beyond the notes cap once, at reading, so the notes line and
+// the meeting-link search see the same kept text. Returns how many were cut.
+int cutLongDescriptions(icalcomponent *root)
+{
+    int cut = 0;
+    forEachChild(root, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
+        icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY);
+        const char *raw = p ? icalproperty_get_description(p) : nullptr;
+        // UTF-8 never has fewer bytes than UTF-16 has units: most descriptions need no decoding.
+        if (!raw || qsizetype(std::strlen(raw)) <= kMaxNotes)
+            return;
+        QString text = QString::fromUtf8(raw);
+        if (text.size() <= kMaxNotes)
+            return;
+        qsizetype keep = kMaxNotes;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        icalproperty_set_description(p, text.toUtf8().constData());
+        ++cut;
+    });
+    return cut;
+}
+
 QByteArray serialise(icalcomponent *root)
 {
     char *s = icalcomponent_as_ical_string_r(root);
@@ -302,6 +329,7 @@ QByteArray serialise(icalcomponent *root)
 struct IcalFile::Data
 {
     CompPtr root;
+    int cutDescriptions = 0;
 };
 
 IcalFile::IcalFile(std::unique_ptr<Data> data)
@@ -317,6 +345,7 @@ Result<std::shared_ptr<IcalFile>> IcalFile::parse(const QByteArray &text)
         return Result<std::shared_ptr<IcalFile>>::failure(QStringLiteral("no calendar in the file"));
     dropKnownTimezones(root.get());
     auto data = std::make_unique<Data>();
+    data->cutDescriptions = cutLongDescriptions(root.get());
     data->root = std::move(root);
     return std::shared_ptr<IcalFile>(new IcalFile(std::move(data)));
 }
@@ -350,6 +379,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
         if (!span)
             continue;
         const QSet<qint64> skip = overridden.value(str(icalcomponent_get_uid(c)));
+        // libical keeps one property cursor per component, and building an event moves it
+        // (URL, attendees): read the dates first, then expand.
         QSet<qint64> excluded;
         QSet<QDate> excludedDays;
         for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
@@ -361,6 +392,13 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
             if (x.isDate)
                 excludedDays.insert(x.date);
         }
+        QList<When> extraDates;
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype rd = icalproperty_get_rdate(p);
+            extraDates.append(icaltime_is_null_time(rd.time) ? toWhen(rd.period.start) : propertyWhen(p, c));
+        }
+        QHash<QDate, int> perDay;
         auto consider = [&](const When &start) {
             if (!start.valid)
                 return;
@@ -369,8 +407,13 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
                 return;
             if (!start.isDate && excludedDays.contains(start.instant.toLocalTime().date()))
                 return;
-            if (overlaps(start, *span, w))
-                out.append(makeEvent(c, start, *span, ctx));
+            if (!overlaps(start, *span, w))
+                return;
+            int &count = perDay[start.isDate ? start.date : start.instant.toLocalTime().date()];
+            if (count >= kMaxPerDay)
+                return;
+            ++count;
+            out.append(makeEvent(c, start, *span, ctx));
         };
 
         icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
@@ -408,14 +451,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
                 icalrecur_iterator_free(it);
             }
         }
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype rd = icalproperty_get_rdate(p);
-            if (!icaltime_is_null_time(rd.time))
-                consider(propertyWhen(p, c));
-            else
-                consider(toWhen(rd.period.start));
-        }
+        for (const When &start : std::as_const(extraDates))
+            consider(start);
     }
 
     for (icalcomponent *c : std::as_const(overrides)) {
@@ -460,6 +497,11 @@ QStringList IcalFile::todoUids() const
             uids.append(str(uid));
     });
     return uids;
+}
+
+int IcalFile::cutDescriptions() const
+{
+    return d->cutDescriptions;
 }
 
 QString IcalFile::calendarName() const

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] bool hasEvents() const;
     [[nodiscard]] bool hasTodos() const;
     [[nodiscard]] QStringList todoUids() const;
+    // Event descriptions longer than the notes cap, cut at reading (the caller logs it).
+    [[nodiscard]] int cutDescriptions() const;
+    // Characters of a description that are kept.
+    static constexpr qsizetype kMaxNotes = 200 * 1024;
     // X-WR-CALNAME and the calendar colour properties of the file, if any.
     [[nodiscard]] QString calendarName() const;
     [[nodiscard]] QString calendarColor() const;

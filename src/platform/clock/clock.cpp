@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <time.h>
+
 namespace {
 
 class QtClockTimer final : public ClockTimer
@@ -32,6 +34,12 @@ public:
     SystemClock() { m_elapsed.start(); }
     [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime(); }
     [[nodiscard]] qint64 monotonicMs() const override { return m_elapsed.elapsed(); }
+    [[nodiscard]] qint64 bootTimeMs() const override
+    {
+        timespec ts {};
+        ::clock_gettime(CLOCK_BOOTTIME, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
     [[nodiscard]] ClockTimer *createTimer(QObject *parent) override { return new QtClockTimer(parent); }
 
 private:

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] virtual QDateTime now() const = 0;
     // Milliseconds on a clock that never jumps backwards.
     [[nodiscard]] virtual qint64 monotonicMs() const = 0;
+    // Milliseconds on a clock that never jumps and keeps counting while the machine sleeps.
+    [[nodiscard]] virtual qint64 bootTimeMs() const = 0;
     // A stopped timer owned by parent, driven by this clock.
     [[nodiscard]] virtual ClockTimer *createTimer(QObject *parent) = 0;
 

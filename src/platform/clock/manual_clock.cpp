@@ -108,6 +108,12 @@ void ManualClock::setWallTime(const QDateTime &wall)
     m_wallBase = wall.addMSecs(-m_monotonic);
 }
 
+void ManualClock::sleep(qint64 ms)
+{
+    m_asleep += qMax<qint64>(0, ms);
+    m_wallBase = m_wallBase.addMSecs(qMax<qint64>(0, ms));
+}
+
 int ManualClock::activeTimerCount() const
 {
     int n = 0;

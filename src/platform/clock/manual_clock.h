@@ -14,6 +14,7 @@ public:
 
     [[nodiscard]] QDateTime now() const override;
     [[nodiscard]] qint64 monotonicMs() const override { return m_monotonic; }
+    [[nodiscard]] qint64 bootTimeMs() const override { return m_monotonic + m_asleep; }
     [[nodiscard]] ClockTimer *createTimer(QObject *parent) override;
 
     // Moves both clocks forward, firing every timer that falls due on the way.
@@ -21,6 +22,8 @@ public:
     void advanceSeconds(double seconds) { advance(static_cast<qint64>(seconds * 1000.0 + 0.5)); }
     // Sets the wall clock without moving the monotonic one (a jump, as after sleep).
     void setWallTime(const QDateTime &wall);
+    // A sleep of the machine: the wall and boot clocks move on, the monotonic one and timers do not.
+    void sleep(qint64 ms);
     [[nodiscard]] int activeTimerCount() const;
 
 private:
@@ -36,5 +39,6 @@ private:
 
     QDateTime m_wallBase;
     qint64 m_monotonic = 0;
+    qint64 m_asleep = 0;
     QList<Entry> m_entries;
 };

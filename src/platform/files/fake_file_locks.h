@@ -13,8 +13,11 @@ public:
     void setHeld(bool held) { m_held = held; }
     void setTruncateRefused(bool refused) { m_truncateRefused = refused; }
     [[nodiscard]] int attempts() const { return m_attempts; }
+    // Bytes read through the locked files so far.
+    [[nodiscard]] quint64 bytesRead() const { return m_bytesRead; }
 
 private:
+    quint64 m_bytesRead = 0;
     bool m_held = false;
     bool m_truncateRefused = false;
     int m_attempts = 0;

@@ -21,5 +21,7 @@ bool FakeFileWatch::watchFile(const QString &path)
 void FakeFileWatch::replaceFile(const QString &path, const QString &folder)
 {
     m_files.removeAll(path);
+    emit entryRemoved(path);
+    emit entryAdded(path);
     emit folderChanged(folder);
 }

@@ -20,7 +20,8 @@ public:
     // Refuses every later watch, as a system at its watch limit would.
     void setRefusing(bool refusing) { m_refusing = refusing; }
     void changeFile(const QString &path) { emit fileChanged(path); }
-    // A file deleted or replaced: out of the watch, and its folder reports the change.
+    // A file deleted and made again, or replaced: out of the watch, and its folder reports the
+    // entry going and coming, then the change.
     void replaceFile(const QString &path, const QString &folder);
 
 private:

@@ -1,38 +1,129 @@
 #include "platform/files/file_watch.h"
 
-#include <QFileSystemWatcher>
+#include <QFile>
+#include <QHash>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 FileWatch::~FileWatch() = default;
 
+namespace {
+
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF
+    | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+} // namespace
+
 struct LinuxFileWatch::Private
 {
-    QFileSystemWatcher watcher;
+    int fd = -1;
+    QSocketNotifier *notifier = nullptr;
+    QHash<int, QString> folders; // by watch descriptor
+    QHash<int, QString> files;
 };
 
 LinuxFileWatch::LinuxFileWatch(QObject *parent)
     : FileWatch(parent)
     , d(new Private)
 {
-    connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileChanged);
-    connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatch::folderChanged);
+    d->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d->fd < 0)
+        return;
+    d->notifier = new QSocketNotifier(d->fd, QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
 }
 
 LinuxFileWatch::~LinuxFileWatch()
 {
+    if (d->fd >= 0)
+        ::close(d->fd);
     delete d;
 }
 
 bool LinuxFileWatch::watchFolder(const QString &path)
 {
-    return d->watcher.directories().contains(path) || d->watcher.addPath(path);
+    if (d->fd < 0)
+        return false;
+    if (std::find(d->folders.cbegin(), d->folders.cend(), path) != d->folders.cend())
+        return true;
+    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kFolderEvents);
+    if (wd < 0)
+        return false;
+    d->folders.insert(wd, path);
+    return true;
 }
 
 bool LinuxFileWatch::watchFile(const QString &path)
 {
-    return d->watcher.files().contains(path) || d->watcher.addPath(path);
+    if (d->fd < 0)
+        return false;
+    if (isWatchingFile(path))
+        return true;
+    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kFileEvents);
+    if (wd < 0)
+        return false;
+    d->files.insert(wd, path);
+    return true;
 }
 
 bool LinuxFileWatch::isWatchingFile(const QString &path) const
 {
-    return d->watcher.files().contains(path);
+    return std::find(d->files.cbegin(), d->files.cend(), path) != d->files.cend();
+}
+
+void LinuxFileWatch::readEvents()
+{
+    alignas(inotify_event) char buffer[16384];
+    QList<std::pair<void (FileWatch::*)(const QString &), QString>> out;
+    for (;;) {
+        const ssize_t n = ::read(d->fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (const auto folder = d->folders.constFind(e->wd); folder != d->folders.cend()) {
+                const QString path = *folder;
+                const QString entry = e->len ? path + QLatin1Char('/') + QFile::decodeName(e->name) : QString();
+                if (!entry.isEmpty() && (e->mask & (IN_CREATE | IN_MOVED_TO)))
+                    out.append({&FileWatch::entryAdded, entry});
+                if (!entry.isEmpty() && (e->mask & (IN_DELETE | IN_MOVED_FROM)))
+                    out.append({&FileWatch::entryRemoved, entry});
+                if (e->mask & IN_IGNORED)
+                    d->folders.remove(e->wd);
+                if (!(e->mask & IN_IGNORED) || !entry.isEmpty())
+                    out.append({&FileWatch::folderChanged, path});
+            } else if (const auto file = d->files.constFind(e->wd); file != d->files.cend()) {
+                const QString path = *file;
+                // Deleted or replaced: that file is gone from the path, and from the watch.
+                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    d->files.remove(e->wd);
+                    if (!(e->mask & IN_IGNORED))
+                        ::inotify_rm_watch(d->fd, e->wd);
+                }
+                if (!(e->mask & IN_IGNORED))
+                    out.append({&FileWatch::fileChanged, path});
+            }
+        }
+    }
+    // Sent after the whole batch is read, entries first: a receiver that reads on a change then
+    // knows already which file is at the path.
+    for (const auto &[signal, path] : std::as_const(out))
+        if (signal == &FileWatch::entryAdded || signal == &FileWatch::entryRemoved)
+            Q_EMIT(this->*signal)(path);
+    QList<std::pair<void (FileWatch::*)(const QString &), QString>> sent;
+    for (const auto &change : std::as_const(out)) {
+        if (change.first == &FileWatch::entryAdded || change.first == &FileWatch::entryRemoved || sent.contains(change))
+            continue;
+        sent.append(change);
+        Q_EMIT(this->*change.first)(change.second);
+    }
 }

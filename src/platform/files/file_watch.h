@@ -20,9 +20,14 @@ public:
 signals:
     void folderChanged(const QString &path);
     void fileChanged(const QString &path);
+    // An entry of a watched folder was created or moved in (entryAdded), deleted or moved away
+    // (entryRemoved); path is the entry's full path. Sent before the folder's folderChanged.
+    void entryAdded(const QString &path);
+    void entryRemoved(const QString &path);
 };
 
-// The kernel's file notifications (inotify), delivered on the thread that owns the watch.
+// The kernel's file notifications (inotify), delivered on the thread that owns the watch. A
+// watched file that is deleted or replaced leaves the watch.
 class LinuxFileWatch final : public FileWatch
 {
     Q_OBJECT
@@ -35,6 +40,8 @@ public:
     [[nodiscard]] bool isWatchingFile(const QString &path) const override;
 
 private:
+    void readEvents();
+
     struct Private;
     Private *d;
 };

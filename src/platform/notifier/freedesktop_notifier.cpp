@@ -10,6 +10,9 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kAppName = QStringLiteral("Velmora");
+// A server that does not say what it supports within this is posted to without buttons, and
+// asked again at the next post.
+constexpr int kCapabilitiesTimeoutMs = 2000;
 
 QDBusMessage call(const QString &method)
 {
@@ -51,19 +54,25 @@ void FreedesktopNotifier::fetchCapabilities()
         return;
     }
     m_fetchingCapabilities = true;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(call(QStringLiteral("GetCapabilities")), kCapabilitiesTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         m_fetchingCapabilities = false;
         QDBusPendingReply<QStringList> reply = *w;
         QString error;
-        if (reply.isError())
+        bool available = true;
+        if (reply.isError()) {
             error = reply.error().message();
-        else
+            // A slow server is still a server: post without buttons rather than not at all.
+            const auto type = reply.error().type();
+            available = type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut;
+        } else {
             m_capabilities = reply.value();
+        }
         const auto waiters = std::exchange(m_capabilityWaiters, {});
         for (const auto &waiter : waiters)
-            waiter(!reply.isError(), error);
+            waiter(available, error);
     });
 }
 
@@ -105,8 +114,9 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
     entry.inFlight = true;
     entry.userInfo = request.userInfo;
 
+    // A click on any notification opens the panel, buttons or not; unknown capabilities get none.
     QStringList actions;
-    if (m_capabilities && m_capabilities->contains(QStringLiteral("actions")) && !request.actions.isEmpty()) {
+    if (m_capabilities && m_capabilities->contains(QStringLiteral("actions"))) {
         actions << kDefaultAction << QStringLiteral("Open");
         for (const NotificationAction &a : request.actions)
             actions << a.identifier << a.title;
@@ -143,8 +153,14 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
             }
             return;
         }
-        if (e.next)
-            send(*std::exchange(e.next, std::nullopt));
+        if (e.next) {
+            // Capabilities still unknown: the replacement asks again, as a new post would.
+            const UserNotificationRequest next = *std::exchange(e.next, std::nullopt);
+            if (m_capabilities)
+                send(next);
+            else
+                post(next);
+        }
     });
 }
 

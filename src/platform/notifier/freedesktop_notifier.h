@@ -10,7 +10,8 @@
 class QDBusPendingCallWatcher;
 
 // Notifications through the desktop's org.freedesktop.Notifications server. Every call is
-// asynchronous; a vanished server shows as a failed post, never as a wait.
+// asynchronous; a vanished server shows as a failed post, never as a wait. A server slow to
+// name its capabilities is posted to without buttons and asked again at the next post.
 class FreedesktopNotifier final : public UserNotifier
 {
     Q_OBJECT

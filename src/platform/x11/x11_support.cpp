@@ -106,16 +106,26 @@ void setInputRegion(WId window, const QList<QRect> &rects)
     xcb_flush(c);
 }
 
-bool compositorRunning()
+static bool selectionOwned(const char *selection)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return false;
     xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "_NET_WM_CM_S0")), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     free(reply);
     return owned;
+}
+
+bool compositorRunning()
+{
+    return selectionOwned("_NET_WM_CM_S0");
+}
+
+bool embeddingTrayRunning()
+{
+    return selectionOwned("_NET_SYSTEM_TRAY_S0");
 }
 
 WId activeWindow()

@@ -22,6 +22,8 @@ void prepareOverlayWindow(WId window);
 void setInputRegion(WId window, const QList<QRect> &rects);
 // Whether a compositing manager owns _NET_WM_CM_S<screen>.
 [[nodiscard]] bool compositorRunning();
+// Whether an embedding system tray owns _NET_SYSTEM_TRAY_S<screen>.
+[[nodiscard]] bool embeddingTrayRunning();
 [[nodiscard]] WId activeWindow();
 // Asks the window manager to give the keyboard to window (as a pager would).
 void activate(WId window);

@@ -1,6 +1,7 @@
 #include "today/ui/page_kit.h"
 
 #include "components/icons.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 
 #include <QFontMetricsF>
@@ -184,6 +185,21 @@ QList<QWidget *> RowList::rows() const
         if (QWidget *w = m_layout->itemAt(i)->widget())
             out.append(w);
     return out;
+}
+
+CalendarFolderAccess &CalendarFolderAccess::shared()
+{
+    static CalendarFolderAccess access;
+    return access;
+}
+
+PermissionPrompt *unreadableFolderPrompt(const QString &symbol)
+{
+    return new PermissionPrompt(symbol, QStringLiteral("Velmora can't read the calendar folder."),
+        QStringLiteral("Choose Calendar Folder…"), [] {
+            if (CalendarFolderAccess::shared().choose)
+                CalendarFolderAccess::shared().choose();
+        });
 }
 
 } // namespace TodayKit

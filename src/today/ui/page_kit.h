@@ -10,6 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class PermissionPrompt;
 class QVBoxLayout;
 
 // What the Today pages share beyond the component kit: theme shorthands and a few widgets of
@@ -78,5 +81,17 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_layout;
 };
+
+// Where the chosen calendar folder is and how the user chooses another: the "denied" prompts
+// of the calendar pages name the folder and offer the chooser. The Today setup fills it.
+struct CalendarFolderAccess
+{
+    std::function<QString()> folder;
+    std::function<void()> choose;
+    [[nodiscard]] static CalendarFolderAccess &shared();
+};
+
+// The prompt of a calendar folder that is missing or cannot be read.
+[[nodiscard]] PermissionPrompt *unreadableFolderPrompt(const QString &symbol);
 
 } // namespace TodayKit

@@ -131,11 +131,9 @@ RemindersView::RemindersView(
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
     , m_askPrompt(new PermissionPrompt(QStringLiteral("bell"),
-          QStringLiteral("Tick off Apple Reminders from the notch."), QStringLiteral("Allow Reminders access"),
+          QStringLiteral("Tick off your task lists from the notch."), QStringLiteral("Allow Reminders access"),
           [this] { m_service.requestAccess(); }))
-    , m_offPrompt(new PermissionPrompt(QStringLiteral("bell.slash"),
-          QStringLiteral("Reminders access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
-          [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Reminders")); }))
+    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("bell.slash")))
     , m_content(new QWidget)
     , m_add(new QuickAddField(
           QStringLiteral("New reminder, press Return"), [this](const QString &text) { m_service.add(text); }))
@@ -217,7 +215,7 @@ RemindersView::Counts RemindersView::counts(const QList<CalendarReminder> &remin
 QString RemindersView::subtitle(CalendarAccess status, const QList<CalendarReminder> &reminders, const QDateTime &now)
 {
     if (status != CalendarAccess::fullAccess)
-        return QStringLiteral("Apple Reminders");
+        return QStringLiteral("Task lists");
     if (reminders.isEmpty())
         return QStringLiteral("All caught up for today!");
     QString text = QStringLiteral("%1 to do").arg(reminders.size());
@@ -271,6 +269,10 @@ QString RemindersView::errorText() const
 void RemindersView::rebuild()
 {
     const CalendarAccess status = m_service.status();
+    if (status != CalendarAccess::notDetermined && status != CalendarAccess::fullAccess) {
+        if (const auto &folder = TodayKit::CalendarFolderAccess::shared().folder)
+            m_offPrompt->setDetail(folder());
+    }
     m_stack->setCurrentWidget(status == CalendarAccess::notDetermined ? m_askPrompt
             : status == CalendarAccess::fullAccess                    ? m_content
                                                                       : m_offPrompt);

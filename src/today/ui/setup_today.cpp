@@ -36,10 +36,13 @@ void setupToday()
     });
     // "Allow Calendar access" with no calendar server: the user points at a folder of
     // calendar files (one subfolder per calendar, as sync tools keep them).
-    TodaySetup::setCalendarFolderPicker([] {
+    auto chooseFolder = [] {
         const QString folder = QFileDialog::getExistingDirectory(
             nullptr, QStringLiteral("Choose your calendar folder"), QDir::homePath());
         if (!folder.isEmpty())
             TodaySetup::useCalendarFolder(folder);
-    });
+    };
+    TodaySetup::setCalendarFolderPicker(chooseFolder);
+    // The pages' "can't read the calendar folder" prompts name it and choose another.
+    TodayKit::CalendarFolderAccess::shared() = {[] { return TodaySetup::calendarFolder(); }, chooseFolder};
 }

@@ -159,9 +159,7 @@ TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock,
     , m_askPrompt(new PermissionPrompt(QStringLiteral("calendar"),
           QStringLiteral("See today's events without leaving what you're doing."),
           QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
-    , m_offPrompt(new PermissionPrompt(QStringLiteral("calendar.badge.exclamationmark"),
-          QStringLiteral("Calendar access is turned off for Velmora."), QStringLiteral("Open Privacy Settings"),
-          [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Calendars")); }))
+    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("calendar.badge.exclamationmark")))
     , m_content(new QWidget)
     , m_list(new RowList)
     , m_listEmpty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("sun.max"),
@@ -330,6 +328,9 @@ void TodayView::rebuild()
         m_stack->setCurrentWidget(m_content);
         break;
     default:
+        // Here access is denied when the chosen calendar folder is missing or unreadable.
+        if (const auto &folder = TodayKit::CalendarFolderAccess::shared().folder)
+            m_offPrompt->setDetail(folder());
         m_stack->setCurrentWidget(m_offPrompt);
         break;
     }

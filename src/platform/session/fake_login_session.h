@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/session/login_session.h"
+
+// A login session that sleeps and wakes when a test says so.
+class FakeLoginSession final : public LoginSession
+{
+    Q_OBJECT
+public:
+    using LoginSession::LoginSession;
+
+    void sleep() { Q_EMIT aboutToSleep(); }
+    void wake() { Q_EMIT resumed(); }
+};
