@@ -149,15 +149,14 @@ int main(int argc, char **argv)
             portArgs << QString::number(p);
         QProcess server;
         server.setWorkingDirectory(dir.path());
-        server.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-                QStringLiteral("import socket, sys, time\n"
-                               "held = []\n"
-                               "for p in sys.argv[1:]:\n"
-                               "    s = socket.socket(); s.bind(('127.0.0.1', int(p))); s.listen(); held.append(s)\n"
-                               "print('ready', flush=True)\n"
-                               "time.sleep(600)\n")}
-                + portArgs);
+        const QStringList script {QStringLiteral("-c"),
+            QStringLiteral("import socket, sys, time\n"
+                           "held = []\n"
+                           "for p in sys.argv[1:]:\n"
+                           "    s = socket.socket(); s.bind(('127.0.0.1', int(p))); s.listen(); held.append(s)\n"
+                           "print('ready', flush=True)\n"
+                           "time.sleep(600)\n")};
+        server.start(QStringLiteral("/usr/bin/python3"), script + portArgs);
         server.waitForReadyRead(10000);
         ProcfsListenerTable table;
         const qint64 pid = server.processId();

@@ -17,6 +17,7 @@
 DevServerMonitor::DevServerMonitor(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
+    , m_viewers(m_deps.clock, kIntervalMs, this, [this] { refresh(); }, [this] { refresh(); })
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.devservers")))
 {
 }
@@ -37,20 +38,7 @@ DevServerMonitor &DevServerMonitor::shared()
 
 void DevServerMonitor::setActive(bool active)
 {
-    const int count = m_watchers + (active ? 1 : -1);
-    m_watchers = std::max(count, 0);
-    if (count < 1) {
-        delete m_timer;
-        m_timer = nullptr;
-        return;
-    }
-    if (m_timer)
-        return;
-    refresh();
-    m_timer = m_deps.clock.createTimer(this);
-    m_timer->setSingleShot(false);
-    connect(m_timer, &ClockTimer::timeout, this, &DevServerMonitor::refresh);
-    m_timer->start(kIntervalMs);
+    m_viewers.setActive(active);
 }
 
 void DevServerMonitor::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/dev_server.h"
+#include "tools/viewer_timer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -48,8 +49,8 @@ public:
 
     // A viewer comes on screen (true) or leaves (false); scanning runs only while one watches.
     void setActive(bool active);
-    [[nodiscard]] int watchers() const { return m_watchers; }
-    [[nodiscard]] bool isPolling() const { return m_timer != nullptr; }
+    [[nodiscard]] int watchers() const { return m_viewers.watchers(); }
+    [[nodiscard]] bool isPolling() const { return m_viewers.isRunning(); }
 
     // One scan now (the sample list at once in demo mode).
     void refresh();
@@ -81,7 +82,6 @@ private:
     QList<DevServer> m_servers;
     QSet<int> m_stopping;
     std::optional<QDateTime> m_lastScan;
-    int m_watchers = 0;
-    ClockTimer *m_timer = nullptr;
+    ViewerTimer m_viewers;
     std::unique_ptr<AreaWorker> m_worker;
 };

@@ -12,6 +12,14 @@ SystemStatsMonitor::SystemStatsMonitor(SystemCounters &counters, PowerSource &po
     , m_counters(counters)
     , m_power(power)
     , m_clock(clock)
+    , m_viewers(clock, kIntervalMs, this,
+          [this] {
+              // A new watch starts from fresh baselines: no CPU value or rates from long ago.
+              m_prevTicks.clear();
+              m_prevNet.reset();
+              sample();
+          },
+          [this] { sample(); })
 {
     // The physical memory is known before the first sample.
     if (const auto mem = m_counters.memory())
@@ -29,22 +37,7 @@ SystemStatsMonitor &SystemStatsMonitor::shared()
 
 void SystemStatsMonitor::setActive(bool active)
 {
-    const int count = m_watchers + (active ? 1 : -1);
-    m_watchers = std::max(count, 0);
-    if (count < 1) {
-        delete m_timer;
-        m_timer = nullptr;
-        return;
-    }
-    if (m_timer)
-        return;
-    m_prevTicks.clear();
-    m_prevNet.reset();
-    sample();
-    m_timer = m_clock.createTimer(this);
-    m_timer->setSingleShot(false);
-    connect(m_timer, &ClockTimer::timeout, this, &SystemStatsMonitor::sample);
-    m_timer->start(kIntervalMs);
+    m_viewers.setActive(active);
 }
 
 void SystemStatsMonitor::sample()

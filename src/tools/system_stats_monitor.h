@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/procfs/system_counters.h"
+#include "tools/viewer_timer.h"
 
 #include <QObject>
 #include <QSet>
@@ -8,7 +9,6 @@
 #include <optional>
 
 class Clock;
-class ClockTimer;
 class PowerSource;
 
 // The live sampler behind the stats page and the dashboard's system cell: CPU load, memory in
@@ -40,8 +40,8 @@ public:
     // A viewer comes on screen (true) or leaves (false). The first viewer starts sampling at
     // once with fresh CPU and network baselines; the last one stops it.
     void setActive(bool active);
-    [[nodiscard]] int watchers() const { return m_watchers; }
-    [[nodiscard]] bool isSampling() const { return m_timer != nullptr; }
+    [[nodiscard]] int watchers() const { return m_viewers.watchers(); }
+    [[nodiscard]] bool isSampling() const { return m_viewers.isRunning(); }
 
     // One sample now, as each tick takes it.
     void sample();
@@ -73,7 +73,6 @@ private:
     std::optional<int> m_batteryPercent;
     bool m_isCharging = false;
 
-    ClockTimer *m_timer = nullptr;
     QList<CpuTimes> m_prevTicks;
     struct NetMark
     {
@@ -82,6 +81,6 @@ private:
         qint64 atMs = 0;
     };
     std::optional<NetMark> m_prevNet;
-    int m_watchers = 0;
+    ViewerTimer m_viewers;
     QSet<QByteArray> m_loggedFailures;
 };

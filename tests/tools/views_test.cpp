@@ -245,6 +245,18 @@ TEST_F(DevServersViewTest, RowsFollowTheMonitor)
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_GT(rows[i]->parentWidget()->geometry().top(), rows[i - 1]->parentWidget()->geometry().top());
 
+    // The rows lie on the panel itself: nothing behind them paints a light background.
+    QImage onPanel(view.size(), QImage::Format_ARGB32_Premultiplied);
+    onPanel.fill(Qt::black);
+    view.setAutoFillBackground(false);
+    QPalette light = view.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::Base, Qt::white);
+    view.setPalette(light);
+    view.render(&onPanel, {}, {}, QWidget::DrawChildren);
+    const QPoint blank(kPage.width() / 2, rows[1]->parentWidget()->geometry().center().y());
+    EXPECT_LT(qGray(onPanel.pixel(blank)), 40);
+
     DevServerRow &vite = *rows[0];
     EXPECT_EQ(vite.portLine()->text(), QStringLiteral(":5173"));
     EXPECT_EQ(vite.projectLine()->text(), QStringLiteral("orbit-dashboard"));

@@ -35,20 +35,6 @@ bool parseHex(QByteArrayView text, quint64 &out)
     return true;
 }
 
-bool parseDecimal(QByteArrayView text, quint64 &out)
-{
-    if (text.isEmpty() || text.size() > 20)
-        return false;
-    quint64 v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + quint64(c - '0');
-    }
-    out = v;
-    return true;
-}
-
 bool isNumber(const char *name)
 {
     if (!*name)
@@ -89,7 +75,7 @@ bool parseListeningSockets(const QByteArray &text, QHash<quint64, int> &portByIn
         quint64 port = 0;
         quint64 inode = 0;
         if (colon < 0 || !parseHex(QByteArrayView(f[1]).sliced(colon + 1), port) || port > 65535
-            || !parseDecimal(f[9], inode)) {
+            || !ProcFiles::parseCount(f[9], inode)) {
             wellFormed = false;
             continue;
         }
@@ -110,7 +96,7 @@ std::optional<quint64> parseStartTime(const QByteArray &statLine)
     if (rest.size() < 20)
         return std::nullopt;
     quint64 start = 0;
-    if (!parseDecimal(rest[19], start))
+    if (!ProcFiles::parseCount(rest[19], start))
         return std::nullopt;
     return start;
 }
@@ -165,7 +151,7 @@ QList<ListenerRow> ProcfsListenerTable::listeners()
             if (n < 10 || std::memcmp(target, "socket:[", 8) != 0 || target[n - 1] != ']')
                 continue;
             quint64 inode = 0;
-            if (!parseDecimal(QByteArrayView(target + 8, n - 9), inode))
+            if (!ProcFiles::parseCount(QByteArrayView(target + 8, n - 9), inode))
                 continue;
             const auto port = portByInode.constFind(inode);
             if (port == portByInode.cend())

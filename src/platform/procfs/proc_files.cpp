@@ -41,4 +41,18 @@ std::optional<QString> linkTarget(const QByteArray &path)
     return target;
 }
 
+bool parseCount(QByteArrayView text, quint64 &out)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return false;
+    quint64 v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + quint64(c - '0');
+    }
+    out = v;
+    return true;
+}
+
 } // namespace ProcFiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -12,4 +13,6 @@ namespace ProcFiles {
 [[nodiscard]] std::optional<QByteArray> read(const QByteArray &path);
 // A symbolic link's target without a trailing " (deleted)", or nothing.
 [[nodiscard]] std::optional<QString> linkTarget(const QByteArray &path);
+// A decimal count without sign or spaces, as /proc writes them.
+[[nodiscard]] bool parseCount(QByteArrayView text, quint64 &out);
 } // namespace ProcFiles

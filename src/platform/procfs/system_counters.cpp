@@ -1,5 +1,7 @@
 #include "platform/procfs/system_counters.h"
 
+#include "platform/procfs/proc_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,20 +36,6 @@ private:
     const char *m_p;
     const char *m_end;
 };
-
-bool toCount(QByteArrayView field, quint64 &out)
-{
-    if (field.isEmpty() || field.size() > 20)
-        return false;
-    quint64 v = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + quint64(c - '0');
-    }
-    out = v;
-    return true;
-}
 
 template <typename F>
 void forEachLine(const QByteArray &text, F &&f)
@@ -84,7 +72,7 @@ Result<QList<CpuTimes>> parseCpuTimes(const QByteArray &text)
             const QByteArrayView field = f.next();
             if (field.isEmpty())
                 break;
-            if (!toCount(field, v[n])) {
+            if (!ProcFiles::parseCount(field, v[n])) {
                 malformed = true;
                 return false;
             }
@@ -119,7 +107,7 @@ Result<MemoryFigures> parseMemInfo(const QByteArray &text)
         else
             return true;
         quint64 kb = 0;
-        if (toCount(f.next(), kb) && f.next() == "kB")
+        if (ProcFiles::parseCount(f.next(), kb) && f.next() == "kB")
             *target = kb;
         return !(total && available);
     });
@@ -143,7 +131,7 @@ Result<QList<InterfaceBytes>> parseNetDev(const QByteArray &text)
         Fields f(colon + 1, e);
         quint64 values[9] = {};
         for (quint64 &v : values) {
-            if (!toCount(f.next(), v)) {
+            if (!ProcFiles::parseCount(f.next(), v)) {
                 malformed = true;
                 return false;
             }

@@ -175,14 +175,15 @@ DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, std
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(2);
     m_list->addStretch(1);
     m_scroll->setWidget(list);
+    // The panel shows through (set after setWidget, which turns the fill on).
+    m_scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll);
 
     m_actions = new QWidget(this);
