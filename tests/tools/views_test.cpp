@@ -4,6 +4,7 @@
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
+#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
@@ -196,7 +197,7 @@ protected:
     ManualClock clock;
     DevServerMonitor monitor;
     NotchState state;
-    QList<QUrl> opened;
+    FakeDesktopOpener desktop;
 };
 
 const ListenerProcess kVite {"node", "node /home/ada/code/orbit-dashboard/node_modules/.bin/vite", "/usr/bin/node",
@@ -213,7 +214,7 @@ const ListenerProcess kGo {"myapi", "/home/ada/go/bin/myapi", "/home/ada/go/bin/
 
 TEST_F(DevServersViewTest, EmptyPage)
 {
-    DevServersView view(monitor, state, [&](const QUrl &u) { opened << u; });
+    DevServersView view(monitor, state);
     shoot(view, "devservers-empty");
     monitor.waitForIdle();
     EXPECT_TRUE(view.emptyState()->isVisible());
@@ -231,7 +232,7 @@ TEST_F(DevServersViewTest, EmptyPage)
 TEST_F(DevServersViewTest, RowsFollowTheMonitor)
 {
     serve({{{5173, 11}, kVite}});
-    DevServersView view(monitor, state, [&](const QUrl &u) { opened << u; });
+    DevServersView view(monitor, state);
     shoot(view, "devservers-one");
     EXPECT_FALSE(view.emptyState()->isVisible());
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 running on localhost"));
@@ -266,7 +267,7 @@ TEST_F(DevServersViewTest, RowsFollowTheMonitor)
     ASSERT_TRUE(vite.openButton());
     EXPECT_EQ(vite.openButton()->toolTip(), QStringLiteral("Open http://localhost:5173 in your browser"));
     click(*vite.openButton());
-    EXPECT_EQ(opened, (QList<QUrl> {QUrl(QStringLiteral("http://localhost:5173"))}));
+    EXPECT_EQ(desktop.lines(), (QStringList {QStringLiteral("openUrl http://localhost:5173")}));
 
     DevServerRow &db = *rows[1];
     EXPECT_EQ(db.projectLine()->text(), QStringLiteral("Postgres"));
@@ -295,7 +296,7 @@ TEST_F(DevServersViewTest, RowsFollowTheMonitor)
 TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
 {
     serve({{{5173, 11}, kVite}});
-    DevServersView view(monitor, state, {});
+    DevServersView view(monitor, state);
     shoot(view, "devservers-stopping");
     DevServerRow *row = view.rows().value(0);
     ASSERT_TRUE(row);
@@ -321,7 +322,7 @@ TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
 
 TEST_F(DevServersViewTest, RescanAndViewerCounting)
 {
-    DevServersView view(monitor, state, {});
+    DevServersView view(monitor, state);
     monitor.setActive(true); // another viewer (the dashboard cell)
     shoot(view, "devservers-rescan");
     monitor.waitForIdle();

@@ -83,7 +83,7 @@ void AppDelegate::setupTools()
 #endif
 #ifdef VELMORA_HAVE_TOOLS
     // The battery monitor starts here: after the calendar (and media), before the agents.
-    setupSystemMonitors({});
+    setupSystemMonitors();
 #endif
 #ifdef VELMORA_HAVE_FOCUS
     setupFocus({.openSettings = [] {

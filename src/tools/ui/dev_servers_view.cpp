@@ -4,6 +4,7 @@
 #include "components/buttons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "platform/desktop/desktop_opener.h"
 #include "tools/dev_server_monitor.h"
 
 #include <QHBoxLayout>
@@ -89,8 +90,7 @@ private:
 
 } // namespace
 
-DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::function<void(const QUrl &)> open,
-    QWidget *parent)
+DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget *parent)
     : QWidget(parent)
     , m_server(std::move(server))
 {
@@ -123,10 +123,8 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::fun
 
     if (DevServerRules::hasWebPage(m_server.kind)) {
         const QUrl url = m_server.url();
-        m_open = new ChipButton({QStringLiteral("Open"), QString()}, false, [open, url] {
-            if (open)
-                open(url);
-        }, this);
+        m_open = new ChipButton({QStringLiteral("Open"), QString()}, false,
+            [url] { DesktopOpener::shared().openUrl(url); }, this);
         m_open->setToolTip(DevServerTexts::openHelp(m_server));
         row->addWidget(m_open, 0, Qt::AlignVCenter);
     }
@@ -157,11 +155,9 @@ QString DevServerRow::shownDetail() const
     return static_cast<const MiddleCutLine *>(m_detail)->shown();
 }
 
-DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, std::function<void(const QUrl &)> openUrl,
-    QWidget *parent)
+DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent)
     : QWidget(parent)
     , m_monitor(monitor)
-    , m_openUrl(std::move(openUrl))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +235,7 @@ void DevServersView::rebuild()
     m_empty->setVisible(servers.isEmpty());
     m_scroll->setVisible(!servers.isEmpty());
     for (const DevServer &server : servers) {
-        auto *row = new DevServerRow(server, m_monitor, m_openUrl);
+        auto *row = new DevServerRow(server, m_monitor);
         auto *background = new RowBackground(row, false, true);
         m_list->insertWidget(m_list->count() - 1, background);
         m_rows.append(row);

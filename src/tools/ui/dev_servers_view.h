@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ChipButton;
 class CircleIconButton;
 class DevServerMonitor;
@@ -23,8 +21,7 @@ class DevServerRow final : public QWidget
 {
     Q_OBJECT
 public:
-    DevServerRow(DevServer server, DevServerMonitor &monitor, std::function<void(const QUrl &)> open,
-        QWidget *parent = nullptr);
+    DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget *parent = nullptr);
 
     [[nodiscard]] const DevServer &server() const { return m_server; }
     void setStopping(bool stopping);
@@ -52,12 +49,12 @@ private:
 
 // The dev-servers page: the monitor's list, one row per server, or an empty state; the header
 // says how many run and offers a rescan. The page is one of the monitor's viewers while shown.
+// Open hands the server's address to the desktop's browser.
 class DevServersView final : public QWidget
 {
     Q_OBJECT
 public:
-    DevServersView(DevServerMonitor &monitor, NotchState &state, std::function<void(const QUrl &)> openUrl,
-        QWidget *parent = nullptr);
+    DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent = nullptr);
     ~DevServersView() override;
 
     [[nodiscard]] QString subtitle() const;
@@ -75,7 +72,6 @@ private:
     void updateStopping();
 
     DevServerMonitor &m_monitor;
-    std::function<void(const QUrl &)> m_openUrl;
     PanelHeaderBinding *m_header = nullptr;
     QWidget *m_actions = nullptr;
     CircleIconButton *m_rescan = nullptr;

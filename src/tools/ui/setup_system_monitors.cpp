@@ -8,13 +8,13 @@
 #include "tools/ui/dev_servers_view.h"
 #include "tools/ui/stats_view.h"
 
-void setupSystemMonitors(std::function<void(const QUrl &)> openUrl)
+void setupSystemMonitors()
 {
     ToolPages::registerPage(Tab::stats, [](NotchState &state, QWidget *parent) -> QWidget * {
         return new StatsView(SystemStatsMonitor::shared(), state, parent);
     });
-    ToolPages::registerPage(Tab::devServers, [openUrl](NotchState &state, QWidget *parent) -> QWidget * {
-        return new DevServersView(DevServerMonitor::shared(), state, openUrl, parent);
+    ToolPages::registerPage(Tab::devServers, [](NotchState &state, QWidget *parent) -> QWidget * {
+        return new DevServersView(DevServerMonitor::shared(), state, parent);
     });
     BatteryMonitor::shared().start();
 
