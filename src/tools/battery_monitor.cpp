@@ -32,8 +32,8 @@ void BatteryMonitor::start()
         return;
     m_started = true;
     connect(&m_source, &PowerSource::changed, this, [this] { read(!m_hasBattery); });
-    DebugLog::write([this] { return QStringLiteral("battery: reading from ") + m_source.description(); });
     m_source.start();
+    DebugLog::write([this] { return QStringLiteral("battery: reading from ") + m_source.description(); });
 }
 
 void BatteryMonitor::read(bool initial)
