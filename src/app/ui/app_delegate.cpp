@@ -36,6 +36,9 @@
 #ifdef VELMORA_HAVE_CALC
 #include "calc/ui/setup_calc.h"
 #endif
+#ifdef VELMORA_HAVE_TOOLS
+#include "tools/ui/setup_system_monitors.h"
+#endif
 #ifdef VELMORA_HAVE_AGENTS
 #include "agents/ui/setup_agents.h"
 #endif
@@ -86,6 +89,10 @@ void AppDelegate::setupTools()
     ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
     if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
         QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
+#endif
+#ifdef VELMORA_HAVE_TOOLS
+    // The battery monitor starts here: after the calendar (and media), before the agents.
+    setupSystemMonitors();
 #endif
 #ifdef VELMORA_HAVE_FOCUS
     setupFocus({.openSettings = [] {

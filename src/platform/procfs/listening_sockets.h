@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A process that holds a listening TCP socket on a port.
+struct ListenerRow
+{
+    int port = 0;
+    qint64 pid = 0;
+    friend bool operator==(const ListenerRow &, const ListenerRow &) = default;
+};
+
+// What can be read of such a process. Fields that cannot be read stay empty.
+struct ListenerProcess
+{
+    QString command; // the short command name (at most 15 characters)
+    QString arguments; // the command line, its parts joined by spaces
+    QString executable; // the executable's path
+    QString cwd; // the working folder
+    quint64 startTime = 0; // clock ticks after boot; with the pid it names one process
+};
+
+// Listening TCP sockets and the processes that hold them. Safe to use from a worker thread.
+class ListenerTable
+{
+public:
+    virtual ~ListenerTable() = default;
+    // Every (port, pid) pair of a listening IPv4 or IPv6 socket whose holder can be seen, sorted by
+    // port, then pid, without repeats. Other users' processes are not seen unless we may look.
+    [[nodiscard]] virtual QList<ListenerRow> listeners() = 0;
+    // Nothing when the process has gone.
+    [[nodiscard]] virtual std::optional<ListenerProcess> process(qint64 pid) = 0;
+};
+
+namespace ProcText {
+// Adds the listening sockets of a /proc/net/tcp or tcp6 table to inode → port.
+// Returns false when a line is malformed (the good lines are still added).
+bool parseListeningSockets(const QByteArray &text, QHash<quint64, int> &portByInode);
+// The start time (field 22) of a /proc/<pid>/stat line; the command in brackets may hold
+// anything, spaces and brackets included.
+[[nodiscard]] std::optional<quint64> parseStartTime(const QByteArray &statLine);
+} // namespace ProcText
+
+// Reads /proc/net/tcp{,6} and maps socket inodes to processes through /proc/<pid>/fd.
+class ProcfsListenerTable final : public ListenerTable
+{
+public:
+    explicit ProcfsListenerTable(QString procRoot = QStringLiteral("/proc"));
+    [[nodiscard]] QList<ListenerRow> listeners() override;
+    [[nodiscard]] std::optional<ListenerProcess> process(qint64 pid) override;
+    // Whether the last listeners() met a malformed socket table.
+    [[nodiscard]] bool sawMalformedTable() const { return m_malformed; }
+
+private:
+    QString m_root;
+    bool m_malformed = false;
+};

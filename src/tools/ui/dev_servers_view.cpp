@@ -1,0 +1,250 @@
+#include "tools/ui/dev_servers_view.h"
+
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "platform/desktop/desktop_opener.h"
+#include "tools/dev_server_monitor.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kPortWidth = 72;
+constexpr double kPortFont = 17;
+constexpr int kStopSide = 30;
+constexpr int kRescanSide = 32;
+
+// One caption line cut in the middle, so both the start of a folder and its last part show.
+class MiddleCutLine final : public QWidget
+{
+public:
+    MiddleCutLine(QString text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QString shown() const
+    {
+        return QFontMetricsF(NotchTheme::caption()).elidedText(m_text, Qt::ElideMiddle, width());
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(NotchTheme::caption());
+        return {int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(fm.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(NotchTheme::caption());
+        p.setPen(NotchTheme::secondaryLabel());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
+    }
+
+private:
+    QString m_text;
+};
+
+// A small turning arc while a stop is under way.
+class StopSpinner final : public QWidget
+{
+public:
+    explicit StopSpinner(QWidget *parent)
+        : QWidget(parent)
+        , m_frames([this](double seconds) {
+            m_angle = std::fmod(m_angle + seconds * 360.0, 360.0);
+            update();
+            return true;
+        })
+    {
+        setFixedSize(kStopSide, kStopSide);
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_frames.start(); }
+    void hideEvent(QHideEvent *) override { m_frames.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(8, 8, -8, -8);
+        p.setPen(QPen(NotchTheme::surfaceStrong(), 2));
+        p.drawEllipse(ring);
+        p.setPen(QPen(NotchTheme::secondaryLabel(), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, int(-m_angle * 16), 100 * 16);
+    }
+
+private:
+    double m_angle = 0;
+    Anim::FrameCallback m_frames;
+};
+
+} // namespace
+
+DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget *parent)
+    : QWidget(parent)
+    , m_server(std::move(server))
+{
+    const QString home = monitor.home();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 8, 6, 8);
+    row->setSpacing(12);
+
+    m_port = new TextLine(QLatin1Char(':') + QString::number(m_server.port), NotchTheme::font(kPortFont, QFont::Bold),
+        NotchTheme::label(), this);
+    m_port->setFixedWidth(kPortWidth);
+    row->addWidget(m_port, 0, Qt::AlignVCenter);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    m_project = new TextLine(m_server.project(home), NotchTheme::rowTitle(), NotchTheme::label(), this);
+    titleRow->addWidget(m_project, 0, Qt::AlignVCenter);
+    if (const auto tag = DevServerTexts::tag(m_server, home)) {
+        m_tag = new StatusTag(*tag, NotchTheme::teal(), false, this);
+        titleRow->addWidget(m_tag, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
+    text->addLayout(titleRow);
+    m_detail = new MiddleCutLine(DevServerTexts::detailLine(m_server, home), this);
+    text->addWidget(m_detail);
+    row->addLayout(text, 1);
+    row->addSpacing(8);
+
+    if (DevServerRules::hasWebPage(m_server.kind)) {
+        const QUrl url = m_server.url();
+        m_open = new ChipButton({QStringLiteral("Open"), QString()}, false,
+            [url] { DesktopOpener::shared().openUrl(url); }, this);
+        m_open->setToolTip(DevServerTexts::openHelp(m_server));
+        row->addWidget(m_open, 0, Qt::AlignVCenter);
+    }
+
+    const bool container = DevServerRules::isContainer(m_server.kind);
+    DevServerMonitor *target = &monitor;
+    const DevServer copy = m_server;
+    m_stop = new CircleIconButton({QStringLiteral("stop.fill"), double(kStopSide),
+                                      container ? NotchTheme::tertiaryLabel() : NotchTheme::negative(),
+                                      NotchTheme::surfaceStrong(), DevServerTexts::stopHelp(m_server)},
+        [target, copy] { target->stop(copy); }, this);
+    m_stop->setEnabled(!container);
+    row->addWidget(m_stop, 0, Qt::AlignVCenter);
+    m_spinner = new StopSpinner(this);
+    m_spinner->hide();
+    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    setStopping(monitor.stopping().contains(m_server.port));
+}
+
+void DevServerRow::setStopping(bool stopping)
+{
+    m_stop->setVisible(!stopping);
+    m_spinner->setVisible(stopping);
+}
+
+QString DevServerRow::shownDetail() const
+{
+    return static_cast<const MiddleCutLine *>(m_detail)->shown();
+}
+
+DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_monitor(monitor)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_empty = new EmptyState(QStringLiteral("server.rack"), QStringLiteral("No dev servers running"),
+        QStringLiteral("Start one in your terminal, like npm run dev, and it shows up here."), this);
+    column->addWidget(m_empty);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(2);
+    m_list->addStretch(1);
+    m_scroll->setWidget(list);
+    // The panel shows through (set after setWidget, which turns the fill on).
+    m_scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    column->addWidget(m_scroll);
+
+    m_actions = new QWidget(this);
+    m_actions->hide();
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_rescan = new CircleIconButton({QStringLiteral("arrow.clockwise"), double(kRescanSide), NotchTheme::label(),
+                                        NotchTheme::surfaceStrong(), QStringLiteral("Scan again")},
+        [this] { m_monitor.refresh(); }, m_actions);
+    actions->addWidget(m_rescan);
+    m_header = new PanelHeaderBinding(this, state, subtitle(), m_actions);
+
+    connect(&m_monitor, &DevServerMonitor::serversChanged, this, &DevServersView::rebuild);
+    connect(&m_monitor, &DevServerMonitor::stoppingChanged, this, &DevServersView::updateStopping);
+    rebuild();
+}
+
+DevServersView::~DevServersView()
+{
+    if (m_watching)
+        m_monitor.setActive(false);
+}
+
+QString DevServersView::subtitle() const
+{
+    return DevServerTexts::subtitle(m_monitor.servers().size());
+}
+
+void DevServersView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_watching) {
+        m_watching = true;
+        m_monitor.setActive(true);
+    }
+}
+
+void DevServersView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_watching) {
+        m_watching = false;
+        m_monitor.setActive(false);
+    }
+}
+
+void DevServersView::rebuild()
+{
+    for (DevServerRow *row : std::as_const(m_rows))
+        delete row->parentWidget(); // the row's background
+    m_rows.clear();
+    const QList<DevServer> &servers = m_monitor.servers();
+    m_empty->setVisible(servers.isEmpty());
+    m_scroll->setVisible(!servers.isEmpty());
+    for (const DevServer &server : servers) {
+        auto *row = new DevServerRow(server, m_monitor);
+        auto *background = new RowBackground(row, false, true);
+        m_list->insertWidget(m_list->count() - 1, background);
+        m_rows.append(row);
+    }
+    m_header->setSubtitle(subtitle());
+}
+
+void DevServersView::updateStopping()
+{
+    for (DevServerRow *row : std::as_const(m_rows))
+        row->setStopping(m_monitor.stopping().contains(row->server().port));
+}

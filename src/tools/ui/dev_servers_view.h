@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tools/dev_server.h"
+
+#include <QWidget>
+
+class ChipButton;
+class CircleIconButton;
+class DevServerMonitor;
+class EmptyState;
+class NotchState;
+class PanelHeaderBinding;
+class QScrollArea;
+class QVBoxLayout;
+class StatusTag;
+class TextLine;
+
+// One row of the dev-servers page: the port, the project with its kind, the folder or pid,
+// then Open (for servers with a page) and Stop (a spinner while the stop is under way).
+class DevServerRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget *parent = nullptr);
+
+    [[nodiscard]] const DevServer &server() const { return m_server; }
+    void setStopping(bool stopping);
+
+    [[nodiscard]] TextLine *portLine() const { return m_port; }
+    [[nodiscard]] TextLine *projectLine() const { return m_project; }
+    [[nodiscard]] StatusTag *tag() const { return m_tag; }
+    [[nodiscard]] QWidget *detailLine() const { return m_detail; }
+    // The text the detail line shows at its width (cut in the middle when too long).
+    [[nodiscard]] QString shownDetail() const;
+    [[nodiscard]] ChipButton *openButton() const { return m_open; }
+    [[nodiscard]] CircleIconButton *stopButton() const { return m_stop; }
+    [[nodiscard]] QWidget *spinner() const { return m_spinner; }
+
+private:
+    DevServer m_server;
+    TextLine *m_port = nullptr;
+    TextLine *m_project = nullptr;
+    StatusTag *m_tag = nullptr;
+    QWidget *m_detail = nullptr;
+    ChipButton *m_open = nullptr;
+    CircleIconButton *m_stop = nullptr;
+    QWidget *m_spinner = nullptr;
+};
+
+// The dev-servers page: the monitor's list, one row per server, or an empty state; the header
+// says how many run and offers a rescan. The page is one of the monitor's viewers while shown.
+// Open hands the server's address to the desktop's browser.
+class DevServersView final : public QWidget
+{
+    Q_OBJECT
+public:
+    DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent = nullptr);
+    ~DevServersView() override;
+
+    [[nodiscard]] QString subtitle() const;
+    [[nodiscard]] QWidget *headerActions() const { return m_actions; }
+    [[nodiscard]] CircleIconButton *rescanButton() const { return m_rescan; }
+    [[nodiscard]] EmptyState *emptyState() const { return m_empty; }
+    [[nodiscard]] QList<DevServerRow *> rows() const { return m_rows; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    void updateStopping();
+
+    DevServerMonitor &m_monitor;
+    PanelHeaderBinding *m_header = nullptr;
+    QWidget *m_actions = nullptr;
+    CircleIconButton *m_rescan = nullptr;
+    EmptyState *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QList<DevServerRow *> m_rows;
+    bool m_watching = false;
+};

@@ -1,0 +1,337 @@
+// The stats and dev-servers pages as a user sees them, fed by the real models over fakes.
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "core/notch_state.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/power/fake_power_source.h"
+#include "platform/procfs/fake_listeners.h"
+#include "platform/procfs/fake_system_counters.h"
+#include "tools/dev_server_monitor.h"
+#include "tools/system_stats_monitor.h"
+#include "tools/ui/dev_servers_view.h"
+#include "tools/ui/stats_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// The panel's page area.
+constexpr QSize kPage(860, 280);
+
+QImage shoot(QWidget &view, const char *name, QSize size = kPage)
+{
+    view.resize(size);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, QColor(0x0c, 0x0c, 0x0e));
+    view.setPalette(palette);
+    view.setAutoFillBackground(true);
+    view.show();
+    QApplication::processEvents();
+    Anim::Ticker::instance().advance(5);
+    const QImage image = view.grab().toImage();
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR"))
+        image.save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QLatin1Char('/') + QLatin1String(name) + ".png");
+    return image;
+}
+
+void click(QWidget &w)
+{
+    const QPointF at = QRectF(w.rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QApplication::sendEvent(&w, &release);
+}
+
+// Share of pixels in rect close to colour.
+double coverage(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int hits = 0;
+    int all = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ++all;
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++hits;
+        }
+    }
+    return all ? double(hits) / all : 0;
+}
+
+class StatsViewTest : public ::testing::Test
+{
+protected:
+    StatsViewTest()
+        : stats(counters, power, clock)
+    {
+        counters.cpu = QList<CpuTimes> {{100, 0, 100, 800, 0, 0, 0, 0}};
+        counters.mem = MemoryFigures {16ll << 30, 10ll << 30};
+        counters.disk = DiskSpace {250'000'000'000, 1'000'000'000'000};
+        counters.net = NetworkTotals {0, 0};
+        Anim::setDisabled(true);
+    }
+    ~StatsViewTest() override { Anim::setDisabled(false); }
+    FakeSystemCounters counters;
+    FakePowerSource power;
+    ManualClock clock;
+    SystemStatsMonitor stats;
+    NotchState state;
+};
+
+} // namespace
+
+TEST_F(StatsViewTest, SixTilesInTwoRowsFedLive)
+{
+    power.preset(BatteryReading {76.0, 100, false, false});
+    StatsView view(stats, state);
+    EXPECT_EQ(stats.watchers(), 0) << "a page that was never shown watches nothing";
+    shoot(view, "stats-page");
+    EXPECT_EQ(stats.watchers(), 1);
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Live system stats"));
+
+    // Reading order, two rows of three equal tiles.
+    const auto tiles = view.tiles();
+    for (int i = 0; i < 6; ++i) {
+        const QRect g = tiles[i]->geometry();
+        EXPECT_EQ(g.top() < kPage.height() / 2, i < 3) << i;
+        if (i % 3) {
+            EXPECT_GT(g.left(), tiles[i - 1]->geometry().right()) << i;
+        }
+        EXPECT_NEAR(g.width(), kPage.width() / 3, 4) << i;
+        EXPECT_EQ(tiles[i]->gaugeRect().size(), QSize(64, 64));
+        EXPECT_LE(tiles[i]->valueRect().right(), g.width()) << "the figure stays inside its tile";
+    }
+    EXPECT_EQ(tiles[1]->tile().sub, QStringLiteral("6.0 GB / 16.0 GB"));
+    EXPECT_EQ(tiles[1]->centreText(), QStringLiteral("38%"));
+    EXPECT_EQ(tiles[4]->tile().icon, QStringLiteral("battery.100percent"));
+    EXPECT_EQ(tiles[4]->tile().value, QStringLiteral("76%"));
+
+    // The second sample brings the CPU figure, drawn as lit ticks.
+    counters.cpu = QList<CpuTimes> {{150, 0, 150, 900, 0, 0, 0, 0}};
+    power.preset(BatteryReading {20.0, 100, true, true});
+    clock.advance(SystemStatsMonitor::kIntervalMs);
+    Anim::Ticker::instance().advance(5);
+    EXPECT_EQ(tiles[0]->tile().value, QStringLiteral("50%"));
+    EXPECT_EQ(tiles[0]->litTicks(), 18);
+    EXPECT_EQ(tiles[4]->tile().icon, QStringLiteral("bolt.fill"));
+    EXPECT_EQ(tiles[4]->tile().sub, QStringLiteral("Charging"));
+
+    view.hide();
+    EXPECT_EQ(stats.watchers(), 0);
+    EXPECT_FALSE(stats.isSampling());
+}
+
+TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
+{
+    // No battery: an empty blue gauge and a dash.
+    StatsView view(stats, state);
+    const QImage image = shoot(view, "stats-no-battery");
+    const auto tiles = view.tiles();
+    const auto gaugeIn = [&](int i) { return tiles[i]->gaugeRect().translated(tiles[i]->geometry().topLeft()); };
+    EXPECT_EQ(tiles[4]->tile().value, QStringLiteral("—"));
+    EXPECT_EQ(tiles[4]->litTicks(), 0);
+    EXPECT_LT(coverage(image, gaugeIn(4), NotchTheme::blue()), 0.01);
+    // Storage at 75 % used: green ticks on the ring.
+    EXPECT_GT(coverage(image, gaugeIn(2), NotchTheme::positive()), 0.03);
+    // Memory in blue.
+    EXPECT_GT(coverage(image, gaugeIn(1), NotchTheme::blue()), 0.02);
+}
+
+TEST_F(StatsViewTest, ALongFigureStaysInsideANarrowTile)
+{
+    counters.net = NetworkTotals {0, 0};
+    StatsView view(stats, state);
+    shoot(view, "stats-narrow", QSize(520, 280));
+    counters.net = NetworkTotals {1'234'567'890'123, 0};
+    clock.advance(SystemStatsMonitor::kIntervalMs);
+    const auto tiles = view.tiles();
+    EXPECT_EQ(tiles[3]->tile().value, QStringLiteral("617.28 GB/s"));
+    auto *value = tiles[3]->findChildren<TextLine *>().value(2);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), tiles[3]->tile().value);
+    EXPECT_LE(tiles[3]->valueRect().right(), tiles[3]->width());
+}
+
+namespace {
+
+class DevServersViewTest : public ::testing::Test
+{
+protected:
+    DevServersViewTest()
+        : monitor(DevServerMonitor::Dependencies {listeners, signaller, clock, 1, QStringLiteral("/home/ada")})
+    {
+        Anim::setDisabled(true);
+    }
+    ~DevServersViewTest() override { Anim::setDisabled(false); }
+
+    void serve(const QList<std::pair<ListenerRow, ListenerProcess>> &rows)
+    {
+        QList<ListenerRow> list;
+        QMap<qint64, ListenerProcess> processes;
+        for (const auto &[row, process] : rows) {
+            list.append(row);
+            processes.insert(row.pid, process);
+            signaller.setAlive(row.pid, process.startTime);
+        }
+        listeners.set(list, processes);
+        monitor.refresh();
+        monitor.waitForIdle();
+    }
+
+    FakeListenerTable listeners;
+    FakeProcessSignaller signaller;
+    ManualClock clock;
+    DevServerMonitor monitor;
+    NotchState state;
+    FakeDesktopOpener desktop;
+};
+
+const ListenerProcess kVite {"node", "node /home/ada/code/orbit-dashboard/node_modules/.bin/vite", "/usr/bin/node",
+    "/home/ada/code/orbit-dashboard", 11};
+const ListenerProcess kPostgres {"postgres", "/usr/lib/postgresql/15/bin/postgres -D /var/lib/postgresql",
+    "/usr/lib/postgresql/15/bin/postgres", "", 12};
+const ListenerProcess kDocker {"docker-proxy", "/usr/bin/docker-proxy -host-port 8080", "/usr/bin/docker-proxy",
+    "/", 13};
+const ListenerProcess kGo {"myapi", "/home/ada/go/bin/myapi", "/home/ada/go/bin/myapi",
+    "/home/ada/projects/clients/northwind/services/billing/api/v2/internal/deployments/staging/"
+    "billing-api-with-a-very-long-folder-name", 14};
+
+} // namespace
+
+TEST_F(DevServersViewTest, EmptyPage)
+{
+    DevServersView view(monitor, state);
+    shoot(view, "devservers-empty");
+    monitor.waitForIdle();
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.emptyState()->text(), QStringLiteral("No dev servers running"));
+    EXPECT_EQ(view.emptyState()->subtitle(),
+        QStringLiteral("Start one in your terminal, like npm run dev, and it shows up here."));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Nothing listening on localhost"));
+    EXPECT_EQ(state.headerActions(), view.headerActions());
+    EXPECT_EQ(monitor.watchers(), 1);
+    view.hide();
+    EXPECT_EQ(monitor.watchers(), 0);
+    EXPECT_FALSE(monitor.isPolling());
+}
+
+TEST_F(DevServersViewTest, RowsFollowTheMonitor)
+{
+    serve({{{5173, 11}, kVite}});
+    DevServersView view(monitor, state);
+    shoot(view, "devservers-one");
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 running on localhost"));
+    ASSERT_EQ(view.rows().size(), 1);
+
+    serve({{{5173, 11}, kVite}, {{5432, 12}, kPostgres}, {{8080, 13}, kDocker}, {{9000, 14}, kGo}});
+    shoot(view, "devservers-page", QSize(860, 320));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("4 running on localhost"));
+    const QList<DevServerRow *> rows = view.rows();
+    ASSERT_EQ(rows.size(), 4);
+    for (int i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i]->parentWidget()->geometry().top(), rows[i - 1]->parentWidget()->geometry().top());
+
+    // The rows lie on the panel itself: nothing behind them paints a light background.
+    QImage onPanel(view.size(), QImage::Format_ARGB32_Premultiplied);
+    onPanel.fill(Qt::black);
+    view.setAutoFillBackground(false);
+    QPalette light = view.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::Base, Qt::white);
+    view.setPalette(light);
+    view.render(&onPanel, {}, {}, QWidget::DrawChildren);
+    const QPoint blank(kPage.width() / 2, rows[1]->parentWidget()->geometry().center().y());
+    EXPECT_LT(qGray(onPanel.pixel(blank)), 40);
+
+    DevServerRow &vite = *rows[0];
+    EXPECT_EQ(vite.portLine()->text(), QStringLiteral(":5173"));
+    EXPECT_EQ(vite.projectLine()->text(), QStringLiteral("orbit-dashboard"));
+    ASSERT_TRUE(vite.tag());
+    EXPECT_EQ(vite.tag()->shownText(), QStringLiteral("Vite"));
+    EXPECT_EQ(vite.shownDetail(), QStringLiteral("~/code/orbit-dashboard · node"));
+    ASSERT_TRUE(vite.openButton());
+    EXPECT_EQ(vite.openButton()->toolTip(), QStringLiteral("Open http://localhost:5173 in your browser"));
+    click(*vite.openButton());
+    EXPECT_EQ(desktop.lines(), (QStringList {QStringLiteral("openUrl http://localhost:5173")}));
+
+    DevServerRow &db = *rows[1];
+    EXPECT_EQ(db.projectLine()->text(), QStringLiteral("Postgres"));
+    EXPECT_EQ(db.tag(), nullptr) << "the kind is the project's name already";
+    EXPECT_EQ(db.shownDetail(), QStringLiteral("postgres · pid 12"));
+    EXPECT_EQ(db.openButton(), nullptr) << "a database has no page";
+
+    DevServerRow &docker = *rows[2];
+    EXPECT_FALSE(docker.stopButton()->isEnabled());
+    EXPECT_EQ(docker.stopButton()->toolTip(), QStringLiteral("Stop this container in Docker"));
+    click(*docker.stopButton());
+    EXPECT_TRUE(monitor.stopping().isEmpty());
+
+    // A long folder is cut in the middle: its start and its last part stay readable, and the
+    // line ends where the buttons begin.
+    DevServerRow &go = *rows[3];
+    EXPECT_EQ(go.tag(), nullptr) << "no kind";
+    const QString detail = go.shownDetail();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("~/projects/"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QChar(0x2026))) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("-name · myapi"))) << detail.toStdString();
+    EXPECT_LT(go.detailLine()->geometry().right(), go.openButton()->geometry().left());
+    EXPECT_EQ(go.portLine()->geometry().width(), 72);
+}
+
+TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
+{
+    serve({{{5173, 11}, kVite}});
+    DevServersView view(monitor, state);
+    shoot(view, "devservers-stopping");
+    DevServerRow *row = view.rows().value(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->stopButton()->toolTip(), QStringLiteral("Stop this server"));
+    click(*row->stopButton());
+    monitor.waitForIdle();
+    EXPECT_EQ(signaller.sent(), (QList<FakeProcessSignaller::Sent> {{11, SIGTERM}}));
+    row = view.rows().value(0);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->stopButton()->isVisible());
+    EXPECT_TRUE(row->spinner()->isVisible());
+    EXPECT_EQ(row->spinner()->geometry().size(), QSize(30, 30));
+
+    // The server quits; the row goes with the next scan and the mark with the check.
+    signaller.setGone(11);
+    listeners.set({}, {});
+    clock.advance(DevServerMonitor::kForceAfterMs);
+    monitor.waitForIdle();
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_TRUE(monitor.stopping().isEmpty());
+}
+
+TEST_F(DevServersViewTest, RescanAndViewerCounting)
+{
+    DevServersView view(monitor, state);
+    monitor.setActive(true); // another viewer (the dashboard cell)
+    shoot(view, "devservers-rescan");
+    monitor.waitForIdle();
+    const int scans = listeners.scans();
+    click(*view.rescanButton());
+    monitor.waitForIdle();
+    EXPECT_EQ(listeners.scans(), scans + 1);
+    view.hide();
+    EXPECT_EQ(monitor.watchers(), 1);
+    EXPECT_TRUE(monitor.isPolling()) << "the other viewer keeps it scanning";
+    monitor.setActive(false);
+}
