@@ -29,6 +29,9 @@
 #include "today/today_setup.h"
 #include "today/ui/setup_today.h"
 #endif
+#ifdef VELMORA_HAVE_MEDIA
+#include "media/ui/setup_media.h"
+#endif
 #ifdef VELMORA_HAVE_CALC
 #include "calc/ui/setup_calc.h"
 #endif
@@ -75,9 +78,16 @@ void AppDelegate::setupTools()
     TodaySetup::setupCalendar();
     connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
     setupToday();
-    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
-        QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
 #endif
+#ifdef VELMORA_HAVE_MEDIA
+    // Started right after the calendar, as the services' start order has it.
+    setupMedia({.openUrl = {}, .launchDesktopEntry = {}});
+    ShellActions::shared().cameraPermission = &CameraHooks::permission;
+    m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
+    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
+#endif
+    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
+        QTimer::singleShot(1000, this, [which] { requestPermissionForTest(which); });
 #ifdef VELMORA_HAVE_FOCUS
     setupFocus({.openSettings = [] {
         if (ShellActions::shared().showSettings)
@@ -95,6 +105,19 @@ void AppDelegate::setupTools()
     setupGame();
     m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
 #endif
+}
+
+void AppDelegate::requestPermissionForTest(const QString &which)
+{
+#ifdef VELMORA_HAVE_TODAY
+    if (which == QLatin1String("calendar") || which == QLatin1String("reminders"))
+        (void)TodaySetup::requestPermissionForTest(which);
+#endif
+#ifdef VELMORA_HAVE_MEDIA
+    if (which == QLatin1String("camera"))
+        CameraHooks::requestAccess();
+#endif
+    Q_UNUSED(which);
 }
 
 void AppDelegate::setupOverlay()
