@@ -36,36 +36,9 @@ pid=$!
 xsession_track $pid
 sleep 5 # the player appears, the cover loads, the activity shows
 
-snapshot() {
-  local t
-  for t in /proc/$pid/task/*; do
-    local tid=${t##*/} stat vol
-    stat=$(cat "$t/stat")
-    stat=${stat##*) }
-    read -r -a f <<<"$stat"
-    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status")
-    echo "$tid ${f[11]} ${f[12]} $vol $(cat "$t/comm")"
-  done
-}
-before=$(snapshot)
+before=$(thread_costs $pid)
 sleep "$seconds"
-after=$(snapshot)
+after=$(thread_costs $pid)
 
-hz=$(getconf CLK_TCK)
 echo "Collapsed, a player playing (media activity with moving bars), ${seconds} s:"
-printf '  %-28s %8s %8s\n' thread ticks wakeups
-total_ticks=0
-total_wake=0
-while read -r tid u s v name; do
-  b=$(awk -v t="$tid" '$1==t' <<<"$before")
-  [[ -n "$b" ]] || b="$tid 0 0 0"
-  read -r _ bu bs bv _ <<<"$b"
-  ticks=$(( u + s - bu - bs ))
-  wake=$(( v - bv ))
-  total_ticks=$((total_ticks + ticks))
-  total_wake=$((total_wake + wake))
-  printf '  %-28s %8d %8d\n' "$name ($tid)" "$ticks" "$wake"
-done <<<"$after"
-printf '  %-28s %8d %8d\n' total "$total_ticks" "$total_wake"
-awk -v t="$total_ticks" -v w="$total_wake" -v s="$seconds" -v hz="$hz" \
-  'BEGIN{printf "  CPU: %.2f %% of one core; wake-ups: %.0f per minute\n", 100*t/hz/s, w*60/s}'
+report_costs "$before" "$after" "$seconds"

@@ -9,6 +9,7 @@
 #include "media/ui/demo_artwork.h"
 #include "media/ui/mirror_view.h"
 #include "media/ui/music_view.h"
+#include "platform/camera/camera_access.h"
 #include "platform/camera/qt_camera_pipeline.h"
 #include "platform/clock/clock.h"
 #include "platform/mpris/mpris_player_bus.h"
@@ -16,6 +17,10 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+
+namespace {
+CameraController &camera();
+}
 
 void setupMedia(MediaSetup setup)
 {
@@ -39,23 +44,37 @@ void setupMedia(MediaSetup setup)
     });
     controller->start();
 
-    // The camera has no demo mode; its pipeline touches no device until the mirror shows.
-    auto *pipeline = new QtCameraPipeline(app);
-    auto *camera = new CameraController(*pipeline, Clock::system(), app);
-    CameraController::setShared(camera);
-    ToolPages::registerPage(Tab::mirror, [camera](NotchState &state, QWidget *parent) {
-        return new MirrorView(state, *camera, parent);
+    // The camera has no demo mode.
+    ToolPages::registerPage(Tab::mirror, [](NotchState &state, QWidget *parent) {
+        return new MirrorView(state, camera(), parent);
     });
 }
+
+namespace {
+
+// Made when the mirror first shows (or a hook asks for access): the multimedia back-end's start
+// costs start-up nothing.
+CameraController &camera()
+{
+    if (CameraController *existing = CameraController::shared())
+        return *existing;
+    QObject *app = QCoreApplication::instance();
+    auto *pipeline = new QtCameraPipeline(app);
+    auto *controller = new CameraController(*pipeline, Clock::system(), app);
+    CameraController::setShared(controller);
+    return *controller;
+}
+
+} // namespace
 
 namespace CameraHooks {
 
 int permission()
 {
     const CameraController *camera = CameraController::shared();
-    if (!camera)
-        return 0;
-    switch (camera->authorization()) {
+    // Before the mirror has shown, the device nodes tell without starting the back-end.
+    const CameraAuthorization authorization = camera ? camera->authorization() : CameraAccess::check({});
+    switch (authorization) {
     case CameraAuthorization::notDetermined:
         return 0;
     case CameraAuthorization::restricted:
@@ -81,8 +100,7 @@ void stop()
 
 void requestAccess()
 {
-    if (CameraController *camera = CameraController::shared())
-        camera->requestAccess();
+    camera().requestAccess();
 }
 
 } // namespace CameraHooks
