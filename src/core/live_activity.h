@@ -28,7 +28,7 @@ struct Media
     QString artist;
     bool isPlaying = false;
     // The cover as a small encoded image (PNG), decoded by the collapsed view; empty for none.
-    QByteArray artworkThumb;
+    QByteArray artworkThumb = {};
     friend bool operator==(const Media &, const Media &) = default;
 };
 struct Battery
