@@ -81,7 +81,7 @@ void AppDelegate::setupTools()
 #endif
 #ifdef VELMORA_HAVE_MEDIA
     // Started right after the calendar, as the services' start order has it.
-    setupMedia({.openUrl = {}, .launchDesktopEntry = {}});
+    setupMedia();
     ShellActions::shared().cameraPermission = &CameraHooks::permission;
     m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
     connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });

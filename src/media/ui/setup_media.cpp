@@ -12,6 +12,7 @@
 #include "platform/camera/camera_access.h"
 #include "platform/camera/qt_camera_pipeline.h"
 #include "platform/clock/clock.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/worker/area_worker.h"
 
@@ -22,7 +23,7 @@ namespace {
 CameraController &camera();
 }
 
-void setupMedia(MediaSetup setup)
+void setupMedia()
 {
     if (MediaController::shared())
         return;
@@ -37,10 +38,12 @@ void setupMedia(MediaSetup setup)
     auto *controller = new MediaController(*bus, *fetcher, LiveActivityCenter::shared(), Clock::system(), app);
     MediaController::setShared(controller);
     controller->setDemoArtwork(&DemoArtwork::draw);
-    controller->setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = setup.launchDesktopEntry});
+    controller->setApps({.findDesktopEntry = {},
+                         .defaultAudioApp = {},
+                         .launch = [](const QString &file) { DesktopOpener::shared().launchDesktopEntry(file); }});
 
-    ToolPages::registerPage(Tab::music, [controller, openUrl = setup.openUrl](NotchState &state, QWidget *parent) {
-        return new MusicView(state, *controller, openUrl, parent);
+    ToolPages::registerPage(Tab::music, [controller](NotchState &state, QWidget *parent) {
+        return new MusicView(state, *controller, [](const QUrl &url) { DesktopOpener::shared().openUrl(url); }, parent);
     });
     controller->start();
 

@@ -1,20 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QUrl>
-
-#include <functional>
-
-// How the media pages reach the desktop (filled by the app's start-up wiring).
-struct MediaSetup
-{
-    std::function<void(const QUrl &)> openUrl;
-    std::function<void(const QString &desktopFile)> launchDesktopEntry;
-};
 
 // Creates and starts the media controller (no bus traffic in demo mode) and the camera
 // controller, and registers the music and mirror pages with the panel.
-void setupMedia(MediaSetup setup);
+void setupMedia();
 
 // What the shell asks of the camera, once setupMedia() has run.
 namespace CameraHooks {
