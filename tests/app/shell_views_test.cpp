@@ -1,5 +1,6 @@
 #include "app/notch_overlay_controller.h"
 #include "app/shell_actions.h"
+#include "app/ui/collapsed_view.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/menu_content.h"
 #include "app/ui/notch_root_view.h"

@@ -53,7 +53,8 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     m_bars.setInterval(kBarsFrameMs);
     connect(&m_bars, &QTimer::timeout, this, [this] {
         m_phase += double(m_barsClock.restart()) / 1000.0;
-        update();
+        // Only the bars move: repaint their zone, not the whole shell.
+        update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
     connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, &CollapsedView::refresh);
@@ -116,7 +117,15 @@ void CollapsedView::paintEvent(QPaintEvent *)
     const double mid = (width() - notchWidth) / 2; // the side zones fill what the notch leaves
     const double side = std::min(kZone, mid);
     paintLeading(p, QRectF(mid - side + m_inset, 0, side - m_inset, height()));
-    paintTrailing(p, QRectF(mid + notchWidth, 0, side - m_inset, height()));
+    paintTrailing(p, trailingZone());
+}
+
+QRectF CollapsedView::trailingZone() const
+{
+    const double notchWidth = m_state.notchSize().width();
+    const double mid = (width() - notchWidth) / 2;
+    const double side = std::min(kZone, mid);
+    return {mid + notchWidth, 0, side - m_inset, double(height())};
 }
 
 void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const

@@ -34,6 +34,7 @@ protected:
 
 private:
     void refresh();
+    [[nodiscard]] QRectF trailingZone() const;
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
 
