@@ -7,3 +7,36 @@ export HOME=$bench_work/home XDG_CONFIG_HOME=$bench_work/config XDG_DATA_HOME=$b
 export XDG_CACHE_HOME=$bench_work/cache XDG_RUNTIME_DIR=$bench_work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 [[ -x "$bench_app" ]] || { echo "no app at $bench_app (set VELMORA_BIN)" >&2; exit 1; }
+
+# thread_costs <pid>: one line per thread, "tid utime stime voluntary-switches name".
+thread_costs() {
+  local t
+  for t in /proc/$1/task/*; do
+    local tid=${t##*/} stat vol
+    stat=$(cat "$t/stat")
+    stat=${stat##*) }
+    read -r -a f <<<"$stat"
+    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status")
+    echo "$tid ${f[11]} ${f[12]} $vol $(cat "$t/comm")"
+  done
+}
+
+# report_costs <before> <after> <seconds>: CPU ticks and wake-ups per thread between two
+# thread_costs snapshots, their totals, and the share of one core and wake-ups per minute.
+report_costs() {
+  local before=$1 after=$2 seconds=$3 total_ticks=0 total_wake=0
+  printf '  %-28s %8s %8s\n' thread ticks wakeups
+  while read -r tid u s v name; do
+    local b
+    b=$(awk -v t="$tid" '$1==t' <<<"$before")
+    [[ -n "$b" ]] || b="$tid 0 0 0"
+    read -r _ bu bs bv _ <<<"$b"
+    local ticks=$(( u + s - bu - bs )) wake=$(( v - bv ))
+    total_ticks=$((total_ticks + ticks))
+    total_wake=$((total_wake + wake))
+    printf '  %-28s %8d %8d\n' "$name ($tid)" "$ticks" "$wake"
+  done <<<"$after"
+  printf '  %-28s %8d %8d\n' total "$total_ticks" "$total_wake"
+  awk -v t="$total_ticks" -v w="$total_wake" -v s="$seconds" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN{printf "  CPU: %.2f %% of one core; wake-ups: %.0f per minute\n", 100*t/hz/s, w*60/s}'
+}

@@ -71,6 +71,7 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        c.symbol = QStringLiteral("music.note");
                        c.trailing = Trailing::audioBars;
                        c.playing = m.isPlaying;
+                       c.artwork = m.artworkThumb;
                    },
                    [&](const Activity::Battery &b) {
                        c.kindKey = QStringLiteral("battery");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -26,6 +27,8 @@ struct Media
     QString title;
     QString artist;
     bool isPlaying = false;
+    // The cover as a small encoded image (PNG), decoded by the collapsed view; empty for none.
+    QByteArray artworkThumb = {};
     friend bool operator==(const Media &, const Media &) = default;
 };
 struct Battery

@@ -24,7 +24,7 @@ const TabInfo kTabs[] = {
     {Tab::devServers, "devServers", "Dev Servers", "server.rack", NotchPalette::teal, "Every localhost server you're running, with Open and Stop"},
     {Tab::menuBar, "menuBar", "Menu Bar", "menubar.rectangle", NotchPalette::orange, "Find and open the menu bar icons hiding behind the notch"},
     {Tab::calc, "calc", "Calculator", "plus.forwardslash.minus", {0.38, 0.55, 1.0}, "Type maths, unit and currency conversions, get the answer"},
-    {Tab::music, "music", "Music", "music.note", {0.98, 0.24, 0.36}, "Now Playing for Music and Spotify"},
+    {Tab::music, "music", "Music", "music.note", {0.98, 0.24, 0.36}, "Now playing in any media player"},
     {Tab::shelf, "shelf", "Shelf", "tray.full", NotchPalette::teal, "Drop files on the notch, drag them out later"},
     {Tab::screenTime, "screenTime", "Screen Time", "hourglass", NotchPalette::purple, "Which apps used your day, by category"},
     {Tab::stats, "stats", "System Analytics", "chart.bar", NotchPalette::positive, "CPU, memory, disk, network, battery"},

@@ -1,5 +1,6 @@
 #include "app/notch_overlay_controller.h"
 #include "app/shell_actions.h"
+#include "app/ui/collapsed_view.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/menu_content.h"
 #include "app/ui/notch_root_view.h"
@@ -19,6 +20,7 @@
 #include "platform/tray/fake_tray_presence.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPointer>
 #include <QImage>
@@ -88,6 +90,42 @@ TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
     img.fill(Qt::transparent);
     root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(img.pixelColor(503, 16).alpha(), 0);
+}
+
+TEST_F(ShellViewsTest, CollapsedMediaShowsTheCoverThumbAndMovesItsBarsOnlyWhilePlaying)
+{
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    QImage cover(40, 40, QImage::Format_ARGB32_Premultiplied);
+    cover.fill(Qt::red);
+    QByteArray thumb;
+    QBuffer buffer(&thumb);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    const auto show = [&](bool playing, QByteArray art) {
+        center.setEntry(LiveActivityCenter::Source::media,
+                        Activity::Media{QStringLiteral("t"), QStringLiteral("a"), playing, std::move(art)});
+        center.recompute();
+    };
+    const auto redInLeadingZone = [&] {
+        QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        int red = 0;
+        for (int x = 343; x < 411; ++x)
+            for (int y = 0; y < 32; ++y)
+                red += img.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    show(true, thumb);
+    ASSERT_TRUE(root.collapsedView());
+    EXPECT_GT(redInLeadingZone(), 20 * 20 / 2) << "the 20-point thumb, rounded";
+    EXPECT_TRUE(root.collapsedView()->barsRunning());
+    show(false, thumb);
+    EXPECT_FALSE(root.collapsedView()->barsRunning()) << "paused bars stand still";
+    show(false, {});
+    EXPECT_EQ(redInLeadingZone(), 0) << "no cover: the placeholder";
 }
 
 TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)

@@ -33,6 +33,9 @@
 #include "today/today_setup.h"
 #include "today/ui/setup_today.h"
 #endif
+#ifdef VELMORA_HAVE_MEDIA
+#include "media/ui/setup_media.h"
+#endif
 #ifdef VELMORA_HAVE_CALC
 #include "calc/ui/setup_calc.h"
 #endif
@@ -87,9 +90,16 @@ void AppDelegate::setupTools()
     // The statuses the start-up permission line reports.
     ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
     ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
-    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
-        QTimer::singleShot(1000, this, [which] { TodaySetup::requestPermissionForTest(which); });
 #endif
+#ifdef VELMORA_HAVE_MEDIA
+    // Started right after the calendar, as the services' start order has it.
+    setupMedia();
+    ShellActions::shared().cameraPermission = &CameraHooks::permission;
+    m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
+    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
+#endif
+    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
+        QTimer::singleShot(1000, this, [which] { requestPermissionForTest(which); });
 #ifdef VELMORA_HAVE_TOOLS
     // The battery monitor starts here: after the calendar (and media), before the agents.
     setupSystemMonitors();
@@ -123,6 +133,19 @@ void AppDelegate::setupTools()
     TodaySetup::setupCalendar();
     connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
 #endif
+}
+
+void AppDelegate::requestPermissionForTest(const QString &which)
+{
+#ifdef VELMORA_HAVE_TODAY
+    if (which == QLatin1String("calendar") || which == QLatin1String("reminders"))
+        (void)TodaySetup::requestPermissionForTest(which);
+#endif
+#ifdef VELMORA_HAVE_MEDIA
+    if (which == QLatin1String("camera"))
+        CameraHooks::requestAccess();
+#endif
+    Q_UNUSED(which);
 }
 
 void AppDelegate::setupOverlay()

@@ -32,6 +32,8 @@ private:
     void setupMenu();
     void setupTools();
     void logPermissions();
+    // PERCHKIT_TEST_PERMISSION: "calendar", "reminders" or "camera".
+    static void requestPermissionForTest(const QString &which);
 
     std::unique_ptr<X11EventWatcher> m_watcher;
     std::unique_ptr<DesktopQuietProbe> m_probe;

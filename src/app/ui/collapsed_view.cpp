@@ -50,6 +50,12 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_countdown.setInterval(15000);
     connect(&m_countdown, &QTimer::timeout, this, &CollapsedView::refresh);
+    m_bars.setInterval(kBarsFrameMs);
+    connect(&m_bars, &QTimer::timeout, this, [this] {
+        m_phase += double(m_barsClock.restart()) / 1000.0;
+        // Only the bars move: repaint their zone, not the whole shell.
+        update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
+    });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
     connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, &CollapsedView::refresh);
     refresh();
@@ -67,13 +73,25 @@ void CollapsedView::refresh()
         m_appear.snapTo(0);
         m_appear.setTarget(1);
     }
-    const bool moving = m_content
-        && (m_content->pulse || (m_content->trailing == CollapsedContent::Trailing::audioBars && m_content->playing)
-            || m_content->trailing == CollapsedContent::Trailing::spinner);
+    const bool bars
+        = m_content && m_content->trailing == CollapsedContent::Trailing::audioBars && m_content->playing;
+    if (bars && !m_bars.isActive()) {
+        m_barsClock.start();
+        m_bars.start();
+    } else if (!bars) {
+        m_bars.stop();
+    }
+    const bool moving
+        = m_content && (m_content->pulse || m_content->trailing == CollapsedContent::Trailing::spinner);
     if (moving && !m_motion.isRunning())
         m_motion.start();
     else if (!moving && m_motion.isRunning())
         m_motion.stop();
+    const QByteArray thumb = m_content ? m_content->artwork : QByteArray();
+    if (thumb != m_thumbBytes) {
+        m_thumbBytes = thumb;
+        m_thumb = thumb.isEmpty() ? QImage() : QImage::fromData(thumb);
+    }
     const bool meeting = kind == QLatin1String("meeting");
     if (meeting && !m_countdown.isActive())
         m_countdown.start();
@@ -99,7 +117,15 @@ void CollapsedView::paintEvent(QPaintEvent *)
     const double mid = (width() - notchWidth) / 2; // the side zones fill what the notch leaves
     const double side = std::min(kZone, mid);
     paintLeading(p, QRectF(mid - side + m_inset, 0, side - m_inset, height()));
-    paintTrailing(p, QRectF(mid + notchWidth, 0, side - m_inset, height()));
+    paintTrailing(p, trailingZone());
+}
+
+QRectF CollapsedView::trailingZone() const
+{
+    const double notchWidth = m_state.notchSize().width();
+    const double mid = (width() - notchWidth) / 2;
+    const double side = std::min(kZone, mid);
+    return {mid + notchWidth, 0, side - m_inset, double(height())};
 }
 
 void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
@@ -117,6 +143,14 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
     case CollapsedContent::Leading::artwork: {
         QPainterPath clip;
         clip.addRoundedRect(box, 5, 5);
+        if (!m_thumb.isNull()) {
+            p.save();
+            p.setClipPath(clip, Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(box, m_thumb);
+            p.restore();
+            break;
+        }
         QLinearGradient g(box.topLeft(), box.bottomRight());
         g.setColorAt(0, NotchTheme::withOpacity(NotchTheme::label(), 0.25));
         g.setColorAt(1, NotchTheme::withOpacity(NotchTheme::label(), 0.08));

@@ -3,6 +3,8 @@
 #include "app/collapsed_content.h"
 #include "components/animation.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,20 +15,26 @@ class NotchState;
 
 // Fills the widened collapsed shell: the kind of the live activity left of the notch, its value
 // right of it, nothing over the notch itself. Paints nothing without an activity and runs no
-// timer then; a pulse, the audio bars or a meeting countdown tick only while they show.
+// timer then; a pulse, the audio bars or a meeting countdown tick only while they show, the
+// bars only while the track plays.
 class CollapsedView final : public QWidget
 {
     Q_OBJECT
 public:
+    // Frame interval of the playing audio bars (about 24 frames a second).
+    static constexpr int kBarsFrameMs = 42;
+
     CollapsedView(NotchState &state, LiveActivityCenter &center, double inset, QWidget *parent = nullptr);
 
     [[nodiscard]] const std::optional<CollapsedContent> &content() const { return m_content; }
+    [[nodiscard]] bool barsRunning() const { return m_bars.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
+    [[nodiscard]] QRectF trailingZone() const;
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
 
@@ -39,4 +47,9 @@ private:
     double m_phase = 0;
     Anim::SpringValue m_appear;
     QTimer m_countdown;
+    // The audio bars step at a capped rate of their own, not at every display frame.
+    QTimer m_bars;
+    QElapsedTimer m_barsClock;
+    QByteArray m_thumbBytes;
+    QImage m_thumb;
 };

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cost of the collapsed notch while a media player plays: the app's CPU ticks and wake-ups
+# (voluntary context switches, all threads) over a window (60 s by default), with mpv playing a
+# track with a cover on a private session bus, the media activity's bars moving beside the notch.
+# Usage: bench/media/playing_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
+set -euo pipefail
+if [[ -z "${VELMORA_BENCH_IN_BUS:-}" ]]; then
+  VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
+seconds=${1:-60}
+source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
+
+music=$bench_work/music
+mkdir -p "$music"
+/usr/bin/python3 - "$music/track.wav" <<'PY'
+import struct, sys
+rate, seconds = 8000, 600
+info = b"INFO"
+for tag, text in ((b"INAM", b"Bench Track"), (b"IART", b"Bench Artist")):
+    text += b"\0" * (2 - len(text) % 2)
+    info += tag + struct.pack("<I", len(text)) + text
+samples = b"\x80" * (rate * seconds)
+body = b"WAVE" + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8)
+body += b"LIST" + struct.pack("<I", len(info)) + info + b"data" + struct.pack("<I", len(samples)) + samples
+open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+PY
+convert -size 600x600 gradient:orange-purple "$music/cover.png"
+
+xsession_start
+xdotool mousemove 50 850
+mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal "$music/track.wav" \
+  >/dev/null 2>&1 &
+xsession_track $!
+"$bench_app" >/dev/null 2>&1 &
+pid=$!
+xsession_track $pid
+sleep 5 # the player appears, the cover loads, the activity shows
+
+before=$(thread_costs $pid)
+sleep "$seconds"
+after=$(thread_costs $pid)
+
+echo "Collapsed, a player playing (media activity with moving bars), ${seconds} s:"
+report_costs "$before" "$after" "$seconds"

@@ -1,0 +1,172 @@
+#include "media/artwork_loader.h"
+
+#include "core/debug_log.h"
+#include "platform/worker/area_worker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+ArtworkLoad decoded(const QByteArray &bytes)
+{
+    ArtworkLoad out;
+    out.artwork = ArtworkImages::decode(bytes);
+    if (!out.artwork)
+        out.failure = QStringLiteral("media: artwork %1 bytes not decodable").arg(bytes.size());
+    return out;
+}
+
+ArtworkLoad readFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
+    if (info.size() > UrlArtworkLoader::kMaxBytes)
+        return {std::nullopt, QStringLiteral("media: artwork file too large (%1 bytes)").arg(info.size())};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
+    const QByteArray bytes = file.read(UrlArtworkLoader::kMaxBytes + 1);
+    if (bytes.size() < UrlArtworkLoader::kMinBytes)
+        return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
+    return decoded(bytes);
+}
+
+// "data:[type][;base64],payload"
+ArtworkLoad readData(const QString &url)
+{
+    const qsizetype comma = url.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {std::nullopt, QStringLiteral("media: artwork data address without payload")};
+    const QString header = url.left(comma);
+    const QByteArray payload = url.mid(comma + 1).toLatin1();
+    const QByteArray bytes = header.endsWith(QLatin1String(";base64")) ? QByteArray::fromBase64(payload)
+                                                                       : QByteArray::fromPercentEncoding(payload);
+    if (bytes.size() > UrlArtworkLoader::kMaxBytes)
+        return {std::nullopt, QStringLiteral("media: artwork data too large (%1 bytes)").arg(bytes.size())};
+    return decoded(bytes);
+}
+
+} // namespace
+
+ArtworkLoader::~ArtworkLoader() = default;
+
+UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent)
+    : ArtworkLoader(parent)
+    , m_worker(worker)
+    , m_network(network)
+{
+}
+
+void UrlArtworkLoader::load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done)
+{
+    QPointer<QObject> guard(context);
+    const auto onWorker = [&](std::function<ArtworkLoad()> job) {
+        m_worker.run<ArtworkLoad>(std::move(job), this, [guard, done](ArtworkLoad load) {
+            if (guard)
+                done(std::move(load));
+        });
+    };
+    if (url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        onWorker([url] { return readData(url); });
+        return;
+    }
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("file") && parsed.isLocalFile()) {
+        onWorker([path = parsed.toLocalFile()] { return readFile(path); });
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        loadRemote(parsed, guard, std::move(done));
+    } else {
+        ArtworkLoad load{std::nullopt, QStringLiteral("media: artwork address not supported: %1").arg(url.left(80))};
+        QMetaObject::invokeMethod(
+            this, [guard, done, load] {
+                if (guard)
+                    done(load);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void UrlArtworkLoader::loadRemote(const QUrl &url, QPointer<QObject> context, std::function<void(ArtworkLoad)> done)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_network.get(request);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (received > kMaxBytes || total > kMaxBytes) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, context, done = std::move(done)] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*tooLarge || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+            const QString why = *tooLarge ? QStringLiteral("larger than %1 bytes").arg(kMaxBytes)
+                                          : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+            if (context)
+                done({std::nullopt, QStringLiteral("media: artwork download failed: ") + why});
+            return;
+        }
+        const QByteArray bytes = reply->readAll();
+        m_worker.run<ArtworkLoad>([bytes] { return decoded(bytes); }, this, [context, done](ArtworkLoad load) {
+            if (context)
+                done(std::move(load));
+        });
+    });
+}
+
+ArtworkFetcher::ArtworkFetcher(ArtworkLoader &loader, QObject *parent)
+    : QObject(parent)
+    , m_loader(loader)
+{
+}
+
+void ArtworkFetcher::fetch(const QString &key, const QString &url, QObject *context,
+                           std::function<void(std::optional<Artwork>)> done)
+{
+    QPointer<QObject> guard(context);
+    if (auto cached = m_cache.find(key)) {
+        QMetaObject::invokeMethod(
+            this, [guard, done, artwork = *cached] {
+                if (guard)
+                    done(artwork);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (url.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [guard, done] {
+                if (guard)
+                    done(std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_loader.load(url, this, [this, key, guard, done](ArtworkLoad load) {
+        if (!load.failure.isEmpty())
+            DebugLog::write(load.failure);
+        if (load.artwork) {
+            m_cache.remember(key, *load.artwork);
+            DebugLog::write([&] {
+                return QStringLiteral("media: artwork for %1 -> %2x%3")
+                    .arg(key)
+                    .arg(load.artwork->image.width())
+                    .arg(load.artwork->image.height());
+            });
+        } else {
+            DebugLog::write([&] { return QStringLiteral("media: artwork for %1 -> nil").arg(key); });
+        }
+        if (guard)
+            done(load.artwork);
+    });
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "media/artwork.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AreaWorker;
+class QNetworkAccessManager;
+
+// The outcome of one cover load: the cover, or the reason it failed (one log line).
+struct ArtworkLoad
+{
+    std::optional<Artwork> artwork;
+    QString failure; // empty on success or when nothing is worth a line
+};
+
+// Loads the cover an art address points at. Answers later on the caller's thread, never blocks.
+class ArtworkLoader : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ArtworkLoader() override;
+    virtual void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) = 0;
+};
+
+// file:// regular files (read and decoded on the media worker), http(s):// through the network
+// with a transfer timeout and a size cap, data: addresses decoded in place.
+class UrlArtworkLoader final : public ArtworkLoader
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
+    static constexpr int kTransferTimeoutMs = 10000;
+    // Files this small or smaller hold no real picture.
+    static constexpr qint64 kMinBytes = 65;
+
+    UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr);
+    void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) override;
+
+private:
+    void loadRemote(const QUrl &url, QPointer<QObject> context, std::function<void(ArtworkLoad)> done);
+
+    AreaWorker &m_worker;
+    QNetworkAccessManager &m_network;
+};
+
+// Covers by key: a cached key answers at once; a miss loads the track's art address and keeps a
+// success under the key that came with that address. Failures are not kept.
+class ArtworkFetcher final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ArtworkFetcher(ArtworkLoader &loader, QObject *parent = nullptr);
+
+    void fetch(const QString &key, const QString &url, QObject *context,
+               std::function<void(std::optional<Artwork>)> done);
+    [[nodiscard]] const ArtworkCache &cache() const { return m_cache; }
+
+private:
+    ArtworkLoader &m_loader;
+    ArtworkCache m_cache;
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/live_activity.h"
+#include "media/artwork.h"
+#include "media/now_playing.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class ArtworkFetcher;
+class Clock;
+class ClockTimer;
+class MediaPlayerBus;
+
+// The one owner of what is playing. Asks the players on the bus (a playing one wins, else the one
+// that played last, else the first), polls every 5 s or every 1 s while the music page shows
+// (and not at all while no player exists), advances the shown position between polls, fetches
+// covers with a throttled retry, and feeds the collapsed notch's media activity. In demo mode it
+// shows a sample track and never touches the bus.
+class MediaController final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kFastPollMs = 1000;
+    static constexpr qint64 kSlowPollMs = 5000;
+    static constexpr qint64 kTickMs = 500;
+    static constexpr qint64 kAfterCommandMs = 150;
+    static constexpr qint64 kPausedActivityMs = 60000;
+    // A refresh publishes what has come back by then: a hung player delays no other.
+    static constexpr qint64 kRefreshDeadlineMs = 2000;
+
+    // How players are found and started; the defaults look in the XDG folders and do nothing.
+    struct Apps
+    {
+        std::function<std::optional<QString>(const QStringList &ids)> findDesktopEntry;
+        std::function<std::optional<QString>()> defaultAudioApp;
+        std::function<void(const QString &desktopFile)> launch;
+    };
+
+    MediaController(MediaPlayerBus &bus, ArtworkFetcher &artwork, LiveActivityCenter &center, Clock &clock,
+                    QObject *parent = nullptr);
+    ~MediaController() override;
+
+    // The app's controller; installed by start-up (null until then).
+    [[nodiscard]] static MediaController *shared();
+    static void setShared(MediaController *controller);
+
+    void setApps(Apps apps);
+    // Draws the demo track's cover (the views' drawing, injected).
+    void setDemoArtwork(std::function<QImage()> draw) { m_demoArtwork = std::move(draw); }
+
+    [[nodiscard]] const std::optional<NowPlayingTrack> &track() const { return m_track; }
+    [[nodiscard]] const QImage &artwork() const { return m_artwork.image; }
+    // The track's player, else the one that played last, else empty.
+    [[nodiscard]] QString preferredSource() const;
+    [[nodiscard]] bool isActive() const { return m_active; }
+
+    void start();
+    void setActive(bool active);
+    void refresh();
+    void playPause();
+    // "next track" or "previous track".
+    void skip(const QString &command);
+    void seek(double seconds);
+
+    // Starts the application behind a player, when its desktop entry is installed.
+    void open(const QString &source);
+    // "Open Music": the last other player's application, else the desktop's audio application.
+    [[nodiscard]] bool canOpenMusic() const;
+    void openMusic();
+    [[nodiscard]] bool spotifyInstalled() const;
+
+    // The demo track: shown at 102 s of 273 s, playing.
+    [[nodiscard]] static NowPlayingTrack demoTrack();
+
+    // For tests: the poll and tick intervals now running (0 when stopped).
+    [[nodiscard]] qint64 pollInterval() const;
+    [[nodiscard]] bool isTicking() const;
+    [[nodiscard]] int artworkAttempts() const { return m_artworkAttempts; }
+
+signals:
+    void trackChanged();
+    void artworkChanged();
+
+private:
+    [[nodiscard]] QStringList orderedPlayers() const;
+    void finishRefresh(const QList<std::optional<NowPlayingTrack>> &tracks, const QString &preferred);
+    void apply(const std::optional<NowPlayingTrack> &track);
+    void schedulePoll();
+    void updateTick();
+    void tick();
+    void updateLiveActivity(const std::optional<NowPlayingTrack> &track);
+    void setMediaEntry(std::optional<Activity::Media> entry);
+    void updateArtwork(const std::optional<NowPlayingTrack> &track);
+    void setArtwork(Artwork artwork);
+    void send(const QString &commandText, const std::function<void(const QString &source)> &call);
+    [[nodiscard]] std::optional<QString> musicEntry() const;
+
+    MediaPlayerBus &m_bus;
+    ArtworkFetcher &m_fetcher;
+    LiveActivityCenter &m_center;
+    Clock &m_clock;
+    Apps m_apps;
+    std::function<QImage()> m_demoArtwork;
+
+    bool m_started = false;
+    bool m_active = false;
+    bool m_polling = false;
+    bool m_refreshAgain = false;
+    ClockTimer *m_pollTimer;
+    ClockTimer *m_tickTimer;
+    ClockTimer *m_afterCommand;
+    ClockTimer *m_pauseExpiry;
+    ClockTimer *m_refreshDeadline;
+    quint64 m_refreshGeneration = 0;
+    std::function<void()> m_finishRefresh;
+
+    std::optional<NowPlayingTrack> m_track;
+    Artwork m_artwork;
+    QString m_lastPlayingSource;
+    QString m_lastOtherEntry; // desktop entry id of the last non-Spotify player seen
+    QHash<QString, QString> m_entries; // bus name -> desktop entry id
+    // Each player's latest answer, standing in for one that misses a round's deadline.
+    QHash<QString, std::optional<NowPlayingTrack>> m_lastAnswers;
+    std::optional<QString> m_loadedArtworkKey;
+    int m_artworkAttempts = 0;
+    quint64 m_artworkGeneration = 0;
+    bool m_artworkInFlight = false;
+    std::optional<QString> m_pauseExpiryKey;
+    std::optional<QString> m_pausedActivityExpiredForKey;
+    std::optional<Activity::Media> m_mediaEntry;
+};

@@ -1,0 +1,3 @@
+#include "platform/camera/camera_pipeline.h"
+
+CameraPipeline::~CameraPipeline() = default;

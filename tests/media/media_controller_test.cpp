@@ -1,0 +1,355 @@
+#include "media_fixture.h"
+
+#include <QLocale>
+
+using namespace mediatest;
+
+namespace {
+
+struct ChoiceCase
+{
+    const char *name;
+    // Each player in order of appearance with its status ("" = answers nothing).
+    QList<std::pair<QString, QString>> players;
+    // Played earlier and now paused: seen playing in a first round.
+    QString playedFirst;
+    QString expected; // bus name of the chosen track, "" for none
+};
+
+class ChoiceTest : public ::testing::TestWithParam<ChoiceCase>
+{
+};
+
+TEST_P(ChoiceTest, PicksThePlayerTheRulesName)
+{
+    const ChoiceCase &c = GetParam();
+    ControllerRig rig;
+    for (const auto &[bus, status] : c.players) {
+        rig.bus.addPlayer(bus, status.isEmpty() ? std::nullopt
+                                                : std::optional(snapshot(bus.section('.', 3, 3), status)));
+    }
+    if (!c.playedFirst.isEmpty()) {
+        // One round in which that player plays, then it pauses like the others.
+        rig.bus.setSnapshot(c.playedFirst, snapshot(c.playedFirst.section('.', 3, 3)), false);
+    }
+    rig.controller.start();
+    rig.settle();
+    if (!c.playedFirst.isEmpty()) {
+        ASSERT_TRUE(rig.controller.track());
+        EXPECT_EQ(rig.controller.track()->source, c.playedFirst);
+        rig.bus.setSnapshot(c.playedFirst, snapshot(c.playedFirst.section('.', 3, 3), QStringLiteral("Paused")));
+        rig.settle();
+    }
+    if (QString(c.expected).isEmpty()) {
+        EXPECT_FALSE(rig.controller.track());
+    } else {
+        ASSERT_TRUE(rig.controller.track());
+        EXPECT_EQ(rig.controller.track()->source, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, ChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"SpotifyPlaysOtherPaused", {{kMpv, "Paused"}, {kSpotify, "Playing"}}, {}, kSpotify},
+        ChoiceCase{"BothPausedNoHistoryFirstOtherWins", {{kSpotify, "Paused"}, {kMpv, "Paused"}}, {}, kMpv},
+        ChoiceCase{"BothPausedLastPlayedWins", {{kMpv, "Paused"}, {kSpotify, "Paused"}}, kSpotify, kSpotify},
+        ChoiceCase{"FirstPlayingInAppearanceOrder", {{kFox, "Playing"}, {kMpv, "Playing"}}, {}, kFox},
+        ChoiceCase{"SpotifyAskedLastEvenWhenFirst", {{kSpotify, "Playing"}, {kMpv, "Playing"}}, {}, kMpv},
+        ChoiceCase{"StoppedAndSilentGiveNothing", {{kMpv, "Stopped"}, {kFox, ""}}, {}, ""},
+        ChoiceCase{"SilentPlayerSkipped", {{kFox, ""}, {kMpv, "Paused"}}, {}, kMpv}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MediaControllerTest, PlayerThatQuitsClearsTrackActivityAndCoverAtOnce)
+{
+    LogCapture log;
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One")));
+    rig.controller.start();
+    rig.settle();
+    rig.loader.answer(QColor(Qt::red));
+    rig.settle();
+    ASSERT_TRUE(rig.media());
+    EXPECT_FALSE(rig.media()->artworkThumb.isEmpty()) << "the activity carries the cover";
+    EXPECT_FALSE(rig.controller.artwork().isNull());
+
+    rig.bus.removePlayer(kMpv);
+    rig.settle();
+    EXPECT_FALSE(rig.controller.track());
+    EXPECT_FALSE(rig.center.current());
+    EXPECT_TRUE(rig.controller.artwork().isNull());
+    EXPECT_EQ(log.matching(QStringLiteral("media: apply nil")).size(), 1);
+    EXPECT_EQ(rig.controller.pollInterval(), 0) << "no player, no poll";
+}
+
+TEST(MediaControllerTest, PollsOnlyWhilePlayersExistAndFasterWhileShown)
+{
+    ControllerRig rig;
+    rig.controller.start();
+    rig.settle();
+    EXPECT_EQ(rig.controller.pollInterval(), 0);
+
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One")));
+    EXPECT_EQ(rig.bus.fetchCount(), 1) << "a new player is asked at once";
+    EXPECT_EQ(rig.controller.pollInterval(), MediaController::kSlowPollMs);
+    rig.settle();
+
+    const int before = rig.bus.fetchCount();
+    rig.clock.advance(MediaController::kSlowPollMs);
+    rig.settle();
+    EXPECT_EQ(rig.bus.fetchCount(), before + 1);
+
+    rig.controller.setActive(true);
+    rig.controller.setActive(true);
+    EXPECT_EQ(rig.bus.fetchCount(), before + 2) << "the second setActive(true) changes nothing";
+    EXPECT_EQ(rig.controller.pollInterval(), MediaController::kFastPollMs);
+    rig.settle();
+    rig.controller.setActive(false);
+    EXPECT_EQ(rig.controller.pollInterval(), MediaController::kSlowPollMs);
+}
+
+TEST(MediaControllerTest, TickAdvancesThePositionOnlyWhileShownAndPlaying)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One"), QStringLiteral("Playing"), 11, 10));
+    rig.controller.start();
+    rig.settle();
+    EXPECT_FALSE(rig.controller.isTicking());
+    rig.controller.setActive(true);
+    rig.settle();
+    ASSERT_TRUE(rig.controller.isTicking());
+    rig.bus.setHung(kMpv, true); // polls stay unanswered: only the tick moves the position
+    rig.clock.advance(500);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 10.5);
+    rig.clock.advance(1000);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 11) << "never past the end";
+
+    rig.bus.setHung(kMpv, false);
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("One"), QStringLiteral("Paused"), 11, 4));
+    rig.settle();
+    EXPECT_FALSE(rig.controller.isTicking());
+    rig.clock.advance(500);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 4);
+}
+
+TEST(MediaControllerTest, PausedTrackShowsForAMinuteThenStaysAwayUntilItPlays)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One"), QStringLiteral("Paused")));
+    rig.controller.start();
+    rig.settle();
+    ASSERT_TRUE(rig.media());
+    EXPECT_FALSE(rig.media()->isPlaying);
+
+    rig.clock.advance(MediaController::kPausedActivityMs - 1000);
+    rig.settle();
+    EXPECT_TRUE(rig.media()) << "later polls keep the first expiry time";
+    rig.clock.advance(1000);
+    EXPECT_FALSE(rig.media());
+    rig.clock.advance(MediaController::kSlowPollMs);
+    rig.settle();
+    EXPECT_FALSE(rig.media()) << "the same paused track does not come back";
+    EXPECT_TRUE(rig.controller.track()) << "the page still shows it";
+
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("One")));
+    rig.settle();
+    ASSERT_TRUE(rig.media());
+    EXPECT_TRUE(rig.media()->isPlaying);
+}
+
+TEST(MediaControllerTest, CoverRetriesFourTimesThenEveryTenthUpdate)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One")));
+    rig.controller.start();
+    QList<int> fetchedAt;
+    for (int update = 1; update <= 31; ++update) {
+        if (update > 1)
+            rig.controller.refresh();
+        rig.settle();
+        if (!rig.loader.calls.isEmpty()) {
+            fetchedAt << update;
+            rig.loader.answer(std::nullopt);
+            rig.settle();
+        }
+    }
+    EXPECT_EQ(fetchedAt, (QList<int>{1, 2, 3, 4, 11, 21, 31}));
+
+    // A new track starts counting again and fetches on its first update.
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Two")));
+    rig.settle();
+    EXPECT_EQ(rig.loader.calls.size(), 1);
+    EXPECT_EQ(rig.controller.artworkAttempts(), 1);
+}
+
+TEST(MediaControllerTest, LateCoverOfThePreviousTrackIsDropped)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One")));
+    rig.controller.start();
+    rig.settle();
+    ASSERT_EQ(rig.loader.calls.size(), 1);
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Two")));
+    rig.settle();
+    ASSERT_EQ(rig.loader.calls.size(), 2) << "the new track does not wait for the old load";
+    rig.loader.answer(QColor(Qt::red)); // One's cover, now late
+    rig.settle();
+    EXPECT_TRUE(rig.controller.artwork().isNull());
+    rig.loader.answer(QColor(Qt::blue));
+    rig.settle();
+    ASSERT_FALSE(rig.controller.artwork().isNull());
+    EXPECT_EQ(rig.controller.artwork().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST(MediaControllerTest, CachedCoverComesBackWithoutALoad)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One")));
+    rig.controller.start();
+    rig.settle();
+    rig.loader.answer(QColor(Qt::red));
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Two")));
+    rig.settle();
+    rig.loader.answer(QColor(Qt::blue));
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("One")));
+    rig.settle();
+    EXPECT_EQ(rig.loader.urls.size(), 2);
+    EXPECT_EQ(rig.controller.artwork().pixelColor(0, 0), QColor(Qt::red));
+}
+
+struct SeekCase
+{
+    const char *name;
+    double target;
+    QString sentUs;
+    QString logged;
+};
+
+class SeekTest : public ::testing::TestWithParam<SeekCase>
+{
+};
+
+TEST_P(SeekTest, ClampsIntoTheTrackAndWritesAPoint)
+{
+    const SeekCase &c = GetParam();
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    LogCapture log;
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One"), QStringLiteral("Playing"), 273, 30));
+    rig.controller.start();
+    rig.settle();
+    rig.controller.seek(c.target);
+    QLocale::setDefault(before);
+    const QString trackId = rig.controller.track()->trackId;
+    EXPECT_EQ(rig.bus.commands(), QStringList{QStringLiteral("SetPosition %1 %2 %3").arg(kMpv, trackId, c.sentUs)});
+    EXPECT_EQ(log.matching(QStringLiteral("media: command")), QStringList{QStringLiteral("media: command '%1' -> %2").arg(c.logged, kMpv)});
+    const double clamped = std::isnan(c.target) ? 0.0 : std::clamp(c.target, 0.0, 273.0);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, clamped) << "published at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SeekTest,
+    ::testing::Values(SeekCase{"PastTheEnd", 500, "273000000", "set player position to 273.0"},
+                      SeekCase{"BeforeTheStart", -3, "0", "set player position to 0.0"},
+                      SeekCase{"Inside", 61.26, "61300000", "set player position to 61.3"},
+                      SeekCase{"NotANumber", std::nan(""), "0", "set player position to 0.0"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MediaControllerTest, CommandsGoToTheTracksPlayerAndRefreshShortlyAfter)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("One"), QStringLiteral("Paused")));
+    rig.bus.addPlayer(kSpotify, snapshot(QStringLiteral("Two")));
+    rig.controller.start();
+    rig.settle();
+    rig.controller.playPause();
+    rig.controller.skip(QStringLiteral("next track"));
+    rig.controller.skip(QStringLiteral("previous track"));
+    rig.controller.skip(QStringLiteral("shuffle"));
+    EXPECT_EQ(rig.bus.commands(), (QStringList{QStringLiteral("PlayPause ") + kSpotify, QStringLiteral("Next ") + kSpotify,
+                                               QStringLiteral("Previous ") + kSpotify}));
+    const int fetches = rig.bus.fetchCount();
+    rig.settle(); // the players answer the commands
+    rig.clock.advance(MediaController::kAfterCommandMs);
+    EXPECT_GT(rig.bus.fetchCount(), fetches);
+}
+
+TEST(MediaControllerTest, PlayerWithoutSeekingGetsNoPositionButTheBarMoves)
+{
+    ControllerRig rig;
+    PlayerSnapshot s = snapshot(QStringLiteral("Stream"));
+    s.canSeek = false;
+    rig.bus.addPlayer(kMpv, s);
+    rig.controller.start();
+    rig.settle();
+    rig.controller.seek(100);
+    EXPECT_TRUE(rig.bus.commands().isEmpty());
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 100);
+}
+
+TEST(MediaControllerTest, HungPlayerDelaysOthersOnlyUntilTheDeadline)
+{
+    ControllerRig rig;
+    rig.bus.addPlayer(kFox, snapshot(QStringLiteral("Hung")));
+    rig.bus.setHung(kFox, true);
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Alive")));
+    rig.controller.start();
+    rig.settle();
+    EXPECT_FALSE(rig.controller.track());
+    rig.clock.advance(MediaController::kRefreshDeadlineMs);
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->source, kMpv);
+    rig.controller.playPause();
+    EXPECT_EQ(rig.bus.commands(), QStringList{QStringLiteral("PlayPause ") + kMpv}) << "the next call still works";
+}
+
+TEST(MediaControllerTest, OpeningPlayers)
+{
+    ControllerRig rig;
+    EXPECT_FALSE(rig.controller.canOpenMusic()) << "no player seen and no audio application";
+    PlayerSnapshot s = snapshot(QStringLiteral("One"));
+    s.desktopEntry = QStringLiteral("mpv");
+    rig.bus.addPlayer(kMpv, s);
+    rig.controller.start();
+    rig.settle();
+    rig.controller.open(rig.controller.preferredSource());
+    rig.bus.removePlayer(kMpv);
+    rig.settle();
+    EXPECT_TRUE(rig.controller.canOpenMusic()) << "the player that quit can be started again";
+    rig.controller.openMusic();
+    EXPECT_TRUE(rig.controller.spotifyInstalled());
+    rig.controller.open(kSpotify);
+    EXPECT_EQ(rig.launched, (QStringList{QStringLiteral("/apps/mpv.desktop"), QStringLiteral("/apps/mpv.desktop"),
+                                         QStringLiteral("/apps/spotify.desktop")}));
+}
+
+TEST(MediaControllerTest, DemoModeSimulatesTheTrackWithoutTheBus)
+{
+    DemoScope demo(true);
+    ControllerRig rig;
+    rig.controller.setDemoArtwork([] { return solid(Qt::magenta, 600); });
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Real")));
+    rig.controller.start();
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(*rig.controller.track(), MediaController::demoTrack());
+    EXPECT_EQ(rig.controller.artwork().size(), QSize(600, 600));
+    ASSERT_TRUE(rig.media());
+    EXPECT_TRUE(rig.media()->isPlaying);
+
+    rig.controller.setActive(true);
+    rig.clock.advance(1000);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 103);
+    rig.controller.playPause();
+    EXPECT_FALSE(rig.controller.track()->isPlaying);
+    rig.controller.skip(QStringLiteral("next track"));
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 0);
+    rig.controller.seek(400);
+    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 273);
+    rig.settle();
+    EXPECT_EQ(rig.bus.fetchCount(), 0);
+    EXPECT_TRUE(rig.bus.commands().isEmpty());
+}
+
+} // namespace
