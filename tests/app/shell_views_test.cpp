@@ -240,6 +240,19 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     EXPECT_EQ(toggles, 1);
     ShellActions::shared().toggleFocusTimer = {};
     menu.item(QStringLiteral("Your Wrapped…"))->trigger(); // no recap tool in this build: nothing happens
+
+    // "Check for Updates…" is grey in builds that check nothing.
+    QAction *updates = menu.item(QStringLiteral("Check for Updates…"));
+    ShellActions::shared().checkForUpdates = {};
+    emit menu.aboutToShow();
+    EXPECT_FALSE(updates->isEnabled());
+    int checks = 0;
+    ShellActions::shared().checkForUpdates = [&] { ++checks; };
+    emit menu.aboutToShow();
+    EXPECT_TRUE(updates->isEnabled());
+    updates->trigger();
+    EXPECT_EQ(checks, 1);
+    ShellActions::shared().checkForUpdates = {};
 }
 
 TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)

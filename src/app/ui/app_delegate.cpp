@@ -49,6 +49,13 @@
 #include "shelf/shelf_store.h"
 #include "shelf/ui/setup_shelf.h"
 #endif
+#ifdef VELMORA_HAVE_SETTINGS
+#include "platform/desktop/desktop_opener.h"
+#include "settings/mailto_link.h"
+#include "settings/ui/update_alert_presenter.h"
+#include "settings/update_notice.h"
+#include "settings/updater.h"
+#endif
 #ifdef VELMORA_HAVE_GAME
 #include "game/ui/setup_game.h"
 #endif
@@ -120,6 +127,19 @@ void AppDelegate::setupTools()
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
+#endif
+#ifdef VELMORA_HAVE_SETTINGS
+    static UpdateAlertPresenter updateAlerts;
+    UpdateNotice::shared().setAlerts(&updateAlerts);
+    // Builds that update through a package manager check nothing, and the menu item stays grey.
+    if (Updater::canCheckForUpdates()) {
+        ShellActions::shared().checkForUpdates = [] { Updater::checkForUpdates(); };
+        UpdateNotice::shared().start();
+    }
+    ShellActions::shared().emailSupport = [] {
+        if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
+            DesktopOpener::shared().openUrl(*url);
+    };
 #endif
 #ifdef VELMORA_HAVE_GAME
     setupGame();

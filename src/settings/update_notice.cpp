@@ -1,0 +1,223 @@
+#include "settings/update_notice.h"
+
+#include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/live_activity.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/defaults_store.h"
+#include "platform/desktop/desktop_opener.h"
+#include "settings/app_info.h"
+#include "settings/updater.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+const char *const kFeedEnv = "PERCHKIT_UPDATE_FEED";
+const char *const kFailureProperty = "velmoraFailure";
+const char *const kBodyProperty = "velmoraBody";
+} // namespace
+
+UpdateNotice::UpdateNotice(Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+{
+}
+
+UpdateNotice::~UpdateNotice()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+UpdateNotice &UpdateNotice::shared()
+{
+    static auto *instance = new UpdateNotice({
+        .clock = Clock::system(),
+        .defaults = AppSettings::shared().defaults(),
+        .activities = LiveActivityCenter::shared(),
+        .opener = DesktopOpener::shared(),
+        .configuredFeed = AppInfo::configuredFeedUrl(),
+        .currentBuild = AppInfo::currentBuild(),
+        .versionString = Updater::versionString(),
+    });
+    return *instance;
+}
+
+void UpdateNotice::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    if (m_ownsNetwork)
+        delete m_network;
+    m_network = manager;
+    m_ownsNetwork = false;
+}
+
+std::optional<QUrl> UpdateNotice::feedUrl() const
+{
+    const QString raw = qEnvironmentVariableIsSet(kFeedEnv) ? qEnvironmentVariable(kFeedEnv) : m_s.configuredFeed;
+    const QUrl url(raw, QUrl::StrictMode);
+    if (raw.isEmpty() || !url.isValid() || url.scheme().isEmpty() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+void UpdateNotice::start()
+{
+    if (m_started || DemoMode::isOn())
+        return;
+    m_started = true;
+    const qint64 firstDelay = qEnvironmentVariableIsSet(kFeedEnv) ? 1000 : 20000;
+    m_firstCheck = m_s.clock.createTimer(this);
+    m_firstCheck->setSingleShot(true);
+    connect(m_firstCheck, &ClockTimer::timeout, this, [this] { check(false); });
+    m_firstCheck->start(firstDelay);
+    // The repeat runs on its own schedule, whatever became of the first check.
+    m_repeat = m_s.clock.createTimer(this);
+    m_repeat->setSingleShot(false);
+    connect(m_repeat, &ClockTimer::timeout, this, [this] { check(false); });
+    m_repeat->start(repeatMs);
+}
+
+void UpdateNotice::check(bool userInitiated)
+{
+    const std::optional<QUrl> url = feedUrl();
+    if (!url)
+        return;
+    if (m_reply) {
+        m_userInitiated = m_userInitiated || userInitiated;
+        return;
+    }
+    m_userInitiated = userInitiated;
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_ownsNetwork = true;
+    }
+
+    QNetworkRequest request(*url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+
+    // Read as it comes so that an endless reply is cut off at the limit, not held in memory.
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
+        if (body.size() > maxBodyBytes) {
+            reply->setProperty(kFailureProperty, QStringLiteral("the reply is larger than 1 MiB"));
+            reply->abort();
+            return;
+        }
+        reply->setProperty(kBodyProperty, body);
+    });
+    // A whole-request deadline: a transfer time-out alone would let a trickling reply run forever.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, this] {
+        reply->setProperty(kFailureProperty,
+                           QStringLiteral("no reply within %1 seconds").arg(m_s.timeoutMs / 1000.0, 0, 'g', 3));
+        reply->abort();
+    });
+    deadline->start(m_s.timeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    emit checkingChanged();
+}
+
+void UpdateNotice::finish(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const bool userInitiated = m_userInitiated;
+    m_userInitiated = false;
+    m_reply = nullptr;
+    m_lastCheck = m_s.clock.now();
+    emit checkingChanged();
+    emit lastCheckChanged();
+
+    if (const QString failure = reply->property(kFailureProperty).toString(); !failure.isEmpty())
+        return fail(failure, userInitiated);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return fail(QStringLiteral("the server answered HTTP %1").arg(status.toInt()), userInitiated);
+    if (reply->error() != QNetworkReply::NoError)
+        return fail(reply->errorString(), userInitiated);
+
+    const QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
+    if (body.size() > maxBodyBytes)
+        return fail(QStringLiteral("the reply is larger than 1 MiB"), userInitiated);
+    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(body);
+    if (!items)
+        return fail(QStringLiteral("the reply is not an update feed"), userInitiated);
+
+    const std::optional<UpdateOffer> newest = AppcastParser::newest(*items);
+    if (newest && newest->build > m_s.currentBuild)
+        return offer(*newest, userInitiated);
+
+    setAvailable(std::nullopt);
+    if (userInitiated && m_alerts)
+        m_alerts->showMessage(QStringLiteral("You're up to date"),
+                              QStringLiteral("Velmora %1 is the latest version.").arg(m_s.versionString));
+}
+
+// A failed check says nothing about the feed: what was offered stays offered.
+void UpdateNotice::fail(const QString &reason, bool userInitiated)
+{
+    DebugLog::write([&] { return QStringLiteral("update notice: check failed ") + reason; });
+    if (userInitiated && m_alerts)
+        m_alerts->showMessage(QStringLiteral("Couldn't check for updates"),
+                              reason.left(1).toUpper() + reason.mid(1) + u'.');
+}
+
+void UpdateNotice::offer(const UpdateOffer &newest, bool userInitiated)
+{
+    const qint64 dismissed = m_s.defaults.intValue(dismissedBuildKey, 0);
+    setAvailable(userInitiated || dismissed < newest.build ? std::optional(newest) : std::nullopt);
+    DebugLog::write([&] {
+        return QStringLiteral("update notice: %1 (%2) is out, this is %3")
+            .arg(newest.version)
+            .arg(newest.build)
+            .arg(m_s.currentBuild);
+    });
+    if (userInitiated && m_alerts) {
+        m_alerts->showUpdate(QStringLiteral("Velmora %1 is out").arg(newest.version),
+                             QStringLiteral("You have %1. Download the new version and install it over the old "
+                                            "one. Your settings and data stay put.")
+                                 .arg(m_s.versionString),
+                             [opener = &m_s.opener](UpdateAlerts::Answer answer) {
+                                 if (answer == UpdateAlerts::Answer::download)
+                                     opener->openUrl(AppInfo::downloadUrl());
+                                 else if (answer == UpdateAlerts::Answer::whatsNew)
+                                     opener->openUrl(AppInfo::changelogUrl());
+                             });
+    }
+    flashOnce(newest);
+}
+
+void UpdateNotice::flashOnce(const UpdateOffer &offer)
+{
+    if (m_s.defaults.intValue(flashedBuildKey, 0) >= offer.build)
+        return;
+    m_s.defaults.setValue(flashedBuildKey, offer.build);
+    m_s.activities.flash(Activity::Update{offer.version}, 6);
+}
+
+void UpdateNotice::dismiss()
+{
+    if (m_available)
+        m_s.defaults.setValue(dismissedBuildKey, m_available->build);
+    setAvailable(std::nullopt);
+}
+
+void UpdateNotice::setAvailable(std::optional<UpdateOffer> offer)
+{
+    if (offer == m_available)
+        return;
+    m_available = std::move(offer);
+    emit availableChanged();
+}
+
+bool UpdateNotice::isChecking() const
+{
+    return !m_reply.isNull();
+}

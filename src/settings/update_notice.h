@@ -1,0 +1,104 @@
+#pragma once
+
+#include "settings/appcast_parser.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class ClockTimer;
+class DefaultsStore;
+class DesktopOpener;
+class LiveActivityCenter;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Shows the update note's alerts. The app's presenter is non-modal; tests record and answer.
+class UpdateAlerts
+{
+public:
+    enum class Answer { download, whatsNew, later };
+    virtual ~UpdateAlerts() = default;
+    // "Velmora <version> is out" with Download, What's new and Later; answered through done.
+    virtual void showUpdate(const QString &title, const QString &text, std::function<void(Answer)> done) = 0;
+    // "You're up to date" or "Couldn't check for updates": one button that only closes.
+    virtual void showMessage(const QString &title, const QString &text) = 0;
+};
+
+// The app's own update check: reads the update feed every few hours, offers a newer build until
+// the user dismisses it, flashes it in the notch once per build and, when the user asked, says
+// what it found. Nothing is downloaded or installed.
+class UpdateNotice final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        Clock &clock;
+        DefaultsStore &defaults;
+        LiveActivityCenter &activities;
+        DesktopOpener &opener;
+        // The feed compiled in; PERCHKIT_UPDATE_FEED, read at every check, replaces it.
+        QString configuredFeed;
+        qint64 currentBuild = 0;
+        QString versionString; // "0.1.0 (1)"
+        int timeoutMs = 20000;
+    };
+
+    inline static const QString dismissedBuildKey = QStringLiteral("updateNotice.dismissedBuild");
+    inline static const QString flashedBuildKey = QStringLiteral("updateNotice.flashedBuild");
+    static constexpr qint64 maxBodyBytes = 1024 * 1024;
+    static constexpr qint64 repeatMs = 6LL * 60 * 60 * 1000;
+
+    explicit UpdateNotice(Services services, QObject *parent = nullptr);
+    ~UpdateNotice() override;
+    [[nodiscard]] static UpdateNotice &shared();
+
+    // Null shows no alerts (the headless default); the app installs its presenter at start-up.
+    void setAlerts(UpdateAlerts *alerts) { m_alerts = alerts; }
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
+
+    // Schedules the first check (20 s, or 1 s when PERCHKIT_UPDATE_FEED is set) and then one
+    // every 6 hours; nothing in demo mode. Called once.
+    void start();
+    // One feed request at a time; a user check that meets a running one makes its reply speak.
+    void check(bool userInitiated);
+    // Remembers the offered build so later automatic checks do not offer it again.
+    void dismiss();
+
+    [[nodiscard]] const std::optional<UpdateOffer> &available() const { return m_available; }
+    [[nodiscard]] const std::optional<QDateTime> &lastCheck() const { return m_lastCheck; }
+    [[nodiscard]] bool isChecking() const;
+
+    // The feed address for this check: the environment's, else the configured one.
+    [[nodiscard]] std::optional<QUrl> feedUrl() const;
+
+signals:
+    void availableChanged();
+    void checkingChanged();
+    void lastCheckChanged();
+
+private:
+    void finish(QNetworkReply *reply);
+    void fail(const QString &reason, bool userInitiated);
+    void offer(const UpdateOffer &newest, bool userInitiated);
+    void setAvailable(std::optional<UpdateOffer> offer);
+    void flashOnce(const UpdateOffer &offer);
+
+    Services m_s;
+    UpdateAlerts *m_alerts = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    bool m_ownsNetwork = false;
+    QPointer<QNetworkReply> m_reply;
+    bool m_userInitiated = false;
+    bool m_started = false;
+    ClockTimer *m_firstCheck = nullptr;
+    ClockTimer *m_repeat = nullptr;
+    std::optional<UpdateOffer> m_available;
+    std::optional<QDateTime> m_lastCheck;
+};

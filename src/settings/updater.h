@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// How this build updates. There is no self-updating framework on this platform: ad-hoc builds
+// check the feed through the update note, distribution packages leave updates to their package
+// manager and check nothing.
+namespace Updater {
+
+// The running version for display: "<short version> (<build>)".
+[[nodiscard]] QString versionString();
+// Whether "Check for Updates…" and "Check now" can do anything in this build.
+[[nodiscard]] bool canCheckForUpdates();
+// The check-for-updates rule: the update note's user check for ad-hoc builds, else nothing.
+void checkForUpdates();
+// No framework runs its own schedule here, so automatic checks always read as off.
+[[nodiscard]] constexpr bool automaticallyChecksForUpdates() { return false; }
+
+} // namespace Updater
