@@ -90,12 +90,19 @@ void X11PointerMotion::readEvents()
         }
         free(e);
     }
-    if (moved && !d->coalesce->isActive())
+    if (moved && !d->coalesce->isActive()) {
+        // Until the query, further motion stays in the socket: one wake-up per interval,
+        // however fast the mouse reports.
+        d->notifier->setEnabled(false);
         d->coalesce->start();
+    }
 }
 
 void X11PointerMotion::query()
 {
+    while (xcb_generic_event_t *e = xcb_poll_for_event(d->c))
+        free(e);
+    d->notifier->setEnabled(true);
     auto *r = xcb_query_pointer_reply(d->c, xcb_query_pointer(d->c, d->root), nullptr);
     if (r && r->same_screen)
         emit PointerMotion::moved(QPoint(r->root_x, r->root_y));

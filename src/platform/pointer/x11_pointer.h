@@ -8,8 +8,8 @@
 class QTimer;
 
 // Pointer motion anywhere: XInput2 raw motion only wakes the counter; the position comes from
-// one pointer query when a short single-shot timer, armed by motion alone, runs out. Nothing
-// runs while the pointer rests. In a Wayland session nothing is reported.
+// one pointer query when a short single-shot timer, armed by motion alone, runs out, and the
+// socket is not watched in between. Nothing runs while the pointer rests. In a Wayland session nothing is reported.
 class X11PointerMotion final : public PointerMotion
 {
     Q_OBJECT
