@@ -42,6 +42,7 @@ struct Entry
 };
 
 constexpr std::array kTable = std::to_array<Entry>({
+    {"app", "square", "s"},
     {"app.dashed", "square-dashed", "s"},
     {"app.fill", "square", "f"},
     {"arrow.clockwise", "rotate-cw", "s"},
@@ -130,6 +131,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"plus.forwardslash.minus", "diff", "s"},
     {"rectangle.grid.2x2", "grid-2x2", "s"},
     {"rectangle.topthird.inset.filled", "panel-top", "s"},
+    {"safari", "globe", "s"},
     {"server.rack", "server", "s"},
     {"sparkle", "sparkle", "f"},
     {"sparkles", "sparkles", "s"},

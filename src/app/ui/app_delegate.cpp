@@ -59,6 +59,11 @@
 #ifdef VELMORA_HAVE_GAME
 #include "game/ui/setup_game.h"
 #endif
+#ifdef VELMORA_HAVE_INSIGHTS
+#include "insights/screen_time_tracker.h"
+#include "insights/ui/setup_insights.h"
+#include "platform/activity/x11_activity.h"
+#endif
 
 AppDelegate::AppDelegate() = default;
 
@@ -124,6 +129,17 @@ void AppDelegate::setupTools()
     ShellActions::shared().addToShelf = [](const QList<QUrl> &urls) { ShelfStore::shared().add(urls); };
     ShelfSetup::startWatchers();
     ShelfSetup::scheduleTestHooks();
+#endif
+#ifdef VELMORA_HAVE_INSIGHTS
+    // The tracker starts right after the battery monitor in the start order; the event watcher
+    // tells its front-window source when the active window changed.
+    connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, &ScreenTimeTracker::sharedFrontSource(),
+            &X11FrontAppSource::refresh);
+    setupInsights({.showWrapped = [] { if (ShellActions::shared().showWrapped) ShellActions::shared().showWrapped(); },
+                   .openSettings = [] {
+                       if (ShellActions::shared().showSettings)
+                           ShellActions::shared().showSettings();
+                   }});
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# What screen time and cursor mileage cost the running app: CPU and wake-ups of the whole
+# process over a window with the pointer resting, then over a window with the pointer moving
+# all the time (xdotool, far from the notch). The difference is the pointer counter's cost;
+# the resting window holds the tracker's 15 s tick.
+# Usage: bench/insights/tracking_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
+set -euo pipefail
+seconds=${1:-60}
+source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
+xsession_start
+xdotool mousemove 200 700
+"$bench_app" >/dev/null 2>&1 &
+pid=$!
+xsession_track $pid
+sleep 4 # start-up work settles
+tck=$(getconf CLK_TCK)
+
+sample() { # "ticks wakeups" over every thread
+  local t ticks=0 wake=0 stat
+  for t in /proc/$pid/task/*; do
+    stat=$(cat "$t/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    read -r -a f <<<"$stat"
+    ticks=$((ticks + f[11] + f[12]))
+    wake=$((wake + $(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status" 2>/dev/null || echo 0)))
+  done
+  echo "$ticks $wake"
+}
+
+measure() { # label
+  read -r t0 w0 <<<"$(sample)"
+  sleep "$seconds"
+  read -r t1 w1 <<<"$(sample)"
+  local ticks=$((t1 - t0)) wake=$((w1 - w0))
+  awk -v l="$1" -v t="$ticks" -v w="$wake" -v s="$seconds" -v hz="$tck" \
+    'BEGIN{printf "  %-26s CPU %.3f %% of a core, %.0f wake-ups per minute (%d ticks, %d wake-ups in %d s)\n", l, 100*t/hz/s, w*60/s, t, w, s}'
+}
+
+echo "Screen time on, cursor mileage on, collapsed notch, ${seconds} s per window:"
+measure "pointer resting"
+# Relative moves (a warp would not count as motion) around a square, about 30 a second.
+(
+  while :; do
+    for d in "20 0" "0 20" "-20 0" "0 -20"; do
+      xdotool mousemove_relative -- $d
+      sleep 0.03
+    done
+  done
+) &
+mover=$!
+xsession_track $mover
+measure "pointer moving"
+kill $mover 2>/dev/null || true
+km=$(cat "$XDG_DATA_HOME/Velmora/cursor-mileage.json" 2>/dev/null || echo "(not saved yet)")
+echo "  mileage file: $km"

@@ -1,0 +1,56 @@
+// Draws the recap card of each period (sample figures) and encodes it as PNG, n times each,
+// and prints the median draw and encode times. Usage: wrapped_card_bench [runs]
+#include "insights/wrapped_card.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    WrappedSummary::Sources sample;
+    sample.demo = true;
+    sample.cursorMeters = [](const QDateTime &from, const QDateTime &to) {
+        std::vector<std::pair<QDate, double>> out;
+        for (QDate d = from.date(); d <= to.date(); d = d.addDays(1))
+            out.emplace_back(d, 480);
+        return out;
+    };
+    sample.screenTime = [](const QDateTime &, const QDateTime &) {
+        return std::vector<std::pair<QString, double>> {{QStringLiteral("Text Editor"), 40000}};
+    };
+    sample.topProject = [](const QDateTime &, const QDateTime &) {
+        return std::optional<std::pair<QString, qint64>>({QStringLiteral("velmora"), 1200000});
+    };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("Recap card 1080x1350, median of %d runs:\n", runs);
+    for (WrappedPeriod period : WrappedPeriods::all) {
+        const WrappedSummary s = WrappedSummary::make(period, QDateTime::currentDateTime(), sample);
+        std::vector<double> draw;
+        std::vector<double> encode;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QImage card = WrappedCard::make(s, {true, true, true});
+            draw.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            const auto png = WrappedCard::png(card);
+            encode.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            if (!png)
+                return 1;
+        }
+        std::printf("  %-10s draw %.1f ms, PNG %.1f ms\n", qPrintable(WrappedPeriods::rawValue(period)), median(draw),
+            median(encode));
+    }
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include "insights/cursor_mileage.h"
+
+#include "core/demo_mode.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
+#include "platform/pointer/x11_pointer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+constexpr double kDemoBase = 300;
+constexpr double kDemoStep = 90;
+} // namespace
+
+CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_screens(screens)
+    , m_path(std::move(filePath))
+{
+    m_dayKey = key(m_clock.now().date());
+    m_saveTimer = m_clock.createTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(kSaveDelayMs);
+    connect(m_saveTimer, &ClockTimer::timeout, this, &CursorMileage::save);
+    if (DemoMode::isOn()) {
+        m_demo = true;
+        m_metersToday = kDemoToday;
+        return;
+    }
+    load();
+    m_metersToday = m_days.value(m_dayKey, 0);
+}
+
+CursorMileage::~CursorMileage() = default;
+
+CursorMileage &CursorMileage::shared()
+{
+    static X11ScreenSizes screens;
+    static CursorMileage mileage(Clock::system(), screens, defaultPath());
+    return mileage;
+}
+
+QString CursorMileage::defaultPath()
+{
+    return AppPaths::dataDir() + QStringLiteral("/cursor-mileage.json");
+}
+
+QString CursorMileage::key(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void CursorMileage::load()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    bool good = error.error == QJsonParseError::NoError && doc.isObject();
+    QMap<QString, double> days;
+    if (good) {
+        const QDateTime cutoff = m_clock.now().addDays(-kKeepDays);
+        const QJsonObject root = doc.object();
+        for (auto it = root.begin(); it != root.end() && good; ++it) {
+            if (!it->isDouble()) {
+                good = false;
+                break;
+            }
+            const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyy-MM-dd"));
+            // A key that is not a date is kept; a day before the cut-off is dropped.
+            if (day.isValid() && day.startOfDay() < cutoff)
+                continue;
+            days.insert(it.key(), it->toDouble());
+        }
+    }
+    if (good) {
+        m_days = days;
+        return;
+    }
+    // The next save would write over it: keep it for the user.
+    const QString aside = m_path + QStringLiteral(".corrupt-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(m_path, aside))
+        qWarning("cursor mileage: %s could not be read; kept as %s", qPrintable(m_path), qPrintable(aside));
+    else
+        qWarning("cursor mileage: %s could not be read nor moved aside", qPrintable(m_path));
+}
+
+void CursorMileage::save()
+{
+    m_saveTimer->stop();
+    if (m_demo)
+        return;
+    QJsonObject root;
+    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
+        root.insert(it.key(), it.value());
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+}
+
+void CursorMileage::flush()
+{
+    if (m_saveTimer->isActive())
+        save();
+}
+
+void CursorMileage::rolloverIfNeeded()
+{
+    const QString k = key(m_clock.now().date());
+    if (k == m_dayKey)
+        return;
+    save();
+    m_dayKey = k;
+    m_metersToday = m_days.value(k, 0);
+}
+
+const ScreenSize *CursorMileage::screenAt(QPointF p)
+{
+    if (m_screenList.isEmpty())
+        m_screenList = m_screens.screens();
+    for (const ScreenSize &s : std::as_const(m_screenList))
+        if (p.x() >= s.pixels.left() && p.x() < s.pixels.left() + s.pixels.width() && p.y() >= s.pixels.top()
+            && p.y() < s.pixels.top() + s.pixels.height())
+            return &s;
+    return m_screenList.isEmpty() ? nullptr : &m_screenList.first();
+}
+
+double CursorMileage::metersPerPoint(const ScreenSize &screen)
+{
+    if (auto it = m_metersPerPoint.constFind(screen.id); it != m_metersPerPoint.cend())
+        return *it;
+    const double widthPt = screen.pixels.width() / (screen.scale > 0 ? screen.scale : 1.0);
+    double value = kFallbackMetersPerPoint;
+    if (screen.widthMm > 0 && widthPt > 0)
+        value = screen.widthMm / widthPt / 1000.0;
+    else
+        qInfo("cursor mileage: screen %s has no physical size; taking %g m per point", qPrintable(screen.id), value);
+    m_metersPerPoint.insert(screen.id, value);
+    return value;
+}
+
+void CursorMileage::record(QPointF devicePixels)
+{
+    if (m_demo)
+        return;
+    const std::optional<QPointF> last = std::exchange(m_last, devicePixels);
+    if (!last)
+        return;
+    const ScreenSize *screen = screenAt(devicePixels);
+    const double scale = screen && screen->scale > 0 ? screen->scale : 1.0;
+    const QPointF delta = devicePixels - *last;
+    const double d = std::hypot(delta.x(), delta.y()) / scale; // in points
+    if (!(d > kJitter && d < kMaxSensiblePointJump))
+        return;
+    rolloverIfNeeded();
+    const double m = screen ? metersPerPoint(*screen) : kFallbackMetersPerPoint;
+    m_metersToday += d * m;
+    m_days.insert(m_dayKey, m_metersToday);
+    if (!m_saveTimer->isActive())
+        m_saveTimer->start();
+    emit changed();
+}
+
+double CursorMileage::metersToday() const
+{
+    if (m_demo)
+        return m_metersToday;
+    // Until the first movement after midnight the figure in memory is yesterday's.
+    const QString today = key(m_clock.now().date());
+    return today == m_dayKey ? m_metersToday : m_days.value(today, 0);
+}
+
+std::vector<std::pair<QDate, double>> CursorMileage::recentDays(int n) const
+{
+    std::vector<std::pair<QDate, double>> out;
+    const QDate today = m_clock.now().date();
+    for (int i = 0; i < n; ++i) {
+        const QDate d = today.addDays(-i);
+        out.emplace_back(d, i == 0 ? metersToday() : (m_demo ? 0 : m_days.value(key(d), 0)));
+    }
+    return out;
+}
+
+std::vector<std::pair<QDate, double>> CursorMileage::meters(const QDateTime &from, const QDateTime &to) const
+{
+    std::vector<std::pair<QDate, double>> out;
+    const QDate today = m_clock.now().date();
+    const QDate last = to.date();
+    for (QDate d = from.date(); d.isValid() && d <= last; d = d.addDays(1)) {
+        double value = 0;
+        if (d == today) {
+            value = metersToday();
+        } else if (m_demo) {
+            const qint64 n = d.startOfDay().toSecsSinceEpoch() / 86400;
+            value = kDemoBase + static_cast<double>(n % 7) * kDemoStep;
+        } else {
+            value = m_days.value(key(d), 0);
+        }
+        out.emplace_back(d, value);
+    }
+    return out;
+}
+
+QString CursorMileage::format(double meters)
+{
+    if (!std::isfinite(meters) || meters < 0)
+        return QStringLiteral("0 m");
+    if (meters >= 1000)
+        return QString::asprintf("%.1f km", meters / 1000.0);
+    return QStringLiteral("%1 m").arg(static_cast<qint64>(std::round(meters)));
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/activity/front_app_source.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Clock;
+class ClockTimer;
+class X11FrontAppSource;
+
+// One application's screen time: today's, or over an asked range.
+struct AppUsage
+{
+    QString id;   // desktop-entry id, or "wmclass:<class>"
+    QString name;
+    double seconds = 0;
+    QString path; // the desktop entry's file, empty when unknown
+
+    bool operator==(const AppUsage &) const = default;
+};
+
+// How long each application was really in front, per calendar day: time is credited to the
+// front application only while the display is on, the session unlocked and awake, and some
+// input came within the last two minutes. Days are kept in "screentime/<day>.json" in the app's
+// data folder. Main thread only.
+class ScreenTimeTracker final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Category { utilities, development, browsing, productivity, communication, entertainment, other };
+    static constexpr Category kAllCategories[] = {Category::utilities, Category::development, Category::browsing,
+        Category::productivity, Category::communication, Category::entertainment, Category::other};
+
+    struct Sources
+    {
+        Clock &clock;
+        FrontAppSource &front;
+        IdleSource &idle;
+        DisplayPowerSource &display;
+        QString directory; // the day files' folder
+    };
+
+    static constexpr double kIdleThreshold = 120;
+    static constexpr double kTickInterval = 15;
+    static constexpr double kFlushInterval = 60;
+    static constexpr double kMaxStep = 60;
+    static constexpr double kMinSession = 2;
+    static constexpr int kMaxSessions = 2000;
+
+    explicit ScreenTimeTracker(Sources sources, QObject *parent = nullptr);
+    ~ScreenTimeTracker() override;
+
+    // The app's tracker on the X server's front window; start() is called by the app.
+    [[nodiscard]] static ScreenTimeTracker &shared();
+    // The shared tracker's front-window source, which the X11 event watcher nudges.
+    [[nodiscard]] static X11FrontAppSource &sharedFrontSource();
+    // $XDG_DATA_HOME/Velmora/screentime
+    [[nodiscard]] static QString defaultDirectory();
+
+    // Loads today's file, follows the front application and ticks; does anything only once.
+    void start();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+    // False in a Wayland session: nothing is credited there.
+    [[nodiscard]] bool isSupported() const;
+
+    // Fed by the login session.
+    void setAsleep(bool asleep);
+    void setLocked(bool locked);
+    // Writes the counts now when they changed (quit, before sleep).
+    void flush();
+
+    [[nodiscard]] const QList<AppUsage> &today() const { return m_today; }
+    [[nodiscard]] const std::optional<AppUsage> &current() const { return m_current; }
+    [[nodiscard]] const std::optional<QDateTime> &currentSince() const { return m_currentSince; }
+    [[nodiscard]] double averageSessionSeconds() const { return m_average; }
+    [[nodiscard]] double longestSessionSeconds() const { return m_longest; }
+
+    [[nodiscard]] double totalSeconds() const;
+    // Categories with time today, most first (ties in declaration order).
+    [[nodiscard]] std::vector<std::pair<Category, double>> byCategory() const;
+    // Per application over whole days from..to (inclusive), most first.
+    [[nodiscard]] std::vector<std::pair<QString, double>> usage(const QDateTime &from, const QDateTime &to) const;
+    // The theme icon name or icon file of an application, empty without one; cached.
+    [[nodiscard]] QString iconName(const AppUsage &app) const;
+
+    [[nodiscard]] static Category category(const QString &appId);
+    [[nodiscard]] static QString categoryKey(Category category);
+    // "yyyy-MM-dd" of the date's local calendar day.
+    [[nodiscard]] static QString key(const QDateTime &date);
+    [[nodiscard]] QString dayFilePath(const QString &dayKey) const;
+
+signals:
+    void changed();
+
+private:
+    struct Entry
+    {
+        QString name;
+        double seconds = 0;
+        QString path;
+    };
+    using Day = QHash<QString, Entry>;
+
+    void tick();
+    void accrue();
+    void switchTo(std::optional<FrontApp> next);
+    void setFlag(bool &field, bool value);
+    [[nodiscard]] bool blocked() const { return m_locked || m_asleep || m_displayOff; }
+    void closeSession();
+    void publish();
+    void flushIfDue(bool force);
+    void rolloverIfNeeded(const QDateTime &now);
+    void loadCurrentDay();
+    void applyDemo();
+    [[nodiscard]] std::optional<FrontApp> frontNow() const;
+    [[nodiscard]] static std::optional<Day> readDay(const QString &path);
+
+    Sources m_src;
+    ClockTimer *m_timer = nullptr;
+    bool m_started = false;
+    bool m_demo = false;
+
+    QList<AppUsage> m_today;
+    std::optional<AppUsage> m_current;
+    std::optional<QDateTime> m_currentSince;
+    double m_average = 0;
+    double m_longest = 0;
+
+    Day m_usage;
+    QString m_dayKey;
+    std::optional<FrontApp> m_front;
+    QList<double> m_sessions;
+    QDateTime m_lastTick;
+    std::optional<QDateTime> m_lastFlush;
+    bool m_dirty = false;
+    bool m_locked = false;
+    bool m_asleep = false;
+    bool m_displayOff = false;
+    mutable QHash<QString, QString> m_iconCache;
+};

@@ -1,0 +1,196 @@
+#include "insights/wrapped_summary.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMarathonKm = 42.195;
+constexpr double kTopAppMinHours = 0.05;
+constexpr qint64 kDemoMonthBlocks = 64;
+constexpr qint64 kDemoWeekBlocks = 17;
+constexpr qint64 kDemoMonthMeetings = 23;
+constexpr qint64 kDemoWeekMeetings = 6;
+constexpr qint64 kDemoMinutesPerBlock = 25;
+constexpr qint64 kDemoFocusDayMinutes = 150;
+constexpr qint64 kDemoMonthTokens = 312'000'000;
+constexpr qint64 kDemoWeekTokens = 86'000'000;
+
+QString dayKey(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime mondayOf(const QDateTime &now)
+{
+    const QDate d = now.date();
+    return QDateTime(d.addDays(1 - d.dayOfWeek()), QTime(0, 0));
+}
+
+QDateTime firstOfMonth(const QDateTime &now)
+{
+    const QDate d = now.date();
+    return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
+}
+
+// One decimal below ten, whole numbers from ten (halves away from zero).
+QString amount(double value, const char *unit)
+{
+    if (value < 10)
+        return QString::asprintf("%.1f %s", value, unit);
+    return QStringLiteral("%1 %2").arg(static_cast<qint64>(std::round(value))).arg(QLatin1String(unit));
+}
+
+} // namespace
+
+QString WrappedPeriods::rawValue(WrappedPeriod period)
+{
+    switch (period) {
+    case WrappedPeriod::lastWeek: return QStringLiteral("lastWeek");
+    case WrappedPeriod::thisWeek: return QStringLiteral("thisWeek");
+    case WrappedPeriod::lastMonth: return QStringLiteral("lastMonth");
+    case WrappedPeriod::thisMonth: break;
+    }
+    return QStringLiteral("thisMonth");
+}
+
+std::optional<WrappedPeriod> WrappedPeriods::fromRawValue(const QString &raw)
+{
+    for (WrappedPeriod p : all)
+        if (rawValue(p) == raw)
+            return p;
+    return std::nullopt;
+}
+
+bool WrappedPeriods::isMonth(WrappedPeriod period)
+{
+    return period == WrappedPeriod::lastMonth || period == WrappedPeriod::thisMonth;
+}
+
+std::pair<QDateTime, QDateTime> WrappedPeriods::range(WrappedPeriod period, const QDateTime &now)
+{
+    switch (period) {
+    case WrappedPeriod::thisWeek: return {mondayOf(now), now};
+    case WrappedPeriod::thisMonth: return {firstOfMonth(now), now};
+    case WrappedPeriod::lastWeek: {
+        const QDateTime end = mondayOf(now);
+        return {QDateTime(end.date().addDays(-7), QTime(0, 0)), end};
+    }
+    case WrappedPeriod::lastMonth: break;
+    }
+    const QDateTime end = firstOfMonth(now);
+    return {QDateTime(end.date().addMonths(-1), QTime(0, 0)), end};
+}
+
+WrappedPeriod WrappedPeriods::defaultPeriod(const QDateTime &now)
+{
+    if (now.date().day() <= 3)
+        return WrappedPeriod::lastMonth;
+    if (now.date().dayOfWeek() == Qt::Monday)
+        return WrappedPeriod::lastWeek;
+    return WrappedPeriod::thisWeek;
+}
+
+WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, const Sources &src)
+{
+    WrappedSummary s;
+    s.period = period;
+    std::tie(s.start, s.end) = WrappedPeriods::range(period, now);
+    const bool month = WrappedPeriods::isMonth(period);
+
+    qint64 historyTokens = 0;
+    std::vector<std::pair<QDate, qint64>> focusDays;
+    for (QDateTime day = s.start; day < s.end; day = day.addDays(1)) {
+        const HistoryDay h = src.historyDay ? src.historyDay(dayKey(day.date())).value_or(HistoryDay {}) : HistoryDay {};
+        s.focusBlocks += h.focusBlocks;
+        s.focusMinutes += h.focusMinutes;
+        s.meetingsJoined += h.meetingsJoined;
+        historyTokens += h.aiTokens;
+        if (h.focusMinutes > 0)
+            focusDays.emplace_back(day.date(), h.focusMinutes);
+    }
+    if (src.demo) {
+        focusDays = {{s.start.date().addDays(1), kDemoFocusDayMinutes}};
+        s.focusBlocks = month ? kDemoMonthBlocks : kDemoWeekBlocks;
+        s.meetingsJoined = month ? kDemoMonthMeetings : kDemoWeekMeetings;
+        s.focusMinutes = s.focusBlocks * kDemoMinutesPerBlock;
+    }
+
+    const QDateTime last = s.end.addSecs(-1);
+    if (src.cursorMeters) {
+        double metres = 0;
+        for (const auto &[day, m] : src.cursorMeters(s.start, last))
+            metres += m;
+        s.cursorKm = metres / 1000.0;
+    }
+    if (src.screenTime) {
+        const auto apps = src.screenTime(s.start, last);
+        if (!apps.empty() && apps.front().second / 3600.0 >= kTopAppMinHours)
+            s.topApp = std::make_pair(apps.front().first, apps.front().second / 3600.0);
+    }
+    const qint64 modelTokens = src.aiTokens ? src.aiTokens(s.start, s.end) : 0;
+    s.aiTokens = std::max(modelTokens, historyTokens);
+    if (src.topProject)
+        s.topProject = src.topProject(s.start, s.end);
+
+    if (!focusDays.empty() && s.focusBlocks >= 1) {
+        auto best = focusDays.front();
+        for (const auto &d : focusDays)
+            if (d.second > best.second)
+                best = d; // ties keep the earliest day
+        const QLocale locale;
+        s.mostFocusedDay = month ? locale.toString(best.first, QStringLiteral("dddd, MMM d"))
+                                 : locale.toString(best.first, QStringLiteral("dddd"));
+    }
+    if (const auto since = src.trackingSince ? src.trackingSince() : std::nullopt; since && *since > s.start)
+        s.partialSince = since;
+    if (src.demo) {
+        s.partialSince.reset();
+        s.aiTokens = month ? kDemoMonthTokens : kDemoWeekTokens;
+    }
+    return s;
+}
+
+QString WrappedSummary::rangeText() const
+{
+    const QLocale locale;
+    const QDateTime last = end.addSecs(-1);
+    return locale.toString(start.date(), QStringLiteral("MMM d")) + QStringLiteral(" \u2013 ")
+        + locale.toString(last.date(), QStringLiteral("MMM d"));
+}
+
+QString WrappedSummary::title() const
+{
+    if (!WrappedPeriods::isMonth(period))
+        return QStringLiteral("Your week");
+    return QStringLiteral("Your ") + QLocale().standaloneMonthName(start.date().month(), QLocale::LongFormat);
+}
+
+QString WrappedSummary::focusHoursText() const
+{
+    return amount(static_cast<double>(focusMinutes) / 60.0, "h");
+}
+
+QString WrappedSummary::cursorText() const
+{
+    return amount(cursorKm, "km");
+}
+
+QString WrappedSummary::cursorMilestone() const
+{
+    const double km = cursorKm;
+    if (km >= 84.39)
+        return QStringLiteral("Your cursor ran %1 marathons").arg(static_cast<qint64>(km / kMarathonKm));
+    if (km >= kMarathonKm)
+        return QStringLiteral("Your cursor ran a marathon");
+    if (km >= 21.1)
+        return QStringLiteral("Your cursor ran a half marathon");
+    if (km >= 10)
+        return QStringLiteral("Your cursor ran a 10K");
+    if (km >= 5)
+        return QStringLiteral("Your cursor ran a 5K");
+    if (km >= 1)
+        return QStringLiteral("Your cursor travelled ") + cursorText();
+    return QStringLiteral("Your cursor travelled %1 m").arg(static_cast<qint64>(std::round(km * 1000)));
+}

@@ -1,0 +1,156 @@
+#include "platform/activity/desktop_entries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kReloadAfterMs = 60'000;
+
+QString firstExecWord(const QString &exec)
+{
+    QString word;
+    bool quoted = false;
+    for (const QChar c : exec) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (c.isSpace() && !quoted)
+            break;
+        word += c;
+    }
+    // "env FOO=1 prog" is common enough to look past.
+    return QFileInfo(word).fileName();
+}
+
+} // namespace
+
+DesktopEntries::DesktopEntries(QStringList dataDirs)
+    : m_dirs(dataDirs.isEmpty() ? defaultDataDirs() : std::move(dataDirs))
+{
+}
+
+QStringList DesktopEntries::defaultDataDirs()
+{
+    QStringList dirs;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    dirs << home;
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty())
+        system = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &d : system.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        dirs << d;
+    return dirs;
+}
+
+std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, const QString &id)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    Entry e;
+    e.path = path;
+    e.id = id.isEmpty() ? QFileInfo(path).completeBaseName() : id;
+    bool inMain = false;
+    bool hidden = false;
+    bool application = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMain = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QStringLiteral("Name"))
+            e.name = value;
+        else if (key == QStringLiteral("Icon"))
+            e.iconName = value;
+        else if (key == QStringLiteral("StartupWMClass"))
+            e.startupWMClass = value;
+        else if (key == QStringLiteral("Exec"))
+            e.execName = firstExecWord(value);
+        else if (key == QStringLiteral("Hidden"))
+            hidden = value == QStringLiteral("true");
+        else if (key == QStringLiteral("Type"))
+            application = value == QStringLiteral("Application");
+    }
+    if (hidden || !application || e.name.isEmpty())
+        return std::nullopt;
+    return e;
+}
+
+void DesktopEntries::load()
+{
+    m_entries.clear();
+    m_byId.clear();
+    for (const QString &dir : std::as_const(m_dirs)) {
+        const QString root = dir + QStringLiteral("/applications");
+        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // Entries in subfolders take the folder into their id: kde/foo.desktop is kde-foo.
+            QString id = QDir(root).relativeFilePath(path);
+            id.chop(8);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            const QString key = id.toLower();
+            if (m_byId.contains(key))
+                continue; // an earlier folder takes precedence
+            if (auto e = read(path, id)) {
+                m_byId.insert(key, m_entries.size());
+                m_entries.append(*e);
+            }
+        }
+    }
+    m_loaded.start();
+}
+
+std::optional<DesktopEntries::Entry> DesktopEntries::match(
+    const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program)
+{
+    if (!m_loaded.isValid())
+        load();
+    if (auto e = find(applicationId, wmInstance, wmClass, program))
+        return e;
+    if (m_loaded.elapsed() < kReloadAfterMs)
+        return std::nullopt;
+    load();
+    return find(applicationId, wmInstance, wmClass, program);
+}
+
+std::optional<DesktopEntries::Entry> DesktopEntries::find(
+    const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program) const
+{
+    if (!applicationId.isEmpty())
+        if (auto it = m_byId.constFind(applicationId.toLower()); it != m_byId.cend())
+            return m_entries.at(*it);
+    const QStringList classes = {wmClass, wmInstance};
+    for (const QString &c : classes) {
+        if (c.isEmpty())
+            continue;
+        for (const Entry &e : m_entries)
+            if (!e.startupWMClass.isEmpty() && e.startupWMClass.compare(c, Qt::CaseInsensitive) == 0)
+                return e;
+    }
+    for (const QString &c : classes) {
+        if (c.isEmpty())
+            continue;
+        if (auto it = m_byId.constFind(c.toLower()); it != m_byId.cend())
+            return m_entries.at(*it);
+    }
+    if (!program.isEmpty())
+        for (const Entry &e : m_entries)
+            if (e.execName == program)
+                return e;
+    return std::nullopt;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The application a window in front belongs to, as its desktop entry describes it.
+struct FrontApp
+{
+    QString id;       // desktop-entry id ("org.gnome.Terminal"), or "wmclass:<class>" without one
+    QString name;     // the entry's name, or the window class
+    QString path;     // the desktop entry's file, empty without one
+    QString iconName; // theme icon name or icon file, empty without one
+
+    bool operator==(const FrontApp &) const = default;
+};
+
+// Which application is in front. The Linux back-end follows the active window of the X server.
+class FrontAppSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Whether front windows can be known at all (not in a Wayland session).
+    [[nodiscard]] virtual bool isSupported() const = 0;
+    // Nothing when no window is active, the window is our own, or it has neither pid nor class.
+    [[nodiscard]] virtual std::optional<FrontApp> frontmost() = 0;
+
+signals:
+    void frontChanged();
+};
+
+// Seconds since the last input event of any device.
+class IdleSource
+{
+public:
+    virtual ~IdleSource() = default;
+    [[nodiscard]] virtual double idleSeconds() = 0;
+};
+
+// Whether the display is powered; asked at each accounting step.
+class DisplayPowerSource
+{
+public:
+    virtual ~DisplayPowerSource() = default;
+    [[nodiscard]] virtual bool displayOn() = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/activity/desktop_entries.h"
+#include "platform/activity/front_app_source.h"
+
+#include <memory>
+
+// The active window of the X server, named by its desktop entry. It asks on a connection of its
+// own; the X11 event watcher tells it when the active window changed (call refresh()).
+class X11FrontAppSource final : public FrontAppSource
+{
+    Q_OBJECT
+public:
+    // ownId: our own desktop-entry id, never timed (nor is any window of this process).
+    explicit X11FrontAppSource(QString ownId, QObject *parent = nullptr);
+    ~X11FrontAppSource() override;
+
+    [[nodiscard]] bool isSupported() const override;
+    [[nodiscard]] std::optional<FrontApp> frontmost() override;
+    void refresh() { emit frontChanged(); }
+
+    // In a Wayland session other applications' windows are out of sight, even from XWayland.
+    [[nodiscard]] static bool waylandSession();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Input idle time from the MIT-SCREEN-SAVER extension (0 without it).
+class X11IdleSource final : public IdleSource
+{
+public:
+    X11IdleSource();
+    ~X11IdleSource() override;
+    [[nodiscard]] double idleSeconds() override;
+
+private:
+    void *m_display = nullptr;
+    bool m_has = false;
+};
+
+// Display power from DPMS; without DPMS (Xvfb has none) the display counts as on.
+class X11DisplayPower final : public DisplayPowerSource
+{
+public:
+    X11DisplayPower();
+    ~X11DisplayPower() override;
+    [[nodiscard]] bool displayOn() override;
+
+private:
+    void *m_display = nullptr;
+    bool m_has = false;
+};

@@ -1,0 +1,361 @@
+#include "insights/screen_time_tracker.h"
+
+#include "core/demo_mode.h"
+#include "platform/activity/fake_activity.h"
+#include "platform/clock/manual_clock.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Category = ScreenTimeTracker::Category;
+
+const FrontApp kEditor {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"),
+    QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop"), QStringLiteral("text-editor")};
+const FrontApp kBrowser {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"), {}, {}};
+
+class ScreenTimeTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { DemoMode::setForTesting(false); }
+
+    std::unique_ptr<ScreenTimeTracker> make()
+    {
+        return std::make_unique<ScreenTimeTracker>(
+            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir});
+    }
+    double secondsOf(const ScreenTimeTracker &t, const QString &id) const
+    {
+        for (const AppUsage &a : t.today())
+            if (a.id == id)
+                return a.seconds;
+        return 0;
+    }
+    QJsonObject dayFile(const QString &key) const
+    {
+        return QJsonDocument::fromJson(testenv::readFile(m_dir + QLatin1Char('/') + key + QStringLiteral(".json")))
+            .object();
+    }
+
+    QString m_dir = testenv::freshDir(QStringLiteral("screentime"));
+    ManualClock m_clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    FakeFrontAppSource m_front;
+    FakeIdleSource m_idle;
+    FakeDisplayPower m_display;
+};
+
+} // namespace
+
+// One 15-second step under each condition: credited whole to the app in front, or not at all.
+TEST_F(ScreenTimeTest, CreditsAStepOnlyWhenEveryConditionHolds)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ScreenTimeTracker &)> arrange;
+        double step;
+        double expected;
+        bool inFront = true; // idleness does not take the app out of front
+    };
+    const std::vector<Case> cases = {
+        {"plain step", [](ScreenTimeTracker &) {}, 15, 15},
+        {"idle just under the threshold", [this](ScreenTimeTracker &) { m_idle.idle = 119.9; }, 15, 15},
+        {"idle at the threshold", [this](ScreenTimeTracker &) { m_idle.idle = 120; }, 15, 0},
+        {"locked", [](ScreenTimeTracker &t) { t.setLocked(true); }, 15, 0, false},
+        {"asleep", [](ScreenTimeTracker &t) { t.setAsleep(true); }, 15, 0, false},
+        {"display off", [this](ScreenTimeTracker &) { m_display.on = false; }, 15, 0, false},
+        {"nothing in front", [this](ScreenTimeTracker &) { m_front.activate(std::nullopt); }, 15, 0, false},
+        {"a gap of a minute", [](ScreenTimeTracker &) {}, 60, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_dir).removeRecursively();
+        m_idle.idle = 0;
+        m_display.on = true;
+        m_front.front = kEditor;
+        auto t = make();
+        t->start();
+        c.arrange(*t);
+        if (c.step == 60) {
+            m_clock.setWallTime(m_clock.now().addSecs(60)); // the step comes late (a stalled loop)
+            m_clock.advanceSeconds(15);
+            // The late step is dropped; the regular one after it counts again.
+            EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 0);
+            continue;
+        }
+        m_clock.advanceSeconds(c.step);
+        EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), c.expected);
+        EXPECT_EQ(t->current().has_value(), c.inFront);
+    }
+}
+
+TEST_F(ScreenTimeTest, SwitchingCreditsTheOutgoingAppAndRecordsSessions)
+{
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(20); // one tick at 15 s, then 5 s more
+    m_front.activate(kBrowser);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 20);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(t->current()->id, kBrowser.id);
+    EXPECT_EQ(*t->currentSince(), m_clock.now());
+
+    // The same app again starts no session.
+    m_clock.advanceSeconds(1);
+    m_front.activate(kBrowser);
+    EXPECT_EQ(*t->currentSince(), m_clock.now().addSecs(-1));
+
+    // A session under two seconds is not kept; the live one counts once it reaches two.
+    m_front.activate(kEditor);
+    EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 20);
+    EXPECT_DOUBLE_EQ(t->averageSessionSeconds(), 20);
+    m_clock.advanceSeconds(10);
+    m_front.activate(kEditor);
+    EXPECT_DOUBLE_EQ(t->averageSessionSeconds(), 15);
+    EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 20);
+    EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
+
+    // Our own window (or one without pid and class) is reported as nothing: not timed.
+    m_front.activate(std::nullopt);
+    EXPECT_FALSE(t->current());
+    EXPECT_FALSE(t->currentSince());
+    m_clock.advanceSeconds(30);
+    EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
+}
+
+TEST_F(ScreenTimeTest, LockAndWakeCloseAndReopenTheSession)
+{
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(10);
+    t->setLocked(true);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10);
+    EXPECT_FALSE(t->current());
+    EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 10);
+    m_clock.advanceSeconds(45);
+    t->setLocked(false);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(*t->currentSince(), m_clock.now());
+    // The display going off is seen at the next step and acts like sleep.
+    m_display.on = false;
+    m_clock.advanceSeconds(15);
+    EXPECT_FALSE(t->current());
+    m_display.on = true;
+    m_clock.advanceSeconds(15);
+    EXPECT_TRUE(t->current());
+    m_clock.advanceSeconds(15);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10 + 15); // the step that found the display off is dropped
+}
+
+TEST_F(ScreenTimeTest, IdleIsAskedOnlyWhenTheStepCouldCount)
+{
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(45);
+    EXPECT_EQ(m_idle.queries, 0);
+    m_front.activate(kEditor);
+    m_clock.advanceSeconds(15);
+    EXPECT_GT(m_idle.queries, 0);
+}
+
+TEST_F(ScreenTimeTest, WritesTheDayFileAtMostOnceAMinuteAndAtFlush)
+{
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    const QString path = t->dayFilePath(QStringLiteral("2026-03-02"));
+    m_clock.advanceSeconds(15);
+    ASSERT_TRUE(QFileInfo::exists(path)); // the first write is due at once
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    m_clock.advanceSeconds(45);
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    m_clock.advanceSeconds(15);
+    const QJsonObject row = dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject();
+    EXPECT_DOUBLE_EQ(row.value("seconds").toDouble(), 75);
+    EXPECT_EQ(row.value("name").toString(), kEditor.name);
+    EXPECT_EQ(row.value("bundlePath").toString(), kEditor.path);
+    m_clock.advanceSeconds(10);
+    t->flush();
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 85);
+    // Atomic writes leave no temporary files behind.
+    EXPECT_EQ(QDir(m_dir).entryList(QDir::Files), QStringList {QStringLiteral("2026-03-02.json")});
+
+    // A new tracker (the next launch) goes on from the file.
+    auto again = make();
+    again->start();
+    EXPECT_DOUBLE_EQ(secondsOf(*again, kEditor.id), 85);
+}
+
+TEST_F(ScreenTimeTest, MidnightWritesTheDayAndStartsAfresh)
+{
+    m_clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 50)));
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(5);
+    t->flush();
+    m_clock.advanceSeconds(10); // the step spanning midnight goes whole to the new day
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10);
+    EXPECT_EQ(*t->currentSince(), m_clock.now()); // the running session restarts at the rollover
+}
+
+TEST_F(ScreenTimeTest, ReturningToADayWithAFileGoesOnFromIt)
+{
+    testenv::writeFile(m_dir + QStringLiteral("/2026-03-01.json"),
+        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(15);
+    t->flush();
+    // The clock is set back a day.
+    m_clock.setWallTime(QDateTime(QDate(2026, 3, 1), QTime(18, 0)));
+    m_clock.advanceSeconds(30); // a step backwards credits nothing, the next one counts
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 615);
+    t->flush();
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-01")).value(kEditor.id).toObject().value("seconds").toDouble(), 615);
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+}
+
+TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
+{
+    const QByteArray bad = R"({"org.gnome.TextEditor":{"name":"Text Editor"}})"; // no seconds
+    testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"), bad);
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    EXPECT_TRUE(t->today().isEmpty());
+    const QStringList aside = QDir(m_dir).entryList({QStringLiteral("2026-03-02.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(testenv::readFile(m_dir + QLatin1Char('/') + aside.first()), bad);
+    m_clock.advanceSeconds(15);
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+}
+
+TEST_F(ScreenTimeTest, UsageAddsWholeDaysFromFilesAndTodayFromMemory)
+{
+    testenv::writeFile(m_dir + QStringLiteral("/2026-02-28.json"),
+        R"({"firefox-esr":{"name":"Old Name","seconds":100},"org.gnome.TextEditor":{"name":"Text Editor","seconds":50}})");
+    // 2026-03-01 has no file; a broken file is skipped without being touched.
+    testenv::writeFile(m_dir + QStringLiteral("/2026-02-27.json"), "{not json");
+    m_front.front = kBrowser;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(30);
+    // Today's figure comes from memory, not from the (older) file.
+    const auto rows = t->usage(QDateTime(QDate(2026, 2, 27), QTime(23, 0)), QDateTime(QDate(2026, 3, 2), QTime(1, 0)));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("Old Name"), 130.0));
+    EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("Text Editor"), 50.0));
+    EXPECT_TRUE(QFileInfo::exists(m_dir + QStringLiteral("/2026-02-27.json")));
+
+    EXPECT_TRUE(t->usage(QDateTime(QDate(2026, 3, 2), QTime(0, 0)), QDateTime(QDate(2026, 2, 28), QTime(0, 0))).empty());
+}
+
+TEST_F(ScreenTimeTest, AfterMidnightWithoutAStepYesterdaysRowsAreNotToday)
+{
+    m_clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 0)));
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(30);
+    t->flush();
+    m_clock.setWallTime(QDateTime(QDate(2026, 3, 3), QTime(0, 0, 5))); // no step yet
+    const auto today = t->usage(m_clock.now(), m_clock.now());
+    EXPECT_TRUE(today.empty());
+    const auto both = t->usage(QDateTime(QDate(2026, 3, 2), QTime(12, 0)), m_clock.now());
+    ASSERT_EQ(both.size(), 1u);
+    EXPECT_DOUBLE_EQ(both[0].second, 30);
+}
+
+TEST_F(ScreenTimeTest, DemoModeServesFixedFiguresAndWritesNothing)
+{
+    DemoMode::setForTesting(true);
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(120);
+    EXPECT_DOUBLE_EQ(t->totalSeconds(), 17160);
+    ASSERT_EQ(t->today().size(), 9);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(t->current()->id, QStringLiteral("com.apple.dt.Xcode"));
+    EXPECT_EQ(t->currentSince()->secsTo(QDateTime(QDate(2026, 3, 2), QTime(10, 0))), 840);
+    EXPECT_TRUE(QDir(m_dir).entryList(QDir::Files).isEmpty());
+
+    const auto oneDay = t->usage(m_clock.now(), m_clock.now());
+    ASSERT_EQ(oneDay.size(), 9u);
+    EXPECT_DOUBLE_EQ(oneDay[0].second, 5520 * 0.7);
+    const auto week = t->usage(QDateTime(QDate(2026, 3, 2), QTime(0, 0)), QDateTime(QDate(2026, 3, 8), QTime(12, 0)));
+    EXPECT_NEAR(week[0].second, 5520 * 4.9, 1e-6);
+}
+
+TEST_F(ScreenTimeTest, ByCategoryDropsEmptyCategoriesAndKeepsDeclarationOrderOnTies)
+{
+    testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"),
+        R"({"org.kde.konsole":{"name":"Konsole","seconds":60},"thunderbird":{"name":"Mail","seconds":60},)"
+        R"("spotify":{"name":"Music","seconds":0},"org.gnome.Nautilus":{"name":"Files","seconds":90}})");
+    auto t = make();
+    t->start();
+    const auto cats = t->byCategory();
+    ASSERT_EQ(cats.size(), 3u);
+    EXPECT_EQ(cats[0].first, Category::utilities);
+    EXPECT_EQ(cats[1].first, Category::development);
+    EXPECT_EQ(cats[2].first, Category::communication);
+}
+
+TEST(ScreenTimeCategory, KeywordTableInTestOrder)
+{
+    const std::vector<std::pair<const char *, Category>> cases = {
+        {"com.apple.Safari", Category::browsing},
+        {"com.apple.dt.Xcode", Category::development},
+        {"com.apple.Terminal", Category::development},
+        {"com.apple.MobileSMS", Category::communication},
+        {"com.apple.mail", Category::communication},
+        {"com.apple.Notes", Category::productivity},
+        {"com.spotify.client", Category::entertainment},
+        {"com.apple.finder", Category::utilities},
+        {"com.example.editor", Category::other},
+        {"com.apple.archiveutility", Category::browsing}, // "arc", and no utilities keyword
+        {"COM.APPLE.SAFARI", Category::browsing},
+        {"com.velmora.chrome", Category::utilities}, // both lists: the earlier one wins
+        {"wmclass:xeyes", Category::other},
+        // Linux desktop-entry ids
+        {"org.gnome.Nautilus", Category::utilities},
+        {"org.kde.dolphin", Category::utilities},
+        {"thunar", Category::utilities},
+        {"gnome-system-monitor", Category::utilities},
+        {"org.gnome.Terminal", Category::development},
+        {"org.gnome.Console", Category::development},
+        {"org.kde.konsole", Category::development},
+        {"xfce4-terminal", Category::development},
+        {"kitty", Category::development},
+        {"Alacritty", Category::development},
+        {"org.kde.kate", Category::development},
+        {"org.gnome.TextEditor", Category::development},
+        {"emacs", Category::development},
+        {"firefox-esr", Category::browsing},
+        {"chromium", Category::browsing},
+        {"org.gnome.Epiphany", Category::browsing},
+        {"thunderbird", Category::communication},
+        {"org.gnome.Evolution", Category::communication},
+        {"org.gnome.Geary", Category::communication},
+        {"org.gnome.Totem", Category::entertainment},
+        {"rhythmbox", Category::entertainment},
+        {"libreoffice-writer", Category::productivity},
+        {"libreoffice-calc", Category::productivity},
+        {"org.gnome.Evince", Category::productivity},
+        {"org.kde.okular", Category::productivity},
+    };
+    for (const auto &[id, expected] : cases)
+        EXPECT_EQ(ScreenTimeTracker::category(QString::fromLatin1(id)), expected) << id;
+}

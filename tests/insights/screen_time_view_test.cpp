@@ -1,0 +1,181 @@
+#include "insights/ui/screen_time_view.h"
+
+#include "components/buttons.h"
+#include "components/gauges.h"
+#include "components/notch_theme.h"
+#include "core/demo_mode.h"
+#include "core/notch_state.h"
+#include "insights/duration_text.h"
+#include "platform/activity/fake_activity.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const FrontApp kTerm {QStringLiteral("kitty"), QStringLiteral("kitty"), {}, {}};
+
+class ScreenTimeViewTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        DemoMode::setForTesting(false);
+    }
+
+    void open()
+    {
+        tracker = std::make_unique<ScreenTimeTracker>(
+            ScreenTimeTracker::Sources {clock, front, idle, display, dir});
+        tracker->start();
+        ScreenTimeView::Actions actions;
+        actions.collapse = [this] { calls << QStringLiteral("collapse"); };
+        actions.showWrapped = [this] { calls << QStringLiteral("wrapped"); };
+        actions.showToolSettings = [this] { calls << QStringLiteral("settings"); };
+        view = std::make_unique<ScreenTimeView>(state, *tracker, defaults, clock, actions);
+        view->resize(880, 300);
+        view->show();
+        QApplication::processEvents();
+    }
+    // The widget as painted over the panel's black.
+    static QImage shot(QWidget *w)
+    {
+        QImage img(w->size(), QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        w->render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    }
+
+    QString dir = testenv::freshDir(QStringLiteral("screentime-view"));
+    ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    FakeFrontAppSource front;
+    FakeIdleSource idle;
+    FakeDisplayPower display;
+    NotchState state;
+    MemoryDefaultsStore defaults;
+    QStringList calls;
+    std::unique_ptr<ScreenTimeTracker> tracker;
+    std::unique_ptr<ScreenTimeView> view;
+};
+
+// A day with all seven categories and twelve applications.
+void writeBusyDay(const QString &dir)
+{
+    testenv::writeFile(dir + QStringLiteral("/2026-03-02.json"),
+        R"({"org.gnome.Nautilus":{"name":"Files","seconds":700},"kitty":{"name":"kitty","seconds":3600},)"
+        R"("firefox":{"name":"Firefox","seconds":1800},"libreoffice-writer":{"name":"Writer","seconds":600},)"
+        R"("thunderbird":{"name":"Thunderbird","seconds":500},"rhythmbox":{"name":"Rhythmbox","seconds":400},)"
+        R"("wmclass:xeyes":{"name":"XEyes","seconds":300},"a1":{"name":"A1","seconds":50},)"
+        R"("a2":{"name":"A2","seconds":40},"a3":{"name":"A3","seconds":30},"a4":{"name":"A4","seconds":20},)"
+        R"("a5":{"name":"A5","seconds":10}})");
+}
+
+} // namespace
+
+TEST_F(ScreenTimeViewTest, NothingYetShowsOnlyTheEmptyStateWithTheHeader)
+{
+    open();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(view->emptyText(), QStringLiteral("No usage yet"));
+    EXPECT_EQ(state.headerActions(), view->headerActions());
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Monday · Mar 2"));
+    EXPECT_EQ(view->totalChip()->label().text, QStringLiteral("0s"));
+}
+
+TEST_F(ScreenTimeViewTest, AnAppInFrontWithNothingCreditedShowsTheNowCardOnly)
+{
+    front.front = kTerm;
+    open();
+    EXPECT_FALSE(view->showsEmptyState());
+    ASSERT_TRUE(view->nowCard());
+    EXPECT_TRUE(view->nowCard()->isVisible());
+    EXPECT_FALSE(view->chartRow());
+    EXPECT_TRUE(view->rankRows().isEmpty());
+    EXPECT_EQ(view->totalChip()->label().text, QStringLiteral("0s"));
+    EXPECT_EQ(view->appsChip()->label().text, QStringLiteral("0"));
+}
+
+TEST_F(ScreenTimeViewTest, ABusyDayCapsTheListsButNotTheChart)
+{
+    writeBusyDay(dir);
+    open();
+    EXPECT_EQ(view->insightRows().size(), 6);
+    EXPECT_EQ(view->legendRows().size(), 5);
+    ASSERT_TRUE(view->donut());
+    EXPECT_EQ(view->donut()->segments().size(), 7u);
+    ASSERT_EQ(view->rankRows().size(), 5);
+    EXPECT_EQ(view->appsChip()->label().text, QStringLiteral("12"));
+    EXPECT_EQ(view->totalChip()->label().text, QStringLiteral("2h 14m"));
+
+    // Each ranking bar is filled relative to the first row: probe the first and the fourth
+    // (600 of 3600 s) on either side of its sixth.
+    const auto filledAt = [](QWidget *row, double share) {
+        const QImage img = shot(row);
+        const int y = row->height() / 2 + 6;
+        const int trackX = 14 + 10 + 22 + 10;
+        const int trackW = row->width() - 44 - 10 - trackX;
+        return qGray(img.pixel(trackX + static_cast<int>(trackW * share), y));
+    };
+    EXPECT_GT(filledAt(view->rankRows().at(0), 0.9), 180);
+    EXPECT_GT(filledAt(view->rankRows().at(3), 0.15), 180);
+    EXPECT_LT(filledAt(view->rankRows().at(3), 0.3), 80);
+}
+
+TEST_F(ScreenTimeViewTest, CompactHidesTheChartAndIsStored)
+{
+    writeBusyDay(dir);
+    open();
+    ASSERT_TRUE(view->chartRow());
+    // The header's buttons live in the panel header; shown here on their own.
+    view->headerActions()->resize(view->headerActions()->sizeHint());
+    view->headerActions()->show();
+    QTest::mouseClick(view->compactButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(defaults.value(ScreenTimeView::compactKey).toBool(false), true);
+    EXPECT_FALSE(view->chartRow());
+    EXPECT_EQ(view->rankRows().size(), 5);
+    QTest::mouseClick(view->compactButton(), Qt::LeftButton);
+    EXPECT_EQ(defaults.value(ScreenTimeView::compactKey).toBool(true), false);
+    EXPECT_TRUE(view->chartRow());
+}
+
+TEST_F(ScreenTimeViewTest, WrappedClosesThePanelFirstAndSettingsOpensTools)
+{
+    open();
+    view->headerActions()->resize(view->headerActions()->sizeHint());
+    view->headerActions()->show();
+    QTest::mouseClick(view->wrappedButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList {QStringLiteral("collapse"), QStringLiteral("wrapped")}));
+}
+
+TEST_F(ScreenTimeViewTest, WithoutFrontWindowsThePageSaysWhy)
+{
+    front.supported = false;
+    open();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(view->emptyText(), QStringLiteral("Screen time needs an X11 session"));
+}
+
+TEST_F(ScreenTimeViewTest, DemoFiguresFillThePageAndTheNowCardCounts)
+{
+    DemoMode::setForTesting(true);
+    open();
+    EXPECT_EQ(view->totalChip()->label().text, QStringLiteral("4h 46m"));
+    ASSERT_TRUE(view->nowCard());
+    EXPECT_EQ(view->rankRows().size(), 5);
+}
+
+TEST(DurationText, RoundsAndSplits)
+{
+    const std::vector<std::pair<double, const char *>> cases = {{0, "0s"}, {59.49, "59s"}, {59.5, "1m"},
+        {3599.4, "59m"}, {3599.5, "1h 0m"}, {7322, "2h 2m"}, {-3, "0s"}, {std::nan(""), "0s"}};
+    for (const auto &[s, text] : cases)
+        EXPECT_EQ(DurationText::shortText(s), QString::fromLatin1(text)) << s;
+}

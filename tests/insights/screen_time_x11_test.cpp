@@ -1,0 +1,93 @@
+// Screen time on a real X server with a window manager: windows of another process are credited
+// to their desktop entries, our own window to nothing.
+#include "insights/screen_time_tracker.h"
+
+#include "platform/activity/fake_activity.h"
+#include "platform/activity/x11_activity.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/x11/x11_event_watcher.h"
+#include "support/test_env.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void activate(WId window)
+{
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"),
+                                                    QStringLiteral("0x%1").arg(window, 8, 16, QLatin1Char('0'))});
+}
+
+QString currentId(const ScreenTimeTracker &t)
+{
+    return t.current() ? t.current()->id : QStringLiteral("(none)");
+}
+
+} // namespace
+
+TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    const QString data = testenv::freshDir(QStringLiteral("xdg-data"));
+    for (const char *name : {"One", "Two"})
+        testenv::writeFile(data + QStringLiteral("/applications/org.example.Helper%1.desktop").arg(name),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Helper %1\nStartupWMClass=Helper%1\n")
+                .arg(name)
+                .toUtf8());
+    qputenv("XDG_DATA_DIRS", data.toUtf8());
+
+    QProcess helper;
+    helper.start(QStringLiteral(VELMORA_WINDOW_HELPER), {QStringLiteral("helper-one:HelperOne"),
+                                                          QStringLiteral("helper-two:HelperTwo")});
+    ASSERT_TRUE(helper.waitForStarted());
+    QStringList ids;
+    while (ids.size() < 2 && helper.waitForReadyRead(5000))
+        while (helper.canReadLine())
+            ids << QString::fromLatin1(helper.readLine()).trimmed();
+    ASSERT_EQ(ids.size(), 2);
+    const WId one = ids.at(0).toULongLong(nullptr, 16);
+    const WId two = ids.at(1).toULongLong(nullptr, 16);
+
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("own"));
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+
+    X11EventWatcher watcher;
+    X11FrontAppSource front(QStringLiteral("velmora"));
+    QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
+    ManualClock clock;
+    FakeIdleSource idle;
+    FakeDisplayPower display;
+    ScreenTimeTracker tracker({clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))});
+    tracker.start();
+
+    activate(one);
+    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("org.example.HelperOne"), 5000);
+    EXPECT_EQ(tracker.current()->name, QStringLiteral("Helper One"));
+    clock.advanceSeconds(15);
+
+    activate(own.winId());
+    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("(none)"), 5000);
+    clock.advanceSeconds(15);
+
+    activate(two);
+    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("org.example.HelperTwo"), 5000);
+    clock.advanceSeconds(15);
+    tracker.flush();
+
+    QHash<QString, double> seconds;
+    for (const AppUsage &a : tracker.today())
+        seconds.insert(a.id, a.seconds);
+    EXPECT_EQ(seconds.size(), 2);
+    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 15);
+    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperTwo")), 15);
+
+    helper.kill();
+    helper.waitForFinished();
+}
