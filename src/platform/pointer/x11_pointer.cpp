@@ -107,6 +107,9 @@ void X11PointerMotion::query()
     if (r && r->same_screen)
         emit PointerMotion::moved(QPoint(r->root_x, r->root_y));
     free(r);
+    // Motion that came while waiting for the reply now sits in xcb's queue, out of the
+    // notifier's sight: look at it now, or it waits for the next movement.
+    readEvents();
 }
 
 X11ScreenSizes::X11ScreenSizes()

@@ -29,6 +29,7 @@ struct X11EventWatcher::Private
     xcb_window_t catcher = XCB_NONE;
     bool catcherMapped = false;
     QSocketNotifier *notifier = nullptr;
+    bool drainQueued = false;
 
     xcb_atom_t atom(const char *name) const
     {
@@ -85,6 +86,7 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
 
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->c), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &X11EventWatcher::readEvents);
+    drainAfterRoundTrip();
 }
 
 X11EventWatcher::~X11EventWatcher()
@@ -118,6 +120,7 @@ bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
 {
     if (!d->c || d->watched == XCB_NONE)
         return false;
+    drainAfterRoundTrip();
     auto *r = xcb_get_property_reply(
         d->c, xcb_get_property(d->c, 0, d->watched, d->stateAtom, XCB_ATOM_ATOM, 0, 32), nullptr);
     bool full = false;
@@ -181,6 +184,7 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
         xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, d->catcher, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             sizeof(name) - 1, name);
     }
+    drainAfterRoundTrip();
     const xcb_window_t sibling = topLevelOf(d->c, d->root, static_cast<xcb_window_t>(stackAbove));
     const uint32_t geometry[] = {static_cast<uint32_t>(bounds.x()), static_cast<uint32_t>(bounds.y()),
                                  static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()), sibling,
@@ -231,8 +235,20 @@ void X11EventWatcher::watchActiveWindow()
     }
 }
 
+void X11EventWatcher::drainAfterRoundTrip()
+{
+    // Waiting for a reply reads everything pending on the socket, events included, into xcb's
+    // queue; the socket notifier will not fire for those, so an Enter or a motion over the
+    // catcher would sit there until some later event. Read the queue once the caller is done.
+    if (d->drainQueued)
+        return;
+    d->drainQueued = true;
+    QMetaObject::invokeMethod(this, &X11EventWatcher::readEvents, Qt::QueuedConnection);
+}
+
 void X11EventWatcher::readEvents()
 {
+    d->drainQueued = false;
     bool activeChanged = false;
     bool buttons = false;
     while (xcb_generic_event_t *e = xcb_poll_for_event(d->c)) {

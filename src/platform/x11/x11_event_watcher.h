@@ -40,6 +40,7 @@ signals:
 
 private:
     void readEvents();
+    void drainAfterRoundTrip();
     void watchActiveWindow();
 
     struct Private;
