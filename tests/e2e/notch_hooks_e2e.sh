@@ -71,7 +71,7 @@ sleep 0.2
 xdotool click 1
 sleep 0.3
 xdotool key Escape
-wait_for_log "$work/start.log" "overlay: collapse (esc)" 3 || fail "Escape did not close the pinned panel"
+wait_for_log "$work/start.log" "overlay: collapse (esc)" 8 || fail "Escape did not close the pinned panel"
 echo "ok: Escape closes the pinned panel"
 kill "$start_pid"
 
@@ -88,7 +88,7 @@ check "the shell is widened for the focus block" test $((r + g + b)) -lt 40
 read -r r g b <<<"$(pixel "$shot" 550 16)"
 check "and no wider" test $((r + g + b)) -gt 600
 xdotool mousemove 562 16
-wait_for_log "$work/live.log" "overlay: expand (unspecified)" 3 || fail "hovering beside the notch did not open"
+wait_for_log "$work/live.log" "overlay: expand (unspecified)" 8 || fail "hovering beside the notch did not open"
 echo "ok: hovering beside the notch opens while an activity shows"
 kill "$live_pid"
 

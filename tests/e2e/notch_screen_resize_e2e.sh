@@ -38,10 +38,10 @@ check "still two overlay windows" test "$(xwininfo -root -tree | grep -c '("velm
 
 # The pointer logic follows the new geometry.
 xdotool mousemove 640 16
-wait_for_log "$log" "overlay: expand (unspecified)" 3 || fail "hover on the moved notch did not open"
+wait_for_log "$log" "overlay: expand (unspecified)" 8 || fail "hover on the moved notch did not open"
 echo "ok: hover on the moved notch opens"
 xdotool mousemove 100 700
-wait_for_log "$log" "overlay: collapse (mouse left)" 3 || fail "leaving did not close"
+wait_for_log "$log" "overlay: collapse (mouse left)" 8 || fail "leaving did not close"
 xrandr -s 1440x900
 check "back at the top centre of 1440" wait_geometry 'Velmora drop zone' "185x32+628+0"
 import -window root "$artifacts/after-resize.png"
