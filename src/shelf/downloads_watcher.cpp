@@ -128,43 +128,18 @@ bool DownloadsScanEngine::isPolling() const
 
 void DownloadsScanEngine::start()
 {
-    takeBaseline();
+    m_baseline.take(lister, m_directory);
     m_watch = m_makeWatch(this);
     connect(m_watch, &FolderWatch::changed, this, &DownloadsScanEngine::scheduleScan);
     connect(m_watch, &FolderWatch::overflowed, this, &DownloadsScanEngine::scheduleScan);
     connect(m_watch, &FolderWatch::folderGone, this, &DownloadsScanEngine::folderGone);
     connect(m_watch, &FolderWatch::folderBack, this, [this] {
         // A folder at the path again: everything in it now is where we start from.
-        m_baselineTaken = false;
-        takeBaseline();
+        m_baseline.forget();
+        m_baseline.take(lister, m_directory);
     });
     if (!m_watch->start(m_directory))
         DebugLog::write(QStringLiteral("downloads: cannot open folder for events"));
-}
-
-bool DownloadsScanEngine::takeBaseline()
-{
-    QString error;
-    const auto items = lister(m_directory, &error);
-    if (!items) {
-        if (!m_listingFailing)
-            DebugLog::write([&] {
-                return QStringLiteral("downloads: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
-            });
-        m_listingFailing = true;
-        return false;
-    }
-    m_listingFailing = false;
-    m_known.clear();
-    for (const FolderEntry &e : *items)
-        m_known.insert(e.path);
-    m_baselineTaken = true;
-    DebugLog::write([&] {
-        return QStringLiteral("downloads: watching %1, %2 existing items ignored")
-            .arg(ShelfText::escaped(m_directory))
-            .arg(m_known.size());
-    });
-    return true;
 }
 
 void DownloadsScanEngine::folderGone()
@@ -240,23 +215,15 @@ DownloadsScanEngine::ProgressInfo DownloadsScanEngine::progressInfo(const Folder
 void DownloadsScanEngine::scan()
 {
     ++m_scans;
-    QString error;
-    const auto listed = lister(m_directory, &error);
-    if (!listed) {
-        // A listing error is not an empty folder: keep everything and try again later.
-        if (!m_listingFailing)
-            DebugLog::write([&] {
-                return QStringLiteral("downloads: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
-            });
-        m_listingFailing = true;
+    // A listing error is not an empty folder: keep everything and try again later.
+    const auto listed = m_baseline.list(lister, m_directory);
+    if (!listed)
         return;
-    }
-    if (!m_baselineTaken) {
+    if (!m_baseline.isTaken()) {
         // The baseline failed earlier: take it now and report nothing from this listing.
-        takeBaseline();
+        m_baseline.take(lister, m_directory);
         return;
     }
-    m_listingFailing = false;
     const QList<FolderEntry> &items = *listed;
 
     QSet<QString> current;
@@ -290,7 +257,7 @@ void DownloadsScanEngine::scan()
             it->name = name;
         } else {
             m_markers.insert(e.path, InProgressDownload {e.path, name, progress, p.bytes, m_clock.now()});
-            m_known.insert(e.path);
+            m_baseline.known.insert(e.path);
             DebugLog::write([&] { return QStringLiteral("downloads: started %1").arg(ShelfText::escaped(name)); });
         }
     }
@@ -311,11 +278,11 @@ void DownloadsScanEngine::scan()
         const FolderEntry &e = items.at(i);
         if (suffixes[static_cast<size_t>(i)])
             continue;
-        if (m_known.contains(e.path) && !gone.contains(e.name))
+        if (m_baseline.known.contains(e.path) && !gone.contains(e.name))
             continue;
         if (m_handledSet.contains(e.path) || m_settling.contains(e.path))
             continue;
-        m_known.insert(e.path);
+        m_baseline.known.insert(e.path);
         if (runningNames.contains(e.name))
             continue;
         if (e.statted && e.isFile)
@@ -351,9 +318,9 @@ void DownloadsScanEngine::scan()
         scheduleFollowUp();
 
     // Prune known to what is still there (running markers stay).
-    for (auto it = m_known.begin(); it != m_known.end();) {
+    for (auto it = m_baseline.known.begin(); it != m_baseline.known.end();) {
         if (!current.contains(*it) && !m_markers.contains(*it))
-            it = m_known.erase(it);
+            it = m_baseline.known.erase(it);
         else
             ++it;
     }

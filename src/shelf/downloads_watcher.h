@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/folder_listing.h"
+#include "shelf/folder_baseline.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -84,7 +85,6 @@ private:
     void scheduleScan();
     void scheduleFollowUp();
     void updatePolling();
-    bool takeBaseline();
     void folderGone();
 
     QString m_directory;
@@ -95,9 +95,7 @@ private:
     QTimer *m_debounce = nullptr;
     QTimer *m_followUp = nullptr;
     QTimer *m_poll = nullptr;
-    bool m_baselineTaken = false;
-    bool m_listingFailing = false;
-    QSet<QString> m_known;
+    FolderBaseline m_baseline{QStringLiteral("downloads")};
     QStringList m_handled;
     QSet<QString> m_handledSet;
     QHash<QString, InProgressDownload> m_markers;

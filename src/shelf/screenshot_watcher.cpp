@@ -38,7 +38,7 @@ void ScreenshotScanEngine::start(const QString &directory)
 {
     stop();
     m_directory = directory;
-    takeBaseline();
+    m_baseline.take(lister, m_directory);
     m_watch = m_makeWatch(this);
     connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
     connect(m_watch, &FolderWatch::overflowed, this, [this] { m_debounce->start(m_debounceMs); });
@@ -47,8 +47,8 @@ void ScreenshotScanEngine::start(const QString &directory)
         m_beingWritten.clear();
     });
     connect(m_watch, &FolderWatch::folderBack, this, [this] {
-        m_baselineTaken = false;
-        takeBaseline();
+        m_baseline.forget();
+        m_baseline.take(lister, m_directory);
     });
     if (!m_watch->start(m_directory))
         DebugLog::write([&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(m_directory)); });
@@ -62,35 +62,8 @@ void ScreenshotScanEngine::stop()
         m_watch = nullptr;
     }
     m_debounce->stop();
-    m_known.clear();
+    m_baseline.reset();
     m_beingWritten.clear();
-    m_baselineTaken = false;
-    m_listingFailing = false;
-}
-
-bool ScreenshotScanEngine::takeBaseline()
-{
-    QString error;
-    const auto items = lister(m_directory, &error);
-    if (!items) {
-        if (!m_listingFailing)
-            DebugLog::write([&] {
-                return QStringLiteral("screenshots: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
-            });
-        m_listingFailing = true;
-        return false;
-    }
-    m_listingFailing = false;
-    m_known.clear();
-    for (const FolderEntry &e : *items)
-        m_known.insert(e.path);
-    m_baselineTaken = true;
-    DebugLog::write([&] {
-        return QStringLiteral("screenshots: watching %1, %2 existing items ignored")
-            .arg(ShelfText::escaped(m_directory))
-            .arg(m_known.size());
-    });
-    return true;
 }
 
 void ScreenshotScanEngine::noteEvents(const QList<FolderEvent> &events)
@@ -116,31 +89,23 @@ void ScreenshotScanEngine::scan()
 {
     if (m_directory.isEmpty())
         return;
-    QString error;
-    const auto items = lister(m_directory, &error);
-    if (!items) {
-        if (!m_listingFailing)
-            DebugLog::write([&] {
-                return QStringLiteral("screenshots: cannot list %1: %2").arg(ShelfText::escaped(m_directory), error);
-            });
-        m_listingFailing = true;
+    const auto items = m_baseline.list(lister, m_directory);
+    if (!items)
+        return;
+    if (!m_baseline.isTaken()) {
+        m_baseline.take(lister, m_directory);
         return;
     }
-    if (!m_baselineTaken) {
-        takeBaseline();
-        return;
-    }
-    m_listingFailing = false;
     QSet<QString> current;
     for (const FolderEntry &e : *items) {
         current.insert(e.path);
-        if (m_known.contains(e.path) || m_beingWritten.contains(e.name))
+        if (m_baseline.known.contains(e.path) || m_beingWritten.contains(e.name))
             continue;
-        m_known.insert(e.path);
+        m_baseline.known.insert(e.path);
         if (isCapture(e) && onCapture)
             onCapture(QUrl::fromLocalFile(e.path));
     }
-    m_known.intersect(current);
+    m_baseline.known.intersect(current);
 }
 
 // ---- watcher ----

@@ -2,6 +2,7 @@
 
 #include "platform/files/folder_listing.h"
 #include "platform/files/folder_watch.h"
+#include "shelf/folder_baseline.h"
 
 #include <QObject>
 #include <QSet>
@@ -43,17 +44,14 @@ public:
 
 private:
     void noteEvents(const QList<FolderEvent> &events);
-    bool takeBaseline();
 
     int m_debounceMs;
     WatchFactory m_makeWatch;
     QString m_directory;
     FolderWatch *m_watch = nullptr;
     QTimer *m_debounce;
-    QSet<QString> m_known;
+    FolderBaseline m_baseline{QStringLiteral("screenshots")};
     QSet<QString> m_beingWritten; // names created and not yet closed after writing
-    bool m_baselineTaken = false;
-    bool m_listingFailing = false;
 };
 
 // Puts every new screenshot on the shelf while the setting is on (never in demo mode).

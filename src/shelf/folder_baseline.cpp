@@ -1,0 +1,44 @@
+#include "shelf/folder_baseline.h"
+
+#include "core/debug_log.h"
+#include "shelf/shelf_text.h"
+
+std::optional<QList<FolderEntry>> FolderBaseline::list(const Lister &lister, const QString &folder)
+{
+    QString error;
+    auto items = lister(folder, &error);
+    if (!items) {
+        if (!m_failing)
+            DebugLog::write([&] {
+                return QStringLiteral("%1: cannot list %2: %3").arg(m_area, ShelfText::escaped(folder), error);
+            });
+        m_failing = true;
+        return std::nullopt;
+    }
+    m_failing = false;
+    return items;
+}
+
+bool FolderBaseline::take(const Lister &lister, const QString &folder)
+{
+    const auto items = list(lister, folder);
+    if (!items)
+        return false;
+    known.clear();
+    for (const FolderEntry &e : *items)
+        known.insert(e.path);
+    m_taken = true;
+    DebugLog::write([&] {
+        return QStringLiteral("%1: watching %2, %3 existing items ignored")
+            .arg(m_area, ShelfText::escaped(folder))
+            .arg(known.size());
+    });
+    return true;
+}
+
+void FolderBaseline::reset()
+{
+    known.clear();
+    m_taken = false;
+    m_failing = false;
+}
