@@ -1,0 +1,192 @@
+// Writes one of the app's stores over and over, as the app does, for the kill harness:
+//   store_writer <store> <folder> write   saves generation n+1, n+2, ... and prints "saved n"
+//                                         after each save returned
+//   store_writer <store> <folder> read    loads the store as a fresh start does and prints
+//                                         "generation n", or "bad <why>"
+#include "agents/claude_hooks.h"
+#include "calc/calc_history.h"
+#include "core/live_activity.h"
+#include "core/wrapped_history.h"
+#include "insights/cursor_mileage.h"
+#include "insights/screen_time_tracker.h"
+#include "platform/activity/fake_activity.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/json_file_defaults_store.h"
+#include "platform/pointer/fake_pointer.h"
+#include "shelf/shelf_store.h"
+#include "today/notes_store.h"
+#include "today/task_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Store
+{
+    std::function<int()> generation; // what the loaded store holds; -1 when it can't tell
+    std::function<void(int)> save;   // makes the store hold generation n and saves it
+    std::vector<std::shared_ptr<void>> parts; // what the two use, freed last made first
+
+    template <typename T, typename... A> T *make(A &&...args)
+    {
+        auto p = std::make_shared<T>(std::forward<A>(args)...);
+        parts.push_back(p);
+        return p.get();
+    }
+    ~Store()
+    {
+        while (!parts.empty())
+            parts.pop_back();
+    }
+};
+
+void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
+{
+    if (kind == u"tasks") {
+        auto store = s.make<TaskStore>(clock, TaskStore::Options {dir + "/tasks.json"});
+        s.generation = [store] { return int(store->items().size()); };
+        s.save = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
+    } else if (kind == u"notes") {
+        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, false, false});
+        s.generation = [store] {
+            const QString body = store->notes().isEmpty() ? QString() : store->notes().first().body;
+            return body.isEmpty() ? 0 : body.section(u' ', 1).toInt();
+        };
+        s.save = [store](int n) {
+            if (store->notes().isEmpty())
+                store->newNote(QString());
+            store->setText(QStringLiteral("note %1").arg(n));
+            store->saveNow();
+        };
+    } else if (kind == u"shelf") {
+        auto center = s.make<LiveActivityCenter>(clock);
+        auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir, false, {}}, clock, *center);
+        // The newest item's name carries the generation; the shelf keeps at most 30.
+        s.generation = [store] { return store->items().isEmpty() ? 0 : store->items().first().name.toInt(); };
+        s.save = [store, dir](int n) {
+            const QString file = dir + QStringLiteral("/files/%1").arg(n);
+            QDir().mkpath(dir + "/files");
+            QFile(file).open(QIODevice::WriteOnly);
+            store->add({QUrl::fromLocalFile(file)});
+        };
+    } else if (kind == u"calc-history") {
+        auto defaults = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
+        auto store = s.make<CalcHistoryStore>(*defaults);
+        s.generation = [store] {
+            const QList<CalcEntry> list = store->load();
+            return list.isEmpty() ? 0 : list.first().expression.toInt();
+        };
+        s.save = [store, &clock](int n) {
+            QList<CalcEntry> list = store->load();
+            list.prepend(CalcEntry {QUuid::createUuid(), QString::number(n), QString::number(n), clock.now()});
+            store->save(list.mid(0, CalcHistoryStore::maxEntries));
+        };
+    } else if (kind == u"defaults") {
+        auto store = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
+        s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
+        s.save = [store](int n) {
+            store->setValue(QStringLiteral("generation"), n);
+        };
+    } else if (kind == u"recap-history") {
+        auto history = s.make<WrappedHistory>(clock, dir + "/wrapped-history.json");
+        s.generation = [history, &clock] { return int(history->days().value(WrappedHistory::key(clock.now())).meetingsJoined); };
+        s.save = [history](int) { history->recordMeetingJoined(); };
+    } else if (kind == u"cursor-mileage") {
+        auto screens = s.make<FakeScreenSizes>();
+        auto mileage = s.make<CursorMileage>(clock, *screens, dir + "/cursor-mileage.json");
+        // No screen size known: 1000 points make 0.25 m.
+        s.generation = [mileage] { return int(std::lround(mileage->metersToday() / 0.25)); };
+        s.save = [mileage](int n) {
+            mileage->record(QPointF(n % 2 ? 0 : 1000, 10));
+            mileage->record(QPointF(n % 2 ? 1000 : 0, 10));
+            mileage->flush();
+        };
+    } else if (kind == u"screen-time") {
+        auto front = s.make<FakeFrontAppSource>();
+        auto idle = s.make<FakeIdleSource>();
+        auto display = s.make<FakeDisplayPower>();
+        front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
+        auto tracker
+            = s.make<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, *front, *idle, *display, dir + "/screentime"});
+        tracker->start();
+        s.generation = [tracker] {
+            for (const AppUsage &a : tracker->today())
+                if (a.id == u"org.gnome.TextEditor")
+                    return int(std::lround(a.seconds / ScreenTimeTracker::kTickInterval));
+            return 0;
+        };
+        s.save = [tracker, &clock](int) {
+            clock.advanceSeconds(ScreenTimeTracker::kTickInterval);
+            tracker->flush();
+        };
+    } else if (kind == u"hook-events") {
+        // The hook's own command appends one event line per generation.
+        const QString path = dir + "/claude-events.jsonl";
+        s.generation = [path] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return 0;
+            const QByteArray all = f.readAll();
+            if (!all.isEmpty() && !all.endsWith('\n'))
+                return -1; // a cut line
+            const QList<QByteArray> lines = all.trimmed().split('\n');
+            return lines.last().isEmpty() ? 0 : int(lines.size());
+        };
+        s.save = [path](int n) {
+            QProcess sh;
+            sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(path)});
+            sh.waitForStarted();
+            sh.write(QStringLiteral(R"({"session_id":"s","hook_event_name":"Stop","n":%1})").arg(n).toUtf8());
+            sh.closeWriteChannel();
+            sh.waitForFinished(-1);
+        };
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    const QString kind = QString::fromLocal8Bit(argv[1]);
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(dir);
+    ManualClock clock;
+    Store store;
+    open(store, kind, dir, clock);
+    if (!store.save)
+        return 2;
+    const int loaded = store.generation();
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files) + QDir(dir + "/screentime").entryInfoList(QDir::Files))
+        if (f.fileName().contains(QLatin1String(".corrupt-"))) {
+            printf("bad kept aside: %s\n", qPrintable(f.fileName()));
+            return 0;
+        }
+    if (qstrcmp(argv[3], "read") == 0) {
+        if (loaded < 0)
+            printf("bad unreadable\n");
+        else
+            printf("generation %d\n", loaded);
+        return 0;
+    }
+    for (int n = loaded + 1;; ++n) {
+        store.save(n);
+        // One write(2) per line, so the harness never reads half a report.
+        const QByteArray line = "saved " + QByteArray::number(n) + '\n';
+        if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) < 0)
+            return 1;
+    }
+}
