@@ -1,4 +1,5 @@
 #include "core/wrapped_history.h"
+#include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
 #include "core/demo_mode.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -185,11 +185,7 @@ void WrappedHistory::save()
         root.insert(QStringLiteral("trackingSince"),
             static_cast<double>(m_trackingSince->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
 
-    QSaveFile out(m_filePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    out.commit();
+    (void)WholeFile::replace(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 WrappedHistory::Day &WrappedHistory::today()

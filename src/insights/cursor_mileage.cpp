@@ -1,4 +1,5 @@
 #include "insights/cursor_mileage.h"
+#include "platform/files/whole_file.h"
 
 #include "core/demo_mode.h"
 #include "platform/clock/clock.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -104,11 +104,7 @@ void CursorMileage::save()
     for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
         root.insert(it.key(), it.value());
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    (void)WholeFile::replace(m_path, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 void CursorMileage::flush()

@@ -1,4 +1,5 @@
 #include "insights/screen_time_tracker.h"
+#include "platform/files/whole_file.h"
 
 #include "core/demo_mode.h"
 #include "platform/activity/desktop_entries.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -341,11 +341,7 @@ void ScreenTimeTracker::flushIfDue(bool force)
         root.insert(it.key(), row);
     }
     QDir().mkpath(m_src.directory);
-    QSaveFile file(dayFilePath(m_dayKey));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    (void)WholeFile::replace(dayFilePath(m_dayKey), QJsonDocument(root).toJson(QJsonDocument::Compact));
     m_lastFlush = now;
     m_dirty = false;
 }

@@ -1,4 +1,5 @@
 #include "insights/wrapped_card.h"
+#include "platform/files/whole_file.h"
 
 #include "platform/paths/app_paths.h"
 
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtMath>
 
@@ -309,10 +309,10 @@ std::optional<QString> temporaryFile(const QImage &image, const WrappedSummary &
     if ((QFileInfo(dir).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup))
         || QFileInfo(dir).ownerId() != getuid())
         return std::nullopt;
-    QSaveFile file(dir + QLatin1Char('/') + baseName(summary) + QStringLiteral(".png"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
+    const QString path = dir + QLatin1Char('/') + baseName(summary) + QStringLiteral(".png");
+    if (!WholeFile::replace(path, *data))
         return std::nullopt;
-    return file.fileName();
+    return path;
 }
 
 } // namespace WrappedCard

@@ -1,4 +1,5 @@
 #include "shelf/shelf_store.h"
+#include "platform/files/whole_file.h"
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -137,10 +137,8 @@ void ShelfStore::save()
     QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     bytes.replace("/", "\\/");
     QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
-    QSaveFile file(m_options.filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(file.errorString()); });
-    }
+    if (auto written = WholeFile::replace(m_options.filePath, bytes); !written)
+        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
 }
 
 void ShelfStore::setItems(QList<ShelfItem> items)

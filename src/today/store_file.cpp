@@ -1,4 +1,5 @@
 #include "today/store_file.h"
+#include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -66,16 +66,7 @@ Result<> StoreFile::write(const QByteArray &bytes)
         return Result<>::failure(
             QStringLiteral("%1 could not be read (%2) and is left as it is").arg(m_path, m_readError));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Result<>::failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return Result<>::failure(file.errorString());
-    }
-    if (!file.commit())
-        return Result<>::failure(file.errorString());
-    return Result<>::success();
+    return WholeFile::replace(m_path, bytes);
 }
 
 std::optional<QDateTime> StoreFile::modificationTime() const

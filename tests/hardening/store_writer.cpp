@@ -1,8 +1,10 @@
 // Writes one of the app's stores over and over, as the app does, for the kill harness:
 //   store_writer <store> <folder> write   saves generation n+1, n+2, ... and prints "saved n"
 //                                         after each save returned
+//   store_writer <store> <folder> save k  saves k more generations and ends
 //   store_writer <store> <folder> read    loads the store as a fresh start does and prints
-//                                         "generation n", or "bad <why>"
+//                                         "generation n" (or "bad <why>"), then
+//                                         "aside <file>" for each file it moved aside
 #include "agents/claude_hooks.h"
 #include "calc/calc_history.h"
 #include "core/live_activity.h"
@@ -22,7 +24,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -159,7 +163,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     const QString kind = QString::fromLocal8Bit(argv[1]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
@@ -170,23 +174,25 @@ int main(int argc, char **argv)
     if (!store.save)
         return 2;
     const int loaded = store.generation();
-    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files) + QDir(dir + "/screentime").entryInfoList(QDir::Files))
-        if (f.fileName().contains(QLatin1String(".corrupt-"))) {
-            printf("bad kept aside: %s\n", qPrintable(f.fileName()));
-            return 0;
-        }
     if (qstrcmp(argv[3], "read") == 0) {
         if (loaded < 0)
             printf("bad unreadable\n");
         else
             printf("generation %d\n", loaded);
+        // Files the load moved aside as unreadable.
+        for (const QString &folder : {dir, dir + QStringLiteral("/screentime")})
+            for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files))
+                if (f.fileName().contains(QLatin1String(".corrupt-")))
+                    printf("aside %s\n", qPrintable(f.fileName()));
         return 0;
     }
-    for (int n = loaded + 1;; ++n) {
+    const int last = qstrcmp(argv[3], "save") == 0 && argc == 5 ? loaded + atoi(argv[4]) : INT_MAX;
+    for (int n = loaded + 1; n <= last; ++n) {
         store.save(n);
         // One write(2) per line, so the harness never reads half a report.
         const QByteArray line = "saved " + QByteArray::number(n) + '\n';
         if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) < 0)
             return 1;
     }
+    return 0;
 }

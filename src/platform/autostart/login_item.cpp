@@ -1,10 +1,10 @@
 #include "platform/autostart/login_item.h"
+#include "platform/files/whole_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -70,15 +70,11 @@ Result<> XdgAutostartLoginItem::setEnabled(bool enabled)
     QString exec = m_executable;
     if (exec.isEmpty())
         exec = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QStringLiteral("velmora");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Result<>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Velmora\n"
                                          "Comment=The notch control surface\nExec=%1\nTerminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(quoteExec(exec));
-    file.write(entry.toUtf8());
-    if (!file.commit())
-        return Result<>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (auto written = WholeFile::replace(path, entry.toUtf8()); !written)
+        return Result<>::failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return {};
 }

@@ -1,4 +1,5 @@
 #include "platform/calendar/folder_calendar_backend.h"
+#include "platform/files/whole_file.h"
 
 #include "platform/calendar/ical_file.h"
 #include "platform/worker/area_worker.h"
@@ -8,7 +9,6 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -160,11 +160,8 @@ public:
 private:
     Result<void> write(const QString &path, const QByteArray &text)
     {
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return Result<void>::failure(out.errorString());
-        if (out.write(text) != text.size() || !out.commit())
-            return Result<void>::failure(out.errorString());
+        if (auto written = WholeFile::replace(path, text); !written)
+            return Result<void>::failure(written.error());
         m_cache.remove(path);
         return {};
     }

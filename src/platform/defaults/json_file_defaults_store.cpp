@@ -1,4 +1,5 @@
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/whole_file.h"
 
 #include "platform/paths/app_paths.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -85,14 +85,5 @@ void JsonFileDefaultsStore::save()
     if (m_readOnly)
         return;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "warning: settings: cannot write %s: %s\n", qPrintable(m_path),
-                     qPrintable(file.errorString()));
-        return;
-    }
-    file.write(QJsonDocument(m_object).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        std::fprintf(stderr, "warning: settings: cannot write %s: %s\n", qPrintable(m_path),
-                     qPrintable(file.errorString()));
+    (void)WholeFile::replace(m_path, QJsonDocument(m_object).toJson(QJsonDocument::Indented));
 }
