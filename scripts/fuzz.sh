@@ -4,7 +4,7 @@
 # growing. Prints executions, time and coverage per target; crashes and hangs are kept under
 # build-fuzz/findings/<target>/.
 #
-#   scripts/fuzz.sh [--round SECONDS] [--max SECONDS] [--jobs N] [target ...]
+#   scripts/fuzz.sh [--round SECONDS] [--max SECONDS] [--jobs N] [--no-build] [target ...]
 # A kept input runs again with: build-fuzz/fuzz/fuzz_<target> FILE
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,23 +12,32 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 round=60 # seconds per round; a round that adds no coverage ends the target's run
 max=900  # at most this long per target
 jobs=${FUZZ_BUILD_JOBS:-4}
+build_first=1
 targets=()
 while (($#)); do
   case $1 in
     --round) round=$2; shift 2 ;;
     --max) max=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --no-build) build_first=0; shift ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target velmora_fuzzers -j "$jobs"
+if ((build_first)); then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+  if ((${#targets[@]})); then
+    cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+  else
+    cmake --build "$build" --target velmora_fuzzers -j "$jobs"
+  fi
+fi
 
 if ((${#targets[@]} == 0)); then
-  mapfile -t targets < <(cd "$build/fuzz" && ls fuzz_* | grep -v '\.' | sed 's/^fuzz_//')
+  mapfile -t targets < <(cd "$build/fuzz" && find . -maxdepth 1 -name 'fuzz_*' -type f -executable \
+    | sed 's|^\./fuzz_||' | sort)
 fi
 
 # Fixture folders of the tests that seed each target, besides fuzz/seeds/<target>.

@@ -413,4 +413,36 @@ TEST(IcalFile, MalformedInputGivesAnErrorNotACrash)
     }
 }
 
+// Ticking off a to-do writes the file back: only when it was read whole, and as it was read.
+TEST(IcalFile, CompletingLeavesAFileItCouldNotReadWholeAsItIs)
+{
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    const QByteArray todo = "BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20260301T090000Z\r\nSUMMARY:Pay rent\r\nEND:VTODO\r\n";
+    const QByteArray calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n%1END:VCALENDAR\r\n";
+    auto cal = [&](const QByteArray &inside) { return QByteArray(calendar).replace("%1", inside); };
+    auto item = [&](const char *uid) { return QByteArray(todo).replace("%1", uid); };
+
+    struct Case
+    {
+        const char *what;
+        QByteArray text;
+    };
+    for (const Case &c : {Case {"an END without its BEGIN", cal(item("a") + "END:VTODO\r\n" + item("b"))},
+             Case {"a line that is not a property", cal(item("a").replace("SUMMARY", "STATUSED"))}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(IcalFile::parse(c.text)) << "still read for the list";
+        EXPECT_FALSE(IcalFile::completeTodo(c.text, QStringLiteral("a"), now));
+    }
+
+    // Two calendars in one file stay two calendars, both readable again.
+    const QByteArray two = cal(item("a")) + cal(item("b"));
+    const auto done = IcalFile::completeTodo(two, QStringLiteral("b"), now);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.value().count("BEGIN:VCALENDAR"), 2);
+    EXPECT_FALSE(done.value().contains("XROOT"));
+    const auto again = IcalFile::parse(done.value());
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->openTodos(QStringLiteral("work")).size(), 1);
+}
+
 } // namespace

@@ -522,6 +522,17 @@ Result<QByteArray> IcalFile::completeTodo(const QByteArray &text, const QString 
     CompPtr root = parseText(text);
     if (!root)
         return Result<QByteArray>::failure(QStringLiteral("the file holds no calendar"));
+    // Only a file read whole is written back: libical keeps what it could not read as
+    // X-LIC-ERROR lines, drops the unreadable properties, and puts the parts of a file with an
+    // unbalanced END side by side under an XROOT that no reader takes back.
+    const bool xroot = icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT;
+    bool whole = icalcomponent_count_errors(root.get()) == 0;
+    if (xroot)
+        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT))
+            whole = whole && icalcomponent_isa(c) == ICAL_VCALENDAR_COMPONENT;
+    if (!whole)
+        return Result<QByteArray>::failure(QStringLiteral("the file has lines that can't be read; it is left as it is"));
     icalcomponent *todo = nullptr;
     const QByteArray wanted = uid.toUtf8();
     forEachChild(root.get(), ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
@@ -532,7 +543,14 @@ Result<QByteArray> IcalFile::completeTodo(const QByteArray &text, const QString 
     if (!todo)
         return Result<QByteArray>::failure(QStringLiteral("no to-do ") + uid + QStringLiteral(" in the file"));
     IcalDetail::markCompleted(todo, now);
-    return serialise(root.get());
+    if (!xroot)
+        return serialise(root.get());
+    // Several calendars in one file are written back one after the other, as they were.
+    QByteArray out;
+    for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+        out += serialise(c);
+    return out;
 }
 
 QByteArray IcalFile::newTodo(const QString &uid, const QString &title, const QDateTime &now)
