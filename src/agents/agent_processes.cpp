@@ -35,4 +35,11 @@ QSet<AgentTool> aliveTools(const QList<ProcessInfo> &processes)
     return alive;
 }
 
+QSet<AgentTool> aliveTools(ProcessTable &table)
+{
+    static const QList<QByteArray> names {QByteArrayLiteral("claude"), QByteArrayLiteral("codex"),
+        QByteArrayLiteral("gemini")};
+    return aliveTools(table.processesMentioning(names));
+}
+
 } // namespace AgentProcesses

@@ -12,13 +12,15 @@
 #include "platform/worker/area_worker.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace {
-constexpr qint64 kActiveScanMs = 5000;
-constexpr qint64 kIdleScanMs = 20000;
-constexpr qint64 kPollMs = 5000;
+// One tick every 5 s polls the agents; a scan rides on every tick while the AI page shows and
+// on every fourth one otherwise (20 s), so both share one wake-up.
+constexpr qint64 kTickMs = 5000;
+constexpr int kIdleScanEvery = 4;
 } // namespace
 
 AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
@@ -56,24 +58,50 @@ void AIUsageModel::start()
     if (m_started)
         return;
     m_started = true;
-    rescan();
-    pollProcesses();
+    scan(true);
     scheduleTimers();
 }
 
 void AIUsageModel::rescan()
 {
-    if (m_demo || m_isScanning)
-        return; // at most one scan at a time; an extra request is dropped
+    scan(false);
+}
+
+void AIUsageModel::scan(bool poll)
+{
+    if (m_demo)
+        return;
+    if (m_isScanning) {
+        // At most one scan at a time; an extra request is dropped (its poll is not).
+        if (poll)
+            pollProcesses();
+        return;
+    }
     m_isScanning = true;
     emit scanningChanged();
     ++m_inFlight;
     ClaudeCodeLog *log = m_log.get();
-    m_worker->run<AILogSnapshotPtr>([log] { return log->scan(); }, this,
-        [this](AILogSnapshotPtr snapshot) {
+    ProcessTable *table = poll ? &m_deps.processes : nullptr;
+    const std::shared_ptr<QSet<AgentTool>> polled = m_polled;
+    const QDateTime now = m_deps.clock.now();
+    const qint64 budget = m_deps.settings.aiBlockTokenBudget();
+    // Scan and aggregation in one job: one wake-up of the worker and one of the GUI thread.
+    m_worker->run<ScanResult>(
+        [log, table, polled, now, budget] {
+            if (table)
+                *polled = AgentProcesses::aliveTools(*table);
+            ScanResult r;
+            r.snapshot = log->scan();
+            r.alive = *polled;
+            r.figures = UsageAggregation::compute(*r.snapshot, r.alive, budget, now);
+            return r;
+        },
+        this,
+        [this, now](ScanResult r) {
             --m_inFlight;
             m_isScanning = false;
-            m_snapshot = std::move(snapshot);
+            m_snapshot = std::move(r.snapshot);
+            m_alive = std::move(r.alive);
             m_lastScan = m_snapshot->scannedAt;
             DebugLog::write([this] {
                 return QStringLiteral("aiusage: scan holds %1 sessions, %2 records")
@@ -82,7 +110,12 @@ void AIUsageModel::rescan()
             });
             emit scanningChanged();
             emit lastScanChanged();
-            recompute();
+            if (m_aggregating) {
+                // An aggregation of the older snapshot is on its way: follow it with this one.
+                m_recomputeAgain = true;
+                return;
+            }
+            publish(r.figures, now);
         });
 }
 
@@ -90,39 +123,53 @@ void AIUsageModel::pollProcesses()
 {
     if (m_demo)
         return;
-    ++m_inFlight;
     ProcessTable *table = &m_deps.processes;
-    m_worker->run<QSet<AgentTool>>([table] { return AgentProcesses::aliveTools(table->processes()); }, this,
-        [this](QSet<AgentTool> alive) {
-            --m_inFlight;
-            if (alive == m_alive)
-                return;
-            m_alive = std::move(alive);
-            recompute();
-        });
+    const std::shared_ptr<QSet<AgentTool>> polled = m_polled;
+    QPointer<AIUsageModel> guard(this);
+    // The usual pass finds what the last one found and tells the GUI thread nothing.
+    m_worker->post([table, polled, guard] {
+        QSet<AgentTool> alive = AgentProcesses::aliveTools(*table);
+        if (alive == *polled)
+            return;
+        *polled = alive;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, alive = std::move(alive)]() mutable {
+                if (!guard || alive == guard->m_alive)
+                    return;
+                guard->m_alive = std::move(alive);
+                guard->recompute();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AIUsageModel::scheduleTimers()
 {
     if (m_demo)
         return;
-    if (!m_scanTimer) {
-        m_scanTimer = m_deps.clock.createTimer(this);
-        m_scanTimer->setSingleShot(false);
-        connect(m_scanTimer, &ClockTimer::timeout, this, &AIUsageModel::rescan);
+    if (!m_tickTimer) {
+        m_tickTimer = m_deps.clock.createTimer(this);
+        m_tickTimer->setSingleShot(false);
+        connect(m_tickTimer, &ClockTimer::timeout, this, &AIUsageModel::tick);
+        m_tickTimer->start(kTickMs);
     }
-    m_scanTimer->start(m_isActive ? kActiveScanMs : kIdleScanMs);
-    if (!m_processTimer) {
-        m_processTimer = m_deps.clock.createTimer(this);
-        m_processTimer->setSingleShot(false);
-        connect(m_processTimer, &ClockTimer::timeout, this, &AIUsageModel::pollProcesses);
-        m_processTimer->start(kPollMs);
-    }
+}
+
+void AIUsageModel::tick()
+{
+    ++m_ticks;
+    if (m_isActive || m_ticks % kIdleScanEvery == 0)
+        scan(true);
+    else
+        pollProcesses();
 }
 
 int AIUsageModel::scanTimerIntervalMs() const
 {
-    return m_scanTimer && m_scanTimer->isActive() ? int(m_scanTimer->interval()) : 0;
+    if (!m_tickTimer || !m_tickTimer->isActive())
+        return 0;
+    return int(m_isActive ? kTickMs : kTickMs * kIdleScanEvery);
 }
 
 void AIUsageModel::recompute()
@@ -318,8 +365,11 @@ std::optional<std::pair<QString, qint64>> AIUsageModel::topProject(const QDateTi
 
 void AIUsageModel::waitForIdle()
 {
-    for (int guard = 0; guard < 1000 && m_inFlight > 0; ++guard) {
+    // A poll counts for nothing in flight: it answers only when something changed, so the
+    // worker is drained at least once.
+    int guard = 0;
+    do {
         m_worker->drain();
         QCoreApplication::processEvents();
-    }
+    } while (++guard < 1000 && m_inFlight > 0);
 }

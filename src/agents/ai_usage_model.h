@@ -56,9 +56,11 @@ public:
     [[nodiscard]] bool isActive() const { return m_isActive; }
     void setActive(bool active) { m_isActive = active; }
 
-    // Start-up: sample figures in demo mode, else one scan, one poll and the timers (once).
+    // Start-up: sample figures in demo mode, else one scan with a poll and the timer (once).
     void start();
+    // Scans the logs and aggregates with the running agents last polled.
     void rescan();
+    // Polls the running agents; re-aggregates only when they changed.
     void pollProcesses();
     void scheduleTimers();
     void applyDemo();
@@ -78,6 +80,14 @@ signals:
     void scanningChanged();
 
 private:
+    struct ScanResult
+    {
+        AILogSnapshotPtr snapshot;
+        QSet<AgentTool> alive;
+        AIUsageFigures figures;
+    };
+    void scan(bool poll);
+    void tick();
     void recompute();
     void publish(const AIUsageFigures &figures, const QDateTime &now);
     void publishLiveActivity(const QDateTime &now);
@@ -89,10 +99,12 @@ private:
     bool m_isScanning = false;
     bool m_started = false;
     bool m_isActive = false;
-    ClockTimer *m_scanTimer = nullptr;
-    ClockTimer *m_processTimer = nullptr;
+    ClockTimer *m_tickTimer = nullptr;
+    int m_ticks = 0;
     AILogSnapshotPtr m_snapshot;
     QSet<AgentTool> m_alive;
+    // The agents the last poll found, read and written on the worker only.
+    std::shared_ptr<QSet<AgentTool>> m_polled = std::make_shared<QSet<AgentTool>>();
     QSet<QString> m_previouslyLive;
     std::optional<QDateTime> m_flashedBlockStart;
     bool m_flashed80 = false;

@@ -15,6 +15,10 @@ QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
 void QuietMonitor::start()
 {
     connect(&m_probe, &QuietProbe::changed, this, &QuietMonitor::refresh);
+    if (m_probe.reportsEveryChange()) {
+        refresh();
+        return;
+    }
     m_timer = m_clock.createTimer(this);
     m_timer->setSingleShot(false);
     connect(m_timer, &ClockTimer::timeout, this, &QuietMonitor::refresh);

@@ -18,6 +18,8 @@ public:
     using QObject::QObject;
     [[nodiscard]] virtual bool isFullScreen(const QRect &screenFrame) = 0;
     [[nodiscard]] virtual bool anyCameraRunning() = 0;
+    // Whether changed() fires for every change of either fact, so nothing needs to poll.
+    [[nodiscard]] virtual bool reportsEveryChange() const { return false; }
 
 signals:
     // A fact may have changed (the active window, its state, a camera scan finished):
@@ -25,8 +27,9 @@ signals:
     void changed();
 };
 
-// Keeps the notch quiet in full screen and during calls: re-checks every 2 s and whenever the
-// active window changes, and calls onChange when either fact flips.
+// Keeps the notch quiet in full screen and during calls: re-checks whenever the probe reports a
+// change (and every 2 s when the probe cannot report every change), and calls onChange when
+// either fact flips.
 class QuietMonitor final : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -100,4 +101,53 @@ TEST(ProcfsProcessTable, SeesThisProcessOnTheLiveSystem)
             EXPECT_EQ(p.executable, QCoreApplication::applicationFilePath());
         }
     EXPECT_TRUE(found);
+}
+
+TEST(ProcfsProcessTable, DecodesOnlyTheProcessesThatMentionAWord)
+{
+    const QString root = testenv::freshDir(QStringLiteral("proc-mentioning"));
+    fakeProcess(
+        root, 201, {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, QStringLiteral("/usr/bin/node"));
+    fakeProcess(root, 202, {"bash", "-l"}, QStringLiteral("/usr/bin/bash"));
+    // Named only by its executable (argv[0] rewritten).
+    fakeProcess(root, 203, {"worker"}, QStringLiteral("/opt/codex/codex"));
+    // The name past the first few kilobytes of a long command line.
+    fakeProcess(root, 204, {"node", QByteArray(6000, 'x'), "/usr/local/bin/gemini"}, QStringLiteral("/usr/bin/node"));
+    fakeProcess(root, 205, {"vim", "notes.txt"}, QString()); // no readable exe
+    testenv::writeFile(root + QStringLiteral("/206/cmdline"), QByteArray()); // a kernel thread
+    ProcfsProcessTable table(root);
+    const QList<QByteArray> words {"claude", "codex", "gemini"};
+    QSet<qint64> pids;
+    for (const auto &p : table.processesMentioning(words))
+        pids.insert(p.pid);
+    EXPECT_EQ(pids, (QSet<qint64> {201, 203, 204}));
+    // Same answer as decoding everything.
+    EXPECT_EQ(AgentProcesses::aliveTools(table), AgentProcesses::aliveTools(table.processes()));
+    EXPECT_EQ(AgentProcesses::aliveTools(table),
+        (QSet<AgentTool> {AgentTool::claudeCode, AgentTool::codex, AgentTool::gemini}));
+}
+
+TEST(ProcfsProcessTable, AProcessThatNamedNothingIsNotReadAgainUntilTheFullPass)
+{
+    const QString root = testenv::freshDir(QStringLiteral("proc-silent"));
+    fakeProcess(root, 301, {"bash", "-l"}, QStringLiteral("/usr/bin/bash"));
+    ProcfsProcessTable table(root);
+    const QList<QByteArray> words {"claude"};
+    EXPECT_TRUE(table.processesMentioning(words).isEmpty());
+    // The same process turns into an agent without leaving its pid (exec): seen at the full pass.
+    testenv::writeFile(root + QStringLiteral("/301/cmdline"), QByteArray("claude\0", 7));
+    int passes = 1;
+    while (table.processesMentioning(words).isEmpty() && passes <= ProcfsProcessTable::kRereadEvery)
+        ++passes;
+    EXPECT_EQ(passes, ProcfsProcessTable::kRereadEvery) << "skipped until then";
+    // A new process is read at once, even under a pid seen before (its folder is another inode).
+    // (The old folder is kept aside while the new one is made, so the two cannot share an inode.)
+    const auto replace = [&](const QByteArray &command, const QString &aside) {
+        ASSERT_TRUE(QDir(root).rename(QStringLiteral("301"), aside));
+        fakeProcess(root, 301, {command}, QString());
+    };
+    replace("bash", QStringLiteral("gone-1"));
+    EXPECT_TRUE(table.processesMentioning(words).isEmpty());
+    replace("claude", QStringLiteral("gone-2"));
+    ASSERT_EQ(table.processesMentioning(words).size(), 1);
 }

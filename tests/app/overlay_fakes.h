@@ -62,6 +62,8 @@ public:
     bool fullScreen = false;
     bool camera = false;
     int fullScreenChecks = 0;
+    bool reportsAll = false;
+    [[nodiscard]] bool reportsEveryChange() const override { return reportsAll; }
     [[nodiscard]] bool isFullScreen(const QRect &) override
     {
         ++fullScreenChecks;

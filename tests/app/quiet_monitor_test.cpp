@@ -56,3 +56,21 @@ TEST(QuietMonitor, PretendedCallCountsAsBusyAtTheFirstCheck)
     quiet.start();
     EXPECT_TRUE(quiet.cameraBusyElsewhere());
 }
+
+TEST(QuietMonitor, AProbeThatReportsEveryChangeIsNeverPolled)
+{
+    ManualClock clock;
+    FakeQuietProbe probe;
+    probe.reportsAll = true;
+    QuietMonitor quiet(probe, clock);
+    quiet.screen = [] { return std::optional<QRect>(QRect(0, 0, 1440, 900)); };
+    quiet.start();
+    const int checks = probe.fullScreenChecks;
+    probe.camera = true;
+    clock.advance(60000);
+    EXPECT_EQ(probe.fullScreenChecks, checks);
+    EXPECT_FALSE(quiet.cameraBusyElsewhere());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    probe.activate();
+    EXPECT_TRUE(quiet.cameraBusyElsewhere());
+}

@@ -12,6 +12,9 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
+#include "core/palette.h"
+#include "core/timer_activity_feed.h"
+#include "components/notch_theme.h"
 #include "overlay_fakes.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
@@ -21,6 +24,10 @@
 #include "support/test_env.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDeadlineTimer>
+#include <QPaintEvent>
 #include <QFile>
 #include <QPointer>
 #include <QImage>
@@ -126,6 +133,174 @@ TEST_F(ShellViewsTest, CollapsedMediaShowsTheCoverThumbAndMovesItsBarsOnlyWhileP
     EXPECT_FALSE(root.collapsedView()->barsRunning()) << "paused bars stand still";
     show(false, {});
     EXPECT_EQ(redInLeadingZone(), 0) << "no cover: the placeholder";
+}
+
+namespace {
+
+// The regions a widget is asked to repaint.
+class PaintRecorder final : public QObject
+{
+public:
+    QRegion painted;
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(e)->region();
+            ++count;
+        }
+        return false;
+    }
+    void clear()
+    {
+        painted = {};
+        count = 0;
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A running Pomodoro as the focus tool feeds it to the notch.
+struct PomodoroFeed
+{
+    TimerActivityView view {QStringLiteral("brain.head.profile"), NotchPalette::accent, true, QStringLiteral("24:59"),
+        0.0, NotchPalette::accent};
+    PomodoroFeed()
+    {
+        TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::pomodoro, [this] { return view; });
+    }
+    ~PomodoroFeed() { TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::pomodoro, {}); }
+    void tick() { emit TimerActivityFeed::instance().changed(); }
+};
+
+} // namespace
+
+TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhileItBreathes)
+{
+    PomodoroFeed feed;
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
+    center.recompute();
+    CollapsedView *view = root.collapsedView();
+    ASSERT_TRUE(view);
+    PaintRecorder recorder;
+    view->installEventFilter(&recorder);
+    root.show();
+    ASSERT_TRUE(waitFor([&] { return recorder.count > 0; }));
+
+    // A tick of the countdown: the digits and the ring, nothing left of the notch.
+    recorder.clear();
+    feed.view.text = QStringLiteral("24:58");
+    feed.view.ring = 0.01;
+    feed.tick();
+    ASSERT_TRUE(waitFor([&] { return recorder.count > 0; }));
+    const QRect trailing = view->trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2);
+    EXPECT_TRUE(trailing.contains(recorder.painted.boundingRect())) << recorder.painted.boundingRect().x();
+
+    // Breathing, with animations on: steps of the glyph's box alone, and no frame ticker.
+    Anim::setDisabled(false);
+    center.setEntry(LiveActivityCenter::Source::pomodoro, std::nullopt);
+    center.recompute();
+    center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
+    center.recompute();
+    ASSERT_TRUE(view->pulsing());
+    ASSERT_TRUE(waitFor([] { return !Anim::Ticker::instance().isRunning(); })) << "the kind's entrance settles";
+    recorder.clear();
+    ASSERT_TRUE(waitFor([&] { return recorder.count >= 3; }));
+    const QRect glyph = view->pulseRect().toAlignedRect();
+    EXPECT_TRUE(glyph.contains(recorder.painted.boundingRect()));
+    EXPECT_LE(glyph.width() * glyph.height(), 24 * 24);
+    EXPECT_TRUE(view->leadingZone().toAlignedRect().adjusted(-2, -2, 2, 2).contains(glyph));
+    EXPECT_FALSE(Anim::Ticker::instance().isRunning());
+
+    feed.view.pulse = false; // paused
+    feed.tick();
+    EXPECT_FALSE(view->pulsing());
+}
+
+TEST_F(ShellViewsTest, CollapsedIndicatorsAreTheKitsWithNeutralTracksAndAVisibleZero)
+{
+    PomodoroFeed feed;
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    const auto render = [&] {
+        QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const auto neutral = [](const QColor &c, int level) {
+        return std::abs(c.red() - c.green()) <= 3 && std::abs(c.green() - c.blue()) <= 3
+            && std::abs(c.red() - level) <= 6;
+    };
+
+    // The ring at 0: a white track at 0.14 (grey on the black shell), a sliver of tint at the top.
+    center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
+    center.recompute();
+    CollapsedView *view = root.collapsedView();
+    ASSERT_TRUE(view);
+    QImage img = render();
+    const QPoint origin = view->mapTo(&root, QPoint());
+    const QRectF zone = view->trailingZone();
+    const QPointF ringCentre = origin + QPointF(zone.right() - 6, zone.center().y());
+    const QColor bottom = img.pixelColor(int(ringCentre.x()), int(ringCentre.y() + 6));
+    EXPECT_TRUE(neutral(bottom, 36)) << bottom.name().toStdString();
+    int tinted = 0;
+    for (int dx = -2; dx <= 1; ++dx)
+        for (int dy = -2; dy <= 1; ++dy) {
+            const QColor c = img.pixelColor(int(ringCentre.x()) + dx, int(ringCentre.y() - 6) + dy);
+            tinted += c.red() > c.blue() + 30;
+        }
+    EXPECT_GT(tinted, 0) << "the empty ring's sliver";
+
+    // The token bar at 0: a white track at 0.1 and a purple dot as wide as the bar is tall.
+    center.setEntry(LiveActivityCenter::Source::pomodoro, std::nullopt);
+    center.setEntry(LiveActivityCenter::Source::ai, Activity::Ai {QStringLiteral("p"), 1200, 0.0, false});
+    center.recompute();
+    img = render();
+    const QRectF tokens = view->trailingZone();
+    const QFontMetricsF fm(NotchTheme::font(12, QFont::DemiBold));
+    const double barMid = tokens.center().y() - (fm.height() + 6) / 2 + fm.height() + 3 + 1.5;
+    const int y = int(origin.y() + barMid);
+    const QColor track = img.pixelColor(int(origin.x() + tokens.right() - 6), y);
+    EXPECT_TRUE(neutral(track, 26)) << track.name().toStdString();
+    const QColor dot = img.pixelColor(int(origin.x() + tokens.right() - 44 + 1), y);
+    EXPECT_GT(dot.blue(), dot.green() + 40) << dot.name().toStdString();
+
+    // Still audio bars: four bars 2.5 wide and 3.36 tall, standing in a 12-point stack.
+    center.setEntry(LiveActivityCenter::Source::ai, std::nullopt);
+    center.setEntry(LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), false});
+    center.recompute();
+    img = render();
+    const QRectF bars = view->trailingZone();
+    int first = -1;
+    int last = -1;
+    int litRows = 0;
+    for (int x = int(origin.x() + bars.left()); x <= int(origin.x() + bars.right()) + 1; ++x) {
+        int rows = 0;
+        for (int yy = 0; yy < view->height(); ++yy)
+            rows += img.pixelColor(x, yy).value() > 128;
+        if (rows > 0) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+        litRows = std::max(litRows, rows);
+    }
+    ASSERT_GE(first, 0);
+    const int extent = last - first + 1; // 4 × 2.5 + 3 × 2 = 16
+    EXPECT_GE(extent, 15);
+    EXPECT_LE(extent, 17);
+    EXPECT_GE(litRows, 3);
+    EXPECT_LE(litRows, 4);
 }
 
 TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)

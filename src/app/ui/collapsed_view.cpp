@@ -1,16 +1,16 @@
 #include "app/ui/collapsed_view.h"
 
 #include "core/timer_activity_feed.h"
-#include "app/ui/shell_painting.h"
+#include "components/gauge_painters.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -27,10 +27,16 @@ QFont valueFont()
     return NotchTheme::font(12, QFont::DemiBold);
 }
 
-// Opacity of a pulsing symbol at a phase (seconds): breathes between 1 and 0.35.
-double pulseOpacity(double phase)
+// A pulsing status symbol breathes between 1 and 0.35 every 1.2 s; the agent's mark between
+// 1 and 0.4, easing 0.8 s each way.
+constexpr Anim::Pulse::Shape kSymbolPulse {1.2, 0.35, 6};
+constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 6};
+
+bool sameLeading(const CollapsedContent &a, const CollapsedContent &b)
 {
-    return 0.675 + 0.325 * std::cos(phase * 2 * std::numbers::pi / 1.2);
+    return a.kindKey == b.kindKey && a.leading == b.leading && a.symbol == b.symbol && a.symbolColor == b.symbolColor
+        && a.pulse == b.pulse && a.leadingText == b.leadingText && a.leadingTextColor == b.leadingTextColor
+        && a.artwork == b.artwork;
 }
 
 } // namespace
@@ -42,9 +48,11 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     , m_inset(inset)
     , m_motion([this](double seconds) {
         m_phase += seconds;
-        update();
+        update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
         return true;
     })
+    , m_pulse(kSymbolPulse, [this] { update(pulseRect().toAlignedRect()); })
+    , m_markPulse(kMarkPulse, [this] { update(pulseRect().toAlignedRect()); })
     , m_appear(NotchTheme::bouncy, 1, [this] { update(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -64,10 +72,12 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
 void CollapsedView::refresh()
 {
     const auto &current = m_center.current();
+    const std::optional<CollapsedContent> before = std::move(m_content);
     m_content = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTime()))
                         : std::nullopt;
     const QString kind = m_content ? m_content->kindKey : QString();
-    if (kind != m_shownKind) {
+    const bool newKind = kind != m_shownKind;
+    if (newKind) {
         // A new kind of activity scales in and fades; value changes within a kind update in place.
         m_shownKind = kind;
         m_appear.snapTo(0);
@@ -81,12 +91,21 @@ void CollapsedView::refresh()
     } else if (!bars) {
         m_bars.stop();
     }
-    const bool moving
-        = m_content && (m_content->pulse || m_content->trailing == CollapsedContent::Trailing::spinner);
-    if (moving && !m_motion.isRunning())
+    const bool spinning = m_content && m_content->trailing == CollapsedContent::Trailing::spinner;
+    if (spinning && !m_motion.isRunning())
         m_motion.start();
-    else if (!moving && m_motion.isRunning())
+    else if (!spinning && m_motion.isRunning())
         m_motion.stop();
+    const bool pulse = m_content && m_content->pulse;
+    const bool mark = pulse && m_content->leading == CollapsedContent::Leading::agentMark;
+    if (mark)
+        m_markPulse.start();
+    else
+        m_markPulse.stop();
+    if (pulse && !mark)
+        m_pulse.start();
+    else
+        m_pulse.stop();
     const QByteArray thumb = m_content ? m_content->artwork : QByteArray();
     if (thumb != m_thumbBytes) {
         m_thumbBytes = thumb;
@@ -97,7 +116,11 @@ void CollapsedView::refresh()
         m_countdown.start();
     else if (!meeting)
         m_countdown.stop();
-    update();
+    // A ticking timer changes only its digits and ring.
+    if (!newKind && before && m_content && sameLeading(*before, *m_content) && !m_appear.isMoving())
+        update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
+    else
+        update();
 }
 
 void CollapsedView::paintEvent(QPaintEvent *)
@@ -113,11 +136,24 @@ void CollapsedView::paintEvent(QPaintEvent *)
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
     p.translate(-width() / 2.0, -height() / 2.0);
+    paintLeading(p, leadingZone());
+    paintTrailing(p, trailingZone());
+}
+
+QRectF CollapsedView::leadingZone() const
+{
     const double notchWidth = m_state.notchSize().width();
     const double mid = (width() - notchWidth) / 2; // the side zones fill what the notch leaves
     const double side = std::min(kZone, mid);
-    paintLeading(p, QRectF(mid - side + m_inset, 0, side - m_inset, height()));
-    paintTrailing(p, trailingZone());
+    return {mid - side + m_inset, 0, side - m_inset, double(height())};
+}
+
+QRectF CollapsedView::pulseRect() const
+{
+    const QRectF zone = leadingZone();
+    if (m_content && m_content->leading == CollapsedContent::Leading::labelledGlyph)
+        return {zone.left() - 1, zone.center().y() - 8, 16, 16};
+    return {zone.left() - 1, zone.center().y() - kGlyphBox / 2 - 1, kGlyphBox + 2, kGlyphBox + 2};
 }
 
 QRectF CollapsedView::trailingZone() const
@@ -131,7 +167,7 @@ QRectF CollapsedView::trailingZone() const
 void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
 {
     const CollapsedContent &c = *m_content;
-    const double opacity = c.pulse ? pulseOpacity(m_phase) : 1.0;
+    const double opacity = m_pulse.opacity();
     const QRectF box(zone.left(), zone.center().y() - kGlyphBox / 2, kGlyphBox, kGlyphBox);
     switch (c.leading) {
     case CollapsedContent::Leading::glyph:
@@ -160,9 +196,8 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
     }
     case CollapsedContent::Leading::agentMark: {
         // The agent's mark: the bundled symbol in the brand colour, breathing while it needs the user.
-        const double breathe = c.pulse ? 0.7 + 0.3 * std::cos(m_phase * std::numbers::pi / 0.8) : 1.0;
         p.save();
-        p.setOpacity(p.opacity() * breathe);
+        p.setOpacity(p.opacity() * m_markPulse.opacity());
         Icons::paint(p, box, QStringLiteral("sparkle"), 15, color(c.symbolColor));
         p.restore();
         break;
@@ -199,7 +234,8 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
         QRectF textZone = zone;
         if (c.ring) {
             const QRectF ring(zone.right() - 12, zone.center().y() - 6, 12, 12);
-            ShellPainting::paintRing(p, ring, *c.ring, 2.2, color(c.ringTint));
+            ProgressRingPainter {.progress = *c.ring, .lineWidth = 2.2, .tint = color(c.ringTint), .glow = false}
+                .paint(p, ring);
             textZone.setRight(ring.left() - 5);
         }
         p.setPen(color(c.textColor));
@@ -217,18 +253,12 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
     case CollapsedContent::Trailing::audioBars: {
         static constexpr double speeds[] = {7.0, 9.5, 8.2, 11.0};
         static constexpr double phases[] = {0.0, 1.3, 2.1, 0.7};
-        const double barWidth = 3, gap = 2, maxHeight = 14;
-        double x = zone.right() - 4 * barWidth - 3 * gap;
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(NotchTheme::label());
-        for (int i = 0; i < 4; ++i) {
-            const double level = c.playing ? 0.35 + 0.65 * (0.5 + 0.5 * std::sin(m_phase * speeds[i] + phases[i])) : 0.25;
-            const double h = maxHeight * level;
-            p.drawRoundedRect(QRectF(x, zone.center().y() + maxHeight / 2 - h, barWidth, h), 1.5, 1.5);
-            x += barWidth + gap;
-        }
-        p.restore();
+        AudioBarsPainter bars {.heights = {}, .tint = NotchTheme::label()};
+        for (int i = 0; i < 4; ++i)
+            bars.heights.push_back(GaugeMath::audioBarHeight(bars.st, m_phase, speeds[i], phases[i], c.playing));
+        const QSizeF size = bars.size();
+        bars.paint(p, QRectF(zone.right() - size.width(), zone.center().y() - size.height() / 2, size.width(),
+                          size.height()));
         break;
     }
     case CollapsedContent::Trailing::tokens: {
@@ -236,8 +266,8 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
         const double top = zone.center().y() - (fm.height() + 3 + 3) / 2;
         p.setPen(color(c.textColor));
         p.drawText(QRectF(zone.left(), top, zone.width(), fm.height()), Qt::AlignRight | Qt::AlignVCenter, c.text);
-        ShellPainting::paintThinBar(p, QRectF(zone.right() - 44, top + fm.height() + 3, 44, 3), c.bar.value_or(0),
-                                    NotchTheme::purple());
+        ThinBarPainter {.progress = c.bar.value_or(0), .color = NotchTheme::purple(), .height = 3}.paint(
+            p, QRectF(zone.right() - 44, top + fm.height() + 3, 44, 3));
         break;
     }
     }

@@ -2,6 +2,7 @@
 
 #include "app/collapsed_content.h"
 #include "components/animation.h"
+#include "components/pulse.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -16,7 +17,8 @@ class NotchState;
 // Fills the widened collapsed shell: the kind of the live activity left of the notch, its value
 // right of it, nothing over the notch itself. Paints nothing without an activity and runs no
 // timer then; a pulse, the audio bars or a meeting countdown tick only while they show, the
-// bars only while the track plays.
+// bars only while the track plays. Each repaints only its own zone: a breathing glyph its box
+// when its opacity steps, a ticking value the trailing zone.
 class CollapsedView final : public QWidget
 {
     Q_OBJECT
@@ -28,13 +30,17 @@ public:
 
     [[nodiscard]] const std::optional<CollapsedContent> &content() const { return m_content; }
     [[nodiscard]] bool barsRunning() const { return m_bars.isActive(); }
+    [[nodiscard]] bool pulsing() const { return m_pulse.isRunning() || m_markPulse.isRunning(); }
+    // Where the pulsing glyph is drawn: the only part repainted while it breathes.
+    [[nodiscard]] QRectF pulseRect() const;
+    [[nodiscard]] QRectF leadingZone() const;
+    [[nodiscard]] QRectF trailingZone() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
-    [[nodiscard]] QRectF trailingZone() const;
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
 
@@ -43,8 +49,11 @@ private:
     const double m_inset;
     std::optional<CollapsedContent> m_content;
     QString m_shownKind;
+    // The download spinner turns with the frame ticker; glyphs breathe in a few steps of their own.
     Anim::FrameCallback m_motion;
     double m_phase = 0;
+    Anim::Pulse m_pulse;
+    Anim::Pulse m_markPulse;
     Anim::SpringValue m_appear;
     QTimer m_countdown;
     // The audio bars step at a capped rate of their own, not at every display frame.

@@ -60,33 +60,4 @@ void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, b
     p.restore();
 }
 
-void paintRing(QPainter &p, const QRectF &rect, double progress, double lineWidth, const QColor &tint)
-{
-    const double clamped = std::clamp(progress, 0.0, 1.0);
-    const QRectF r = rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(NotchTheme::withOpacity(tint, 0.22), lineWidth));
-    p.drawEllipse(r);
-    p.setPen(QPen(tint, lineWidth, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, 90 * 16, -static_cast<int>(clamped * 360 * 16));
-    p.restore();
-}
-
-void paintThinBar(QPainter &p, const QRectF &rect, double progress, const QColor &color)
-{
-    const double radius = rect.height() / 2;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(NotchTheme::withOpacity(color, 0.2));
-    p.drawRoundedRect(rect, radius, radius);
-    const double w = rect.width() * std::clamp(progress, 0.0, 1.0);
-    if (w > 0) {
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(rect.left(), rect.top(), std::max(w, rect.height()), rect.height()), radius, radius);
-    }
-    p.restore();
-}
-
 } // namespace ShellPainting
