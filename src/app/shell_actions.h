@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
+
+class QWidget;
 
 // Actions the shell offers but other tools carry out. Each tool's setup function fills in its
 // own; a menu item whose tool is not built in does nothing.
@@ -14,6 +17,10 @@ struct ShellActions
     std::function<void()> emailSupport;     // "Email Support…"
     std::function<void()> checkForUpdates;  // "Check for Updates…"
     std::function<void()> showSettings;     // "Settings…" and the header's gear
+    // PERCHKIT_OPEN_SETTINGS: the settings window on the page of that name.
+    std::function<void(const QString &page)> showSettingsPage;
+    // The header's update pill, shown on the dashboard; it hides itself while nothing is offered.
+    std::function<QWidget *(QWidget *parent)> makeUpdatePill;
     std::function<void(const QList<QUrl> &)> addToShelf; // files dropped on the notch
     // Permission states for the start-up log line (0 undecided, 2 denied, 3 granted).
     std::function<int()> calendarPermission;

@@ -117,6 +117,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"lock.fill", "lock", "fs"},
     {"mappin.and.ellipse", "map-pin", "s"},
     {"memorychip", "memory-stick", "s"},
+    {"mic", "mic", "s"},
     {"menubar.dock.rectangle", "app-window", "s"},
     {"menubar.rectangle", "panel-top", "s"},
     {"moon.fill", "moon", "f"},

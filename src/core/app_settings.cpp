@@ -363,8 +363,10 @@ void AppSettings::announce(Announce what)
 void AppSettings::applyLoginItem(bool wanted)
 {
     const Result<> result = m_loginItem.setEnabled(wanted);
-    if (result)
+    if (result) {
+        emit loginItemApplied(QString());
         return;
+    }
     const QString message = QStringLiteral("Launch at login change failed: ") + result.error();
     std::fprintf(stderr, "warning: %s\n", qPrintable(message));
     DebugLog::write(QStringLiteral("settings: ") + message);
@@ -375,6 +377,7 @@ void AppSettings::applyLoginItem(bool wanted)
         emit launchAtLoginChanged();
         emit settingChanged(settings().at(int(Key::launchAtLogin)).key);
     }
+    emit loginItemApplied(result.error());
 }
 
 QList<Tab> AppSettings::orderedEnabledTabs() const

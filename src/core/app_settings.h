@@ -108,6 +108,9 @@ public:
 signals:
     // After any setting's own change signal.
     void settingChanged(const QString &key);
+    // After each assignment of launchAtLogin: empty when the login item took the change, else
+    // why it did not.
+    void loginItemApplied(const QString &error);
 
 private:
     enum class Key {

@@ -23,6 +23,7 @@
 #include "platform/tray/fake_tray_presence.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -385,6 +386,33 @@ TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
     state.setTab(Tab::calc);
     EXPECT_EQ(view.settingsButton()->toolTip(), QStringLiteral("Settings"));
     ShellActions::shared().showSettings = {};
+}
+
+// The update pill sits left of the settings button and only on the dashboard.
+TEST_F(ShellViewsTest, UpdatePillShowsOnlyOnTheDashboard)
+{
+    QPointer<QWidget> pill;
+    ShellActions::shared().makeUpdatePill = [&](QWidget *parent) {
+        pill = new QWidget(parent);
+        pill->setFixedSize(90, 24);
+        return pill.data();
+    };
+    state.setTab(Tab::dashboard);
+    ExpandedView view(state, settings);
+    view.resize(950, 340);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isVisible());
+    const QRect pillRect(pill->mapTo(&view, QPoint(0, 0)), pill->size());
+    const QRect gearRect(view.settingsButton()->mapTo(&view, QPoint(0, 0)), view.settingsButton()->size());
+    EXPECT_LT(pillRect.right(), gearRect.left());
+    EXPECT_NEAR(pillRect.center().y(), gearRect.center().y(), 1);
+    state.setTab(Tab::calc);
+    EXPECT_FALSE(pill->isVisible());
+    state.setTab(Tab::dashboard);
+    EXPECT_TRUE(pill->isVisible());
+    ShellActions::shared().makeUpdatePill = {};
 }
 
 TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)

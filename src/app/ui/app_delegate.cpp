@@ -20,6 +20,8 @@
 #include "platform/x11/x11_support.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -52,6 +54,8 @@
 #ifdef VELMORA_HAVE_SETTINGS
 #include "platform/desktop/desktop_opener.h"
 #include "settings/mailto_link.h"
+#include "settings/ui/settings_window.h"
+#include "settings/ui/setup_settings.h"
 #include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
@@ -156,6 +160,31 @@ void AppDelegate::setupTools()
         if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
             DesktopOpener::shared().openUrl(*url);
     };
+    {
+        SettingsSetup setup;
+        setup.emailSupport = [] { ShellActions::shared().emailSupport(); };
+        setup.openWrapped = [] {
+            if (ShellActions::shared().showWrapped)
+                ShellActions::shared().showWrapped();
+        };
+#ifdef VELMORA_HAVE_TODAY
+        setup.calendarFolder = [] { return TodaySetup::calendarFolder(); };
+        setup.chooseCalendarFolder = [] {
+            const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Choose your calendar folder"),
+                                                                     QDir::homePath());
+            if (!folder.isEmpty())
+                TodaySetup::useCalendarFolder(folder);
+        };
+        setup.useCalendarServer = [] { TodaySetup::useCalendarFolder(QString()); };
+#endif
+        SettingsWindow &window = setupSettings(std::move(setup));
+        ShellActions::shared().showSettings = [&window] { window.show(); };
+        ShellActions::shared().showSettingsPage = [&window](const QString &page) {
+            AppSettings::shared().setSettingsTab(settingsTabNamed(page));
+            window.show();
+        };
+        ShellActions::shared().makeUpdatePill = [](QWidget *parent) { return makeUpdatePill(parent); };
+    }
 #endif
 #ifdef VELMORA_HAVE_GAME
     setupGame();

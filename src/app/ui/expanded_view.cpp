@@ -142,6 +142,14 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(8);
     headerRow->addLayout(m_actions);
+    if (const auto &makePill = ShellActions::shared().makeUpdatePill) {
+        m_updatePill = new QWidget(header);
+        m_updatePill->setObjectName(QStringLiteral("updatePillHolder"));
+        auto *pillRow = new QHBoxLayout(m_updatePill);
+        pillRow->setContentsMargins(0, 0, 0, 0);
+        pillRow->addWidget(makePill(m_updatePill));
+        m_actions->addWidget(m_updatePill);
+    }
     m_settingsButton = circleButton(QStringLiteral("gearshape.fill"), 32, QStringLiteral("Settings"),
                                     [this] { openSettings(); }, header);
     m_actions->addWidget(m_settingsButton);
@@ -255,6 +263,8 @@ void ExpandedView::showTool()
     m_glyph->setTab(tab);
     m_settingsButton->setToolTip(tab == Tab::dashboard ? QStringLiteral("Arrange the Dashboard")
                                                        : QStringLiteral("Settings"));
+    if (m_updatePill)
+        m_updatePill->setVisible(tab == Tab::dashboard);
     for (auto it = m_railButtons.cbegin(); it != m_railButtons.cend(); ++it)
         it.value()->setSelected(it.key() == tab);
     if (auto *b = m_railButtons.value(tab)) {

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] CircleIconButton *closeButton() const { return m_closeButton; }
     [[nodiscard]] CircleIconButton *cornerCloseButton() const { return m_cornerClose; }
     [[nodiscard]] CircleIconButton *settingsButton() const { return m_settingsButton; }
+    // The update pill's place in the header (null when no pill is built); shown on the dashboard.
+    [[nodiscard]] QWidget *updatePillHolder() const { return m_updatePill; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,6 +51,7 @@ private:
     QHBoxLayout *m_actions = nullptr;
     QPointer<QWidget> m_headerActions;
     CircleIconButton *m_settingsButton = nullptr;
+    QWidget *m_updatePill = nullptr;
     CircleIconButton *m_closeButton = nullptr;
     CircleIconButton *m_cornerClose = nullptr;
     QWidget *m_contentHost = nullptr;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+
+// The switch that puts our hook into the Claude Code settings file or takes it out. It shows
+// the file's real state after every attempt, and why the last attempt failed.
+class ClaudeAlertsToggle final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClaudeAlertsToggle(QWidget *parent = nullptr);
+
+    void apply(bool wanted);
+    [[nodiscard]] QCheckBox *toggle() const { return m_switch; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+
+private:
+    void showState(bool on);
+
+    QCheckBox *m_switch = nullptr;
+    QLabel *m_failure = nullptr;
+};

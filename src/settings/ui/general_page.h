@@ -1,0 +1,43 @@
+#pragma once
+
+#include "settings/ui/settings_form.h"
+#include "settings/ui/settings_services.h"
+
+class QCheckBox;
+class QPushButton;
+class QSlider;
+
+// Look of the panel, behaviour of the notch, start at login, updates, support and version, and
+// how calendar and camera access work on this desktop.
+class GeneralSettingsView final : public FormPage
+{
+    Q_OBJECT
+public:
+    explicit GeneralSettingsView(const SettingsServices &services, QWidget *parent = nullptr);
+
+    // The last section, where the permission prompts' help leads.
+    [[nodiscard]] FormSection *accessSection() const { return m_access; }
+    void showAccessSection();
+    // Re-reads what is not observed (the calendar folder).
+    void refresh();
+
+    static inline const QString accessTitle = QStringLiteral("Calendar and camera access");
+
+private:
+    void refreshUpdateRow();
+
+    SettingsServices m_s;
+    QWidget *m_appearancePicker = nullptr;
+    QLabel *m_hoverLabel = nullptr;
+    QSlider *m_hover = nullptr;
+    QLabel *m_loginError = nullptr;
+    QWidget *m_updateRow = nullptr;
+    QLabel *m_updateText = nullptr;
+    QLabel *m_lastCheck = nullptr;
+    QLabel *m_calendarSource = nullptr;
+    QPushButton *m_useServer = nullptr;
+    FormSection *m_access = nullptr;
+};
+
+// "yesterday", "2 hours ago": a moment relative to now, in words.
+[[nodiscard]] QString relativeDateText(const QDateTime &when, const QDateTime &now);

@@ -1,0 +1,285 @@
+#include "settings/ui/settings_form.h"
+
+#include "components/icons.h"
+#include "core/app_settings.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QColor secondaryText(const QWidget *w)
+{
+    QColor c = w->palette().color(QPalette::WindowText);
+    c.setAlphaF(0.6);
+    return c;
+}
+
+} // namespace
+
+FormSection::FormSection(const QString &header, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_header = new QLabel(header, this);
+    QFont f = m_header->font();
+    f.setBold(true);
+    m_header->setFont(f);
+    m_header->setVisible(!header.isEmpty());
+    column->addWidget(m_header);
+
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("formBox"));
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setStyleSheet(QStringLiteral("#formBox { border: 1px solid palette(mid); border-radius: 8px;"
+                                      " background: palette(base); }"));
+    m_box = new QVBoxLayout(box);
+    m_box->setContentsMargins(12, 10, 12, 10);
+    m_box->setSpacing(8);
+    column->addWidget(box);
+}
+
+QWidget *FormSection::addRow(QWidget *row)
+{
+    row->setParent(m_box->parentWidget());
+    m_box->addWidget(row);
+    return row;
+}
+
+QLabel *FormSection::addCaption(const QString &text)
+{
+    auto *label = FormKit::caption(text);
+    addRow(label);
+    return label;
+}
+
+QWidget *FormSection::addLabeledRow(const QString &label, QWidget *content)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLabel(label, row);
+    h->addWidget(name);
+    h->addStretch(1);
+    content->setParent(row);
+    h->addWidget(content);
+    return addRow(row);
+}
+
+FormPage::FormPage(QWidget *parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget;
+    m_sections = new QVBoxLayout(m_content);
+    m_sections->setContentsMargins(20, 16, 20, 16);
+    m_sections->setSpacing(18);
+    m_sections->addStretch(1);
+    setWidget(m_content);
+}
+
+FormSection *FormPage::addSection(const QString &header)
+{
+    auto *section = new FormSection(header, m_content);
+    m_sections->insertWidget(m_sections->count() - 1, section);
+    return section;
+}
+
+void FormPage::scrollToSection(FormSection *section)
+{
+    m_content->adjustSize();
+    if (auto *layout = m_content->layout())
+        layout->activate();
+    verticalScrollBar()->setValue(std::min(section->y() - 8, verticalScrollBar()->maximum()));
+}
+
+namespace FormKit {
+
+void makeCaption(QLabel *label)
+{
+    QFont f = label->font();
+    f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, secondaryText(label));
+    label->setPalette(p);
+    label->setWordWrap(true);
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    makeCaption(label);
+    return label;
+}
+
+QLabel *errorCaption(QWidget *parent)
+{
+    auto *label = caption(QString(), parent);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0xd0, 0x2b, 0x2b));
+    label->setPalette(p);
+    label->hide();
+    return label;
+}
+
+void setErrorText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QWidget *titleBlurb(const QString &symbol, const QString &title, const QString &blurb, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    if (!symbol.isEmpty()) {
+        auto *icon = new QLabel(w);
+        icon->setObjectName(QStringLiteral("symbol"));
+        icon->setFixedWidth(18);
+        icon->setPixmap(Icons::pixmap(symbol, 16, w->palette().color(QPalette::WindowText), w->devicePixelRatioF()));
+        icon->setAlignment(Qt::AlignCenter);
+        h->addWidget(icon, 0, Qt::AlignVCenter);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *titleLabel = new QLabel(title, w);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    texts->addWidget(titleLabel);
+    if (!blurb.isEmpty()) {
+        auto *blurbLabel = caption(blurb, w);
+        blurbLabel->setObjectName(QStringLiteral("blurb"));
+        texts->addWidget(blurbLabel);
+    }
+    h->addLayout(texts, 1);
+    return w;
+}
+
+QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setToolTip(tooltip);
+    b->setIcon(QIcon(Icons::pixmap(symbol, 14, b->palette().color(QPalette::ButtonText), 2.0)));
+    return b;
+}
+
+} // namespace FormKit
+
+Stepper::Stepper(qint64 minimum, qint64 maximum, qint64 step, std::function<QString(qint64)> label, QWidget *parent)
+    : QWidget(parent)
+    , m_min(minimum)
+    , m_max(maximum)
+    , m_step(step)
+    , m_value(minimum)
+    , m_format(std::move(label))
+{
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    m_label = new QLabel(this);
+    h->addWidget(m_label, 1);
+    m_down = new QToolButton(this);
+    m_down->setText(QStringLiteral("−"));
+    m_down->setToolTip(QStringLiteral("Decrease"));
+    m_up = new QToolButton(this);
+    m_up->setText(QStringLiteral("+"));
+    m_up->setToolTip(QStringLiteral("Increase"));
+    for (QToolButton *b : {m_down, m_up}) {
+        b->setFixedSize(24, 22);
+        h->addWidget(b);
+    }
+    connect(m_down, &QToolButton::clicked, this, &Stepper::stepDown);
+    connect(m_up, &QToolButton::clicked, this, &Stepper::stepUp);
+    refresh();
+}
+
+void Stepper::setValue(qint64 value)
+{
+    value = std::clamp(value, m_min, m_max);
+    if (value == m_value) {
+        refresh();
+        return;
+    }
+    m_value = value;
+    refresh();
+    emit valueChanged(m_value);
+}
+
+void Stepper::stepUp()
+{
+    // A step never leaves the range: at the top it does nothing.
+    if (m_value + m_step <= m_max)
+        setValue(m_value + m_step);
+}
+
+void Stepper::stepDown()
+{
+    if (m_value - m_step >= m_min)
+        setValue(m_value - m_step);
+}
+
+void Stepper::refresh()
+{
+    m_label->setText(m_format(m_value));
+    m_down->setEnabled(m_value - m_step >= m_min);
+    m_up->setEnabled(m_value + m_step <= m_max);
+}
+
+namespace SettingBinding {
+
+void watch(QObject *context, AppSettings &settings, const QString &key, std::function<void(const QVariant &)> show)
+{
+    show(settings.value(key));
+    QObject::connect(&settings, &AppSettings::settingChanged, context,
+                     [&settings, key, show = std::move(show)](const QString &changed) {
+                         if (changed == key)
+                             show(settings.value(key));
+                     });
+}
+
+QCheckBox *toggle(AppSettings &settings, const QString &key, const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(key);
+    watch(box, settings, key, [box](const QVariant &v) {
+        const QSignalBlocker block(box);
+        box->setChecked(v.toBool());
+    });
+    QObject::connect(box, &QCheckBox::toggled, box, [&settings, key, box](bool on) {
+        settings.setValue(key, on);
+        // The store may refuse or correct the value (a failed login item): show what it holds.
+        const QSignalBlocker block(box);
+        box->setChecked(settings.value(key).toBool());
+    });
+    return box;
+}
+
+Stepper *stepper(AppSettings &settings, const QString &key, qint64 minimum, qint64 maximum, qint64 step,
+                 std::function<QString(qint64)> label, QWidget *parent)
+{
+    auto *s = new Stepper(minimum, maximum, step, std::move(label), parent);
+    s->setObjectName(key);
+    watch(s, settings, key, [s](const QVariant &v) {
+        const QSignalBlocker block(s);
+        s->setValue(v.toLongLong());
+    });
+    QObject::connect(s, &Stepper::valueChanged, s,
+                     [&settings, key](qint64 value) { settings.setValue(key, QVariant::fromValue(value)); });
+    return s;
+}
+
+} // namespace SettingBinding

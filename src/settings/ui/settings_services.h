@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class AppSettings;
+class DesktopOpener;
+class UpdateNotice;
+
+// What the settings window's pages use besides the settings store; the app fills it at start-up,
+// tests hand fakes.
+struct SettingsServices
+{
+    AppSettings &settings;
+    DesktopOpener &opener;
+    // The update note; null leaves the update row out.
+    UpdateNotice *updates = nullptr;
+    // Whether "Check now" can do anything in this build, and what it does.
+    bool canCheckForUpdates = false;
+    std::function<void()> checkForUpdates;
+    std::function<void()> emailSupport;
+    std::function<void()> openWrapped;
+    // Where the calendar comes from: a chosen folder (empty: the calendar server), a chooser that
+    // ends by using a folder, and the way back to the calendar server.
+    std::function<QString()> calendarFolder;
+    std::function<void()> chooseCalendarFolder;
+    std::function<void()> useCalendarServer;
+};

@@ -1,0 +1,623 @@
+#include "agents/claude_hooks.h"
+#include "components/animation.h"
+#include "components/buttons.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "platform/autostart/fake_login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "settings/app_info.h"
+#include "settings/ui/dashboard_page.h"
+#include "settings/ui/focus_page.h"
+#include "settings/ui/general_page.h"
+#include "settings/ui/settings_form.h"
+#include "settings/ui/settings_window.h"
+#include "settings/ui/tools_page.h"
+#include "settings/ui/update_pill.h"
+#include "settings/update_notice.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QMenu>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every request with one feed, so an update note has something to offer.
+class OneFeedServer : public QObject
+{
+public:
+    explicit OneFeedServer(QByteArray body)
+        : m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_pending[socket] += socket->readAll();
+                    if (!m_pending[socket].contains("\r\n\r\n"))
+                        return;
+                    m_pending.remove(socket);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size())
+                                  + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+        });
+    }
+    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QByteArray m_body;
+};
+
+const QByteArray kNewerFeed = R"(<?xml version="1.0"?><rss xmlns:sparkle="x"><channel><item><title>v</title>)"
+                              R"(<sparkle:version>9999</sparkle:version>)"
+                              R"(<sparkle:shortVersionString>9.9</sparkle:shortVersionString></item></channel></rss>)";
+
+class SettingsWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+
+    void SetUp() override
+    {
+        Anim::setDisabled(true);
+        claudeFile = testenv::freshDir(QStringLiteral("claude")) + QStringLiteral("/settings.json");
+        qputenv("PERCHKIT_CLAUDE_SETTINGS", claudeFile.toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
+        Anim::setDisabled(false);
+    }
+
+    SettingsServices services(bool canCheck = true)
+    {
+        return SettingsServices{
+            .settings = settings,
+            .opener = opener,
+            .updates = &notice,
+            .canCheckForUpdates = canCheck,
+            .checkForUpdates = [this] { ++checks; },
+            .emailSupport = [this] { ++supportMails; },
+            .openWrapped = [this] { ++wrappedOpened; },
+            .calendarFolder = [this] { return folder; },
+            .chooseCalendarFolder = [this] { folder = QStringLiteral("/home/me/calendars"); },
+            .useCalendarServer = [this] { folder.clear(); },
+        };
+    }
+
+    // Offers build 9999 as "9.9" through a real check against a loopback feed.
+    void offerUpdate()
+    {
+        OneFeedServer server(kNewerFeed);
+        qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
+        notice.check(false);
+        QTRY_VERIFY_WITH_TIMEOUT(notice.available().has_value(), 30000);
+        qunsetenv("PERCHKIT_UPDATE_FEED");
+    }
+
+    template <typename W>
+    static W *child(QWidget *root, const QString &name)
+    {
+        W *w = root->findChild<W *>(name);
+        EXPECT_NE(w, nullptr) << qPrintable(name);
+        return w;
+    }
+
+    ManualClock clock;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings{store, login};
+    FakeDesktopOpener opener;
+    LiveActivityCenter activities{clock};
+    UpdateNotice notice{{.clock = clock,
+                         .defaults = store,
+                         .activities = activities,
+                         .opener = opener,
+                         .configuredFeed = QString(),
+                         .currentBuild = 1,
+                         .versionString = QStringLiteral("0.1.0 (1)")}};
+    QString claudeFile;
+    QString folder;
+    int checks = 0;
+    int supportMails = 0;
+    int wrappedOpened = 0;
+};
+
+// --- The window ------------------------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, BuiltOnceCentredFixedAndKeptWhereTheUserLeftIt)
+{
+    SettingsWindow owner(services());
+    EXPECT_EQ(owner.window(), nullptr);
+    owner.show();
+    SettingsView *window = owner.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Settings"));
+    EXPECT_EQ(window->size(), QSize(640, 560));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // not resizable
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 4);
+
+    window->move(window->pos() + QPoint(-120, 40));
+    const QPoint moved = window->pos();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    owner.show();
+    EXPECT_EQ(owner.window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), moved);
+}
+
+TEST_F(SettingsWindowTest, TabFollowsTheSettingBothWays)
+{
+    SettingsWindow owner(services());
+    owner.show();
+    QTabWidget *tabs = owner.window()->tabs();
+    EXPECT_EQ(tabs->currentWidget(), owner.window()->page(AppSettings::SettingsTab::general));
+    QStringList labels;
+    for (int i = 0; i < tabs->count(); ++i)
+        labels << tabs->tabText(i);
+    // Pages keep the declared order: General, Tools, Shortcuts, Dashboard, Toggles, Focus.
+    EXPECT_EQ(labels.first(), QStringLiteral("General"));
+    EXPECT_EQ(labels.last(), QStringLiteral("Focus"));
+    EXPECT_LT(labels.indexOf(QStringLiteral("Tools")), labels.indexOf(QStringLiteral("Dashboard")));
+
+    settings.setSettingsTab(AppSettings::SettingsTab::focus);
+    EXPECT_EQ(tabs->currentWidget(), owner.window()->page(AppSettings::SettingsTab::focus));
+
+    tabs->setCurrentWidget(owner.window()->page(AppSettings::SettingsTab::tools));
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::tools);
+    // A later show keeps the page the user picked.
+    owner.window()->close();
+    owner.show();
+    EXPECT_EQ(tabs->currentWidget(), owner.window()->page(AppSettings::SettingsTab::tools));
+}
+
+TEST(SettingsTabNames, LookupIsExactAndFallsBackToGeneral)
+{
+    using T = AppSettings::SettingsTab;
+    const std::pair<const char *, T> cases[] = {
+        {"focus", T::focus},     {"Focus", T::general},         {"dashboard", T::dashboard}, {"shortcuts", T::shortcuts},
+        {"toggles", T::toggles}, {"", T::general},              {"focus ", T::general},      {"nonsense", T::general},
+    };
+    for (const auto &[name, tab] : cases)
+        EXPECT_EQ(settingsTabNamed(QString::fromUtf8(name)), tab) << name;
+}
+
+// Every bool setting shown as a check box stores the user's change and follows outside changes.
+TEST_F(SettingsWindowTest, EveryBoundSwitchWritesAndFollowsItsSetting)
+{
+    SettingsWindow owner(services());
+    owner.show();
+    int bound = 0;
+    for (const AppSettings::Setting &s : AppSettings::settings()) {
+        if (s.type != QMetaType::fromType<bool>())
+            continue;
+        for (QCheckBox *box : owner.window()->findChildren<QCheckBox *>(s.key)) {
+            ++bound;
+            const bool before = settings.value(s.key).toBool();
+            EXPECT_EQ(box->isChecked(), before) << qPrintable(s.key);
+            box->click();
+            EXPECT_EQ(settings.value(s.key).toBool(), !before) << qPrintable(s.key);
+            settings.setValue(s.key, before);
+            EXPECT_EQ(box->isChecked(), before) << qPrintable(s.key);
+        }
+    }
+    // Appearance, notch, login, focus, heads-up, shelf and Wrapped switches.
+    EXPECT_EQ(bound, 13);
+}
+
+// --- Steppers --------------------------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, SteppersStopAtTheirBoundsAndLabelTheValue)
+{
+    FocusSettingsView page(settings, {});
+    struct Case
+    {
+        const char *key;
+        qint64 minimum;
+        qint64 maximum;
+        qint64 step;
+        const char *labelAtMinimum;
+        const char *labelAtMaximum;
+    };
+    const Case cases[] = {
+        {"focusMinutes", 5, 120, 5, "Work: 5 min", "Work: 120 min"},
+        {"breakMinutes", 1, 60, 1, "Short break: 1 min", "Short break: 60 min"},
+        {"longBreakMinutes", 5, 60, 5, "Long break: 5 min", "Long break: 60 min"},
+        {"quickTimerMinutes", 1, 180, 1, "Quick timer: 1 min", "Quick timer: 180 min"},
+        {"customTimerMinutes", 1, 240, 1, "Custom: 1 min", "Custom: 240 min"},
+        {"aiBlockTokenBudget", 0, 20000000, 250000, "5-hour window budget: auto",
+         "5-hour window budget: 20000k tokens"},
+        {"workdayStart", 0, 1380, 30, "Starts: 00:00", "Starts: 23:00"},
+        {"workdayEnd", 60, 1440, 30, "Ends: 01:00", "Ends: 24:00"},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        Stepper *s = child<Stepper>(&page, key);
+        ASSERT_NE(s, nullptr);
+        settings.setValue(key, QVariant::fromValue(c.minimum));
+        EXPECT_EQ(s->label()->text(), QString::fromUtf8(c.labelAtMinimum)) << c.key;
+        EXPECT_FALSE(s->downButton()->isEnabled()) << c.key;
+        s->stepDown();
+        EXPECT_EQ(settings.value(key).toLongLong(), c.minimum) << c.key;
+        s->upButton()->click();
+        EXPECT_EQ(settings.value(key).toLongLong(), c.minimum + c.step) << c.key;
+        settings.setValue(key, QVariant::fromValue(c.maximum));
+        EXPECT_EQ(s->label()->text(), QString::fromUtf8(c.labelAtMaximum)) << c.key;
+        EXPECT_FALSE(s->upButton()->isEnabled()) << c.key;
+        s->stepUp();
+        EXPECT_EQ(settings.value(key).toLongLong(), c.maximum) << c.key;
+    }
+    // The workday is not kept in order: a start after the end stays as set.
+    settings.setWorkdayEndMinutes(60);
+    child<Stepper>(&page, QStringLiteral("workdayStart"))->setValue(1380);
+    EXPECT_EQ(settings.workdayStartMinutes(), 1380);
+    EXPECT_EQ(settings.workdayEndMinutes(), 60);
+}
+
+TEST(FocusPageTexts, BudgetAndClockTexts)
+{
+    EXPECT_EQ(FocusSettingsView::budgetText(0), QStringLiteral("5-hour window budget: auto"));
+    EXPECT_EQ(FocusSettingsView::budgetText(250000), QStringLiteral("5-hour window budget: 250k tokens"));
+    EXPECT_EQ(FocusSettingsView::budgetText(1999999), QStringLiteral("5-hour window budget: 1999k tokens"));
+    EXPECT_EQ(FocusSettingsView::clockText(540), QStringLiteral("09:00"));
+    EXPECT_EQ(FocusSettingsView::clockText(1080), QStringLiteral("18:00"));
+    EXPECT_EQ(FocusSettingsView::clockText(1440), QStringLiteral("24:00"));
+    EXPECT_EQ(FocusSettingsView::clockText(0), QStringLiteral("00:00"));
+}
+
+TEST_F(SettingsWindowTest, HeadsUpMinutesDisabledWithTheHeadsUpAndKeepsItsChoice)
+{
+    FocusSettingsView page(settings, [this] { ++wrappedOpened; });
+    auto *minutes = child<QComboBox>(&page, QStringLiteral("meetingHeadsUpMinutes"));
+    QStringList items;
+    for (int i = 0; i < minutes->count(); ++i)
+        items << minutes->itemText(i);
+    EXPECT_EQ(items, (QStringList{"1 min before", "2 min before", "5 min before", "10 min before"}));
+    EXPECT_EQ(minutes->currentText(), QStringLiteral("5 min before"));
+    minutes->setCurrentIndex(3);
+    emit minutes->activated(3);
+    EXPECT_EQ(settings.meetingHeadsUpMinutes(), 10);
+    settings.setMeetingHeadsUp(false);
+    EXPECT_FALSE(minutes->isEnabled());
+    settings.setMeetingHeadsUp(true);
+    EXPECT_TRUE(minutes->isEnabled());
+    EXPECT_EQ(minutes->currentText(), QStringLiteral("10 min before"));
+
+    // Open Wrapped works whatever the reminders say.
+    settings.setWrappedReminders(false);
+    child<QPushButton>(&page, QStringLiteral("openWrapped"))->click();
+    EXPECT_EQ(wrappedOpened, 1);
+}
+
+// --- General ---------------------------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, GlassThemeShowsOnlyWithTheGlassPanel)
+{
+    GeneralSettingsView page(services());
+    page.resize(640, 500);
+    page.show();
+    QWidget *picker = child<QWidget>(&page, QStringLiteral("glassTheme"));
+    EXPECT_FALSE(picker->isVisible());
+    settings.setAppearance(AppSettings::Appearance::light);
+    settings.setGlassPanel(true);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_TRUE(child<QPushButton>(picker, QStringLiteral("light"))->isChecked());
+    child<QPushButton>(picker, QStringLiteral("dark"))->click();
+    EXPECT_EQ(settings.appearance(), AppSettings::Appearance::dark);
+    // Switching the glass off hides the picker and leaves the appearance as it was.
+    settings.setGlassPanel(false);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(settings.appearance(), AppSettings::Appearance::dark);
+}
+
+TEST_F(SettingsWindowTest, HoverDelayMovesInTwentiethsAndShowsTwoDecimals)
+{
+    GeneralSettingsView page(services());
+    auto *label = child<QLabel>(&page, QStringLiteral("hoverDelayLabel"));
+    auto *slider = child<QSlider>(&page, QStringLiteral("hoverDelay"));
+    EXPECT_EQ(label->text(), QStringLiteral("Hover delay: 0.20s"));
+    slider->setValue(slider->maximum());
+    EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.8);
+    EXPECT_EQ(label->text(), QStringLiteral("Hover delay: 0.80s"));
+    slider->setValue(0);
+    EXPECT_EQ(label->text(), QStringLiteral("Hover delay: 0.00s"));
+    slider->setValue(7);
+    EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.35);
+    settings.setHoverDelay(0.5);
+    EXPECT_EQ(slider->value(), 10);
+}
+
+TEST_F(SettingsWindowTest, FailedLoginItemShowsWhyUntilAChangeSucceeds)
+{
+    GeneralSettingsView page(services());
+    page.show();
+    auto *box = child<QCheckBox>(&page, QStringLiteral("launchAtLogin"));
+    auto *error = child<QLabel>(&page, QStringLiteral("launchAtLoginError"));
+    EXPECT_FALSE(error->isVisible());
+    login.failWith = QStringLiteral("Can't write ~/.config/autostart: Permission denied");
+    box->click();
+    EXPECT_FALSE(box->isChecked()); // back to the real state
+    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), login.failWith);
+    login.failWith.clear();
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(SettingsWindowTest, UpdateRowAppearsWithAnOfferAndCheckNowFollowsTheBuild)
+{
+    {
+        GeneralSettingsView page(services());
+        page.show();
+        EXPECT_FALSE(child<QWidget>(&page, QStringLiteral("updateRow"))->isVisible());
+        EXPECT_FALSE(child<QLabel>(&page, QStringLiteral("lastCheck"))->isVisible());
+        auto *automatic = child<QCheckBox>(&page, QStringLiteral("automaticUpdates"));
+        EXPECT_FALSE(automatic->isChecked());
+        EXPECT_FALSE(automatic->isEnabled());
+        offerUpdate();
+        EXPECT_TRUE(child<QWidget>(&page, QStringLiteral("updateRow"))->isVisible());
+        EXPECT_EQ(child<QLabel>(&page, QStringLiteral("updateText"))->text(), QStringLiteral("9.9 is out"));
+        EXPECT_TRUE(child<QLabel>(&page, QStringLiteral("lastCheck"))->text().startsWith("Last checked "));
+        auto *checkNow = child<QPushButton>(&page, QStringLiteral("checkNow"));
+        EXPECT_TRUE(checkNow->isEnabled());
+        checkNow->click();
+        EXPECT_EQ(checks, 1);
+        child<QPushButton>(&page, QStringLiteral("supportMail"))->click();
+        EXPECT_EQ(supportMails, 1);
+        EXPECT_EQ(child<QPushButton>(&page, QStringLiteral("supportMail"))->text(), QStringLiteral("support@velmora.app"));
+    }
+    GeneralSettingsView packaged(services(false));
+    EXPECT_FALSE(child<QPushButton>(&packaged, QStringLiteral("checkNow"))->isEnabled());
+}
+
+TEST(RelativeDates, NamedUnitsInWords)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
+    EXPECT_EQ(relativeDateText(now.addSecs(-2 * 3600), now), QStringLiteral("2 hours ago"));
+    EXPECT_EQ(relativeDateText(now.addDays(-1), now), QStringLiteral("yesterday"));
+    EXPECT_EQ(relativeDateText(now.addSecs(-5 * 60), now), QStringLiteral("5 minutes ago"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(SettingsWindowTest, AccessHelpOpensGeneralScrolledToAccessAndSwitchesTheCalendarSource)
+{
+    settings.setSettingsTab(AppSettings::SettingsTab::focus);
+    SettingsWindow owner(services());
+    owner.showAccessHelp(QStringLiteral("Privacy_Calendars"));
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::general);
+    GeneralSettingsView *general = owner.window()->generalPage();
+    ASSERT_NE(general, nullptr);
+    QApplication::processEvents();
+    // The section's title is inside the visible part of the page.
+    FormSection *access = general->accessSection();
+    EXPECT_EQ(access->header()->text(), QStringLiteral("Calendar and camera access"));
+    const QPoint top = access->mapTo(general->widget(), QPoint(0, 0));
+    const int scrolled = general->verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_GE(top.y(), scrolled);
+    EXPECT_LT(top.y(), scrolled + general->viewport()->height());
+
+    auto *source = child<QLabel>(general, QStringLiteral("calendarSource"));
+    auto *useServer = child<QPushButton>(general, QStringLiteral("useCalendarServer"));
+    EXPECT_EQ(source->text(), QStringLiteral("Calendars come from the calendar server."));
+    EXPECT_FALSE(useServer->isEnabled());
+    child<QPushButton>(general, QStringLiteral("chooseCalendarFolder"))->click();
+    EXPECT_EQ(source->text(), QStringLiteral("Calendars come from the folder /home/me/calendars."));
+    EXPECT_TRUE(useServer->isEnabled());
+    useServer->click();
+    EXPECT_TRUE(folder.isEmpty());
+    EXPECT_FALSE(useServer->isEnabled());
+}
+
+// --- Tools -----------------------------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, ToolRowsLockTheDashboardAndTheLastTool)
+{
+    ToolsSettingsView page(settings);
+    page.resize(624, 500);
+    page.show();
+    QCheckBox *dashboard = page.toggle(Tab::dashboard);
+    EXPECT_TRUE(dashboard->isChecked());
+    EXPECT_FALSE(dashboard->isEnabled());
+
+    page.toggle(Tab::game)->click();
+    EXPECT_FALSE(settings.enabledTabs().contains(Tab::game));
+    settings.setEnabledTabs({Tab::dashboard, Tab::notes});
+    EXPECT_TRUE(page.toggle(Tab::notes)->isChecked());
+    EXPECT_TRUE(page.toggle(Tab::notes)->isEnabled()); // two tools: still switchable
+    EXPECT_FALSE(page.toggle(Tab::game)->isChecked());
+    page.toggle(Tab::notes)->click();
+    EXPECT_EQ(settings.enabledTabs(), QSet<Tab>{Tab::dashboard});
+    EXPECT_FALSE(dashboard->isEnabled());
+
+    // Every blurb fits the page's width: it wraps instead of running under the switch.
+    QApplication::processEvents();
+    for (Tab tab : Tabs::all()) {
+        QWidget *row = page.toggle(tab)->parentWidget();
+        auto *blurb = row->findChild<QLabel *>(QStringLiteral("blurb"));
+        ASSERT_NE(blurb, nullptr);
+        const QRect inRow = QRect(blurb->mapTo(row, QPoint(0, 0)), blurb->size());
+        EXPECT_LE(inRow.right(), page.toggle(tab)->geometry().left()) << qPrintable(Tabs::rawValue(tab));
+        EXPECT_LE(row->mapTo(&page, QPoint(row->width(), 0)).x(), page.viewport()->width() + 1);
+    }
+}
+
+// --- Claude Code alerts ----------------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, ClaudeAlertsFollowTheFileAndSayWhyTheyFailed)
+{
+    FocusSettingsView page(settings, {});
+    page.show();
+    auto *alerts = page.findChild<QWidget *>(QStringLiteral("claudeAlerts"));
+    ASSERT_NE(alerts, nullptr);
+    auto *box = alerts->findChild<QCheckBox *>();
+    QLabel *failure = nullptr;
+    for (QLabel *l : alerts->findChildren<QLabel *>())
+        if (l->text().isEmpty())
+            failure = l;
+    ASSERT_NE(failure, nullptr);
+
+    // No file: switching on creates it with the hook.
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_TRUE(testenv::readFile(claudeFile).contains(ClaudeHooks::kMarker));
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+
+    // A file that is not JSON: nothing changes and the red line says why.
+    testenv::writeFile(claudeFile, "{ not json");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(),
+              QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
+    EXPECT_EQ(testenv::readFile(claudeFile), QByteArray("{ not json"));
+
+    // The next attempt that works clears it.
+    testenv::writeFile(claudeFile, "{}");
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(failure->isVisible());
+}
+
+// --- Dashboard -------------------------------------------------------------------------------
+
+QStringList storedTiles(const MemoryDefaultsStore &store)
+{
+    return store.stringList(QStringLiteral("dashboardTiles")).value_or(QStringList());
+}
+
+TEST_F(SettingsWindowTest, DashboardPreviewDrawsTwoRowsOfFour)
+{
+    DashboardSettingsView page(settings);
+    page.resize(624, 540);
+    page.show();
+    DashboardPreview *preview = page.preview();
+    QApplication::processEvents();
+    const QRectF first = preview->cellRect(0);
+    const QRectF fourth = preview->cellRect(3);
+    const QRectF fifth = preview->cellRect(4);
+    EXPECT_DOUBLE_EQ(first.top(), fourth.top());
+    EXPECT_GT(fifth.top(), first.bottom());
+    EXPECT_DOUBLE_EQ(fifth.left(), first.left());
+    EXPECT_NEAR(fourth.right(), preview->width() - 8, 0.5);
+    EXPECT_GE(first.height(), 44);
+    // Black behind the cells, a lighter cell, white text in it.
+    const QImage image = preview->grab().toImage();
+    const QColor gap = image.pixelColor(QPoint(int(first.right()) + 2, int(first.center().y())));
+    EXPECT_LT(gap.lightness(), 40);
+    bool whiteInCell = false;
+    for (int x = int(first.left()); x < int(first.right()) && !whiteInCell; ++x)
+        for (int y = int(first.top()); y < int(first.bottom()); ++y)
+            if (image.pixelColor(x, y).lightness() > 200)
+                whiteInCell = true;
+    EXPECT_TRUE(whiteInCell);
+}
+
+TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
+{
+    DashboardSettingsView page(settings);
+    page.resize(624, 540);
+    page.show();
+    EXPECT_FALSE(page.resetButton()->isEnabled());
+    QListWidget *list = page.list();
+    ASSERT_EQ(list->count(), 8);
+    auto rowButton = [list](int row, const char *name) {
+        return list->itemWidget(list->item(row))->findChild<QToolButton *>(QString::fromUtf8(name));
+    };
+    EXPECT_FALSE(rowButton(0, "moveEarlier")->isEnabled());
+    EXPECT_TRUE(rowButton(0, "moveLater")->isEnabled());
+    EXPECT_FALSE(rowButton(7, "moveLater")->isEnabled());
+
+    // The fourth tile moved later trades places with the fifth.
+    rowButton(3, "moveLater")->click();
+    QTRY_COMPARE(settings.dashboardTiles().at(4), DashTile::dayProgress);
+    EXPECT_EQ(settings.dashboardTiles().at(3), DashTile::tasks);
+    EXPECT_TRUE(page.resetButton()->isEnabled());
+    EXPECT_EQ(storedTiles(store).at(4), QStringLiteral("dayProgress"));
+
+    // Swap offers the six unused tiles in declaration order.
+    QMenu *menu = rowButton(0, "swap")->menu();
+    QStringList offered;
+    for (QAction *a : menu->actions())
+        offered << a->text();
+    QStringList expected;
+    for (DashTile t : page.unused())
+        expected << DashTiles::title(t);
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(offered.size(), 6);
+    EXPECT_EQ(offered.first(), DashTiles::title(DashTile::music));
+    menu->actions().first()->trigger();
+    QTRY_COMPARE(settings.dashboardTiles().at(0), DashTile::music);
+    EXPECT_TRUE(page.unused().contains(DashTile::today));
+
+    // A drag moves one tile and shifts the ones between.
+    const QList<DashTile> before = settings.dashboardTiles();
+    page.moveRow(0, 3);
+    const QList<DashTile> after = settings.dashboardTiles();
+    EXPECT_EQ(after.at(2), before.at(0));
+    EXPECT_EQ(after.at(0), before.at(1));
+    EXPECT_EQ(after.at(1), before.at(2));
+
+    // Whatever happened, eight distinct tiles are stored, in the order shown.
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->itemWidget(list->item(i))->objectName();
+    EXPECT_EQ(storedTiles(store), shown);
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 8);
+
+    page.resetButton()->click();
+    EXPECT_EQ(settings.dashboardTiles(), DashTiles::defaultLayout());
+    EXPECT_FALSE(page.resetButton()->isEnabled());
+}
+
+// --- The header's update pill ----------------------------------------------------------------
+
+TEST_F(SettingsWindowTest, UpdatePillOffersTheBuildUntilNotNow)
+{
+    QWidget header;
+    auto *pill = new UpdatePill(notice, opener, &header);
+    header.show();
+    EXPECT_FALSE(pill->isVisible());
+    offerUpdate();
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->chip()->label().text, QStringLiteral("Update to 9.9"));
+    EXPECT_EQ(pill->chip()->toolTip(), QStringLiteral("Download Velmora 9.9. What's new is on ")
+                                           + AppInfo::changelogUrl().toString());
+    EXPECT_EQ(pill->dismissButton()->toolTip(), QStringLiteral("Not now"));
+    pill->chip()->trigger();
+    EXPECT_EQ(opener.lines(), QStringList{QStringLiteral("openUrl ") + AppInfo::downloadUrl().toString()});
+    pill->dismissButton()->trigger();
+    EXPECT_FALSE(pill->isVisible());
+    EXPECT_EQ(store.intValue(UpdateNotice::dismissedBuildKey, 0), 9999);
+}
+
+} // namespace
