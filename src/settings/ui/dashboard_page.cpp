@@ -202,7 +202,11 @@ void DashboardSettingsView::refresh()
         number->setFixedWidth(14);
         number->setWordWrap(false);
         h->addWidget(number);
-        h->addWidget(FormKit::titleBlurb(DashTiles::icon(tile), DashTiles::title(tile), DashTiles::blurb(tile), row), 1);
+        QWidget *texts = FormKit::titleBlurb(DashTiles::icon(tile), DashTiles::title(tile), DashTiles::blurb(tile), row);
+        // One line each, so every row has the same height.
+        if (auto *blurb = texts->findChild<QLabel *>(QStringLiteral("blurb")))
+            blurb->setWordWrap(false);
+        h->addWidget(texts, 1);
 
         auto *swap = new QToolButton(row);
         swap->setObjectName(QStringLiteral("swap"));

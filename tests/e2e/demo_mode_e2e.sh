@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Demo mode on an empty home: the tools show their samples and nothing is written under the
+# data, config or Downloads folders; only the demo stores' files appear in the temporary folder.
+# Usage: demo_mode_e2e.sh <velmora binary> <artifact folder>
+set -euo pipefail
+app=$1
+artifacts=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+unset PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_OPEN_SETTINGS
+
+run_demo() {
+  local name=$1; shift
+  local home=$work/$name
+  mkdir -p "$home/runtime" "$home/tmp" && chmod 700 "$home/runtime"
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
+    PERCHKIT_DEBUG_LOG="$work/$name.log" PERCHKIT_DEMO=1 "$@" "$app" >"$work/$name.out" 2>&1 &
+  xsession_track $!
+  eval "${name}_pid=$!"
+}
+
+xsession_start
+
+# The tools whose stores hold user data, each opened at start; the settings window beside them.
+tools=(dashboard today tasks notes calc shelf)
+for tool in "${tools[@]}"; do
+  run_demo "$tool" PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB="$tool" PERCHKIT_PIN_EXPANDED=1
+done
+run_demo settings PERCHKIT_OPEN_SETTINGS=dashboard
+for tool in "${tools[@]}"; do
+  wait_for_log "$work/$tool.log" "overlay: expand (unspecified)" 30 || fail "$tool did not open"
+done
+# Let every store settle, save timers included, while the tools are shown.
+sleep 3
+for tool in "${tools[@]}" settings; do
+  pid_var="${tool}_pid"
+  kill "${!pid_var}" 2>/dev/null || true
+  wait "${!pid_var}" 2>/dev/null || true
+done
+
+for name in "${tools[@]}" settings; do
+  home=$work/$name
+  written=$(find "$home/data" "$home/config" "$home/Downloads" -type f 2>/dev/null || true)
+  check "$name wrote nothing under data, config or Downloads" test -z "$written"
+  stray=$(find "$home/tmp" -type f ! -name 'velmora-demo-*' 2>/dev/null || true)
+  check "$name wrote only demo files in the temporary folder" test -z "$stray"
+done
