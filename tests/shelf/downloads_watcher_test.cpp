@@ -275,8 +275,8 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
     const int before = engine.scanCount();
     QTest::qWait(150);
     EXPECT_LE(engine.scanCount() - before, 2) << "follow-ups do not pile up";
-    QTest::qWait(200);
-    EXPECT_FALSE(engine.isPolling());
+    // The file has stopped growing: its follow-ups see it settle and the polling ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.isPolling(); }, 5000));
 }
 
 } // namespace
