@@ -8,7 +8,6 @@ AreaWorker::AreaWorker(const QString &label)
     m_thread->setObjectName(label);
     m_context = new QObject;
     m_context->moveToThread(m_thread.get());
-    QObject::connect(m_thread.get(), &QThread::finished, m_context, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
 }
 
@@ -16,6 +15,10 @@ AreaWorker::~AreaWorker()
 {
     m_thread->quit();
     m_thread->wait();
+    // The thread has ended, so nothing runs on the context any more. Deleted here: a
+    // deleteLater from the ending thread was not always carried out (the leak checker
+    // found the context of a worker that lives until exit).
+    delete m_context;
 }
 
 void AreaWorker::post(std::function<void()> job)
