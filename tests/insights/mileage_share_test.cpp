@@ -151,34 +151,39 @@ protected:
     void SetUp() override
     {
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
-        // 1648 points at 0.00025 m per point: 412 m.
-        mileage.record(QPointF(0, 0));
-        for (int i = 1; i <= 412; ++i)
-            mileage.record(QPointF(i * 4, 0));
+        mileagePtr = std::make_unique<CursorMileage>(
+            clock, screens, testenv::freshDir(QStringLiteral("share")) + QStringLiteral("/m.json"));
+        // 824 strokes of 2000 points at 0.00025 m per point: 412 m.
+        mileagePtr->record(QPointF(0, 0));
+        for (int i = 1; i <= 824; ++i)
+            mileagePtr->record(QPointF(i % 2 ? 2000 : 0, 0));
+        sharePtr = std::make_unique<MileageShare>(*mileagePtr, clock);
     }
 
     ManualClock clock {QDateTime(QDate(2026, 12, 8), QTime(15, 0))};
     FakeScreenSizes screens;
-    CursorMileage mileage {clock, screens, testenv::freshDir(QStringLiteral("share")) + QStringLiteral("/m.json")};
-    MileageShare share {mileage, clock};
+    std::unique_ptr<CursorMileage> mileagePtr;
+    std::unique_ptr<MileageShare> sharePtr;
+    CursorMileage &mileage() { return *mileagePtr; }
+    MileageShare &share() { return *sharePtr; }
     FakeDesktopOpener opener;
 };
 
 TEST_F(MileageShareTest, OffersTheSentenceAndTheCardUnderTheAnchorAfterCollapsing)
 {
-    EXPECT_EQ(MileageShare::shareText(mileage.metersToday()),
+    EXPECT_EQ(MileageShare::shareText(mileage().metersToday()),
         QStringLiteral("My cursor travelled 412 m today. Measured by Velmora, which lives in the notch. velmora.app"));
     EXPECT_EQ(MileageShare::menuPosition(QRect(500, 800, 40, 20)), QPoint(514, 820));
 
     QStringList order;
-    connect(&share, &MileageShare::shown, [&] { order << QStringLiteral("menu"); });
-    share.present(QRect(100, 60, 40, 20), [&] { order << QStringLiteral("collapse"); });
+    QObject::connect(&share(), &MileageShare::shown, [&] { order << QStringLiteral("menu"); });
+    share().present(QRect(100, 60, 40, 20), [&] { order << QStringLiteral("collapse"); });
     EXPECT_EQ(order, QStringList {QStringLiteral("collapse")});
-    EXPECT_EQ(share.menu(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return share.menu() && share.menu()->isVisible(); }));
+    EXPECT_EQ(share().menu(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return share().menu() && share().menu()->isVisible(); }));
     EXPECT_EQ(order, (QStringList {QStringLiteral("collapse"), QStringLiteral("menu")}));
 
-    ShareMenu *menu = share.menu();
+    ShareMenu *menu = share().menu();
     EXPECT_EQ(menu->geometry().topLeft(), QPoint(114, 80));
     ASSERT_TRUE(menu->content().imageFile);
     EXPECT_EQ(QImage(*menu->content().imageFile).size(), QSize(1200, 675));
@@ -197,12 +202,12 @@ TEST_F(MileageShareTest, OffersTheSentenceAndTheCardUnderTheAnchorAfterCollapsin
 
     // Closing without a choice takes the menu away a moment later.
     menu->hide();
-    EXPECT_TRUE(waitUntil([&] { return share.menu() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return share().menu() == nullptr; }));
 }
 
 TEST_F(MileageShareTest, EachEntryHandsItsPartOver)
 {
-    const ShareContent content = share.content();
+    const ShareContent content = share().content();
     ASSERT_TRUE(content.imageFile);
     ShareMenu menu(content);
 

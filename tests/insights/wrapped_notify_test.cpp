@@ -1,6 +1,7 @@
 // Recap reminders through the desktop notifier to python3-dbusmock's notification server on a
 // private session bus (run under dbus-run-session), and a tap on one back to the recap window.
 #include "core/app_settings.h"
+#include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "insights/ui/wrapped_window.h"
 #include "insights/wrapped_model.h"
