@@ -39,7 +39,6 @@ check "the card is 1200x675" test "$(identify -format '%wx%h' "$card")" = 1200x6
 
 # The share hook collapses the panel and opens the menu 300 points below the top, at the centre.
 run_app share PERCHKIT_TEST_SHARE=1 PERCHKIT_DEMO=1
-run_app wrapped PERCHKIT_OPEN_WRAPPED=1 PERCHKIT_DEMO=1
 wait_for_log "$work/share.log" "share: picker shown at (720.0, 288.0, 12.0, 12.0), visible=true" 30 \
   || fail "the share menu did not open"
 check "the share collapses the panel first" grep -qF "share: present anchor=(720.0, 288.0, 12.0, 12.0) items=2" \
@@ -47,9 +46,16 @@ check "the share collapses the panel first" grep -qF "share: present anchor=(720
 sleep 0.5
 shot=$artifacts/share-menu.png
 import -window root "$shot"
-# The menu hangs from the anchor: lit pixels just right of and below (720, 300).
-read -r r g b <<<"$(pixel "$shot" 760 312)"
-check "the share menu is drawn under the anchor" test $((r + g + b)) -gt 300
+# The menu hangs from the anchor: its dark entry texts just right of and below (720, 300), on
+# the white root window.
+check "the share menu is drawn under the anchor" bash -c \
+  "convert '$shot' -crop 130x110+722+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 < 0.4)}'"
+check "nothing is drawn left of the anchor" bash -c \
+  "convert '$shot' -crop 100x110+600+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 > 0.9)}'"
+kill "$share_pid"
+
+# The recap window on its own, once the menu is gone.
+run_app wrapped PERCHKIT_OPEN_WRAPPED=1 PERCHKIT_DEMO=1
 
 wait_for_log "$work/wrapped.log" "wrapped: window shown on" 30 || fail "the recap window did not open"
 for i in $(seq 100); do
@@ -61,4 +67,4 @@ sleep 0.5
 import -window "$(xwininfo -name 'Velmora Wrapped' | awk '/Window id:/ {print $4}')" "$artifacts/wrapped-window.png"
 check "the recap window is 710x474" bash -c \
   "xwininfo -name 'Velmora Wrapped' | awk '/Width:/ {w=\$2} /Height:/ {h=\$2} END {exit !(w == 710 && h == 474)}'"
-kill "$share_pid" "$wrapped_pid"
+kill "$wrapped_pid"
