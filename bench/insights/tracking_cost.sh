@@ -3,12 +3,17 @@
 # process over a window with the pointer resting, then over a window with the pointer moving
 # all the time (xdotool, far from the notch). The difference is the pointer counter's cost;
 # the resting window holds the tracker's 15 s tick.
-# Usage: bench/insights/tracking_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
+# With --page the screen-time page stays open (pinned) over the whole run, its clock ticking.
+# Usage: bench/insights/tracking_cost.sh [seconds] [--page]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
 seconds=${1:-60}
+page=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
 xsession_start
 xdotool mousemove 200 700
+if [[ "$page" == "--page" ]]; then
+  export PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=screenTime PERCHKIT_PIN_EXPANDED=1
+fi
 "$bench_app" >/dev/null 2>&1 &
 pid=$!
 xsession_track $pid
@@ -36,7 +41,7 @@ measure() { # label
     'BEGIN{printf "  %-26s CPU %.3f %% of a core, %.0f wake-ups per minute (%d ticks, %d wake-ups in %d s)\n", l, 100*t/hz/s, w*60/s, t, w, s}'
 }
 
-echo "Screen time on, cursor mileage on, collapsed notch, ${seconds} s per window:"
+echo "Screen time on, cursor mileage on, $([[ "$page" == "--page" ]] && echo "screen-time page open" || echo "collapsed notch"), ${seconds} s per window:"
 measure "pointer resting"
 # Relative moves (a warp would not count as motion) around a square, about 30 a second.
 (

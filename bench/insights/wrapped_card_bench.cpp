@@ -1,5 +1,7 @@
-// Draws the recap card of each period (sample figures) and encodes it as PNG, n times each,
-// and prints the median draw and encode times. Usage: wrapped_card_bench [runs]
+// Draws the recap card of each period and the mileage card (sample figures) and encodes them as
+// PNG, n times each, and prints the median draw and encode times. Usage: wrapped_card_bench [runs]
+#include "insights/card_canvas.h"
+#include "insights/mileage_card.h"
 #include "insights/wrapped_card.h"
 
 #include <QElapsedTimer>
@@ -52,5 +54,22 @@ int main(int argc, char **argv)
         std::printf("  %-10s draw %.1f ms, PNG %.1f ms\n", qPrintable(WrappedPeriods::rawValue(period)), median(draw),
             median(encode));
     }
+    MileageCard::Week week;
+    for (int i = 0; i < 7; ++i)
+        week.emplace_back(QDate::currentDate().addDays(-i), 300.0 + 90 * i);
+    std::vector<double> draw;
+    std::vector<double> encode;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage card = MileageCard::make(1234, QDateTime::currentDateTime(), week);
+        draw.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!CardFiles::png(card))
+            return 1;
+        encode.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Mileage card 1200x675, median of %d runs:\n  draw %.1f ms, PNG %.1f ms\n", runs, median(draw),
+        median(encode));
     return 0;
 }

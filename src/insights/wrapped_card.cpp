@@ -1,24 +1,11 @@
 #include "insights/wrapped_card.h"
-#include "platform/files/whole_file.h"
 
-#include "platform/paths/app_paths.h"
+#include "insights/card_canvas.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
-#include <QStandardPaths>
-#include <QtMath>
-
-#include <cmath>
-
-#include <unistd.h>
 
 namespace WrappedCard {
 
@@ -30,18 +17,10 @@ const QColor kText = QColor::fromRgbF(0.98f, 0.98f, 0.98f);
 const QColor kAccent = QColor::fromRgbF(1.0f, 0.72f, 0.2f);
 const QColor kMuted = QColor::fromRgbF(0.72f, 0.74f, 0.82f);
 const QColor kViolet = QColor::fromRgbF(0.62f, 0.52f, 1.0f);
-const QString kDomain = QStringLiteral("velmora.app");
-constexpr int kMaxNumbered = 9999;
 
 QFont cardFont(double size, QFont::Weight weight, double kern)
 {
-    QFont f(QStringLiteral("Inter"));
-    f.setPixelSize(qRound(size));
-    f.setWeight(weight);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, kern);
-    f.setKerning(true);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
+    return CardCanvas::font(size, weight, kern);
 }
 
 QColor blend(const QColor &a, const QColor &b, double t)
@@ -51,55 +30,9 @@ QColor blend(const QColor &a, const QColor &b, double t)
         static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
-// Texts are drawn twice: into the card and into a shadow layer that is blurred underneath.
-struct Canvas
-{
-    QPainter &p;
-    QPainter &shadow;
-
-    // A one-line text whose line box has its bottom-left corner at (x, yUp) of the
-    // bottom-left-origin layout.
-    void text(const QString &s, const QFont &f, const QColor &c, double x, double yUp)
-    {
-        const QFontMetricsF m(f);
-        const double baseline = H - yUp - m.descent();
-        for (QPainter *q : {&shadow, &p}) {
-            q->setFont(f);
-            q->setPen(q == &p ? c : QColor(0, 0, 0, 110));
-            q->drawText(QPointF(x, baseline + (q == &p ? 0 : 4)), s);
-        }
-    }
-    void centred(const QString &s, const QFont &f, const QColor &c, double yUp)
-    {
-        text(s, f, c, (W - QFontMetricsF(f).horizontalAdvance(s)) / 2, yUp);
-    }
-    // Wrapped, centred paragraph in a rectangle given top-left.
-    void paragraph(const QString &s, const QFont &f, const QColor &c, const QRectF &r)
-    {
-        for (QPainter *q : {&shadow, &p}) {
-            q->setFont(f);
-            q->setPen(q == &p ? c : QColor(0, 0, 0, 110));
-            q->drawText(r.translated(0, q == &p ? 0 : 4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, s);
-        }
-    }
-};
-
 double paragraphHeight(const QString &s, const QFont &f, double width)
 {
     return QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 400), Qt::AlignHCenter | Qt::TextWordWrap, s).height();
-}
-
-QImage blurred(const QImage &layer)
-{
-    // Down and up again: a soft blur of about 18 px for little work.
-    const QImage small = layer.scaled(layer.width() / 12, layer.height() / 12, Qt::IgnoreAspectRatio,
-        Qt::SmoothTransformation);
-    return small.scaled(layer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QString headline(const WrappedSummary &s)
-{
-    return s.mostFocusedDay ? QStringLiteral("Your most focused day was ") + *s.mostFocusedDay : s.cursorMilestone();
 }
 
 } // namespace
@@ -138,7 +71,7 @@ QList<Tile> tiles(const WrappedSummary &s, const WrappedCardOptions &o)
 
 double headlineDepth(const WrappedSummary &s)
 {
-    double d = 372 + paragraphHeight(headline(s), cardFont(50, QFont::Bold, -1.0), 920);
+    double d = 372 + paragraphHeight(s.highlight(), cardFont(50, QFont::Bold, -1.0), 920);
     if (s.mostFocusedDay)
         d += 14 + paragraphHeight(s.cursorMilestone(), cardFont(32, QFont::Medium, -0.4), 880);
     return d;
@@ -162,55 +95,19 @@ QList<QRect> tileRects(int count, double depth)
 
 QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
 {
-    QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
-    QImage shadowLayer(img.size(), QImage::Format_ARGB32_Premultiplied);
-    shadowLayer.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    CardCanvas cv(kWidth, kHeight);
+    cv.background(72, QColor::fromRgbF(0.04f, 0.05f, 0.14f), QColor::fromRgbF(0.11f, 0.10f, 0.32f),
+        QColor::fromRgbF(0.03f, 0.04f, 0.12f));
+    cv.glow({820, 1120}, 620, QColor::fromRgbF(0.42f, 0.36f, 0.95f, 0.5f));
+    cv.glow({160, 260}, 520, QColor::fromRgbF(1.0f, 0.62f, 0.1f, 0.2f));
 
-    // Background at 72 degrees (measured upwards from the x axis), then the two glows.
-    const double a = qDegreesToRadians(72.0);
-    const QPointF c(W / 2, H / 2);
-    const double half = (std::abs(std::cos(a)) * W + std::abs(std::sin(a)) * H) / 2;
-    QLinearGradient bg(c - QPointF(std::cos(a), -std::sin(a)) * half, c + QPointF(std::cos(a), -std::sin(a)) * half);
-    bg.setColorAt(0, QColor::fromRgbF(0.04f, 0.05f, 0.14f));
-    bg.setColorAt(0.5, QColor::fromRgbF(0.11f, 0.10f, 0.32f));
-    bg.setColorAt(1, QColor::fromRgbF(0.03f, 0.04f, 0.12f));
-    p.fillRect(img.rect(), bg);
-    const auto glow = [&](QPointF centreUp, double radius, QColor colour, double alpha) {
-        QRadialGradient g(QPointF(centreUp.x(), H - centreUp.y()), radius);
-        QColor from = colour;
-        from.setAlphaF(static_cast<float>(alpha));
-        colour.setAlphaF(0);
-        g.setColorAt(0, from);
-        g.setColorAt(1, colour);
-        p.fillRect(img.rect(), g);
-    };
-    glow({820, 1120}, 620, QColor::fromRgbF(0.42f, 0.36f, 0.95f), 0.5);
-    glow({160, 260}, 520, QColor::fromRgbF(1.0f, 0.62f, 0.1f), 0.2);
-
-    // Texts go into their own layer first; its shadow is blurred under them at the end.
-    QImage textLayer(img.size(), QImage::Format_ARGB32_Premultiplied);
-    textLayer.fill(Qt::transparent);
-    QPainter t(&textLayer);
-    t.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    QPainter sh(&shadowLayer);
-    sh.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    Canvas cv {t, sh};
-
-    const QFont brand = cardFont(40, QFont::Bold, -0.8);
-    const QString name = QStringLiteral("Velmora");
-    const QFontMetricsF bm(brand);
-    const double x0 = (W - (bm.horizontalAdvance(name) + 80)) / 2;
-    // The app has no icon of its own yet: the 64-point place before the name stays empty.
-    cv.text(name, brand, kText, x0 + 80, 1210 + (64 - bm.height()) / 2);
+    cv.brand(1210, 64, kText);
 
     cv.centred(s.rangeText().toUpper(), cardFont(26, QFont::DemiBold, 2.4), kAccent, 1136);
     cv.centred(s.title(), cardFont(92, QFont::Black, -3.0), kText, 1032);
 
     const QFont headFont = cardFont(50, QFont::Bold, -1.0);
-    const QString head = headline(s);
+    const QString head = s.highlight();
     const double h = paragraphHeight(head, headFont, 920);
     cv.paragraph(head, headFont, blend(kViolet, kText, 0.35), QRectF(80, 372, 920, h));
     double d = 372 + h;
@@ -227,7 +124,7 @@ QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
         const QRectF r = rects.at(i);
         QPainterPath tile;
         tile.addRoundedRect(r, 28, 28);
-        p.fillPath(tile, QColor(255, 255, 255, qRound(0.07 * 255)));
+        cv.shapes().fillPath(tile, QColor(255, 255, 255, qRound(0.07 * 255)));
         QFont vf = cardFont(26, QFont::Bold, 0);
         for (int size = 48; size >= 28; size -= 2) {
             const QFont f = cardFont(size, QFont::Bold, -0.03 * size);
@@ -244,30 +141,18 @@ QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
     if (s.partialSince)
         cv.centred(QStringLiteral("Tracking since ") + QLocale().toString(s.partialSince->date(), QStringLiteral("MMM d")),
             cardFont(22, QFont::Medium, 0), QColor(255, 255, 255, qRound(0.45 * 255)), 108);
-    cv.centred(kDomain, cardFont(32, QFont::Bold, -0.3), kAccent, 58);
-    t.end();
-    sh.end();
-    p.drawImage(0, 0, blurred(shadowLayer));
-    p.drawImage(0, 0, textLayer);
-    p.end();
-    return img;
+    cv.centred(CardCanvas::kDomain, cardFont(32, QFont::Bold, -0.3), kAccent, 58);
+    return cv.finish();
 }
 
 std::optional<QByteArray> png(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return std::nullopt;
-    return bytes;
+    return CardFiles::png(image);
 }
 
 QString safeName(const QString &text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('/'), QLatin1Char('-'));
-    out.replace(QChar(u'\0'), QLatin1Char('-'));
-    return out;
+    return CardFiles::safeName(text);
 }
 
 QString baseName(const WrappedSummary &summary)
@@ -278,24 +163,9 @@ QString baseName(const WrappedSummary &summary)
 std::optional<QString> saveToDownloads(const QImage &image, const WrappedSummary &summary, const QString &downloadsDir)
 {
     const auto data = png(image);
-    if (!data || downloadsDir.isEmpty())
+    if (!data)
         return std::nullopt;
-    QDir().mkpath(downloadsDir);
-    const QString base = QDir(downloadsDir).filePath(baseName(summary));
-    // Created only when absent: a user's file of the same name is never written over.
-    for (int k = 1; k <= kMaxNumbered; ++k) {
-        const QString path = k == 1 ? base + QStringLiteral(".png") : QStringLiteral("%1 %2.png").arg(base).arg(k);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            continue;
-        if (file.write(*data) != data->size()) {
-            file.close();
-            file.remove();
-            return std::nullopt;
-        }
-        return path;
-    }
-    return std::nullopt;
+    return CardFiles::saveNew(*data, downloadsDir, baseName(summary));
 }
 
 std::optional<QString> temporaryFile(const QImage &image, const WrappedSummary &summary)
@@ -303,16 +173,7 @@ std::optional<QString> temporaryFile(const QImage &image, const WrappedSummary &
     const auto data = png(image);
     if (!data)
         return std::nullopt;
-    const QString dir = QDir::tempPath() + QStringLiteral("/velmora-cards-") + QString::number(getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if ((QFileInfo(dir).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup))
-        || QFileInfo(dir).ownerId() != getuid())
-        return std::nullopt;
-    const QString path = dir + QLatin1Char('/') + baseName(summary) + QStringLiteral(".png");
-    if (!WholeFile::replace(path, *data))
-        return std::nullopt;
-    return path;
+    return CardFiles::writePrivate(*data, baseName(summary) + QStringLiteral(".png"));
 }
 
 } // namespace WrappedCard

@@ -194,3 +194,8 @@ QString WrappedSummary::cursorMilestone() const
         return QStringLiteral("Your cursor travelled ") + cursorText();
     return QStringLiteral("Your cursor travelled %1 m").arg(static_cast<qint64>(std::round(km * 1000)));
 }
+
+QString WrappedSummary::highlight() const
+{
+    return mostFocusedDay ? QStringLiteral("Your most focused day was ") + *mostFocusedDay : cursorMilestone();
+}

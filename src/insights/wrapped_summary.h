@@ -67,6 +67,13 @@ struct WrappedSummary
     [[nodiscard]] QString focusHoursText() const;
     [[nodiscard]] QString cursorText() const;
     [[nodiscard]] QString cursorMilestone() const;
+    // "Your most focused day was …", else the cursor milestone.
+    [[nodiscard]] QString highlight() const;
+    // Nothing at all to show: no focus, no distance, no app, no tokens, no meetings.
+    [[nodiscard]] bool isEmpty() const
+    {
+        return focusBlocks == 0 && cursorKm < 0.01 && !topApp && aiTokens == 0 && meetingsJoined == 0;
+    }
     // Tracking began only after the period ended: none of the history's figures cover it.
     [[nodiscard]] bool trackingBeganAfter() const { return partialSince && *partialSince >= end; }
 };

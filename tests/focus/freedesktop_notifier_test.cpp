@@ -1,6 +1,7 @@
 // The desktop notifier against python-dbusmock's notification server on a private session bus.
 // Run under dbus-run-session (see CMakeLists.txt).
 #include "platform/notifier/freedesktop_notifier.h"
+#include "support/mock_notification_server.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -22,6 +23,9 @@
 
 namespace {
 
+using testenv::MockServer;
+using Call = testenv::MockServer::Call;
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
@@ -36,75 +40,6 @@ bool waitUntil(const std::function<bool()> &done, int ms = 5000)
     }
     return true;
 }
-
-// One call the mock server logged: its arguments.
-using Call = QVariantList;
-
-class MockServer
-{
-public:
-    explicit MockServer(const QString &capabilities)
-    {
-        QStringList args {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-            QStringLiteral("notification_daemon")};
-        if (!capabilities.isNull())
-            args << QStringLiteral("-p") << QStringLiteral(R"({"capabilities": "%1"})").arg(capabilities);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        auto *bus = QDBusConnection::sessionBus().interface();
-        m_ok = waitUntil([bus] { return bus->isServiceRegistered(kService).value(); }, 10000);
-    }
-    ~MockServer()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        auto *bus = QDBusConnection::sessionBus().interface();
-        waitUntil([bus] { return !bus->isServiceRegistered(kService).value(); });
-    }
-    [[nodiscard]] bool ok() const { return m_ok; }
-
-    QList<Call> calls(const QString &method) const
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetMethodCalls"));
-        m << method;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
-        QList<Call> out;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return out;
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            quint64 timestamp = 0;
-            QVariantList args;
-            arg.beginStructure();
-            arg >> timestamp;
-            arg.beginArray();
-            while (!arg.atEnd()) {
-                QDBusVariant v;
-                arg >> v;
-                args << v.variant();
-            }
-            arg.endArray();
-            arg.endStructure();
-            out << args;
-        }
-        arg.endArray();
-        return out;
-    }
-    void emitSignal(const QString &name, const QString &signature, const QVariantList &args) const
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
-        QVariantList wrapped;
-        for (const QVariant &a : args)
-            wrapped << QVariant::fromValue(QDBusVariant(a));
-        m << kService << name << signature << QVariant::fromValue(wrapped);
-        QDBusConnection::sessionBus().call(m);
-    }
-
-private:
-    QProcess m_process;
-    bool m_ok = false;
-};
 
 // A notification server in this process, on its own connection, that can leave the question
 // of its capabilities unanswered. Messages arrive on the connection's thread.

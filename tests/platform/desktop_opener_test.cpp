@@ -124,6 +124,10 @@ protected:
         const QString script = bin + QStringLiteral("/xdg-open");
         testenv::writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_opened).toUtf8());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_mailed = m_dir + QStringLiteral("/xdg-email.log");
+        const QString mail = bin + QStringLiteral("/xdg-email");
+        testenv::writeFile(mail, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '%1'\n").arg(m_mailed).toUtf8());
+        QFile::setPermissions(mail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_path = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ':' + m_path);
     }
@@ -155,6 +159,7 @@ protected:
     LinuxDesktopOpener opener;
     QString m_dir;
     QString m_opened;
+    QString m_mailed;
     QByteArray m_path;
 };
 
@@ -224,6 +229,24 @@ TEST_F(LinuxDesktopOpenerTest, LaunchRunsTheEntryByIdOrByPath)
     opener.launchDesktopEntry(QStringLiteral("org.example.NotInstalled"));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("org.example.NotInstalled")));
+}
+
+TEST_F(LinuxDesktopOpenerTest, MailGoesToXdgEmailWithItsAttachments)
+{
+    QSignalSpy failed(&opener, &DesktopOpener::failed);
+    const QString card = file(QStringLiteral("Velmora cursor 1.2 km.png"));
+    opener.composeEmail(QStringLiteral("My cursor"), QStringLiteral("It went far -- really"), {card});
+    ASSERT_TRUE(waitUntil([&] { return testenv::readFile(m_mailed).contains("end\n"); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(testenv::readFile(m_mailed)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        (QStringList {QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("My cursor"),
+            QStringLiteral("--body"), QStringLiteral("It went far -- really"), QStringLiteral("--attach"), card,
+            QStringLiteral("end")}));
+    EXPECT_TRUE(failed.isEmpty());
+
+    // A vanished attachment is reported and no mail program is started for it.
+    opener.composeEmail(QStringLiteral("x"), QString(), {m_dir + QStringLiteral("/gone.png")});
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("gone.png")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/session/logind_session.h"
 
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -42,6 +43,34 @@ public:
           << QVariant::fromValue(QVariantList {QVariant::fromValue(QDBusVariant(start))});
         QDBusConnection::sessionBus().call(m);
     }
+    // Calls a method of the mock's manager object (its own Mock methods included).
+    QDBusMessage call(const QString &interface, const QString &method, const QVariantList &args = {},
+        const QString &path = QStringLiteral("/org/freedesktop/login1")) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
+        m.setArguments(args);
+        return QDBusConnection::sessionBus().call(m);
+    }
+    // The inhibitors' "what" and "mode" fields.
+    QStringList inhibitors() const
+    {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+        QStringList out;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return out;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString what, who, why, mode;
+            uint uid = 0, pid = 0;
+            arg.beginStructure();
+            arg >> what >> who >> why >> mode >> uid >> pid;
+            arg.endStructure();
+            out << what + QLatin1Char(' ') + mode;
+        }
+        arg.endArray();
+        return out;
+    }
 
 private:
     QProcess m_process;
@@ -64,4 +93,60 @@ TEST(LogindSession, SleepAndWakeFollowPrepareForSleep)
     logind.prepareForSleep(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return resumed.count() == 1; }, 5000));
     EXPECT_EQ(sleeping.count(), 1);
+}
+
+TEST(LogindSession, HoldsASleepDelayThatTheSaversRunUnder)
+{
+    MockLogind logind;
+    ASSERT_TRUE(logind.ok());
+    LogindSession session(QDBusConnection::sessionBus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.holdsSleepDelay(); }, 5000));
+    EXPECT_EQ(logind.inhibitors(), QStringList {QStringLiteral("sleep delay")});
+
+    // The receivers save while the delay still stands; then it is let go.
+    QStringList seen;
+    QObject::connect(&session, &LoginSession::aboutToSleep, [&] { seen = logind.inhibitors(); });
+    logind.prepareForSleep(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    EXPECT_EQ(seen, QStringList {QStringLiteral("sleep delay")});
+    EXPECT_FALSE(session.holdsSleepDelay());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logind.inhibitors().isEmpty(); }, 5000));
+
+    // Awake again: held again for the next sleep.
+    logind.prepareForSleep(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.holdsSleepDelay(); }, 5000));
+    EXPECT_EQ(logind.inhibitors(), QStringList {QStringLiteral("sleep delay")});
+}
+
+TEST(LogindSession, FollowsTheSessionsLockedHint)
+{
+    MockLogind logind;
+    ASSERT_TRUE(logind.ok());
+    const QString mock = QStringLiteral("org.freedesktop.DBus.Mock");
+    ASSERT_EQ(logind.call(mock, QStringLiteral("AddSession"),
+                  {QStringLiteral("c7"), QStringLiteral("seat0"), QVariant::fromValue(uint(1000)),
+                      QStringLiteral("someone"), true})
+                  .type(),
+        QDBusMessage::ReplyMessage);
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/c7");
+    const QByteArray before = qgetenv("XDG_SESSION_ID");
+    qputenv("XDG_SESSION_ID", "c7");
+    LogindSession session(QDBusConnection::sessionBus());
+    qputenv("XDG_SESSION_ID", before);
+    QSignalSpy locked(&session, &LoginSession::lockedChanged);
+
+    // Only changes are told; the mock sets the hint as a locker would.
+    const QString iface = QStringLiteral("org.freedesktop.login1.Session");
+    auto setHint = [&](bool on) { logind.call(iface, QStringLiteral("SetLockedHint"), {on}, path); };
+    // Give the session lookup time to subscribe before the first change.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        setHint(true);
+        return locked.count() == 1;
+    }, 5000));
+    EXPECT_TRUE(session.isLocked());
+    setHint(true);
+    setHint(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked.count() == 2; }, 5000));
+    EXPECT_FALSE(locked.at(1).at(0).toBool());
+    EXPECT_FALSE(session.isLocked());
 }

@@ -66,6 +66,10 @@
 #ifdef VELMORA_HAVE_INSIGHTS
 #include "insights/screen_time_tracker.h"
 #include "insights/ui/setup_insights.h"
+#include "insights/ui/wrapped_window.h"
+#ifdef VELMORA_HAVE_FOCUS
+#include "focus/pomodoro_notifier.h"
+#endif
 #include "platform/activity/x11_activity.h"
 #endif
 
@@ -143,7 +147,21 @@ void AppDelegate::setupTools()
                    .openSettings = [] {
                        if (ShellActions::shared().showSettings)
                            ShellActions::shared().showSettings();
-                   }});
+                   },
+                   .collapseForShare = [this] {
+                       m_overlay->setExpanded(false, QStringLiteral("share"), true);
+                   },
+#ifdef VELMORA_HAVE_FOCUS
+                   .notifier = &PomodoroNotifier::shared().userNotifier(),
+#endif
+                  });
+    ShellActions::shared().showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
+#ifdef VELMORA_HAVE_FOCUS
+    // A tapped recap notification opens the window on its period (none when it names none).
+    PomodoroNotifier::shared().setWrappedHandler([](std::optional<QString> period) {
+        WrappedWindow::shared().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
+    });
+#endif
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();

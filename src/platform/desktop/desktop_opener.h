@@ -5,7 +5,7 @@
 #include <QUrl>
 
 // Hands things to the desktop: web and mail links, files shown in the file manager, files opened
-// with their default application, applications started from their desktop entry. Every call
+// with their default application, applications started from their desktop entry, new mails. Every call
 // returns at once; what fails later is reported through failed(), never by blocking.
 class DesktopOpener : public QObject
 {
@@ -22,6 +22,8 @@ public:
     virtual void openFile(const QString &path) = 0;
     // Starts an application from its desktop entry, by id ("org.gnome.Todo") or by path.
     virtual void launchDesktopEntry(const QString &idOrPath) = 0;
+    // Opens the user's mail program on a new message with no recipient yet, files attached.
+    virtual void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) = 0;
 
     // The one the app uses: what start-up installed, else a Linux back-end made on first use.
     [[nodiscard]] static DesktopOpener &shared();

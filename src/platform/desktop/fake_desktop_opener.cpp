@@ -39,9 +39,14 @@ void FakeDesktopOpener::launchDesktopEntry(const QString &idOrPath)
     record(Action::launchDesktopEntry, {idOrPath});
 }
 
+void FakeDesktopOpener::composeEmail(const QString &subject, const QString &body, const QStringList &attachments)
+{
+    record(Action::composeEmail, QStringList {subject, body} + attachments);
+}
+
 QStringList FakeDesktopOpener::lines() const
 {
-    static const char *const names[] = {"openUrl", "revealFiles", "openFile", "launchDesktopEntry"};
+    static const char *const names[] = {"openUrl", "revealFiles", "openFile", "launchDesktopEntry", "composeEmail"};
     QStringList out;
     for (const Call &call : m_calls)
         out << QString::fromLatin1(names[int(call.action)]) + QLatin1Char(' ') + call.arguments.join(QLatin1Char(' '));

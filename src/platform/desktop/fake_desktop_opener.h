@@ -11,7 +11,7 @@ class FakeDesktopOpener final : public DesktopOpener
 {
     Q_OBJECT
 public:
-    enum class Action { openUrl, revealFiles, openFile, launchDesktopEntry };
+    enum class Action { openUrl, revealFiles, openFile, launchDesktopEntry, composeEmail };
     struct Call
     {
         Action action;
@@ -26,6 +26,8 @@ public:
     void revealFiles(const QStringList &paths) override;
     void openFile(const QString &path) override;
     void launchDesktopEntry(const QString &idOrPath) override;
+    // Recorded as subject, body, then the attachments.
+    void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) override;
 
     [[nodiscard]] const QList<Call> &calls() const { return m_calls; }
     // One line per call, "openUrl https://…" or "revealFiles /a/b /c/d", for readable expectations.

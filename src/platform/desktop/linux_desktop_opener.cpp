@@ -90,3 +90,21 @@ void LinuxDesktopOpener::launchDesktopEntry(const QString &idOrPath)
     // gio runs the entry as the desktop would (its Exec line, activation, startup notice).
     start(QStringLiteral("gio"), {QStringLiteral("launch"), path}, path);
 }
+
+void LinuxDesktopOpener::composeEmail(const QString &subject, const QString &body, const QStringList &attachments)
+{
+    QStringList arguments {QStringLiteral("--utf8")};
+    if (!subject.isEmpty())
+        arguments << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        arguments << QStringLiteral("--body") << body;
+    for (const QString &path : attachments) {
+        // A missing attachment would make the mail program refuse the whole message.
+        if (!QFileInfo(path).isFile()) {
+            emit failed(QStringLiteral("desktop: no file to attach at ") + path);
+            return;
+        }
+        arguments << QStringLiteral("--attach") << QFileInfo(path).absoluteFilePath();
+    }
+    start(QStringLiteral("xdg-email"), arguments, QStringLiteral("a new mail"));
+}

@@ -2,7 +2,7 @@
 
 #include "platform/desktop/desktop_opener.h"
 
-// xdg-open for addresses and files, the file manager's org.freedesktop.FileManager1 interface on
+// xdg-open for addresses and files, xdg-email for new mails, the file manager's org.freedesktop.FileManager1 interface on
 // the session bus for revealing, and gio for desktop entries. Programs start detached, so
 // nothing they do (or how long they run) ties them to the app.
 class LinuxDesktopOpener final : public DesktopOpener
@@ -15,6 +15,7 @@ public:
     void revealFiles(const QStringList &paths) override;
     void openFile(const QString &path) override;
     void launchDesktopEntry(const QString &idOrPath) override;
+    void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) override;
 
 private:
     void start(const QString &program, const QStringList &arguments, const QString &what);

@@ -22,7 +22,12 @@ public:
     void post(const UserNotificationRequest &request) override
     {
         m_posted.append(request);
+        if (!m_postFailure.isEmpty()) {
+            emit postFailed(request.identifier, m_postFailure);
+            return;
+        }
         m_shown.insert(request.identifier, request);
+        emit accepted(request.identifier, ++m_lastId);
     }
     void remove(const QStringList &identifiers) override
     {
@@ -34,6 +39,8 @@ public:
     // Control surface.
     void setAvailable(bool available) { m_available = available; }
     void setAnswerAtOnce(bool atOnce) { m_answerAtOnce = atOnce; }
+    // Every later post fails with this message, as a refusing server would; empty = succeed.
+    void setPostFailure(const QString &message) { m_postFailure = message; }
     void answerPendingCheck()
     {
         if (auto done = std::exchange(m_pendingCheck, {}))
@@ -57,6 +64,8 @@ private:
     bool m_available = true;
     bool m_answerAtOnce = true;
     int m_availabilityChecks = 0;
+    uint m_lastId = 0;
+    QString m_postFailure;
     std::function<void(bool, const QString &)> m_pendingCheck;
     QList<UserNotificationRequest> m_posted;
     QList<QStringList> m_removed;

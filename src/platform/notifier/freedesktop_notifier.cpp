@@ -143,6 +143,7 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
                 m_identifierById.remove(e.serverId);
             e.serverId = id;
             m_identifierById.insert(id, identifier);
+            emit accepted(identifier, id);
         }
         if (e.closeWhenKnown) {
             e.closeWhenKnown = false;

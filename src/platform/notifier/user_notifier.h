@@ -47,4 +47,6 @@ public:
 signals:
     void responded(const QString &identifier, const QString &actionIdentifier, const QVariantMap &userInfo);
     void postFailed(const QString &identifier, const QString &message);
+    // The desktop took the notification and gave it this id.
+    void accepted(const QString &identifier, uint notificationId);
 };

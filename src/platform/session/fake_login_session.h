@@ -2,7 +2,7 @@
 
 #include "platform/session/login_session.h"
 
-// A login session that sleeps and wakes when a test says so.
+// A login session that sleeps, wakes and locks when a test says so.
 class FakeLoginSession final : public LoginSession
 {
     Q_OBJECT
@@ -11,4 +11,5 @@ public:
 
     void sleep() { Q_EMIT aboutToSleep(); }
     void wake() { Q_EMIT resumed(); }
+    void lock(bool locked) { setLocked(locked); }
 };

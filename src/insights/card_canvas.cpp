@@ -1,0 +1,194 @@
+#include "insights/card_canvas.h"
+
+#include "platform/files/whole_file.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QRadialGradient>
+#include <QtMath>
+
+#include <cmath>
+
+#include <unistd.h>
+
+namespace {
+const QColor kShadow(0, 0, 0, 110);
+constexpr int kShadowDrop = 4;
+constexpr int kMaxNumbered = 9999;
+} // namespace
+
+CardCanvas::CardCanvas(int width, int height)
+    : m_w(width)
+    , m_h(height)
+    , m_card(width, height, QImage::Format_ARGB32_Premultiplied)
+    , m_textLayer(width, height, QImage::Format_ARGB32_Premultiplied)
+    , m_shadowLayer(width, height, QImage::Format_ARGB32_Premultiplied)
+{
+    m_card.fill(Qt::black);
+    m_textLayer.fill(Qt::transparent);
+    m_shadowLayer.fill(Qt::transparent);
+    m_image.begin(&m_card);
+    m_text.begin(&m_textLayer);
+    m_shadow.begin(&m_shadowLayer);
+    m_image.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    for (QPainter *p : {&m_text, &m_shadow})
+        p->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+}
+
+CardCanvas::~CardCanvas() = default;
+
+QFont CardCanvas::font(double size, QFont::Weight weight, double kern)
+{
+    QFont f(QStringLiteral("Inter"));
+    f.setPixelSize(qRound(size));
+    f.setWeight(weight);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kern);
+    f.setKerning(true);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+void CardCanvas::background(double degrees, const QColor &from, const QColor &middle, const QColor &to)
+{
+    const double a = qDegreesToRadians(degrees);
+    const QPointF c(m_w / 2, m_h / 2);
+    const double half = (std::abs(std::cos(a)) * m_w + std::abs(std::sin(a)) * m_h) / 2;
+    const QPointF dir(std::cos(a), -std::sin(a));
+    QLinearGradient bg(c - dir * half, c + dir * half);
+    bg.setColorAt(0, from);
+    bg.setColorAt(0.5, middle);
+    bg.setColorAt(1, to);
+    m_image.fillRect(m_card.rect(), bg);
+}
+
+void CardCanvas::glow(QPointF centreUp, double radius, const QColor &colour)
+{
+    QRadialGradient g(QPointF(centreUp.x(), m_h - centreUp.y()), radius);
+    QColor clear = colour;
+    clear.setAlphaF(0);
+    g.setColorAt(0, colour);
+    g.setColorAt(1, clear);
+    m_image.fillRect(m_card.rect(), g);
+}
+
+void CardCanvas::text(const QString &s, const QFont &f, const QColor &c, double x, double yUp)
+{
+    const QFontMetricsF m(f);
+    const double baseline = m_h - yUp - m.descent();
+    m_shadow.setFont(f);
+    m_shadow.setPen(kShadow);
+    m_shadow.drawText(QPointF(x, baseline + kShadowDrop), s);
+    m_text.setFont(f);
+    m_text.setPen(c);
+    m_text.drawText(QPointF(x, baseline), s);
+}
+
+void CardCanvas::centred(const QString &s, const QFont &f, const QColor &c, double yUp)
+{
+    text(s, f, c, (m_w - QFontMetricsF(f).horizontalAdvance(s)) / 2, yUp);
+}
+
+void CardCanvas::brand(double yUp, double iconSide, const QColor &c)
+{
+    const QFont f = font(40, QFont::Bold, -0.8);
+    const QString name = QStringLiteral("Velmora");
+    const QFontMetricsF m(f);
+    const double textX = iconSide + 16;
+    const double x0 = (m_w - (m.horizontalAdvance(name) + textX)) / 2;
+    text(name, f, c, x0 + textX, yUp + (iconSide - m.height()) / 2);
+}
+
+void CardCanvas::paragraph(const QString &s, const QFont &f, const QColor &c, const QRectF &r)
+{
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    m_shadow.setFont(f);
+    m_shadow.setPen(kShadow);
+    m_shadow.drawText(r.translated(0, kShadowDrop), flags, s);
+    m_text.setFont(f);
+    m_text.setPen(c);
+    m_text.drawText(r, flags, s);
+}
+
+QImage CardCanvas::finish()
+{
+    m_text.end();
+    m_shadow.end();
+    // Down and up again: a soft blur of about 18 px for little work.
+    const QImage small = m_shadowLayer.scaled(m_shadowLayer.width() / 12, m_shadowLayer.height() / 12,
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_image.drawImage(0, 0, small.scaled(m_shadowLayer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_image.drawImage(0, 0, m_textLayer);
+    m_image.end();
+    return m_card;
+}
+
+namespace CardFiles {
+
+std::optional<QByteArray> png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return bytes;
+}
+
+QString safeName(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('/'), QLatin1Char('-'));
+    out.replace(QChar(u'\0'), QLatin1Char('-'));
+    return out;
+}
+
+std::optional<QString> saveNew(const QByteArray &data, const QString &folder, const QString &base)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    const QString stem = QDir(folder).filePath(safeName(base));
+    // Created only when absent: a user's file of the same name is never written over.
+    for (int k = 1; k <= kMaxNumbered; ++k) {
+        const QString path = k == 1 ? stem + QStringLiteral(".png") : QStringLiteral("%1 %2.png").arg(stem).arg(k);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path))
+                continue;
+            return std::nullopt; // not a taken name: the folder refuses us
+        }
+        if (file.write(data) != data.size()) {
+            file.close();
+            file.remove();
+            return std::nullopt;
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
+QString privateFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/velmora-cards-") + QString::number(getuid());
+}
+
+std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName)
+{
+    const QString dir = privateFolder();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Someone else's folder of that name, or one we cannot close to others, is not used.
+    const QFileInfo info(dir);
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()
+        || (info.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup
+                                     | QFileDevice::WriteGroup)))
+        return std::nullopt;
+    const QString path = dir + QLatin1Char('/') + safeName(fileName);
+    if (!WholeFile::replace(path, data))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace CardFiles

@@ -1,0 +1,286 @@
+#include "insights/ui/wrapped_window.h"
+
+#include "core/debug_log.h"
+#include "insights/card_canvas.h"
+#include "insights/ui/share_menu.h"
+#include "insights/wrapped_model.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kPreviewSize {344, 430};
+constexpr double kPreviewRadius = 14;
+
+QString periodTitle(WrappedPeriod period)
+{
+    switch (period) {
+    case WrappedPeriod::lastWeek:
+        return QStringLiteral("Last week");
+    case WrappedPeriod::thisWeek:
+        return QStringLiteral("This week");
+    case WrappedPeriod::lastMonth:
+        return QStringLiteral("Last month");
+    case WrappedPeriod::thisMonth:
+        return QStringLiteral("This month");
+    }
+    return {};
+}
+
+QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() + pointDelta);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    if (secondary)
+        l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+} // namespace
+
+WrappedPreview::WrappedPreview(WrappedModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedSize(kPreviewSize);
+    connect(&m_model, &WrappedModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+QRectF WrappedPreview::cardRect() const
+{
+    const QImage &card = m_model.card();
+    const QSizeF box = QSizeF(size());
+    if (card.isNull())
+        return QRectF(QPointF(0, 0), box);
+    const QSizeF fitted = QSizeF(card.size()).scaled(box, Qt::KeepAspectRatio);
+    return QRectF(QPointF((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted);
+}
+
+void WrappedPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF r = cardRect();
+    QPainterPath shape;
+    shape.addRoundedRect(r, kPreviewRadius, kPreviewRadius);
+    if (m_model.card().isNull()) {
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.1f);
+        p.fillPath(shape, fill);
+        return;
+    }
+    // A soft shadow 8 points down: a few widening, fading outlines under the card.
+    for (int i = 6; i >= 1; --i) {
+        QPainterPath halo;
+        halo.addRoundedRect(r.translated(0, 8).adjusted(-i, -i, i, i), kPreviewRadius + i, kPreviewRadius + i);
+        p.fillPath(halo, QColor(0, 0, 0, 14));
+    }
+    p.setClipPath(shape);
+    p.drawImage(r, m_model.card());
+}
+
+WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedSize(kSize);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(22, 22, 22, 22);
+    row->setSpacing(22);
+    row->setAlignment(Qt::AlignTop);
+    m_preview = new WrappedPreview(model, this);
+    row->addWidget(m_preview, 0, Qt::AlignTop);
+
+    auto *side = new QWidget(this);
+    side->setFixedWidth(300);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    row->addWidget(side);
+
+    // The period picker: four segments side by side, one checked.
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    m_periods = new QButtonGroup(this);
+    for (WrappedPeriod period : WrappedPeriods::all) {
+        auto *b = new QPushButton(periodTitle(period), side);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_periods->addButton(b, int(period));
+        segments->addWidget(b);
+    }
+    connect(m_periods, &QButtonGroup::idClicked, this,
+        [this](int id) { m_model.setPeriod(static_cast<WrappedPeriod>(id)); });
+    column->addLayout(segments);
+
+    m_highlight = label(3, true, false, side);
+    m_empty = label(0, false, true, side);
+    m_empty->setText(WrappedModel::emptyNote());
+    m_partial = label(-1, false, true, side);
+    column->addWidget(m_highlight);
+    column->addWidget(m_empty);
+    column->addWidget(m_partial);
+
+    auto *options = new QVBoxLayout;
+    options->setSpacing(8);
+    QLabel *heading = label(1, true, false, side);
+    heading->setText(QStringLiteral("On the card"));
+    options->addWidget(heading);
+    m_topApp = new QCheckBox(QStringLiteral("Top app"), side);
+    m_ai = new QCheckBox(QStringLiteral("AI agent tokens"), side);
+    m_project = new QCheckBox(QStringLiteral("Top project"), side);
+    for (QCheckBox *box : {m_topApp, m_ai, m_project}) {
+        options->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            m_model.setOptions({m_topApp->isChecked(), m_ai->isChecked(), m_project->isChecked()});
+        });
+    }
+    QLabel *privacy = label(-1, false, true, side);
+    privacy->setText(QStringLiteral("Project names stay off the card unless you add them."));
+    options->addWidget(privacy);
+    column->addLayout(options);
+    column->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_share = new QPushButton(QStringLiteral("Share"), side);
+    // Return shares, as the window's default button.
+    m_share->setDefault(true);
+    m_save = new QPushButton(QStringLiteral("Save"), side);
+    m_copy = new QPushButton(QStringLiteral("Copy"), side);
+    for (QPushButton *b : {m_share, m_save, m_copy})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    connect(m_share, &QPushButton::clicked, this, &WrappedView::share);
+    connect(m_save, &QPushButton::clicked, &m_model, &WrappedModel::save);
+    connect(m_copy, &QPushButton::clicked, &m_model, &WrappedModel::copy);
+    column->addLayout(buttons);
+
+    m_status = label(-1, false, true, side);
+    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(m_status);
+
+    connect(&m_model, &WrappedModel::changed, this, &WrappedView::sync);
+    sync();
+}
+
+QPushButton *WrappedView::periodButton(WrappedPeriod period) const
+{
+    return qobject_cast<QPushButton *>(m_periods->button(int(period)));
+}
+
+void WrappedView::sync()
+{
+    if (QAbstractButton *b = m_periods->button(int(m_model.period())))
+        b->setChecked(true);
+    const WrappedCardOptions &o = m_model.options();
+    const std::initializer_list<std::pair<QCheckBox *, bool>> boxes
+        = {{m_topApp, o.showTopApp}, {m_ai, o.showAITokens}, {m_project, o.showTopProject}};
+    for (auto [box, on] : boxes) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
+    const auto &s = m_model.summary();
+    m_highlight->setVisible(s.has_value());
+    m_highlight->setText(s ? s->highlight() : QString());
+    m_empty->setVisible(s && s->isEmpty());
+    const QString partial = s ? WrappedModel::partialNote(*s) : QString();
+    m_partial->setVisible(!partial.isEmpty());
+    m_partial->setText(partial);
+    m_status->setVisible(m_model.status().has_value());
+    m_status->setText(m_model.status().value_or(QString()));
+}
+
+void WrappedView::keyPressEvent(QKeyEvent *event)
+{
+    // Return is the Share button's, wherever the focus is in the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        share();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WrappedView::share()
+{
+    const QString text = m_model.shareText();
+    if (text.isEmpty())
+        return;
+    ShareContent content;
+    content.text = text;
+    content.subject = m_model.summary()->title() + QStringLiteral(" with Velmora");
+    content.imageFile = m_model.temporaryFile();
+    // Saving goes through the window's own Save, which reports in the status line.
+    content.saveToDownloads = [model = &m_model] { model->save(); };
+    if (m_shareMenu)
+        m_shareMenu->deleteLater();
+    auto *menu = new ShareMenu(std::move(content), this);
+    m_shareMenu = menu;
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(m_share->mapToGlobal(QPoint(0, m_share->height())));
+    DebugLog::write(QStringLiteral("share: wrapped menu shown"));
+}
+
+WrappedWindow::WrappedWindow(WrappedModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+}
+
+WrappedWindow::~WrappedWindow()
+{
+    delete m_window;
+}
+
+WrappedWindow &WrappedWindow::shared()
+{
+    static auto *window = new WrappedWindow(WrappedModel::shared(), qApp);
+    return *window;
+}
+
+void WrappedWindow::show(std::optional<WrappedPeriod> period)
+{
+    if (period)
+        m_model.setPeriod(*period);
+    else
+        m_model.refresh();
+    if (!m_window) {
+        auto *w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+        w->setObjectName(QStringLiteral("wrappedWindow"));
+        w->setWindowTitle(QStringLiteral("Velmora Wrapped"));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new WrappedView(m_model, w);
+        layout->addWidget(m_view);
+        w->setFixedSize(WrappedView::kSize);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            w->move(screen->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+        m_window = w;
+    }
+    m_window->show();
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->raise();
+    m_window->activateWindow();
+    DebugLog::write([&] {
+        return QStringLiteral("wrapped: window shown on ") + WrappedPeriods::rawValue(m_model.period());
+    });
+}

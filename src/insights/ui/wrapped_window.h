@@ -1,0 +1,99 @@
+#pragma once
+
+#include "insights/wrapped_summary.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class WrappedModel;
+
+// The card's preview, fitted into its frame with rounded corners and a soft shadow below.
+class WrappedPreview final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WrappedPreview(WrappedModel &model, QWidget *parent = nullptr);
+    // Where the card is drawn inside the widget.
+    [[nodiscard]] QRectF cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    WrappedModel &m_model;
+};
+
+// The recap window's content: the card, the period, the highlight and notes, the card's
+// optional tiles, and Share, Save and Copy.
+class WrappedView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QSize kSize {710, 474};
+
+    explicit WrappedView(WrappedModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] WrappedPreview *preview() const { return m_preview; }
+    [[nodiscard]] QPushButton *periodButton(WrappedPeriod period) const;
+    [[nodiscard]] QLabel *highlightLabel() const { return m_highlight; }
+    [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
+    [[nodiscard]] QLabel *partialLabel() const { return m_partial; }
+    [[nodiscard]] QLabel *statusLabel() const { return m_status; }
+    [[nodiscard]] QCheckBox *topAppToggle() const { return m_topApp; }
+    [[nodiscard]] QCheckBox *aiToggle() const { return m_ai; }
+    [[nodiscard]] QCheckBox *projectToggle() const { return m_project; }
+    [[nodiscard]] QPushButton *shareButton() const { return m_share; }
+    [[nodiscard]] QPushButton *saveButton() const { return m_save; }
+    [[nodiscard]] QPushButton *copyButton() const { return m_copy; }
+    // The share menu while it is open.
+    [[nodiscard]] QWidget *shareMenu() const { return m_shareMenu; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void sync();
+    void share();
+
+    WrappedModel &m_model;
+    WrappedPreview *m_preview = nullptr;
+    QButtonGroup *m_periods = nullptr;
+    QLabel *m_highlight = nullptr;
+    QLabel *m_empty = nullptr;
+    QLabel *m_partial = nullptr;
+    QLabel *m_status = nullptr;
+    QCheckBox *m_topApp = nullptr;
+    QCheckBox *m_ai = nullptr;
+    QCheckBox *m_project = nullptr;
+    QPushButton *m_share = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_copy = nullptr;
+    QPointer<QWidget> m_shareMenu;
+};
+
+// The one recap window, made on first use and kept for the run; closing only hides it.
+class WrappedWindow final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WrappedWindow(WrappedModel &model, QObject *parent = nullptr);
+    ~WrappedWindow() override;
+    [[nodiscard]] static WrappedWindow &shared();
+
+    // Opens (or brings back) the window, on the given period when one is given; the figures
+    // are recomputed either way.
+    void show(std::optional<WrappedPeriod> period);
+    [[nodiscard]] QWidget *window() const { return m_window; }
+    [[nodiscard]] WrappedView *view() const { return m_view; }
+
+private:
+    WrappedModel &m_model;
+    QPointer<QWidget> m_window;
+    WrappedView *m_view = nullptr;
+};

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The mileage card, the share menu and the recap window from the start-up hooks, as a user sees
+# them on an X session. Usage: share_hooks_e2e.sh <velmora binary> <artifact folder>
+set -euo pipefail
+app=$1
+artifacts=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2 || true; done; exit 1; }
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_TEST_SHARE \
+  PERCHKIT_TEST_CARD PERCHKIT_OPEN_WRAPPED PERCHKIT_TEST_WRAPPED_OUT
+
+run_app() {
+  local name=$1; shift
+  local home=$work/$name
+  mkdir -p "$home/runtime" "$home/Downloads" "$home/tmp" && chmod 700 "$home/runtime"
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" \
+    >"$work/$name.out" 2>&1 &
+  xsession_track $!
+  eval "${name}_pid=$!"
+}
+
+xsession_start
+
+# The card hook saves the day's card into Downloads and quits by itself.
+run_app card PERCHKIT_TEST_CARD=1
+set +e
+wait "$card_pid"; card_rc=$?
+set -e
+check "the card hook quits by itself" test "$card_rc" = 0
+card=$work/card/Downloads/"Velmora cursor $(date +%Y-%m-%d).png"
+check "the card hook logs the file" grep -qF "card: wrote $card" "$work/card.log"
+check "the card is 1200x675" test "$(identify -format '%wx%h' "$card")" = 1200x675
+
+# The share hook collapses the panel and opens the menu 300 points below the top, at the centre.
+run_app share PERCHKIT_TEST_SHARE=1 PERCHKIT_DEMO=1
+wait_for_log "$work/share.log" "share: picker shown at (720.0, 288.0, 12.0, 12.0), visible=true" 30 \
+  || fail "the share menu did not open"
+check "the share collapses the panel first" grep -qF "share: present anchor=(720.0, 288.0, 12.0, 12.0) items=2" \
+  "$work/share.log"
+sleep 0.5
+shot=$artifacts/share-menu.png
+import -window root "$shot"
+# The menu hangs from the anchor: its dark entry texts just right of and below (720, 300), on
+# the white root window.
+check "the share menu is drawn under the anchor" bash -c \
+  "convert '$shot' -crop 130x110+722+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 < 0.4)}'"
+check "nothing is drawn left of the anchor" bash -c \
+  "convert '$shot' -crop 100x110+600+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 > 0.9)}'"
+kill "$share_pid"
+
+# The recap window on its own, once the menu is gone.
+run_app wrapped PERCHKIT_OPEN_WRAPPED=1 PERCHKIT_DEMO=1
+
+wait_for_log "$work/wrapped.log" "wrapped: window shown on" 30 || fail "the recap window did not open"
+for i in $(seq 100); do
+  wmctrl -l | grep -qF "Velmora Wrapped" && break
+  sleep 0.1
+done
+check "the recap window is on screen" bash -c "wmctrl -l | grep -qF 'Velmora Wrapped'"
+sleep 0.5
+import -window "$(xwininfo -name 'Velmora Wrapped' | awk '/Window id:/ {print $4}')" "$artifacts/wrapped-window.png"
+check "the recap window is 710x474" bash -c \
+  "xwininfo -name 'Velmora Wrapped' | awk '/Width:/ {w=\$2} /Height:/ {h=\$2} END {exit !(w == 710 && h == 474)}'"
+kill "$wrapped_pid"

@@ -1,0 +1,220 @@
+#include "insights/ui/wrapped_window.h"
+
+#include "insights/wrapped_model.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0));
+}
+
+class WrappedWindowTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<WrappedModel> makeModel()
+    {
+        return std::make_unique<WrappedModel>(WrappedModel::Services {clock, [this] {
+            ++sourceReads;
+            WrappedSummary::Sources s;
+            s.historyDay = [this](const QString &) -> std::optional<WrappedSummary::HistoryDay> {
+                if (focusBlocks == 0)
+                    return std::nullopt;
+                return WrappedSummary::HistoryDay {focusBlocks, focusBlocks * 25, 0, 0};
+            };
+            s.cursorMeters = [this](const QDateTime &from, const QDateTime &) {
+                return std::vector<std::pair<QDate, double>> {{from.date(), cursorMeters}};
+            };
+            s.trackingSince = [this] { return since; };
+            return s;
+        }, [this] { return downloads; }});
+    }
+    void open(std::optional<WrappedPeriod> period = std::nullopt)
+    {
+        if (!model)
+            model = makeModel();
+        if (!window)
+            window = std::make_unique<WrappedWindow>(*model);
+        window->show(period);
+        QApplication::processEvents();
+    }
+    WrappedView &view() { return *window->view(); }
+    static bool shows(QWidget *w) { return w->isVisibleTo(w->window()); }
+
+    // Thursday 5 March 2026.
+    ManualClock clock {at(2026, 3, 5, 12)};
+    qint64 focusBlocks = 3;
+    double cursorMeters = 2400;
+    std::optional<QDateTime> since;
+    int sourceReads = 0;
+    QString downloads = testenv::freshDir(QStringLiteral("wrapped-downloads"));
+    FakeDesktopOpener opener;
+    std::unique_ptr<WrappedModel> model;
+    std::unique_ptr<WrappedWindow> window;
+};
+
+} // namespace
+
+TEST_F(WrappedWindowTest, OpensOnTheModelsPeriodAndFollowsTheCallersChoice)
+{
+    open();
+    QWidget *w = window->window();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmora Wrapped"));
+    EXPECT_EQ(w->size(), QSize(710, 474));
+    EXPECT_TRUE(view().periodButton(WrappedPeriod::thisWeek)->isChecked());
+
+    view().periodButton(WrappedPeriod::thisMonth)->click();
+    EXPECT_EQ(model->period(), WrappedPeriod::thisMonth);
+    // Shown again without a period: the choice stays, the figures are read again.
+    w->close();
+    const int reads = sourceReads;
+    open();
+    EXPECT_EQ(window->window(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(view().periodButton(WrappedPeriod::thisMonth)->isChecked());
+    EXPECT_GT(sourceReads, reads);
+    // A tapped notification names its period.
+    open(WrappedPeriod::lastWeek);
+    EXPECT_TRUE(view().periodButton(WrappedPeriod::lastWeek)->isChecked());
+    EXPECT_FALSE(view().periodButton(WrappedPeriod::thisMonth)->isChecked());
+}
+
+TEST_F(WrappedWindowTest, TheDefaultPeriodIsFixedWhenTheModelIsMade)
+{
+    struct Case
+    {
+        QDateTime now;
+        WrappedPeriod period;
+    };
+    const Case cases[] = {{at(2026, 3, 3, 9), WrappedPeriod::lastMonth}, {at(2026, 3, 9, 9), WrappedPeriod::lastWeek},
+        {at(2026, 3, 10, 9), WrappedPeriod::thisWeek}};
+    for (const Case &c : cases) {
+        clock.setWallTime(c.now);
+        EXPECT_EQ(makeModel()->period(), c.period) << c.now.toString().toStdString();
+    }
+}
+
+TEST_F(WrappedWindowTest, PreviewShowsTheCardInItsFourByFiveFrame)
+{
+    open();
+    WrappedPreview *preview = view().preview();
+    EXPECT_EQ(preview->size(), QSize(344, 430));
+    EXPECT_EQ(preview->cardRect().toRect(), QRect(0, 0, 344, 430));
+    EXPECT_EQ(preview->geometry().topLeft(), QPoint(22, 22));
+    const QImage shot = preview->grab().toImage();
+    // The card's dark gradient fills the frame; its rounded corner leaves the window's colour.
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_LT(middle.lightness(), 110);
+    EXPECT_NE(shot.pixelColor(0, 0), middle);
+    // The side column starts 22 points right of the preview and is 300 wide.
+    EXPECT_EQ(view().periodButton(WrappedPeriod::lastWeek)->mapTo(&view(), QPoint(0, 0)).x(), 22 + 344 + 22);
+}
+
+TEST_F(WrappedWindowTest, NotesFollowTheFigures)
+{
+    struct Case
+    {
+        qint64 blocks;
+        double meters;
+        bool emptyNote;
+    };
+    const Case cases[] = {{0, 9, true}, {0, 10, false}, {2, 0, false}};
+    for (const Case &c : cases) {
+        focusBlocks = c.blocks;
+        cursorMeters = c.meters;
+        open();
+        EXPECT_EQ(shows(view().emptyLabel()), c.emptyNote) << c.blocks << " " << c.meters;
+        EXPECT_TRUE(shows(view().highlightLabel()));
+    }
+
+    // History that began after last week ended covers none of it.
+    since = at(2026, 3, 4, 0);
+    open(WrappedPeriod::lastWeek);
+    ASSERT_TRUE(shows(view().partialLabel()));
+    EXPECT_EQ(view().partialLabel()->text(),
+        QStringLiteral("Velmora started keeping focus and meeting history on 4 March, after this period."));
+    open(WrappedPeriod::thisMonth);
+    EXPECT_EQ(view().partialLabel()->text(),
+        QStringLiteral("Velmora started keeping focus and meeting history on 4 March, so this covers part of the "
+                       "period."));
+    // The note wraps inside the 300-point column rather than running out of it.
+    QLabel *note = view().partialLabel();
+    EXPECT_LE(note->width(), 300);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    since.reset();
+    open();
+    EXPECT_FALSE(shows(view().partialLabel()));
+}
+
+TEST_F(WrappedWindowTest, OptionsRedrawOnlyTheCard)
+{
+    open();
+    const QImage before = model->card();
+    const int reads = sourceReads;
+    view().projectToggle()->click();
+    EXPECT_TRUE(model->options().showTopProject);
+    EXPECT_EQ(sourceReads, reads);
+    view().topAppToggle()->click();
+    view().aiToggle()->click();
+    EXPECT_EQ(model->options(), (WrappedCardOptions {false, false, true}));
+    EXPECT_EQ(model->card().size(), QSize(1080, 1350));
+}
+
+TEST_F(WrappedWindowTest, SaveCopyAndShareReportInTheStatusLine)
+{
+    open();
+    EXPECT_FALSE(shows(view().statusLabel()));
+    view().copyButton()->click();
+    view().copyButton()->click();
+    EXPECT_EQ(view().statusLabel()->text(), QStringLiteral("Copied. Paste it anywhere."));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1080, 1350));
+
+    view().saveButton()->click();
+    const QString name = QStringLiteral("Velmora Wrapped Mar 2 \u2013 Mar 5.png");
+    EXPECT_EQ(view().statusLabel()->text(), QStringLiteral("Saved to Downloads as ") + name);
+    EXPECT_TRUE(QFileInfo::exists(downloads + QLatin1Char('/') + name));
+    EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("revealFiles ") + downloads + QLatin1Char('/') + name});
+    // The message stays through a change of period.
+    view().periodButton(WrappedPeriod::lastMonth)->click();
+    EXPECT_TRUE(shows(view().statusLabel()));
+
+    downloads = downloads + QLatin1Char('/') + name; // a file, not a folder
+    view().saveButton()->click();
+    EXPECT_EQ(view().statusLabel()->text(), QStringLiteral("Couldn't save the card."));
+
+    // Return is the Share button's: the share menu opens under it with the text and the card.
+    view().saveButton()->setFocus();
+    QTest::keyClick(view().saveButton(), Qt::Key_Return);
+    QMenu *menu = qobject_cast<QMenu *>(view().shareMenu());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_GE(menu->geometry().top(), view().shareButton()->mapToGlobal(QPoint(0, 0)).y());
+    menu->close();
+}
+
+TEST_F(WrappedWindowTest, ScansOfTheAgentsLogsCountOnlyOnceTheRecapWasOpened)
+{
+    model = makeModel();
+    model->aiScanFinished();
+    EXPECT_EQ(sourceReads, 0);
+    open();
+    const int reads = sourceReads;
+    model->aiScanFinished();
+    EXPECT_EQ(sourceReads, reads + 1);
+}
