@@ -20,6 +20,7 @@
 #include "platform/x11/x11_support.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -40,6 +41,8 @@
 #include "calc/ui/setup_calc.h"
 #endif
 #ifdef VELMORA_HAVE_TOOLS
+#include "tools/launcher_model.h"
+#include "tools/tool_shortcuts.h"
 #include "tools/ui/setup_system_monitors.h"
 #endif
 #ifdef VELMORA_HAVE_AGENTS
@@ -141,6 +144,10 @@ void AppDelegate::setupTools()
                            ShellActions::shared().showSettings();
                    }});
 #endif
+#ifdef VELMORA_HAVE_TOOLS
+    // The launcher follows the screen-time tracker in the start order.
+    LauncherModel::shared().start();
+#endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
 #endif
@@ -200,6 +207,19 @@ void AppDelegate::setupOverlay()
     };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
+#ifdef VELMORA_HAVE_TOOLS
+    // A global key opens its tool, or toggles the notch.
+    auto &shortcuts = ToolShortcuts::shared();
+    shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
+        if (overlay)
+            overlay->openFromShortcut(target.tool);
+    };
+    if (!shortcuts.handlerInstalled) {
+        shortcuts.handlerInstalled = true;
+        shortcuts.installHandler();
+    }
+    shortcuts.registerAll();
+#endif
 }
 
 void AppDelegate::setupMenu()
