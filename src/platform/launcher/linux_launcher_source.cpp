@@ -1,5 +1,6 @@
 #include "platform/launcher/linux_launcher_source.h"
 
+#include "platform/activity/x11_window_identity.h"
 #include "platform/x11/xcb_helpers.h"
 
 #include <QDir>
@@ -59,10 +60,7 @@ struct LinuxLauncherSource::Private
     xcb_atom_t typeNormal = XCB_NONE;
     xcb_atom_t state = XCB_NONE;
     xcb_atom_t skipTaskbar = XCB_NONE;
-    xcb_atom_t pid = XCB_NONE;
-    xcb_atom_t gtkId = XCB_NONE;
-    xcb_atom_t kdeFile2 = XCB_NONE;
-    xcb_atom_t utf8 = XCB_NONE;
+    std::optional<WindowIdentityReader> identity;
     QSocketNotifier *notifier = nullptr;
 
     explicit Private(Options o)
@@ -126,10 +124,7 @@ void LinuxLauncherSource::start()
     d->typeNormal = Xcb::internAtom(d->c, "_NET_WM_WINDOW_TYPE_NORMAL");
     d->state = Xcb::internAtom(d->c, "_NET_WM_STATE");
     d->skipTaskbar = Xcb::internAtom(d->c, "_NET_WM_STATE_SKIP_TASKBAR");
-    d->pid = Xcb::internAtom(d->c, "_NET_WM_PID");
-    d->gtkId = Xcb::internAtom(d->c, "_GTK_APPLICATION_ID");
-    d->kdeFile2 = Xcb::internAtom(d->c, "_KDE_NET_WM_DESKTOP_FILE");
-    d->utf8 = Xcb::internAtom(d->c, "UTF8_STRING");
+    d->identity.emplace(d->c);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d->c);
@@ -297,20 +292,10 @@ QList<DesktopApp> LinuxLauncherSource::runningApps()
             continue;
         if (!Xcb::windowProperty32(d->c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).isEmpty())
             continue;
-        const QList<uint32_t> pids = Xcb::windowProperty32(d->c, w, d->pid, XCB_ATOM_CARDINAL, 1);
-        const qint64 pid = pids.isEmpty() ? 0 : qint64(pids.first());
-        if (pid == ownPid)
+        const WindowIdentity id = d->identity->read(w);
+        if (id.pid == ownPid)
             continue;
-        const QList<QByteArray> cls = Xcb::windowProperty(d->c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-        const QString instance = cls.size() > 0 ? QString::fromLocal8Bit(cls.at(0)) : QString();
-        const QString wmClass = cls.size() > 1 ? QString::fromLocal8Bit(cls.at(1)) : QString();
-        QString appId = QString::fromUtf8(Xcb::windowProperty(d->c, w, d->gtkId, d->utf8));
-        if (appId.isEmpty())
-            appId = QString::fromUtf8(Xcb::windowProperty(d->c, w, d->kdeFile2, d->utf8));
-        QString program;
-        if (pid > 0)
-            program = QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
-        const auto entry = d->entries.match(appId, instance, wmClass, program);
+        const auto entry = d->entries.match(id.applicationId, id.instance, id.wmClass, id.program);
         if (!entry || entry->id == d->options.ownDesktopId || tryExecMissing(entry->tryExec))
             continue;
         apps << DesktopApp {QDir::cleanPath(entry->path), entry->name, entry->iconName};
