@@ -40,3 +40,26 @@ report_costs() {
   awk -v t="$total_ticks" -v w="$total_wake" -v s="$seconds" -v hz="$(getconf CLK_TCK)" \
     'BEGIN{printf "  CPU: %.2f %% of one core; wake-ups: %.0f per minute\n", 100*t/hz/s, w*60/s}'
 }
+
+# process_sample <pid>: "ticks wakeups" summed over every thread of the process.
+process_sample() {
+  local t ticks=0 wake=0 stat
+  for t in /proc/$1/task/*; do
+    stat=$(cat "$t/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    read -r -a f <<<"$stat"
+    ticks=$((ticks + f[11] + f[12]))
+    wake=$((wake + $(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status" 2>/dev/null || echo 0)))
+  done
+  echo "$ticks $wake"
+}
+
+# measure_window <pid> <seconds> <label>: one line of CPU share and wake-ups over the window.
+measure_window() {
+  local t0 w0 t1 w1
+  read -r t0 w0 <<<"$(process_sample "$1")"
+  sleep "$2"
+  read -r t1 w1 <<<"$(process_sample "$1")"
+  awk -v l="$3" -v t="$((t1 - t0))" -v w="$((w1 - w0))" -v s="$2" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN{printf "  %-34s CPU %.3f %% of a core, %.0f wake-ups per minute (%d ticks, %d wake-ups in %d s)\n", l, 100*t/hz/s, w*60/s, t, w, s}'
+}

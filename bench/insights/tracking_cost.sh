@@ -18,28 +18,7 @@ fi
 pid=$!
 xsession_track $pid
 sleep 4 # start-up work settles
-tck=$(getconf CLK_TCK)
-
-sample() { # "ticks wakeups" over every thread
-  local t ticks=0 wake=0 stat
-  for t in /proc/$pid/task/*; do
-    stat=$(cat "$t/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    read -r -a f <<<"$stat"
-    ticks=$((ticks + f[11] + f[12]))
-    wake=$((wake + $(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status" 2>/dev/null || echo 0)))
-  done
-  echo "$ticks $wake"
-}
-
-measure() { # label
-  read -r t0 w0 <<<"$(sample)"
-  sleep "$seconds"
-  read -r t1 w1 <<<"$(sample)"
-  local ticks=$((t1 - t0)) wake=$((w1 - w0))
-  awk -v l="$1" -v t="$ticks" -v w="$wake" -v s="$seconds" -v hz="$tck" \
-    'BEGIN{printf "  %-26s CPU %.3f %% of a core, %.0f wake-ups per minute (%d ticks, %d wake-ups in %d s)\n", l, 100*t/hz/s, w*60/s, t, w, s}'
-}
+measure() { measure_window $pid "$seconds" "$1"; }
 
 echo "Screen time on, cursor mileage on, $([[ "$page" == "--page" ]] && echo "screen-time page open" || echo "collapsed notch"), ${seconds} s per window:"
 measure "pointer resting"

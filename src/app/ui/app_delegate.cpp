@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -42,6 +43,8 @@
 #include "calc/ui/setup_calc.h"
 #endif
 #ifdef VELMORA_HAVE_TOOLS
+#include "tools/launcher_model.h"
+#include "tools/tool_shortcuts.h"
 #include "tools/ui/setup_system_monitors.h"
 #endif
 #ifdef VELMORA_HAVE_AGENTS
@@ -163,6 +166,10 @@ void AppDelegate::setupTools()
     });
 #endif
 #endif
+#ifdef VELMORA_HAVE_TOOLS
+    // The launcher follows the screen-time tracker in the start order.
+    LauncherModel::shared().start();
+#endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();
 #endif
@@ -247,6 +254,19 @@ void AppDelegate::setupOverlay()
     };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
+#ifdef VELMORA_HAVE_TOOLS
+    // A global key opens its tool, or toggles the notch.
+    auto &shortcuts = ToolShortcuts::shared();
+    shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
+        if (overlay)
+            overlay->openFromShortcut(target.tool);
+    };
+    if (!shortcuts.handlerInstalled) {
+        shortcuts.handlerInstalled = true;
+        shortcuts.installHandler();
+    }
+    shortcuts.registerAll();
+#endif
 }
 
 void AppDelegate::setupMenu()

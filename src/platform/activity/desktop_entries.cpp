@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -59,6 +60,12 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
     bool inMain = false;
     bool hidden = false;
     bool application = false;
+    // Name[de_DE] beats Name[de] beats Name.
+    const QString locale = QLocale().name();
+    const QString fullName = QStringLiteral("Name[%1]").arg(locale);
+    const QString langName = QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0));
+    QString localName;
+    int localRank = 0;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
@@ -74,6 +81,14 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QStringLiteral("Name"))
             e.name = value;
+        else if (key == fullName) {
+            localName = value;
+            localRank = 2;
+        } else if (key == langName && localRank < 2) {
+            localName = value;
+            localRank = 1;
+        } else if (key == QStringLiteral("TryExec"))
+            e.tryExec = value;
         else if (key == QStringLiteral("Icon"))
             e.iconName = value;
         else if (key == QStringLiteral("StartupWMClass"))
@@ -85,9 +100,34 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
         else if (key == QStringLiteral("Type"))
             application = value == QStringLiteral("Application");
     }
+    if (!localName.isEmpty())
+        e.name = localName;
     if (hidden || !application || e.name.isEmpty())
         return std::nullopt;
     return e;
+}
+
+QString DesktopEntries::pathForId(const QString &desktopId, const QStringList &dataDirs)
+{
+    QString id = desktopId;
+    if (!id.endsWith(QLatin1String(".desktop")))
+        id += QStringLiteral(".desktop");
+    if (id.contains(QLatin1Char('/')))
+        return {};
+    // Each dash may stand for a subfolder: try the plain name first, then the folder splits.
+    QStringList relative {id};
+    for (qsizetype i = id.indexOf(QLatin1Char('-')); i > 0; i = id.indexOf(QLatin1Char('-'), i + 1)) {
+        QString split = id;
+        split[i] = QLatin1Char('/');
+        relative << split;
+    }
+    for (const QString &dir : dataDirs)
+        for (const QString &rel : std::as_const(relative)) {
+            const QString path = dir + QStringLiteral("/applications/") + rel;
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    return {};
 }
 
 void DesktopEntries::load()

@@ -20,6 +20,7 @@ public:
         QString path;
         QString startupWMClass;
         QString execName; // the program of Exec=, without folder
+        QString tryExec;  // TryExec= as written: the entry is not installed without it
     };
 
     // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS.
@@ -30,8 +31,12 @@ public:
     [[nodiscard]] std::optional<Entry> match(
         const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program);
 
-    // One desktop file read on its own (nothing when it is not one).
+    // One desktop file read on its own (nothing when it is not one, or is Hidden). The name is the
+    // one for the user's language when the file has it.
     [[nodiscard]] static std::optional<Entry> read(const QString &path, const QString &id = {});
+    // The file that a desktop-file id names ("kde-foo.desktop" may be applications/kde/foo.desktop),
+    // the first folder of dataDirs that has one; empty when none has.
+    [[nodiscard]] static QString pathForId(const QString &desktopId, const QStringList &dataDirs);
     [[nodiscard]] static QStringList defaultDataDirs();
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/activity/x11_activity.h"
 
-#include <QFileInfo>
+#include "platform/activity/x11_window_identity.h"
+#include "platform/x11/xcb_helpers.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -10,31 +11,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    free(r);
-    return a;
-}
-
-// The property's bytes; empty when the window or property is gone (xcb reports, never aborts).
-QByteArray windowProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs = 256)
-{
-    auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, type, 0, longs), nullptr);
-    QByteArray bytes;
-    if (r && r->type != XCB_NONE)
-        bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r)
-                               * (r->format / 8));
-    free(r);
-    return bytes;
-}
-
-} // namespace
 
 struct X11FrontAppSource::Private
 {
@@ -42,17 +18,14 @@ struct X11FrontAppSource::Private
     xcb_connection_t *c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
-    xcb_atom_t pid = XCB_NONE;
-    xcb_atom_t gtkId = XCB_NONE;
-    xcb_atom_t utf8 = XCB_NONE;
+    std::optional<WindowIdentityReader> identity;
     DesktopEntries entries;
     QString lastUnmatched;
 };
 
 bool X11FrontAppSource::waylandSession()
 {
-    return qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return Xcb::waylandSession();
 }
 
 X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
@@ -60,20 +33,12 @@ X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
     , d(std::make_unique<Private>())
 {
     d->ownId = std::move(ownId);
-    if (waylandSession() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    d->c = Xcb::connect();
+    if (!d->c)
         return;
-    d->c = xcb_connect(nullptr, nullptr);
-    if (!d->c || xcb_connection_has_error(d->c)) {
-        if (d->c)
-            xcb_disconnect(d->c);
-        d->c = nullptr;
-        return;
-    }
-    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
-    d->active = internAtom(d->c, "_NET_ACTIVE_WINDOW");
-    d->pid = internAtom(d->c, "_NET_WM_PID");
-    d->gtkId = internAtom(d->c, "_GTK_APPLICATION_ID");
-    d->utf8 = internAtom(d->c, "UTF8_STRING");
+    d->root = Xcb::rootWindow(d->c);
+    d->active = Xcb::internAtom(d->c, "_NET_ACTIVE_WINDOW");
+    d->identity.emplace(d->c);
 }
 
 X11FrontAppSource::~X11FrontAppSource()
@@ -91,39 +56,20 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
 {
     if (!d->c)
         return std::nullopt;
-    const QByteArray activeBytes = windowProperty(d->c, d->root, d->active, XCB_ATOM_WINDOW, 1);
-    if (activeBytes.size() < 4)
-        return std::nullopt;
-    xcb_window_t window = 0;
-    memcpy(&window, activeBytes.constData(), 4);
+    const QList<uint32_t> active = Xcb::windowProperty32(d->c, d->root, d->active, XCB_ATOM_WINDOW, 1);
+    const xcb_window_t window = active.isEmpty() ? XCB_NONE : active.first();
     if (window == XCB_NONE)
         return std::nullopt;
 
-    qint64 pid = 0;
-    if (const QByteArray b = windowProperty(d->c, window, d->pid, XCB_ATOM_CARDINAL, 1); b.size() >= 4) {
-        uint32_t v = 0;
-        memcpy(&v, b.constData(), 4);
-        pid = v;
-    }
-    if (pid == getpid())
+    const WindowIdentity w = d->identity->read(window);
+    if (w.pid == getpid() || w.isEmpty())
         return std::nullopt;
-    // WM_CLASS holds the instance and the class, each ended by a NUL.
-    const QList<QByteArray> cls = windowProperty(d->c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    const QString instance = cls.size() > 0 ? QString::fromLocal8Bit(cls.at(0)) : QString();
-    const QString wmClass = cls.size() > 1 ? QString::fromLocal8Bit(cls.at(1)) : QString();
-    if (pid <= 0 && instance.isEmpty() && wmClass.isEmpty())
-        return std::nullopt;
-    const QString appId = QString::fromUtf8(windowProperty(d->c, window, d->gtkId, d->utf8));
-    QString program;
-    if (pid > 0)
-        program = QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
-
-    if (const auto e = d->entries.match(appId, instance, wmClass, program)) {
+    if (const auto e = d->entries.match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
             return std::nullopt;
         return FrontApp {e->id, e->name, e->path, e->iconName};
     }
-    const QString name = !wmClass.isEmpty() ? wmClass : instance;
+    const QString name = !w.wmClass.isEmpty() ? w.wmClass : w.instance;
     if (name.isEmpty())
         return std::nullopt;
     if (name != d->lastUnmatched) {

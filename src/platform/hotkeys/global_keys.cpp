@@ -1,0 +1,3 @@
+#include "platform/hotkeys/global_keys.h"
+
+GlobalKeys::~GlobalKeys() = default;

@@ -1,0 +1,3 @@
+#include "platform/launcher/launcher_source.h"
+
+LauncherSource::~LauncherSource() = default;

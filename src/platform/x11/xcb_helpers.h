@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+// Small helpers for the facilities that talk to the X server on a connection of their own.
+namespace Xcb {
+
+// In a Wayland session other applications' windows and keys are out of reach, even from XWayland.
+[[nodiscard]] bool waylandSession();
+// A connection of one's own to $DISPLAY; null without a display, in a Wayland session, or on error.
+[[nodiscard]] xcb_connection_t *connect();
+[[nodiscard]] xcb_window_t rootWindow(xcb_connection_t *c);
+[[nodiscard]] xcb_atom_t internAtom(xcb_connection_t *c, const char *name);
+// The property's bytes; empty when the window or property is gone (xcb reports, never aborts).
+[[nodiscard]] QByteArray windowProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type,
+                                        uint32_t longs = 256);
+// A property of 32-bit items (windows, atoms, cardinals).
+[[nodiscard]] QList<uint32_t> windowProperty32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom,
+                                               xcb_atom_t type, uint32_t longs = 4096);
+
+} // namespace Xcb

@@ -1,0 +1,182 @@
+// Global shortcuts and the launcher's open-window list on a real X server with openbox: keys are
+// sent with XTest (xdotool), a second X client holds keys of its own, and a helper process opens
+// windows for the launcher to find.
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/hotkeys/x11_global_keys.h"
+#include "platform/launcher/linux_launcher_source.h"
+#include "support/test_env.h"
+#include "tools/launcher_model.h"
+#include "tools/tool_shortcuts.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWaitMs = 15'000;
+
+void sendKeys(const QString &keys)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+}
+
+// Another X client that grabs a key on the root window, as a desktop's own shortcut would.
+class OtherClient
+{
+public:
+    OtherClient()
+        : c(xcb_connect(nullptr, nullptr))
+        , syms(xcb_key_symbols_alloc(c))
+    {
+    }
+    ~OtherClient()
+    {
+        xcb_key_symbols_free(syms);
+        xcb_disconnect(c);
+    }
+    // Whether the grab of keysym with modifiers (an X mask) worked.
+    bool grab(xcb_keysym_t keysym, uint16_t modifiers)
+    {
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, keysym);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto *e = xcb_request_check(c, xcb_grab_key_checked(c, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
+                                                            XCB_GRAB_MODE_ASYNC));
+        free(codes);
+        const bool ok = !e;
+        free(e);
+        return ok;
+    }
+
+    xcb_connection_t *c;
+    xcb_key_symbols_t *syms;
+};
+
+struct ShortcutRig
+{
+    MemoryDefaultsStore defaults;
+    X11GlobalKeys keys;
+    ToolShortcuts shortcuts {defaults, keys};
+    QList<QString> fired;
+
+    ShortcutRig()
+    {
+        shortcuts.onFire = [this](const ShortcutTarget &t) { fired << t.key(); };
+        shortcuts.installHandler();
+        shortcuts.registerAll();
+    }
+};
+
+const KeyCombo ctrlAltK {'k', KeyMask::ctrl | KeyMask::alt, QStringLiteral("Ctrl+Alt+K")};
+const KeyCombo superF7 {0xffc4, KeyMask::super, QStringLiteral("Super+F7")};
+
+TEST(ShortcutsX11, GrabbedKeysFireWithAndWithoutLocks)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    ShortcutRig rig;
+    ASSERT_TRUE(rig.keys.isSupported());
+    rig.shortcuts.set(ctrlAltK, ShortcutTarget {Tab::calc});
+    rig.shortcuts.set(superF7, ShortcutTarget::notch());
+    EXPECT_TRUE(rig.shortcuts.failed().isEmpty());
+
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fired, QList<QString> {QStringLiteral("calc")}, kWaitMs);
+    sendKeys(QStringLiteral("super+F7"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 2, kWaitMs);
+    EXPECT_EQ(rig.fired.last(), QStringLiteral("notch"));
+
+    // With Num Lock and Caps Lock on the keys still fire.
+    sendKeys(QStringLiteral("Num_Lock"));
+    sendKeys(QStringLiteral("Caps_Lock"));
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 3, kWaitMs);
+    sendKeys(QStringLiteral("Num_Lock"));
+    sendKeys(QStringLiteral("Caps_Lock"));
+    // Shift on top of the combination is another combination.
+    sendKeys(QStringLiteral("ctrl+alt+shift+k"));
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 4, kWaitMs);
+    EXPECT_EQ(rig.fired, (QList<QString> {QStringLiteral("calc"), QStringLiteral("notch"), QStringLiteral("calc"),
+                                           QStringLiteral("calc")}));
+}
+
+TEST(ShortcutsX11, KeyHeldByAnotherClientFailsAndClearingLetsGoAtOnce)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grab('m', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    ShortcutRig rig;
+    rig.shortcuts.set(KeyCombo {'m', KeyMask::ctrl | KeyMask::alt, QStringLiteral("Ctrl+Alt+M")},
+                      ShortcutTarget {Tab::music});
+    rig.shortcuts.set(ctrlAltK, ShortcutTarget {Tab::stats});
+    EXPECT_EQ(rig.shortcuts.failed(), QSet<QString> {QStringLiteral("music")});
+    // The failed combination took nothing: no lock variant of it is left held by us.
+    OtherClient third;
+    EXPECT_TRUE(third.grab('m', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
+
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fired, QList<QString> {QStringLiteral("stats")}, kWaitMs);
+
+    EXPECT_FALSE(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "ours while set";
+    rig.shortcuts.set(std::nullopt, ShortcutTarget {Tab::stats});
+    EXPECT_TRUE(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "free the moment it is cleared";
+}
+
+TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
+{
+    const QString data = testenv::freshDir(QStringLiteral("xdg-data"));
+    testenv::writeFile(data + QStringLiteral("/applications/org.example.Editor.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Editor 2.1\nExec=editor\nStartupWMClass=Editor\n");
+    testenv::writeFile(data + QStringLiteral("/applications/viewer.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer\n");
+    testenv::writeFile(data + QStringLiteral("/applications/ownapp.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Own App\nExec=ownapp\nStartupWMClass=OwnApp\n");
+    LinuxLauncherSource::Options options;
+    options.dataDirs = {data};
+    options.configDir = testenv::freshDir(QStringLiteral("config"));
+    options.gsettings = options.configDir + QStringLiteral("/no-gsettings");
+    LinuxLauncherSource source(options);
+    LauncherModel model(source);
+    model.start();
+
+    // Our own window, even with the class of an entry, is never listed.
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("own"));
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const char cls[] = "ownapp\0OwnApp";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(own.winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof cls, cls);
+        xcb_flush(c);
+        xcb_disconnect(c);
+    }
+
+    QProcess helper;
+    helper.start(QStringLiteral(VELMORA_WINDOW_HELPER),
+                 {QStringLiteral("editor:Editor"), QStringLiteral("unknown:Unknown"), QStringLiteral("viewer:Viewer"),
+                  QStringLiteral("editor:Editor")});
+    ASSERT_TRUE(helper.waitForStarted());
+    QStringList names;
+    const auto read = [&] {
+        names.clear();
+        for (const LauncherApp &a : model.apps())
+            names << a.name;
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(read(), (QStringList {QStringLiteral("Editor 2.1"), QStringLiteral("Viewer")}), kWaitMs);
+    helper.kill();
+    helper.waitForFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(read(), QStringList {}, kWaitMs);
+}
+
+} // namespace

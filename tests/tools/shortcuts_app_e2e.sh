@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Global shortcuts in the running app under X: stored keys are grabbed at start-up, a key opens
+# its tool, a key of a tool that no longer exists toggles the notch, and a bad stored member is
+# skipped without losing the others.
+# Usage: shortcuts_app_e2e.sh <velmora binary>
+set -euo pipefail
+app=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+work=$(mktemp -d)
+trap 'xsession_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; cat "$work/app.log" >&2 || true; exit 1; }
+unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP
+
+xsession_start
+home=$work/home
+mkdir -p "$home/runtime" "$home/config/Velmora" && chmod 700 "$home/runtime"
+# Ctrl+Alt = 4096 + 2048; keysyms: k 107, n 110, F8 0xffc5.
+cat >"$home/config/Velmora/defaults.json" <<'JSON'
+{"toolShortcuts": {
+  "dashboard": {"keyCode": 107, "modifiers": 6144, "display": "Ctrl+Alt+K"},
+  "retiredTool": {"keyCode": 110, "modifiers": 6144, "display": "Ctrl+Alt+N"},
+  "stats": {"keyCode": 65477, "modifiers": 6144, "display": "Ctrl+Alt+F8"},
+  "calc": {"keyCode": "bad"}
+}}
+JSON
+env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+  XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/app.log" "$app" >"$work/app.out" 2>&1 &
+xsession_track $!
+wait_for_log "$work/app.log" "shortcuts: " 20 || fail "no shortcut lines"
+wait_for_log "$work/app.log" "shortcuts: 3 registered" 20 || fail "the stored shortcuts were not registered"
+grep -q "shortcuts: skipped the stored shortcut of calc" "$work/app.log" || fail "the bad member was not reported"
+echo "ok: three good members registered, the bad one skipped"
+
+sleep 0.3
+xdotool key ctrl+alt+k
+wait_for_log "$work/app.log" "overlay: expand (shortcut)" 15 || fail "Ctrl+Alt+K did not open the panel"
+grep -q "shortcuts: fired dashboard" "$work/app.log" || fail "no fired line for the dashboard"
+echo "ok: a key opens its tool"
+sleep 0.3
+xdotool key ctrl+alt+n
+wait_for_log "$work/app.log" "overlay: collapse (shortcut)" 15 || fail "the retired tool's key did not toggle the notch"
+grep -q "shortcuts: fired retiredTool" "$work/app.log" || fail "no fired line for the retired tool"
+echo "ok: a key of an unknown tool toggles the notch"
