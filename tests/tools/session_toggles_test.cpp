@@ -2,6 +2,7 @@
 // saver on a private session bus (run under dbus-run-session): the exact calls, their order,
 // and what is held afterwards.
 #include "platform/session/logind_session.h"
+#include "platform/toggles/disk_ejector.h"
 #include "platform/toggles/keep_awake_backend.h"
 #include "platform/toggles/lock_screen_backend.h"
 
@@ -214,4 +215,21 @@ TEST(LockScreen, TheSessionsLockedHintIsEnough)
     LockScreenBackend lock(session, bus());
     const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
     EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
+}
+
+TEST(EjectDisks, UnmountsThenEjectsOnlyExternalDisks)
+{
+    Mock udisks(QStringLiteral("org.freedesktop.UDisks2"),
+        {QStringLiteral("--template"), QStringLiteral(TOOLS_TEST_DIR "/udisks_mock.py")});
+    ASSERT_TRUE(udisks.ok());
+    DiskEjector eject(bus());
+    eject.probe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eject.isAvailable(); }, 10000));
+    EXPECT_FALSE(waitFor([&](auto done) { eject.trigger({}, done); }).isFailure());
+    const QString root = QStringLiteral("/org/freedesktop/UDisks2");
+    EXPECT_EQ(udisks.calls(root + QStringLiteral("/block_devices/sdb1")), QStringList {QStringLiteral("Unmount")});
+    EXPECT_EQ(udisks.calls(root + QStringLiteral("/drives/stick")), QStringList {QStringLiteral("Eject")});
+    // Not mounted, ignored, the system's own: untouched.
+    for (const char *untouched : {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/drives/ssd"})
+        EXPECT_TRUE(udisks.calls(root + QLatin1String(untouched)).isEmpty()) << untouched;
 }

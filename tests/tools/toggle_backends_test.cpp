@@ -2,6 +2,7 @@
 // path record their exact arguments, and the Trash rules run over a fixture tree.
 #include "platform/toggles/mute_backend.h"
 #include "platform/toggles/setting_flag_backend.h"
+#include "platform/toggles/screenshot_backend.h"
 #include "platform/toggles/trash_emptier.h"
 #include "support/test_env.h"
 
@@ -201,4 +202,59 @@ TEST(TrashEmptier, EmptiesEveryTrashOfTheUserAndFollowsNoLink)
 
     // Nothing to delete is not a failure.
     EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
+}
+
+TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
+{
+    const QString desktop = testenv::freshDir(QStringLiteral("Desktop"));
+    const QString target = desktop + QStringLiteral("/Screenshot 2026-12-08 at 07.40.12.png");
+    const struct
+    {
+        const char *name;
+        const char *tool;
+        const char *body;
+        bool toFile;
+        ToggleOutcome::Kind kind;
+        const char *call;
+    } cases[] = {
+        {"maim saves", "maim", R"(printf 'png' > "$2")", true, ToggleOutcome::Kind::done, "maim -s %1"},
+        {"maim cancelled", "maim", "echo 'Selection was cancelled by keystroke or right-click.' >&2; exit 1", true,
+            ToggleOutcome::Kind::cancelled, "maim -s %1"},
+        {"maim broken", "maim", "echo 'Failed to open display' >&2; exit 1", true, ToggleOutcome::Kind::failed, "maim -s %1"},
+        {"scrot to the clipboard through a file", "scrot", R"(printf 'png' > "$2")", false, ToggleOutcome::Kind::done, "scrot -s %1"},
+        {"gnome-screenshot fills the clipboard itself", "gnome-screenshot", "exit 0", false, ToggleOutcome::Kind::done,
+            "gnome-screenshot -a -c"},
+        {"gnome-screenshot given up: no file", "gnome-screenshot", "exit 0", true, ToggleOutcome::Kind::cancelled,
+            "gnome-screenshot -a -f %1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        FakeTools tools;
+        tools.add(QString::fromUtf8(c.tool), QString::fromUtf8(c.body));
+        QStringList clipboard;
+        ScreenshotBackend capture(tools.runner(), QDBusConnection(QStringLiteral("no bus")), [&](const QString &file) {
+            clipboard << QString::fromUtf8(testenv::readFile(file));
+            return true;
+        });
+        ASSERT_TRUE(capture.isAvailable());
+        const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(c.toFile ? target : QString(), done); });
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.detail.toStdString();
+        ASSERT_EQ(tools.calls().size(), 1);
+        // The scratch file of a clipboard capture has a name of its own.
+        const QString call = tools.calls().first();
+        if (c.toFile) {
+            EXPECT_EQ(call, QString::fromUtf8(c.call).arg(target));
+        } else {
+            EXPECT_TRUE(call.startsWith(QString::fromUtf8(c.call).arg(QString()).trimmed())) << call.toStdString();
+        }
+        if (c.toFile && c.kind == ToggleOutcome::Kind::done) {
+            EXPECT_EQ(testenv::readFile(target), QByteArray("png"));
+        }
+        if (!c.toFile && QString::fromUtf8(c.tool) == QStringLiteral("scrot")) {
+            EXPECT_EQ(clipboard, QStringList {QStringLiteral("png")});
+        }
+    }
+    FakeTools none;
+    EXPECT_FALSE(ScreenshotBackend(none.runner(), QDBusConnection(QStringLiteral("no bus")), nullptr).isAvailable());
 }
