@@ -1,7 +1,9 @@
 // The quick toggles' model against recording back-ends: availability, flip-at-once with
 // roll-back, the panel collapsing before the delayed screen actions, and letting go at the end.
+#include "platform/appearance/fake_color_scheme.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/notifier/fake_user_notifier.h"
+#include "platform/toggles/dark_mode_backend.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "tools/quick_toggles.h"
 
@@ -203,4 +205,32 @@ TEST(QuickToggles, TextsAndNames)
         switches += QuickToggles::isSwitch(t) ? 1 : 0;
     EXPECT_EQ(switches, 6);
     EXPECT_EQ(QuickToggles::stamp(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("2026-01-02 at 03.04.05"));
+}
+
+TEST(QuickToggles, DarkModeWritesTheDesktopsSchemeAndFollowsIt)
+{
+    FakeColorScheme scheme;
+    scheme.setCanChange(false);
+    ManualClock clock;
+    QuickToggles model({{{QuickToggle::darkMode, new DarkModeBackend(scheme)}}, clock, nullptr, {}});
+    EXPECT_EQ(scheme.starts(), 1);
+    EXPECT_FALSE(model.isAvailable(QuickToggle::darkMode)); // no desktop setting to write
+    scheme.setCanChange(true);
+    EXPECT_TRUE(model.isAvailable(QuickToggle::darkMode));
+
+    // Switched outside the app: the toggle follows.
+    scheme.set(ColorSchemePreference::Dark);
+    EXPECT_TRUE(model.isActive(QuickToggle::darkMode));
+    model.perform(QuickToggle::darkMode);
+    EXPECT_EQ(scheme.preference(), ColorSchemePreference::Light);
+    EXPECT_FALSE(model.isActive(QuickToggle::darkMode));
+
+    // A refused write brings the switch back.
+    QSignalSpy failed(&model, &QuickToggles::failed);
+    scheme.refuseWrites(QStringLiteral("not writable"));
+    model.perform(QuickToggle::darkMode);
+    EXPECT_FALSE(model.isActive(QuickToggle::darkMode));
+    EXPECT_EQ(scheme.preference(), ColorSchemePreference::Light);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains(QStringLiteral("not writable")));
 }

@@ -1,5 +1,7 @@
 #include "platform/toggles/desktop_toggle_backends.h"
 
+#include "platform/appearance/color_scheme.h"
+#include "platform/toggles/dark_mode_backend.h"
 #include "platform/toggles/disk_ejector.h"
 #include "platform/toggles/display_sleep_backend.h"
 #include "platform/toggles/keep_awake_backend.h"
@@ -14,6 +16,7 @@
 DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session)
 {
     DesktopToggleBackends out;
+    out.darkMode = new DarkModeBackend(ColorScheme::shared());
     out.keepAwake = new KeepAwakeBackend(session, QDBusConnection::sessionBus());
     out.mute = new MuteBackend();
     out.lockScreen = new LockScreenBackend(session, QDBusConnection::sessionBus());

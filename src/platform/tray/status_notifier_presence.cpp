@@ -1,5 +1,6 @@
 #include "platform/tray/status_notifier_presence.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -206,6 +207,7 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
     struct Gather
     {
         QList<std::optional<StatusItem>> items;
+        QList<bool> own;
         int left = 0;
     };
     auto gather = std::make_shared<Gather>();
@@ -219,17 +221,27 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
         addresses << address;
     }
     gather->items.resize(addresses.size());
-    gather->left = int(addresses.size());
     if (addresses.isEmpty()) {
         publish({});
         return;
     }
+    gather->left = int(addresses.size()) * 2;
+    gather->own.resize(addresses.size());
+    auto finishOne = [this, scan, gather] {
+        if (--gather->left > 0 || scan != m_scan)
+            return;
+        QList<StatusItem> items;
+        for (int i = 0; i < gather->items.size(); ++i)
+            if (gather->items.at(i) && !gather->own.at(i))
+                items << *gather->items.at(i);
+        publish(items);
+    };
     for (int i = 0; i < addresses.size(); ++i) {
         const auto address = addresses.at(i);
         QDBusMessage getAll = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
         getAll << kItemInterface;
         auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll, kItemTimeoutMs), this);
-        connect(call, &QDBusPendingCallWatcher::finished, this, [this, scan, gather, i, address](QDBusPendingCallWatcher *w) {
+        connect(call, &QDBusPendingCallWatcher::finished, this, [gather, i, address, finishOne](QDBusPendingCallWatcher *w) {
             w->deleteLater();
             const QDBusPendingReply<QVariantMap> reply = *w;
             if (reply.isError())
@@ -237,13 +249,19 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
                                          << "did not describe itself:" << reply.error().message();
             else
                 gather->items[i] = readItem(address, reply.value());
-            if (--gather->left > 0 || scan != m_scan)
-                return;
-            QList<StatusItem> items;
-            for (const auto &item : gather->items)
-                if (item)
-                    items << *item;
-            publish(items);
+            finishOne();
+        });
+        // Our own tray icon lives on a connection of its own: known by our process id.
+        QDBusMessage pid = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetConnectionUnixProcessID"));
+        pid << address.service;
+        auto *owner = new QDBusPendingCallWatcher(m_bus.asyncCall(pid, kItemTimeoutMs), this);
+        connect(owner, &QDBusPendingCallWatcher::finished, this, [gather, i, finishOne](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<uint> reply = *w;
+            gather->own[i] = !reply.isError() && qint64(reply.value()) == QCoreApplication::applicationPid();
+            finishOne();
         });
     }
 }
