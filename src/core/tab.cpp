@@ -22,7 +22,7 @@ const TabInfo kTabs[] = {
     {Tab::focus, "focus", "Pomodoro", "timer", NotchPalette::gold, "Pomodoro with work and break modes, quick timer and stopwatch"},
     {Tab::aiUsage, "aiUsage", "AI Usage", "sparkles", NotchPalette::purple, "Claude Code, Codex and Gemini CLI sessions, tokens and cost, plus the 5-hour window"},
     {Tab::devServers, "devServers", "Dev Servers", "server.rack", NotchPalette::teal, "Every localhost server you're running, with Open and Stop"},
-    {Tab::menuBar, "menuBar", "Menu Bar", "menubar.rectangle", NotchPalette::orange, "Find and open the menu bar icons hiding behind the notch"},
+    {Tab::menuBar, "menuBar", "Tray Icons", "menubar.rectangle", NotchPalette::orange, "Find and open other apps' tray icons"},
     {Tab::calc, "calc", "Calculator", "plus.forwardslash.minus", {0.38, 0.55, 1.0}, "Type maths, unit and currency conversions, get the answer"},
     {Tab::music, "music", "Music", "music.note", {0.98, 0.24, 0.36}, "Now playing in any media player"},
     {Tab::shelf, "shelf", "Shelf", "tray.full", NotchPalette::teal, "Drop files on the notch, drag them out later"},

@@ -1,4 +1,4 @@
-// The stats and dev-servers pages as a user sees them, fed by the real models over fakes.
+// The stats, dev-servers and tray-icons pages as a user sees them, fed by the real models over fakes.
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/labels.h"
@@ -9,6 +9,9 @@
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
+#include "platform/tray/fake_tray_presence.h"
+#include "tools/menu_bar_icons.h"
+#include "tools/ui/menu_bar_view.h"
 #include "tools/dev_server_monitor.h"
 #include "tools/system_stats_monitor.h"
 #include "tools/ui/dev_servers_view.h"
@@ -334,4 +337,182 @@ TEST_F(DevServersViewTest, RescanAndViewerCounting)
     EXPECT_EQ(monitor.watchers(), 1);
     EXPECT_TRUE(monitor.isPolling()) << "the other viewer keeps it scanning";
     monitor.setActive(false);
+}
+
+// --- The tray-icons page
+
+namespace {
+
+StatusItem trayItem(int n, const QString &title, bool passive = false)
+{
+    StatusItem item;
+    item.service = QStringLiteral(":1.%1").arg(n);
+    item.path = QStringLiteral("/StatusNotifierItem");
+    item.id = title.toLower();
+    item.title = title;
+    item.status = passive ? QStringLiteral("Passive") : QStringLiteral("Active");
+    item.menuPath = QStringLiteral("/MenuBar");
+    // A solid green picture, ARGB in network byte order.
+    StatusItemPixels pixels {22, 22, {}};
+    for (int i = 0; i < 22 * 22; ++i)
+        pixels.argb.append("\xff\x20\xc0\x40", 4);
+    item.pixmaps = {pixels};
+    return item;
+}
+
+class MenuBarViewTest : public ::testing::Test
+{
+protected:
+    MenuBarViewTest()
+    {
+        tray.setWatcher(true);
+        tray.setAvailable(true);
+    }
+    void items(int hidden, int visible)
+    {
+        QList<StatusItem> list;
+        for (int i = 0; i < hidden; ++i)
+            list << trayItem(i, QStringLiteral("Hidden %1").arg(i), true);
+        for (int i = 0; i < visible; ++i)
+            list << trayItem(100 + i, QStringLiteral("Shown %1").arg(i));
+        tray.setItems(list);
+    }
+    FakeTrayPresence tray;
+    ManualClock clock;
+    MenuBarIcons model {{tray, clock, false}};
+    NotchState state;
+};
+
+} // namespace
+
+TEST_F(MenuBarViewTest, WithoutATrayServiceItAsksToLookAgain)
+{
+    tray.setWatcher(false);
+    MenuBarView view(model, state);
+    shoot(view, "tray-no-service");
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Needs a tray service"));
+    EXPECT_TRUE(view.prompt()->isVisible());
+    EXPECT_FALSE(view.lists()->isVisible());
+    EXPECT_EQ(view.permissionPrompt()->text(),
+        QStringLiteral("Velmora finds tray icons through the desktop's StatusNotifier service, which is not running."));
+    EXPECT_EQ(view.promptNote()->text(), QStringLiteral("Icons of older apps that only use the XEmbed tray cannot be shown."));
+    EXPECT_LE(view.promptNote()->width(), 460);
+    const int before = tray.rescans;
+    click(*view.permissionPrompt()->button());
+    click(*view.lookAgainButton());
+    EXPECT_EQ(tray.rescans, before + 2);
+}
+
+TEST_F(MenuBarViewTest, NoIconsShowsTheEmptyState)
+{
+    MenuBarView view(model, state);
+    shoot(view, "tray-empty");
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Nothing hidden from the panel"));
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_FALSE(view.prompt()->isVisible());
+}
+
+TEST_F(MenuBarViewTest, HiddenAndVisibleSections)
+{
+    items(3, 5);
+    MenuBarView view(model, state);
+    const QImage image = shoot(view, "tray-sections");
+    EXPECT_EQ(view.subtitle(), QStringLiteral("3 hidden from the panel"));
+    ASSERT_EQ(view.hiddenTiles().size(), 3);
+    ASSERT_EQ(view.visibleTiles().size(), 5);
+    EXPECT_TRUE(view.hiddenHeading()->isVisible());
+    EXPECT_EQ(view.visibleHeadingText(), QStringLiteral("Visible"));
+    EXPECT_EQ(view.hiddenTiles().first()->toolTip(), QStringLiteral("Open Hidden 0, hidden from the panel"));
+    EXPECT_EQ(view.visibleTiles().first()->toolTip(), QStringLiteral("Open Shown 0"));
+
+    // The hidden tiles carry the orange badge; the shown ones do not. The item's own picture shows.
+    for (MenuBarTile *tile : view.hiddenTiles() + view.visibleTiles()) {
+        const QRect badge = tile->badgeRect().toAlignedRect().translated(tile->mapTo(&view, QPoint()));
+        const double orange = coverage(image, badge.adjusted(3, 3, -3, -3), NotchTheme::orange());
+        EXPECT_EQ(orange > 0.5, tile->icon().isHidden) << tile->icon().label.toStdString();
+        const QRect picture = tile->iconRect().toAlignedRect().translated(tile->mapTo(&view, QPoint())).adjusted(8, 8, -12, -8);
+        EXPECT_GT(coverage(image, picture, QColor(0x20, 0xc0, 0x40)), 0.8);
+    }
+    // Hidden tiles sit above the visible ones, one row each.
+    EXPECT_LT(view.hiddenTiles().first()->mapTo(&view, QPoint()).y(), view.visibleHeading()->mapTo(&view, QPoint()).y());
+}
+
+TEST_F(MenuBarViewTest, NothingHiddenHasOneSection)
+{
+    items(0, 2);
+    MenuBarView view(model, state);
+    shoot(view, "tray-nothing-hidden");
+    EXPECT_FALSE(view.hiddenHeading()->isVisible());
+    EXPECT_EQ(view.visibleHeadingText(), QStringLiteral("In your panel"));
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Nothing hidden from the panel"));
+}
+
+TEST_F(MenuBarViewTest, AllHiddenKeepsAnEmptyVisibleSection)
+{
+    items(2, 0);
+    MenuBarView view(model, state);
+    shoot(view, "tray-all-hidden");
+    EXPECT_TRUE(view.visibleHeading()->isVisible());
+    EXPECT_EQ(view.visibleHeadingText(), QStringLiteral("Visible"));
+    EXPECT_TRUE(view.visibleTiles().isEmpty());
+}
+
+TEST_F(MenuBarViewTest, TilesWrapInRowsOfEightAndCutLongLabels)
+{
+    QList<StatusItem> list;
+    for (int i = 0; i < 10; ++i)
+        list << trayItem(i, i == 1 ? QStringLiteral("A very long tray application name") : QStringLiteral("App %1").arg(i));
+    tray.setItems(list);
+    MenuBarView view(model, state);
+    shoot(view, "tray-wrap");
+    const auto tiles = view.visibleTiles();
+    ASSERT_EQ(tiles.size(), 10);
+    const int rowY = tiles[0]->geometry().y();
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(tiles[i]->geometry().y(), rowY);
+        EXPECT_GT(tiles[i]->geometry().x(), tiles[i - 1]->geometry().x());
+    }
+    EXPECT_GT(tiles[8]->geometry().y(), rowY);
+    EXPECT_EQ(tiles[8]->geometry().x(), tiles[0]->geometry().x());
+    // Eight columns with 8 between them share the page's width.
+    EXPECT_NEAR(tiles[0]->width(), (kPage.width() - 7 * 8) / 8.0, 2);
+    EXPECT_TRUE(tiles[1]->shownLabel().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(NotchTheme::font(10)).horizontalAdvance(tiles[1]->shownLabel()), tiles[1]->width());
+    EXPECT_EQ(tiles[0]->shownLabel(), QStringLiteral("App 0"));
+}
+
+TEST_F(MenuBarViewTest, CountsAsAViewerWhileShownAndOpensAClickedTile)
+{
+    items(0, 1);
+    {
+        MenuBarView view(model, state);
+        shoot(view, "tray-viewer");
+        EXPECT_EQ(model.watchers(), 1);
+        EXPECT_EQ(tray.followers, 1);
+        int collapsed = 0;
+        state.setCollapseAction([&] { ++collapsed; });
+        click(*view.visibleTiles().first());
+        EXPECT_EQ(collapsed, 1);
+        view.hide();
+        EXPECT_EQ(model.watchers(), 0);
+        EXPECT_FALSE(model.isPolling());
+        view.show();
+        EXPECT_EQ(model.watchers(), 1);
+    }
+    EXPECT_EQ(model.watchers(), 0);
+    EXPECT_EQ(tray.followers, 0);
+}
+
+TEST_F(MenuBarViewTest, TheStatusShowsAtTheFoot)
+{
+    items(0, 1);
+    MenuBarView view(model, state);
+    shoot(view, "tray-status");
+    EXPECT_FALSE(view.statusLine()->isVisible());
+    tray.menuAnswers = false; // an item that never answers
+    model.showMenu = [](const StatusMenuEntry &, std::function<void(std::optional<int>)>) {};
+    model.open(model.icons().first(), [] {});
+    clock.advance(MenuBarIcons::kOpenDelayMs + MenuBarIcons::kAnswerTimeoutMs);
+    EXPECT_TRUE(view.statusLine()->isVisible());
+    EXPECT_EQ(view.statusLine()->text(), QStringLiteral("Shown 0 didn't open its menu."));
 }

@@ -1,9 +1,11 @@
 #include "platform/session/logind_session.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QPointer>
 
@@ -15,6 +17,32 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int kCallTimeoutMs = 5000;
+
+// The inhibitor is the pipe's end logind handed us; closing it ends the inhibition.
+class LogindInhibitor final : public SessionInhibitor
+{
+public:
+    explicit LogindInhibitor(const QDBusUnixFileDescriptor &fd)
+        : m_fd(fd)
+    {
+    }
+
+private:
+    QDBusUnixFileDescriptor m_fd; // closes its duplicate when destroyed
+};
+
+template <typename Reply>
+void whenAnswered(QDBusConnection &bus, const QDBusMessage &call, QObject *context, std::function<void(Reply)> done)
+{
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+        [watcher, done = std::move(done)] {
+            watcher->deleteLater();
+            done(Reply(*watcher));
+        });
+}
+
 } // namespace
 
 LogindSession::LogindSession(QDBusConnection bus, QObject *parent)
@@ -85,10 +113,10 @@ void LogindSession::followSession(const QString &path)
     m_sessionPath = path;
     m_bus.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
         SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-    readLockedHint();
+    refreshLockedHint();
 }
 
-void LogindSession::readLockedHint()
+void LogindSession::refreshLockedHint()
 {
     QDBusMessage get = QDBusMessage::createMethodCall(kService, m_sessionPath, kProperties, QStringLiteral("Get"));
     get << kSession << QStringLiteral("LockedHint");
@@ -109,5 +137,80 @@ void LogindSession::onSessionPropertiesChanged(
     if (const auto it = changed.constFind(QStringLiteral("LockedHint")); it != changed.constEnd())
         setLocked(it->toBool());
     else if (invalidated.contains(QStringLiteral("LockedHint")))
-        readLockedHint();
+        refreshLockedHint();
+}
+
+void LogindSession::inhibitIdleAndSleep(const QString &why, InhibitDone done)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
+    call << QStringLiteral("idle:sleep") << QCoreApplication::applicationName() << why << QStringLiteral("block");
+    whenAnswered<QDBusPendingReply<QDBusUnixFileDescriptor>>(m_bus, call, this,
+        [done = std::move(done)](const QDBusPendingReply<QDBusUnixFileDescriptor> &reply) {
+            if (reply.isError() || !reply.value().isValid()) {
+                done(nullptr, reply.isError() ? reply.error().message() : QStringLiteral("no inhibitor handed out"));
+                return;
+            }
+            done(std::make_unique<LogindInhibitor>(reply.value()), {});
+        });
+}
+
+void LogindSession::withSessionPath(std::function<void(const QString &, const QString &)> done)
+{
+    if (!m_sessionPath.isEmpty()) {
+        done(m_sessionPath, {});
+        return;
+    }
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    QDBusMessage call = id.isEmpty()
+        ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
+        : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession"));
+    if (id.isEmpty())
+        call << quint32(::getpid());
+    else
+        call << id;
+    QPointer<LogindSession> self(this);
+    whenAnswered<QDBusPendingReply<QDBusObjectPath>>(m_bus, call, this,
+        [self, done = std::move(done)](const QDBusPendingReply<QDBusObjectPath> &reply) {
+            if (reply.isError()) {
+                done({}, reply.error().message());
+                return;
+            }
+            self->m_sessionPath = reply.value().path();
+            done(self->m_sessionPath, {});
+        });
+}
+
+void LogindSession::lockSession(std::function<void(const QString &)> done)
+{
+    QPointer<LogindSession> self(this);
+    withSessionPath([self, done = std::move(done)](const QString &path, const QString &error) {
+        if (!self || path.isEmpty()) {
+            done(error.isEmpty() ? QStringLiteral("no session") : error);
+            return;
+        }
+        const QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kSession, QStringLiteral("Lock"));
+        whenAnswered<QDBusPendingReply<>>(self->m_bus, call, self,
+            [done](const QDBusPendingReply<> &reply) { done(reply.isError() ? reply.error().message() : QString()); });
+    });
+}
+
+void LogindSession::readLockedHint(std::function<void(std::optional<bool>)> done)
+{
+    QPointer<LogindSession> self(this);
+    withSessionPath([self, done = std::move(done)](const QString &path, const QString &) {
+        if (!self || path.isEmpty()) {
+            done(std::nullopt);
+            return;
+        }
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << kSession << QStringLiteral("LockedHint");
+        whenAnswered<QDBusPendingReply<QDBusVariant>>(self->m_bus, get, self,
+            [done](const QDBusPendingReply<QDBusVariant> &reply) {
+                if (reply.isError())
+                    done(std::nullopt);
+                else
+                    done(reply.value().variant().toBool());
+            });
+    });
 }

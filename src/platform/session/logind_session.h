@@ -9,7 +9,8 @@
 class QDBusMessage;
 
 // org.freedesktop.login1: PrepareForSleep(true) before a sleep, (false) after the wake, and the
-// session's LockedHint. A delay inhibitor for sleep is held while awake, so the receivers of
+// session's LockedHint. The session object is found by XDG_SESSION_ID, else by our process id;
+// every call is asynchronous. A delay inhibitor for sleep is held while awake, so the receivers of
 // aboutToSleep() can save first; it is let go once they have, and taken again at the wake.
 // Without a login manager no signal ever arrives and nothing is held.
 class LogindSession final : public LoginSession
@@ -21,6 +22,10 @@ public:
     // Whether the sleep delay is held now.
     [[nodiscard]] bool holdsSleepDelay() const { return m_delay.isValid(); }
 
+    void inhibitIdleAndSleep(const QString &why, InhibitDone done) override;
+    void lockSession(std::function<void(const QString &error)> done) override;
+    void readLockedHint(std::function<void(std::optional<bool> locked)> done) override;
+
 private slots:
     void onPrepareForSleep(bool start);
     void onSessionPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
@@ -29,10 +34,13 @@ private:
     void takeSleepDelay();
     void findSession();
     void followSession(const QString &path);
-    void readLockedHint();
+    void refreshLockedHint();
 
     QDBusConnection m_bus;
     QDBusUnixFileDescriptor m_delay;
-    QString m_sessionPath;
     bool m_asking = false;
+    // The object path of our session, asked once and remembered.
+    void withSessionPath(std::function<void(const QString &path, const QString &error)> done);
+
+    QString m_sessionPath;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/tray/tray_presence.h"
 
-// A tray that comes and goes when a test says so.
+#include <QStringList>
+
+// A tray that comes and goes, and items that open, when a test says so.
 class FakeTrayPresence final : public TrayPresence
 {
     Q_OBJECT
@@ -17,7 +19,50 @@ public:
         m_available = available;
         Q_EMIT availableChanged(available);
     }
+    [[nodiscard]] bool hasWatcher() const override { return m_watcher; }
+    void setWatcher(bool present)
+    {
+        m_watcher = present;
+        Q_EMIT watcherChanged(present);
+    }
+
+    [[nodiscard]] QList<StatusItem> items() const override { return m_items; }
+    void setItems(QList<StatusItem> items)
+    {
+        m_items = std::move(items);
+        Q_EMIT itemsChanged();
+    }
+    void followItems(bool follow) override { followers += follow ? 1 : -1; }
+    void rescan() override { ++rescans; }
+
+    // What fetchMenu answers; nothing: it never answers (a hung item).
+    std::optional<StatusMenuEntry> menu;
+    QString menuError;
+    bool menuAnswers = true;
+    QString activateError;
+    // "menu <service>", "click <service> <id>", "activate <service>", in order.
+    QStringList calls;
+    int followers = 0;
+    int rescans = 0;
+
+    void fetchMenu(const StatusItem &item, int, MenuDone done) override
+    {
+        calls << QStringLiteral("menu ") + item.service;
+        if (menuAnswers)
+            done(menu, menuError);
+    }
+    void clickMenuEntry(const StatusItem &item, int entryId) override
+    {
+        calls << QStringLiteral("click %1 %2").arg(item.service).arg(entryId);
+    }
+    void activate(const StatusItem &item, int, int, int, std::function<void(const QString &)> done) override
+    {
+        calls << QStringLiteral("activate ") + item.service;
+        done(activateError);
+    }
 
 private:
     bool m_available = false;
+    bool m_watcher = false;
+    QList<StatusItem> m_items;
 };

@@ -1,16 +1,69 @@
 #include "platform/tray/status_notifier_presence.h"
 
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
 const QString kService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int kMaxItems = 200;
+constexpr int kCoalesceMs = 100;
+
+Q_LOGGING_CATEGORY(lcTray, "velmora.tray")
+
+QString readToolTip(const QVariant &value)
+{
+    // (sa(iiay)ss): icon name, icon pixmaps, title, description.
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument arg = value.value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::StructureType)
+        return {};
+    QString iconName, title, text;
+    arg.beginStructure();
+    arg >> iconName;
+    (void)StatusItems::readPixmaps(arg);
+    arg >> title >> text;
+    arg.endStructure();
+    return title;
+}
+
+StatusItem readItem(const StatusItems::Address &address, const QVariantMap &props)
+{
+    StatusItem item;
+    item.service = address.service;
+    item.path = address.path;
+    item.id = props.value(QStringLiteral("Id")).toString();
+    item.title = props.value(QStringLiteral("Title")).toString();
+    item.status = props.value(QStringLiteral("Status")).toString();
+    item.iconName = props.value(QStringLiteral("IconName")).toString();
+    item.iconThemePath = props.value(QStringLiteral("IconThemePath")).toString();
+    const QVariant pixmaps = props.value(QStringLiteral("IconPixmap"));
+    if (pixmaps.canConvert<QDBusArgument>())
+        item.pixmaps = StatusItems::readPixmaps(pixmaps.value<QDBusArgument>());
+    item.tooltip = readToolTip(props.value(QStringLiteral("ToolTip")));
+    const QVariant menu = props.value(QStringLiteral("Menu"));
+    item.menuPath = menu.canConvert<QDBusObjectPath>() ? menu.value<QDBusObjectPath>().path() : menu.toString();
+    if (item.menuPath == QLatin1String("/"))
+        item.menuPath.clear();
+    item.itemIsMenu = props.value(QStringLiteral("ItemIsMenu")).toBool();
+    return item;
+}
 
 } // namespace
 
@@ -20,11 +73,23 @@ StatusNotifierPresence::StatusNotifierPresence(QDBusConnection bus, QObject *par
 {
     m_watcher = new QDBusServiceWatcher(kService, m_bus,
         QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { askForHost(); });
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        setHasWatcher(true);
+        askForHost();
+        if (m_followers > 0)
+            rescan();
+    });
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         ++m_question;
+        ++m_scan;
         setAvailable(false);
+        setHasWatcher(false);
+        publish({});
     });
+    m_coalesce = new QTimer(this);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(kCoalesceMs);
+    connect(m_coalesce, &QTimer::timeout, this, &StatusNotifierPresence::rescan);
     m_bus.connect(
         kService, kPath, kInterface, QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierHostUnregistered"), this,
@@ -35,6 +100,7 @@ StatusNotifierPresence::StatusNotifierPresence(QDBusConnection bus, QObject *par
 void StatusNotifierPresence::onHostRegistered()
 {
     ++m_question;
+    setHasWatcher(true);
     setAvailable(true);
 }
 
@@ -47,16 +113,20 @@ void StatusNotifierPresence::askForHost()
 {
     if (!m_bus.isConnected())
         return;
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     get << kInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     const quint64 question = ++m_question;
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kItemTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (question != m_question)
             return;
         const QDBusPendingReply<QDBusVariant> reply = *w;
+        // Any answer from the watcher, even an error, says it runs.
+        const bool noOwner = reply.isError()
+            && (reply.error().type() == QDBusError::ServiceUnknown
+                || reply.error().type() == QDBusError::Disconnected);
+        setHasWatcher(!noOwner);
         setAvailable(!reply.isError() && reply.value().variant().toBool());
     });
 }
@@ -67,4 +137,184 @@ void StatusNotifierPresence::setAvailable(bool available)
         return;
     m_available = available;
     Q_EMIT availableChanged(available);
+}
+
+void StatusNotifierPresence::setHasWatcher(bool present)
+{
+    if (present == m_hasWatcher)
+        return;
+    m_hasWatcher = present;
+    Q_EMIT watcherChanged(present);
+}
+
+void StatusNotifierPresence::followItems(bool follow)
+{
+    const int before = m_followers;
+    m_followers = std::max(0, m_followers + (follow ? 1 : -1));
+    if (before == 0 && m_followers > 0) {
+        m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this,
+            SLOT(onItemsRegisteredOrGone()));
+        m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
+            SLOT(onItemsRegisteredOrGone()));
+        for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
+            m_bus.connect(QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+        rescan();
+    } else if (before > 0 && m_followers == 0) {
+        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this,
+            SLOT(onItemsRegisteredOrGone()));
+        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
+            SLOT(onItemsRegisteredOrGone()));
+        for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
+            m_bus.disconnect(QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+        m_coalesce->stop();
+        ++m_scan;
+    }
+}
+
+void StatusNotifierPresence::onItemsRegisteredOrGone()
+{
+    m_coalesce->start();
+}
+
+void StatusNotifierPresence::onItemChanged()
+{
+    m_coalesce->start();
+}
+
+void StatusNotifierPresence::rescan()
+{
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("RegisteredStatusNotifierItems");
+    const quint64 scan = ++m_scan;
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kItemTimeoutMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, scan](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (scan != m_scan)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError()) {
+            publish({});
+            return;
+        }
+        readItems(reply.value().variant().toStringList(), scan);
+    });
+}
+
+void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
+{
+    struct Gather
+    {
+        QList<std::optional<StatusItem>> items;
+        QList<bool> own;
+        int left = 0;
+    };
+    auto gather = std::make_shared<Gather>();
+    QList<StatusItems::Address> addresses;
+    for (const QString &entry : entries.mid(0, kMaxItems)) {
+        const auto address = StatusItems::parseAddress(entry);
+        if (address.service.isEmpty()) {
+            qCInfo(lcTray) << "tray: item without a bus name left out:" << entry;
+            continue;
+        }
+        addresses << address;
+    }
+    gather->items.resize(addresses.size());
+    if (addresses.isEmpty()) {
+        publish({});
+        return;
+    }
+    gather->left = int(addresses.size()) * 2;
+    gather->own.resize(addresses.size());
+    auto finishOne = [this, scan, gather] {
+        if (--gather->left > 0 || scan != m_scan)
+            return;
+        QList<StatusItem> items;
+        for (int i = 0; i < gather->items.size(); ++i)
+            if (gather->items.at(i) && !gather->own.at(i))
+                items << *gather->items.at(i);
+        publish(items);
+    };
+    for (int i = 0; i < addresses.size(); ++i) {
+        const auto address = addresses.at(i);
+        QDBusMessage getAll = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
+        getAll << kItemInterface;
+        auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll, kItemTimeoutMs), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this, [gather, i, address, finishOne](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QVariantMap> reply = *w;
+            if (reply.isError())
+                qCInfo(lcTray).noquote() << "tray: item" << address.service + address.path
+                                         << "did not describe itself:" << reply.error().message();
+            else
+                gather->items[i] = readItem(address, reply.value());
+            finishOne();
+        });
+        // Our own tray icon lives on a connection of its own: known by our process id.
+        QDBusMessage pid = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetConnectionUnixProcessID"));
+        pid << address.service;
+        auto *owner = new QDBusPendingCallWatcher(m_bus.asyncCall(pid, kItemTimeoutMs), this);
+        connect(owner, &QDBusPendingCallWatcher::finished, this, [gather, i, finishOne](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<uint> reply = *w;
+            gather->own[i] = !reply.isError() && qint64(reply.value()) == QCoreApplication::applicationPid();
+            finishOne();
+        });
+    }
+}
+
+void StatusNotifierPresence::publish(QList<StatusItem> items)
+{
+    if (items == m_items)
+        return;
+    m_items = std::move(items);
+    Q_EMIT itemsChanged();
+}
+
+void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, MenuDone done)
+{
+    if (item.menuPath.isEmpty()) {
+        done(std::nullopt, QStringLiteral("no menu"));
+        return;
+    }
+    QDBusMessage aboutToShow = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
+    aboutToShow << 0;
+    m_bus.asyncCall(aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
+    QDBusMessage layout = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("GetLayout"));
+    layout << 0 << -1 << QStringList();
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(layout, timeoutMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2
+            || !reply.arguments().at(1).canConvert<QDBusArgument>()) {
+            done(std::nullopt, reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("no layout"));
+            return;
+        }
+        done(StatusItems::readLayout(reply.arguments().at(1).value<QDBusArgument>()), {});
+    });
+}
+
+void StatusNotifierPresence::clickMenuEntry(const StatusItem &item, int entryId)
+{
+    QDBusMessage event = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("Event"));
+    event << entryId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+          << uint(QDateTime::currentSecsSinceEpoch());
+    m_bus.asyncCall(event, kItemTimeoutMs);
+}
+
+void StatusNotifierPresence::activate(const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        item.service, item.path, kItemInterface, item.itemIsMenu ? QStringLiteral("ContextMenu") : QStringLiteral("Activate"));
+    call << x << y;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<> reply = *w;
+        done(reply.isError() ? reply.error().message() : QString());
+    });
 }

@@ -5,28 +5,49 @@
 #include <QDBusConnection>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 // org.kde.StatusNotifierWatcher on the session bus: available while the watcher runs and says
 // a host is registered. Follows the watcher's arrival and departure and its host signals;
-// every question to it is asynchronous.
+// while followed, reads the registered items and follows the watcher's and the items' signals
+// (no polling). Every question to the watcher or an item is asynchronous with a short limit.
 class StatusNotifierPresence final : public TrayPresence
 {
     Q_OBJECT
 public:
+    static constexpr int kItemTimeoutMs = 2000;
+
     explicit StatusNotifierPresence(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
+    [[nodiscard]] bool hasWatcher() const override { return m_hasWatcher; }
+    [[nodiscard]] QList<StatusItem> items() const override { return m_items; }
+    void followItems(bool follow) override;
+    void rescan() override;
+    void fetchMenu(const StatusItem &item, int timeoutMs, MenuDone done) override;
+    void clickMenuEntry(const StatusItem &item, int entryId) override;
+    void activate(const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done) override;
 
 private slots:
     void onHostRegistered();
     void onHostUnregistered();
+    void onItemsRegisteredOrGone();
+    void onItemChanged();
 
 private:
     void askForHost();
     void setAvailable(bool available);
+    void setHasWatcher(bool present);
+    void readItems(const QStringList &entries, quint64 scan);
+    void publish(QList<StatusItem> items);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_watcher = nullptr;
+    QTimer *m_coalesce = nullptr;
     bool m_available = false;
+    bool m_hasWatcher = false;
     quint64 m_question = 0; // answers to older questions are dropped
+    quint64 m_scan = 0;
+    int m_followers = 0;
+    QList<StatusItem> m_items;
 };

@@ -1,0 +1,44 @@
+#include "platform/toggles/desktop_toggle_backends.h"
+
+#include "platform/appearance/color_scheme.h"
+#include "platform/toggles/dark_mode_backend.h"
+#include "platform/toggles/disk_ejector.h"
+#include "platform/toggles/display_sleep_backend.h"
+#include "platform/toggles/keep_awake_backend.h"
+#include "platform/toggles/lock_screen_backend.h"
+#include "platform/toggles/mute_backend.h"
+#include "platform/toggles/screenshot_backend.h"
+#include "platform/toggles/setting_flag_backend.h"
+#include "platform/toggles/trash_emptier.h"
+
+#include <QDBusConnection>
+
+DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session)
+{
+    DesktopToggleBackends out;
+    out.darkMode = new DarkModeBackend(ColorScheme::shared());
+    out.keepAwake = new KeepAwakeBackend(session, QDBusConnection::sessionBus());
+    out.mute = new MuteBackend();
+    out.lockScreen = new LockScreenBackend(session, QDBusConnection::sessionBus());
+    auto flag = [](QList<SettingStore> stores) {
+        auto *backend = new SettingFlagBackend(std::move(stores));
+        backend->probe();
+        return backend;
+    };
+    out.hideDesktopIcons = flag(SettingFlagBackend::desktopIconsStores());
+    out.showHiddenFiles = flag(SettingFlagBackend::hiddenFilesStores());
+    out.dockAutohide = flag(SettingFlagBackend::dockAutohideStores());
+    out.emptyTrash = new TrashEmptier(TrashEmptier::systemPlaces());
+    out.sleepDisplay = new DisplaySleepBackend();
+    auto *ejector = new DiskEjector(QDBusConnection::systemBus());
+    ejector->probe();
+    out.ejectDisks = ejector;
+    // Both captures share the desktop's tool; each toggle has its own back-end object.
+    auto toClipboard = [](const QString &file) { return clipboardWriter && clipboardWriter(file); };
+    for (ToggleBackend **slot : {&out.screenshot, &out.screenshotToFile}) {
+        auto *capture = new ScreenshotBackend(CommandRunner(), QDBusConnection::sessionBus(), toClipboard);
+        capture->probePortal();
+        *slot = capture;
+    }
+    return out;
+}

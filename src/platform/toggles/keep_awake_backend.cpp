@@ -1,0 +1,83 @@
+#include "platform/toggles/keep_awake_backend.h"
+
+#include "platform/session/login_session.h"
+
+#include <QPointer>
+
+namespace {
+const QString kWhy = QStringLiteral("Keep awake is on");
+} // namespace
+
+KeepAwakeBackend::KeepAwakeBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent)
+    : ToggleBackend(parent)
+    , m_session(session)
+    , m_screenSaver(std::move(sessionBus))
+{
+}
+
+KeepAwakeBackend::~KeepAwakeBackend()
+{
+    letGo(true);
+}
+
+void KeepAwakeBackend::release()
+{
+    ++m_generation;
+    letGo(true);
+}
+
+void KeepAwakeBackend::letGo(bool wait)
+{
+    m_inhibitor.reset();
+    if (const auto cookie = std::exchange(m_cookie, std::nullopt))
+        m_screenSaver.uninhibit(*cookie, wait);
+}
+
+void KeepAwakeBackend::setOn(bool on, Done done)
+{
+    const quint64 generation = ++m_generation;
+    if (!on) {
+        letGo(false);
+        done(ToggleOutcome::ok());
+        return;
+    }
+    // Both answers are awaited; the switch worked when either holds.
+    struct Pending
+    {
+        int left = 2;
+        bool held = false;
+        QStringList errors;
+        Done done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    auto answered = [pending](bool held, const QString &error) {
+        pending->held = pending->held || held;
+        if (!error.isEmpty())
+            pending->errors << error;
+        if (--pending->left == 0)
+            pending->done(pending->held ? ToggleOutcome::ok() : ToggleOutcome::failed(pending->errors.join(QStringLiteral("; "))));
+    };
+    QPointer<KeepAwakeBackend> self(this);
+    m_session.inhibitIdleAndSleep(kWhy, [self, generation, answered](std::unique_ptr<SessionInhibitor> inhibitor, const QString &error) {
+        if (!self || generation != self->m_generation) {
+            answered(false, QStringLiteral("switched again meanwhile"));
+            return; // the stale inhibitor is destroyed here
+        }
+        const bool held = inhibitor != nullptr;
+        if (held)
+            self->m_inhibitor = std::move(inhibitor);
+        answered(held, error.isEmpty() ? QString() : QStringLiteral("login manager: ") + error);
+    });
+    m_screenSaver.inhibit(this, kWhy, [self, generation, answered](std::optional<uint> cookie, const QString &error) {
+        if (!self || generation != self->m_generation) {
+            if (cookie && self)
+                self->m_screenSaver.uninhibit(*cookie);
+            answered(false, QStringLiteral("switched again meanwhile"));
+            return;
+        }
+        if (cookie)
+            self->m_cookie = cookie;
+        answered(cookie.has_value(), error.isEmpty() ? QString() : QStringLiteral("screen saver: ") + error);
+    });
+}

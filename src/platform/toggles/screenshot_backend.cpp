@@ -1,0 +1,214 @@
+#include "platform/toggles/screenshot_backend.h"
+
+#include "platform/toggles/display_sleep_backend.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+// Waits for one portal request's Response.
+class PortalRequest final : public QObject
+{
+    Q_OBJECT
+public:
+    PortalRequest(QDBusConnection bus, std::function<void(uint code, const QVariantMap &results)> done, QObject *parent)
+        : QObject(parent)
+        , m_bus(std::move(bus))
+        , m_done(std::move(done))
+    {
+    }
+    bool listen(const QString &path)
+    {
+        m_path = path;
+        return m_bus.connect(kPortal, path, kRequest, QStringLiteral("Response"), this,
+            SLOT(onResponse(uint, QVariantMap)));
+    }
+    void finish(uint code, const QVariantMap &results)
+    {
+        if (!m_path.isEmpty())
+            m_bus.disconnect(kPortal, m_path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+        if (auto done = std::exchange(m_done, nullptr))
+            done(code, results);
+        deleteLater();
+    }
+
+public slots:
+    void onResponse(uint code, const QVariantMap &results) { finish(code, results); }
+
+private:
+    QDBusConnection m_bus;
+    std::function<void(uint, const QVariantMap &)> m_done;
+    QString m_path;
+};
+
+bool cancelledByUser(const CommandResult &r)
+{
+    const QString text = QString::fromUtf8(r.err + r.out).toLower();
+    return r.started && !r.timedOut && r.exitCode != 0
+        && (text.contains(QLatin1String("cancel")) || text.contains(QLatin1String("abort")));
+}
+
+} // namespace
+
+ScreenshotBackend::ScreenshotBackend(CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent)
+    : ToggleBackend(parent)
+    , m_runner(std::move(runner))
+    , m_bus(std::move(sessionBus))
+    , m_toClipboard(std::move(toClipboard))
+{
+}
+
+void ScreenshotBackend::probePortal()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kScreenshot << QStringLiteral("version");
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError() || m_portal)
+            return;
+        const bool was = isAvailable();
+        m_portal = true;
+        if (!was)
+            Q_EMIT availableChanged(true);
+    });
+}
+
+QString ScreenshotBackend::tool() const
+{
+    QStringList tools {QStringLiteral("gnome-screenshot")};
+    if (!DisplaySleepBackend::isWaylandSession())
+        tools << QStringLiteral("maim") << QStringLiteral("scrot");
+    for (const QString &t : tools)
+        if (m_runner.has(t))
+            return t;
+    return {};
+}
+
+QStringList ScreenshotBackend::toolArguments(const QString &tool, const QString &file)
+{
+    if (tool == QLatin1String("gnome-screenshot"))
+        return file.isEmpty() ? QStringList {QStringLiteral("-a"), QStringLiteral("-c")}
+                              : QStringList {QStringLiteral("-a"), QStringLiteral("-f"), file};
+    if (tool == QLatin1String("maim"))
+        return {QStringLiteral("-s"), file};
+    return {QStringLiteral("-s"), file}; // scrot
+}
+
+void ScreenshotBackend::trigger(const QString &target, Done done)
+{
+    if (m_portal)
+        viaPortal(target, std::move(done));
+    else
+        viaTool(target, std::move(done));
+}
+
+void ScreenshotBackend::viaPortal(const QString &target, Done done)
+{
+    const QString token = QStringLiteral("velmora%1").arg(++m_token);
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    QPointer<ScreenshotBackend> self(this);
+    auto *request = new PortalRequest(m_bus, [self, target, done](uint code, const QVariantMap &results) {
+        if (!self)
+            return;
+        if (code == 1) {
+            done(ToggleOutcome::cancelled());
+            return;
+        }
+        const QString file = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();
+        if (code != 0 || file.isEmpty()) {
+            done(ToggleOutcome::failed(QStringLiteral("the screenshot portal answered %1").arg(code)));
+            return;
+        }
+        self->deliver(file, target, done);
+    }, this);
+    // Listen before asking, so an early answer is not missed.
+    request->listen(expected);
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot, QStringLiteral("Screenshot"));
+    call << QString() << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), true}, {QStringLiteral("modal"), true}};
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 10000), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, expected](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError())
+            request->finish(2, {{QStringLiteral("error"), reply.error().message()}});
+        else if (reply.value().path() != expected)
+            request->listen(reply.value().path()); // an older portal picks its own path
+    });
+}
+
+void ScreenshotBackend::viaTool(const QString &target, Done done)
+{
+    const QString name = tool();
+    if (name.isEmpty()) {
+        done(ToggleOutcome::failed(QStringLiteral("no screenshot tool")));
+        return;
+    }
+    // Without a target, tools that cannot fill the clipboard themselves write a file first.
+    auto scratch = std::make_shared<QTemporaryDir>();
+    const bool selfClipboard = target.isEmpty() && name == QLatin1String("gnome-screenshot");
+    const QString file = !target.isEmpty() ? target : selfClipboard ? QString() : scratch->filePath(QStringLiteral("capture.png"));
+    QPointer<ScreenshotBackend> self(this);
+    m_runner.run(this, name, toolArguments(name, file),
+        [self, name, file, target, scratch, done](const CommandResult &r) {
+            if (!self)
+                return;
+            if (cancelledByUser(r)) {
+                done(ToggleOutcome::cancelled());
+                return;
+            }
+            if (!r.ok()) {
+                done(ToggleOutcome::failed(name + QLatin1Char(' ') + r.describe()));
+                return;
+            }
+            if (file.isEmpty()) {
+                done(ToggleOutcome::ok());
+                return;
+            }
+            // Finished without a picture: the selection was given up.
+            if (!QFileInfo::exists(file)) {
+                done(ToggleOutcome::cancelled());
+                return;
+            }
+            self->deliver(file, target, done);
+        },
+        kInteractiveLimitMs);
+}
+
+void ScreenshotBackend::deliver(const QString &captured, const QString &target, const Done &done)
+{
+    if (target.isEmpty()) {
+        if (m_toClipboard && m_toClipboard(captured))
+            done(ToggleOutcome::ok());
+        else
+            done(ToggleOutcome::failed(QStringLiteral("could not put %1 on the clipboard").arg(captured)));
+        return;
+    }
+    if (QFileInfo(captured).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+        done(ToggleOutcome::ok());
+        return;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const bool ok = QFile::rename(captured, target) || QFile::copy(captured, target);
+    done(ok ? ToggleOutcome::ok() : ToggleOutcome::failed(QStringLiteral("could not save %1").arg(target)));
+}
+
+#include "screenshot_backend.moc"

@@ -1,0 +1,244 @@
+#include "tools/menu_bar_icons.h"
+
+#include "core/demo_mode.h"
+#include "platform/clock/clock.h"
+#include "platform/tray/tray_presence.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace {
+
+QString notOpened(const MenuBarIcon &icon)
+{
+    return icon.appName + QStringLiteral(" didn't open its menu.");
+}
+
+} // namespace
+
+MenuBarIcons::MenuBarIcons(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(deps)
+    , m_trusted(deps.demo || deps.tray.hasWatcher())
+    , m_viewers(deps.clock, kIntervalMs, this,
+          [this] {
+              if (!m_deps.demo)
+                  m_deps.tray.followItems(true);
+              refresh();
+          },
+          [this] {
+              if (!m_deps.demo)
+                  m_deps.tray.rescan();
+              refresh();
+          })
+{
+    if (m_deps.demo)
+        return;
+    // The watcher's and the items' news arrive as signals; they are only followed while watched.
+    auto follow = [this] {
+        if (m_viewers.watchers() > 0)
+            refresh();
+    };
+    connect(&m_deps.tray, &TrayPresence::itemsChanged, this, follow);
+    connect(&m_deps.tray, &TrayPresence::watcherChanged, this, follow);
+    connect(&m_deps.tray, &TrayPresence::availableChanged, this, follow);
+}
+
+MenuBarIcons::~MenuBarIcons()
+{
+    if (m_viewers.watchers() > 0 && !m_deps.demo)
+        m_deps.tray.followItems(false);
+}
+
+QList<MenuBarIcon> MenuBarIcons::hidden() const
+{
+    QList<MenuBarIcon> out;
+    for (const auto &icon : m_icons)
+        if (icon.isHidden)
+            out << icon;
+    return out;
+}
+
+QList<MenuBarIcon> MenuBarIcons::visible() const
+{
+    QList<MenuBarIcon> out;
+    for (const auto &icon : m_icons)
+        if (!icon.isHidden)
+            out << icon;
+    return out;
+}
+
+void MenuBarIcons::setActive(bool active)
+{
+    const int before = m_viewers.watchers();
+    m_viewers.setActive(active);
+    if (before > 0 && m_viewers.watchers() == 0 && !m_deps.demo)
+        m_deps.tray.followItems(false);
+}
+
+void MenuBarIcons::refresh()
+{
+    if (m_deps.demo) {
+        const bool differs = m_icons != demoIcons() || !m_trusted;
+        m_icons = demoIcons();
+        m_trusted = true;
+        if (differs)
+            Q_EMIT changed();
+        return;
+    }
+    const bool trusted = m_deps.tray.hasWatcher();
+    const QList<MenuBarIcon> icons = trusted ? fromItems(m_deps.tray.items(), m_deps.tray.isAvailable()) : QList<MenuBarIcon>();
+    if (trusted == m_trusted && icons == m_icons)
+        return;
+    m_trusted = trusted;
+    m_icons = icons;
+    Q_EMIT changed();
+}
+
+void MenuBarIcons::requestAccess()
+{
+    if (!m_deps.demo)
+        m_deps.tray.rescan();
+    refresh();
+}
+
+void MenuBarIcons::setStatus(std::optional<QString> status)
+{
+    if (status == m_status)
+        return;
+    m_status = std::move(status);
+    Q_EMIT changed();
+}
+
+void MenuBarIcons::open(const MenuBarIcon &icon, const std::function<void()> &collapse)
+{
+    if (m_deps.demo)
+        return;
+    setStatus(std::nullopt);
+    if (collapse)
+        collapse();
+    ClockTimer *timer = m_deps.clock.createTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &ClockTimer::timeout, this, [this, timer, icon] {
+        timer->deleteLater();
+        performOpen(icon);
+    });
+    timer->start(kOpenDelayMs);
+}
+
+void MenuBarIcons::performOpen(const MenuBarIcon &icon)
+{
+    const quint64 attempt = ++m_openAttempt;
+    std::optional<StatusItem> item;
+    for (const StatusItem &candidate : m_deps.tray.items())
+        if (candidate.service == icon.service && candidate.path == icon.path)
+            item = candidate;
+    if (!item) {
+        failOpen(icon, attempt);
+        return;
+    }
+    // An item that never answers: the status after the time limit, whatever comes later.
+    ClockTimer *limit = m_deps.clock.createTimer(this);
+    limit->setSingleShot(true);
+    auto answered = std::make_shared<bool>(false);
+    connect(limit, &ClockTimer::timeout, this, [this, limit, answered, icon, attempt] {
+        limit->deleteLater();
+        if (!*answered) {
+            *answered = true;
+            failOpen(icon, attempt);
+        }
+    });
+    limit->start(kAnswerTimeoutMs);
+
+    QPointer<MenuBarIcons> self(this);
+    const StatusItem target = *item;
+    if (!target.menuPath.isEmpty() && showMenu) {
+        m_deps.tray.fetchMenu(target, kAnswerTimeoutMs,
+            [self, answered, icon, attempt, target](std::optional<StatusMenuEntry> root, const QString &) {
+                if (!self || *answered)
+                    return;
+                *answered = true;
+                if (!root || root->children.isEmpty()) {
+                    self->failOpen(icon, attempt);
+                    return;
+                }
+                self->showMenu(*root, [self, target](std::optional<int> chosen) {
+                    if (self && chosen)
+                        self->m_deps.tray.clickMenuEntry(target, *chosen);
+                });
+            });
+        return;
+    }
+    const auto [x, y] = anchor ? anchor() : std::pair<int, int> {0, 0};
+    m_deps.tray.activate(target, x, y, kAnswerTimeoutMs, [self, answered, icon, attempt](const QString &error) {
+        if (!self || *answered)
+            return;
+        *answered = true;
+        if (!error.isEmpty())
+            self->failOpen(icon, attempt);
+    });
+}
+
+void MenuBarIcons::failOpen(const MenuBarIcon &icon, quint64 attempt)
+{
+    if (attempt == m_openAttempt)
+        setStatus(notOpened(icon));
+}
+
+QString MenuBarIcons::displayName(const QString &name)
+{
+    QString out = name;
+    for (const QString &suffix : {QStringLiteral("Menu"), QStringLiteral("Helper"), QStringLiteral("Agent")})
+        if (out.endsWith(suffix) && out.size() > suffix.size() + 2)
+            out.chop(suffix.size());
+    return out;
+}
+
+QList<MenuBarIcon> MenuBarIcons::fromItems(const QList<StatusItem> &items, bool hostRegistered)
+{
+    // Items of one application share its bus name.
+    QHash<QString, int> perApp;
+    for (const StatusItem &item : items)
+        ++perApp[item.service];
+    QHash<QString, int> seen;
+    QList<MenuBarIcon> out;
+    for (const StatusItem &item : items) {
+        const QString name = !item.title.isEmpty() ? item.title : !item.id.isEmpty() ? item.id : QStringLiteral("App");
+        MenuBarIcon icon;
+        icon.appName = displayName(name);
+        if (perApp.value(item.service) == 1)
+            icon.label = icon.appName;
+        else
+            icon.label = !item.tooltip.isEmpty() ? item.tooltip : !item.title.isEmpty() ? item.title : icon.appName;
+        const int index = seen[item.service]++;
+        icon.id = (item.id.isEmpty() ? name : item.id) + QLatin1Char('#') + QString::number(index) + QLatin1Char('#') + icon.label;
+        icon.isHidden = !hostRegistered || item.status == QLatin1String("Passive");
+        icon.service = item.service;
+        icon.path = item.path;
+        icon.iconName = item.iconName;
+        icon.iconThemePath = item.iconThemePath;
+        icon.pixmaps = item.pixmaps;
+        out << icon;
+    }
+    return out;
+}
+
+QList<MenuBarIcon> MenuBarIcons::demoIcons()
+{
+    auto demo = [](const char *id, const char *name, double x, double width, bool hidden) {
+        MenuBarIcon icon;
+        icon.id = QString::fromLatin1(id);
+        icon.appName = icon.label = QString::fromLatin1(name);
+        icon.frame = QRectF(x, 0, width, 24);
+        icon.isHidden = hidden;
+        return icon;
+    };
+    return {demo("d1", "Notes", 810, 30, true), demo("d2", "Photos", 780, 30, true), demo("d3", "Calendar", 750, 30, true),
+        demo("d4", "Weather", 980, 60, false), demo("d5", "Music", 940, 30, false), demo("d6", "Reminders", 900, 30, false)};
+}
+
+MenuBarIcons &MenuBarIcons::shared()
+{
+    static auto *icons = new MenuBarIcons({TrayPresence::shared(), Clock::system(), DemoMode::isOn()});
+    return *icons;
+}

@@ -1,0 +1,235 @@
+// Keep awake and lock screen against python-dbusmock's logind template and a scripted screen
+// saver on a private session bus (run under dbus-run-session): the exact calls, their order,
+// and what is held afterwards.
+#include "platform/session/logind_session.h"
+#include "platform/toggles/disk_ejector.h"
+#include "platform/toggles/keep_awake_backend.h"
+#include "platform/toggles/lock_screen_backend.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDBusConnection bus()
+{
+    return QDBusConnection::sessionBus();
+}
+
+class Mock
+{
+public:
+    Mock(const QString &service, const QStringList &args)
+        : m_service(service)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                                                                QStringLiteral("--session")} + args);
+        m_ok = QTest::qWaitFor([service] { return bus().interface()->isServiceRegistered(service).value(); }, 20000);
+    }
+    ~Mock()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        (void)QTest::qWaitFor([this] { return !bus().interface()->isServiceRegistered(m_service).value(); }, 5000);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {}) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(m_service, path, interface, method);
+        m.setArguments(args);
+        return bus().call(m, QDBus::Block, 10000);
+    }
+    // The mocked methods called on path, in order ("Inhibit", "Lock", …).
+    [[nodiscard]] QStringList calls(const QString &path) const
+    {
+        const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls"));
+        QStringList out;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return out;
+        const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            arg.beginStructure();
+            qulonglong time = 0;
+            QString method;
+            arg >> time >> method;
+            QVariant args;
+            arg >> args;
+            arg.endStructure();
+            out << method;
+        }
+        arg.endArray();
+        return out;
+    }
+
+private:
+    QString m_service;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+const QString kLogin = QStringLiteral("org.freedesktop.login1");
+const QString kLoginPath = QStringLiteral("/org/freedesktop/login1");
+const QString kSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
+
+QString saverTemplate()
+{
+    return QStringLiteral(TOOLS_TEST_DIR "/screen_saver_mock.py");
+}
+
+int inhibitors(const Mock &logind)
+{
+    const QDBusMessage reply = logind.call(kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+    int count = 0;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        arg.beginStructure();
+        QString what, who, why, mode;
+        uint uid = 0, pid = 0;
+        arg >> what >> who >> why >> mode >> uid >> pid;
+        arg.endStructure();
+        EXPECT_EQ(what, QStringLiteral("idle:sleep"));
+        EXPECT_EQ(mode, QStringLiteral("block"));
+        ++count;
+    }
+    arg.endArray();
+    return count;
+}
+
+ToggleOutcome waitFor(const std::function<void(ToggleBackend::Done)> &start, int ms = 20000)
+{
+    std::optional<ToggleOutcome> outcome;
+    start([&](const ToggleOutcome &o) { outcome = o; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, ms));
+    return outcome.value_or(ToggleOutcome::failed(QStringLiteral("no answer")));
+}
+
+} // namespace
+
+TEST(KeepAwake, HoldsBothInhibitorsUntilSwitchedOffOrGone)
+{
+    Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
+    Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate()});
+    ASSERT_TRUE(logind.ok() && saver.ok());
+    LogindSession session(bus());
+    {
+        KeepAwakeBackend keep(session, bus());
+        EXPECT_FALSE(waitFor([&](auto done) { keep.setOn(true, done); }).isFailure());
+        EXPECT_EQ(inhibitors(logind), 1);
+        EXPECT_EQ(saver.calls(kSaverPath), QStringList {QStringLiteral("Inhibit")});
+
+        EXPECT_FALSE(waitFor([&](auto done) { keep.setOn(false, done); }).isFailure());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors(logind) == 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saver.calls(kSaverPath).size() == 2; }, 10000));
+        EXPECT_EQ(saver.calls(kSaverPath).last(), QStringLiteral("UnInhibit"));
+
+        // On, off, on before any answer: exactly one of each is held at the end.
+        std::optional<ToggleOutcome> last;
+        keep.setOn(true, [](const ToggleOutcome &) {});
+        keep.setOn(false, [](const ToggleOutcome &) {});
+        keep.setOn(true, [&](const ToggleOutcome &o) { last = o; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return last.has_value(); }, 20000));
+        EXPECT_FALSE(last->isFailure());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors(logind) == 1; }, 10000));
+        // The stale cookie was handed back: two Inhibit calls, one UnInhibit for them.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saver.calls(kSaverPath).count(QStringLiteral("UnInhibit")) == 2; }, 10000));
+        EXPECT_TRUE(keep.holdsInhibitor() && keep.holdsCookie());
+    } // the app quits with keep awake on
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors(logind) == 0; }, 10000));
+    EXPECT_EQ(saver.calls(kSaverPath).count(QStringLiteral("UnInhibit")), 3);
+}
+
+TEST(KeepAwake, WorksWithEitherServiceAndFailsWithNeither)
+{
+    LogindSession session(bus());
+    {
+        Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate()});
+        ASSERT_TRUE(saver.ok());
+        KeepAwakeBackend keep(session, bus());
+        EXPECT_FALSE(waitFor([&](auto done) { keep.setOn(true, done); }).isFailure()); // no login manager here
+        EXPECT_TRUE(keep.holdsCookie());
+        EXPECT_FALSE(keep.holdsInhibitor());
+    }
+    KeepAwakeBackend keep(session, bus());
+    const ToggleOutcome outcome = waitFor([&](auto done) { keep.setOn(true, done); });
+    EXPECT_TRUE(outcome.isFailure());
+    EXPECT_TRUE(outcome.detail.contains(QStringLiteral("login manager"))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.contains(QStringLiteral("screen saver"))) << outcome.detail.toStdString();
+}
+
+TEST(LockScreen, CountsOnlyALockThatShows)
+{
+    qputenv("XDG_SESSION_ID", "c7");
+    const struct
+    {
+        const char *name;
+        const char *locks; // does the screen saver's Lock take?
+        bool ok;
+    } cases[] = {
+        {"the login manager asks, nobody locks; the screen saver does", "true", true},
+        {"no screen locker at all", "false", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
+        Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate(), QStringLiteral("--parameters"),
+                               QStringLiteral("{\"locks\": %1}").arg(QString::fromUtf8(c.locks))});
+        ASSERT_TRUE(logind.ok() && saver.ok());
+        logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+            {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
+        LogindSession session(bus());
+        LockScreenBackend lock(session, bus());
+        const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
+        EXPECT_EQ(outcome.isFailure(), !c.ok) << outcome.detail.toStdString();
+        EXPECT_TRUE(logind.calls(kSessionPath).contains(QStringLiteral("Lock")));
+        EXPECT_TRUE(saver.calls(kSaverPath).contains(QStringLiteral("Lock")));
+        if (!c.ok) {
+            EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("no screen locker answered")));
+        }
+    }
+}
+
+TEST(LockScreen, TheSessionsLockedHintIsEnough)
+{
+    qputenv("XDG_SESSION_ID", "c7");
+    Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
+    ASSERT_TRUE(logind.ok());
+    logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+        {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
+    // A locker that follows the session's Lock signal.
+    logind.call(kSessionPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"),
+        {QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), QString(), QString(),
+            QStringLiteral("self.UpdateProperties('org.freedesktop.login1.Session', {'LockedHint': True})")});
+    LogindSession session(bus());
+    LockScreenBackend lock(session, bus());
+    const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
+    EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
+}
+
+TEST(EjectDisks, UnmountsThenEjectsOnlyExternalDisks)
+{
+    Mock udisks(QStringLiteral("org.freedesktop.UDisks2"),
+        {QStringLiteral("--template"), QStringLiteral(TOOLS_TEST_DIR "/udisks_mock.py")});
+    ASSERT_TRUE(udisks.ok());
+    DiskEjector eject(bus());
+    eject.probe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eject.isAvailable(); }, 10000));
+    EXPECT_FALSE(waitFor([&](auto done) { eject.trigger({}, done); }).isFailure());
+    const QString root = QStringLiteral("/org/freedesktop/UDisks2");
+    EXPECT_EQ(udisks.calls(root + QStringLiteral("/block_devices/sdb1")), QStringList {QStringLiteral("Unmount")});
+    EXPECT_EQ(udisks.calls(root + QStringLiteral("/drives/stick")), QStringList {QStringLiteral("Eject")});
+    // Not mounted, ignored, the system's own: untouched.
+    for (const char *untouched : {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/drives/ssd"})
+        EXPECT_TRUE(udisks.calls(root + QLatin1String(untouched)).isEmpty()) << untouched;
+}

@@ -1,0 +1,260 @@
+// The quick toggles' desktop back-ends at their boundary: stand-in tools on an injected search
+// path record their exact arguments, and the Trash rules run over a fixture tree.
+#include "platform/toggles/mute_backend.h"
+#include "platform/toggles/setting_flag_backend.h"
+#include "platform/toggles/screenshot_backend.h"
+#include "platform/toggles/trash_emptier.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A folder of stand-in tools. Each logs "name args… [LC_ALL=…]" to calls.log and then runs body.
+class FakeTools
+{
+public:
+    FakeTools()
+        : m_dir(testenv::freshDir(QStringLiteral("tools")))
+    {
+    }
+    void add(const QString &name, const QString &body = QStringLiteral("exit 0"))
+    {
+        const QString path = m_dir + QLatin1Char('/') + name;
+        testenv::writeFile(path,
+            QStringLiteral("#!/bin/sh\necho \"%1 $* ${LC_ALL:+LC_ALL=$LC_ALL}\" | sed 's/ *$//' >> '%2/calls.log'\n%3\n")
+                .arg(name, m_dir, body)
+                .toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    [[nodiscard]] CommandRunner runner() const { return CommandRunner({m_dir}); }
+    [[nodiscard]] QStringList calls() const
+    {
+        return QString::fromUtf8(testenv::readFile(m_dir + QStringLiteral("/calls.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString m_dir;
+};
+
+ToggleOutcome waitFor(const std::function<void(ToggleBackend::Done)> &start)
+{
+    std::optional<ToggleOutcome> outcome;
+    start([&](const ToggleOutcome &o) { outcome = o; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    return outcome.value_or(ToggleOutcome::failed(QStringLiteral("no answer")));
+}
+
+std::optional<bool> readState(ToggleBackend &backend)
+{
+    std::optional<std::optional<bool>> state;
+    backend.readState([&](std::optional<bool> on) { state = on; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.has_value(); }, 20000));
+    return state.value_or(std::nullopt);
+}
+
+} // namespace
+
+TEST(MuteBackend, ExplicitOnAndOffThroughTheFirstMixerThatWorks)
+{
+    const struct
+    {
+        const char *name;
+        const char *wpctl;  // body, or nullptr when missing
+        const char *pactl;
+        bool on;
+        bool ok;
+        QStringList calls;
+    } cases[] = {
+        {"wpctl", "exit 0", "exit 0", true, true, {"wpctl set-mute @DEFAULT_AUDIO_SINK@ 1"}},
+        {"wpctl off", "exit 0", nullptr, false, true, {"wpctl set-mute @DEFAULT_AUDIO_SINK@ 0"}},
+        {"pactl in C locale", nullptr, "exit 0", true, true, {"pactl set-sink-mute @DEFAULT_SINK@ 1 LC_ALL=C"}},
+        {"wpctl fails, pactl takes over", "exit 1", "exit 0", false, true,
+            {"wpctl set-mute @DEFAULT_AUDIO_SINK@ 0", "pactl set-sink-mute @DEFAULT_SINK@ 0 LC_ALL=C"}},
+        {"both fail", "exit 1", "echo 'Connection failure' >&2; exit 1", true, false,
+            {"wpctl set-mute @DEFAULT_AUDIO_SINK@ 1", "pactl set-sink-mute @DEFAULT_SINK@ 1 LC_ALL=C"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTools tools;
+        if (c.wpctl)
+            tools.add(QStringLiteral("wpctl"), QString::fromUtf8(c.wpctl));
+        if (c.pactl)
+            tools.add(QStringLiteral("pactl"), QString::fromUtf8(c.pactl));
+        MuteBackend mute(tools.runner());
+        EXPECT_TRUE(mute.isAvailable());
+        const ToggleOutcome outcome = waitFor([&](auto done) { mute.setOn(c.on, done); });
+        EXPECT_EQ(outcome.isFailure(), !c.ok) << outcome.detail.toStdString();
+        EXPECT_EQ(tools.calls(), c.calls);
+        if (!c.ok) {
+            EXPECT_TRUE(outcome.detail.contains(QStringLiteral("Connection failure"))) << outcome.detail.toStdString();
+        }
+    }
+    FakeTools none;
+    EXPECT_FALSE(MuteBackend(none.runner()).isAvailable());
+}
+
+TEST(MuteBackend, ReadsTheMixersAnswer)
+{
+    EXPECT_EQ(MuteBackend::parseWpctl("Volume: 0.40 [MUTED]\n"), true);
+    EXPECT_EQ(MuteBackend::parseWpctl("Volume: 0.40\n"), false);
+    EXPECT_EQ(MuteBackend::parseWpctl("Connection failed\n"), std::nullopt);
+    EXPECT_EQ(MuteBackend::parsePactl("Mute: yes\n"), true);
+    EXPECT_EQ(MuteBackend::parsePactl("Mute: no\n"), false);
+    EXPECT_EQ(MuteBackend::parsePactl("Stummschalten: ja\n"), std::nullopt);
+
+    FakeTools tools;
+    tools.add(QStringLiteral("wpctl"), QStringLiteral("echo 'not running' >&2; exit 1"));
+    tools.add(QStringLiteral("pactl"), QStringLiteral("echo 'Mute: yes'"));
+    MuteBackend mute(tools.runner());
+    EXPECT_EQ(readState(mute), true);
+}
+
+TEST(SettingFlagBackend, UsesTheFirstSettingThisDesktopHas)
+{
+    FakeTools tools;
+    // A desktop with the file chooser's GTK 3 schema and Xfce's desktop, but no dash extension.
+    tools.add(QStringLiteral("gsettings"), QStringLiteral(R"(case "$1 $2" in
+  "get org.gtk.Settings.FileChooser") echo false ;;
+  "set org.gtk.Settings.FileChooser") exit 0 ;;
+  *) echo "No such schema “$2”" >&2; exit 1 ;;
+esac)"));
+    tools.add(QStringLiteral("xfconf-query"), QStringLiteral(R"(case "$4" in
+  /desktop-icons/style) [ "$5" = -s ] || echo 0 ;;
+  *) echo "Property \"$4\" does not exist on channel \"$2\"." >&2; exit 1 ;;
+esac)"));
+
+    SettingFlagBackend hidden(SettingFlagBackend::hiddenFilesStores(), tools.runner());
+    SettingFlagBackend icons(SettingFlagBackend::desktopIconsStores(), tools.runner());
+    SettingFlagBackend dock(SettingFlagBackend::dockAutohideStores(), tools.runner());
+    EXPECT_FALSE(hidden.isAvailable()); // not before the desktop answered
+    for (auto *b : {&hidden, &icons, &dock})
+        b->probe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden.isAvailable() && icons.isAvailable(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tools.calls().size() >= 4; }, 20000)); // every probe answered
+    EXPECT_FALSE(dock.isAvailable());
+    EXPECT_EQ(readState(hidden), false);
+    EXPECT_EQ(readState(icons), true); // style 0: no icons shown
+
+    const int before = int(tools.calls().size());
+    EXPECT_FALSE(waitFor([&](auto done) { hidden.setOn(true, done); }).isFailure());
+    EXPECT_FALSE(waitFor([&](auto done) { icons.setOn(false, done); }).isFailure());
+    // The GTK 4 copy follows, best effort: it fails here and the toggle still worked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools.calls().size() >= before + 3; }, 20000));
+    const QStringList writes = tools.calls().mid(before);
+    EXPECT_TRUE(writes.contains(QStringLiteral("gsettings set org.gtk.Settings.FileChooser show-hidden true")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("gsettings set org.gtk.gtk4.Settings.FileChooser show-hidden true")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("xfconf-query -c xfce4-desktop -p /desktop-icons/style -s 2")));
+
+    // A write the desktop refuses is a failure.
+    tools.add(QStringLiteral("gsettings"), QStringLiteral("echo 'dconf: not writable' >&2; exit 1"));
+    const ToggleOutcome refused = waitFor([&](auto done) { hidden.setOn(false, done); });
+    EXPECT_TRUE(refused.isFailure());
+    EXPECT_TRUE(refused.detail.contains(QStringLiteral("not writable")));
+}
+
+TEST(TrashEmptier, EmptiesEveryTrashOfTheUserAndFollowsNoLink)
+{
+    const QString root = testenv::freshDir(QStringLiteral("trash"));
+    const uint uid = 1000;
+    auto touch = [&](const QString &rel) { testenv::writeFile(root + QLatin1Char('/') + rel, "x"); };
+    auto exists = [&](const QString &rel) { return QFileInfo(root + QLatin1Char('/') + rel).exists() || QFileInfo(root + QLatin1Char('/') + rel).isSymLink(); };
+    auto mkdir = [&](const QString &rel) { QDir().mkpath(root + QLatin1Char('/') + rel); };
+
+    touch(QStringLiteral("home/Trash/files/a.txt"));
+    touch(QStringLiteral("home/Trash/files/folder/deep/b.txt"));
+    touch(QStringLiteral("home/Trash/info/a.txt.trashinfo"));
+    touch(QStringLiteral("home/Trash/directorysizes"));
+    // A link inside the trash to a folder outside: the link goes, its target stays.
+    touch(QStringLiteral("outside/keep.txt"));
+    QFile::link(root + QStringLiteral("/outside"), root + QStringLiteral("/home/Trash/files/link"));
+    // Volume trash: $top/.Trash-uid and a sticky $top/.Trash/uid.
+    touch(QStringLiteral("usb/.Trash-1000/files/c.txt"));
+    touch(QStringLiteral("usb/.Trash/1000/files/d.txt"));
+    ::chmod((root + QStringLiteral("/usb/.Trash")).toLocal8Bit().constData(), 01777);
+    // Not sticky: not a trash of ours. Another user's trash: not ours either.
+    touch(QStringLiteral("disk/.Trash/1000/files/e.txt"));
+    touch(QStringLiteral("disk/.Trash-1001/files/f.txt"));
+    // A .Trash-uid that is a link to elsewhere is left alone.
+    touch(QStringLiteral("elsewhere/files/g.txt"));
+    mkdir(QStringLiteral("linked"));
+    QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/linked/.Trash-1000"));
+
+    TrashEmptier::Places places {root + QStringLiteral("/home/Trash"),
+        [&] { return QStringList {root + QStringLiteral("/usb"), root + QStringLiteral("/disk"), root + QStringLiteral("/linked")}; },
+        uid};
+    TrashEmptier trash(places);
+    EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
+
+    for (const char *gone : {"home/Trash/files/a.txt", "home/Trash/files/folder", "home/Trash/info/a.txt.trashinfo",
+             "home/Trash/directorysizes", "home/Trash/files/link", "usb/.Trash-1000/files/c.txt",
+             "usb/.Trash/1000/files/d.txt"})
+        EXPECT_FALSE(exists(QString::fromUtf8(gone))) << gone;
+    for (const char *kept : {"home/Trash/files", "home/Trash/info", "outside/keep.txt", "disk/.Trash/1000/files/e.txt",
+             "disk/.Trash-1001/files/f.txt", "elsewhere/files/g.txt"})
+        EXPECT_TRUE(exists(QString::fromUtf8(kept))) << kept;
+
+    // Nothing to delete is not a failure.
+    EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
+}
+
+TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
+{
+    const QString desktop = testenv::freshDir(QStringLiteral("Desktop"));
+    const QString target = desktop + QStringLiteral("/Screenshot 2026-12-08 at 07.40.12.png");
+    const struct
+    {
+        const char *name;
+        const char *tool;
+        const char *body;
+        bool toFile;
+        ToggleOutcome::Kind kind;
+        const char *call;
+    } cases[] = {
+        {"maim saves", "maim", R"(printf 'png' > "$2")", true, ToggleOutcome::Kind::done, "maim -s %1"},
+        {"maim cancelled", "maim", "echo 'Selection was cancelled by keystroke or right-click.' >&2; exit 1", true,
+            ToggleOutcome::Kind::cancelled, "maim -s %1"},
+        {"maim broken", "maim", "echo 'Failed to open display' >&2; exit 1", true, ToggleOutcome::Kind::failed, "maim -s %1"},
+        {"scrot to the clipboard through a file", "scrot", R"(printf 'png' > "$2")", false, ToggleOutcome::Kind::done, "scrot -s %1"},
+        {"gnome-screenshot fills the clipboard itself", "gnome-screenshot", "exit 0", false, ToggleOutcome::Kind::done,
+            "gnome-screenshot -a -c"},
+        {"gnome-screenshot given up: no file", "gnome-screenshot", "exit 0", true, ToggleOutcome::Kind::cancelled,
+            "gnome-screenshot -a -f %1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        FakeTools tools;
+        tools.add(QString::fromUtf8(c.tool), QString::fromUtf8(c.body));
+        QStringList clipboard;
+        ScreenshotBackend capture(tools.runner(), QDBusConnection(QStringLiteral("no bus")), [&](const QString &file) {
+            clipboard << QString::fromUtf8(testenv::readFile(file));
+            return true;
+        });
+        ASSERT_TRUE(capture.isAvailable());
+        const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(c.toFile ? target : QString(), done); });
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.detail.toStdString();
+        ASSERT_EQ(tools.calls().size(), 1);
+        // The scratch file of a clipboard capture has a name of its own.
+        const QString call = tools.calls().first();
+        if (c.toFile) {
+            EXPECT_EQ(call, QString::fromUtf8(c.call).arg(target));
+        } else {
+            EXPECT_TRUE(call.startsWith(QString::fromUtf8(c.call).arg(QString()).trimmed())) << call.toStdString();
+        }
+        if (c.toFile && c.kind == ToggleOutcome::Kind::done) {
+            EXPECT_EQ(testenv::readFile(target), QByteArray("png"));
+        }
+        if (!c.toFile && QString::fromUtf8(c.tool) == QStringLiteral("scrot")) {
+            EXPECT_EQ(clipboard, QStringList {QStringLiteral("png")});
+        }
+    }
+    FakeTools none;
+    EXPECT_FALSE(ScreenshotBackend(none.runner(), QDBusConnection(QStringLiteral("no bus")), nullptr).isAvailable());
+}
