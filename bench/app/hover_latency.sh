@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Hover to the first frame at the open size: the pointer enters the notch, the hover delay
 # (0.2 s) runs, the panel opens and the shell springs to its full size. Prints each run's
-# latency and the frame times of the open animation (from the app's debug log).
+# latency and the frame times of the open and the close animations (from the app's debug log).
 # Usage: bench/app/hover_latency.sh [runs]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
 runs=${1:-5}
@@ -35,9 +35,23 @@ for run in $(seq "$runs"); do
   echo "run $run: pointer to open $((started - entered)) ms, pointer to full size $((reached - entered)) ms," \
        "open animation $((reached - started)) ms in $count frames"
   echo "  frame intervals (ms): $intervals"
+  lines_before=$(wc -l <"$log")
+  settled_before=$(grep -c "frames: close settled" "$log" || true)
   xdotool mousemove 50 850
-  sleep 1.5
   # Start each run from the same state: waits for the close and its animation.
-  for i in $(seq 40); do tail -n 3 "$log" | grep -q 'frames: layout' || break; sleep 0.05; done
+  for i in $(seq 100); do
+    (( $(grep -c "frames: close settled" "$log" || true) > settled_before )) && break
+    sleep 0.05
+  done
+  tail -n +"$((lines_before + 1))" "$log" >"$log.run"
+  closing=$(log_ms "$log.run" "frames: close started")
+  settled=$(log_ms "$log.run" "frames: close settled")
+  frames=$(awk -v s="$(grep -F 'frames: close started' "$log.run" | head -n1 | cut -c1-12)" \
+    -v e="$(grep -F 'frames: close settled' "$log.run" | head -n1 | cut -c1-12)" \
+    '/frames: layout/ && $1 >= s && $1 <= e {print $1}' "$log.run" | while read -r t; do ms_of "$t"; done)
+  intervals=$(awk 'NR>1{printf "%d ", $1-p} {p=$1}' <<<"$frames")
+  count=$(wc -l <<<"$frames")
+  echo "  close animation $((settled - closing)) ms in $count frames"
+  echo "  frame intervals (ms): $intervals"
   sleep 0.5
 done

@@ -72,7 +72,15 @@ void NotchOverlayController::start()
         rebuild();
         applyQuiet();
     });
-    bus.observe(NotificationNames::appearanceChanged, this, [this](const QVariant &) { emit appearanceChanged(); });
+    bus.observe(NotificationNames::appearanceChanged, this, [this](const QVariant &) {
+        applyAppearance();
+        emit appearanceChanged();
+    });
+    connect(&m_settings, &AppSettings::glassPanelChanged, this, &NotchOverlayController::applyAppearance);
+    ColorScheme &scheme = ColorScheme::shared();
+    connect(&scheme, &ColorScheme::changed, this, &NotchOverlayController::applyAppearance);
+    scheme.start();
+    applyAppearance();
     bus.observe(NotificationNames::timerFinished, this, [this](const QVariant &) {
         if (!m_settings.enabledTabs().contains(Tab::focus) || quietForCall())
             return;
@@ -139,9 +147,34 @@ void NotchOverlayController::rebuild()
 
     m_windows.place(NotchMetrics::pixelRect(NotchMetrics::panelFrame(m_geometry->notchRect, expanded)),
                     NotchMetrics::pixelRect(m_geometry->notchRect));
+    applyAppearance();
     updatePointerRegion();
     if (!m_hiddenForFullScreen)
         m_windows.orderFront();
+}
+
+PanelTone NotchOverlayController::panelTone(bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system)
+{
+    if (!glassPanel)
+        return PanelTone::dark;
+    switch (appearance) {
+    case AppSettings::Appearance::light:
+        return PanelTone::light;
+    case AppSettings::Appearance::dark:
+        return PanelTone::dark;
+    case AppSettings::Appearance::system:
+        break;
+    }
+    // "No preference" leaves the choice to the app, whose panel is dark.
+    return system == ColorSchemePreference::Light ? PanelTone::light : PanelTone::dark;
+}
+
+void NotchOverlayController::applyAppearance()
+{
+    if (!m_windows.hasPanel())
+        return;
+    m_windows.setPanelTone(panelTone(m_settings.glassPanel(), m_settings.appearance(),
+        ColorScheme::shared().preference()));
 }
 
 QRect NotchOverlayController::collapsedHitRect() const

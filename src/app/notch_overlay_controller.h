@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/notch_geometry.h"
+#include "app/overlay_windows.h"
+#include "core/app_settings.h"
+#include "platform/appearance/color_scheme.h"
 #include "core/notch_state.h"
 
 #include <QObject>
@@ -9,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class AppSettings;
 class Clock;
 class ClockTimer;
 class LiveActivityCenter;
@@ -42,6 +44,11 @@ public:
     void rebuild();
     void setExpanded(bool expanded, const QString &reason, bool takeFocus);
     void applyQuiet();
+    // Sets the panel's appearance from the settings and the desktop's colour scheme.
+    void applyAppearance();
+    // The tone applyAppearance() sets: dark without the glass style; with it the appearance
+    // setting, "system" following the desktop's preference (dark when it states none).
+    [[nodiscard]] static PanelTone panelTone(bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system);
     void showMeetingHeadsUp();
     // A global hot key: a tool, or the notch itself when nothing.
     void openFromShortcut(std::optional<Tab> tool);

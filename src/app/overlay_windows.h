@@ -9,6 +9,9 @@
 // The windows of the overlay as the controller drives them: the panel that hosts the views,
 // the drop zone over the notch and the optional backdrop. The X11 back-end and a test fake
 // implement it; everything is in global pixels.
+// How the open panel's glass reads; without the glass style the panel is always dark.
+enum class PanelTone { dark, light };
+
 class OverlayWindows
 {
 public:
@@ -31,4 +34,6 @@ public:
     virtual void deactivate() = 0;
     virtual void showBackdrop(const QRect &screenFrame) = 0;
     [[nodiscard]] virtual QPoint pointerPosition() const = 0;
+    // The appearance the panel is painted in (applied to the window when it exists).
+    virtual void setPanelTone(PanelTone tone) { (void)tone; }
 };

@@ -7,15 +7,30 @@
 namespace {
 // Share of the height the top sheen fades over.
 constexpr double kSheenDepth = 0.35;
+
+// The light appearance's glass: a pale frost, still dark enough under the panel's light text.
+const KitStyle::Glass &glassLight()
+{
+    static const KitStyle::Glass st {
+        QColor::fromRgbF(0.62f, 0.63f, 0.67f, 0.55f),
+        QColor::fromRgbF(0.46f, 0.47f, 0.51f, 0.66f),
+        NotchTheme::withOpacity(Qt::white, 0.22),
+        NotchTheme::withOpacity(Qt::white, 0.12),
+    };
+    return st;
+}
 } // namespace
 
-GlassPainter::GlassPainter(double cornerRadius, GlassMaterial material)
+GlassPainter::GlassPainter(double cornerRadius, GlassMaterial material, GlassTone tone)
     : m_cornerRadius(cornerRadius)
     , m_material(material)
+    , m_tone(tone)
 { }
 
 const KitStyle::Glass &GlassPainter::style() const
 {
+    if (m_tone == GlassTone::light)
+        return glassLight();
     return m_material == GlassMaterial::dense ? KitStyle::glassDense() : KitStyle::glassRegular();
 }
 

@@ -9,6 +9,8 @@ class QPainter;
 // How dense the glass reads: the regular look, or a denser one for busy backdrops. `popover` is
 // the material the panel asks for and reads as the regular look.
 enum class GlassMaterial { regular, dense, popover };
+// The glass of the dark or the light appearance.
+enum class GlassTone { dark, light };
 
 // The translucent backdrop of the glass panel style. Linux desktops offer no backdrop blur to
 // ordinary clients, so this paints a translucent dark gradient with a faint rim and sheen; what
@@ -16,13 +18,14 @@ enum class GlassMaterial { regular, dense, popover };
 class GlassPainter final
 {
 public:
-    GlassPainter(double cornerRadius, GlassMaterial material);
+    GlassPainter(double cornerRadius, GlassMaterial material, GlassTone tone = GlassTone::dark);
     void paint(QPainter &p, const QRectF &rect) const;
     [[nodiscard]] const KitStyle::Glass &style() const;
 
 private:
     double m_cornerRadius;
     GlassMaterial m_material;
+    GlassTone m_tone;
 };
 
 class GlassBackground final : public QWidget

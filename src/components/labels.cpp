@@ -56,6 +56,11 @@ void TextLine::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    if (m_rollValue && !m_text.isEmpty() && !text.isEmpty() && isVisible()) {
+        m_previous = m_text;
+        m_rollValue->snapTo(0);
+        m_rollValue->setTarget(1);
+    }
     m_text = text;
     updateGeometry();
     update();
@@ -84,6 +89,8 @@ void TextLine::setMaxLines(int lines)
     m_maxLines = std::max(1, lines);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(m_maxLines > 1);
+    // A fixed vertical policy would hold a wrapping text to the one line of its size hint.
+    policy.setVerticalPolicy(m_maxLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     setSizePolicy(policy);
     updateGeometry();
 }
@@ -110,29 +117,47 @@ int TextLine::heightForWidth(int width) const
 
 QStringList TextLine::wrapped(double width) const
 {
-    const QFontMetricsF fm(m_font);
     if (m_maxLines == 1)
         return {m_text};
-    QString flat = m_text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetricsF fm(m_font);
+    const QChar ellipsis(0x2026);
+    // Line breaks of the text stay forced breaks; the last line allowed ends in "…" when any
+    // text is left over, even a whole paragraph that would fit.
+    QString text = m_text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QStringList lines;
-    QTextLayout layout(flat, m_font);
+    QTextLayout layout(text, m_font);
     layout.beginLayout();
     while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            lines << fm.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
-            break;
+        const int end = line.textStart() + line.textLength();
+        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (lines.size() == m_maxLines - 1 && !text.mid(end).trimmed().isEmpty()) {
+            // The rest of this paragraph goes on this line, cut; later paragraphs are dropped.
+            const int breakAt = text.indexOf(QChar::LineSeparator, line.textStart());
+            const QString paragraph = text.mid(line.textStart(), breakAt < 0 ? -1 : breakAt - line.textStart()).trimmed();
+            shown = fm.elidedText(paragraph, Qt::ElideRight, width);
+            if (!shown.endsWith(ellipsis)) {
+                while (!shown.isEmpty() && fm.horizontalAdvance(shown + ellipsis) > width)
+                    shown.chop(1);
+                shown = shown.trimmed() + ellipsis;
+            }
         }
-        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+        lines << shown;
     }
     layout.endLayout();
     if (lines.isEmpty())
         lines << QString();
     return lines;
+}
+
+QStringList TextLine::shownLines() const
+{
+    return wrapped(width());
 }
 
 void TextLine::setMinimumScale(double scale)
@@ -141,10 +166,81 @@ void TextLine::setMinimumScale(double scale)
     update();
 }
 
+void TextLine::setRoll(Roll roll)
+{
+    m_roll = roll;
+    if (roll == Roll::none)
+        m_rollValue.reset();
+    else if (!m_rollValue)
+        m_rollValue = std::make_unique<Anim::SpringValue>(NotchTheme::snappy, 1, [this] { update(); });
+}
+
+bool TextLine::isRolling() const
+{
+    return m_rollValue && m_rollValue->isMoving();
+}
+
+bool TextLine::paintRoll(QPainter &p)
+{
+    if (!isRolling() || m_maxLines > 1)
+        return false;
+    const QFontMetricsF fm(m_font);
+    const double oldWidth = fm.horizontalAdvance(m_previous);
+    const double newWidth = fm.horizontalAdvance(m_text);
+    if (std::max(oldWidth, newWidth) > width())
+        return false; // a shrunk or cut line just changes
+    const double t = std::clamp(m_rollValue->value(), 0.0, 1.0);
+    const double dir = m_roll == Roll::up ? -1 : 1; // where the old character goes
+    const double travel = fm.height() * 0.6;
+    const auto left = [&](double w) {
+        if (m_alignment & Qt::AlignRight)
+            return width() - w;
+        if (m_alignment & Qt::AlignHCenter)
+            return (width() - w) / 2;
+        return 0.0;
+    };
+    // The baseline drawText() would use for the whole line.
+    double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    if (m_alignment & Qt::AlignBottom)
+        baseline = height() - fm.height() + fm.ascent();
+    else if (m_alignment & Qt::AlignTop)
+        baseline = fm.ascent();
+    p.setFont(m_font);
+    p.setPen(m_color);
+    // Characters pair up from the end that stays put: the right end of right-aligned numbers.
+    const bool fromRight = (m_alignment & Qt::AlignRight) != 0;
+    const qsizetype n = std::max(m_previous.size(), m_text.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype io = fromRight ? m_previous.size() - 1 - k : k;
+        const qsizetype in = fromRight ? m_text.size() - 1 - k : k;
+        const bool hasOld = io >= 0 && io < m_previous.size();
+        const bool hasNew = in >= 0 && in < m_text.size();
+        const double xo = hasOld ? left(oldWidth) + fm.horizontalAdvance(m_previous.left(io)) : 0;
+        const double xn = hasNew ? left(newWidth) + fm.horizontalAdvance(m_text.left(in)) : 0;
+        // Digits are not all equally wide: a character that stays moves at most a little.
+        if (hasOld && hasNew && m_previous.at(io) == m_text.at(in) && std::abs(xo - xn) < 2) {
+            p.setOpacity(1);
+            p.drawText(QPointF(xn, baseline), QString(m_text.at(in)));
+            continue;
+        }
+        if (hasOld) {
+            p.setOpacity(1 - t);
+            p.drawText(QPointF(xo, baseline + dir * travel * t), QString(m_previous.at(io)));
+        }
+        if (hasNew) {
+            p.setOpacity(t);
+            p.drawText(QPointF(xn, baseline - dir * travel * (1 - t)), QString(m_text.at(in)));
+        }
+    }
+    return true;
+}
+
 void TextLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (paintRoll(p))
+        return;
     if (m_maxLines > 1) {
         const int step = lineHeight();
         double y = 0;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -33,8 +34,16 @@ public:
     void setMinimumScale(double scale);
     void setStrikeThrough(bool strike);
     void setMaxLines(int lines);
+    // Numbers that change roll: each changed character slides out while the new one slides in,
+    // upwards when counting up, downwards when counting down (one line only).
+    enum class Roll { none, up, down };
+    void setRoll(Roll roll);
+    [[nodiscard]] bool isRolling() const;
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] const QFont &textFont() const { return m_font; }
+    // The lines drawn at the present width, the last one cut with "…" when text is left over.
+    [[nodiscard]] QStringList shownLines() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
@@ -53,6 +62,10 @@ private:
     double m_minimumScale = 1.0;
     bool m_strike = false;
     int m_maxLines = 1;
+    Roll m_roll = Roll::none;
+    QString m_previous;
+    std::unique_ptr<Anim::SpringValue> m_rollValue;
+    bool paintRoll(QPainter &p);
 };
 
 // A symbol drawn as a tinted template, centred in its box.

@@ -22,6 +22,8 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <QGraphicsOpacityEffect>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,7 +208,23 @@ TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
     EXPECT_TRUE(chip->isVisible());
     chip->trigger();
     EXPECT_EQ(state.tab(), Tab::game);
+    // Shown, the chip fades out rather than vanishing, then goes.
+    view.show();
     settings.setEnabled(Tab::game, false);
     emit m->changed();
+    EXPECT_TRUE(chip->isVisible());
+    Anim::Ticker::instance().advance(0.08);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(chip->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_GT(effect->opacity(), 0.05);
+    EXPECT_LT(effect->opacity(), 0.95);
+    Anim::Ticker::instance().advance(5);
     EXPECT_FALSE(chip->isVisible());
+    EXPECT_EQ(chip->graphicsEffect(), nullptr) << "no off-screen pass once still";
+    // And back in.
+    settings.setEnabled(Tab::game, true);
+    emit m->changed();
+    EXPECT_TRUE(chip->isVisible());
+    Anim::Ticker::instance().advance(5);
+    EXPECT_EQ(chip->graphicsEffect(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "overlay_fakes.h"
+#include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
@@ -29,8 +30,13 @@ protected:
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
         settings.setShowDock(false);
+        ColorScheme::setShared(&scheme);
     }
-    void TearDown() override { DebugLog::configureForTesting(std::nullopt); }
+    void TearDown() override
+    {
+        ColorScheme::setShared(nullptr);
+        DebugLog::configureForTesting(std::nullopt);
+    }
 
     void start()
     {
@@ -70,6 +76,7 @@ protected:
     FakeLoginItem login;
     AppSettings settings{store, login};
     LiveActivityCenter center{clock};
+    FakeColorScheme scheme;
     FakeOverlayWindows windows;
     FakeQuietProbe probe;
     QuietMonitor quiet{probe, clock};
@@ -86,6 +93,50 @@ TEST_F(OverlayControllerTest, StartLaysOutTheWindowsAndTheState)
     EXPECT_EQ(controller->state().notchSize(), QSizeF(185, 32));
     EXPECT_EQ(controller->state().panelSize(), QSizeF(950, 340));
     EXPECT_TRUE(controller->state().isSimulated());
+}
+
+TEST_F(OverlayControllerTest, ThePanelToneFollowsGlassTheAppearanceSettingAndTheDesktop)
+{
+    using A = AppSettings::Appearance;
+    using P = ColorSchemePreference;
+    const struct
+    {
+        bool glass;
+        A appearance;
+        P desktop;
+        PanelTone tone;
+    } cases[] = {
+        {false, A::light, P::Light, PanelTone::dark}, // without glass the setting does nothing
+        {false, A::system, P::Light, PanelTone::dark},
+        {true, A::light, P::Dark, PanelTone::light},
+        {true, A::dark, P::Light, PanelTone::dark},
+        {true, A::system, P::Light, PanelTone::light},
+        {true, A::system, P::Dark, PanelTone::dark},
+        {true, A::system, P::NoPreference, PanelTone::dark},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NotchOverlayController::panelTone(c.glass, c.appearance, c.desktop), c.tone)
+            << c.glass << " " << int(c.appearance) << " " << int(c.desktop);
+
+    // Applied at start, then on each change of the glass style, the setting and the desktop.
+    settings.setGlassPanel(true);
+    settings.setAppearance(A::system);
+    scheme.set(P::Dark);
+    start();
+    EXPECT_EQ(scheme.starts(), 1);
+    ASSERT_FALSE(windows.tones.isEmpty());
+    EXPECT_EQ(windows.tones.last(), PanelTone::dark);
+    scheme.set(P::Light);
+    EXPECT_EQ(windows.tones.last(), PanelTone::light);
+    settings.setAppearance(A::dark);
+    EXPECT_EQ(windows.tones.last(), PanelTone::dark);
+    settings.setAppearance(A::system);
+    EXPECT_EQ(windows.tones.last(), PanelTone::light);
+    settings.setGlassPanel(false);
+    EXPECT_EQ(windows.tones.last(), PanelTone::dark);
+    scheme.set(P::Dark);
+    scheme.set(P::Light);
+    EXPECT_EQ(windows.tones.last(), PanelTone::dark) << "glass off stays dark";
 }
 
 TEST_F(OverlayControllerTest, HoverOpensAfterTheDelayAndLaterMovesDoNotRestartIt)

@@ -27,6 +27,7 @@ public:
     QPoint pointer;
     QStringList calls;
     int backdrops = 0;
+    QList<PanelTone> tones;
 
     [[nodiscard]] QList<ScreenInfo> screens() const override { return screenList; }
     [[nodiscard]] int primaryScreen() const override { return primary; }
@@ -54,6 +55,7 @@ public:
     void deactivate() override { calls << QStringLiteral("deactivate"); }
     void showBackdrop(const QRect &) override { ++backdrops; }
     [[nodiscard]] QPoint pointerPosition() const override { return pointer; }
+    void setPanelTone(PanelTone tone) override { tones << tone; }
 };
 
 class FakeQuietProbe final : public QuietProbe

@@ -34,6 +34,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QSystemTrayIcon>
 
@@ -86,6 +89,53 @@ TEST_F(ShellViewsTest, ShellIsTheNotchWidensForAnActivityAndGrowsToThePanel)
     root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(img.pixelColor(503, 16), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(405, 16).alpha(), 0);
+}
+
+TEST_F(ShellViewsTest, OpenAndCloseFadeTheContentsInsideTheMorphingShell)
+{
+    Anim::setDisabled(false);
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    root.show();
+    QApplication::processEvents();
+    const auto render = [&] {
+        QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        state.setExpanded(open);
+        EXPECT_TRUE(root.drawsTransition());
+        if (open) {
+            ASSERT_TRUE(root.expandedView());
+            EXPECT_FALSE(root.expandedView()->isVisibleTo(&root)) << "the picture stands in while it moves";
+        }
+        Anim::Ticker::instance().advance(0.1);
+        const QRectF shell = root.shellRect();
+        ASSERT_GT(shell.height(), 40);
+        ASSERT_LT(shell.height(), 330);
+        const QImage mid = render();
+        // The shell stays dark under the fading contents (no light picture background), and
+        // nothing light shows outside its rounded lower corners.
+        int light = 0;
+        for (int y = 2; y < int(shell.bottom()) - 2; y += 3)
+            for (int x = int(shell.left()) + 40; x < int(shell.right()) - 40; x += 7)
+                light += qGray(mid.pixel(x, y)) > 120;
+        EXPECT_LT(light, 60) << "light pixels inside the shell";
+        const QPoint outsideCorner(int(shell.left()) + 2, int(shell.bottom()) - 2);
+        EXPECT_LT(qGray(mid.pixel(outsideCorner)), 40);
+        Anim::Ticker::instance().advance(5);
+        EXPECT_FALSE(root.drawsTransition());
+    }
+    EXPECT_FALSE(root.expandedView()) << "closed and settled";
+    state.setExpanded(true);
+    Anim::Ticker::instance().advance(5);
+    ASSERT_TRUE(root.expandedView());
+    EXPECT_TRUE(root.expandedView()->isVisibleTo(&root)) << "the live view takes over at rest";
 }
 
 TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
@@ -344,6 +394,46 @@ TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)
     settings.setEnabled(Tab::calc, false);
     EXPECT_EQ(state.tab(), Tab::dashboard);
     EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder"));
+}
+
+TEST_F(ShellViewsTest, TheRailCentresTheSelectedToolOnceItIsLaidOut)
+{
+    for (Tab t : Tabs::all())
+        settings.setEnabled(t, true);
+    const struct
+    {
+        Tab tab;
+        const char *where;
+    } cases[] = {{Tab::dashboard, "top"}, {Tab::menuBar, "middle"}, {Tab::support, "bottom"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        state.setTab(c.tab);
+        // Built before it has a size, as the panel builds it, then laid out.
+        ExpandedView view(state, settings);
+        view.resize(state.panelSize().toSize());
+        view.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        QScrollArea *scroll = view.railScroll();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "all tools do not fit the rail";
+        ToolButton *button = nullptr;
+        for (ToolButton *b : view.railButtons())
+            button = b->tab() == c.tab ? b : button;
+        ASSERT_NE(button, nullptr);
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint()), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << "button at " << shown.y() << ".." << shown.bottom() << " in a rail of " << scroll->viewport()->height();
+        if (QLatin1String(c.where) == QLatin1String("top")) {
+            EXPECT_EQ(bar->value(), 0);
+        } else if (QLatin1String(c.where) == QLatin1String("bottom")) {
+            EXPECT_EQ(bar->value(), bar->maximum());
+        } else {
+            EXPECT_NEAR(shown.center().y(), scroll->viewport()->height() / 2, 2);
+        }
+        view.hide();
+    }
 }
 
 TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)

@@ -417,3 +417,52 @@ TEST(GlassBackground, TranslucentRoundedAndRestyled)
     glass.render(&img, {}, {}, QWidget::RenderFlags());
     EXPECT_GT(qAlpha(img.pixel(60, 30)), centre);
 }
+
+TEST(TextLine, ChangedDigitsRollIntoPlaceAndTheTickerStopsAfterwards)
+{
+    const QFont font = NotchTheme::font(30, QFont::Bold);
+    const auto make = [&](const QString &text) {
+        auto line = std::make_unique<TextLine>(text, font, Qt::white);
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->resize(160, 44);
+        return line;
+    };
+    // Digits that stay keep their place when the changed one is about as wide as before.
+    ASSERT_LT(std::abs(QFontMetricsF(font).horizontalAdvance("3046") - QFontMetricsF(font).horizontalAdvance("3049")), 2);
+    auto line = make("3046");
+    line->setRoll(TextLine::Roll::up);
+    line->show();
+    settle();
+    const QImage before = render(*line);
+    line->setText("3049");
+    ASSERT_TRUE(line->isRolling());
+    Anim::Ticker::instance().advance(0.05);
+    const QImage mid = render(*line);
+    const QImage finalLook = render(*make("3049"));
+    EXPECT_NE(mid, before);
+    EXPECT_NE(mid, finalLook);
+    // Only the last digit moves: the digits that stay are drawn where they were.
+    const int lastDigit = int(std::ceil(QFontMetricsF(font).horizontalAdvance("9"))) + 2;
+    int moved = 0;
+    for (int y = 0; y < mid.height(); ++y)
+        for (int x = 0; x < mid.width() - lastDigit; ++x)
+            moved += std::abs(qGray(mid.pixel(x, y)) - qGray(before.pixel(x, y))) > 60;
+    EXPECT_LT(moved, 20) << "pixels changed left of the last digit";
+    int lastMoved = 0;
+    for (int y = 0; y < mid.height(); ++y)
+        for (int x = mid.width() - lastDigit; x < mid.width(); ++x)
+            lastMoved += std::abs(qGray(mid.pixel(x, y)) - qGray(before.pixel(x, y))) > 60;
+    EXPECT_GT(lastMoved, 20) << "the last digit rolls";
+    Anim::Ticker::instance().advance(3);
+    EXPECT_FALSE(line->isRolling());
+    EXPECT_EQ(render(*line), finalLook);
+
+    // Without a roll, or while hidden, a new text just shows.
+    auto plain = make("7");
+    plain->show();
+    plain->setText("8");
+    EXPECT_FALSE(plain->isRolling());
+    line->hide();
+    line->setText("3050");
+    EXPECT_FALSE(line->isRolling());
+}

@@ -105,7 +105,8 @@ shot=$artifacts/expanded$suffix.png
 import -window root "$shot"
 check "open panel covers its area" is_black "$shot" 300 100
 check "open panel's title is drawn" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
-check "the desktop stays visible beside the open panel" is_white "$shot" 230 100
+# Near the window's edge, beyond the reach of the panel's shadow.
+check "the desktop stays visible beside the open panel" is_white "$shot" 219 100
 
 # Pointer away: closes 0.35 s later.
 away=$(now_ms)

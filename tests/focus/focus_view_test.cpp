@@ -2,6 +2,7 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/gauges.h"
 #include "core/notch_state.h"
 #include "focus/stopwatch_model.h"
 #include "focus/ui/dial_column.h"
@@ -135,6 +136,50 @@ TEST_F(FocusViewTest, SessionCountsInHeaderAndRow)
     runOut();
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 session today"));
     EXPECT_EQ(dial().sessionsText(), QStringLiteral("1 today"));
+}
+
+TEST_F(FocusViewTest, SessionsRowAndDialAreTheKitsDrawings)
+{
+    view->show();
+    const struct
+    {
+        int sessions;
+        int blockSlots;
+        int overflow;
+    } cases[] = {{3, 4, 0}, {5, 8, 0}, {10, 8, 2}};
+    int done = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sessions);
+        for (; done < c.sessions; ++done) {
+            model->start(25, PomodoroModel::Phase::focus);
+            runOut();
+        }
+        model->stop();
+        settle();
+        ASSERT_EQ(int(model->sessionsToday().size()), c.sessions);
+        SessionBlocks *blocks = dial().sessionBlocks();
+        ASSERT_NE(blocks, nullptr);
+        const GaugeMath::SessionLayout layout = blocks->layoutNow();
+        EXPECT_EQ(layout.slotCount, c.blockSlots);
+        EXPECT_EQ(layout.overflow, c.overflow);
+        EXPECT_EQ(blocks->size(), blocks->sizeHint()) << "the row makes room for \"+N\"";
+
+        // What is drawn: the first block filled in gold, the count text right of the blocks.
+        const QImage img = view->grab().toImage();
+        const QPoint first = blocks->mapTo(view.get(), QPoint(8, blocks->height() / 2));
+        const QColor gold = img.pixelColor(first * img.devicePixelRatio());
+        EXPECT_GT(gold.red(), gold.blue() + 60) << "a filled block";
+        const QString dir = QDir::current().filePath(QStringLiteral("focus-shots"));
+        QDir().mkpath(dir);
+        img.save(QStringLiteral("%1/focus-%2-blocks.png").arg(dir).arg(c.sessions));
+    }
+    EXPECT_EQ(dial().sessionsText(), QStringLiteral("10 today"));
+    // The dial is the kit's ring, following the block's progress.
+    dial().pressStart();
+    clock.advanceSeconds(model->remaining() / 4);
+    settle();
+    EXPECT_NEAR(model->progress(), 0.25, 0.01);
+    EXPECT_NEAR(dial().dialRing()->drawnProgress(), model->progress(), 0.01);
 }
 
 TEST_F(FocusViewTest, KeepWorkingStartsWorkAfterTheGuard)

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,30 @@ TEST_F(NotesPageTest, OpeningWithNoNotesMakesOneBlankNote)
     view->newNoteButton()->trigger();
     view->newNoteButton()->trigger();
     EXPECT_EQ(store.notes().size(), 1) << "the blank note is reused";
+}
+
+TEST_F(NotesPageTest, ABlankNoteRowShowsItsTitleWholeAtFirstOpen)
+{
+    // Built inside the panel's content before either is shown, as the open panel builds it.
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new NotesView(store, state, clock, &host);
+    layout->addWidget(page);
+    host.resize(860, 260);
+    QCursor::setPos(5000, 5000);
+    host.show();
+    QApplication::processEvents();
+
+    ASSERT_EQ(page->rows().size(), 1);
+    NoteRow *row = page->rows().first();
+    TextLine *title = row->titleLine();
+    EXPECT_EQ(title->text(), QStringLiteral("New note"));
+    const double needed = QFontMetricsF(title->textFont()).horizontalAdvance(title->text());
+    EXPECT_GE(title->width(), needed) << "\"New note\" whole, not cut";
+    EXPECT_EQ(title->mapTo(row, QPoint()).x(), 10) << "at the row's leading edge";
+    EXPECT_GT(row->width(), 200);
+    savePageShot(page, QStringLiteral("notes-first-open"));
 }
 
 TEST_F(NotesPageTest, TypingIsSavedAfterThePauseAndTheLabelAges)

@@ -241,6 +241,100 @@ TEST_F(TodayPageTest, NowTagJoinProminenceAndTheDetail)
     EXPECT_TRUE(view->detailTexts().contains(QStringLiteral("Work")));
 }
 
+// Rows of the widget's own image that hold any ink, as runs of consecutive rows.
+int inkedRows(QWidget *w, int top, int bottom)
+{
+    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = img.devicePixelRatio();
+    int rows = 0;
+    for (int y = int(top * ratio); y < int(bottom * ratio) && y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(img.pixel(x, y)) > 60) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(TodayPageTest, TheDetailWrapsTitlePlaceAndNotesAndCutsEachWithAnEllipsis)
+{
+    CalendarEvent meeting = w.meeting("q3", 900, 3 * 3600);
+    meeting.title = QStringLiteral("Quarterly planning review with the product, design and engineering leads of "
+                                   "every team in the building");
+    meeting.location = QStringLiteral("Main building, third floor, the large conference room at the end of the "
+                                      "corridor past the kitchen and the library");
+    meeting.notes = QStringLiteral("Agenda:\n- last quarter\n- hiring\n- roadmap\n- questions");
+    CalendarEvent shortNotes = w.meeting("sync", 7200);
+    shortNotes.notes = QStringLiteral("Bring\nlaptop");
+    publish({meeting, shortNotes});
+    show();
+    view->resize(860, 300);
+    QApplication::processEvents();
+
+    const auto lineNamed = [this](const QString &text) -> TextLine * {
+        for (TextLine *line : view->findChildren<TextLine *>()) {
+            if (line->text() == text && line->isVisible() && line->hasHeightForWidth())
+                return line;
+        }
+        return nullptr;
+    };
+    const auto lineHeight = [](const TextLine *l) { return int(std::ceil(QFontMetricsF(l->textFont()).height())); };
+
+    const struct
+    {
+        QString text;
+        int lines;
+        QString first;
+        QString last; // a prefix, for the cut ones
+        bool cut;
+    } cases[] = {
+        {*meeting.title, 2, QString(), QString(), true},
+        {*meeting.location, 2, QString(), QString(), true},
+        {*meeting.notes, 3, QStringLiteral("Agenda:"), QStringLiteral("- hiring"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TextLine *line = lineNamed(c.text);
+        ASSERT_NE(line, nullptr);
+        const QStringList shown = line->shownLines();
+        ASSERT_EQ(shown.size(), c.lines) << qPrintable(shown.join('|'));
+        EXPECT_EQ(line->height(), c.lines * lineHeight(line)) << "every line gets its room";
+        EXPECT_EQ(shown.last().endsWith(QChar(0x2026)), c.cut) << qPrintable(shown.last());
+        if (!c.first.isEmpty()) {
+            EXPECT_EQ(shown.first(), c.first) << "line breaks are kept";
+        }
+        if (!c.last.isEmpty()) {
+            EXPECT_TRUE(shown.last().startsWith(c.last)) << qPrintable(shown.last());
+        }
+        // Ink on the last line, not only on the first.
+        EXPECT_GT(inkedRows(line, (c.lines - 1) * lineHeight(line), line->height()), 3);
+        for (const QString &l : shown) {
+            EXPECT_LE(QFontMetricsF(line->textFont()).horizontalAdvance(l), line->width() + 0.5) << qPrintable(l);
+        }
+    }
+
+    // The pin sits on the first line of the place.
+    TextLine *place = lineNamed(*meeting.location);
+    ASSERT_NE(place, nullptr);
+    const auto *pin = place->parentWidget()->findChild<SymbolView *>();
+    ASSERT_NE(pin, nullptr);
+    const QRect pinRect(pin->mapTo(view.get(), QPoint()), pin->size());
+    const QRect placeRect(place->mapTo(view.get(), QPoint()), place->size());
+    EXPECT_EQ(pinRect.top(), placeRect.top());
+    EXPECT_EQ(pinRect.height(), lineHeight(place));
+    savePageShot(view.get(), QStringLiteral("today-long-meeting"));
+
+    // Notes that fit keep their breaks and end in no ellipsis.
+    emit view->rows().at(1)->clicked();
+    QApplication::processEvents();
+    TextLine *notes = lineNamed(QStringLiteral("Bring\nlaptop"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->shownLines(), (QStringList {"Bring", "laptop"}));
+    EXPECT_EQ(notes->height(), 2 * lineHeight(notes));
+}
+
 TEST_F(TodayPageTest, JoiningRecordsTheMeetingBeforeOpeningTheLink)
 {
     publish({withLink(w.meeting("standup", 120))});

@@ -5,6 +5,7 @@
 #include "agents/ai_usage_texts.h"
 #include "agents/claude_hooks.h"
 #include "components/buttons.h"
+#include "components/fader.h"
 #include "components/gauge_painters.h"
 #include "components/icons.h"
 #include "components/labels.h"
@@ -24,7 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -53,17 +56,19 @@ public:
             [this] { m_state.setTab(Tab::game); }, this);
         m_chip->setToolTip(QStringLiteral("Zindle Run pauses the moment Claude needs you"));
         m_chip->hide();
+        m_chipFade = std::make_unique<Fader>(m_chip);
         setFixedHeight(qMax(28, m_chip->sizeHint().height()) + 12);
     }
 
     void setFigures(const std::optional<AIBlockUsage> &block, bool showChip)
     {
         m_block = block;
-        m_chip->setVisible(showChip);
+        m_chipFade->setShown(showChip);
         layoutChip();
         update();
     }
     [[nodiscard]] ChipButton *chip() const { return m_chip; }
+
 
 protected:
     void resizeEvent(QResizeEvent *) override { layoutChip(); }
@@ -114,6 +119,7 @@ private:
 
     NotchState &m_state;
     ChipButton *m_chip;
+    std::unique_ptr<Fader> m_chipFade;
     std::optional<AIBlockUsage> m_block;
 };
 

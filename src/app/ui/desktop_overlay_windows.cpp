@@ -25,9 +25,12 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
     , m_watcher(watcher)
 {
     m_compositor = X11::available() ? X11::compositorRunning() : true;
+    m_blurAvailable = X11::blurBehindAvailable();
     if (m_watcher) {
         connect(m_watcher, &X11EventWatcher::compositorChanged, this, [this](bool running) {
             m_compositor = running;
+            // A new compositor may be one that blurs, or the blurring one went away.
+            m_blurAvailable = X11::blurBehindAvailable();
             applyShapeMode();
         });
         connect(m_watcher, &X11EventWatcher::buttonPressed, this, [this] {
@@ -182,6 +185,25 @@ void DesktopOverlayWindows::applyPanelMask()
     else
         m_panel->setMask(m_panel->rootView()->paintedRegion());
     updatePointerCatcher();
+    applyBlurBehind();
+}
+
+void DesktopOverlayWindows::applyBlurBehind()
+{
+    // Only the open glass shell is blurred; the request follows its shape through the morph.
+    const QRegion glass = m_compositor && m_blurAvailable ? m_panel->rootView()->glassRegion() : QRegion();
+    if (glass.isEmpty() && !m_blurRequested)
+        return;
+    X11::setBlurBehindRegion(m_panel->winId(), QList<QRect>(glass.begin(), glass.end()));
+    if (m_blurRequested != !glass.isEmpty())
+        DebugLog::write(QStringLiteral("overlay: blur behind %1").arg(glass.isEmpty() ? u"off" : u"on"));
+    m_blurRequested = !glass.isEmpty();
+}
+
+void DesktopOverlayWindows::setPanelTone(PanelTone tone)
+{
+    if (m_panel)
+        m_panel->rootView()->setGlassTone(tone == PanelTone::light ? GlassTone::light : GlassTone::dark);
 }
 
 void DesktopOverlayWindows::updatePointerCatcher()

@@ -40,10 +40,13 @@ public:
     void deactivate() override;
     void showBackdrop(const QRect &screenFrame) override;
     [[nodiscard]] QPoint pointerPosition() const override;
+    void setPanelTone(PanelTone tone) override;
 
     [[nodiscard]] NotchPanel *panel() const { return m_panel; }
     [[nodiscard]] NotchDropZonePanel *dropZone() const { return m_dropZone; }
     [[nodiscard]] bool usesCompositor() const { return m_compositor; }
+    // Whether the window manager was asked to blur behind the open glass panel.
+    [[nodiscard]] bool blursBehind() const { return m_blurRequested; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +56,7 @@ private:
     void applyShapeMode();
     void applyPanelMask();
     void updatePointerCatcher();
+    void applyBlurBehind();
     void watchScreens();
     void pointer(PointerEventType type, QPoint global);
 
@@ -69,6 +73,8 @@ private:
     QRect m_notchRect;
     QRect m_pointerRegion;
     bool m_compositor = false;
+    bool m_blurAvailable = false;
+    bool m_blurRequested = false;
     bool m_shown = false;
     bool m_pointerInside = false;
     WId m_previousFocus = 0;

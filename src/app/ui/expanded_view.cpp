@@ -9,6 +9,7 @@
 #include "core/notch_state.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
@@ -253,6 +254,28 @@ void ExpandedView::rebuildRail()
     }
     layout->addStretch(1);
     m_railScroll->setWidget(m_railColumn);
+    // Before the rail is laid out there is nothing to scroll: centre again once it has a size.
+    m_railColumn->installEventFilter(this);
+    m_railScroll->viewport()->installEventFilter(this);
+    centreRail();
+}
+
+void ExpandedView::centreRail()
+{
+    ToolButton *b = m_railButtons.value(m_state.tab());
+    if (!b || !m_railColumn)
+        return;
+    QScrollBar *bar = m_railScroll->verticalScrollBar();
+    const int middle = b->mapTo(m_railColumn, QPoint(0, b->height() / 2)).y();
+    bar->setValue(std::clamp(middle - m_railScroll->viewport()->height() / 2, bar->minimum(), bar->maximum()));
+}
+
+bool ExpandedView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Filters see the resize before the layout places the buttons and the scroll range follows.
+    if (event->type() == QEvent::Resize && (watched == m_railColumn || watched == m_railScroll->viewport()))
+        QMetaObject::invokeMethod(this, &ExpandedView::centreRail, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExpandedView::showTool()
@@ -267,10 +290,7 @@ void ExpandedView::showTool()
         m_updatePill->setVisible(tab == Tab::dashboard);
     for (auto it = m_railButtons.cbegin(); it != m_railButtons.cend(); ++it)
         it.value()->setSelected(it.key() == tab);
-    if (auto *b = m_railButtons.value(tab)) {
-        const int margin = std::max(0, (m_railScroll->viewport()->height() - b->height()) / 2);
-        m_railScroll->ensureWidgetVisible(b, 0, margin);
-    }
+    centreRail();
     // A new identity for every tool switch: the old view and its local state go.
     delete m_toolView;
     QWidget *view = ToolPages::create(tab, m_state, m_contentHost);

@@ -33,14 +33,18 @@ public:
     [[nodiscard]] CircleIconButton *settingsButton() const { return m_settingsButton; }
     // The update pill's place in the header (null when no pill is built); shown on the dashboard.
     [[nodiscard]] QWidget *updatePillHolder() const { return m_updatePill; }
+    [[nodiscard]] QScrollArea *railScroll() const { return m_railScroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ensureValidTab();
     void showTool();
     void rebuildRail();
+    // Scrolls the rail so the selected tool's button sits in the middle (as far as it can).
+    void centreRail();
     void syncHeader();
     void openSettings();
 

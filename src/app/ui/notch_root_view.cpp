@@ -5,6 +5,7 @@
 #include "app/ui/expanded_view.h"
 #include "app/ui/shell_painting.h"
 #include "app/ui/tool_glyph.h"
+#include "components/drop_shadow.h"
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -26,7 +27,7 @@ public:
         , m_state(state)
         , m_settings(settings)
     {
-        setFixedHeight(46 + 16); // room for the shadow
+        setFixedHeight(46 + kShadowRoom);
         rebuild();
         connect(&m_settings, &AppSettings::enabledTabsChanged, this, &DockPill::rebuild);
         connect(&m_state, &NotchState::tabChanged, this, [this] {
@@ -35,18 +36,23 @@ public:
         });
     }
 
+    // Room around the pill for its shadow, on the sides and below.
+    static constexpr int kShadowRoom = 28;
+    [[nodiscard]] QRectF pillRect() const { return QRectF(kShadowRoom + 0.5, 0.5, width() - 2 * kShadowRoom - 1, 46 - 1); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF pill(0.5, 0.5, width() - 1, 46 - 1);
-        for (int i = 4; i >= 1; --i) {
-            const QRectF s = pill.adjusted(-i, i, i, i * 2);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 18));
-            p.drawRoundedRect(s, s.height() / 2, s.height() / 2);
-        }
+        const QRectF pill = pillRect();
+        // Black at 0.5, radius 18, 8 down; blurred once per size.
+        static DropShadow shadow({QColor::fromRgbF(0, 0, 0, 0.5f), 18, QPointF(0, 8)}, [](const QRectF &r, double) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+            return capsule;
+        });
+        shadow.paint(p, pill);
         p.setBrush(QColor::fromRgbF(0.06f, 0.06f, 0.07f, 0.96f));
         p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(255 * 0.08)), 0.7));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
@@ -59,7 +65,7 @@ private:
         m_buttons.clear();
         delete layout();
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 5, 8, 5 + 16);
+        row->setContentsMargins(8 + kShadowRoom, 5, 8 + kShadowRoom, 5 + kShadowRoom);
         row->setSpacing(4);
         for (Tab tab : m_settings.orderedEnabledTabs()) {
             auto *b = new ToolButton(tab, ToolButton::Look::dock, this);
@@ -92,13 +98,25 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
     m_dock->hide();
 
     m_open.setOnUpdate([this] {
+        // The last step reports while the spring still counts as moving; at rest it sits
+        // exactly on its target with no velocity.
+        const bool atRest = m_open.value() == m_open.target() && m_open.velocity() == 0;
+        if (atRest) {
+            // Settled: the live views take over from the pictures.
+            m_expandedShot = QPixmap();
+            m_collapsedShot = QPixmap();
+        }
         layoutChildren();
         if (m_reportOpen && m_open.value() >= 1.0 - 1e-3) {
             m_reportOpen = false;
             DebugLog::write(QStringLiteral("frames: open size reached"));
             emit openSettled();
         }
-        if (!m_state.isExpanded() && !m_open.isMoving() && m_open.value() == 0 && m_expanded) {
+        if (m_reportClose && atRest) {
+            m_reportClose = false;
+            DebugLog::write(QStringLiteral("frames: close settled"));
+        }
+        if (!m_state.isExpanded() && atRest && m_open.value() == 0 && m_expanded) {
             delete m_expanded;
             m_expandedClip->hide();
         }
@@ -110,7 +128,7 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
     connect(&m_state, &NotchState::panelSizeChanged, this, &NotchRootView::layoutChildren);
     connect(&m_state, &NotchState::isSimulatedChanged, this, [this] { update(); });
     connect(&m_settings, &AppSettings::showDockChanged, this, &NotchRootView::layoutChildren);
-    connect(&m_settings, &AppSettings::glassPanelChanged, this, [this] { update(); });
+    connect(&m_settings, &AppSettings::glassPanelChanged, this, &NotchRootView::layoutChildren);
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &NotchRootView::onLiveChanged);
     if (m_state.isExpanded())
         onExpandedChanged();
@@ -134,13 +152,82 @@ void NotchRootView::onExpandedChanged()
             // A fresh expanded view on every open.
             m_expanded = new ExpandedView(m_state, m_settings, m_expandedClip);
         }
-        m_expandedClip->show();
         m_expanded->show();
         m_reportOpen = true;
+        m_reportClose = false;
         DebugLog::write(QStringLiteral("frames: open started"));
+    } else if (m_expanded) {
+        m_reportOpen = false;
+        m_reportClose = true;
+        DebugLog::write(QStringLiteral("frames: close started"));
     }
     m_open.setTarget(m_state.isExpanded() ? 1 : 0);
+    if (m_open.isMoving())
+        takeShots();
     layoutChildren();
+}
+
+namespace {
+// The widget and its children on a clear background (grab() would fill in the palette's window
+// colour, which the shell does not have).
+QPixmap pictureOf(QWidget *w)
+{
+    const double ratio = w->devicePixelRatioF();
+    QPixmap shot((QSizeF(w->size()) * ratio).toSize());
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
+}
+} // namespace
+
+void NotchRootView::takeShots()
+{
+    // The expanded view as it looks at the open size, whether it is on screen yet or not.
+    if (m_expanded) {
+        m_expanded->resize(m_state.panelSize().toSize());
+        if (QLayout *l = m_expanded->layout())
+            l->activate();
+        m_expandedShot = pictureOf(m_expanded);
+    }
+    m_collapsedShot = pictureOf(m_collapsed);
+}
+
+bool NotchRootView::drawsTransition() const
+{
+    return !m_expandedShot.isNull() || !m_collapsedShot.isNull();
+}
+
+double NotchRootView::cornerRadius() const
+{
+    return std::max(0.0, 14 + (36 - 14) * m_open.value());
+}
+
+void NotchRootView::paintTransition(QPainter &p, const QRectF &shell, double radius)
+{
+    const double t = std::clamp(m_open.value(), 0.0, 1.0);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Clipped to the shell's own outline, rounded corners included: no square edge shows.
+    p.setClipPath(ShellPainting::shellPath(shell, radius));
+    if (!m_collapsedShot.isNull() && t < 1) {
+        p.setOpacity(1 - t);
+        p.drawPixmap(QRectF(m_collapsed->geometry()), m_collapsedShot, QRectF(m_collapsedShot.rect()));
+    }
+    if (!m_expandedShot.isNull() && t > 0) {
+        const QSizeF panel = m_state.panelSize();
+        const double scale = 0.98 + 0.02 * t;
+        const QPointF anchor(shell.center().x(), shell.top());
+        p.translate(anchor);
+        p.scale(scale, scale);
+        p.translate(-anchor);
+        p.setOpacity(t);
+        const QRectF target(std::round(shell.center().x() - panel.width() / 2), shell.top(), panel.width(),
+            panel.height());
+        p.drawPixmap(target, m_expandedShot, QRectF(m_expandedShot.rect()));
+    }
+    p.restore();
 }
 
 void NotchRootView::onLiveChanged()
@@ -170,11 +257,27 @@ QRegion NotchRootView::paintedRegion() const
     QRegion region(ShellPainting::shellPath(shell, radius).toFillPolygon().toPolygon());
     if (m_dock->isVisible()) {
         QPainterPath pill;
-        const QRectF r = QRectF(m_dock->geometry()).adjusted(0, 0, 0, -16);
+        const QRectF r = m_dock->pillRect().translated(m_dock->pos());
         pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
         region += QRegion(pill.toFillPolygon().toPolygon());
     }
     return region;
+}
+
+QRegion NotchRootView::glassRegion() const
+{
+    if (!m_settings.glassPanel() || !m_state.isExpanded())
+        return {};
+    const double radius = 14 + (36 - 14) * std::clamp(m_open.value(), 0.0, 1.2);
+    return QRegion(ShellPainting::shellPath(shellRect(), radius).toFillPolygon().toPolygon());
+}
+
+void NotchRootView::setGlassTone(GlassTone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    update();
 }
 
 void NotchRootView::layoutChildren()
@@ -186,15 +289,15 @@ void NotchRootView::layoutChildren()
 
     const double liveWidth = notch.width() + 2 * NotchMetrics::kLiveSideWidth;
     m_collapsed->setGeometry(QRectF(std::floor(m_centreX - liveWidth / 2 + 0.5), 0, liveWidth, notch.height()).toRect());
-    m_collapsed->setVisible(!m_state.isExpanded() && m_open.value() < 0.05);
+    const bool pictures = drawsTransition();
+    m_collapsed->setVisible(!m_state.isExpanded() && !pictures && m_open.value() < 0.05);
 
     if (m_expanded && opening) {
         m_expandedClip->setGeometry(shell.toRect());
         const double x = (shell.width() - panel.width()) / 2;
         m_expanded->setGeometry(static_cast<int>(std::round(x)), 0, static_cast<int>(panel.width()),
                                 static_cast<int>(panel.height()));
-        // Fade the content in over the first part of the morph.
-        m_expandedClip->setVisible(m_open.value() > 0.15);
+        m_expandedClip->setVisible(!pictures && m_state.isExpanded());
     }
 
     const bool dock = m_state.isExpanded() && m_settings.showDock() && m_open.value() > 0.6;
@@ -205,7 +308,7 @@ void NotchRootView::layoutChildren()
                             w, m_dock->height());
     }
     m_dock->setVisible(dock);
-    if (m_reportOpen && m_open.isMoving())
+    if ((m_reportOpen || m_reportClose) && m_open.isMoving())
         DebugLog::write([&] { return QStringLiteral("frames: layout %1x%2").arg(shell.width()).arg(shell.height()); });
     update();
     emit shapeChanged();
@@ -224,6 +327,9 @@ void NotchRootView::paintEvent(QPaintEvent *)
     if (!(expanded || live || m_state.isSimulated()))
         return;
     QPainter p(this);
-    const double radius = 14 + (36 - 14) * m_open.value();
-    ShellPainting::paintShell(p, shellRect(), std::max(0.0, radius), m_state.isExpanded(), m_settings.glassPanel());
+    const double radius = cornerRadius();
+    const QRectF shell = shellRect();
+    ShellPainting::paintShell(p, shell, radius, m_state.isExpanded(), m_settings.glassPanel(), m_tone);
+    if (drawsTransition())
+        paintTransition(p, shell, radius);
 }

@@ -2,7 +2,9 @@
 
 #include "app/ui/expanded_view.h"
 #include "components/animation.h"
+#include "components/glass_background.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,9 +29,16 @@ public:
     // The shell as painted now, and the region it covers (shell plus dock).
     [[nodiscard]] QRectF shellRect() const;
     [[nodiscard]] QRegion paintedRegion() const;
+    // The open glass shell's region, for the window manager's blur; empty otherwise.
+    [[nodiscard]] QRegion glassRegion() const;
+    void setGlassTone(GlassTone tone);
+    [[nodiscard]] GlassTone glassTone() const { return m_tone; }
     [[nodiscard]] ExpandedView *expandedView() const { return m_expanded; }
     [[nodiscard]] CollapsedView *collapsedView() const { return m_collapsed; }
     [[nodiscard]] bool isSettled() const;
+    // While the shell morphs, the contents are drawn from pictures taken when it started: the
+    // expanded view scaled from 0.98 at the top centre and faded, the collapsed view faded.
+    [[nodiscard]] bool drawsTransition() const;
 
 signals:
     // The painted outline changed (the window re-applies its shape mask without a compositor).
@@ -46,6 +55,9 @@ private:
     void onLiveChanged();
     void layoutChildren();
     [[nodiscard]] QSizeF shellSize() const;
+    [[nodiscard]] double cornerRadius() const;
+    void takeShots();
+    void paintTransition(QPainter &p, const QRectF &shell, double radius);
 
     NotchState &m_state;
     AppSettings &m_settings;
@@ -58,4 +70,8 @@ private:
     QPointer<ExpandedView> m_expanded;
     DockPill *m_dock = nullptr;
     bool m_reportOpen = false;
+    bool m_reportClose = false;
+    QPixmap m_expandedShot;
+    QPixmap m_collapsedShot;
+    GlassTone m_tone = GlassTone::dark;
 };

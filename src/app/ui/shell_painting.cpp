@@ -1,5 +1,6 @@
 #include "app/ui/shell_painting.h"
 
+#include "components/drop_shadow.h"
 #include "components/glass_background.h"
 #include "components/notch_theme.h"
 
@@ -24,7 +25,7 @@ QPainterPath shellPath(const QRectF &rect, double bottomRadius)
     return path;
 }
 
-void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass)
+void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass, GlassTone tone)
 {
     const QPainterPath path = shellPath(rect, radius);
     p.save();
@@ -34,16 +35,14 @@ void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, b
         p.restore();
         return;
     }
-    // A soft drop shadow from a few widening translucent outlines: cheap enough per frame.
-    for (int i = 6; i >= 1; --i) {
-        const double grow = i * 4.0;
-        const QRectF r = rect.adjusted(-grow / 2, 0, grow / 2, 14 * i / 6.0 + grow / 2);
-        p.fillPath(shellPath(r, radius + grow / 2), QColor(0, 0, 0, static_cast<int>(255 * 0.55 / 10)));
-    }
+    // Black at 0.55, radius 28, 14 down; blurred once per size.
+    static DropShadow shadow({QColor::fromRgbF(0, 0, 0, 0.55f), 28, QPointF(0, 14)},
+        [](const QRectF &r, double cornerRadius) { return shellPath(r, cornerRadius); });
+    shadow.paint(p, rect, radius);
     p.setClipPath(path);
     if (glass) {
         // The glass's own upper corners lie above the screen edge and are clipped away.
-        GlassPainter(radius, GlassMaterial::popover).paint(p, rect.adjusted(0, -radius, 0, 0));
+        GlassPainter(radius, GlassMaterial::popover, tone).paint(p, rect.adjusted(0, -radius, 0, 0));
     } else {
         QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
         fill.setColorAt(0, NotchTheme::panelTop());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/glass_background.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
@@ -13,6 +15,7 @@ namespace ShellPainting {
 [[nodiscard]] QPainterPath shellPath(const QRectF &rect, double bottomRadius);
 
 // The flat collapsed fill, or the open panel's gradient (or glass) with its rim, glow and shadow.
-void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass = false);
+void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass = false,
+    GlassTone tone = GlassTone::dark);
 
 } // namespace ShellPainting

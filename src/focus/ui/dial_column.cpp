@@ -1,6 +1,9 @@
 #include "focus/ui/dial_column.h"
 
 #include "components/buttons.h"
+#include "components/fader.h"
+#include "components/gauges.h"
+#include "components/labels.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
 #include "focus/pomodoro_model.h"
@@ -51,27 +54,44 @@ private:
     QColor m_color;
 };
 
-// The ring and the time in its centre.
+// The kit's dial ring and the time in its centre.
 class DialFace final : public QWidget
 {
 public:
     explicit DialFace(QWidget *parent)
         : QWidget(parent)
+        , m_dial(new DialRing(0, NotchTheme::gold(), 6, 60, this))
+        , m_time(new TextLine(QString(), FocusPaint::dialFont(), NotchTheme::label(), this))
     {
         setFixedSize(132, 132);
+        m_dial->setGeometry(rect());
+        // 96 wide, shrinking to 0.7 for long texts ("120:00"); the digits roll as they count down.
+        m_time->setGeometry((width() - 96) / 2, height() / 2 - 20, 96, 32);
+        m_time->setAlignment(Qt::AlignCenter);
+        m_time->setMinimumScale(0.7);
+        m_time->setRoll(TextLine::Roll::down);
     }
     void setState(const QString &text, double ring, const QColor &color, const QString &glyph)
     {
-        if (text == m_text && ring == m_ring && color == m_color && glyph == m_glyph)
+        if (ring != m_ring) {
+            m_ring = ring;
+            m_dial->setProgress(ring);
+        }
+        if (text == m_text && color == m_color && glyph == m_glyph)
             return;
+        if (color != m_color)
+            m_dial->setColor(color);
         m_text = text;
-        m_ring = ring;
+        m_time->setText(text);
+        if (color == m_color && glyph == m_glyph)
+            return;
         m_color = color;
         m_glyph = glyph;
         update();
     }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] int paintCount() const { return m_paints; }
+    [[nodiscard]] DialRing *dial() const { return m_dial; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -80,20 +100,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        FocusPaint::dialRing(p, rect(), m_ring, m_color, 6, 60);
-        QFont f = FocusPaint::dialFont();
-        // Shrinks to 0.7 for long texts ("120:00").
-        const QFontMetricsF fm(f);
-        const double w = fm.horizontalAdvance(m_text);
-        if (w > 96)
-            f.setPixelSize(std::max(1, int(f.pixelSize() * std::max(0.7, 96.0 / w))));
-        const QRectF textRect(0, height() / 2.0 - 20, width(), 32);
-        FocusPaint::text(p, textRect, m_text, f, NotchTheme::label(), Qt::AlignCenter);
         Icons::paint(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
             NotchTheme::withOpacity(m_color, 0.9));
     }
 
 private:
+    DialRing *m_dial;
+    TextLine *m_time;
     QString m_text, m_glyph;
     double m_ring = -1;
     QColor m_color;
@@ -178,18 +191,29 @@ private:
     QColor m_tint;
 };
 
-// Today's blocks and their count.
+// Today's blocks (the kit's, always eight slots at most) and their count.
 class SessionsRow final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit SessionsRow(QWidget *parent)
+        : QWidget(parent)
+        , m_blocks(new SessionBlocks({0, 8, NotchTheme::gold(), 10, 16}, this))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(m_blocks, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+    }
     void setCount(int n)
     {
         if (n == m_count)
             return;
         m_count = n;
+        m_blocks->setCompleted(n);
         update();
     }
+    [[nodiscard]] SessionBlocks *blocks() const { return m_blocks; }
     [[nodiscard]] QString text() const
     {
         return m_count == 0 ? QStringLiteral("No sessions yet") : QStringLiteral("%1 today").arg(m_count);
@@ -200,14 +224,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const QSizeF blocks = FocusPaint::sessionBlocks(nullptr, {}, m_count, 8, NotchTheme::gold(), 10, 16);
-        const double y = (height() - blocks.height()) / 2;
-        FocusPaint::sessionBlocks(&p, QPointF(0, y), m_count, 8, NotchTheme::gold(), 10, 16);
-        FocusPaint::text(p, QRectF(blocks.width() + 8, 0, width() - blocks.width() - 8, height()), text(),
-            NotchTheme::caption(), NotchTheme::secondaryLabel());
+        const double left = m_blocks->geometry().right() + 1 + 8;
+        FocusPaint::text(p, QRectF(left, 0, width() - left, height()), text(), NotchTheme::caption(),
+            NotchTheme::secondaryLabel());
     }
 
 private:
+    SessionBlocks *m_blocks;
     int m_count = -1;
 };
 
@@ -286,6 +309,8 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
     m_keepWorking = new ChipButton(
         {QStringLiteral("Keep working"), QString()}, false, [this] { m_model.continueWorking(); }, this);
     phase->addWidget(m_keepWorking);
+    m_keepWorking->hide();
+    m_keepWorkingFade = std::make_unique<Fader>(m_keepWorking);
     column->addLayout(phase);
 
     auto *dial = new QHBoxLayout;
@@ -339,6 +364,8 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
     sync();
 }
 
+DialColumn::~DialColumn() = default;
+
 QColor DialColumn::tint() const
 {
     return m_model.phase() == PomodoroModel::Phase::shortBreak ? NotchTheme::positive() : NotchTheme::gold();
@@ -360,8 +387,7 @@ void DialColumn::sync()
         awaiting ? NotchTheme::positive() : NotchTheme::gold(), PomodoroModel::title(m_model.mode()),
         m_model.statusText());
     const bool showKeepWorking = awaiting && m_model.phase() == PomodoroModel::Phase::shortBreak;
-    if (m_keepWorking->isVisibleTo(this) != showKeepWorking)
-        m_keepWorking->setVisible(showKeepWorking);
+    m_keepWorkingFade->setShown(showKeepWorking);
     const bool idle = m_model.status() == PomodoroModel::Status::idle;
     if (m_skip->isEnabled() == idle)
         m_skip->setEnabled(!idle);
@@ -387,7 +413,7 @@ QString DialColumn::statusLine() const
 }
 bool DialColumn::keepWorkingShown() const
 {
-    return m_keepWorking->isVisibleTo(this);
+    return m_keepWorkingFade->isShown();
 }
 QString DialColumn::startButtonHelp() const
 {
@@ -408,6 +434,14 @@ QString DialColumn::targetTitle() const
 int DialColumn::dialPaintCount() const
 {
     return m_dial->paintCount();
+}
+SessionBlocks *DialColumn::sessionBlocks() const
+{
+    return m_sessions->blocks();
+}
+DialRing *DialColumn::dialRing() const
+{
+    return m_dial->dial();
 }
 void DialColumn::pressStart()
 {

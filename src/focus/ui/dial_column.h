@@ -2,7 +2,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class DialRing;
+class Fader;
 class PomodoroModel;
+class SessionBlocks;
 class ChipButton;
 class CircleIconButton;
 
@@ -23,6 +28,7 @@ class DialColumn final : public QWidget
     Q_OBJECT
 public:
     explicit DialColumn(PomodoroModel &model, QWidget *parent = nullptr);
+    ~DialColumn() override;
 
     // What the column shows now (tests and screenshots).
     [[nodiscard]] QString dialText() const;
@@ -34,6 +40,8 @@ public:
     [[nodiscard]] QString sessionsText() const;
     [[nodiscard]] QString targetTitle() const;
     [[nodiscard]] int dialPaintCount() const;
+    [[nodiscard]] SessionBlocks *sessionBlocks() const;
+    [[nodiscard]] DialRing *dialRing() const;
     void pressStart();
     void pressSkip();
     void pressReset();
@@ -48,6 +56,7 @@ private:
     PomodoroModel &m_model;
     FocusUi::PhaseRow *m_phaseRow = nullptr;
     ChipButton *m_keepWorking = nullptr;
+    std::unique_ptr<Fader> m_keepWorkingFade;
     CircleIconButton *m_reset = nullptr;
     FocusUi::FadingCircleButton *m_skip = nullptr;
     FocusUi::DialFace *m_dial = nullptr;

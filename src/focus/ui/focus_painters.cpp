@@ -28,63 +28,6 @@ QFont dialFont()
     return NotchTheme::font(26, QFont::Bold);
 }
 
-void dialRing(QPainter &p, const QRectF &frame, double progress, const QColor &color, double lineWidth, int ticks)
-{
-    const double pr = std::clamp(progress, 0.0, 1.0);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = frame.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    QPen track(NotchTheme::withOpacity(NotchTheme::label(), 0.08), lineWidth);
-    p.setPen(track);
-    p.drawEllipse(ring);
-
-    // Tick marks inside the ring; the passed ones take the colour.
-    const QPointF c = frame.center();
-    const double outer = ring.width() / 2 - lineWidth / 2 - 4;
-    for (int i = 0; i < ticks; ++i) {
-        const bool major = i % 5 == 0;
-        const double len = major ? 7 : 4;
-        const double a = (static_cast<double>(i) / ticks) * 2 * M_PI - M_PI / 2;
-        const QPointF dir(std::cos(a), std::sin(a));
-        const bool lit = static_cast<double>(i) / ticks < pr;
-        p.setPen(QPen(lit ? NotchTheme::withOpacity(color, 0.9) : NotchTheme::withOpacity(NotchTheme::label(), 0.18),
-            major ? 1.6 : 1.0, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(c + dir * outer, c + dir * (outer - len));
-    }
-
-    if (pr > 0) {
-        QPen arc(color, lineWidth, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(arc);
-        p.drawArc(ring, 90 * 16, -static_cast<int>(std::round(pr * 360 * 16)));
-        const double a = pr * 2 * M_PI - M_PI / 2;
-        const QPointF knob = c + QPointF(std::cos(a), std::sin(a)) * (ring.width() / 2);
-        p.setPen(Qt::NoPen);
-        p.setBrush(NotchTheme::label());
-        p.drawEllipse(knob, lineWidth * 0.55, lineWidth * 0.55);
-    }
-    p.restore();
-}
-
-QSizeF sessionBlocks(
-    QPainter *p, const QPointF &topLeft, int completed, int maxBlocks, const QColor &color, double height, double width)
-{
-    const int slotCount = std::max(1, maxBlocks);
-    const double gap = 3;
-    const QSizeF size(slotCount * width + (slotCount - 1) * gap, height);
-    if (!p)
-        return size;
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(Qt::NoPen);
-    for (int i = 0; i < slotCount; ++i) {
-        const QRectF r(topLeft.x() + i * (width + gap), topLeft.y(), width, height);
-        p->setBrush(i < completed ? color : NotchTheme::withOpacity(NotchTheme::label(), 0.12));
-        p->drawRoundedRect(r, 3, 3);
-    }
-    p->restore();
-    return size;
-}
-
 void text(
     QPainter &p, const QRectF &rect, const QString &t, const QFont &font, const QColor &color, Qt::Alignment align)
 {

@@ -10,11 +10,6 @@ class QPainter;
 // Drawing shared by the focus tool's columns. Each takes a painter, so tests render into images.
 namespace FocusPaint {
 
-// Ring of `ticks` marks with the progress arc from twelve o'clock, clockwise, and a knob.
-void dialRing(QPainter &p, const QRectF &frame, double progress, const QColor &color, double lineWidth, int ticks);
-// A row of session blocks; returns its size. The finished ones are filled.
-QSizeF sessionBlocks(QPainter *p, const QPointF &topLeft, int completed, int maxBlocks, const QColor &color,
-    double height, double width);
 // A title over a secondary line, both elided to the rect's width, vertically centred.
 void titleSubtitle(QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle);
 // A single line of text, elided, vertically centred.

@@ -6,6 +6,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -126,6 +127,44 @@ bool compositorRunning()
 bool embeddingTrayRunning()
 {
     return selectionOwned("_NET_SYSTEM_TRAY_S0");
+}
+
+bool blurBehindAvailable()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+    xcb_list_properties_reply_t *reply = xcb_list_properties_reply(c, xcb_list_properties(c, rootWindow(c)), nullptr);
+    if (!reply)
+        return false;
+    const xcb_atom_t *atoms = xcb_list_properties_atoms(reply);
+    const bool found = std::find(atoms, atoms + xcb_list_properties_atoms_length(reply), blur)
+                       != atoms + xcb_list_properties_atoms_length(reply);
+    free(reply);
+    return found;
+}
+
+void setBlurBehindRegion(WId window, const QList<QRect> &rects)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const auto w = static_cast<xcb_window_t>(window);
+    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+    std::vector<uint32_t> values;
+    for (const QRect &r : rects) {
+        if (r.isEmpty())
+            continue;
+        values.insert(values.end(), {uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())});
+    }
+    // An empty property would blur the whole window, shadow margins included.
+    if (values.empty())
+        xcb_delete_property(c, w, blur);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, blur, XCB_ATOM_CARDINAL, 32,
+            static_cast<uint32_t>(values.size()), values.data());
+    xcb_flush(c);
 }
 
 WId activeWindow()

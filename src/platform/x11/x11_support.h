@@ -24,6 +24,12 @@ void setInputRegion(WId window, const QList<QRect> &rects);
 [[nodiscard]] bool compositorRunning();
 // Whether an embedding system tray owns _NET_SYSTEM_TRAY_S<screen>.
 [[nodiscard]] bool embeddingTrayRunning();
+// Whether the window manager blurs what lies behind a window on request (KWin announces its
+// blur with a root-window property named _KDE_NET_WM_BLUR_BEHIND_REGION).
+[[nodiscard]] bool blurBehindAvailable();
+// Asks for the window's background to be blurred within the rectangles (window coordinates);
+// an empty list withdraws the request.
+void setBlurBehindRegion(WId window, const QList<QRect> &rects);
 [[nodiscard]] WId activeWindow();
 // Asks the window manager to give the keyboard to window (as a pager would).
 void activate(WId window);

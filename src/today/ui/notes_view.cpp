@@ -109,6 +109,9 @@ NoteRow::NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget 
     second->setSpacing(6);
     second->addWidget(m_when);
     second->addWidget(m_preview, 1);
+    // Without a preview (a new, blank note) the fixed-width time alone would cap the column's
+    // width, and the title would shrink to it, centred: the spacer keeps the row full width.
+    second->addStretch(0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(m_title);

@@ -412,8 +412,10 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     if (event->location && !event->location->isEmpty() && !link) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(new SymbolView(QStringLiteral("mappin.and.ellipse"), 12, color(NotchPalette::secondaryLabel)),
-            0, Qt::AlignTop);
+        // The pin is as tall as one line of the place, so it sits on the first line when it wraps.
+        auto *pin = new SymbolView(QStringLiteral("mappin.and.ellipse"), 12, color(NotchPalette::secondaryLabel));
+        pin->setFixedHeight(int(std::ceil(QFontMetricsF(caption()).height())));
+        line->addWidget(pin, 0, Qt::AlignTop);
         auto *place = new TextLine(QString(), caption(), color(NotchPalette::secondaryLabel));
         place->setMaxLines(2);
         place->setText(*event->location);
