@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -34,9 +35,19 @@ public:
     }
     void setImage(const QImage &image)
     {
-        if (image.cacheKey() == m_image.cacheKey())
+        if (image.cacheKey() == m_imageKey)
             return;
-        m_image = image;
+        m_imageKey = image.cacheKey();
+        // Scaled once here, not at every repaint of the cell.
+        m_scaled = QPixmap();
+        if (!image.isNull()) {
+            const double dpr = devicePixelRatioF();
+            const QSize side = (QSizeF(size()) * dpr).toSize();
+            const QImage fill = image.scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            m_scaled = QPixmap::fromImage(fill.copy((fill.width() - side.width()) / 2,
+                (fill.height() - side.height()) / 2, side.width(), side.height()));
+            m_scaled.setDevicePixelRatio(dpr);
+        }
         update();
     }
 
@@ -49,20 +60,17 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 8, 8);
         p.setClipPath(clip);
-        if (m_image.isNull()) {
+        if (m_scaled.isNull()) {
             p.fillRect(rect(), NotchTheme::surface());
             Icons::paint(p, QRectF(rect()), QStringLiteral("music.note"), 16, NotchTheme::secondaryLabel());
             return;
         }
-        // Fill the square, keeping the aspect ratio.
-        const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-            scaled.height());
-        p.drawImage(target, m_image);
+        p.drawPixmap(rect(), m_scaled);
     }
 
 private:
-    QImage m_image;
+    qint64 m_imageKey = 0;
+    QPixmap m_scaled;
 };
 
 } // namespace
