@@ -66,6 +66,9 @@
 #ifdef VELMORA_HAVE_GAME
 #include "game/ui/setup_game.h"
 #endif
+#ifdef VELMORA_HAVE_DASHBOARD
+#include "dashboard/ui/setup_dashboard.h"
+#endif
 #ifdef VELMORA_HAVE_INSIGHTS
 #include "insights/screen_time_tracker.h"
 #include "insights/ui/setup_insights.h"
@@ -217,6 +220,10 @@ void AppDelegate::setupTools()
 #endif
 #ifdef VELMORA_HAVE_AGENTS
     setupAgents(); // registers its page, then starts the alerts and the log reader
+#endif
+#ifdef VELMORA_HAVE_DASHBOARD
+    // Last: its cells read the models the tools above have set up.
+    setupDashboard();
 #endif
     // Services start once every page is registered: the calendar's first heads-up may come at once.
 #ifdef VELMORA_HAVE_TODAY

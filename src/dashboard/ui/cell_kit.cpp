@@ -1,0 +1,190 @@
+#include "dashboard/ui/cell_kit.h"
+
+#include "components/icons.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace Dashboard {
+namespace {
+
+constexpr double kGlyphSide = 26;
+constexpr double kGlyphRadius = 7;
+constexpr double kGlyphSymbol = 12;
+constexpr double kCheckSide = 22;
+constexpr double kCheckSymbol = 20;
+
+} // namespace
+
+Glyph::Glyph(QString symbol, QColor tint, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(std::move(symbol))
+    , m_tint(std::move(tint))
+{
+    setFixedSize(int(kGlyphSide), int(kGlyphSide));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Glyph::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(NotchTheme::surface());
+    p.drawRoundedRect(QRectF(rect()), kGlyphRadius, kGlyphRadius);
+    Icons::paint(p, QRectF(rect()), m_symbol, kGlyphSymbol, m_tint);
+}
+
+CheckCircle::CheckCircle(bool done, std::function<void()> action, QWidget *parent)
+    : InteractiveWidget(parent)
+    , m_done(done)
+    , m_press(this)
+{
+    setFixedSize(int(kCheckSide), int(kCheckSide));
+    setCursor(Qt::PointingHandCursor);
+    setAction(std::move(action));
+}
+
+void CheckCircle::onStateChanged(State was)
+{
+    InteractiveWidget::onStateChanged(was);
+    m_press.setPressed(isDown());
+}
+
+void CheckCircle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    m_press.apply(p, QRectF(rect()));
+    const QString symbol = m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+    const QColor &color = m_done ? NotchTheme::positive() : NotchTheme::secondaryLabel();
+    Icons::paint(p, QRectF(rect()), symbol, kCheckSymbol, color);
+}
+
+MiniEmpty::MiniEmpty(QString title, QString subtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addStretch(1);
+    m_title = textLine(title, NotchTheme::rowTitle(), NotchTheme::label(), this);
+    m_subtitle = textLine(subtitle, NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+    column->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void MiniEmpty::setTexts(const QString &title, const QString &subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+}
+
+QString MiniEmpty::title() const
+{
+    return m_title->text();
+}
+
+QString MiniEmpty::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+PressableButton *symbolButton(const QString &symbol, const QFont &font, const QColor &color, const QString &help,
+    std::function<void()> action, QWidget *parent)
+{
+    auto *b = new PressableButton({QString(), symbol}, font, color, std::move(action), parent);
+    b->setToolTip(help);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+CircleIconButton *circleButton(const QString &symbol, double size, const QColor &tint, const QColor &fill,
+    const QString &help, std::function<void()> action, QWidget *parent)
+{
+    CircleIconButton::Options o;
+    o.systemName = symbol;
+    o.size = size;
+    o.tint = tint;
+    o.fill = fill;
+    o.help = help;
+    auto *b = new CircleIconButton(o, std::move(action), parent);
+    b->setToolTip(help);
+    b->setFixedSize(int(size), int(size));
+    return b;
+}
+
+QVBoxLayout *cellColumn(QWidget *cell, int spacing)
+{
+    auto *c = new QVBoxLayout(cell);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(spacing);
+    return c;
+}
+
+TextLine *textLine(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *line = new TextLine(text, font, color, parent);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return line;
+}
+
+QFont figureFont(double size)
+{
+    return NotchTheme::font(size, QFont::Bold);
+}
+
+RowList::RowList(int spacing, QWidget *parent)
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(spacing);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void RowList::clear()
+{
+    // Rows go later: the tap that changed the list may still be running inside one of them.
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void RowList::add(QWidget *row)
+{
+    row->setParent(this);
+    m_column->addWidget(row);
+    row->show();
+}
+
+int RowList::count() const
+{
+    return m_column->count();
+}
+
+QWidget *RowList::row(int i) const
+{
+    QLayoutItem *item = m_column->itemAt(i);
+    return item ? item->widget() : nullptr;
+}
+
+void showOnly(QWidget *shown, std::initializer_list<QWidget *> pages)
+{
+    for (QWidget *w : pages)
+        if (w && w != shown)
+            w->setVisible(false);
+    if (shown)
+        shown->setVisible(true);
+}
+
+} // namespace Dashboard

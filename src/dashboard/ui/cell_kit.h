@@ -1,0 +1,99 @@
+#pragma once
+
+#include "components/buttons.h"
+#include "components/interactive_widget.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QVBoxLayout;
+class TextLine;
+
+// The small views the dashboard's cells share.
+namespace Dashboard {
+
+// A tinted symbol on a 26-point rounded square.
+class Glyph final : public QWidget
+{
+    Q_OBJECT
+public:
+    Glyph(QString symbol, QColor tint, QWidget *parent = nullptr);
+    [[nodiscard]] QString symbol() const { return m_symbol; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    QColor m_tint;
+};
+
+// A round check button: a filled green check when done, an empty grey circle otherwise.
+class CheckCircle final : public InteractiveWidget
+{
+    Q_OBJECT
+public:
+    CheckCircle(bool done, std::function<void()> action, QWidget *parent = nullptr);
+    [[nodiscard]] bool isDone() const { return m_done; }
+
+protected:
+    void onStateChanged(State was) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_done;
+    PressFeedback m_press;
+};
+
+// Two lines at the leading edge, centred in all the room the cell gives them.
+class MiniEmpty final : public QWidget
+{
+    Q_OBJECT
+public:
+    MiniEmpty(QString title, QString subtitle, QWidget *parent = nullptr);
+    void setTexts(const QString &title, const QString &subtitle);
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString subtitle() const;
+
+private:
+    TextLine *m_title;
+    TextLine *m_subtitle;
+};
+
+// A plain symbol button with press feedback.
+[[nodiscard]] PressableButton *symbolButton(const QString &symbol, const QFont &font, const QColor &color,
+    const QString &help, std::function<void()> action, QWidget *parent);
+// A round symbol button of the kit.
+[[nodiscard]] CircleIconButton *circleButton(const QString &symbol, double size, const QColor &tint,
+    const QColor &fill, const QString &help, std::function<void()> action, QWidget *parent);
+// A cell's column: no margins of its own (the frame has them), the given spacing.
+[[nodiscard]] QVBoxLayout *cellColumn(QWidget *cell, int spacing);
+// One line of text in the theme.
+[[nodiscard]] TextLine *textLine(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+// The bold rounded figures of the cells (time, tokens, totals).
+[[nodiscard]] QFont figureFont(double size);
+
+// A column of rows that starts at the leading edge and takes the whole width; rebuilt whole.
+class RowList final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RowList(int spacing, QWidget *parent = nullptr);
+    void clear();
+    void add(QWidget *row);
+    [[nodiscard]] int count() const;
+    [[nodiscard]] QWidget *row(int i) const;
+
+private:
+    QVBoxLayout *m_column;
+};
+
+// A stack of children of which one shows at a time (the states of a cell); hidden pages take
+// no room.
+void showOnly(QWidget *shown, std::initializer_list<QWidget *> pages);
+
+} // namespace Dashboard

@@ -1,0 +1,384 @@
+#pragma once
+
+#include "dashboard/dash_texts.h"
+#include "dashboard/ui/dashboard_models.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ChipButton;
+class CircleIconButton;
+class ClockTimer;
+class EmptyState;
+class NotchState;
+class PressableButton;
+class ProgressRing;
+class SectionTitle;
+class SessionBlocks;
+class StatusTag;
+class TextLine;
+class ThinBar;
+class TitleSubtitle;
+class QMimeData;
+struct CalendarEvent;
+struct CalendarReminder;
+struct ShelfItem;
+
+// One cell view per dashboard tile. Cells keep no data: they follow their model's change
+// signals and every tap is one call into that model.
+namespace Dashboard {
+
+class MiniEmpty;
+class RowList;
+
+class TodayCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    TodayCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] ChipButton *allowButton() const { return m_allow; }
+    [[nodiscard]] RowList *lines() const { return m_lines; }
+    // "All day", or the start and end times joined by an en dash.
+    [[nodiscard]] static QString timeText(const CalendarEvent &event);
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    MiniEmpty *m_empty;
+    ChipButton *m_allow;
+    RowList *m_lines;
+};
+
+class PomodoroCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    PomodoroCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *time() const { return m_time; }
+    [[nodiscard]] StatusTag *tag() const { return m_tag; }
+    [[nodiscard]] TextLine *statusText() const { return m_status; }
+    [[nodiscard]] ProgressRing *ring() const { return m_ring; }
+    [[nodiscard]] SessionBlocks *blocks() const { return m_blocks; }
+    [[nodiscard]] CircleIconButton *resetButton() const { return m_reset; }
+    [[nodiscard]] CircleIconButton *playButton() const { return m_play; }
+    [[nodiscard]] CircleIconButton *skipButton() const { return m_skip; }
+
+private:
+    void refreshTime();
+    void refreshState();
+    DashboardModels m_models;
+    ProgressRing *m_ring;
+    TextLine *m_time;
+    StatusTag *m_tag;
+    TextLine *m_status;
+    SessionBlocks *m_blocks;
+    CircleIconButton *m_reset;
+    CircleIconButton *m_play;
+    CircleIconButton *m_skip;
+};
+
+// Today's pointer distance with the card's save and share buttons.
+class CursorMileageRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    CursorMileageRow(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *distance() const { return m_distance; }
+    [[nodiscard]] PressableButton *saveButton() const { return m_save; }
+    [[nodiscard]] PressableButton *shareButton() const { return m_share; }
+    [[nodiscard]] bool isSaved() const { return m_saved; }
+    static constexpr qint64 kSavedMs = 1800;
+
+private:
+    void refresh();
+    void saveCard();
+    void share();
+    void setSaved(bool saved);
+    DashboardModels m_models;
+    QPointer<NotchState> m_state;
+    TextLine *m_distance;
+    PressableButton *m_save;
+    PressableButton *m_share;
+    ClockTimer *m_savedTimer;
+    bool m_saved = false;
+};
+
+class DayProgressCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kRefreshMs = 60'000;
+    DayProgressCell(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *window() const { return m_window; }
+    [[nodiscard]] TextLine *amount() const { return m_amount; }
+    [[nodiscard]] TextLine *label() const { return m_label; }
+    [[nodiscard]] ThinBar *bar() const { return m_bar; }
+    [[nodiscard]] TextLine *tip() const { return m_tip; }
+    [[nodiscard]] CursorMileageRow *mileage() const { return m_mileage; }
+    [[nodiscard]] bool isRefreshing() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    TextLine *m_window;
+    TextLine *m_amount;
+    TextLine *m_label;
+    ThinBar *m_bar;
+    CursorMileageRow *m_mileage;
+    TextLine *m_tip;
+    ClockTimer *m_timer;
+};
+
+class TasksCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    TasksCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *count() const { return m_count; }
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] RowList *rows() const { return m_rows; }
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    TextLine *m_count;
+    MiniEmpty *m_empty;
+    RowList *m_rows;
+};
+
+class NotesCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    NotesCell(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] RowList *rows() const { return m_rows; }
+    [[nodiscard]] PressableButton *newButton() const { return m_new; }
+
+private:
+    void refresh();
+    void open(const QUuid &id);
+    void showNotes();
+    DashboardModels m_models;
+    QPointer<NotchState> m_state;
+    PressableButton *m_new;
+    MiniEmpty *m_empty;
+    RowList *m_rows;
+};
+
+class RemindersCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    RemindersCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] SectionTitle *title() const { return m_title; }
+    [[nodiscard]] EmptyState *caughtUp() const { return m_caughtUp; }
+    [[nodiscard]] ChipButton *allowButton() const { return m_allow; }
+    [[nodiscard]] MiniEmpty *off() const { return m_off; }
+    [[nodiscard]] RowList *rows() const { return m_rows; }
+    // "Today 5:00 PM", a day and time, a day alone for a whole-day due date, or nothing.
+    [[nodiscard]] static std::optional<QString> due(const CalendarReminder &reminder, const QDateTime &now);
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    SectionTitle *m_title;
+    EmptyState *m_caughtUp;
+    ChipButton *m_allow;
+    MiniEmpty *m_off;
+    RowList *m_rows;
+};
+
+class MusicCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    MusicCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] QWidget *playing() const { return m_playing; }
+    [[nodiscard]] TextLine *trackTitle() const { return m_title; }
+    [[nodiscard]] TextLine *artist() const { return m_artist; }
+    [[nodiscard]] CircleIconButton *playButton() const { return m_play; }
+    [[nodiscard]] CircleIconButton *previousButton() const { return m_previous; }
+    [[nodiscard]] CircleIconButton *nextButton() const { return m_next; }
+    [[nodiscard]] QWidget *artwork() const { return m_artwork; }
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    MiniEmpty *m_empty;
+    QWidget *m_playing;
+    QWidget *m_artwork;
+    TextLine *m_title;
+    TextLine *m_artist;
+    CircleIconButton *m_previous;
+    CircleIconButton *m_play;
+    CircleIconButton *m_next;
+};
+
+class AIUsageCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    AIUsageCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *tokens() const { return m_tokens; }
+    [[nodiscard]] TextLine *cost() const { return m_cost; }
+    [[nodiscard]] ThinBar *bar() const { return m_bar; }
+    [[nodiscard]] TextLine *windowLine() const { return m_window; }
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    TextLine *m_tokens;
+    TextLine *m_cost;
+    ThinBar *m_bar;
+    TextLine *m_window;
+};
+
+// A labelled bar with its percentage.
+class Meter final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Meter(QWidget *parent = nullptr);
+    void set(const QString &label, double value, const QColor &color);
+    [[nodiscard]] TextLine *label() const { return m_label; }
+    [[nodiscard]] TextLine *percent() const { return m_percent; }
+    [[nodiscard]] ThinBar *bar() const { return m_bar; }
+
+private:
+    TextLine *m_label;
+    TextLine *m_percent;
+    ThinBar *m_bar;
+};
+
+class SystemStatsCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    SystemStatsCell(const DashboardModels &models, QWidget *parent = nullptr);
+    ~SystemStatsCell() override;
+    [[nodiscard]] Meter *cpu() const { return m_cpu; }
+    [[nodiscard]] Meter *memory() const { return m_memory; }
+    [[nodiscard]] Meter *third() const { return m_third; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    void watch(bool on);
+    DashboardModels m_models;
+    Meter *m_cpu;
+    Meter *m_memory;
+    Meter *m_third;
+    bool m_watching = false;
+};
+
+class DevServersCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    DevServersCell(const DashboardModels &models, QWidget *parent = nullptr);
+    ~DevServersCell() override;
+    [[nodiscard]] TextLine *count() const { return m_count; }
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] RowList *rows() const { return m_rows; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    void watch(bool on);
+    DashboardModels m_models;
+    TextLine *m_count;
+    MiniEmpty *m_empty;
+    RowList *m_rows;
+    bool m_watching = false;
+};
+
+// One file on the dashboard's shelf: its icon and middle-cut name, dimmed when the file is gone;
+// dragging it hands out the file, or nothing when it is gone.
+class ShelfFileTile final : public QWidget
+{
+    Q_OBJECT
+public:
+    ShelfFileTile(const ShelfItem &item, QWidget *parent = nullptr);
+    [[nodiscard]] bool isAvailable() const { return m_path.has_value(); }
+    [[nodiscard]] QString shownName() const;
+    [[nodiscard]] QMimeData *dragData() const;
+    static constexpr int kWidth = 46;
+    static constexpr int kIconSide = 34;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QString m_name;
+    std::optional<QString> m_path;
+    QString m_iconName;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+};
+
+class ShelfCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    ShelfCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *count() const { return m_count; }
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] QList<ShelfFileTile *> tiles() const;
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    TextLine *m_count;
+    MiniEmpty *m_empty;
+    QWidget *m_files;
+    QWidget *m_tileRow;
+};
+
+class ScreenTimeCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    ScreenTimeCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *total() const { return m_total; }
+    [[nodiscard]] QWidget *top() const { return m_top; }
+    [[nodiscard]] TextLine *topName() const { return m_topName; }
+    [[nodiscard]] TextLine *topTime() const { return m_topTime; }
+    [[nodiscard]] QWidget *topIcon() const { return m_topIcon; }
+    [[nodiscard]] TextLine *nothing() const { return m_nothing; }
+
+private:
+    void refresh();
+    DashboardModels m_models;
+    TextLine *m_total;
+    QWidget *m_top;
+    QWidget *m_topIcon;
+    TextLine *m_topName;
+    TextLine *m_topTime;
+    TextLine *m_nothing;
+};
+
+// Launcher and quick toggles, until their models are part of the build: the empty state.
+class PendingCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    PendingCell(const QString &title, const QString &icon, const QString &emptyTitle, const QString &emptySubtitle,
+        QWidget *parent = nullptr);
+};
+
+} // namespace Dashboard

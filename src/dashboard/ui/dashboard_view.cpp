@@ -1,0 +1,203 @@
+#include "dashboard/ui/dashboard_view.h"
+
+#include "agents/ai_usage_model.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "core/app_settings.h"
+#include "core/notch_state.h"
+#include "core/wrapped_history.h"
+#include "dashboard/dash_dates.h"
+#include "dashboard/dash_grid.h"
+#include "dashboard/ui/cells.h"
+#include "focus/pomodoro_model.h"
+#include "insights/cursor_mileage.h"
+#include "insights/screen_time_tracker.h"
+#include "media/media_controller.h"
+#include "platform/clock/clock.h"
+#include "platform/desktop/desktop_opener.h"
+#include "shelf/shelf_store.h"
+#include "today/calendar_service.h"
+#include "today/notes_store.h"
+#include "today/reminders_service.h"
+#include "today/task_store.h"
+#include "tools/dev_server_monitor.h"
+#include "tools/system_stats_monitor.h"
+
+#include <QPainter>
+
+DashboardModels DashboardModels::shared()
+{
+    DashboardModels m {AppSettings::shared(), Clock::system(), DesktopOpener::shared()};
+    m.history = &WrappedHistory::shared();
+    m.calendar = &CalendarService::shared();
+    m.pomodoro = &PomodoroModel::shared();
+    m.tasks = &TaskStore::shared();
+    m.notes = &NotesStore::shared();
+    m.reminders = &RemindersService::shared();
+    m.media = MediaController::shared();
+    m.ai = &AIUsageModel::shared();
+    m.stats = &SystemStatsMonitor::shared();
+    m.devServers = &DevServerMonitor::shared();
+    m.shelf = &ShelfStore::shared();
+    m.screenTime = &ScreenTimeTracker::shared();
+    m.mileage = &CursorMileage::shared();
+    return m;
+}
+
+namespace {
+
+// A cell's frame: its content sits inside the margins and nothing draws past its edges.
+class CellFrame final : public QWidget
+{
+public:
+    CellFrame(QWidget *content, QWidget *parent)
+        : QWidget(parent)
+        , m_content(content)
+    {
+        content->setParent(this);
+    }
+    [[nodiscard]] QWidget *content() const { return m_content; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_content->setGeometry(DashGrid::contentRect(QSizeF(size())).toRect());
+    }
+
+private:
+    QWidget *m_content;
+};
+
+} // namespace
+
+QWidget *DashboardView::makeCell(DashTile tile, const DashboardModels &models, NotchState &state)
+{
+    using namespace Dashboard;
+    switch (tile) {
+    case DashTile::today: return new TodayCell(models);
+    case DashTile::launcher:
+        return new PendingCell(QStringLiteral("Launcher"), QStringLiteral("square.grid.2x2"), QStringLiteral("No apps"),
+            QStringLiteral("Pin apps to your dock or favourites"));
+    case DashTile::pomodoro: return new PomodoroCell(models);
+    case DashTile::dayProgress: return new DayProgressCell(models, state);
+    case DashTile::tasks: return new TasksCell(models);
+    case DashTile::notes: return new NotesCell(models, state);
+    case DashTile::reminders: return new RemindersCell(models);
+    case DashTile::quickToggles:
+        return new PendingCell(QStringLiteral("Quick toggles"), QStringLiteral("switch.2"),
+            QStringLiteral("No toggles"), QStringLiteral("Choose some in Velmora's settings"));
+    case DashTile::music: return new MusicCell(models);
+    case DashTile::aiUsage: return new AIUsageCell(models);
+    case DashTile::systemStats: return new SystemStatsCell(models);
+    case DashTile::shelf: return new ShelfCell(models);
+    case DashTile::screenTime: return new ScreenTimeCell(models);
+    case DashTile::devServers: return new DevServersCell(models);
+    }
+    return nullptr;
+}
+
+DashboardView::DashboardView(DashboardModels models, NotchState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_models(std::move(models))
+    , m_state(&state)
+    , m_header(new PanelHeaderBinding(this, state, subtitle()))
+{
+    setObjectName(QStringLiteral("dashboardView"));
+    m_rows = {{}, {}};
+    connect(&m_models.settings, &AppSettings::dashboardTilesChanged, this, &DashboardView::rebuild);
+    rebuild();
+}
+
+DashboardView::~DashboardView() = default;
+
+QString DashboardView::subtitle() const
+{
+    return DashDates::weekdayDayMonth(m_models.clock.now());
+}
+
+void DashboardView::showEvent(QShowEvent *event)
+{
+    // The date follows the day each time the dashboard is shown.
+    m_header->setSubtitle(subtitle());
+    QWidget::showEvent(event);
+}
+
+void DashboardView::rebuild()
+{
+    const QList<QList<DashTile>> rows = DashGrid::rows(m_models.settings.dashboardTiles());
+    for (int r = 0; r < 2; ++r) {
+        QList<QPair<DashTile, QWidget *>> next;
+        QList<QPair<DashTile, QWidget *>> &current = m_rows[r];
+        for (DashTile tile : rows[r]) {
+            QWidget *frame = nullptr;
+            for (auto &pair : current) {
+                if (pair.first == tile && pair.second) {
+                    frame = std::exchange(pair.second, nullptr);
+                    break;
+                }
+            }
+            if (!frame) {
+                frame = new CellFrame(makeCell(tile, m_models, *m_state), this);
+                frame->setObjectName(QStringLiteral("cell:") + DashTiles::rawValue(tile));
+                frame->show();
+            }
+            next.append({tile, frame});
+        }
+        // Cells whose tile left the row go with it.
+        for (auto &pair : current)
+            delete pair.second;
+        current = next;
+    }
+    place();
+    update();
+}
+
+void DashboardView::place()
+{
+    const DashGrid::Layout layout = DashGrid::layout(QSizeF(size()), int(m_rows[0].size()), int(m_rows[1].size()));
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < m_rows[r].size(); ++i)
+            m_rows[r][i].second->setGeometry(layout.cells[r][i].toRect());
+}
+
+void DashboardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void DashboardView::paintEvent(QPaintEvent *)
+{
+    const DashGrid::Layout layout = DashGrid::layout(QSizeF(size()), int(m_rows[0].size()), int(m_rows[1].size()));
+    QPainter p(this);
+    for (const QRectF &line : layout.verticalLines)
+        p.fillRect(line.toRect(), NotchTheme::divider());
+    p.fillRect(layout.horizontalLine.toRect(), NotchTheme::divider());
+}
+
+QList<QList<QWidget *>> DashboardView::cellFrames() const
+{
+    QList<QList<QWidget *>> out;
+    for (const auto &row : m_rows) {
+        QList<QWidget *> frames;
+        for (const auto &pair : row)
+            frames << pair.second;
+        out << frames;
+    }
+    return out;
+}
+
+QWidget *DashboardView::cellIn(QWidget *frame)
+{
+    auto *f = dynamic_cast<CellFrame *>(frame);
+    return f ? f->content() : nullptr;
+}
+
+QWidget *DashboardView::cell(DashTile tile) const
+{
+    for (const auto &row : m_rows)
+        for (const auto &pair : row)
+            if (pair.first == tile)
+                return cellIn(pair.second);
+    return nullptr;
+}

@@ -1,0 +1,239 @@
+#include "dashboard/ui/cells.h"
+
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "dashboard/ui/cell_kit.h"
+#include "insights/screen_time_tracker.h"
+#include "shelf/shelf_item.h"
+#include "shelf/shelf_store.h"
+#include "shelf/ui/file_icon.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Dashboard {
+namespace {
+
+constexpr double kNameSize = 9;
+constexpr double kGoneOpacity = 0.4;
+
+QFont nameFont()
+{
+    return NotchTheme::font(kNameSize);
+}
+
+// An application's icon from its desktop entry, 18 points square.
+class AppIcon final : public QWidget
+{
+public:
+    explicit AppIcon(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(18, 18);
+    }
+    void setIconName(const QString &name)
+    {
+        if (name == m_name)
+            return;
+        m_name = name;
+        m_icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+        update();
+    }
+    [[nodiscard]] bool hasIcon() const { return !m_icon.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_icon.paint(&p, rect());
+    }
+
+private:
+    QString m_name;
+    QIcon m_icon;
+};
+
+} // namespace
+
+// --- Shelf
+
+ShelfFileTile::ShelfFileTile(const ShelfItem &item, QWidget *parent)
+    : QWidget(parent)
+    , m_name(item.name)
+    , m_path(item.resolvedPath())
+    , m_iconName(FileIcon::iconNameFor(m_path.value_or(QString())))
+{
+    const QFontMetrics fm(nameFont());
+    setFixedSize(kWidth, kIconSide + 4 + fm.height());
+    setToolTip(m_name);
+}
+
+QString ShelfFileTile::shownName() const
+{
+    return QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideMiddle, kWidth);
+}
+
+QMimeData *ShelfFileTile::dragData() const
+{
+    // A file that is gone can still be dragged, but carries nothing.
+    auto *data = new QMimeData;
+    if (m_path)
+        data->setUrls({QUrl::fromLocalFile(*m_path)});
+    return data;
+}
+
+void ShelfFileTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setOpacity(isAvailable() ? 1.0 : kGoneOpacity);
+    const double dpr = devicePixelRatioF();
+    const QPixmap icon = FileIcon::pixmap(m_iconName, kIconSide, dpr);
+    p.drawPixmap(QRect((kWidth - kIconSide) / 2, 0, kIconSide, kIconSide), icon);
+    p.setFont(nameFont());
+    p.setPen(NotchTheme::secondaryLabel());
+    p.drawText(QRect(0, kIconSide + 4, kWidth, height() - kIconSide - 4), Qt::AlignHCenter | Qt::AlignTop, shownName());
+}
+
+void ShelfFileTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->position().toPoint();
+        m_pressed = true;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ShelfFileTile::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(dragData());
+    drag->setPixmap(FileIcon::pixmap(m_iconName, kIconSide, devicePixelRatioF()));
+    drag->setHotSpot(QPoint(kIconSide / 2, kIconSide / 2));
+    drag->exec(Qt::CopyAction);
+}
+
+ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
+    : QWidget(parent)
+    , m_models(models)
+{
+    auto *c = cellColumn(this, 10);
+    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    c->addWidget(new SectionTitle(QStringLiteral("Shelf"), QStringLiteral("tray.full"), m_count, this));
+    m_empty = new MiniEmpty(QStringLiteral("Shelf is empty"), QStringLiteral("Drop files on the notch"), this);
+    c->addWidget(m_empty, 1);
+    m_files = new QWidget(this);
+    auto *fc = cellColumn(m_files, 0);
+    m_tileRow = new QWidget(m_files);
+    auto *tiles = new QHBoxLayout(m_tileRow);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(8);
+    tiles->addStretch(1);
+    fc->addWidget(m_tileRow);
+    fc->addStretch(1);
+    fc->addWidget(textLine(QStringLiteral("Drag a file out to use it"), NotchTheme::caption(), NotchTheme::tertiaryLabel(),
+        m_files));
+    c->addWidget(m_files, 1);
+    if (models.shelf)
+        connect(models.shelf, &ShelfStore::itemsChanged, this, &ShelfCell::refresh);
+    refresh();
+}
+
+QList<ShelfFileTile *> ShelfCell::tiles() const
+{
+    return m_tileRow->findChildren<ShelfFileTile *>(Qt::FindDirectChildrenOnly);
+}
+
+void ShelfCell::refresh()
+{
+    const QList<ShelfItem> items = m_models.shelf ? m_models.shelf->items() : QList<ShelfItem>();
+    m_count->setText(QString::number(items.size()));
+    m_count->setVisible(!items.isEmpty());
+    auto *row = static_cast<QHBoxLayout *>(m_tileRow->layout());
+    // Availability and icons are worked out when the shelf changes, not on every paint.
+    for (ShelfFileTile *tile : tiles()) {
+        row->removeWidget(tile);
+        tile->hide();
+        tile->setParent(nullptr); // goes later: a drag may still be running from it
+        tile->deleteLater();
+    }
+    int at = 0;
+    for (const ShelfItem &item : items.mid(0, 4))
+        row->insertWidget(at++, new ShelfFileTile(item, m_tileRow), 0, Qt::AlignTop);
+    showOnly(items.isEmpty() ? m_empty : m_files, {m_empty, m_files});
+}
+
+// --- Screen time
+
+ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
+    : QWidget(parent)
+    , m_models(models)
+{
+    auto *c = cellColumn(this, 8);
+    c->addWidget(new SectionTitle(QStringLiteral("Screen Time"), QStringLiteral("hourglass"), nullptr, this));
+    m_total = new TextLine(QString(), figureFont(26), NotchTheme::label(), this);
+    c->addWidget(m_total);
+    c->addStretch(1);
+    m_top = new QWidget(this);
+    auto *tc = cellColumn(m_top, 8);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(6);
+    m_topIcon = new AppIcon(m_top);
+    m_topName = textLine(QString(), NotchTheme::rowTitle(), NotchTheme::label(), m_top);
+    m_topTime = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), m_top);
+    line->addWidget(m_topIcon);
+    line->addWidget(m_topName, 1);
+    line->addWidget(m_topTime);
+    tc->addLayout(line);
+    tc->addWidget(textLine(QStringLiteral("Most used today"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_top));
+    c->addWidget(m_top);
+    m_nothing = textLine(QStringLiteral("Nothing tracked yet today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    c->addWidget(m_nothing);
+    if (models.screenTime)
+        connect(models.screenTime, &ScreenTimeTracker::changed, this, &ScreenTimeCell::refresh);
+    refresh();
+}
+
+void ScreenTimeCell::refresh()
+{
+    const ScreenTimeTracker *tracker = m_models.screenTime;
+    m_total->setText(DashTexts::hoursMinutes(tracker ? tracker->totalSeconds() : 0));
+    const QList<AppUsage> today = tracker ? tracker->today() : QList<AppUsage>();
+    if (today.isEmpty()) {
+        showOnly(m_nothing, {m_top});
+        return;
+    }
+    // The first of equal maxima.
+    const auto top = std::max_element(today.cbegin(), today.cend(),
+        [](const AppUsage &a, const AppUsage &b) { return a.seconds < b.seconds; });
+    auto *icon = static_cast<AppIcon *>(m_topIcon);
+    icon->setIconName(tracker->iconName(*top));
+    icon->setVisible(icon->hasIcon());
+    m_topName->setText(top->name);
+    m_topTime->setText(DashTexts::hoursMinutes(top->seconds));
+    showOnly(m_top, {m_nothing});
+}
+
+// --- Cells whose models are not part of this build
+
+PendingCell::PendingCell(const QString &title, const QString &icon, const QString &emptyTitle,
+    const QString &emptySubtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *c = cellColumn(this, 10);
+    c->addWidget(new SectionTitle(title, icon, nullptr, this));
+    c->addWidget(new MiniEmpty(emptyTitle, emptySubtitle, this), 1);
+}
+
+} // namespace Dashboard

@@ -1,0 +1,636 @@
+// Each cell over a real model of its tool on fakes, in its main states, as a user sees it.
+#include "dash_fixture.h"
+
+#include "agents/ai_usage_model.h"
+#include "components/buttons.h"
+#include "components/gauges.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "dashboard/ui/cell_kit.h"
+#include "dashboard/ui/cells.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "media/media_controller.h"
+#include "platform/calendar/fake_calendar_backend.h"
+#include "platform/notifier/fake_user_notifier.h"
+#include "platform/procfs/fake_process_table.h"
+#include "platform/sound/recording_sound_player.h"
+#include "shelf/shelf_store.h"
+#include "today/calendar_service.h"
+#include "today/notes_store.h"
+#include "today/reminders_service.h"
+#include "today/task_store.h"
+
+#include <QFile>
+#include <QMimeData>
+
+using namespace Dashboard;
+using dashtest::click;
+using dashtest::seen;
+using dashtest::show;
+
+namespace {
+
+// --- Kit
+
+class CellKitTest : public dashtest::World
+{ };
+
+TEST_F(CellKitTest, CheckCircleShowsItsStateAndCallsOncePerTap)
+{
+    for (const bool done : {true, false}) {
+        int taps = 0;
+        CheckCircle check(done, [&taps] { ++taps; });
+        const QImage image = show(check, QSize(22, 22));
+        click(check);
+        EXPECT_EQ(taps, 1) << done;
+        // The filled check paints green; the empty circle only grey.
+        int green = 0;
+        int grey = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > 120 && c.green() > c.red() + 60)
+                    ++green;
+                else if (c.lightness() > 80 && std::abs(c.red() - c.green()) < 20)
+                    ++grey;
+            }
+        }
+        if (done) {
+            EXPECT_GT(green, 60);
+        } else {
+            EXPECT_EQ(green, 0);
+            EXPECT_GT(grey, 20);
+        }
+    }
+}
+
+TEST_F(CellKitTest, MiniEmptyCentresItsTwoLinesAtTheLeadingEdge)
+{
+    MiniEmpty empty(QStringLiteral("No tasks"), QStringLiteral("Add one in Tasks"));
+    show(empty);
+    const auto lines = empty.findChildren<TextLine *>();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0]->x(), 0);
+    const int top = lines[0]->geometry().top();
+    const int bottom = lines[1]->geometry().bottom();
+    EXPECT_NEAR(top, 128 - 1 - bottom, 2) << "the pair sits in the middle of the cell";
+}
+
+// --- Today
+
+class TodayCellTest : public dashtest::World
+{
+protected:
+    TodayCellTest()
+    {
+        backend.setEventAccess(CalendarAccess::fullAccess);
+    }
+    void load(QList<CalendarEvent> events)
+    {
+        backend.setEvents(std::move(events));
+        calendar.refreshIfAuthorized();
+        while (backend.flush() > 0)
+            QApplication::processEvents();
+    }
+    [[nodiscard]] DashboardModels withCalendar()
+    {
+        DashboardModels m = models();
+        m.calendar = &calendar;
+        return m;
+    }
+    CalendarEvent event(const QString &id, QTime from, QTime to) const
+    {
+        CalendarEvent e;
+        e.identifier = QStringLiteral("cal/") + id;
+        e.title = id;
+        e.start = QDateTime(clock.now().date(), from);
+        e.end = QDateTime(clock.now().date(), to);
+        return e;
+    }
+    FakeCalendarBackend backend;
+    CalendarService calendar {backend, clock, settings, center, {}};
+};
+
+TEST_F(TodayCellTest, AccessStates)
+{
+    struct Case
+    {
+        CalendarAccess access;
+        bool chip;
+        QString title;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {CalendarAccess::notDetermined, true, {}, {}},
+        {CalendarAccess::denied, false, "Calendar folder unreadable", "Choose a folder in Velmora"},
+        {CalendarAccess::restricted, false, "Calendar folder unreadable", "Choose a folder in Velmora"},
+        {CalendarAccess::fullAccess, false, "No events", "Free afternoon"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.access));
+        backend.setEventAccess(c.access);
+        load({});
+        TodayCell cell(withCalendar());
+        show(cell);
+        EXPECT_EQ(seen(cell.allowButton()), c.chip);
+        EXPECT_EQ(seen(cell.empty()), !c.chip);
+        if (!c.chip) {
+            EXPECT_EQ(cell.empty()->title(), c.title);
+            EXPECT_EQ(cell.empty()->subtitle(), c.subtitle);
+        }
+    }
+}
+
+TEST_F(TodayCellTest, ListsTheFirstTwoEventsWithAllDayFirst)
+{
+    CalendarEvent allDay = event(QStringLiteral("Holiday"), QTime(0, 0), QTime(0, 0));
+    allDay.isAllDay = true;
+    allDay.end = allDay.start.addDays(1);
+    CalendarEvent untitled = event(QStringLiteral("x"), QTime(13, 0), QTime(13, 30));
+    untitled.title.reset();
+    load({event(QStringLiteral("Review"), QTime(15, 0), QTime(15, 30)), untitled, allDay});
+    TodayCell cell(withCalendar());
+    cell.setObjectName(QStringLiteral("today-cell"));
+    show(cell);
+    ASSERT_EQ(cell.lines()->count(), 2);
+    // All-day first, then by start; the untitled event reads "Untitled".
+    EXPECT_EQ(cell.lines()->row(0)->accessibleName(), QStringLiteral("Holiday"));
+    EXPECT_EQ(cell.lines()->row(1)->accessibleName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(TodayCell::timeText(allDay), QStringLiteral("All day"));
+    EXPECT_EQ(TodayCell::timeText(untitled), QStringLiteral("1:00\u202fPM \u2013 1:30\u202fPM"));
+    EXPECT_FALSE(seen(cell.empty()));
+}
+
+TEST_F(TodayCellTest, JoinCountsTheMeetingOnceBeforeOpeningTheLink)
+{
+    CalendarEvent call = event(QStringLiteral("Standup"), QTime(12, 30), QTime(12, 45));
+    call.location = QStringLiteral("https://us02web.zoom.us/j/123456789");
+    load({call, event(QStringLiteral("Lunch"), QTime(13, 0), QTime(14, 0))});
+    TodayCell cell(withCalendar());
+    show(cell);
+    const auto joins = cell.findChildren<PressableButton *>();
+    ASSERT_EQ(joins.size(), 1) << "only the event with a meeting link has a join button";
+    EXPECT_EQ(joins[0]->toolTip(), QStringLiteral("Join Zoom"));
+
+    qsizetype opensWhenCounted = -1;
+    QObject::connect(&history, &WrappedHistory::changed, &cell, [&] { opensWhenCounted = opener.calls().size(); });
+    click(*joins[0]);
+    EXPECT_EQ(opensWhenCounted, 0) << "the join is counted before the link opens";
+    ASSERT_EQ(opener.calls().size(), 1);
+    EXPECT_EQ(opener.calls()[0].arguments, QStringList {QStringLiteral("https://us02web.zoom.us/j/123456789")});
+    int joined = 0;
+    for (const auto &day : history.days())
+        joined += day.meetingsJoined;
+    EXPECT_EQ(joined, 1);
+}
+
+// --- Pomodoro
+
+class PomodoroCellTest : public dashtest::World
+{
+protected:
+    PomodoroCellTest()
+    {
+        notifier.registerCategories();
+    }
+    [[nodiscard]] DashboardModels withModel()
+    {
+        DashboardModels m = models();
+        m.pomodoro = &model;
+        return m;
+    }
+    FakeUserNotifier userNotifier;
+    RecordingSoundPlayer sound;
+    PomodoroNotifier notifier {userNotifier, settings};
+    PomodoroModel model {{clock, settings, center, notifier, sound, history}};
+};
+
+TEST_F(PomodoroCellTest, StartPauseResumeFromTheCell)
+{
+    PomodoroCell cell(withModel());
+    cell.setObjectName(QStringLiteral("pomodoro-cell"));
+    show(cell);
+    EXPECT_EQ(cell.time()->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(cell.tag()->shownText(), QStringLiteral("WORK"));
+    EXPECT_EQ(cell.statusText()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(cell.playButton()->systemName(), QStringLiteral("play.fill"));
+    EXPECT_EQ(cell.playButton()->toolTip(), QStringLiteral("Start"));
+
+    click(*cell.playButton());
+    EXPECT_EQ(model.status(), PomodoroModel::Status::running);
+    EXPECT_EQ(model.total(), 25 * 60);
+    EXPECT_EQ(cell.statusText()->text(), QStringLiteral("Running"));
+    EXPECT_EQ(cell.playButton()->systemName(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(cell.playButton()->toolTip(), QStringLiteral("Pause"));
+    clock.advanceSeconds(60);
+    EXPECT_EQ(cell.time()->text(), QStringLiteral("24:00"));
+    EXPECT_NEAR(cell.ring()->progress(), 1.0 / 25, 1e-3);
+
+    click(*cell.playButton());
+    EXPECT_EQ(model.status(), PomodoroModel::Status::paused);
+    EXPECT_EQ(cell.statusText()->text(), QStringLiteral("Paused"));
+    EXPECT_EQ(cell.playButton()->systemName(), QStringLiteral("play.fill"));
+    click(*cell.playButton());
+    EXPECT_EQ(model.status(), PomodoroModel::Status::running);
+}
+
+TEST_F(PomodoroCellTest, StartRunsACountedWorkBlockWhateverModeTheFocusToolLeft)
+{
+    model.setMode(PomodoroModel::Mode::quickTimer);
+    PomodoroCell cell(withModel());
+    show(cell);
+    click(*cell.playButton());
+    EXPECT_EQ(model.mode(), PomodoroModel::Mode::work);
+    EXPECT_EQ(model.total(), settings.focusMinutes() * 60);
+    clock.advanceSeconds(model.remaining() + 1);
+    EXPECT_EQ(model.sessionsToday().size(), 1) << "the block is counted";
+    EXPECT_EQ(cell.blocks()->layoutNow().shown, 1);
+}
+
+TEST_F(PomodoroCellTest, BreakPhaseTurnsTagAndRingGreenAndSkipAndResetPassThrough)
+{
+    PomodoroCell cell(withModel());
+    show(cell);
+    click(*cell.playButton());
+    click(*cell.skipButton()); // ends the running work block, the break is queued
+    EXPECT_EQ(model.phase(), PomodoroModel::Phase::shortBreak);
+    EXPECT_EQ(cell.tag()->shownText(), QStringLiteral("BREAK"));
+    const QImage image = show(cell);
+    // The tag's capsule is tinted green.
+    const QRect tag = cell.tag()->geometry();
+    bool green = false;
+    for (int x = tag.left(); x <= tag.right() && !green; ++x) {
+        const QColor c = image.pixelColor(x, tag.center().y());
+        green = c.green() > c.red() + 20 && c.green() > c.blue() + 10;
+    }
+    EXPECT_TRUE(green);
+    click(*cell.resetButton());
+    EXPECT_EQ(model.status(), PomodoroModel::Status::idle);
+}
+
+// --- Day progress and cursor mileage
+
+class DayProgressCellTest : public dashtest::World
+{ };
+
+TEST_F(DayProgressCellTest, ThroughTheWorkday)
+{
+    struct Case
+    {
+        QTime at;
+        QString amount;
+        QString label;
+        bool bar;
+    };
+    const Case cases[] = {
+        {QTime(8, 0), "1h", "until start", false},
+        {QTime(12, 0), "6h", "left today", true},
+        {QTime(18, 0), "Day done", "", false},
+    };
+    for (const Case &c : cases) {
+        clock.setWallTime(QDateTime(QDate(2026, 12, 8), c.at));
+        DayProgressCell cell(models(), state);
+        show(cell);
+        EXPECT_EQ(cell.window()->text(), QStringLiteral("9 \u2013 18"));
+        EXPECT_EQ(cell.amount()->text(), c.amount);
+        EXPECT_EQ(cell.label()->text(), c.label);
+        EXPECT_EQ(seen(cell.bar()), c.bar);
+        EXPECT_FALSE(cell.tip()->text().isEmpty());
+    }
+}
+
+TEST_F(DayProgressCellTest, RefreshesEachMinuteOnlyWhileShownAndAtOnceOnNewHours)
+{
+    clock.setWallTime(QDateTime(QDate(2026, 12, 8), QTime(12, 0)));
+    QWidget panel;
+    auto *cell = new DayProgressCell(models(), state, &panel);
+    show(panel, QSize(172, 128));
+    EXPECT_TRUE(cell->isRefreshing());
+    clock.advanceSeconds(60 * 60);
+    EXPECT_EQ(cell->amount()->text(), QStringLiteral("5h"));
+    panel.hide();
+    EXPECT_FALSE(cell->isRefreshing()) << "no wake-ups while the dashboard is not shown";
+    settings.setWorkdayEndMinutes(20 * 60);
+    EXPECT_EQ(cell->window()->text(), QStringLiteral("9 \u2013 20"));
+    EXPECT_EQ(cell->amount()->text(), QStringLiteral("7h"));
+}
+
+TEST_F(DayProgressCellTest, MileageSaveShowsACheckForAWhileAndAFailureNothing)
+{
+    bool succeed = true;
+    int saves = 0;
+    DashboardModels m = models();
+    m.saveMileageCard = [&](double) -> std::optional<QString> {
+        ++saves;
+        return succeed ? std::optional<QString>(QStringLiteral("/tmp/card.png")) : std::nullopt;
+    };
+    CursorMileageRow row(m, state);
+    show(row, QSize(172, 22));
+    EXPECT_EQ(row.distance()->text(), QStringLiteral("0 m"));
+    ASSERT_TRUE(seen(row.saveButton()));
+    EXPECT_FALSE(seen(row.shareButton())) << "no share menu in this build";
+
+    click(*row.saveButton());
+    EXPECT_TRUE(row.isSaved());
+    EXPECT_EQ(row.saveButton()->toolTip(), QStringLiteral("Saved to Downloads"));
+    clock.advance(1000);
+    click(*row.saveButton()); // a second save keeps the check for its own 1.8 s
+    clock.advance(1000);
+    EXPECT_TRUE(row.isSaved());
+    clock.advance(900);
+    EXPECT_FALSE(row.isSaved());
+    EXPECT_EQ(row.saveButton()->toolTip(), QStringLiteral("Save the card to Downloads"));
+
+    succeed = false;
+    click(*row.saveButton());
+    EXPECT_EQ(saves, 3);
+    EXPECT_FALSE(row.isSaved());
+}
+
+// --- Tasks, notes, reminders
+
+class ListCellsTest : public dashtest::World
+{
+protected:
+    TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json"), false}};
+    NotesStore notes {clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(),
+                                 false, false}};
+    FakeCalendarBackend backend;
+    RemindersService reminders {backend, clock, {}};
+
+    [[nodiscard]] DashboardModels lists()
+    {
+        DashboardModels m = models();
+        m.tasks = &tasks;
+        m.notes = &notes;
+        m.reminders = &reminders;
+        return m;
+    }
+    void loadReminders(CalendarAccess access, QList<CalendarReminder> list)
+    {
+        backend.setReminderAccess(access);
+        backend.setReminders(std::move(list));
+        reminders.refreshIfAuthorized();
+        while (backend.flush() > 0)
+            QApplication::processEvents();
+    }
+};
+
+TEST_F(ListCellsTest, TasksShowTwoRowsTheOpenCountAndCheckOff)
+{
+    TasksCell cell(lists());
+    show(cell);
+    EXPECT_TRUE(seen(cell.empty()));
+    EXPECT_EQ(cell.empty()->title(), QStringLiteral("No tasks"));
+    EXPECT_FALSE(seen(cell.count()));
+
+    for (const char *t : {"one", "two", "three"})
+        tasks.add(QString::fromLatin1(t));
+    show(cell);
+    EXPECT_EQ(cell.count()->text(), QStringLiteral("3 open"));
+    ASSERT_EQ(cell.rows()->count(), 2);
+    // The newest task is at the top of the list.
+    EXPECT_EQ(cell.rows()->row(0)->accessibleName(), QStringLiteral("three"));
+    EXPECT_EQ(cell.rows()->row(1)->accessibleName(), QStringLiteral("two"));
+    auto *check = cell.rows()->row(0)->findChild<CheckCircle *>();
+    ASSERT_TRUE(check);
+    const QString checkedTitle = tasks.openItems().first().title;
+    click(*check);
+    QApplication::processEvents();
+    EXPECT_EQ(tasks.openItems().size(), 2);
+    EXPECT_NE(tasks.openItems().first().title, checkedTitle);
+    EXPECT_EQ(cell.count()->text(), QStringLiteral("2 open"));
+    ASSERT_EQ(cell.rows()->count(), 2);
+    EXPECT_EQ(cell.rows()->row(0)->accessibleName(), QStringLiteral("two"));
+    EXPECT_EQ(cell.rows()->row(1)->accessibleName(), QStringLiteral("one"));
+}
+
+TEST_F(ListCellsTest, NotesSkipBlanksAndOpenTheNotesTool)
+{
+    notes.newNote(QStringLiteral("  \n\t "));
+    NotesCell cell(lists(), state);
+    show(cell);
+    EXPECT_TRUE(seen(cell.empty())) << "a note of only blanks is not listed";
+    EXPECT_EQ(cell.empty()->title(), QStringLiteral("No notes yet"));
+
+    // A blank note already exists: "New note" reuses it.
+    const qsizetype before = notes.notes().size();
+    click(*cell.newButton());
+    EXPECT_EQ(notes.notes().size(), before);
+    QApplication::processEvents();
+    EXPECT_EQ(state.tab(), Tab::notes);
+
+    state.setTab(Tab::dashboard);
+    const Note note = notes.newNote(QStringLiteral("Groceries\nmilk"));
+    clock.advanceSeconds(60);
+    notes.newNote(QString()); // selects the blank one again
+    show(cell);
+    ASSERT_EQ(cell.rows()->count(), 1);
+    EXPECT_EQ(cell.rows()->row(0)->accessibleName(), QStringLiteral("Groceries"));
+    click(*cell.rows()->row(0));
+    EXPECT_EQ(notes.selectedId(), note.id);
+    QApplication::processEvents();
+    EXPECT_EQ(state.tab(), Tab::notes);
+}
+
+TEST_F(ListCellsTest, RemindersAccessStates)
+{
+    struct Case
+    {
+        CalendarAccess access;
+        bool title, chip, off, caughtUp;
+    };
+    const Case cases[] = {
+        {CalendarAccess::notDetermined, true, true, false, false},
+        {CalendarAccess::denied, true, false, true, false},
+        {CalendarAccess::restricted, true, false, true, false},
+        {CalendarAccess::writeOnly, true, false, true, false},
+        {CalendarAccess::fullAccess, false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.access));
+        loadReminders(c.access, {});
+        RemindersCell cell(lists());
+        show(cell);
+        EXPECT_EQ(seen(cell.title()), c.title);
+        EXPECT_EQ(seen(cell.allowButton()), c.chip);
+        EXPECT_EQ(seen(cell.off()), c.off);
+        EXPECT_EQ(seen(cell.caughtUp()), c.caughtUp);
+        EXPECT_EQ(cell.off()->title(), QStringLiteral("Reminders off"));
+        EXPECT_EQ(cell.off()->subtitle(), QStringLiteral("Choose a folder in Velmora"));
+    }
+}
+
+TEST_F(ListCellsTest, RemindersCompleteAndTheNextMovesUp)
+{
+    const auto reminder = [](const QString &id) {
+        CalendarReminder r;
+        r.identifier = id;
+        r.title = id;
+        return r;
+    };
+    loadReminders(CalendarAccess::fullAccess, {reminder("a"), reminder("b"), reminder("c")});
+    RemindersCell cell(lists());
+    show(cell);
+    ASSERT_EQ(cell.rows()->count(), 2);
+    click(*cell.rows()->row(0)->findChild<CheckCircle *>());
+    while (backend.flush() > 0)
+        QApplication::processEvents();
+    ASSERT_EQ(reminders.reminders().size(), 2);
+    EXPECT_EQ(reminders.reminders().first().identifier, QStringLiteral("b"));
+    ASSERT_EQ(cell.rows()->count(), 2);
+    EXPECT_EQ(cell.rows()->row(0)->accessibleName(), QStringLiteral("b"));
+    EXPECT_EQ(cell.rows()->row(1)->accessibleName(), QStringLiteral("c"));
+}
+
+TEST(RemindersDueTest, DueTexts)
+{
+    DashDates::setLocaleForTesting(QStringLiteral("en_US"));
+    const QDateTime now(QDate(2026, 12, 8), QTime(12, 0));
+    const auto due = [](std::optional<QDateTime> when, bool hasTime) {
+        CalendarReminder r;
+        r.due = std::move(when);
+        r.dueHasTime = hasTime;
+        return r;
+    };
+    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date(), QTime(17, 0)), true), now), QStringLiteral("Today 5:00\u202fPM"));
+    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date().addDays(1), QTime(9, 30)), true), now),
+        QStringLiteral("Dec 9, 9:30\u202fAM"));
+    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date(), QTime(0, 0)), false), now), QStringLiteral("Today"));
+    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date().addDays(3), QTime(0, 0)), false), now), QStringLiteral("Dec 11"));
+    EXPECT_EQ(RemindersCell::due(due(std::nullopt, false), now), std::nullopt);
+    EXPECT_EQ(RemindersCell::due(due(QDateTime(), true), now), std::nullopt);
+    DashDates::setLocaleForTesting(QString());
+}
+
+// --- Music
+
+class MusicCellTest : public dashtest::World
+{
+protected:
+    mediatest::ControllerRig rig;
+    [[nodiscard]] DashboardModels withMedia()
+    {
+        DashboardModels m = models();
+        m.media = &rig.controller;
+        return m;
+    }
+};
+
+TEST_F(MusicCellTest, NothingPlayingThenATrackWithTransport)
+{
+    rig.controller.start();
+    rig.settle();
+    MusicCell cell(withMedia());
+    cell.setObjectName(QStringLiteral("music-cell"));
+    show(cell);
+    EXPECT_TRUE(seen(cell.empty()));
+    EXPECT_EQ(cell.empty()->subtitle(), QStringLiteral("Play something in any media player"));
+
+    rig.bus.addPlayer(mediatest::kMpv, mediatest::snapshot(QStringLiteral("Blue")));
+    rig.controller.refresh();
+    rig.settle();
+    show(cell);
+    ASSERT_TRUE(seen(cell.playing()));
+    EXPECT_EQ(cell.trackTitle()->text(), QStringLiteral("Blue"));
+    EXPECT_EQ(cell.artist()->text(), QStringLiteral("Artist of Blue"));
+    EXPECT_EQ(cell.playButton()->systemName(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(cell.playButton()->toolTip(), QStringLiteral("Pause"));
+    // Without a cover the placeholder square shows the surface, not the panel's ground.
+    const QImage image = cell.grab().toImage();
+    const QPoint corner = cell.artwork()->mapTo(&cell, QPoint(4, 22));
+    EXPECT_GT(image.pixelColor(corner).lightness(), 20);
+
+    rig.bus.clearCommands();
+    click(*cell.nextButton());
+    click(*cell.playButton());
+    rig.settle();
+    EXPECT_EQ(rig.bus.commands().size(), 2) << "one command per tap";
+}
+
+// --- AI usage
+
+class AIUsageCellTest : public dashtest::World
+{ };
+
+TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
+{
+    FakeProcessTable processes;
+    const QString root = testenv::freshDir(QStringLiteral("ai"));
+    for (const bool demo : {false, true}) {
+        AIUsageModel model({clock, center, settings, processes, root, {}, demo});
+        if (demo)
+            model.applyDemo();
+        DashboardModels m = models();
+        m.ai = &model;
+        AIUsageCell cell(m);
+        show(cell);
+        if (!demo) {
+            EXPECT_EQ(cell.tokens()->text(), QStringLiteral("0"));
+            EXPECT_EQ(cell.cost()->text(), QStringLiteral("$0"));
+            EXPECT_FALSE(seen(cell.bar()));
+            EXPECT_EQ(cell.windowLine()->text(), QStringLiteral("No active 5-hour window"));
+        } else {
+            ASSERT_TRUE(model.block());
+            EXPECT_TRUE(seen(cell.bar()));
+            EXPECT_TRUE(cell.windowLine()->text().contains(QStringLiteral("% of window \u00b7 resets ")));
+        }
+    }
+}
+
+// --- Shelf
+
+class ShelfCellTest : public dashtest::World
+{
+protected:
+    static ShelfStore::Options options()
+    {
+        ShelfStore::Options o;
+        o.filePath = testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json");
+        return o;
+    }
+    ShelfStore shelf {options(), clock, center};
+};
+
+TEST_F(ShelfCellTest, NewestFourOfSixAndAGoneFileDeliversNothing)
+{
+    DashboardModels m = models();
+    m.shelf = &shelf;
+    ShelfCell cell(m);
+    show(cell);
+    EXPECT_TRUE(seen(cell.empty()));
+    EXPECT_FALSE(seen(cell.count()));
+
+    const QString folder = testenv::freshDir(QStringLiteral("files"));
+    QList<QUrl> urls;
+    for (int i = 1; i <= 6; ++i) {
+        const QString path = folder + QStringLiteral("/file-%1.txt").arg(i);
+        testenv::writeFile(path, "x");
+        urls << QUrl::fromLocalFile(path);
+    }
+    const QString longName = folder + QStringLiteral("/a quarterly report with a very long name.pdf");
+    testenv::writeFile(longName, "x");
+    shelf.add(urls);
+    shelf.add({QUrl::fromLocalFile(longName)});
+    show(cell);
+    EXPECT_EQ(cell.count()->text(), QStringLiteral("7"));
+    const auto tiles = cell.tiles();
+    ASSERT_EQ(tiles.size(), 4);
+    const QString shown = tiles[0]->shownName();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".pdf"))) << "the middle is cut, the extension stays";
+
+    std::unique_ptr<QMimeData> data(tiles[1]->dragData());
+    ASSERT_EQ(data->urls().size(), 1);
+    QFile::remove(data->urls().first().toLocalFile());
+    emit shelf.itemsChanged(); // the next redraw
+    show(cell);
+    const auto again = cell.tiles();
+    ASSERT_EQ(again.size(), 4);
+    EXPECT_FALSE(again[1]->isAvailable());
+    std::unique_ptr<QMimeData> gone(again[1]->dragData());
+    EXPECT_TRUE(gone->urls().isEmpty());
+}
+
+} // namespace

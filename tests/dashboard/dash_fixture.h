@@ -1,0 +1,95 @@
+#pragma once
+
+#include "components/animation.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "core/notch_state.h"
+#include "core/wrapped_history.h"
+#include "dashboard/dash_dates.h"
+#include "dashboard/ui/dashboard_models.h"
+#include "media/media_fixture.h" // readable QStrings in failures
+#include "platform/autostart/fake_login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+
+namespace dashtest {
+
+// What every cell runs on: Tuesday 8 December 2026 at noon, settings in memory, a recording
+// desktop and a recap history in a fresh folder, en_US dates, no animations.
+class World : public ::testing::Test
+{
+protected:
+    World()
+    {
+        Anim::setDisabled(true);
+        DashDates::setLocaleForTesting(QStringLiteral("en_US"));
+    }
+    ~World() override
+    {
+        DashDates::setLocaleForTesting(QString());
+        Anim::setDisabled(false);
+    }
+
+    [[nodiscard]] DashboardModels models()
+    {
+        DashboardModels m {settings, clock, opener};
+        m.history = &history;
+        return m;
+    }
+
+    ManualClock clock {QDateTime(QDate(2026, 12, 8), QTime(12, 0))};
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings {defaults, login};
+    LiveActivityCenter center {clock};
+    FakeDesktopOpener opener;
+    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
+    NotchState state;
+};
+
+// Lays a cell out at a dashboard cell's content size, on the panel's dark ground.
+inline QImage show(QWidget &w, QSize size = QSize(172, 128))
+{
+    w.resize(size);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette palette = w.palette();
+    palette.setColor(QPalette::Window, QColor(0x0c, 0x0c, 0x0e));
+    w.setPalette(palette);
+    w.setAutoFillBackground(true);
+    w.show();
+    QApplication::processEvents();
+    Anim::Ticker::instance().advance(5);
+    const QImage image = w.grab().toImage();
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR") && !w.objectName().isEmpty())
+        image.save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QLatin1Char('/') + w.objectName() + ".png");
+    return image;
+}
+
+inline void click(QWidget &w)
+{
+    const QPointF at = QRectF(w.rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QApplication::sendEvent(&w, &release);
+}
+
+// Whether w is shown inside its top-level (not hidden by itself or an ancestor).
+inline bool seen(const QWidget *w)
+{
+    return w && w->isVisibleTo(w->window());
+}
+
+} // namespace dashtest

@@ -1,0 +1,189 @@
+// The dashboard page: its grid, the identity of its cells, the header date and the viewers it
+// registers, inside the real expanded panel.
+#include "dash_fixture.h"
+
+#include "app/ui/expanded_view.h"
+#include "components/tool_pages.h"
+#include "dashboard/ui/cells.h"
+#include "dashboard/ui/dashboard_view.h"
+#include "platform/power/fake_power_source.h"
+#include "platform/procfs/fake_listeners.h"
+#include "platform/procfs/fake_system_counters.h"
+#include "tools/dev_server_monitor.h"
+#include "tools/system_stats_monitor.h"
+
+#include <QJsonArray>
+
+namespace {
+
+class DashboardViewTest : public dashtest::World
+{
+protected:
+    DashboardViewTest()
+    {
+        counters.cpu = QList<CpuTimes> {{100, 0, 100, 800, 0, 0, 0, 0}};
+        counters.mem = MemoryFigures {16ll << 30, 8ll << 30};
+        counters.disk = DiskSpace {250'000'000'000, 1'000'000'000'000};
+        counters.net = NetworkTotals {0, 0};
+    }
+    [[nodiscard]] DashboardModels withMonitors()
+    {
+        DashboardModels m = models();
+        m.stats = &stats;
+        m.devServers = &servers;
+        return m;
+    }
+    void setTiles(QList<DashTile> tiles) { settings.setDashboardTiles(std::move(tiles)); }
+
+    FakeSystemCounters counters;
+    FakePowerSource power;
+    SystemStatsMonitor stats {counters, power, clock};
+    FakeListenerTable listeners;
+    FakeProcessSignaller signaller;
+    DevServerMonitor servers {{listeners, signaller, clock, 1, QStringLiteral("/home/ada")}};
+};
+
+QList<QWidget *> flat(const QList<QList<QWidget *>> &rows)
+{
+    QList<QWidget *> out;
+    for (const auto &row : rows)
+        out << row;
+    return out;
+}
+
+TEST_F(DashboardViewTest, EightCellsInTwoRowsWithTheirMarginsAndHairlines)
+{
+    DashboardView view(models(), state);
+    view.setObjectName(QStringLiteral("dashboard-default"));
+    const QImage image = dashtest::show(view, QSize(803, 301));
+    const auto rows = view.cellFrames();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows[0].size(), 4);
+    ASSERT_EQ(rows[1].size(), 4);
+    const QList<DashTile> tiles = DashTiles::defaultLayout();
+    for (int i = 0; i < 8; ++i) {
+        QWidget *frame = rows[i / 4][i % 4];
+        EXPECT_EQ(frame->geometry(), QRect((i % 4) * 201, (i / 4) * 151, 200, 150)) << i;
+        EXPECT_EQ(DashboardView::cellIn(frame)->geometry(), QRect(14, 11, 172, 128)) << i;
+        EXPECT_EQ(view.cell(tiles[i]), DashboardView::cellIn(frame)) << i;
+    }
+    // The hairlines are painted lighter than the ground beside them; the cells' margins are not.
+    const auto lighter = [&](QPoint line, QPoint beside) {
+        return image.pixelColor(line).lightness() > image.pixelColor(beside).lightness();
+    };
+    EXPECT_TRUE(lighter({200, 5}, {199, 5}));
+    EXPECT_TRUE(lighter({401, 295}, {402, 295}));
+    EXPECT_TRUE(lighter({700, 150}, {700, 148}));
+    EXPECT_EQ(image.pixelColor(5, 75), image.pixelColor(5, 140)) << "nothing painted in a cell's side margin";
+}
+
+TEST_F(DashboardViewTest, TinyAreasLayOutWithoutNegativeSizes)
+{
+    DashboardView view(models(), state);
+    for (const QSize size : {QSize(0, 0), QSize(20, 10), QSize(60, 30)}) {
+        dashtest::show(view, size);
+        for (QWidget *frame : flat(view.cellFrames())) {
+            EXPECT_GE(frame->width(), 0);
+            EXPECT_GE(frame->height(), 0);
+            const QRect content = DashboardView::cellIn(frame)->geometry();
+            EXPECT_GE(content.width(), 0) << size.width();
+            EXPECT_GE(content.height(), 0) << size.height();
+        }
+    }
+}
+
+TEST_F(DashboardViewTest, ACellKeepsItsStateWithinItsRowAndStartsAfreshInTheOther)
+{
+    DashboardView view(models(), state);
+    dashtest::show(view, QSize(803, 301));
+    QWidget *pomodoro = view.cell(DashTile::pomodoro);
+    QWidget *tasks = view.cell(DashTile::tasks);
+    QWidget *today = view.cell(DashTile::today);
+
+    // Pomodoro moves within the top row; tasks swaps places with today across the rows.
+    setTiles({DashTile::pomodoro, DashTile::launcher, DashTile::tasks, DashTile::dayProgress, DashTile::today,
+        DashTile::notes, DashTile::reminders, DashTile::quickToggles});
+    EXPECT_EQ(view.cell(DashTile::pomodoro), pomodoro);
+    EXPECT_EQ(view.cellFrames()[0][0], pomodoro->parentWidget());
+    EXPECT_EQ(pomodoro->parentWidget()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_NE(view.cell(DashTile::tasks), tasks);
+    EXPECT_NE(view.cell(DashTile::today), today);
+}
+
+TEST_F(DashboardViewTest, AStoredListWithUnknownDuplicateAndMissingTilesShowsTheNormalisedEight)
+{
+    defaults.setValue(QStringLiteral("dashboardTiles"),
+        QJsonArray::fromStringList({QStringLiteral("music"), QStringLiteral("bogus"), QStringLiteral("music"), QStringLiteral("shelf")}));
+    AppSettings stored(defaults, login);
+    DashboardModels m {stored, clock, opener};
+    DashboardView view(m, state);
+    dashtest::show(view, QSize(803, 301));
+    const QList<DashTile> expected {DashTile::music, DashTile::shelf, DashTile::today, DashTile::launcher,
+        DashTile::pomodoro, DashTile::dayProgress, DashTile::tasks, DashTile::notes};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(view.cellFrames()[i / 4][i % 4]->objectName(), QStringLiteral("cell:") + DashTiles::rawValue(expected[i]));
+}
+
+TEST_F(DashboardViewTest, HeaderShowsTodaysDate)
+{
+    QWidget panel;
+    auto *view = new DashboardView(models(), state, &panel);
+    Q_UNUSED(view);
+    dashtest::show(panel, QSize(803, 301));
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Tuesday, Dec 8"));
+    panel.hide();
+    clock.advanceSeconds(24 * 3600);
+    panel.show();
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Wednesday, Dec 9"));
+}
+
+TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)
+{
+    setTiles({DashTile::systemStats, DashTile::devServers, DashTile::music, DashTile::shelf, DashTile::today,
+        DashTile::tasks, DashTile::notes, DashTile::pomodoro});
+    settings.setEnabled(Tab::stats, true);
+    DashboardModels m = withMonitors();
+    ToolPages::registerPage(Tab::dashboard, [m](NotchState &s, QWidget *parent) -> QWidget * {
+        return new DashboardView(m, s, parent);
+    });
+    QWidget panel;
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *expanded = new ExpandedView(state, settings, &panel);
+    expanded->resize(900, 380);
+    EXPECT_EQ(stats.watchers(), 0) << "nothing on screen yet";
+
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_EQ(stats.watchers(), 1);
+    EXPECT_EQ(servers.watchers(), 1);
+    EXPECT_TRUE(stats.isSampling());
+
+    panel.hide(); // the panel collapses
+    EXPECT_EQ(stats.watchers(), 0);
+    EXPECT_EQ(servers.watchers(), 0);
+    EXPECT_FALSE(stats.isSampling());
+    EXPECT_FALSE(servers.isPolling());
+
+    panel.show();
+    EXPECT_EQ(stats.watchers(), 1);
+    state.setTab(Tab::today); // another tool: the dashboard goes
+    EXPECT_EQ(stats.watchers(), 0);
+    EXPECT_EQ(servers.watchers(), 0);
+    state.setTab(Tab::dashboard);
+    EXPECT_EQ(stats.watchers(), 1);
+    EXPECT_EQ(servers.watchers(), 1);
+
+    // A tile leaving the layout takes its viewer with it.
+    setTiles({DashTile::music, DashTile::devServers, DashTile::shelf, DashTile::today, DashTile::tasks,
+        DashTile::notes, DashTile::pomodoro, DashTile::launcher});
+    EXPECT_EQ(stats.watchers(), 0);
+    EXPECT_EQ(servers.watchers(), 1);
+    // Collapsing hides the panel; the closed panel's views are dropped afterwards.
+    panel.hide();
+    delete expanded;
+    EXPECT_EQ(stats.watchers(), 0);
+    EXPECT_EQ(servers.watchers(), 0);
+    ToolPages::registerPage(Tab::dashboard, {});
+}
+
+} // namespace
