@@ -87,6 +87,7 @@ QString saverTemplate()
     return QStringLiteral(TOOLS_TEST_DIR "/screen_saver_mock.py");
 }
 
+// The block inhibitors held now.
 int inhibitors(const Mock &logind)
 {
     const QDBusMessage reply = logind.call(kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
@@ -99,6 +100,9 @@ int inhibitors(const Mock &logind)
         uint uid = 0, pid = 0;
         arg >> what >> who >> why >> mode >> uid >> pid;
         arg.endStructure();
+        // The session's own sleep delay (screen time saves before a sleep) is not keep-awake's.
+        if (mode == QStringLiteral("delay"))
+            continue;
         EXPECT_EQ(what, QStringLiteral("idle:sleep"));
         EXPECT_EQ(mode, QStringLiteral("block"));
         ++count;
