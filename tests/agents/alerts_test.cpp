@@ -9,6 +9,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_file_locks.h"
 #include "platform/files/fake_file_watch.h"
+#include "platform/files/file_watch.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -380,6 +381,24 @@ TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
     watch.changeFile(eventsPath);
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
     EXPECT_EQ(locks.bytesRead(), quint64(line.size())) << "the unfinished line was read again";
+}
+
+// The centre opens the file read-write to lock and empty it; its own reading must not count as a
+// change, or one event keeps the GUI thread busy for good.
+TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)
+{
+    LinuxFileWatch watch;
+    int changes = 0;
+    QObject::connect(&watch, &FileWatch::fileChanged, &context, [&] { ++changes; });
+    auto alerts = std::make_unique<ClaudeAlertCenter>(
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, nullptr});
+    alerts->start();
+    append(event("one", "Notification"));
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
+    settle();
+    changes = 0;
+    settle();
+    EXPECT_EQ(changes, 0) << "the centre's own reads keep reporting changes";
 }
 
 TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)

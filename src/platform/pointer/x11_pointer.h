@@ -14,7 +14,8 @@ class X11PointerMotion final : public PointerMotion
 {
     Q_OBJECT
 public:
-    static constexpr int kCoalesceMs = 50;
+    // Ten positions a second: a stroke's length within a few per cent, a fraction of the wake-ups.
+    static constexpr int kCoalesceMs = 100;
 
     explicit X11PointerMotion(QObject *parent = nullptr);
     ~X11PointerMotion() override;
