@@ -72,7 +72,8 @@ void CursorMileage::load()
         const QDateTime cutoff = m_clock.now().addDays(-kKeepDays);
         const QJsonObject root = doc.object();
         for (auto it = root.begin(); it != root.end() && good; ++it) {
-            if (!it->isDouble()) {
+            // A distance is a finite figure of no less than nothing.
+            if (!it->isDouble() || !(it->toDouble() >= 0) || !std::isfinite(it->toDouble())) {
                 good = false;
                 break;
             }

@@ -383,6 +383,8 @@ std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &
         const QJsonValue path = row.value(QStringLiteral("bundlePath"));
         if (!name.isString() || !seconds.isDouble() || !(path.isUndefined() || path.isString()))
             return std::nullopt;
+        if (!(seconds.toDouble() >= 0) || !std::isfinite(seconds.toDouble()))
+            return std::nullopt;
         day.insert(it.key(), Entry {name.toString(), seconds.toDouble(), path.toString()});
     }
     return day;

@@ -135,11 +135,19 @@ TEST_F(CursorMileageTest, KeepsNinetyDaysAndSetsAsideAnUnreadableFile)
     auto m = make();
     EXPECT_EQ(m->days().keys(), (QList<QString> {"2025-12-03", "2026-03-01", "someday"}));
 
-    testenv::writeFile(path, R"({"2026-03-01":"twelve"})");
-    auto bad = make();
-    EXPECT_TRUE(bad->days().isEmpty());
-    const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("cursor-mileage.json.corrupt-*")});
-    EXPECT_EQ(aside.size(), 1);
+    // Not a distance: a text, a negative figure, one too large for a double (read as infinite).
+    const char *const badFiles[] = {R"({"2026-03-01":"twelve"})", R"({"2026-03-01":-40})", R"({"2026-03-01":1e999})"};
+    for (const char *content : badFiles) {
+        SCOPED_TRACE(content);
+        for (const QString &old : QFileInfo(path).dir().entryList({QStringLiteral("cursor-mileage.json.corrupt-*")}))
+            QFile::remove(QFileInfo(path).dir().filePath(old));
+        testenv::writeFile(path, content);
+        auto bad = make();
+        EXPECT_TRUE(bad->days().isEmpty());
+        EXPECT_DOUBLE_EQ(bad->metersToday(), 0);
+        const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("cursor-mileage.json.corrupt-*")});
+        EXPECT_EQ(aside.size(), 1);
+    }
 }
 
 TEST_F(CursorMileageTest, DemoShowsFixedFiguresAndRecordsNothing)

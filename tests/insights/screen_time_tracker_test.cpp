@@ -229,17 +229,26 @@ TEST_F(ScreenTimeTest, ReturningToADayWithAFileGoesOnFromIt)
 
 TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
 {
-    const QByteArray bad = R"({"org.gnome.TextEditor":{"name":"Text Editor"}})"; // no seconds
-    testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"), bad);
-    m_front.front = kEditor;
-    auto t = make();
-    t->start();
-    EXPECT_TRUE(t->today().isEmpty());
-    const QStringList aside = QDir(m_dir).entryList({QStringLiteral("2026-03-02.json.corrupt-*")}, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(testenv::readFile(m_dir + QLatin1Char('/') + aside.first()), bad);
-    m_clock.advanceSeconds(15);
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    const QByteArray badDays[] = {
+        R"({"org.gnome.TextEditor":{"name":"Text Editor"}})", // no seconds
+        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":-600}})",
+        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":1e999}})",
+    };
+    for (const QByteArray &bad : badDays) {
+        SCOPED_TRACE(bad.constData());
+        for (const QString &old : QDir(m_dir).entryList({QStringLiteral("2026-03-02.json*")}, QDir::Files))
+            QFile::remove(m_dir + QLatin1Char('/') + old);
+        testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"), bad);
+        m_front.front = kEditor;
+        auto t = make();
+        t->start();
+        EXPECT_TRUE(t->today().isEmpty());
+        const QStringList aside = QDir(m_dir).entryList({QStringLiteral("2026-03-02.json.corrupt-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(testenv::readFile(m_dir + QLatin1Char('/') + aside.first()), bad);
+        m_clock.advanceSeconds(15);
+        EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    }
 }
 
 TEST_F(ScreenTimeTest, UsageAddsWholeDaysFromFilesAndTodayFromMemory)
