@@ -90,21 +90,10 @@ void LogindSession::findSession()
 {
     if (!m_bus.isConnected())
         return;
-    const QByteArray id = qgetenv("XDG_SESSION_ID");
-    QDBusMessage call = id.isEmpty()
-        ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
-        : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession"));
-    if (id.isEmpty())
-        call << uint(getpid());
-    else
-        call << QString::fromUtf8(id);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+    withSessionPath([this](const QString &path, const QString &) {
         // Outside a login session (a service, a test) there is no lock to follow.
-        if (!reply.isError())
-            followSession(reply.value().path());
+        if (!path.isEmpty())
+            followSession(path);
     });
 }
 
@@ -118,14 +107,9 @@ void LogindSession::followSession(const QString &path)
 
 void LogindSession::refreshLockedHint()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, m_sessionPath, kProperties, QStringLiteral("Get"));
-    get << kSession << QStringLiteral("LockedHint");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (!reply.isError())
-            setLocked(reply.value().variant().toBool());
+    readLockedHint([this](std::optional<bool> locked) {
+        if (locked)
+            setLocked(*locked);
     });
 }
 
@@ -202,8 +186,7 @@ void LogindSession::readLockedHint(std::function<void(std::optional<bool>)> done
             done(std::nullopt);
             return;
         }
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Get"));
         get << kSession << QStringLiteral("LockedHint");
         whenAnswered<QDBusPendingReply<QDBusVariant>>(self->m_bus, get, self,
             [done](const QDBusPendingReply<QDBusVariant> &reply) {
