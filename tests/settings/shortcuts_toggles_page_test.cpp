@@ -13,6 +13,7 @@
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -240,6 +241,13 @@ TEST_F(ShortcutsPageTest, RecordingTakesEveryKeyAndLetsGoOfTheGrabsUntilItEnds)
     other->button()->click();
     EXPECT_FALSE(r->isRecording());
     EXPECT_TRUE(other->isRecording());
+    EXPECT_EQ(keys.grabCount(), 0);
+
+    // Leaving the app ends it too: its keys must work from the other app.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(other->isRecording());
+    EXPECT_TRUE(keys.isGrabbed('k', kCtrlAlt));
+    other->button()->click();
     EXPECT_EQ(keys.grabCount(), 0);
 
     // Hiding the page (another settings page) ends the recording: keys reach the app again.

@@ -28,7 +28,8 @@ struct SettingsServices
     std::function<QString()> calendarFolder;
     std::function<void()> chooseCalendarFolder;
     std::function<void()> useCalendarServer;
-    // The global shortcuts and the quick toggles; null leaves their page out.
-    ToolShortcuts *shortcuts = nullptr;
-    QuickToggles *toggles = nullptr;
+    // The global shortcuts and the quick toggles, asked for when the window is first built (the
+    // toggles probe the desktop); empty leaves their page out.
+    std::function<ToolShortcuts &()> shortcuts = {};
+    std::function<QuickToggles &()> toggles = {};
 };

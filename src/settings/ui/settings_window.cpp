@@ -40,12 +40,12 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     addPage(T::tools, new ToolsSettingsView(services.settings), QStringLiteral("Tools"),
             QStringLiteral("square.grid.2x2"));
     if (services.shortcuts)
-        addPage(T::shortcuts, new ShortcutsSettingsView(services.settings, *services.shortcuts),
+        addPage(T::shortcuts, new ShortcutsSettingsView(services.settings, services.shortcuts()),
                 QStringLiteral("Shortcuts"), QStringLiteral("keyboard"));
     addPage(T::dashboard, new DashboardSettingsView(services.settings), QStringLiteral("Dashboard"),
             QStringLiteral("rectangle.grid.2x2"));
     if (services.toggles)
-        addPage(T::toggles, new TogglesSettingsView(services.settings, *services.toggles), QStringLiteral("Toggles"),
+        addPage(T::toggles, new TogglesSettingsView(services.settings, services.toggles()), QStringLiteral("Toggles"),
                 QStringLiteral("switch.2"));
     addPage(T::focus, new FocusSettingsView(services.settings, services.openWrapped), QStringLiteral("Focus"),
             QStringLiteral("timer"));

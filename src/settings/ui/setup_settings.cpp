@@ -27,8 +27,8 @@ SettingsWindow &setupSettings(SettingsSetup setup)
         .calendarFolder = std::move(setup.calendarFolder),
         .chooseCalendarFolder = std::move(setup.chooseCalendarFolder),
         .useCalendarServer = std::move(setup.useCalendarServer),
-        .shortcuts = &ToolShortcuts::shared(),
-        .toggles = &QuickToggles::shared(),
+        .shortcuts = []() -> ToolShortcuts & { return ToolShortcuts::shared(); },
+        .toggles = []() -> QuickToggles & { return QuickToggles::shared(); },
     });
     PermissionPrompting::setOpenHandler([](const QString &anchor) { window->showAccessHelp(anchor); });
     ToolPages::registerPage(Tab::support, [](NotchState &state, QWidget *parent) -> QWidget * {

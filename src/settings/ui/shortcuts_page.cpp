@@ -77,6 +77,11 @@ ShortcutRecorder::ShortcutRecorder(ShortcutTarget target, ToolShortcuts &shortcu
     column->addWidget(m_noteLabel, 0, Qt::AlignRight);
 
     connect(m_button, &QPushButton::clicked, this, [this] { m_recording ? stop() : start(); });
+    // The app's keys are let go only while the user is here to press one: leaving the app ends it.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            stop();
+    });
     connect(&m_shortcuts, &ToolShortcuts::combosChanged, this, &ShortcutRecorder::refresh);
     refresh();
 }
@@ -182,8 +187,11 @@ void ShortcutRecorder::refresh()
     m_button->setMinimumWidth(std::max(kMinimumButtonWidth, m_button->fontMetrics().horizontalAdvance(text) + 24));
     QPalette p = palette();
     if (m_recording) {
-        p.setColor(QPalette::Button, NotchTheme::accent());
-        p.setColor(QPalette::ButtonText, Qt::white);
+        const QColor accent = NotchTheme::accent();
+        p.setColor(QPalette::Button, accent);
+        // Legible on a light accent as on a dark one.
+        const double luminance = 0.2126 * accent.redF() + 0.7152 * accent.greenF() + 0.0722 * accent.blueF();
+        p.setColor(QPalette::ButtonText, luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white));
     }
     m_button->setPalette(p);
 }
