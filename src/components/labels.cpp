@@ -157,7 +157,24 @@ QStringList TextLine::wrapped(double width) const
 
 QStringList TextLine::shownLines() const
 {
-    return wrapped(width());
+    if (m_maxLines > 1)
+        return wrapped(width());
+    // What paintEvent draws: the line shrunk as far as allowed, then cut.
+    return {QFontMetricsF(oneLineFont()).elidedText(m_text, Qt::ElideRight, width())};
+}
+
+QFont TextLine::oneLineFont() const
+{
+    const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    if (m_minimumScale >= 1.0 || full <= width())
+        return m_font;
+    const double scale = std::max(m_minimumScale, width() / full);
+    QFont font = m_font;
+    if (m_font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
+    else
+        font.setPointSizeF(std::max(1.0, m_font.pointSizeF() * scale));
+    return font;
 }
 
 void TextLine::setMinimumScale(double scale)
@@ -250,17 +267,11 @@ void TextLine::paintEvent(QPaintEvent *)
         }
         return;
     }
-    const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
-    if (m_minimumScale >= 1.0 || full <= width()) {
+    const QFont font = oneLineFont();
+    if (font == m_font) {
         drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
         return;
     }
-    const double scale = std::max(m_minimumScale, width() / full);
-    QFont font = m_font;
-    if (m_font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
-    else
-        font.setPointSizeF(std::max(1.0, m_font.pointSizeF() * scale));
     QRectF r = rect();
     // A shrunk bottom-aligned line keeps the baseline it has at full size.
     if (m_alignment & Qt::AlignBottom)

@@ -55,6 +55,8 @@ protected:
 private:
     [[nodiscard]] int lineHeight() const;
     [[nodiscard]] QStringList wrapped(double width) const;
+    // The font a single line is drawn in at the present width.
+    [[nodiscard]] QFont oneLineFont() const;
     QString m_text;
     QFont m_font;
     QColor m_color;

@@ -82,6 +82,8 @@ void ToolShortcuts::registerAll()
 {
     m_keys.ungrabAll();
     m_ids.clear();
+    if (m_suspended > 0)
+        return;
     QSet<QString> failed;
     quint32 id = 1;
     for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it, ++id) {
@@ -100,6 +102,23 @@ void ToolShortcuts::registerAll()
         m_failed = failed;
         emit failedChanged();
     }
+}
+
+void ToolShortcuts::suspend()
+{
+    if (m_suspended++ > 0)
+        return;
+    m_keys.ungrabAll();
+    m_ids.clear();
+    DebugLog::write(QStringLiteral("shortcuts: suspended"));
+}
+
+void ToolShortcuts::resume()
+{
+    if (m_suspended == 0 || --m_suspended > 0)
+        return;
+    DebugLog::write(QStringLiteral("shortcuts: resumed"));
+    registerAll();
 }
 
 std::optional<KeyCombo> ToolShortcuts::combo(const ShortcutTarget &target) const

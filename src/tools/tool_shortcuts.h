@@ -54,8 +54,14 @@ public:
 
     // Starts listening for presses (once; later calls do nothing).
     void installHandler();
-    // Drops every grab and grabs the current combinations again, renumbering them from 1.
+    // Drops every grab and grabs the current combinations again, renumbering them from 1. While
+    // suspended it grabs nothing; resume() does.
     void registerAll();
+    // Lets go of every grab until the matching resume(), so a recorder sees the app's own keys;
+    // calls nest.
+    void suspend();
+    void resume();
+    [[nodiscard]] bool isSuspended() const { return m_suspended > 0; }
     [[nodiscard]] std::optional<KeyCombo> combo(const ShortcutTarget &target) const;
     // Stores the combination (none removes it), saves all of them and registers them again.
     void set(const std::optional<KeyCombo> &combo, const ShortcutTarget &target);
@@ -78,4 +84,5 @@ private:
     QSet<QString> m_failed;
     QHash<quint32, QString> m_ids;
     bool m_listening = false;
+    int m_suspended = 0;
 };

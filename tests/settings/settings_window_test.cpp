@@ -13,10 +13,15 @@
 #include "settings/ui/general_page.h"
 #include "settings/ui/settings_form.h"
 #include "settings/ui/settings_window.h"
+#include "settings/ui/shortcuts_page.h"
 #include "settings/ui/tools_page.h"
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
 #include "support/test_env.h"
+#include "platform/hotkeys/fake_global_keys.h"
+#include "platform/toggles/fake_toggle_backend.h"
+#include "tools/quick_toggles.h"
+#include "tools/tool_shortcuts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,6 +198,41 @@ TEST_F(SettingsWindowTest, TabFollowsTheSettingBothWays)
     owner.window()->close();
     owner.show();
     EXPECT_EQ(tabs->currentWidget(), owner.window()->page(AppSettings::SettingsTab::tools));
+}
+
+// With the shortcuts and the toggles the window has all six pages; leaving the Shortcuts page
+// while a row records ends the recording, and the app's keys are grabbed again.
+TEST_F(SettingsWindowTest, SixPagesAndLeavingTheShortcutsPageEndsARecording)
+{
+    FakeGlobalKeys keys;
+    ToolShortcuts shortcuts {store, keys};
+    shortcuts.set(KeyCombo {'k', KeyMask::ctrl | KeyMask::alt, QStringLiteral("Ctrl+Alt+K")}, ShortcutTarget::notch());
+    QHash<QuickToggle, ToggleBackend *> backends;
+    for (QuickToggle t : QuickToggleNames::all())
+        backends.insert(t, new FakeToggleBackend);
+    QuickToggles toggles({backends, clock, nullptr, QString()});
+    SettingsServices s = services();
+    s.shortcuts = [&]() -> ToolShortcuts & { return shortcuts; };
+    s.toggles = [&]() -> QuickToggles & { return toggles; };
+    settings.setSettingsTab(AppSettings::SettingsTab::shortcuts);
+    SettingsWindow owner(s);
+    owner.show();
+    QTabWidget *tabs = owner.window()->tabs();
+    QStringList labels;
+    for (int i = 0; i < tabs->count(); ++i)
+        labels << tabs->tabText(i);
+    EXPECT_EQ(labels, (QStringList {"General", "Tools", "Shortcuts", "Dashboard", "Toggles", "Focus"}));
+    auto *page = qobject_cast<ShortcutsSettingsView *>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+
+    ShortcutRecorder *recorder = page->row(ShortcutTarget {Tab::calc})->recorder();
+    recorder->button()->click();
+    ASSERT_TRUE(recorder->isRecording());
+    EXPECT_EQ(keys.grabCount(), 0);
+    tabs->setCurrentWidget(owner.window()->page(AppSettings::SettingsTab::toggles));
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::toggles);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(keys.grabCount(), 1);
 }
 
 TEST(SettingsTabNames, LookupIsExactAndFallsBackToGeneral)

@@ -5,6 +5,7 @@
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "support/test_env.h"
+#include "support/x11_other_client.h"
 #include "tools/launcher_model.h"
 #include "tools/tool_shortcuts.h"
 
@@ -26,39 +27,10 @@ constexpr int kWaitMs = 15'000;
 
 void sendKeys(const QString &keys)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+    ASSERT_TRUE(testenv::sendKeys(keys));
 }
 
-// Another X client that grabs a key on the root window, as a desktop's own shortcut would.
-class OtherClient
-{
-public:
-    OtherClient()
-        : c(xcb_connect(nullptr, nullptr))
-        , syms(xcb_key_symbols_alloc(c))
-    {
-    }
-    ~OtherClient()
-    {
-        xcb_key_symbols_free(syms);
-        xcb_disconnect(c);
-    }
-    // Whether the grab of keysym with modifiers (an X mask) worked.
-    bool grab(xcb_keysym_t keysym, uint16_t modifiers)
-    {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, keysym);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        auto *e = xcb_request_check(c, xcb_grab_key_checked(c, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
-                                                            XCB_GRAB_MODE_ASYNC));
-        free(codes);
-        const bool ok = !e;
-        free(e);
-        return ok;
-    }
-
-    xcb_connection_t *c;
-    xcb_key_symbols_t *syms;
-};
+using OtherClient = testenv::OtherX11Client;
 
 struct ShortcutRig
 {

@@ -243,4 +243,28 @@ TEST(ToolShortcuts, PressesBeforeTheHandlerAndAfterAMappingChange)
     EXPECT_EQ(rig.fired.size(), 1) << "one handler, not two";
 }
 
+TEST(ToolShortcuts, SuspendedGrabsNothingUntilTheLastResume)
+{
+    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()}}}});
+    rig.start();
+    ASSERT_TRUE(rig.keys.isGrabbed(kK, kCtrlAlt));
+    rig.shortcuts->suspend();
+    rig.shortcuts->suspend();
+    EXPECT_EQ(rig.keys.grabCount(), 0);
+    // Storing, or a mapping change, while suspended grabs nothing yet.
+    rig.shortcuts->set(ctrlAltM, ShortcutTarget {Tab::calc});
+    rig.keys.changeMapping();
+    EXPECT_EQ(rig.keys.grabCount(), 0);
+    rig.pressAndDeliver(kK, kCtrlAlt);
+    EXPECT_TRUE(rig.fired.isEmpty());
+    rig.shortcuts->resume();
+    EXPECT_EQ(rig.keys.grabCount(), 0) << "one suspension still holds";
+    rig.shortcuts->resume();
+    EXPECT_TRUE(rig.keys.isGrabbed(kK, kCtrlAlt));
+    EXPECT_TRUE(rig.keys.isGrabbed('m', kCtrlAlt));
+    rig.shortcuts->resume(); // unmatched: nothing happens
+    rig.pressAndDeliver(kK, kCtrlAlt);
+    EXPECT_EQ(rig.fired, (QList<ShortcutTarget> {ShortcutTarget::notch()}));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 class AppSettings;
 class DesktopOpener;
+class QuickToggles;
+class ToolShortcuts;
 class UpdateNotice;
 
 // What the settings window's pages use besides the settings store; the app fills it at start-up,
@@ -26,4 +28,8 @@ struct SettingsServices
     std::function<QString()> calendarFolder;
     std::function<void()> chooseCalendarFolder;
     std::function<void()> useCalendarServer;
+    // The global shortcuts and the quick toggles, asked for when the window is first built (the
+    // toggles probe the desktop); empty leaves their page out.
+    std::function<ToolShortcuts &()> shortcuts = {};
+    std::function<QuickToggles &()> toggles = {};
 };

@@ -5,6 +5,8 @@
 #include "settings/ui/dashboard_page.h"
 #include "settings/ui/focus_page.h"
 #include "settings/ui/general_page.h"
+#include "settings/ui/shortcuts_page.h"
+#include "settings/ui/toggles_page.h"
 #include "settings/ui/tools_page.h"
 
 #include <QApplication>
@@ -37,8 +39,14 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     addPage(T::general, new GeneralSettingsView(services), QStringLiteral("General"), QStringLiteral("gear"));
     addPage(T::tools, new ToolsSettingsView(services.settings), QStringLiteral("Tools"),
             QStringLiteral("square.grid.2x2"));
+    if (services.shortcuts)
+        addPage(T::shortcuts, new ShortcutsSettingsView(services.settings, services.shortcuts()),
+                QStringLiteral("Shortcuts"), QStringLiteral("keyboard"));
     addPage(T::dashboard, new DashboardSettingsView(services.settings), QStringLiteral("Dashboard"),
             QStringLiteral("rectangle.grid.2x2"));
+    if (services.toggles)
+        addPage(T::toggles, new TogglesSettingsView(services.settings, services.toggles()), QStringLiteral("Toggles"),
+                QStringLiteral("switch.2"));
     addPage(T::focus, new FocusSettingsView(services.settings, services.openWrapped), QStringLiteral("Focus"),
             QStringLiteral("timer"));
 

@@ -11,6 +11,8 @@
 #include "settings/ui/settings_window.h"
 #include "settings/ui/support_view.h"
 #include "settings/ui/update_pill.h"
+#include "tools/quick_toggles.h"
+#include "tools/tool_shortcuts.h"
 
 SettingsWindow &setupSettings(SettingsSetup setup)
 {
@@ -25,6 +27,8 @@ SettingsWindow &setupSettings(SettingsSetup setup)
         .calendarFolder = std::move(setup.calendarFolder),
         .chooseCalendarFolder = std::move(setup.chooseCalendarFolder),
         .useCalendarServer = std::move(setup.useCalendarServer),
+        .shortcuts = []() -> ToolShortcuts & { return ToolShortcuts::shared(); },
+        .toggles = []() -> QuickToggles & { return QuickToggles::shared(); },
     });
     PermissionPrompting::setOpenHandler([](const QString &anchor) { window->showAccessHelp(anchor); });
     ToolPages::registerPage(Tab::support, [](NotchState &state, QWidget *parent) -> QWidget * {

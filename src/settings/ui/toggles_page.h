@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/quick_toggle.h"
+#include "settings/ui/settings_form.h"
+
+#include <QHash>
+
+class QCheckBox;
+class QPushButton;
+class QuickToggles;
+
+// Chooses the quick toggles the dashboard offers, at most ten, in the order they were switched
+// on. Only the toggles that can work on this desktop are listed; the stored choice keeps the
+// others as they are.
+class TogglesSettingsView final : public FormPage
+{
+    Q_OBJECT
+public:
+    TogglesSettingsView(AppSettings &settings, QuickToggles &toggles, QWidget *parent = nullptr);
+
+    static constexpr int kLimit = 10;
+
+    // Appends the toggle unless the listed choice is full; drops every occurrence of it.
+    void choose(QuickToggle toggle);
+    void drop(QuickToggle toggle);
+    void reset();
+
+    // How many listed toggles are chosen: what the count line says and the limit weighs.
+    [[nodiscard]] int chosenCount() const;
+    [[nodiscard]] QWidget *row(QuickToggle toggle) const { return m_rows.value(toggle); }
+    [[nodiscard]] QCheckBox *toggle(QuickToggle toggle) const { return m_switches.value(toggle); }
+    [[nodiscard]] QLabel *countLine() const { return m_count; }
+    [[nodiscard]] QPushButton *resetButton() const { return m_reset; }
+
+private:
+    void refresh();
+
+    AppSettings &m_settings;
+    QuickToggles &m_toggles;
+    QLabel *m_count = nullptr;
+    QPushButton *m_reset = nullptr;
+    QHash<QuickToggle, QWidget *> m_rows;
+    QHash<QuickToggle, QCheckBox *> m_switches;
+};

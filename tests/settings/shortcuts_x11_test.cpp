@@ -1,0 +1,140 @@
+// The shortcut recorder on a real X server with openbox: keys typed through XTest (xdotool) reach
+// the page, the app's own grabs are let go while it records, and another X client holds a key.
+#include "core/app_settings.h"
+#include "platform/autostart/fake_login_item.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/hotkeys/x11_global_keys.h"
+#include "settings/ui/shortcuts_page.h"
+#include "support/x11_other_client.h"
+#include "tools/tool_shortcuts.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 20'000;
+constexpr quint32 kCtrlAlt = KeyMask::ctrl | KeyMask::alt;
+constexpr uint16_t kXCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+void sendKeys(const QString &keys)
+{
+    ASSERT_TRUE(testenv::sendKeys(keys));
+}
+
+using OtherClient = testenv::OtherX11Client;
+
+// The page in a window of its own that has the keyboard focus.
+void showFocused(QWidget &page)
+{
+    page.resize(640, 560);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, kWaitMs));
+    page.activateWindow();
+    if (!QTest::qWaitForWindowActive(&page, 5000))
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(page.winId())});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, kWaitMs));
+}
+
+TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The calculator's stored key is held by another client before the app grabs.
+    OtherClient other;
+    ASSERT_TRUE(other.grab('m', kXCtrlAlt));
+    MemoryDefaultsStore store(QJsonObject {
+        {ToolShortcuts::defaultsKey,
+         QJsonObject {{QStringLiteral("calc"), KeyCombo {'m', kCtrlAlt, QStringLiteral("Ctrl+Alt+M")}.toJson()}}}});
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    X11GlobalKeys keys;
+    ASSERT_TRUE(keys.isSupported());
+    ToolShortcuts shortcuts {store, keys};
+    QStringList fired;
+    shortcuts.onFire = [&](const ShortcutTarget &t) { fired << t.key(); };
+    shortcuts.installHandler();
+    shortcuts.registerAll();
+
+    ShortcutsSettingsView page(settings, shortcuts);
+    showFocused(page);
+    const ShortcutTarget notch = ShortcutTarget::notch();
+    const ShortcutTarget calc {Tab::calc};
+    ShortcutRow *calcRow = page.row(calc);
+    ASSERT_NE(calcRow, nullptr);
+    EXPECT_TRUE(calcRow->warning()->isVisible());
+    EXPECT_EQ(calcRow->warning()->text(), QStringLiteral("Taken by another app"));
+    EXPECT_FALSE(page.unavailableNote()->isVisible());
+
+    // Recording: the typed key is stored with its keysym and the app's mask bits, and grabbed
+    // once recording ends.
+    ShortcutRecorder *notchRecorder = page.row(notch)->recorder();
+    QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
+    ASSERT_TRUE(notchRecorder->isRecording());
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_VERIFY_WITH_TIMEOUT(!notchRecorder->isRecording(), kWaitMs);
+    EXPECT_EQ(shortcuts.combo(notch), (KeyCombo {'k', kCtrlAlt, QStringLiteral("Ctrl+Alt+K")}));
+    EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Ctrl+Alt+K"));
+    EXPECT_FALSE(OtherClient().grab('k', kXCtrlAlt)) << "ours now";
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(fired, QStringList {QStringLiteral("notch")}, kWaitMs);
+
+    // A conflict: while the calculator's row records, the notch's key reaches the page instead of
+    // firing, and is refused.
+    ShortcutRecorder *calcRecorder = calcRow->recorder();
+    QTest::mouseClick(calcRecorder->button(), Qt::LeftButton);
+    sendKeys(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE_WITH_TIMEOUT(calcRecorder->note(), QStringLiteral("Already used by the notch"), kWaitMs);
+    EXPECT_TRUE(calcRecorder->isRecording());
+    EXPECT_EQ(fired.size(), 1) << "the app's own key did not fire while recording";
+    sendKeys(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!calcRecorder->isRecording(), kWaitMs);
+    EXPECT_EQ(shortcuts.combo(calc)->display, QStringLiteral("Ctrl+Alt+M"));
+    EXPECT_TRUE(calcRecorder->noteLabel()->isVisible());
+
+    // Another key for the calculator: Shift+1 records the 1 key, as the grab will see it, and the
+    // warning goes with the key that works.
+    QTest::mouseClick(calcRecorder->button(), Qt::LeftButton);
+    sendKeys(QStringLiteral("ctrl+shift+1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!calcRecorder->isRecording(), kWaitMs);
+    EXPECT_EQ(shortcuts.combo(calc), (KeyCombo {'1', KeyMask::ctrl | KeyMask::shift, QStringLiteral("Ctrl+Shift+1")}));
+    EXPECT_FALSE(calcRow->warning()->isVisible());
+    EXPECT_FALSE(calcRecorder->noteLabel()->isVisible());
+
+    // Clearing lets go of the key at once.
+    QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
+    sendKeys(QStringLiteral("BackSpace"));
+    QTRY_VERIFY_WITH_TIMEOUT(!notchRecorder->isRecording(), kWaitMs);
+    EXPECT_EQ(shortcuts.combo(notch), std::nullopt);
+    EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Record"));
+    EXPECT_TRUE(OtherClient().grab('k', kXCtrlAlt)) << "free once cleared";
+}
+
+TEST(ShortcutRecorderX11, AWaylandSessionSaysGlobalKeysCannotWork)
+{
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_SESSION_TYPE"); });
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    X11GlobalKeys keys;
+    EXPECT_FALSE(keys.isSupported()) << "XWayland is no way round it";
+    ToolShortcuts shortcuts {store, keys};
+    shortcuts.set(KeyCombo {'k', kCtrlAlt, QStringLiteral("Ctrl+Alt+K")}, ShortcutTarget::notch());
+    ShortcutsSettingsView page(settings, shortcuts);
+    page.resize(640, 560);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, kWaitMs));
+    EXPECT_TRUE(page.unavailableNote()->isVisible());
+    EXPECT_TRUE(page.unavailableNote()->text().startsWith(QStringLiteral("Global shortcuts need an X11 session")))
+        << qPrintable(page.unavailableNote()->text());
+    EXPECT_FALSE(page.row(ShortcutTarget::notch())->warning()->isVisible());
+}
+
+} // namespace
