@@ -240,6 +240,28 @@ TEST(ThinBar, ZeroStillShowsADot)
     EXPECT_COLOR_NEAR(half.pixelColor(55, 3), over(KitStyle::thinBar().track));
 }
 
+TEST(ThinBar, AnimatesOnlyMovesThatShow)
+{
+    // 200 points wide: 0.001 is a fifth of a pixel, 0.01 two pixels.
+    ThinBar bar(0.5, NotchTheme::gold(), 4);
+    bar.resize(200, 4);
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
+    bar.show();
+    settle();
+    struct Case
+    {
+        double to;
+        double drawn;
+        bool animates;
+    };
+    for (const Case c : {Case {0.501, 0.5, false}, Case {0.5015, 0.5, false}, Case {0.51, 0.51, true}}) {
+        bar.setProgress(c.to);
+        EXPECT_EQ(Anim::Ticker::instance().isRunning(), c.animates) << c.to;
+        settle();
+        EXPECT_NEAR(bar.drawnProgress(), c.drawn, 1e-9) << c.to;
+    }
+}
+
 TEST(SegmentedBar, ZeroValueKeepsItsCapsule)
 {
     const QImage img = paintInto({100, 8}, [&](QPainter &p) {

@@ -18,55 +18,22 @@
 namespace Dashboard {
 namespace {
 
-// Glyph, two lines, and an optional check button at the trailing end.
 QWidget *listRow(const QString &symbol, const QString &title, std::optional<QString> subtitle, QWidget *check)
 {
     auto *line = new QWidget;
-    line->setAccessibleName(title);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(new Glyph(symbol, NotchTheme::label(), line));
-    auto *text = new TitleSubtitle(title, std::move(subtitle), line);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(text, 1);
-    if (check) {
-        row->addSpacing(4);
-        check->setParent(line);
-        row->addWidget(check);
-    }
+    glyphRow(line, symbol, title, std::move(subtitle), check);
     return line;
 }
 
 // A note's row: its whole rectangle is the tap area.
-class NoteRow final : public InteractiveWidget
+class NoteRow final : public TapArea
 {
 public:
     NoteRow(const Note &note, const QString &when, std::function<void()> open)
-        : m_press(this)
+        : TapArea(std::move(open))
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
-        row->addWidget(new Glyph(QStringLiteral("doc.text"), NotchTheme::label(), this));
-        auto *text = new TitleSubtitle(note.title(), when, this);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(text, 1);
-        setAccessibleName(note.title());
-        setCursor(Qt::PointingHandCursor);
-        setAction(std::move(open));
+        glyphRow(this, QStringLiteral("doc.text"), note.title(), when)->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-
-protected:
-    void onStateChanged(State was) override
-    {
-        InteractiveWidget::onStateChanged(was);
-        m_press.setPressed(isDown());
-    }
-
-private:
-    PressFeedback m_press;
 };
 
 } // namespace

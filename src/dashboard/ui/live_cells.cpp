@@ -226,37 +226,15 @@ SystemStatsCell::SystemStatsCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(m_memory);
     c->addWidget(m_third);
     c->addStretch(1);
-    if (models.stats)
-        connect(models.stats, &SystemStatsMonitor::changed, this, &SystemStatsCell::refresh);
+    if (SystemStatsMonitor *stats = models.stats) {
+        connect(stats, &SystemStatsMonitor::changed, this, &SystemStatsCell::refresh);
+        new OnScreenViewer(this, [this, stats](bool on) {
+            stats->setActive(on);
+            if (on)
+                refresh();
+        });
+    }
     refresh();
-}
-
-SystemStatsCell::~SystemStatsCell()
-{
-    watch(false);
-}
-
-void SystemStatsCell::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    watch(true);
-}
-
-void SystemStatsCell::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    watch(false);
-}
-
-void SystemStatsCell::watch(bool on)
-{
-    // One viewer while on screen, however often show and hide arrive.
-    if (!m_models.stats || on == m_watching)
-        return;
-    m_watching = on;
-    m_models.stats->setActive(on);
-    if (on)
-        refresh();
 }
 
 void SystemStatsCell::refresh()
@@ -293,34 +271,11 @@ DevServersCell::DevServersCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(m_empty, 1);
     c->addWidget(m_rows);
     c->addStretch(0);
-    if (models.devServers)
-        connect(models.devServers, &DevServerMonitor::serversChanged, this, &DevServersCell::refresh);
+    if (DevServerMonitor *monitor = models.devServers) {
+        connect(monitor, &DevServerMonitor::serversChanged, this, &DevServersCell::refresh);
+        new OnScreenViewer(this, [monitor](bool on) { monitor->setActive(on); });
+    }
     refresh();
-}
-
-DevServersCell::~DevServersCell()
-{
-    watch(false);
-}
-
-void DevServersCell::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    watch(true);
-}
-
-void DevServersCell::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    watch(false);
-}
-
-void DevServersCell::watch(bool on)
-{
-    if (!m_models.devServers || on == m_watching)
-        return;
-    m_watching = on;
-    m_models.devServers->setActive(on);
 }
 
 void DevServersCell::refresh()
