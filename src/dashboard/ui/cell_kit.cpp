@@ -248,6 +248,23 @@ double fittedSpacing(double width, int count, double item, double wanted)
     return std::clamp(room, 0.0, wanted);
 }
 
+TextLine *countLine(QWidget *cell)
+{
+    return new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), cell);
+}
+
+void addList(QVBoxLayout *column, MiniEmpty *empty, RowList *rows)
+{
+    column->addWidget(empty, 1);
+    column->addWidget(rows);
+    column->addStretch(0);
+}
+
+void showList(MiniEmpty *empty, RowList *rows)
+{
+    showOnly(rows->count() == 0 ? static_cast<QWidget *>(empty) : rows, {empty, rows});
+}
+
 void showOnly(QWidget *shown, std::initializer_list<QWidget *> pages)
 {
     for (QWidget *w : pages)

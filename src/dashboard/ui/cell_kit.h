@@ -137,6 +137,13 @@ private:
 // the row would not fit.
 [[nodiscard]] double fittedSpacing(double width, int count, double item, double wanted);
 
+// The caption-sized count at the trailing end of a cell's title ("3 open", "2").
+[[nodiscard]] TextLine *countLine(QWidget *cell);
+// The body of the list cells under their title: the empty state taking all the room, or the
+// rows from the top; showList() picks by whether any row was added since the last clear().
+void addList(QVBoxLayout *column, MiniEmpty *empty, RowList *rows);
+void showList(MiniEmpty *empty, RowList *rows);
+
 // A stack of children of which one shows at a time (the states of a cell); hidden pages take
 // no room.
 void showOnly(QWidget *shown, std::initializer_list<QWidget *> pages);

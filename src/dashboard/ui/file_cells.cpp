@@ -130,7 +130,7 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 10);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Shelf"), QStringLiteral("tray.full"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("Shelf is empty"), QStringLiteral("Drop files on the notch"), this);
     c->addWidget(m_empty, 1);

@@ -45,13 +45,11 @@ TasksCell::TasksCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 10);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Tasks"), QStringLiteral("checkmark.circle"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("No tasks"), QStringLiteral("Add one in Tasks"), this);
     m_rows = new RowList(10, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
+    addList(c, m_empty, m_rows);
     if (models.tasks)
         connect(models.tasks, &TaskStore::itemsChanged, this, &TasksCell::refresh);
     refresh();
@@ -69,7 +67,7 @@ void TasksCell::refresh()
         m_rows->add(listRow(QStringLiteral("checkmark.circle"), task.title,
             QStringLiteral("Added ") + DashDates::dayMonthTime(task.createdAt), check));
     }
-    showOnly(open.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 // --- Notes
@@ -92,9 +90,7 @@ NotesCell::NotesCell(const DashboardModels &models, NotchState &state, QWidget *
     c->addWidget(new SectionTitle(QStringLiteral("Notes"), QStringLiteral("note.text"), m_new, this));
     m_empty = new MiniEmpty(QStringLiteral("No notes yet"), QStringLiteral("Jot something in Notes"), this);
     m_rows = new RowList(8, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
+    addList(c, m_empty, m_rows);
     if (models.notes)
         connect(models.notes, &NotesStore::notesChanged, this, &NotesCell::refresh);
     refresh();
@@ -129,7 +125,7 @@ void NotesCell::refresh()
         m_rows->add(new NoteRow(note, QStringLiteral("Updated ") + DashDates::relative(note.updatedAt, now),
             [this, id] { open(id); }));
     }
-    showOnly(notes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 // --- Reminders

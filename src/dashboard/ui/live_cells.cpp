@@ -264,13 +264,11 @@ DevServersCell::DevServersCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 8);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Dev Servers"), QStringLiteral("server.rack"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("Nothing running"), QStringLiteral("Start a dev server and it shows up here"), this);
     m_rows = new RowList(7, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
+    addList(c, m_empty, m_rows);
     if (DevServerMonitor *monitor = models.devServers) {
         connect(monitor, &DevServerMonitor::serversChanged, this, &DevServersCell::refresh);
         new OnScreenViewer(this, [monitor](bool on) { monitor->setActive(on); });
@@ -303,7 +301,7 @@ void DevServersCell::refresh()
         }
         m_rows->add(line);
     }
-    showOnly(servers.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 } // namespace Dashboard
