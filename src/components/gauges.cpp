@@ -25,8 +25,9 @@ double clampUnit(double progress)
 // then stays until the figure has moved far enough to show.
 bool shows(const Anim::SpringValue &value, double target, const QWidget &w, double extent)
 {
-    return Anim::disabled() || value.isMoving() || !w.isVisible() || extent <= 0
-        || std::abs(target - value.value()) * extent >= 0.5;
+    // While moving, against where it is heading: a countdown's next tick must not restart it.
+    const double from = value.isMoving() ? value.target() : value.value();
+    return Anim::disabled() || !w.isVisible() || extent <= 0 || std::abs(target - from) * extent >= 0.5;
 }
 
 void centre(QWidget *host, QWidget *child)
