@@ -13,10 +13,11 @@ thread_costs() {
   local t
   for t in /proc/$1/task/*; do
     local tid=${t##*/} stat vol
-    stat=$(cat "$t/stat")
+    # A thread may end between the listing and the read (pool threads expire).
+    stat=$(cat "$t/stat" 2>/dev/null) || continue
     stat=${stat##*) }
     read -r -a f <<<"$stat"
-    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status")
+    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status" 2>/dev/null) || continue
     echo "$tid ${f[11]} ${f[12]} $vol $(cat "$t/comm")"
   done
 }
@@ -62,4 +63,21 @@ measure_window() {
   read -r t1 w1 <<<"$(process_sample "$1")"
   awk -v l="$3" -v t="$((t1 - t0))" -v w="$((w1 - w0))" -v s="$2" -v hz="$(getconf CLK_TCK)" \
     'BEGIN{printf "  %-34s CPU %.3f %% of a core, %.0f wake-ups per minute (%d ticks, %d wake-ups in %d s)\n", l, 100*t/hz/s, w*60/s, t, w, s}'
+}
+
+# bench_track <file>: a silent ten-minute WAV titled "Bench Track" by "Bench Artist", for a
+# player to play on the benchmark's bus.
+bench_track() {
+  /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+rate, seconds = 8000, 600
+info = b"INFO"
+for tag, text in ((b"INAM", b"Bench Track"), (b"IART", b"Bench Artist")):
+    text += b"\0" * (2 - len(text) % 2)
+    info += tag + struct.pack("<I", len(text)) + text
+samples = b"\x80" * (rate * seconds)
+body = b"WAVE" + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8)
+body += b"LIST" + struct.pack("<I", len(info)) + info + b"data" + struct.pack("<I", len(samples)) + samples
+open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+PY
 }

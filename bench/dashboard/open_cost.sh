@@ -13,18 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
 
 music=$bench_work/music
 mkdir -p "$music"
-/usr/bin/python3 - "$music/track.wav" <<'PY'
-import struct, sys
-rate, seconds = 8000, 600
-info = b"INFO"
-for tag, text in ((b"INAM", b"Bench Track"), (b"IART", b"Bench Artist")):
-    text += b"\0" * (2 - len(text) % 2)
-    info += tag + struct.pack("<I", len(text)) + text
-samples = b"\x80" * (rate * seconds)
-body = b"WAVE" + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8)
-body += b"LIST" + struct.pack("<I", len(info)) + info + b"data" + struct.pack("<I", len(samples)) + samples
-open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
-PY
+bench_track "$music/track.wav"
 
 # The tiles: Pomodoro and music in the top row, the rest as a user would keep them.
 mkdir -p "$XDG_CONFIG_HOME/Velmora"

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -16,6 +17,17 @@ constexpr double kReferenceDateOffset = 978307200.0;
 double clampUnit(double progress)
 {
     return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+}
+
+// Whether moving the drawn value to target changes what is seen: half a pixel along the
+// gauge's extent. A sampled figure (a countdown, a CPU share) mostly moves by less, and
+// animating every such step would keep the gauge repainting at frame rate; the drawn value
+// then stays until the figure has moved far enough to show.
+bool shows(const Anim::SpringValue &value, double target, const QWidget &w, double extent)
+{
+    // While moving, against where it is heading: a countdown's next tick must not restart it.
+    const double from = value.isMoving() ? value.target() : value.value();
+    return Anim::disabled() || !w.isVisible() || extent <= 0 || std::abs(target - from) * extent >= 0.5;
 }
 
 void centre(QWidget *host, QWidget *child)
@@ -49,7 +61,9 @@ ProgressRing::ProgressRing(double progress, double lineWidth, QColor tint, bool 
 void ProgressRing::setProgress(double progress)
 {
     m_progress = progress;
-    m_value.setTarget(GaugeMath::ringProgress(progress, m_st.minProgress));
+    const double target = GaugeMath::ringProgress(progress, m_st.minProgress);
+    if (shows(m_value, target, *this, std::numbers::pi * ringFrame().width()))
+        m_value.setTarget(target);
 }
 
 void ProgressRing::setTint(const QColor &tint)
@@ -101,7 +115,9 @@ TickGauge::TickGauge(Options options, QWidget *center, QWidget *parent)
 void TickGauge::setProgress(double progress)
 {
     m_options.progress = progress;
-    m_value.setTarget(clampUnit(progress));
+    const double target = clampUnit(progress);
+    if (shows(m_value, target, *this, std::numbers::pi * std::min(width(), height())))
+        m_value.setTarget(target);
 }
 
 void TickGauge::setColor(const QColor &color)
@@ -247,11 +263,15 @@ ThinBar::ThinBar(double progress, QColor color, double height, QWidget *parent)
 void ThinBar::setProgress(double progress)
 {
     m_painter.progress = progress;
-    m_value.setTarget(clampUnit(progress));
+    const double target = clampUnit(progress);
+    if (shows(m_value, target, *this, width()))
+        m_value.setTarget(target);
 }
 
 void ThinBar::setColor(const QColor &color)
 {
+    if (color == m_painter.color)
+        return;
     m_painter.color = color;
     update();
 }

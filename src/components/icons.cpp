@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
@@ -385,6 +386,24 @@ int cacheSize()
 void clearCache()
 {
     pixmapCache().clear();
+}
+
+QIcon themeIcon(const QString &name)
+{
+    static const bool fallbackSet = [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)fallbackSet;
+    return QIcon::fromTheme(name);
+}
+
+QIcon appIcon(const QString &iconName)
+{
+    if (iconName.isEmpty())
+        return {};
+    return QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : themeIcon(iconName);
 }
 
 } // namespace Icons

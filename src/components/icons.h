@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -25,6 +26,13 @@ namespace Icons {
 [[nodiscard]] QPixmap pixmap(const QString &symbol, double side, const QColor &color, double devicePixelRatio = 1.0);
 // Draws the icon centred in `rect` with the given side (the painter's device ratio is used).
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color);
+
+// A named icon of the desktop's icon theme. Without a desktop's platform theme Qt names no
+// theme; the common default theme then stands in.
+[[nodiscard]] QIcon themeIcon(const QString &name);
+// An application's icon as its desktop entry names it: an icon file, or a name in the icon
+// theme. Null when neither gives one.
+[[nodiscard]] QIcon appIcon(const QString &iconName);
 
 // Number of rendered pixmaps held by the cache (for tests).
 [[nodiscard]] int cacheSize();

@@ -240,6 +240,54 @@ TEST(ThinBar, ZeroStillShowsADot)
     EXPECT_COLOR_NEAR(half.pixelColor(55, 3), over(KitStyle::thinBar().track));
 }
 
+TEST(ThinBar, AnimatesOnlyMovesThatShow)
+{
+    // 200 points wide: 0.001 is a fifth of a pixel, 0.01 two pixels.
+    ThinBar bar(0.5, NotchTheme::gold(), 4);
+    bar.resize(200, 4);
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
+    bar.show();
+    settle();
+    struct Case
+    {
+        double to;
+        double drawn;
+        bool animates;
+    };
+    for (const Case c : {Case {0.501, 0.5, false}, Case {0.5015, 0.5, false}, Case {0.51, 0.51, true}}) {
+        bar.setProgress(c.to);
+        EXPECT_EQ(Anim::Ticker::instance().isRunning(), c.animates) << c.to;
+        settle();
+        EXPECT_NEAR(bar.drawnProgress(), c.drawn, 1e-9) << c.to;
+    }
+}
+
+TEST(ProgressRing, ACountdownTickingBelowAPixelNeverAnimates)
+{
+    ProgressRing ring(0.2, 2.5, NotchTheme::gold(), false);
+    ring.resize(20, 20);
+    ring.setAttribute(Qt::WA_DontShowOnScreen);
+    ring.show();
+    settle();
+    int animatedTicks = 0;
+    for (int i = 1; i <= 40; ++i) { // ten seconds of a one-hour block, four ticks a second
+        ring.setProgress(0.2 + i * 0.25 / 3600);
+        animatedTicks += Anim::Ticker::instance().isRunning() ? 1 : 0;
+        Anim::Ticker::instance().advance(0.25);
+    }
+    EXPECT_EQ(animatedTicks, 0);
+    // A move that shows animates, and the next small tick does not restart it.
+    ring.setProgress(0.3);
+    EXPECT_TRUE(Anim::Ticker::instance().isRunning());
+    Anim::Ticker::instance().advance(0.05);
+    const double drawn = ring.drawnProgress();
+    ring.setProgress(0.3 + 0.25 / 3600);
+    Anim::Ticker::instance().advance(0.016);
+    EXPECT_GT(ring.drawnProgress(), drawn) << "still on its way";
+    settle();
+    EXPECT_NEAR(ring.drawnProgress(), 0.3, 1e-3);
+}
+
 TEST(SegmentedBar, ZeroValueKeepsItsCapsule)
 {
     const QImage img = paintInto({100, 8}, [&](QPainter &p) {

@@ -12,12 +12,9 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "support/panel_shot.h"
 #include "support/test_env.h"
 
-#include <QApplication>
-#include <QImage>
-#include <QMouseEvent>
-#include <QPalette>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -61,30 +58,10 @@ protected:
 // Lays a cell out at a dashboard cell's content size, on the panel's dark ground.
 inline QImage show(QWidget &w, QSize size = QSize(172, 128))
 {
-    w.resize(size);
-    w.setAttribute(Qt::WA_DontShowOnScreen);
-    QPalette palette = w.palette();
-    palette.setColor(QPalette::Window, QColor(0x0c, 0x0c, 0x0e));
-    w.setPalette(palette);
-    w.setAutoFillBackground(true);
-    w.show();
-    QApplication::processEvents();
-    Anim::Ticker::instance().advance(5);
-    const QImage image = w.grab().toImage();
-    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR") && !w.objectName().isEmpty())
-        image.save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QLatin1Char('/') + w.objectName() + ".png");
-    return image;
+    return panelshot::shoot(w, size, w.objectName());
 }
 
-inline void click(QWidget &w)
-{
-    const QPointF at = QRectF(w.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
-}
+using panelshot::click;
 
 // Whether w is shown inside its top-level (not hidden by itself or an ancestor).
 inline bool seen(const QWidget *w)

@@ -13,6 +13,7 @@
 #include "tools/system_stats_monitor.h"
 
 #include <QJsonArray>
+#include <QPointer>
 
 namespace {
 
@@ -97,8 +98,9 @@ TEST_F(DashboardViewTest, ACellKeepsItsStateWithinItsRowAndStartsAfreshInTheOthe
     DashboardView view(models(), state);
     dashtest::show(view, QSize(803, 301));
     QWidget *pomodoro = view.cell(DashTile::pomodoro);
-    QWidget *tasks = view.cell(DashTile::tasks);
-    QWidget *today = view.cell(DashTile::today);
+    // Guarded: a fresh cell may well be allocated where the old one was.
+    QPointer<QWidget> tasks = view.cell(DashTile::tasks);
+    QPointer<QWidget> today = view.cell(DashTile::today);
 
     // Pomodoro moves within the top row; tasks swaps places with today across the rows.
     setTiles({DashTile::pomodoro, DashTile::launcher, DashTile::tasks, DashTile::dayProgress, DashTile::today,
@@ -106,8 +108,10 @@ TEST_F(DashboardViewTest, ACellKeepsItsStateWithinItsRowAndStartsAfreshInTheOthe
     EXPECT_EQ(view.cell(DashTile::pomodoro), pomodoro);
     EXPECT_EQ(view.cellFrames()[0][0], pomodoro->parentWidget());
     EXPECT_EQ(pomodoro->parentWidget()->geometry().topLeft(), QPoint(0, 0));
-    EXPECT_NE(view.cell(DashTile::tasks), tasks);
-    EXPECT_NE(view.cell(DashTile::today), today);
+    EXPECT_TRUE(tasks.isNull()) << "a new cell in the other row";
+    EXPECT_TRUE(today.isNull());
+    EXPECT_NE(view.cell(DashTile::tasks), nullptr);
+    EXPECT_NE(view.cell(DashTile::today), nullptr);
 }
 
 TEST_F(DashboardViewTest, AStoredListWithUnknownDuplicateAndMissingTilesShowsTheNormalisedEight)

@@ -89,6 +89,23 @@ TEST(LauncherModel, FailedOpenIsLoggedAndTheRowStays)
     EXPECT_EQ(model.apps().size(), 2);
 }
 
+TEST(LauncherModel, DemoModeShowsSamplesAndNeverTouchesTheDesktop)
+{
+    FakeLauncherSource source;
+    source.favouriteApps = {app(QStringLiteral("Files"))};
+    source.running = {app(QStringLiteral("Browser"))};
+    LauncherModel model(source, true);
+    model.start();
+    model.reload();
+    source.setRunning({app(QStringLiteral("Editor"))});
+    model.open(model.apps().at(0));
+    EXPECT_EQ(model.apps(), LauncherModel::demoApps());
+    EXPECT_EQ(model.apps().size(), 7) << "two pages in the dashboard";
+    EXPECT_FALSE(source.started);
+    EXPECT_EQ(source.runningReads, 0);
+    EXPECT_TRUE(source.launched.isEmpty()) << "a sample opens nothing";
+}
+
 // A data folder of desktop entries, a config folder and a stand-in gsettings.
 class LinuxSourceTest : public ::testing::Test
 {

@@ -16,6 +16,7 @@
 #include "tools/system_stats_monitor.h"
 #include "tools/ui/dev_servers_view.h"
 #include "tools/ui/stats_view.h"
+#include "support/panel_shot.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,30 +34,10 @@ constexpr QSize kPage(860, 280);
 
 QImage shoot(QWidget &view, const char *name, QSize size = kPage)
 {
-    view.resize(size);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    QPalette palette = view.palette();
-    palette.setColor(QPalette::Window, QColor(0x0c, 0x0c, 0x0e));
-    view.setPalette(palette);
-    view.setAutoFillBackground(true);
-    view.show();
-    QApplication::processEvents();
-    Anim::Ticker::instance().advance(5);
-    const QImage image = view.grab().toImage();
-    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR"))
-        image.save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QLatin1Char('/') + QLatin1String(name) + ".png");
-    return image;
+    return panelshot::shoot(view, size, QString::fromLatin1(name));
 }
 
-void click(QWidget &w)
-{
-    const QPointF at = QRectF(w.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
-}
+using panelshot::click;
 
 // Share of pixels in rect close to colour.
 double coverage(const QImage &image, const QRect &rect, const QColor &colour)

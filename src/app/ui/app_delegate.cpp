@@ -44,6 +44,7 @@
 #endif
 #ifdef VELMORA_HAVE_TOOLS
 #include "tools/launcher_model.h"
+#include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 #include "tools/ui/setup_system_monitors.h"
 #endif
@@ -172,6 +173,9 @@ void AppDelegate::setupTools()
 #ifdef VELMORA_HAVE_TOOLS
     // The launcher follows the screen-time tracker in the start order.
     LauncherModel::shared().start();
+    // The toggles read their states now (dark mode, mute…), so the dashboard shows them at
+    // once, and keep awake is let go at quit even when no toggle was ever shown.
+    (void)QuickToggles::shared();
 #endif
 #ifdef VELMORA_HAVE_CALC
     setupCalc();

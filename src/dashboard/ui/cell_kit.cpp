@@ -4,9 +4,13 @@
 #include "components/labels.h"
 #include "components/notch_theme.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Dashboard {
 namespace {
@@ -38,27 +42,37 @@ void Glyph::paintEvent(QPaintEvent *)
     Icons::paint(p, QRectF(rect()), m_symbol, kGlyphSymbol, m_tint);
 }
 
-CheckCircle::CheckCircle(bool done, std::function<void()> action, QWidget *parent)
+TapArea::TapArea(std::function<void()> action, QWidget *parent)
     : InteractiveWidget(parent)
-    , m_done(done)
     , m_press(this)
 {
-    setFixedSize(int(kCheckSide), int(kCheckSide));
     setCursor(Qt::PointingHandCursor);
     setAction(std::move(action));
 }
 
-void CheckCircle::onStateChanged(State was)
+void TapArea::onStateChanged(State was)
 {
     InteractiveWidget::onStateChanged(was);
     m_press.setPressed(isDown());
+}
+
+void TapArea::applyPress(QPainter &p) const
+{
+    m_press.apply(p, QRectF(rect()));
+}
+
+CheckCircle::CheckCircle(bool done, std::function<void()> action, QWidget *parent)
+    : TapArea(std::move(action), parent)
+    , m_done(done)
+{
+    setFixedSize(int(kCheckSide), int(kCheckSide));
 }
 
 void CheckCircle::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    m_press.apply(p, QRectF(rect()));
+    applyPress(p);
     const QString symbol = m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
     const QColor &color = m_done ? NotchTheme::positive() : NotchTheme::secondaryLabel();
     Icons::paint(p, QRectF(rect()), symbol, kCheckSymbol, color);
@@ -176,6 +190,79 @@ QWidget *RowList::row(int i) const
 {
     QLayoutItem *item = m_column->itemAt(i);
     return item ? item->widget() : nullptr;
+}
+
+TitleSubtitle *glyphRow(QWidget *row, const QString &symbol, const QString &title, std::optional<QString> subtitle,
+    QWidget *trailing)
+{
+    row->setAccessibleName(title);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    line->addWidget(new Glyph(symbol, NotchTheme::label(), row));
+    auto *text = new TitleSubtitle(title, std::move(subtitle), row);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(text, 1);
+    if (trailing) {
+        line->addSpacing(4);
+        trailing->setParent(row);
+        line->addWidget(trailing);
+    }
+    return text;
+}
+
+OnScreenViewer::OnScreenViewer(QWidget *cell, std::function<void(bool)> setActive)
+    : QObject(cell)
+    , m_setActive(std::move(setActive))
+{
+    cell->installEventFilter(this);
+}
+
+OnScreenViewer::~OnScreenViewer()
+{
+    watch(false);
+}
+
+bool OnScreenViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        watch(true);
+    else if (event->type() == QEvent::Hide)
+        watch(false);
+    return QObject::eventFilter(watched, event);
+}
+
+void OnScreenViewer::watch(bool on)
+{
+    if (!m_setActive || on == m_watching)
+        return;
+    m_watching = on;
+    m_setActive(on);
+}
+
+double fittedSpacing(double width, int count, double item, double wanted)
+{
+    if (count < 2)
+        return wanted;
+    const double room = (width - count * item) / (count - 1);
+    return std::clamp(room, 0.0, wanted);
+}
+
+TextLine *countLine(QWidget *cell)
+{
+    return new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), cell);
+}
+
+void addList(QVBoxLayout *column, MiniEmpty *empty, RowList *rows)
+{
+    column->addWidget(empty, 1);
+    column->addWidget(rows);
+    column->addStretch(0);
+}
+
+void showList(MiniEmpty *empty, RowList *rows)
+{
+    showOnly(rows->count() == 0 ? static_cast<QWidget *>(empty) : rows, {empty, rows});
 }
 
 void showOnly(QWidget *shown, std::initializer_list<QWidget *> pages)

@@ -8,10 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QVBoxLayout;
 class TextLine;
+class TitleSubtitle;
 
 // The small views the dashboard's cells share.
 namespace Dashboard {
@@ -32,8 +34,25 @@ private:
     QColor m_tint;
 };
 
+// What the cells tap: a pointing cursor, the action on a click, and the press feedback while
+// held (painted by applyPress).
+class TapArea : public InteractiveWidget
+{
+    Q_OBJECT
+public:
+    explicit TapArea(std::function<void()> action, QWidget *parent = nullptr);
+
+protected:
+    void onStateChanged(State was) override;
+    // Scales and fades the painter about the centre while held.
+    void applyPress(QPainter &p) const;
+
+private:
+    PressFeedback m_press;
+};
+
 // A round check button: a filled green check when done, an empty grey circle otherwise.
-class CheckCircle final : public InteractiveWidget
+class CheckCircle final : public TapArea
 {
     Q_OBJECT
 public:
@@ -41,12 +60,10 @@ public:
     [[nodiscard]] bool isDone() const { return m_done; }
 
 protected:
-    void onStateChanged(State was) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_done;
-    PressFeedback m_press;
 };
 
 // Two lines at the leading edge, centred in all the room the cell gives them.
@@ -91,6 +108,41 @@ public:
 private:
     QVBoxLayout *m_column;
 };
+
+// The row of the list cells (today, tasks, notes, reminders): the glyph, the title over the
+// subtitle taking the room left, and an optional control at the trailing end. Laid into row,
+// a plain widget or a tap area of its own; gives the two lines.
+TitleSubtitle *glyphRow(QWidget *row, const QString &symbol, const QString &title, std::optional<QString> subtitle,
+    QWidget *trailing = nullptr);
+
+// Counts a cell as one viewer of a sampling monitor while it is on screen, however often show
+// and hide arrive, and lets go when the cell goes.
+class OnScreenViewer final : public QObject
+{
+public:
+    OnScreenViewer(QWidget *cell, std::function<void(bool)> setActive);
+    ~OnScreenViewer() override;
+    [[nodiscard]] bool isWatching() const { return m_watching; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watch(bool on);
+    std::function<void(bool)> m_setActive;
+    bool m_watching = false;
+};
+
+// The gap between count items of side `item` in `width`: `wanted`, narrowed (not below 0) when
+// the row would not fit.
+[[nodiscard]] double fittedSpacing(double width, int count, double item, double wanted);
+
+// The caption-sized count at the trailing end of a cell's title ("3 open", "2").
+[[nodiscard]] TextLine *countLine(QWidget *cell);
+// The body of the list cells under their title: the empty state taking all the room, or the
+// rows from the top; showList() picks by whether any row was added since the last clear().
+void addList(QVBoxLayout *column, MiniEmpty *empty, RowList *rows);
+void showList(MiniEmpty *empty, RowList *rows);
 
 // A stack of children of which one shows at a time (the states of a cell); hidden pages take
 // no room.

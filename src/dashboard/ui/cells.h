@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/dash_texts.h"
+#include "core/quick_toggle.h"
 #include "dashboard/ui/dashboard_models.h"
 
 #include <QPointer>
@@ -85,8 +86,8 @@ class CursorMileageRow final : public QWidget
 public:
     CursorMileageRow(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *distance() const { return m_distance; }
-    [[nodiscard]] PressableButton *saveButton() const { return m_save; }
-    [[nodiscard]] PressableButton *shareButton() const { return m_share; }
+    [[nodiscard]] CircleIconButton *saveButton() const { return m_save; }
+    [[nodiscard]] CircleIconButton *shareButton() const { return m_share; }
     [[nodiscard]] bool isSaved() const { return m_saved; }
     static constexpr qint64 kSavedMs = 1800;
 
@@ -98,8 +99,8 @@ private:
     DashboardModels m_models;
     QPointer<NotchState> m_state;
     TextLine *m_distance;
-    PressableButton *m_save;
-    PressableButton *m_share;
+    CircleIconButton *m_save;
+    CircleIconButton *m_share;
     ClockTimer *m_savedTimer;
     bool m_saved = false;
 };
@@ -262,23 +263,16 @@ class SystemStatsCell final : public QWidget
     Q_OBJECT
 public:
     SystemStatsCell(const DashboardModels &models, QWidget *parent = nullptr);
-    ~SystemStatsCell() override;
     [[nodiscard]] Meter *cpu() const { return m_cpu; }
     [[nodiscard]] Meter *memory() const { return m_memory; }
     [[nodiscard]] Meter *third() const { return m_third; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void refresh();
-    void watch(bool on);
     DashboardModels m_models;
     Meter *m_cpu;
     Meter *m_memory;
     Meter *m_third;
-    bool m_watching = false;
 };
 
 class DevServersCell final : public QWidget
@@ -286,23 +280,16 @@ class DevServersCell final : public QWidget
     Q_OBJECT
 public:
     DevServersCell(const DashboardModels &models, QWidget *parent = nullptr);
-    ~DevServersCell() override;
     [[nodiscard]] TextLine *count() const { return m_count; }
     [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
     [[nodiscard]] RowList *rows() const { return m_rows; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void refresh();
-    void watch(bool on);
     DashboardModels m_models;
     TextLine *m_count;
     MiniEmpty *m_empty;
     RowList *m_rows;
-    bool m_watching = false;
 };
 
 // One file on the dashboard's shelf: its icon and middle-cut name, dimmed when the file is gone;
@@ -372,13 +359,80 @@ private:
     TextLine *m_nothing;
 };
 
-// Launcher and quick toggles, until their models are part of the build: the empty state.
-class PendingCell final : public QWidget
+class AppRow;
+class PageDots;
+class ToggleGridView;
+
+// The desktop's favourite applications, five to a page, and a tap opens one.
+class LauncherCell final : public QWidget
 {
     Q_OBJECT
 public:
-    PendingCell(const QString &title, const QString &icon, const QString &emptyTitle, const QString &emptySubtitle,
-        QWidget *parent = nullptr);
+    static constexpr int kPerPage = 5;
+    LauncherCell(const DashboardModels &models, QWidget *parent = nullptr);
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] PressableButton *backButton() const { return m_back; }
+    [[nodiscard]] PressableButton *forwardButton() const { return m_forward; }
+    [[nodiscard]] TextLine *counter() const { return m_counter; }
+    // The icon buttons of the page shown, left to right.
+    [[nodiscard]] QList<QWidget *> icons() const;
+    [[nodiscard]] PageDots *dots() const { return m_dots; }
+    [[nodiscard]] int page() const { return m_page; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void setPage(int page);
+    DashboardModels m_models;
+    int m_page = 0;
+    PressableButton *m_back;
+    PressableButton *m_forward;
+    TextLine *m_counter;
+    MiniEmpty *m_empty;
+    QWidget *m_apps;
+    AppRow *m_row;
+    PageDots *m_dots;
+};
+
+// One dot per page, the one shown wide.
+class PageDots final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageDots(QWidget *parent = nullptr);
+    void set(int pages, int shown);
+    // Each dot's rectangle, left to right.
+    [[nodiscard]] QList<QRectF> dots() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_pages = 1;
+    int m_shown = 0;
+};
+
+// The chosen system toggles that work here, as round buttons five to a row; a lit ring and
+// glow on those that are on.
+class QuickTogglesCell final : public QWidget
+{
+    Q_OBJECT
+public:
+    QuickTogglesCell(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
+    [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    [[nodiscard]] ToggleGridView *grid() const { return m_grid; }
+    // The buttons shown, in order, with their toggles.
+    [[nodiscard]] QList<QWidget *> buttons() const;
+    [[nodiscard]] QList<QuickToggle> shown() const;
+
+private:
+    void rebuild();
+    DashboardModels m_models;
+    QPointer<NotchState> m_state;
+    MiniEmpty *m_empty;
+    ToggleGridView *m_grid;
 };
 
 } // namespace Dashboard

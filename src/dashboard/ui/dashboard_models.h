@@ -13,9 +13,11 @@ class Clock;
 class CursorMileage;
 class DesktopOpener;
 class DevServerMonitor;
+class LauncherModel;
 class MediaController;
 class NotesStore;
 class PomodoroModel;
+class QuickToggles;
 class RemindersService;
 class ScreenTimeTracker;
 class ShelfStore;
@@ -48,6 +50,8 @@ struct DashboardModels
     ShelfStore *shelf = nullptr;
     ScreenTimeTracker *screenTime = nullptr;
     CursorMileage *mileage = nullptr;
+    LauncherModel *launcher = nullptr;
+    QuickToggles *toggles = nullptr;
     // The mileage card: writes it into Downloads and gives the file, or nothing on failure.
     std::function<std::optional<QString>(double meters)> saveMileageCard;
     // Shows the share menu at a rectangle on the screen, after closing the panel through collapse.

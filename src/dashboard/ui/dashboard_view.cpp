@@ -11,16 +11,21 @@
 #include "dashboard/ui/cells.h"
 #include "focus/pomodoro_model.h"
 #include "insights/cursor_mileage.h"
+#include "insights/mileage_card.h"
+#include "insights/ui/mileage_share.h"
 #include "insights/screen_time_tracker.h"
 #include "media/media_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/paths/app_paths.h"
 #include "shelf/shelf_store.h"
 #include "today/calendar_service.h"
 #include "today/notes_store.h"
 #include "today/reminders_service.h"
 #include "today/task_store.h"
 #include "tools/dev_server_monitor.h"
+#include "tools/launcher_model.h"
+#include "tools/quick_toggles.h"
 #include "tools/system_stats_monitor.h"
 
 #include <QPainter>
@@ -41,6 +46,15 @@ DashboardModels DashboardModels::shared()
     m.shelf = &ShelfStore::shared();
     m.screenTime = &ScreenTimeTracker::shared();
     m.mileage = &CursorMileage::shared();
+    m.launcher = &LauncherModel::shared();
+    m.toggles = &QuickToggles::shared();
+    m.saveMileageCard = [](double meters) {
+        return MileageCard::saveToDownloads(
+            meters, CursorMileage::shared().recentDays(7), AppPaths::downloadsDir(), Clock::system().now());
+    };
+    m.shareMileage = [](const QRect &anchor, std::function<void()> collapse) {
+        MileageShare::shared().present(anchor, collapse);
+    };
     return m;
 }
 
@@ -75,17 +89,13 @@ QWidget *DashboardView::makeCell(DashTile tile, const DashboardModels &models, N
     using namespace Dashboard;
     switch (tile) {
     case DashTile::today: return new TodayCell(models);
-    case DashTile::launcher:
-        return new PendingCell(QStringLiteral("Launcher"), QStringLiteral("square.grid.2x2"), QStringLiteral("No apps"),
-            QStringLiteral("Pin apps to your dock or favourites"));
+    case DashTile::launcher: return new LauncherCell(models);
     case DashTile::pomodoro: return new PomodoroCell(models);
     case DashTile::dayProgress: return new DayProgressCell(models, state);
     case DashTile::tasks: return new TasksCell(models);
     case DashTile::notes: return new NotesCell(models, state);
     case DashTile::reminders: return new RemindersCell(models);
-    case DashTile::quickToggles:
-        return new PendingCell(QStringLiteral("Quick toggles"), QStringLiteral("switch.2"),
-            QStringLiteral("No toggles"), QStringLiteral("Choose some in Velmora's settings"));
+    case DashTile::quickToggles: return new QuickTogglesCell(models, state);
     case DashTile::music: return new MusicCell(models);
     case DashTile::aiUsage: return new AIUsageCell(models);
     case DashTile::systemStats: return new SystemStatsCell(models);

@@ -1,5 +1,6 @@
 #include "dashboard/ui/cells.h"
 
+#include "components/icons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "dashboard/ui/cell_kit.h"
@@ -45,7 +46,7 @@ public:
         if (name == m_name)
             return;
         m_name = name;
-        m_icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+        m_icon = Icons::appIcon(name);
         update();
     }
     [[nodiscard]] bool hasIcon() const { return !m_icon.isNull(); }
@@ -129,7 +130,7 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 10);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Shelf"), QStringLiteral("tray.full"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("Shelf is empty"), QStringLiteral("Drop files on the notch"), this);
     c->addWidget(m_empty, 1);
@@ -223,17 +224,6 @@ void ScreenTimeCell::refresh()
     m_topName->setText(top->name);
     m_topTime->setText(DashTexts::hoursMinutes(top->seconds));
     showOnly(m_top, {m_nothing});
-}
-
-// --- Cells whose models are not part of this build
-
-PendingCell::PendingCell(const QString &title, const QString &icon, const QString &emptyTitle,
-    const QString &emptySubtitle, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *c = cellColumn(this, 10);
-    c->addWidget(new SectionTitle(title, icon, nullptr, this));
-    c->addWidget(new MiniEmpty(emptyTitle, emptySubtitle, this), 1);
 }
 
 } // namespace Dashboard

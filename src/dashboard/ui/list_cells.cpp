@@ -18,55 +18,22 @@
 namespace Dashboard {
 namespace {
 
-// Glyph, two lines, and an optional check button at the trailing end.
 QWidget *listRow(const QString &symbol, const QString &title, std::optional<QString> subtitle, QWidget *check)
 {
     auto *line = new QWidget;
-    line->setAccessibleName(title);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(new Glyph(symbol, NotchTheme::label(), line));
-    auto *text = new TitleSubtitle(title, std::move(subtitle), line);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(text, 1);
-    if (check) {
-        row->addSpacing(4);
-        check->setParent(line);
-        row->addWidget(check);
-    }
+    glyphRow(line, symbol, title, std::move(subtitle), check);
     return line;
 }
 
 // A note's row: its whole rectangle is the tap area.
-class NoteRow final : public InteractiveWidget
+class NoteRow final : public TapArea
 {
 public:
     NoteRow(const Note &note, const QString &when, std::function<void()> open)
-        : m_press(this)
+        : TapArea(std::move(open))
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
-        row->addWidget(new Glyph(QStringLiteral("doc.text"), NotchTheme::label(), this));
-        auto *text = new TitleSubtitle(note.title(), when, this);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(text, 1);
-        setAccessibleName(note.title());
-        setCursor(Qt::PointingHandCursor);
-        setAction(std::move(open));
+        glyphRow(this, QStringLiteral("doc.text"), note.title(), when)->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-
-protected:
-    void onStateChanged(State was) override
-    {
-        InteractiveWidget::onStateChanged(was);
-        m_press.setPressed(isDown());
-    }
-
-private:
-    PressFeedback m_press;
 };
 
 } // namespace
@@ -78,13 +45,11 @@ TasksCell::TasksCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 10);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Tasks"), QStringLiteral("checkmark.circle"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("No tasks"), QStringLiteral("Add one in Tasks"), this);
     m_rows = new RowList(10, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
+    addList(c, m_empty, m_rows);
     if (models.tasks)
         connect(models.tasks, &TaskStore::itemsChanged, this, &TasksCell::refresh);
     refresh();
@@ -102,7 +67,7 @@ void TasksCell::refresh()
         m_rows->add(listRow(QStringLiteral("checkmark.circle"), task.title,
             QStringLiteral("Added ") + DashDates::dayMonthTime(task.createdAt), check));
     }
-    showOnly(open.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 // --- Notes
@@ -125,9 +90,7 @@ NotesCell::NotesCell(const DashboardModels &models, NotchState &state, QWidget *
     c->addWidget(new SectionTitle(QStringLiteral("Notes"), QStringLiteral("note.text"), m_new, this));
     m_empty = new MiniEmpty(QStringLiteral("No notes yet"), QStringLiteral("Jot something in Notes"), this);
     m_rows = new RowList(8, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
+    addList(c, m_empty, m_rows);
     if (models.notes)
         connect(models.notes, &NotesStore::notesChanged, this, &NotesCell::refresh);
     refresh();
@@ -162,7 +125,7 @@ void NotesCell::refresh()
         m_rows->add(new NoteRow(note, QStringLiteral("Updated ") + DashDates::relative(note.updatedAt, now),
             [this, id] { open(id); }));
     }
-    showOnly(notes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 // --- Reminders

@@ -226,37 +226,15 @@ SystemStatsCell::SystemStatsCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(m_memory);
     c->addWidget(m_third);
     c->addStretch(1);
-    if (models.stats)
-        connect(models.stats, &SystemStatsMonitor::changed, this, &SystemStatsCell::refresh);
+    if (SystemStatsMonitor *stats = models.stats) {
+        connect(stats, &SystemStatsMonitor::changed, this, &SystemStatsCell::refresh);
+        new OnScreenViewer(this, [this, stats](bool on) {
+            stats->setActive(on);
+            if (on)
+                refresh();
+        });
+    }
     refresh();
-}
-
-SystemStatsCell::~SystemStatsCell()
-{
-    watch(false);
-}
-
-void SystemStatsCell::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    watch(true);
-}
-
-void SystemStatsCell::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    watch(false);
-}
-
-void SystemStatsCell::watch(bool on)
-{
-    // One viewer while on screen, however often show and hide arrive.
-    if (!m_models.stats || on == m_watching)
-        return;
-    m_watching = on;
-    m_models.stats->setActive(on);
-    if (on)
-        refresh();
 }
 
 void SystemStatsCell::refresh()
@@ -286,41 +264,16 @@ DevServersCell::DevServersCell(const DashboardModels &models, QWidget *parent)
     , m_models(models)
 {
     auto *c = cellColumn(this, 8);
-    m_count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Dev Servers"), QStringLiteral("server.rack"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("Nothing running"), QStringLiteral("Start a dev server and it shows up here"), this);
     m_rows = new RowList(7, this);
-    c->addWidget(m_empty, 1);
-    c->addWidget(m_rows);
-    c->addStretch(0);
-    if (models.devServers)
-        connect(models.devServers, &DevServerMonitor::serversChanged, this, &DevServersCell::refresh);
+    addList(c, m_empty, m_rows);
+    if (DevServerMonitor *monitor = models.devServers) {
+        connect(monitor, &DevServerMonitor::serversChanged, this, &DevServersCell::refresh);
+        new OnScreenViewer(this, [monitor](bool on) { monitor->setActive(on); });
+    }
     refresh();
-}
-
-DevServersCell::~DevServersCell()
-{
-    watch(false);
-}
-
-void DevServersCell::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    watch(true);
-}
-
-void DevServersCell::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    watch(false);
-}
-
-void DevServersCell::watch(bool on)
-{
-    if (!m_models.devServers || on == m_watching)
-        return;
-    m_watching = on;
-    m_models.devServers->setActive(on);
 }
 
 void DevServersCell::refresh()
@@ -348,7 +301,7 @@ void DevServersCell::refresh()
         }
         m_rows->add(line);
     }
-    showOnly(servers.isEmpty() ? static_cast<QWidget *>(m_empty) : m_rows, {m_empty, m_rows});
+    showList(m_empty, m_rows);
 }
 
 } // namespace Dashboard

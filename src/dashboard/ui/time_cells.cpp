@@ -28,27 +28,21 @@ namespace {
 QWidget *eventLine(const CalendarEvent &event, const DashboardModels &models)
 {
     auto *line = new QWidget;
-    line->setAccessibleName(event.title.value_or(QStringLiteral("Untitled")));
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(new Glyph(QStringLiteral("calendar"), NotchTheme::label(), line));
-    auto *text = new TitleSubtitle(event.title.value_or(QStringLiteral("Untitled")), TodayCell::timeText(event), line);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(text, 1);
+    QWidget *join = nullptr;
     if (const std::optional<QUrl> url = MeetingLink::url(event)) {
-        row->addSpacing(4);
         WrappedHistory *history = models.history;
         DesktopOpener *opener = &models.opener;
         const QUrl link = *url;
         // The join is counted before the link opens, once per tap.
-        row->addWidget(symbolButton(QStringLiteral("video.fill"), NotchTheme::font(13, QFont::DemiBold),
-            NotchTheme::blue(), QStringLiteral("Join ") + MeetingLink::serviceName(link), [history, opener, link] {
+        join = symbolButton(QStringLiteral("video.fill"), NotchTheme::font(13, QFont::DemiBold), NotchTheme::blue(),
+            QStringLiteral("Join ") + MeetingLink::serviceName(link), [history, opener, link] {
                 if (history)
                     history->recordMeetingJoined();
                 opener->openUrl(link);
-            }, line));
+            }, nullptr);
     }
+    glyphRow(line, QStringLiteral("calendar"), event.title.value_or(QStringLiteral("Untitled")),
+        TodayCell::timeText(event), join);
     return line;
 }
 
@@ -209,15 +203,12 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     row->addWidget(m_distance);
     row->addWidget(new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this));
     row->addStretch(1);
-    const QFont buttonFont = NotchTheme::font(11, QFont::DemiBold);
-    m_save = symbolButton(QStringLiteral("arrow.down.to.line"), buttonFont, NotchTheme::secondaryLabel(),
+    m_save = circleButton(QStringLiteral("arrow.down.to.line"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
         QStringLiteral("Save the card to Downloads"), [this] { saveCard(); }, this);
-    m_share = symbolButton(QStringLiteral("square.and.arrow.up"), buttonFont, NotchTheme::secondaryLabel(),
+    m_share = circleButton(QStringLiteral("square.and.arrow.up"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
         QStringLiteral("Share how far your cursor went today"), [this] { share(); }, this);
-    for (PressableButton *b : {m_save, m_share}) {
-        b->setFixedSize(22, 22);
-        row->addWidget(b);
-    }
+    row->addWidget(m_save);
+    row->addWidget(m_share);
     // Without the card's writer and share menu in the build the buttons would do nothing.
     m_save->setVisible(bool(models.saveMileageCard));
     m_share->setVisible(bool(models.shareMileage));
@@ -247,8 +238,8 @@ void CursorMileageRow::saveCard()
 void CursorMileageRow::setSaved(bool saved)
 {
     m_saved = saved;
-    m_save->setLabel({QString(), saved ? QStringLiteral("checkmark") : QStringLiteral("arrow.down.to.line")});
-    m_save->setColor(saved ? NotchTheme::teal() : NotchTheme::secondaryLabel());
+    m_save->setSystemName(saved ? QStringLiteral("checkmark") : QStringLiteral("arrow.down.to.line"));
+    m_save->setTint(saved ? NotchTheme::teal() : NotchTheme::secondaryLabel());
     m_save->setToolTip(saved ? QStringLiteral("Saved to Downloads") : QStringLiteral("Save the card to Downloads"));
 }
 

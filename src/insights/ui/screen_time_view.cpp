@@ -52,9 +52,7 @@ QFont valueFont(double size, QFont::Weight weight)
 // The application's icon from its desktop entry, or the generic symbol.
 void paintAppIcon(QPainter &p, const QRectF &rect, const QString &iconName)
 {
-    QIcon icon;
-    if (!iconName.isEmpty())
-        icon = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
+    const QIcon icon = Icons::appIcon(iconName);
     if (!icon.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -17,15 +17,7 @@ constexpr const char *kGeneric = "application-octet-stream";
 
 QIcon themed(const QString &name)
 {
-    // Without a desktop's platform theme Qt names no icon theme; the desktop's default theme
-    // then stands in, so file types still get their icons.
-    static const bool fallbackSet = [] {
-        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    (void)fallbackSet;
-    return QIcon::fromTheme(name);
+    return Icons::themeIcon(name);
 }
 
 // Drawn when the theme has no icon at all: a sheet with a folded corner.

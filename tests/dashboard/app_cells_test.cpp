@@ -1,0 +1,338 @@
+// The launcher and quick-toggles cells over their real models on fake desktops, and the
+// mileage row's share button.
+#include "dash_fixture.h"
+
+#include "components/buttons.h"
+#include "components/labels.h"
+#include "components/notch_theme.h"
+#include "dashboard/ui/cell_kit.h"
+#include "dashboard/ui/cells.h"
+#include "platform/launcher/fake_launcher_source.h"
+#include "platform/toggles/fake_toggle_backend.h"
+#include "tools/launcher_model.h"
+#include "tools/quick_toggles.h"
+
+using namespace Dashboard;
+using dashtest::click;
+using dashtest::seen;
+using dashtest::show;
+
+namespace {
+
+DesktopApp desktopApp(int i)
+{
+    return {QStringLiteral("/apps/app%1.desktop").arg(i), QStringLiteral("App %1").arg(i), QString()};
+}
+
+QList<DesktopApp> desktopApps(int n)
+{
+    QList<DesktopApp> out;
+    for (int i = 0; i < n; ++i)
+        out << desktopApp(i);
+    return out;
+}
+
+// --- Launcher
+
+class LauncherCellTest : public dashtest::World
+{
+protected:
+    LauncherCellTest() { launcher.start(); }
+    [[nodiscard]] DashboardModels withLauncher()
+    {
+        DashboardModels m = models();
+        m.launcher = &launcher;
+        return m;
+    }
+    FakeLauncherSource source;
+    LauncherModel launcher {source};
+};
+
+TEST_F(LauncherCellTest, SevenAppsMakeTwoPagesWithCounterButtonsAndDots)
+{
+    source.setFavourites(desktopApps(7));
+    LauncherCell cell(withLauncher());
+    cell.setObjectName(QStringLiteral("launcher-cell"));
+    QImage image = show(cell);
+
+    ASSERT_EQ(cell.icons().size(), 5);
+    EXPECT_EQ(cell.counter()->text(), QStringLiteral("1/2"));
+    EXPECT_FALSE(cell.backButton()->isEnabled());
+    EXPECT_TRUE(cell.forwardButton()->isEnabled());
+    // Five 32-point icons fit the 172-point cell side by side, centred, none cut off.
+    const QList<QWidget *> icons = cell.icons();
+    const QRect first = icons.first()->geometry();
+    const QRect last = icons.last()->geometry();
+    EXPECT_EQ(first.size(), QSize(32, 32));
+    EXPECT_GE(first.left(), 0);
+    EXPECT_LE(last.right(), 171);
+    EXPECT_NEAR(first.left(), 171 - last.right(), 1);
+    for (int i = 1; i < icons.size(); ++i)
+        EXPECT_GE(icons[i]->x(), icons[i - 1]->geometry().right()) << "no overlap";
+    // Each icon paints something where it sits (the generic one without a theme icon).
+    const QPoint centre = icons.first()->mapTo(&cell, QPoint(16, 16));
+    EXPECT_NE(image.pixelColor(centre), QColor(0x0c, 0x0c, 0x0e));
+    // Two dots, the first wide.
+    QList<QRectF> dots = cell.dots()->dots();
+    ASSERT_EQ(dots.size(), 2);
+    EXPECT_EQ(dots[0].width(), 14);
+    EXPECT_EQ(dots[1].width(), 5);
+
+    click(*cell.forwardButton());
+    show(cell);
+    ASSERT_EQ(cell.icons().size(), 2);
+    EXPECT_EQ(cell.icons().first()->toolTip(), QStringLiteral("App 5"));
+    EXPECT_EQ(cell.counter()->text(), QStringLiteral("2/2"));
+    EXPECT_TRUE(cell.backButton()->isEnabled());
+    EXPECT_FALSE(cell.forwardButton()->isEnabled());
+    dots = cell.dots()->dots();
+    EXPECT_EQ(dots[1].width(), 14) << "the wide dot follows the page";
+
+    click(*cell.icons().last());
+    EXPECT_EQ(source.launched, QStringList {QStringLiteral("/apps/app6.desktop")});
+}
+
+TEST_F(LauncherCellTest, PagingStartsFromThePageShownWhenTheRowShrank)
+{
+    source.setFavourites(desktopApps(12));
+    LauncherCell cell(withLauncher());
+    show(cell);
+    click(*cell.forwardButton());
+    click(*cell.forwardButton());
+    EXPECT_EQ(cell.counter()->text(), QStringLiteral("3/3"));
+
+    source.setFavourites(desktopApps(7));
+    EXPECT_EQ(cell.counter()->text(), QStringLiteral("2/2")) << "the last page is shown";
+    EXPECT_EQ(cell.icons().size(), 2);
+    click(*cell.backButton());
+    EXPECT_EQ(cell.counter()->text(), QStringLiteral("1/2")) << "one press goes back one shown page";
+    EXPECT_EQ(cell.icons().size(), 5);
+}
+
+TEST_F(LauncherCellTest, NoAppsAndExactlyOnePage)
+{
+    struct Case
+    {
+        int apps;
+        bool empty;
+        int icons;
+        int dots;
+    };
+    for (const Case c : {Case {0, true, 0, 0}, Case {5, false, 5, 1}}) {
+        source.setFavourites(desktopApps(c.apps));
+        LauncherCell cell(withLauncher());
+        show(cell);
+        EXPECT_EQ(seen(cell.empty()), c.empty) << c.apps;
+        EXPECT_EQ(cell.icons().size(), c.icons) << c.apps;
+        EXPECT_EQ(cell.counter()->text(), QStringLiteral("1/1")) << c.apps;
+        EXPECT_FALSE(cell.backButton()->isEnabled());
+        EXPECT_FALSE(cell.forwardButton()->isEnabled());
+        if (c.empty) {
+            EXPECT_EQ(cell.empty()->title(), QStringLiteral("No apps"));
+            EXPECT_EQ(cell.empty()->subtitle(), QStringLiteral("Pin apps to your dock or favourites"));
+        } else {
+            EXPECT_EQ(cell.dots()->dots().size(), c.dots);
+        }
+    }
+}
+
+TEST_F(LauncherCellTest, EachAppearanceReloadsTheRow)
+{
+    source.running = desktopApps(2);
+    LauncherCell cell(withLauncher());
+    EXPECT_EQ(cell.icons().size(), 0) << "the model had not read the windows since they opened";
+    show(cell);
+    EXPECT_EQ(cell.icons().size(), 2);
+}
+
+// --- Quick toggles
+
+class QuickTogglesCellTest : public dashtest::World
+{
+protected:
+    QuickTogglesCellTest()
+    {
+        for (QuickToggle t : QuickToggleNames::all()) {
+            auto *b = new FakeToggleBackend(true);
+            backends.insert(t, b);
+        }
+        backends[QuickToggle::darkMode]->initialState = false;
+    }
+    [[nodiscard]] QuickToggles &model()
+    {
+        if (!toggles) {
+            QHash<QuickToggle, ToggleBackend *> all;
+            for (auto it = backends.cbegin(); it != backends.cend(); ++it)
+                all.insert(it.key(), it.value());
+            toggles = std::make_unique<QuickToggles>(QuickToggles::Dependencies {all, clock, nullptr, QStringLiteral("/tmp")});
+        }
+        return *toggles;
+    }
+    [[nodiscard]] DashboardModels withToggles()
+    {
+        DashboardModels m = models();
+        m.toggles = &model();
+        return m;
+    }
+    QHash<QuickToggle, FakeToggleBackend *> backends;
+    std::unique_ptr<QuickToggles> toggles;
+};
+
+QList<QuickToggle> firstToggles(int n)
+{
+    return QuickToggleNames::all().mid(0, n);
+}
+
+TEST_F(QuickTogglesCellTest, SizingTable)
+{
+    struct Case
+    {
+        int chosen;
+        int shown;
+        int side;
+        int step; // button plus column gap
+        int columns;
+        int rows;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 1, 34, 41, 1, 1},
+        {5, 5, 34, 41, 5, 1},
+        {6, 6, 30, 36, 5, 2},
+        {10, 10, 30, 36, 5, 2},
+        {12, 10, 30, 36, 5, 2}, // only the first ten
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        settings.setVisibleToggles(firstToggles(c.chosen));
+        QuickTogglesCell cell(withToggles(), state);
+        show(cell, QSize(220, 128)); // wide enough for the full spacing
+        const QList<QWidget *> buttons = cell.buttons();
+        ASSERT_EQ(buttons.size(), c.shown) << c.chosen;
+        EXPECT_EQ(cell.shown(), firstToggles(c.shown));
+        EXPECT_EQ(buttons[0]->size(), QSize(c.side, c.side)) << c.chosen;
+        EXPECT_EQ(buttons[0]->x(), 0) << "aligned leading";
+        if (c.shown > 1) {
+            EXPECT_EQ(buttons[1]->x() - buttons[0]->x(), c.step) << c.chosen;
+        }
+        const QWidget *lastInRow = buttons[c.columns - 1];
+        EXPECT_EQ(lastInRow->y(), buttons[0]->y());
+        if (c.rows == 2) {
+            EXPECT_EQ(buttons[c.columns]->x(), 0) << "the sixth starts the second row";
+            EXPECT_EQ(buttons[c.columns]->y() - buttons[0]->y(), c.side + 6);
+        }
+    }
+}
+
+TEST_F(QuickTogglesCellTest, FiveFullSizeButtonsFitTheNarrowCell)
+{
+    settings.setVisibleToggles(firstToggles(5));
+    QuickTogglesCell cell(withToggles(), state);
+    show(cell, QSize(172, 128));
+    const QList<QWidget *> buttons = cell.buttons();
+    ASSERT_EQ(buttons.size(), 5);
+    EXPECT_LE(buttons.last()->geometry().right(), 171);
+    for (int i = 1; i < buttons.size(); ++i)
+        EXPECT_GE(buttons[i]->x(), buttons[i - 1]->geometry().right());
+}
+
+TEST_F(QuickTogglesCellTest, UnavailableTogglesAreLeftOutAndComeBackWhenTheyWork)
+{
+    backends[QuickToggle::keepAwake]->setAvailable(false);
+    settings.setVisibleToggles(firstToggles(3));
+    QuickTogglesCell cell(withToggles(), state);
+    show(cell);
+    EXPECT_EQ(cell.shown(), (QList<QuickToggle> {QuickToggle::darkMode, QuickToggle::mute}));
+    EXPECT_EQ(settings.visibleToggles(), firstToggles(3)) << "the stored choice is untouched";
+
+    backends[QuickToggle::keepAwake]->setAvailable(true);
+    EXPECT_EQ(cell.shown(), firstToggles(3));
+
+    settings.setVisibleToggles({QuickToggle::keepAwake});
+    backends[QuickToggle::keepAwake]->setAvailable(false);
+    show(cell);
+    EXPECT_TRUE(seen(cell.empty()));
+}
+
+TEST_F(QuickTogglesCellTest, RingFollowsTheStateAlsoWhenChangedElsewhere)
+{
+    settings.setVisibleToggles({QuickToggle::darkMode});
+    QuickTogglesCell cell(withToggles(), state);
+    cell.setObjectName(QStringLiteral("toggles-cell"));
+    // A point on the ring, inside the button's edge.
+    const auto ringColour = [&cell](const QImage &image) {
+        QWidget *b = cell.buttons().first();
+        return image.pixelColor(b->mapTo(&cell, QPoint(b->width() / 2, 0)));
+    };
+    const QColor purple = NotchTheme::purple();
+    const auto isPurple = [&purple](const QColor &c) {
+        return std::abs(c.red() - purple.red()) < 40 && std::abs(c.green() - purple.green()) < 40
+            && std::abs(c.blue() - purple.blue()) < 40;
+    };
+    EXPECT_FALSE(isPurple(ringColour(show(cell))));
+
+    backends[QuickToggle::darkMode]->noticeOutside(true);
+    EXPECT_TRUE(isPurple(ringColour(show(cell)))) << "switched on without a tap";
+
+    click(*cell.buttons().first());
+    EXPECT_EQ(backends[QuickToggle::darkMode]->calls, QStringList {QStringLiteral("off")});
+    EXPECT_FALSE(isPurple(ringColour(show(cell))));
+}
+
+TEST_F(QuickTogglesCellTest, ScreenshotClosesThePanelBeforeTheCapture)
+{
+    QStringList order;
+    state.setCollapseAction([&order, this] {
+        order << QStringLiteral("collapse") + QString::number(backends[QuickToggle::screenshot]->calls.size());
+    });
+    settings.setVisibleToggles({QuickToggle::screenshot, QuickToggle::mute});
+    QuickTogglesCell cell(withToggles(), state);
+    show(cell);
+    click(*cell.buttons().first());
+    EXPECT_EQ(order, QStringList {QStringLiteral("collapse0")});
+    clock.advance(QuickToggles::kCaptureDelayMs);
+    EXPECT_EQ(backends[QuickToggle::screenshot]->calls, QStringList {QStringLiteral("trigger")});
+
+    click(*cell.buttons().last());
+    EXPECT_EQ(order.size(), 1) << "mute never closes the panel";
+    EXPECT_EQ(backends[QuickToggle::mute]->calls, QStringList {QStringLiteral("on")});
+}
+
+// --- Mileage sharing
+
+class MileageShareRowTest : public dashtest::World
+{ };
+
+TEST_F(MileageShareRowTest, ShareOpensTheMenuAtTheButtonAfterTheTapAndClosesThePanel)
+{
+    int collapses = 0;
+    state.setCollapseAction([&collapses] { ++collapses; });
+    QList<QRect> anchors;
+    DashboardModels m = models();
+    m.shareMileage = [&anchors](const QRect &anchor, std::function<void()> collapse) {
+        anchors << anchor;
+        collapse();
+    };
+    CursorMileageRow row(m, state);
+    show(row, QSize(172, 22));
+    ASSERT_TRUE(seen(row.shareButton()));
+    EXPECT_FALSE(seen(row.saveButton())) << "no card writer given";
+
+    click(*row.shareButton());
+    EXPECT_TRUE(anchors.isEmpty()) << "never inside the tap that asked";
+    QApplication::processEvents();
+    ASSERT_EQ(anchors.size(), 1);
+    EXPECT_EQ(anchors.first(), QRect(row.shareButton()->mapToGlobal(QPoint(0, 0)), QSize(22, 22)));
+    EXPECT_EQ(collapses, 1);
+
+    click(*row.shareButton()); // pressable again at once
+    QApplication::processEvents();
+    EXPECT_EQ(anchors.size(), 2);
+
+    row.hide();
+    click(*row.shareButton());
+    QApplication::processEvents();
+    EXPECT_EQ(anchors.size(), 2) << "not on screen: nothing to anchor to";
+}
+
+} // namespace
