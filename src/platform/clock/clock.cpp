@@ -33,6 +33,7 @@ class SystemClock final : public Clock
 public:
     SystemClock() { m_elapsed.start(); }
     [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime(); }
+    [[nodiscard]] qint64 epochMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
     [[nodiscard]] qint64 monotonicMs() const override { return m_elapsed.elapsed(); }
     [[nodiscard]] qint64 bootTimeMs() const override
     {
