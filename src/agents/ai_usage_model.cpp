@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -38,6 +39,11 @@ AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
 
 AIUsageModel::~AIUsageModel()
 {
+    if (m_tickTimer) {
+        // The tick's timer belongs to the worker's thread: it goes there, before the thread ends.
+        m_worker->post([timer = m_tickTimer] { delete timer; });
+        m_worker->drain();
+    }
     m_worker.reset(); // finishes a running job before the log it uses goes away
 }
 
@@ -123,25 +129,38 @@ void AIUsageModel::pollProcesses()
 {
     if (m_demo)
         return;
-    ProcessTable *table = &m_deps.processes;
-    const std::shared_ptr<QSet<AgentTool>> polled = m_polled;
+    m_worker->post([this] { pollOnWorker(false); });
+}
+
+void AIUsageModel::pollOnWorker(bool thenScan)
+{
+    QSet<AgentTool> alive = AgentProcesses::aliveTools(m_deps.processes);
+    const bool changed = alive != *m_polled;
+    *m_polled = alive;
     QPointer<AIUsageModel> guard(this);
-    // The usual pass finds what the last one found and tells the GUI thread nothing.
-    m_worker->post([table, polled, guard] {
-        QSet<AgentTool> alive = AgentProcesses::aliveTools(*table);
-        if (alive == *polled)
-            return;
-        *polled = alive;
+    if (thenScan) {
+        // The scan takes this poll's answer with it.
         QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, alive = std::move(alive)]() mutable {
-                if (!guard || alive == guard->m_alive)
-                    return;
-                guard->m_alive = std::move(alive);
-                guard->recompute();
+            this,
+            [guard] {
+                if (guard)
+                    guard->scan(false);
             },
             Qt::QueuedConnection);
-    });
+        return;
+    }
+    // The usual pass finds what the last one found and tells the GUI thread nothing.
+    if (!changed)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [guard, alive = std::move(alive)]() mutable {
+            if (!guard || alive == guard->m_alive)
+                return;
+            guard->m_alive = std::move(alive);
+            guard->recompute();
+        },
+        Qt::QueuedConnection);
 }
 
 void AIUsageModel::scheduleTimers()
@@ -149,20 +168,24 @@ void AIUsageModel::scheduleTimers()
     if (m_demo)
         return;
     if (!m_tickTimer) {
-        m_tickTimer = m_deps.clock.createTimer(this);
+        // The tick lives on the worker: a poll that finds nothing new wakes that thread only.
+        m_tickTimer = m_deps.clock.createTimer(nullptr);
         m_tickTimer->setSingleShot(false);
-        connect(m_tickTimer, &ClockTimer::timeout, this, &AIUsageModel::tick);
+        connect(m_tickTimer, &ClockTimer::timeout, m_tickTimer, [this] { tick(); }, Qt::DirectConnection);
         m_tickTimer->start(kTickMs);
+        m_tickTimer->moveToThread(m_worker->thread());
     }
 }
 
 void AIUsageModel::tick()
 {
+    // Runs where the timer fires: on the worker, or on a test's thread with a manual clock.
     ++m_ticks;
-    if (m_isActive || m_ticks % kIdleScanEvery == 0)
-        scan(true);
+    const bool thenScan = m_isActive || m_ticks % kIdleScanEvery == 0;
+    if (QThread::currentThread() == m_worker->thread())
+        pollOnWorker(thenScan);
     else
-        pollProcesses();
+        m_worker->post([this, thenScan] { pollOnWorker(thenScan); });
 }
 
 int AIUsageModel::scanTimerIntervalMs() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,7 +55,7 @@ public:
 
     // Set by the AI page while it is on screen: scans every 5 s instead of every 20 s.
     [[nodiscard]] bool isActive() const { return m_isActive; }
-    void setActive(bool active) { m_isActive = active; }
+    void setActive(bool active) { m_isActive = active; } // read by the tick on the worker
 
     // Start-up: sample figures in demo mode, else one scan with a poll and the timer (once).
     void start();
@@ -88,6 +89,8 @@ private:
     };
     void scan(bool poll);
     void tick();
+    // Runs on the worker: polls the agents; tells the GUI thread only of a change, or to scan.
+    void pollOnWorker(bool thenScan);
     void recompute();
     void publish(const AIUsageFigures &figures, const QDateTime &now);
     void publishLiveActivity(const QDateTime &now);
@@ -98,9 +101,9 @@ private:
     std::optional<QDateTime> m_lastScan;
     bool m_isScanning = false;
     bool m_started = false;
-    bool m_isActive = false;
+    std::atomic<bool> m_isActive = false;
     ClockTimer *m_tickTimer = nullptr;
-    int m_ticks = 0;
+    int m_ticks = 0; // counted where the tick fires (the worker)
     AILogSnapshotPtr m_snapshot;
     QSet<AgentTool> m_alive;
     // The agents the last poll found, read and written on the worker only.

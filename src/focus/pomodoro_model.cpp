@@ -46,8 +46,7 @@ PomodoroModel::PomodoroModel(Services services, QObject *parent)
 {
     m_notifier.attach(this);
     m_timer = m_clock.createTimer(this);
-    m_timer->setSingleShot(false);
-    m_timer->setInterval(kTickMs);
+    m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &PomodoroModel::tick);
     m_dayTimer = m_clock.createTimer(this);
     m_dayTimer->setSingleShot(true);
@@ -223,7 +222,7 @@ void PomodoroModel::start(int minutes, Phase phase)
     m_phase = phase;
     m_total = minutes * 60.0;
     m_remaining = m_total;
-    m_endDate = m_clock.now().addMSecs(static_cast<qint64>(m_remaining * 1000.0));
+    m_endMs = m_clock.epochMs() + static_cast<qint64>(m_remaining * 1000.0);
     setStatus(Status::running);
     startTimer();
     emit remainingChanged();
@@ -233,7 +232,19 @@ void PomodoroModel::start(int minutes, Phase phase)
 void PomodoroModel::startTimer()
 {
     m_timer->stop();
-    m_timer->start();
+    scheduleTick();
+}
+
+void PomodoroModel::scheduleTick()
+{
+    if (!m_endMs)
+        return;
+    // The text shows whole seconds rounded up: it changes when the time left crosses a whole
+    // second, so the tick lands there rather than polling in between. The wall clock may jump
+    // (sleep, a set clock); the next tick is then still at most a second away.
+    const qint64 left = *m_endMs - m_clock.epochMs();
+    const qint64 wait = left > 0 ? (left - 1) % kTickMs + 1 : 0;
+    m_timer->start(wait);
 }
 
 void PomodoroModel::stopTimer()
@@ -243,13 +254,15 @@ void PomodoroModel::stopTimer()
 
 void PomodoroModel::tick()
 {
-    if (m_status != Status::running || !m_endDate)
+    if (m_status != Status::running || !m_endMs)
         return;
-    const double left = static_cast<double>(m_clock.now().msecsTo(*m_endDate)) / 1000.0;
+    const double left = static_cast<double>(*m_endMs - m_clock.epochMs()) / 1000.0;
     m_remaining = std::max(0.0, left);
     emit remainingChanged();
     if (m_remaining <= 0)
         finishPhase();
+    else if (m_status == Status::running)
+        scheduleTick();
 }
 
 void PomodoroModel::pause()
@@ -270,7 +283,7 @@ void PomodoroModel::resume()
     if (m_status != Status::paused)
         return;
     clearChoice();
-    m_endDate = m_clock.now().addMSecs(static_cast<qint64>(m_remaining * 1000.0));
+    m_endMs = m_clock.epochMs() + static_cast<qint64>(m_remaining * 1000.0);
     setStatus(Status::running);
     startTimer();
     emit stateChanged();
@@ -284,7 +297,7 @@ void PomodoroModel::stop()
     m_phase = isBreak(m_mode) ? Phase::shortBreak : Phase::focus;
     m_total = minutes(m_mode) * 60.0;
     m_remaining = m_total;
-    m_endDate.reset();
+    m_endMs.reset();
     emit remainingChanged();
     emit stateChanged();
 }
@@ -300,7 +313,7 @@ void PomodoroModel::finishPhase()
     stopTimer();
     if (m_settings.playSounds())
         m_sound.play(QStringLiteral("Glass"));
-    m_endDate.reset();
+    m_endMs.reset();
 
     if (m_mode == Mode::quickTimer || m_mode == Mode::custom) {
         setStatus(Status::idle);
@@ -482,7 +495,8 @@ bool PomodoroModel::armTestBlock(const QString &seconds)
         start(25, Phase::focus);
         m_total = s;
         m_remaining = s;
-        m_endDate = m_clock.now().addMSecs(static_cast<qint64>(std::llround(s * 1000.0)));
+        m_endMs = m_clock.epochMs() + static_cast<qint64>(std::llround(s * 1000.0));
+        startTimer();
         emit remainingChanged();
         emit stateChanged();
         DebugLog::write([&] { return QStringLiteral("pomodoro: test block armed for %1s").arg(shortestSeconds(s)); });
@@ -498,7 +512,8 @@ void PomodoroModel::applyDemo()
     emit sessionsChanged();
     start(25, Phase::focus);
     m_remaining = 1108;
-    m_endDate = now.addSecs(1108);
+    m_endMs = now.toMSecsSinceEpoch() + 1108 * 1000;
+    startTimer();
     emit remainingChanged();
     emit stateChanged();
 }

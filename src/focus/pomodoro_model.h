@@ -30,7 +30,9 @@ public:
     enum class Phase { focus, shortBreak }; // a long break runs as shortBreak with mode longBreak
     enum class Status { idle, running, paused };
 
-    static constexpr int kTickMs = 250;
+    // The longest wait between two ticks: the shown time changes once a second, and a tick is
+    // due just when it does (see scheduleTick).
+    static constexpr int kTickMs = 1000;
     // A choice offered less than this ago is not accepted (a stray click on the new buttons).
     static constexpr qint64 kChoiceGuardMs = 450;
 
@@ -119,6 +121,8 @@ private:
     void startTimer();
     void stopTimer();
     void tick();
+    // Arms the single-shot tick for the moment the whole seconds left next change.
+    void scheduleTick();
     void loadSessions();
     void saveSessions();
     void scheduleDayCheck();
@@ -142,7 +146,7 @@ private:
     std::optional<FocusTarget> m_focusTarget;
     Mode m_mode = Mode::work;
     ClockTimer *m_timer = nullptr;
-    std::optional<QDateTime> m_endDate;
+    std::optional<qint64> m_endMs; // wall clock, ms since 1970 UTC
     ClockTimer *m_dayTimer = nullptr;
     ClockTimer *m_testTimer = nullptr;
 };

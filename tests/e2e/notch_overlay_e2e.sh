@@ -116,6 +116,16 @@ closed=$(log_ms "$log" "overlay: collapse (mouse left)")
 echo "leave to close: $((closed - away)) ms"
 check "closes about 0.35 s after the pointer left" test $((closed - away)) -ge 330 -a $((closed - away)) -le 2500
 
+# Hovering again opens again, also when the pointer comes back to the very pixel it left from
+# (the toolkit sends no motion for a return to the last point it saw).
+wait_for_log "$log" "frames: close settled" 8 || fail "the close animation never settled"
+xdotool mousemove 720 16
+for i in $(seq 160); do (( $(grep -c 'overlay: expand (unspecified)' "$log") > 1 )) && break; sleep 0.05; done
+check "a second hover at the same point opens" test "$(grep -c 'overlay: expand (unspecified)' "$log")" -gt 1
+xdotool mousemove 100 800
+for i in $(seq 160); do (( $(grep -c 'overlay: collapse (mouse left)' "$log") > 1 )) && break; sleep 0.05; done
+check "and leaving closes it again" test "$(grep -c 'overlay: collapse (mouse left)' "$log")" -gt 1
+
 # Escape, a click outside and the close button, each with its reason.
 open_by_click() {
   local n

@@ -335,8 +335,44 @@ TEST_F(PomodoroTest, TickUsesTheWallClockEnd)
     model->start(25, Phase::focus);
     // Timers fire late (a busy loop): the count still follows the wall clock.
     clock.setWallTime(clock.now().addSecs(600));
-    clock.advance(250);
-    EXPECT_EQ(model->timeString(), QStringLiteral("15:00"));
+    clock.advance(PomodoroModel::kTickMs);
+    EXPECT_EQ(model->timeString(), QStringLiteral("14:59"));
+}
+
+TEST_F(PomodoroTest, TicksLandWhenTheShownSecondChanges)
+{
+    int ticks = 0;
+    QObject::connect(model.get(), &PomodoroModel::remainingChanged, &observer, [&ticks] { ++ticks; });
+    model->start(1, Phase::focus);
+    ticks = 0;
+    // Once a second, on the millisecond the text changes, and not in between.
+    struct Step
+    {
+        qint64 advanceMs;
+        const char *shown;
+        int ticks;
+    };
+    const QList<Step> steps = {{999, "01:00", 0}, {1, "00:59", 1}, {9000, "00:50", 10}};
+    for (const Step &step : steps) {
+        clock.advance(step.advanceMs);
+        EXPECT_EQ(model->timeString(), QLatin1String(step.shown)) << step.advanceMs;
+        EXPECT_EQ(ticks, step.ticks) << step.advanceMs;
+    }
+    // A pause mid-second: after resuming, the next tick is due at the next whole second left.
+    clock.advance(300);
+    model->pause();
+    model->resume();
+    clock.advance(699);
+    EXPECT_EQ(model->timeString(), QStringLiteral("00:50"));
+    clock.advance(1);
+    EXPECT_EQ(model->timeString(), QStringLiteral("00:49"));
+    // And the block ends on its last millisecond, not at a later tick.
+    clock.advance(48999);
+    EXPECT_EQ(model->timeString(), QStringLiteral("00:01"));
+    EXPECT_EQ(model->status(), Status::running);
+    clock.advance(1);
+    EXPECT_TRUE(model->awaitingChoice());
+    EXPECT_EQ(model->phase(), Phase::shortBreak);
 }
 
 TEST(PomodoroFormat, TimeStringRoundsUpAndKeepsCountingMinutes)

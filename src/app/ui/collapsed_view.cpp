@@ -7,6 +7,7 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -73,7 +74,8 @@ void CollapsedView::refresh()
 {
     const auto &current = m_center.current();
     const std::optional<CollapsedContent> before = std::move(m_content);
-    m_content = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTime()))
+    // Only a meeting's countdown reads the time, as a difference: UTC needs no zone lookup.
+    m_content = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc()))
                         : std::nullopt;
     const QString kind = m_content ? m_content->kindKey : QString();
     const bool newKind = kind != m_shownKind;
@@ -123,7 +125,7 @@ void CollapsedView::refresh()
         update();
 }
 
-void CollapsedView::paintEvent(QPaintEvent *)
+void CollapsedView::paintEvent(QPaintEvent *event)
 {
     if (!m_content)
         return;
@@ -136,8 +138,15 @@ void CollapsedView::paintEvent(QPaintEvent *)
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
     p.translate(-width() / 2.0, -height() / 2.0);
-    paintLeading(p, leadingZone());
-    paintTrailing(p, trailingZone());
+    // A breathing glyph or a new second repaints one zone: lay out and draw only that one (the
+    // digits' text layout is the dearest part of a frame).
+    const QRectF dirty = p.transform().inverted().mapRect(QRectF(event->rect()));
+    const QRectF leading = leadingZone();
+    const QRectF trailing = trailingZone();
+    if (dirty.intersects(leading.adjusted(-2, -2, 2, 2)))
+        paintLeading(p, leading);
+    if (dirty.intersects(trailing.adjusted(-2, -2, 2, 2)))
+        paintTrailing(p, trailing);
 }
 
 QRectF CollapsedView::leadingZone() const

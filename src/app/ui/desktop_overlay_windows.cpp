@@ -321,18 +321,28 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             if (m_controller && !m_controller->state().isExpanded() && !m_pointerInside)
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
             m_pointerInside = true;
-            pointer(PointerEventType::entered, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
+            const QPoint at = static_cast<QEnterEvent *>(event)->globalPosition().toPoint();
+            pointer(PointerEventType::entered, at);
+            // Back at the last point seen moving, after leaving from elsewhere: the pointer
+            // moved, though the toolkit swallows that motion. A window shown under a still
+            // pointer is entered where the pointer left, or away from that last point.
+            if (m_pointerAtLeave && *m_pointerAtLeave != at && m_lastMotion == at)
+                pointer(PointerEventType::mouseMoved, at);
+            m_pointerAtLeave.reset();
         }
         break;
     case QEvent::Leave:
         if (ours) {
             m_pointerInside = false;
-            pointer(PointerEventType::mouseMoved, QCursor::pos());
+            const QPoint at = QCursor::pos();
+            m_pointerAtLeave = at;
+            pointer(PointerEventType::mouseMoved, at);
         }
         break;
     case QEvent::MouseMove:
         if (ours) {
             auto *e = static_cast<QMouseEvent *>(event);
+            m_lastMotion = e->globalPosition().toPoint();
             pointer(e->buttons() & Qt::LeftButton ? PointerEventType::leftMouseDragged : PointerEventType::mouseMoved,
                     e->globalPosition().toPoint());
         }

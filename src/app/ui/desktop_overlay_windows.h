@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <optional>
+
 class AppSettings;
 class DemoBackdropWindow;
 class LiveActivityCenter;
@@ -77,6 +79,11 @@ private:
     bool m_blurRequested = false;
     bool m_shown = false;
     bool m_pointerInside = false;
+    // The toolkit drops a motion to the point it saw last: a pointer that leaves and comes back
+    // to exactly that pixel brings an enter and no move. These tell that return apart from a
+    // window shown under a still pointer.
+    std::optional<QPoint> m_lastMotion; // the last point seen moving over our windows
+    std::optional<QPoint> m_pointerAtLeave; // where the pointer was when it last left them
     WId m_previousFocus = 0;
     bool m_rebuildQueued = false;
 };

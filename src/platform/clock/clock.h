@@ -13,6 +13,9 @@ public:
 
     // Wall-clock time (local time zone); may jump (sleep, NTP, tests).
     [[nodiscard]] virtual QDateTime now() const = 0;
+    // The same instant as milliseconds since 1970 UTC. No time-zone lookup: what a frequent
+    // tick reads (a local QDateTime re-reads the zone each time).
+    [[nodiscard]] virtual qint64 epochMs() const { return now().toMSecsSinceEpoch(); }
     // Milliseconds on a clock that never jumps backwards.
     [[nodiscard]] virtual qint64 monotonicMs() const = 0;
     // Milliseconds on a clock that never jumps and keeps counting while the machine sleeps.
