@@ -49,7 +49,7 @@ public:
     AILogSnapshot build()
     {
         AILogSnapshot s = m_snap;
-        s.chunks.push_back(std::make_shared<const std::vector<AIUsageEvent>>(m_events));
+        s.chunks.push_back(std::make_shared<const AIUsageRecords>(m_events));
         return s;
     }
 
