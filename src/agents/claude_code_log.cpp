@@ -172,6 +172,26 @@ private:
     QList<QString> m_names;
 };
 
+// Project folders and branch names, one copy each however many sessions share them.
+class TextPool
+{
+public:
+    QString intern(std::string_view text)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_texts.find(std::string(text));
+        if (it != m_texts.end())
+            return it->second;
+        const QString copy = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        m_texts.emplace(std::string(text), copy);
+        return copy;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString> m_texts;
+};
+
 std::optional<std::string_view> str(const object &o, const char *key)
 {
     std::string_view v;
@@ -362,6 +382,7 @@ struct ClaudeCodeLog::Impl
 {
     Options options;
     ModelTable models;
+    TextPool texts;
     QList<QString> paths;
     QHash<QString, quint32> pathIndex;
     std::unordered_map<std::string, std::unique_ptr<FileState>> files;
@@ -774,11 +795,11 @@ void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
     const std::string_view kind = str(o, "type").value_or(std::string_view());
     if (const auto cwd = str(o, "cwd"); cwd && !cwd->empty() && *cwd != s.lastCwd) {
         s.lastCwd.assign(*cwd);
-        s.meta.cwd = qstr(*cwd);
+        s.meta.cwd = texts.intern(*cwd);
     }
     if (const auto br = str(o, "gitBranch"); br && !br->empty() && *br != "HEAD" && *br != s.lastBranch) {
         s.lastBranch.assign(*br);
-        s.meta.branch = qstr(*br);
+        s.meta.branch = texts.intern(*br);
     }
     const auto ts = date(o, "timestamp");
     if (ts)
@@ -867,10 +888,10 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
         return;
     if (kind == "session_meta") {
         if (const auto cwd = str(*payload, "cwd"))
-            s.meta.cwd = qstr(*cwd);
+            s.meta.cwd = texts.intern(*cwd);
         if (const auto git = obj(*payload, "git"))
             if (const auto br = str(*git, "branch"))
-                s.meta.branch = qstr(*br);
+                s.meta.branch = texts.intern(*br);
         return;
     }
     if (kind != "event_msg" || str(*payload, "type").value_or(std::string_view()) != "token_count")
