@@ -1,7 +1,8 @@
 // Figures for the agent log pipeline on a generated corpus in /tmp:
-//   agents_bench [--mb N] [--keep]
+//   agents_bench [--mb N] [--dense] [--keep]
 // cold scan throughput against cat, incremental cost of a 1 MB append, memory per record,
-// peak RSS of the scan, and the aggregation at 600,000 records.
+// peak RSS of the scan, and the aggregation at 600,000 records. --dense writes short tool
+// outputs, so the same size holds about six times as many usage records.
 
 #include "agent_corpus.h"
 #include "agents/claude_code_log.h"
@@ -92,7 +93,7 @@ AILogSnapshot syntheticSnapshot(int n, const QDateTime &now)
     }
     for (auto &v : perSession) {
         std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
-        s.chunks.push_back(std::make_shared<const std::vector<AIUsageEvent>>(std::move(v)));
+        s.chunks.push_back(std::make_shared<const AIUsageRecords>(v));
     }
     return s;
 }
@@ -104,16 +105,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int mb = 1024;
     bool keep = false;
+    bool dense = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--mb") == 0 && i + 1 < argc)
             mb = atoi(argv[++i]);
         else if (qstrcmp(argv[i], "--keep") == 0)
             keep = true;
+        else if (qstrcmp(argv[i], "--dense") == 0)
+            dense = true;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const QString root = QDir::tempPath() + QStringLiteral("/velmora-agents-bench-%1mb").arg(mb);
+    const QString root
+        = QDir::tempPath() + QStringLiteral("/velmora-agents-bench-%1mb%2").arg(mb).arg(dense ? "-dense" : "");
 
-    // Mostly Claude Code with long tool-output lines, some Codex and Gemini CLI.
+    // Mostly Claude Code with long tool-output lines (short ones when dense), some Codex and Gemini CLI.
     if (!QFileInfo::exists(root + QStringLiteral("/.claude"))) {
         QElapsedTimer g;
         g.start();
@@ -121,9 +126,10 @@ int main(int argc, char **argv)
         o.root = root;
         o.now = now;
         o.days = 29;
-        o.toolOutputBytes = 8000;
+        o.toolOutputBytes = dense ? 300 : 8000;
         o.repliesPerSession = 250;
-        o.claudeSessions = std::max(1, mb * 1024 / 2600); // about 2.6 MB per Claude session
+        // About 2.6 MB per Claude session, 0.4 MB when dense.
+        o.claudeSessions = std::max(1, mb * 1024 / (dense ? 400 : 2600));
         o.codexSessions = std::max(1, o.claudeSessions / 20);
         o.geminiSessions = std::max(2, o.claudeSessions / 20);
         const auto truth = AgentCorpus::generate(o);

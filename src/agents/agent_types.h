@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -52,7 +53,7 @@ struct AISessionMeta
     std::optional<qint64> firstTimestampMs;
     std::optional<qint64> lastTimestampMs;
     qint64 fileModifiedMs = 0;
-    QHash<QString, qint64> modelCounts;
+    QMap<QString, qint64> modelCounts; // a map: a few entries, held per session
     qint64 messages = 0;
 
     // Widens the time span with a timestamp.
@@ -65,7 +66,82 @@ struct AISessionMeta
     }
 };
 
-using AIUsageChunk = std::shared_ptr<const std::vector<AIUsageEvent>>;
+// The usage records of one log file, 24 bytes each: the session and the tool are stored once, the
+// time in 48 bits and each count in 32. A record that does not fit (another session or tool, a
+// count beyond 32 bits, a time beyond 48) is kept whole on the side, so every value stays exact.
+class AIUsageRecords
+{
+public:
+    AIUsageRecords() = default;
+    explicit AIUsageRecords(const std::vector<AIUsageEvent> &events);
+
+    [[nodiscard]] size_t size() const { return m_packed.size(); }
+    [[nodiscard]] bool empty() const { return m_packed.empty(); }
+    [[nodiscard]] AIUsageEvent at(size_t i) const;
+    // The time alone, cheaper than the whole record.
+    [[nodiscard]] qint64 timestampAt(size_t i) const;
+    void push_back(const AIUsageEvent &e);
+    void reserve(size_t n) { m_packed.reserve(n); }
+    // Drops the records for which keep() is false, in order.
+    template <typename F> void retain(F &&keep)
+    {
+        AIUsageRecords kept;
+        for (size_t i = 0; i < size(); ++i)
+            if (const AIUsageEvent e = at(i); keep(e))
+                kept.push_back(e);
+        kept.shrink_to_fit();
+        *this = std::move(kept);
+    }
+    // Frees spare room left by growth.
+    void shrink_to_fit();
+    [[nodiscard]] size_t spareBytes() const;
+    [[nodiscard]] size_t heapBytes() const;
+
+    class const_iterator
+    {
+    public:
+        using value_type = AIUsageEvent;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const AIUsageRecords *r, size_t i)
+            : m_r(r)
+            , m_i(i)
+        { }
+        AIUsageEvent operator*() const { return m_r->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        friend bool operator==(const const_iterator &, const const_iterator &) = default;
+
+    private:
+        const AIUsageRecords *m_r;
+        size_t m_i;
+    };
+    [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+    [[nodiscard]] const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Packed
+    {
+        quint32 timeLow = 0;
+        qint16 timeHigh = 0;
+        quint16 model = 0; // kWide: the whole record is m_wide[input]
+        quint32 input = 0;
+        quint32 output = 0;
+        quint32 cacheRead = 0;
+        quint32 cacheWrite = 0;
+    };
+    static constexpr quint16 kWide = 0xFFFF;
+    static_assert(sizeof(Packed) == 24);
+
+    std::vector<Packed> m_packed;
+    std::vector<AIUsageEvent> m_wide;
+    quint32 m_session = 0;
+    AgentTool m_tool = AgentTool::claudeCode;
+};
+
+using AIUsageChunk = std::shared_ptr<const AIUsageRecords>;
 
 // The result of one log scan: the records of the last 30 days, one description per log file.
 // Immutable once published; record vectors are shared with the reader, never copied per scan.

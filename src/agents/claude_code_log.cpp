@@ -2,6 +2,7 @@
 
 #include "agents/log_text.h"
 #include "core/saturating.h"
+#include "platform/memory/heap_release.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,8 +33,11 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-// Small enough to stay in cache and cheap to fault in; a longer line is carried across reads.
-constexpr size_t kChunkBytes = 1u << 20;
+// Small enough to stay in cache and cheap to fault in, per reading thread; a longer line is
+// carried across reads.
+constexpr size_t kChunkBytes = 256u << 10;
+// A parser grown past this by a long line or a whole chat is let go after its file.
+constexpr size_t kParserKeepBytes = 1u << 20;
 constexpr qint64 kParallelThreshold = 32 << 20;
 
 // Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
@@ -59,6 +64,13 @@ public:
         }
     }
     [[nodiscard]] size_t bytes() const { return m_slots.capacity() * sizeof(quint64); }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    template <typename F> void forEach(F &&f) const
+    {
+        for (quint64 h : m_slots)
+            if (h != 0)
+                f(h);
+    }
 
 private:
     void grow()
@@ -72,6 +84,39 @@ private:
     }
     std::vector<quint64> m_slots;
     size_t m_count = 0;
+};
+
+// The key hashes of one file: a sorted array (8 bytes a key) and a set of those found by the
+// read in progress, merged into the array when the read ends.
+class KeySet
+{
+public:
+    bool insert(quint64 h)
+    {
+        if (h == 0)
+            h = 1;
+        if (std::binary_search(m_sorted.begin(), m_sorted.end(), h))
+            return false;
+        return m_fresh.insert(h);
+    }
+    void commit()
+    {
+        if (m_fresh.empty())
+            return;
+        std::vector<quint64> fresh;
+        m_fresh.forEach([&fresh](quint64 h) { fresh.push_back(h); });
+        std::sort(fresh.begin(), fresh.end());
+        std::vector<quint64> merged;
+        merged.reserve(m_sorted.size() + fresh.size());
+        std::merge(m_sorted.begin(), m_sorted.end(), fresh.begin(), fresh.end(), std::back_inserter(merged));
+        m_sorted = std::move(merged);
+        m_fresh = HashSet64();
+    }
+    [[nodiscard]] size_t bytes() const { return m_sorted.capacity() * sizeof(quint64) + m_fresh.bytes(); }
+
+private:
+    std::vector<quint64> m_sorted;
+    HashSet64 m_fresh;
 };
 
 quint64 hashKey(std::string_view a, std::string_view b)
@@ -125,6 +170,26 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::string, quint16> m_index;
     QList<QString> m_names;
+};
+
+// Project folders and branch names, one copy each however many sessions share them.
+class TextPool
+{
+public:
+    QString intern(std::string_view text)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_texts.find(std::string(text));
+        if (it != m_texts.end())
+            return it->second;
+        const QString copy = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        m_texts.emplace(std::string(text), copy);
+        return copy;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString> m_texts;
 };
 
 std::optional<std::string_view> str(const object &o, const char *key)
@@ -211,11 +276,11 @@ struct FileState
     quint64 offset = 0;
     std::string carry;
     bool discarding = false; // dropping the rest of an overlong line until its line feed
-    HashSet64 seen;
+    KeySet seen;
     std::optional<std::array<qint64, 3>> codexLastTotal;
     std::unordered_map<std::string, AIUsageEvent> geminiEvents;
     std::optional<qint64> jsonModifiedNs;
-    std::shared_ptr<std::vector<AIUsageEvent>> events = std::make_shared<std::vector<AIUsageEvent>>();
+    std::shared_ptr<AIUsageRecords> events = std::make_shared<AIUsageRecords>();
     std::vector<std::pair<quint16, qint64>> modelCounts;
     std::string lastCwd;
     std::string lastBranch;
@@ -231,11 +296,11 @@ struct FileState
         offset = 0;
         carry.clear();
         discarding = false;
-        seen = HashSet64();
+        seen = KeySet();
         codexLastTotal.reset();
         geminiEvents.clear();
         jsonModifiedNs.reset();
-        events = std::make_shared<std::vector<AIUsageEvent>>();
+        events = std::make_shared<AIUsageRecords>();
         modelCounts.clear();
         lastCwd.clear();
         lastBranch.clear();
@@ -243,10 +308,10 @@ struct FileState
         dirty = true;
     }
 
-    std::vector<AIUsageEvent> &mutableEvents()
+    AIUsageRecords &mutableEvents()
     {
         if (events.use_count() > 1)
-            events = std::make_shared<std::vector<AIUsageEvent>>(*events);
+            events = std::make_shared<AIUsageRecords>(*events);
         return *events;
     }
 
@@ -317,6 +382,7 @@ struct ClaudeCodeLog::Impl
 {
     Options options;
     ModelTable models;
+    TextPool texts;
     QList<QString> paths;
     QHash<QString, quint32> pathIndex;
     std::unordered_map<std::string, std::unique_ptr<FileState>> files;
@@ -576,10 +642,10 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
         }
         if (s->published && !s->published->empty())
             snap->chunks.push_back(s->published);
-        retained += qint64(s->events->capacity() * sizeof(AIUsageEvent)) + qint64(s->seen.bytes())
-            + qint64(s->carry.capacity()) + qint64(s->geminiEvents.size() * (sizeof(AIUsageEvent) + 64));
+        retained += qint64(s->events->heapBytes()) + qint64(s->seen.bytes()) + qint64(s->carry.capacity())
+            + qint64(s->geminiEvents.size() * (sizeof(AIUsageEvent) + 64));
         if (s->published && s->published.get() != s->events.get())
-            retained += qint64(s->published->capacity() * sizeof(AIUsageEvent));
+            retained += qint64(s->published->heapBytes());
         records += s->published ? qint64(s->published->size()) : 0;
     }
     snap->paths = I.paths;
@@ -587,6 +653,9 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     snap->sessions = I.sessions;
     snap->scannedAt = QDateTime::fromMSecsSinceEpoch(I.now());
     I.lastStats = {I.bytesRead.load(), int(work.size()), int(cands.size()), retained, records};
+    // A big read leaves parsers, buffers and growth room freed in the readers' pools.
+    if (pendingBytes >= kParallelThreshold)
+        HeapRelease::releaseFreeMemory();
     return snap;
 }
 
@@ -607,28 +676,21 @@ void ClaudeCodeLog::Impl::publish(FileState &s, qint64 cutoffMs)
                 }
         if (!stale)
             return;
-        auto v = std::make_shared<std::vector<AIUsageEvent>>();
-        v->reserve(s.geminiEvents.size());
+        std::vector<AIUsageEvent> v;
+        v.reserve(s.geminiEvents.size());
         for (const auto &[id, e] : s.geminiEvents)
             if (e.timestampMs >= cutoffMs)
-                v->push_back(e);
-        std::sort(v->begin(), v->end(), [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
-        s.published = std::move(v);
+                v.push_back(e);
+        std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.timestampMs < b.timestampMs; });
+        s.published = std::make_shared<const AIUsageRecords>(v);
         return;
     }
     // Line logs: records older than the window are dropped for good.
     bool old = false;
-    for (const auto &e : *s.events)
-        if (e.timestampMs < cutoffMs) {
-            old = true;
-            break;
-        }
-    if (old) {
-        auto &ev = s.mutableEvents();
-        ev.erase(std::remove_if(ev.begin(), ev.end(), [cutoffMs](const auto &e) { return e.timestampMs < cutoffMs; }),
-            ev.end());
-        ev.shrink_to_fit();
-    }
+    for (size_t i = 0; i < s.events->size() && !old; ++i)
+        old = s.events->timestampAt(i) < cutoffMs;
+    if (old)
+        s.mutableEvents().retain([cutoffMs](const AIUsageEvent &e) { return e.timestampMs >= cutoffMs; });
     s.published = s.events;
 }
 
@@ -645,13 +707,16 @@ void ClaudeCodeLog::Impl::readFile(
     s.dirty = true;
     if (c.wholeJson) {
         readWholeJson(s, c, parser);
-        return;
+    } else if (const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        readLines(s, fd, parser, buffer);
+        ::close(fd);
+        s.seen.commit();
     }
-    const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    readLines(s, fd, parser, buffer);
-    ::close(fd);
+    if (parser.capacity() > kParserKeepBytes)
+        parser = simdjson::dom::parser();
+    // The room left by growth would be held as long as the file stays in the window.
+    if (s.events.use_count() == 1 && s.events->spareBytes() > s.events->heapBytes() / 8)
+        s.events->shrink_to_fit();
 }
 
 void ClaudeCodeLog::Impl::readLines(
@@ -730,11 +795,11 @@ void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
     const std::string_view kind = str(o, "type").value_or(std::string_view());
     if (const auto cwd = str(o, "cwd"); cwd && !cwd->empty() && *cwd != s.lastCwd) {
         s.lastCwd.assign(*cwd);
-        s.meta.cwd = qstr(*cwd);
+        s.meta.cwd = texts.intern(*cwd);
     }
     if (const auto br = str(o, "gitBranch"); br && !br->empty() && *br != "HEAD" && *br != s.lastBranch) {
         s.lastBranch.assign(*br);
-        s.meta.branch = qstr(*br);
+        s.meta.branch = texts.intern(*br);
     }
     const auto ts = date(o, "timestamp");
     if (ts)
@@ -823,10 +888,10 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
         return;
     if (kind == "session_meta") {
         if (const auto cwd = str(*payload, "cwd"))
-            s.meta.cwd = qstr(*cwd);
+            s.meta.cwd = texts.intern(*cwd);
         if (const auto git = obj(*payload, "git"))
             if (const auto br = str(*git, "branch"))
-                s.meta.branch = qstr(*br);
+                s.meta.branch = texts.intern(*br);
         return;
     }
     if (kind != "event_msg" || str(*payload, "type").value_or(std::string_view()) != "token_count")

@@ -62,47 +62,112 @@ struct SessionSums
     double active = 0;
 };
 
-struct Row
+// The records of a snapshot in ascending time order, without copying them: a merge of the
+// chunks, each already in order (a log is written in time order) or walked through a stable
+// sort of its indexes. Ties go by chunk, then by place in the chunk, as a stable sort of all
+// records in chunk order would put them.
+class TimeOrder
 {
-    qint64 ts;
-    qint64 tokens;
-    double cost;
-    quint32 session;
-    AgentTool tool;
+public:
+    explicit TimeOrder(const AILogSnapshot &snapshot)
+        : m_chunks(snapshot.chunks)
+    {
+        m_order.resize(m_chunks.size());
+        m_heap.reserve(m_chunks.size());
+        for (quint32 c = 0; c < m_chunks.size(); ++c) {
+            const AIUsageRecords &r = *m_chunks[c];
+            if (r.empty())
+                continue;
+            bool sorted = true;
+            for (size_t i = 1; i < r.size() && sorted; ++i)
+                sorted = r.timestampAt(i - 1) <= r.timestampAt(i);
+            if (!sorted) {
+                auto &order = m_order[c];
+                order.resize(r.size());
+                for (quint32 i = 0; i < order.size(); ++i)
+                    order[i] = i;
+                std::stable_sort(order.begin(), order.end(),
+                    [&r](quint32 a, quint32 b) { return r.timestampAt(a) < r.timestampAt(b); });
+            }
+            m_heap.push_back({timeAt(c, 0), c, 0});
+        }
+        std::make_heap(m_heap.begin(), m_heap.end(), later);
+    }
+
+    // The next record, or false when all were given.
+    bool next(AIUsageEvent &out)
+    {
+        if (m_heap.empty())
+            return false;
+        std::pop_heap(m_heap.begin(), m_heap.end(), later);
+        Cursor &top = m_heap.back();
+        out = m_chunks[top.chunk]->at(indexAt(top.chunk, top.pos));
+        if (++top.pos < m_chunks[top.chunk]->size()) {
+            top.ts = timeAt(top.chunk, top.pos);
+            std::push_heap(m_heap.begin(), m_heap.end(), later);
+        } else {
+            m_heap.pop_back();
+        }
+        return true;
+    }
+
+private:
+    struct Cursor
+    {
+        qint64 ts;
+        quint32 chunk;
+        quint32 pos;
+    };
+    static bool later(const Cursor &a, const Cursor &b) { return a.ts != b.ts ? a.ts > b.ts : a.chunk > b.chunk; }
+    size_t indexAt(quint32 chunk, quint32 pos) const
+    {
+        const auto &order = m_order[chunk];
+        return order.empty() ? pos : order[pos];
+    }
+    qint64 timeAt(quint32 chunk, quint32 pos) const { return m_chunks[chunk]->timestampAt(indexAt(chunk, pos)); }
+
+    const std::vector<AIUsageChunk> &m_chunks;
+    std::vector<std::vector<quint32>> m_order;
+    std::vector<Cursor> m_heap;
 };
 
-// Stable sort by time. Thirty days of milliseconds fit in 32 bits, so two 16-bit counting passes
-// order hundreds of thousands of records in a few milliseconds; a wider range falls back.
-void sortByTime(std::vector<Row> &rows)
+// Builds the 5-hour windows from records given in time order.
+class WindowChain
 {
-    if (rows.size() < 2)
-        return;
-    const auto [lo, hi]
-        = std::minmax_element(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ts < b.ts; });
-    const qint64 base = lo->ts;
-    if (hi->ts - base > qint64(0xFFFFFFFF)) {
-        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ts < b.ts; });
-        return;
-    }
-    // Scratch kept per thread: on some machines faulting in fresh pages costs more than sorting.
-    thread_local std::vector<Row> tmp;
-    thread_local std::vector<quint32> counts(65536);
-    tmp.resize(rows.size());
-    for (int shift : {0, 16}) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (const Row &r : rows)
-            ++counts[(quint64(r.ts - base) >> shift) & 0xFFFF];
-        quint32 sum = 0;
-        for (quint32 &c : counts) {
-            const quint32 n = c;
-            c = sum;
-            sum += n;
+public:
+    // The window the record closed, if it opened a new one.
+    std::optional<AIBlockUsage> add(const TimedUsage &r)
+    {
+        const qint64 window = kWindowSeconds * 1000;
+        if (m_open && r.timestampMs < m_openStart + window && r.timestampMs - m_openLast < window) {
+            m_open->tokens = Saturating::add(m_open->tokens, r.tokens);
+            m_open->cost += r.cost;
+            m_openLast = r.timestampMs;
+            return std::nullopt;
         }
-        for (const Row &r : rows)
-            tmp[counts[(quint64(r.ts - base) >> shift) & 0xFFFF]++] = r;
-        rows.swap(tmp);
+        std::optional<AIBlockUsage> closed = finish();
+        m_open = AIBlockUsage();
+        m_open->start = floorToHour(r.timestampMs);
+        m_openStart = m_open->start.toMSecsSinceEpoch();
+        m_open->tokens = r.tokens;
+        m_open->cost = r.cost;
+        m_openLast = r.timestampMs;
+        return closed;
     }
-}
+    // The window still open, if any.
+    std::optional<AIBlockUsage> finish() const
+    {
+        std::optional<AIBlockUsage> out = m_open;
+        if (out)
+            out->lastActivity = QDateTime::fromMSecsSinceEpoch(m_openLast);
+        return out;
+    }
+
+private:
+    std::optional<AIBlockUsage> m_open;
+    qint64 m_openStart = 0;
+    qint64 m_openLast = 0;
+};
 
 } // namespace
 
@@ -122,31 +187,12 @@ double cost(const AILogSnapshot &snapshot, const AIUsageEvent &event)
 QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted)
 {
     QList<AIBlockUsage> out;
-    std::optional<AIBlockUsage> open;
-    qint64 openStart = 0, openLast = 0;
-    const qint64 window = kWindowSeconds * 1000;
-    for (const TimedUsage &r : sorted) {
-        if (open && r.timestampMs < openStart + window && r.timestampMs - openLast < window) {
-            open->tokens = Saturating::add(open->tokens, r.tokens);
-            open->cost += r.cost;
-            openLast = r.timestampMs;
-            continue;
-        }
-        if (open) {
-            open->lastActivity = QDateTime::fromMSecsSinceEpoch(openLast);
-            out.append(*open);
-        }
-        open = AIBlockUsage();
-        open->start = floorToHour(r.timestampMs);
-        openStart = open->start.toMSecsSinceEpoch();
-        open->tokens = r.tokens;
-        open->cost = r.cost;
-        openLast = r.timestampMs;
-    }
-    if (open) {
-        open->lastActivity = QDateTime::fromMSecsSinceEpoch(openLast);
+    WindowChain chain;
+    for (const TimedUsage &r : sorted)
+        if (auto closed = chain.add(r))
+            out.append(*closed);
+    if (auto open = chain.finish())
         out.append(*open);
-    }
     return out;
 }
 
@@ -169,15 +215,10 @@ AIUsageFigures compute(
     std::array<double, 7> dayCost {};
 
     const auto rates = ratesByModel(snapshot);
-    const size_t n = snapshot.eventCount();
-    thread_local std::vector<Row> rows;
-    rows.clear();
-    rows.reserve(n);
     std::vector<char> todaySession(size_t(snapshot.paths.size()) + 1, 0);
     snapshot.forEachEvent([&](const AIUsageEvent &e) {
         const double c = priced(rates, e);
         const qint64 t = e.tokens();
-        rows.push_back({e.timestampMs, t, c, e.session, e.tool});
         if (e.timestampMs >= bounds[0] && e.timestampMs < bounds[7]) {
             const size_t day
                 = size_t(std::upper_bound(bounds.begin(), bounds.end(), e.timestampMs) - bounds.begin() - 1);
@@ -201,39 +242,39 @@ AIUsageFigures compute(
     for (size_t i = 0; i < 7; ++i)
         fig.last7Days.append({dayStarts[i], dayTokens[i], dayCost[i]});
 
-    sortByTime(rows);
-
-    thread_local std::vector<TimedUsage> windowRecords;
-    windowRecords.clear();
-    windowRecords.reserve(rows.size());
+    // Sessions and windows in time order; only the largest and the last window are kept.
     std::vector<SessionSums> sums(size_t(snapshot.paths.size()));
-    for (const Row &r : rows) {
-        if (r.tool != AgentTool::gemini)
-            windowRecords.push_back({r.ts, r.tokens, r.cost});
-        if (r.session >= sums.size())
+    WindowChain chain;
+    qint64 largest = 0;
+    TimeOrder order(snapshot);
+    AIUsageEvent e;
+    while (order.next(e)) {
+        const double c = priced(rates, e);
+        const qint64 t = e.tokens();
+        if (e.tool != AgentTool::gemini)
+            if (const auto closed = chain.add({e.timestampMs, t, c}))
+                largest = std::max(largest, closed->tokens);
+        if (e.session >= sums.size())
             continue;
-        SessionSums &s = sums[r.session];
+        SessionSums &s = sums[e.session];
         if (s.count > 0)
-            s.active += std::clamp(double(r.ts - s.last) / 1000.0, 0.0, kGapCapSeconds);
+            s.active += std::clamp(double(e.timestampMs - s.last) / 1000.0, 0.0, kGapCapSeconds);
         else
-            s.first = s.last = r.ts;
-        s.tokens = Saturating::add(s.tokens, r.tokens);
-        s.cost += r.cost;
+            s.first = s.last = e.timestampMs;
+        s.tokens = Saturating::add(s.tokens, t);
+        s.cost += c;
         s.count += 1;
-        s.first = std::min(s.first, r.ts);
-        s.last = std::max(s.last, r.ts);
+        s.first = std::min(s.first, e.timestampMs);
+        s.last = std::max(s.last, e.timestampMs);
     }
-
-    const QList<AIBlockUsage> windows = blocks(windowRecords);
+    const std::optional<AIBlockUsage> last = chain.finish();
+    if (last)
+        largest = std::max(largest, last->tokens);
     qint64 budget = budgetSetting;
-    if (budget < 1) {
-        qint64 largest = 0;
-        for (const auto &w : windows)
-            largest = std::max(largest, w.tokens);
+    if (budget < 1)
         budget = largest > kBudgetFloor ? largest : kBudgetFloor;
-    }
-    if (!windows.isEmpty()) {
-        AIBlockUsage current = windows.last();
+    if (last) {
+        AIBlockUsage current = *last;
         const qint64 startMs = current.start.toMSecsSinceEpoch();
         const qint64 lastMs = current.lastActivity.toMSecsSinceEpoch();
         if (nowMs < startMs + kWindowSeconds * 1000 || nowMs - lastMs < kWindowSeconds * 1000) {

@@ -49,7 +49,7 @@ public:
     AILogSnapshot build()
     {
         AILogSnapshot s = m_snap;
-        s.chunks.push_back(std::make_shared<const std::vector<AIUsageEvent>>(m_events));
+        s.chunks.push_back(std::make_shared<const AIUsageRecords>(m_events));
         return s;
     }
 
@@ -200,6 +200,89 @@ TEST(UsageAggregationSessions, ActiveTimeCapsGapsAndCountsIdleOnce)
     EXPECT_DOUBLE_EQ(s.activeSecondsAt(now.addSecs(-100)), 920);
     EXPECT_EQ(s.startedAt, at(8, 0));
     EXPECT_EQ(s.messages, 3);
+}
+
+// Logs hold their records in write order, which is not always time order, and a snapshot may
+// come in any number of pieces: the figures must be those of one list sorted by time.
+TEST(UsageAggregationOrder, PiecesAndWriteOrderDoNotChangeTheFigures)
+{
+    struct Rec
+    {
+        int session;
+        QDateTime when;
+        qint64 input;
+    };
+    const QString names[] = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/g")};
+    const std::vector<Rec> sorted = {
+        {0, at(1, 10), 300000},
+        {1, at(1, 10), 2000}, // same moment in another session
+        {0, at(1, 50), 7000},
+        {2, at(2, 0), 90000}, // Gemini: in its session, never in a window
+        {1, at(5, 59), 400},
+        {0, at(6, 0), 120000}, // five hours after the window's start: a new window
+        {1, at(6, 0), 10},
+        {0, at(6, 20), 250000},
+        {2, at(9, 45), 260000}, // priced at the long-context rates
+        {1, at(9, 50), 30},
+    };
+    auto snapshot = [&](const std::vector<std::vector<int>> &pieces) {
+        AILogSnapshot s;
+        for (const QString &n : names) {
+            s.paths.append(n);
+            AISessionMeta &m = s.sessions[n];
+            m.sessionId = m.filePath = n;
+            m.tool = n == names[2] ? AgentTool::gemini : AgentTool::claudeCode;
+        }
+        s.models = {QStringLiteral("claude-opus-4-6"), QStringLiteral("gemini-2.5-pro")};
+        for (const auto &piece : pieces) {
+            std::vector<AIUsageEvent> events;
+            for (int i : piece) {
+                AIUsageEvent e;
+                e.session = quint32(sorted[size_t(i)].session);
+                e.timestampMs = sorted[size_t(i)].when.toMSecsSinceEpoch();
+                e.input = sorted[size_t(i)].input;
+                e.output = 100;
+                e.tool = e.session == 2 ? AgentTool::gemini : AgentTool::claudeCode;
+                e.model = e.session == 2 ? 1 : 0;
+                events.push_back(e);
+            }
+            s.chunks.push_back(std::make_shared<const AIUsageRecords>(events));
+        }
+        return s;
+    };
+    // Costs are summed in another order, so they may differ in the last bits only.
+    auto withoutCosts = [](AIUsageFigures f) {
+        f.today.cost = 0;
+        for (auto &d : f.last7Days)
+            d.cost = 0;
+        if (f.block)
+            f.block->cost = 0;
+        for (auto &s : f.sessions)
+            s.cost = 0;
+        return f;
+    };
+    const QDateTime now = at(10, 0);
+    const auto expected = compute(snapshot({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}), now, {AgentTool::claudeCode});
+    ASSERT_TRUE(expected.block.has_value());
+    EXPECT_EQ(expected.block->start, at(6, 0));
+    EXPECT_EQ(expected.block->tokens, 120000 + 10 + 250000 + 30 + 4 * 100);
+    EXPECT_EQ(expected.block->budget, 1000000);
+    ASSERT_EQ(expected.sessions.size(), 3);
+
+    const std::vector<std::vector<std::vector<int>>> layouts = {
+        {{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}}, // one piece, backwards
+        {{5, 0, 7, 2}, {9, 4, 1, 6}, {8, 3}}, // one piece per session, out of order
+        {{8, 3}, {6}, {7, 5}, {1, 4, 9}, {}, {2, 0}}, // sessions split over pieces
+    };
+    for (const auto &layout : layouts) {
+        const auto f = compute(snapshot(layout), now, {AgentTool::claudeCode});
+        EXPECT_EQ(withoutCosts(f), withoutCosts(expected));
+        ASSERT_TRUE(f.block.has_value());
+        EXPECT_NEAR(f.block->cost, expected.block->cost, 1e-9);
+        EXPECT_NEAR(f.today.cost, expected.today.cost, 1e-9);
+        for (qsizetype i = 0; i < f.sessions.size(); ++i)
+            EXPECT_NEAR(f.sessions[i].cost, expected.sessions[i].cost, 1e-9);
+    }
 }
 
 TEST(UsageAggregationSessions, ListingGraceTitlesOrderAndCap)
