@@ -92,6 +92,26 @@ TEST_F(LauncherCellTest, SevenAppsMakeTwoPagesWithCounterButtonsAndDots)
     EXPECT_EQ(source.launched, QStringList {QStringLiteral("/apps/app6.desktop")});
 }
 
+TEST_F(LauncherCellTest, TheWideDotSlidesToTheNewPage)
+{
+    source.setFavourites(desktopApps(7));
+    LauncherCell cell(withLauncher());
+    show(cell);
+    Anim::setDisabled(false);
+    click(*cell.forwardButton());
+    Anim::Ticker::instance().advance(0.05);
+    const QList<QRectF> halfway = cell.dots()->dots();
+    Anim::Ticker::instance().advance(5);
+    const QList<QRectF> there = cell.dots()->dots();
+    Anim::setDisabled(true);
+    ASSERT_EQ(halfway.size(), 2);
+    EXPECT_GT(halfway[0].width(), 5);
+    EXPECT_LT(halfway[0].width(), 14);
+    EXPECT_GT(halfway[1].width(), 5);
+    EXPECT_EQ(there[0].width(), 5);
+    EXPECT_EQ(there[1].width(), 14);
+}
+
 TEST_F(LauncherCellTest, PagingStartsFromThePageShownWhenTheRowShrank)
 {
     source.setFavourites(desktopApps(12));

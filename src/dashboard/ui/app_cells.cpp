@@ -133,6 +133,7 @@ private:
 
 PageDots::PageDots(QWidget *parent)
     : QWidget(parent)
+    , m_at(NotchTheme::snappy, 0, [this] { update(); })
 {
     setFixedHeight(3);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -142,8 +143,14 @@ void PageDots::set(int pages, int shown)
 {
     if (pages == m_pages && shown == m_shown)
         return;
+    const bool samePages = std::max(pages, 1) == m_pages;
     m_pages = std::max(pages, 1);
     m_shown = shown;
+    // A new page count is a new row of dots: nothing to slide from.
+    if (samePages && isVisible())
+        m_at.setTarget(shown);
+    else
+        m_at.snapTo(shown);
     update();
 }
 
@@ -156,7 +163,7 @@ QList<QRectF> PageDots::dots() const
     double x = (width() - total) / 2;
     QList<QRectF> out;
     for (int i = 0; i < m_pages; ++i) {
-        const double w = i == m_shown ? wide : narrow;
+        const double w = narrow + (wide - narrow) * std::max(0.0, 1.0 - std::abs(i - m_at.value()));
         out << QRectF(x, 0, w, height());
         x += w + gap;
     }
@@ -171,6 +178,7 @@ void PageDots::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = dots();
     for (int i = 0; i < rects.size(); ++i) {
         p.setBrush(i == m_shown ? NotchTheme::label() : NotchTheme::tertiaryLabel());
+
         p.drawRoundedRect(rects[i], rects[i].height() / 2, rects[i].height() / 2);
     }
 }
