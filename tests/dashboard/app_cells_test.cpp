@@ -289,10 +289,19 @@ TEST_F(QuickTogglesCellTest, RingFollowsTheStateAlsoWhenChangedElsewhere)
         return std::abs(c.red() - purple.red()) < 40 && std::abs(c.green() - purple.green()) < 40
             && std::abs(c.blue() - purple.blue()) < 40;
     };
-    EXPECT_FALSE(isPurple(ringColour(show(cell))));
+    // Just above the button, where only the glow reaches.
+    const auto aboveColour = [&cell](const QImage &image) {
+        QWidget *b = cell.buttons().first();
+        return image.pixelColor(b->mapTo(&cell, QPoint(b->width() / 2, -3)));
+    };
+    QImage image = show(cell);
+    EXPECT_FALSE(isPurple(ringColour(image)));
+    const QColor ground = aboveColour(image);
 
     backends[QuickToggle::darkMode]->noticeOutside(true);
-    EXPECT_TRUE(isPurple(ringColour(show(cell)))) << "switched on without a tap";
+    image = show(cell);
+    EXPECT_TRUE(isPurple(ringColour(image))) << "switched on without a tap";
+    EXPECT_GT(aboveColour(image).blue(), ground.blue() + 4) << "the glow spreads past the button";
 
     click(*cell.buttons().first());
     EXPECT_EQ(backends[QuickToggle::darkMode]->calls, QStringList {QStringLiteral("off")});

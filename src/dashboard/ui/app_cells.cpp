@@ -302,7 +302,9 @@ public:
         , m_symbolSize(grid.symbolSize)
         , m_on(NotchTheme::snappy, on ? 1 : 0, [this] {
             update();
-            parentWidget()->update(geometry().adjusted(-12, -12, 12, 12));
+            // The glow lies on the cell, around the button.
+            if (QWidget *cell = window() != this ? parentWidget()->parentWidget() : nullptr)
+                cell->update(QRect(mapTo(cell, QPoint()), size()).adjusted(-12, -12, 12, 12));
         })
         , m_glow({QColor(m_tint.red(), m_tint.green(), m_tint.blue(), 89), 6, QPointF()}, circleShape)
     {
@@ -313,13 +315,14 @@ public:
     [[nodiscard]] QuickToggle toggle() const { return m_toggle; }
     [[nodiscard]] double lit() const { return m_on.value(); }
     void setOn(bool on) { m_on.setTarget(on ? 1 : 0); }
-    void paintGlow(QPainter &p)
+    // Paints the glow into the painter of the widget `on`, around this button.
+    void paintGlow(QPainter &p, const QWidget *on)
     {
         if (lit() <= 0.01)
             return;
         p.save();
         p.setOpacity(lit());
-        m_glow.paint(p, QRectF(geometry()));
+        m_glow.paint(p, QRectF(QRect(mapTo(on, QPoint()), size())));
         p.restore();
     }
 
@@ -381,12 +384,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { place(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        for (ToggleButton *b : std::as_const(m_buttons))
-            b->paintGlow(p);
-    }
 
 private:
     static constexpr int kRowSpacing = 6;
@@ -427,6 +424,14 @@ QuickTogglesCell::QuickTogglesCell(const DashboardModels &models, NotchState &st
         });
     }
     rebuild();
+}
+
+void QuickTogglesCell::paintEvent(QPaintEvent *)
+{
+    // Under the grid, so a glow is not cut off at the grid's edge.
+    QPainter p(this);
+    for (ToggleButton *b : m_grid->buttons())
+        b->paintGlow(p, this);
 }
 
 QList<QuickToggle> QuickTogglesCell::shown() const

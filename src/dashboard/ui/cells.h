@@ -430,6 +430,9 @@ public:
     [[nodiscard]] QList<QWidget *> buttons() const;
     [[nodiscard]] QList<QuickToggle> shown() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void rebuild();
     DashboardModels m_models;
