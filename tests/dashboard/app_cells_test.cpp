@@ -92,6 +92,26 @@ TEST_F(LauncherCellTest, SevenAppsMakeTwoPagesWithCounterButtonsAndDots)
     EXPECT_EQ(source.launched, QStringList {QStringLiteral("/apps/app6.desktop")});
 }
 
+TEST_F(LauncherCellTest, TheWideDotSlidesToTheNewPage)
+{
+    source.setFavourites(desktopApps(7));
+    LauncherCell cell(withLauncher());
+    show(cell);
+    Anim::setDisabled(false);
+    click(*cell.forwardButton());
+    Anim::Ticker::instance().advance(0.05);
+    const QList<QRectF> halfway = cell.dots()->dots();
+    Anim::Ticker::instance().advance(5);
+    const QList<QRectF> there = cell.dots()->dots();
+    Anim::setDisabled(true);
+    ASSERT_EQ(halfway.size(), 2);
+    EXPECT_GT(halfway[0].width(), 5);
+    EXPECT_LT(halfway[0].width(), 14);
+    EXPECT_GT(halfway[1].width(), 5);
+    EXPECT_EQ(there[0].width(), 5);
+    EXPECT_EQ(there[1].width(), 14);
+}
+
 TEST_F(LauncherCellTest, PagingStartsFromThePageShownWhenTheRowShrank)
 {
     source.setFavourites(desktopApps(12));
@@ -269,10 +289,19 @@ TEST_F(QuickTogglesCellTest, RingFollowsTheStateAlsoWhenChangedElsewhere)
         return std::abs(c.red() - purple.red()) < 40 && std::abs(c.green() - purple.green()) < 40
             && std::abs(c.blue() - purple.blue()) < 40;
     };
-    EXPECT_FALSE(isPurple(ringColour(show(cell))));
+    // Just above the button, where only the glow reaches.
+    const auto aboveColour = [&cell](const QImage &image) {
+        QWidget *b = cell.buttons().first();
+        return image.pixelColor(b->mapTo(&cell, QPoint(b->width() / 2, -3)));
+    };
+    QImage image = show(cell);
+    EXPECT_FALSE(isPurple(ringColour(image)));
+    const QColor ground = aboveColour(image);
 
     backends[QuickToggle::darkMode]->noticeOutside(true);
-    EXPECT_TRUE(isPurple(ringColour(show(cell)))) << "switched on without a tap";
+    image = show(cell);
+    EXPECT_TRUE(isPurple(ringColour(image))) << "switched on without a tap";
+    EXPECT_GT(aboveColour(image).blue(), ground.blue() + 4) << "the glow spreads past the button";
 
     click(*cell.buttons().first());
     EXPECT_EQ(backends[QuickToggle::darkMode]->calls, QStringList {QStringLiteral("off")});

@@ -133,6 +133,7 @@ private:
 
 PageDots::PageDots(QWidget *parent)
     : QWidget(parent)
+    , m_at(NotchTheme::snappy, 0, [this] { update(); })
 {
     setFixedHeight(3);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -142,8 +143,14 @@ void PageDots::set(int pages, int shown)
 {
     if (pages == m_pages && shown == m_shown)
         return;
+    const bool samePages = std::max(pages, 1) == m_pages;
     m_pages = std::max(pages, 1);
     m_shown = shown;
+    // A new page count is a new row of dots: nothing to slide from.
+    if (samePages && isVisible())
+        m_at.setTarget(shown);
+    else
+        m_at.snapTo(shown);
     update();
 }
 
@@ -156,7 +163,7 @@ QList<QRectF> PageDots::dots() const
     double x = (width() - total) / 2;
     QList<QRectF> out;
     for (int i = 0; i < m_pages; ++i) {
-        const double w = i == m_shown ? wide : narrow;
+        const double w = narrow + (wide - narrow) * std::max(0.0, 1.0 - std::abs(i - m_at.value()));
         out << QRectF(x, 0, w, height());
         x += w + gap;
     }
@@ -171,6 +178,7 @@ void PageDots::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = dots();
     for (int i = 0; i < rects.size(); ++i) {
         p.setBrush(i == m_shown ? NotchTheme::label() : NotchTheme::tertiaryLabel());
+
         p.drawRoundedRect(rects[i], rects[i].height() / 2, rects[i].height() / 2);
     }
 }
@@ -294,7 +302,9 @@ public:
         , m_symbolSize(grid.symbolSize)
         , m_on(NotchTheme::snappy, on ? 1 : 0, [this] {
             update();
-            parentWidget()->update(geometry().adjusted(-12, -12, 12, 12));
+            // The glow lies on the cell, around the button.
+            if (QWidget *cell = window() != this ? parentWidget()->parentWidget() : nullptr)
+                cell->update(QRect(mapTo(cell, QPoint()), size()).adjusted(-12, -12, 12, 12));
         })
         , m_glow({QColor(m_tint.red(), m_tint.green(), m_tint.blue(), 89), 6, QPointF()}, circleShape)
     {
@@ -305,13 +315,14 @@ public:
     [[nodiscard]] QuickToggle toggle() const { return m_toggle; }
     [[nodiscard]] double lit() const { return m_on.value(); }
     void setOn(bool on) { m_on.setTarget(on ? 1 : 0); }
-    void paintGlow(QPainter &p)
+    // Paints the glow into the painter of the widget `on`, around this button.
+    void paintGlow(QPainter &p, const QWidget *on)
     {
         if (lit() <= 0.01)
             return;
         p.save();
         p.setOpacity(lit());
-        m_glow.paint(p, QRectF(geometry()));
+        m_glow.paint(p, QRectF(QRect(mapTo(on, QPoint()), size())));
         p.restore();
     }
 
@@ -373,12 +384,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { place(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        for (ToggleButton *b : std::as_const(m_buttons))
-            b->paintGlow(p);
-    }
 
 private:
     static constexpr int kRowSpacing = 6;
@@ -419,6 +424,14 @@ QuickTogglesCell::QuickTogglesCell(const DashboardModels &models, NotchState &st
         });
     }
     rebuild();
+}
+
+void QuickTogglesCell::paintEvent(QPaintEvent *)
+{
+    // Under the grid, so a glow is not cut off at the grid's edge.
+    QPainter p(this);
+    for (ToggleButton *b : m_grid->buttons())
+        b->paintGlow(p, this);
 }
 
 QList<QuickToggle> QuickTogglesCell::shown() const

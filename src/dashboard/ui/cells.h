@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/dash_texts.h"
+#include "components/animation.h"
 #include "core/quick_toggle.h"
 #include "dashboard/ui/dashboard_models.h"
 
@@ -412,6 +413,8 @@ protected:
 private:
     int m_pages = 1;
     int m_shown = 0;
+    // The wide dot's place, sliding between pages.
+    Anim::SpringValue m_at;
 };
 
 // The chosen system toggles that work here, as round buttons five to a row; a lit ring and
@@ -426,6 +429,9 @@ public:
     // The buttons shown, in order, with their toggles.
     [[nodiscard]] QList<QWidget *> buttons() const;
     [[nodiscard]] QList<QuickToggle> shown() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuild();
