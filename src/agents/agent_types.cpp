@@ -74,6 +74,12 @@ void AIUsageRecords::push_back(const AIUsageEvent &e)
     m_packed.push_back(p);
 }
 
+void AIUsageRecords::append(const AIUsageRecords &more)
+{
+    for (size_t i = 0; i < more.size(); ++i)
+        push_back(more.at(i));
+}
+
 void AIUsageRecords::shrink_to_fit()
 {
     m_packed.shrink_to_fit();

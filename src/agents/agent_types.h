@@ -103,6 +103,13 @@ public:
     }
     void push_back(const AIUsageEvent &e);
     void reserve(size_t n) { m_packed.reserve(n); }
+    void append(const AIUsageRecords &more);
+    // Empties, keeping the room.
+    void clear()
+    {
+        m_packed.clear();
+        m_wide.clear();
+    }
     // Drops the records for which keep() is false, in order.
     template <typename F> void retain(F &&keep)
     {
