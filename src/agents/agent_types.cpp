@@ -47,31 +47,6 @@ AIUsageRecords::AIUsageRecords(const std::vector<AIUsageEvent> &events)
         push_back(e);
 }
 
-AIUsageEvent AIUsageRecords::at(size_t i) const
-{
-    const Packed &p = m_packed[i];
-    if (p.model == kWide)
-        return m_wide[p.input];
-    AIUsageEvent e;
-    e.timestampMs = timestampAt(i);
-    e.input = p.input;
-    e.output = p.output;
-    e.cacheRead = p.cacheRead;
-    e.cacheWrite = p.cacheWrite;
-    e.session = m_session;
-    e.model = p.model;
-    e.tool = m_tool;
-    return e;
-}
-
-qint64 AIUsageRecords::timestampAt(size_t i) const
-{
-    const Packed &p = m_packed[i];
-    if (p.model == kWide)
-        return m_wide[p.input].timestampMs;
-    return qint64(quint64(qint64(p.timeHigh)) << 32 | p.timeLow);
-}
-
 void AIUsageRecords::push_back(const AIUsageEvent &e)
 {
     if (m_packed.empty()) {
@@ -97,6 +72,12 @@ void AIUsageRecords::push_back(const AIUsageEvent &e)
         m_wide.push_back(e);
     }
     m_packed.push_back(p);
+}
+
+void AIUsageRecords::append(const AIUsageRecords &more)
+{
+    for (size_t i = 0; i < more.size(); ++i)
+        push_back(more.at(i));
 }
 
 void AIUsageRecords::shrink_to_fit()

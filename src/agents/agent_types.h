@@ -77,11 +77,39 @@ public:
 
     [[nodiscard]] size_t size() const { return m_packed.size(); }
     [[nodiscard]] bool empty() const { return m_packed.empty(); }
-    [[nodiscard]] AIUsageEvent at(size_t i) const;
+    [[nodiscard]] AIUsageEvent at(size_t i) const
+    {
+        const Packed &p = m_packed[i];
+        if (p.model == kWide)
+            return m_wide[p.input];
+        AIUsageEvent e;
+        e.timestampMs = qint64(quint64(qint64(p.timeHigh)) << 32 | p.timeLow);
+        e.input = p.input;
+        e.output = p.output;
+        e.cacheRead = p.cacheRead;
+        e.cacheWrite = p.cacheWrite;
+        e.session = m_session;
+        e.model = p.model;
+        e.tool = m_tool;
+        return e;
+    }
     // The time alone, cheaper than the whole record.
-    [[nodiscard]] qint64 timestampAt(size_t i) const;
+    [[nodiscard]] qint64 timestampAt(size_t i) const
+    {
+        const Packed &p = m_packed[i];
+        if (p.model == kWide)
+            return m_wide[p.input].timestampMs;
+        return qint64(quint64(qint64(p.timeHigh)) << 32 | p.timeLow);
+    }
     void push_back(const AIUsageEvent &e);
     void reserve(size_t n) { m_packed.reserve(n); }
+    void append(const AIUsageRecords &more);
+    // Empties, keeping the room.
+    void clear()
+    {
+        m_packed.clear();
+        m_wide.clear();
+    }
     // Drops the records for which keep() is false, in order.
     template <typename F> void retain(F &&keep)
     {

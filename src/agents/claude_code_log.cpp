@@ -281,6 +281,7 @@ struct FileState
     std::unordered_map<std::string, AIUsageEvent> geminiEvents;
     std::optional<qint64> jsonModifiedNs;
     std::shared_ptr<AIUsageRecords> events = std::make_shared<AIUsageRecords>();
+    AIUsageRecords *fresh = nullptr; // the records found by the read in progress
     std::vector<std::pair<quint16, qint64>> modelCounts;
     std::string lastCwd;
     std::string lastBranch;
@@ -397,7 +398,8 @@ struct ClaudeCodeLog::Impl
     QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
 
     std::vector<Candidate> candidates(qint64 cutoffMs);
-    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer);
+    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer,
+        AIUsageRecords &scratch);
     void readLines(FileState &state, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer);
     void readWholeJson(FileState &state, const Candidate &c, simdjson::dom::parser &parser);
     void handleLine(FileState &state, const char *data, size_t len, bool padded, simdjson::dom::parser &parser);
@@ -607,12 +609,14 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     auto runner = [&] {
         simdjson::dom::parser parser;
         std::unique_ptr<char[]> buffer;
+        AIUsageRecords scratch;
         for (size_t i = next++; i < work.size(); i = next++)
-            I.readFile(*work[i].state, *work[i].cand, parser, buffer);
+            I.readFile(*work[i].state, *work[i].cand, parser, buffer, scratch);
     };
     if (threads <= 1) {
+        AIUsageRecords scratch;
         for (const Work &w : work)
-            I.readFile(*w.state, *w.cand, I.parser, I.buffer);
+            I.readFile(*w.state, *w.cand, I.parser, I.buffer, scratch);
     } else {
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
@@ -701,22 +705,31 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
         s.meta.modelCounts.insert(models.name(idx), n);
 }
 
-void ClaudeCodeLog::Impl::readFile(
-    FileState &s, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
+void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::dom::parser &parser,
+    std::unique_ptr<char[]> &buffer, AIUsageRecords &scratch)
 {
     s.dirty = true;
     if (c.wholeJson) {
         readWholeJson(s, c, parser);
     } else if (const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        // New records gather in the reader's scratch, then join the file's in one block of the
+        // exact size: growing each file's array would leave its outgrown blocks behind.
+        scratch.clear();
+        s.fresh = &scratch;
         readLines(s, fd, parser, buffer);
+        s.fresh = nullptr;
         ::close(fd);
         s.seen.commit();
+        if (!scratch.empty()) {
+            auto joined = std::make_shared<AIUsageRecords>();
+            joined->reserve(s.events->size() + scratch.size());
+            joined->append(*s.events);
+            joined->append(scratch);
+            s.events = std::move(joined);
+        }
     }
     if (parser.capacity() > kParserKeepBytes)
         parser = simdjson::dom::parser();
-    // The room left by growth would be held as long as the file stays in the window.
-    if (s.events.use_count() == 1 && s.events->spareBytes() > s.events->heapBytes() / 8)
-        s.events->shrink_to_fit();
 }
 
 void ClaudeCodeLog::Impl::readLines(
@@ -831,7 +844,7 @@ void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
         e.output = count(*usage, "output_tokens");
         e.cacheRead = count(*usage, "cache_read_input_tokens");
         e.cacheWrite = count(*usage, "cache_creation_input_tokens");
-        s.mutableEvents().push_back(e);
+        s.fresh->push_back(e);
         s.meta.messages += 1;
         if (!model.empty())
             s.countModel(e.model);
@@ -924,7 +937,7 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
     e.input = std::max<qint64>(0, dIn - dCached);
     e.output = dOut;
     e.cacheRead = dCached;
-    s.mutableEvents().push_back(e);
+    s.fresh->push_back(e);
     s.meta.messages += 1;
     s.countModel(e.model);
 }

@@ -62,18 +62,21 @@ struct SessionSums
     double active = 0;
 };
 
-// The records of a snapshot in ascending time order, without copying them: a merge of the
-// chunks, each already in order (a log is written in time order) or walked through a stable
-// sort of its indexes. Ties go by chunk, then by place in the chunk, as a stable sort of all
-// records in chunk order would put them.
+// The records of a snapshot in ascending time order without a sorted copy of them all: each
+// chunk is in order already (a log is written in time order) or walked through a stable sort
+// of its indexes, and the chunks are merged one time slice at a time, each slice sorted in a
+// small buffer. Ties go by chunk, then by place in the chunk, as a stable sort of all records
+// in chunk order would put them.
 class TimeOrder
 {
 public:
     explicit TimeOrder(const AILogSnapshot &snapshot)
         : m_chunks(snapshot.chunks)
+        , m_order(m_chunks.size())
+        , m_pos(m_chunks.size(), 0)
     {
-        m_order.resize(m_chunks.size());
-        m_heap.reserve(m_chunks.size());
+        size_t n = 0;
+        qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
         for (quint32 c = 0; c < m_chunks.size(); ++c) {
             const AIUsageRecords &r = *m_chunks[c];
             if (r.empty())
@@ -89,36 +92,106 @@ public:
                 std::stable_sort(order.begin(), order.end(),
                     [&r](quint32 a, quint32 b) { return r.timestampAt(a) < r.timestampAt(b); });
             }
-            m_heap.push_back({timeAt(c, 0), c, 0});
+            n += r.size();
+            first = std::min(first, timeAt(c, 0));
+            last = std::max(last, timeAt(c, quint32(r.size() - 1)));
         }
-        std::make_heap(m_heap.begin(), m_heap.end(), later);
+        // About kSliceRecords records a slice when they are spread evenly.
+        if (n > 0) {
+            const double span = double(last) - double(first) + 1;
+            m_slice = qint64(std::clamp(span * double(kSliceRecords) / double(n), 1.0, 9.0e18));
+        }
     }
 
-    // The next record, or false when all were given.
-    bool next(AIUsageEvent &out)
+    // The records at or after a moment, in chunk order (not time order).
+    template <typename F> void forEachSince(qint64 from, F &&f) const
     {
-        if (m_heap.empty())
-            return false;
-        std::pop_heap(m_heap.begin(), m_heap.end(), later);
-        Cursor &top = m_heap.back();
-        out = m_chunks[top.chunk]->at(indexAt(top.chunk, top.pos));
-        if (++top.pos < m_chunks[top.chunk]->size()) {
-            top.ts = timeAt(top.chunk, top.pos);
-            std::push_heap(m_heap.begin(), m_heap.end(), later);
-        } else {
-            m_heap.pop_back();
+        for (quint32 c = 0; c < m_chunks.size(); ++c) {
+            const AIUsageRecords &r = *m_chunks[c];
+            size_t lo = 0;
+            if (m_order[c].empty()) {
+                size_t hi = r.size();
+                while (lo < hi) {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (r.timestampAt(mid) < from)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+            }
+            for (size_t i = lo; i < r.size(); ++i)
+                if (const AIUsageEvent e = r.at(i); e.timestampMs >= from)
+                    f(e);
         }
-        return true;
+    }
+
+    // Every record, once, in time order.
+    template <typename F> void forEach(F &&f)
+    {
+        std::vector<Item> buffer, scratch;
+        for (;;) {
+            qint64 from = std::numeric_limits<qint64>::max();
+            bool any = false;
+            for (quint32 c = 0; c < m_chunks.size(); ++c)
+                if (m_pos[c] < m_chunks[c]->size()) {
+                    from = std::min(from, timeAt(c, m_pos[c]));
+                    any = true;
+                }
+            if (!any)
+                return;
+            const qint64 to = from > std::numeric_limits<qint64>::max() - m_slice ? std::numeric_limits<qint64>::max()
+                                                                                  : from + m_slice;
+            buffer.clear();
+            for (quint32 c = 0; c < m_chunks.size(); ++c)
+                for (quint32 &p = m_pos[c]; p < m_chunks[c]->size(); ++p) {
+                    const qint64 ts = timeAt(c, p);
+                    if (ts >= to && to != std::numeric_limits<qint64>::max())
+                        break;
+                    buffer.push_back({ts, c, p});
+                }
+            sortByTime(buffer, scratch, from);
+            for (const Item &item : buffer)
+                f(m_chunks[item.chunk]->at(indexAt(item.chunk, item.pos)));
+        }
     }
 
 private:
-    struct Cursor
+    static constexpr size_t kSliceRecords = 16384;
+    struct Item
     {
         qint64 ts;
         quint32 chunk;
         quint32 pos;
     };
-    static bool later(const Cursor &a, const Cursor &b) { return a.ts != b.ts ? a.ts > b.ts : a.chunk > b.chunk; }
+
+    // A stable sort by time: items come in chunk order, so ties keep chunk and place. Counting
+    // passes of 11 bits over the time from the slice's start; a wider slice falls back.
+    static void sortByTime(std::vector<Item> &items, std::vector<Item> &scratch, qint64 from)
+    {
+        qint64 widest = 0;
+        for (const Item &i : items)
+            widest = std::max(widest, i.ts - from);
+        if (widest > qint64(0x1FFFFFFFF)) {
+            std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.ts < b.ts; });
+            return;
+        }
+        scratch.resize(items.size());
+        std::array<quint32, 2048> counts;
+        for (int shift = 0; shift < 33 && (widest >> shift) > 0; shift += 11) {
+            counts.fill(0);
+            for (const Item &i : items)
+                ++counts[(quint64(i.ts - from) >> shift) & 0x7FF];
+            quint32 sum = 0;
+            for (quint32 &c : counts) {
+                const quint32 n = c;
+                c = sum;
+                sum += n;
+            }
+            for (const Item &i : items)
+                scratch[counts[(quint64(i.ts - from) >> shift) & 0x7FF]++] = i;
+            items.swap(scratch);
+        }
+    }
     size_t indexAt(quint32 chunk, quint32 pos) const
     {
         const auto &order = m_order[chunk];
@@ -128,7 +201,8 @@ private:
 
     const std::vector<AIUsageChunk> &m_chunks;
     std::vector<std::vector<quint32>> m_order;
-    std::vector<Cursor> m_heap;
+    std::vector<quint32> m_pos;
+    qint64 m_slice = 1;
 };
 
 // Builds the 5-hour windows from records given in time order.
@@ -216,7 +290,9 @@ AIUsageFigures compute(
 
     const auto rates = ratesByModel(snapshot);
     std::vector<char> todaySession(size_t(snapshot.paths.size()) + 1, 0);
-    snapshot.forEachEvent([&](const AIUsageEvent &e) {
+    TimeOrder order(snapshot);
+    // Records before the seven days add nothing here: in a chunk in time order they are skipped.
+    order.forEachSince(bounds[0], [&](const AIUsageEvent &e) {
         const double c = priced(rates, e);
         const qint64 t = e.tokens();
         if (e.timestampMs >= bounds[0] && e.timestampMs < bounds[7]) {
@@ -246,16 +322,14 @@ AIUsageFigures compute(
     std::vector<SessionSums> sums(size_t(snapshot.paths.size()));
     WindowChain chain;
     qint64 largest = 0;
-    TimeOrder order(snapshot);
-    AIUsageEvent e;
-    while (order.next(e)) {
+    order.forEach([&](const AIUsageEvent &e) {
         const double c = priced(rates, e);
         const qint64 t = e.tokens();
         if (e.tool != AgentTool::gemini)
             if (const auto closed = chain.add({e.timestampMs, t, c}))
                 largest = std::max(largest, closed->tokens);
         if (e.session >= sums.size())
-            continue;
+            return;
         SessionSums &s = sums[e.session];
         if (s.count > 0)
             s.active += std::clamp(double(e.timestampMs - s.last) / 1000.0, 0.0, kGapCapSeconds);
@@ -266,7 +340,7 @@ AIUsageFigures compute(
         s.count += 1;
         s.first = std::min(s.first, e.timestampMs);
         s.last = std::max(s.last, e.timestampMs);
-    }
+    });
     const std::optional<AIBlockUsage> last = chain.finish();
     if (last)
         largest = std::max(largest, last->tokens);
