@@ -204,8 +204,10 @@ TEST_F(ShelfStoreTest, ARenameInTheSameFolderKeepsTheItemButAReusedInodeIsNotTak
         ::stat(QFile::encodeName(next).constData(), &st);
         reused = st.st_ino == before.st_ino;
     }
-    EXPECT_TRUE(reused) << "the fixture meant to reuse the inode";
     EXPECT_FALSE(item.resolvedPath());
+    // tmpfs, for one, never hands a freed inode out again: the case cannot arise there.
+    if (!reused)
+        GTEST_SKIP() << "this file system did not reuse the freed inode";
 }
 
 TEST_F(ShelfStoreTest, DropsAcceptAnyLinkButAddOnlyFiles)
