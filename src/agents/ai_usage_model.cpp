@@ -12,14 +12,13 @@
 #include "platform/worker/area_worker.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
 
 namespace {
-// One tick every 5 s polls the agents; a scan rides on every tick while the AI page shows and
-// on every fourth one otherwise (20 s), so both share one wake-up.
+// One tick every 5 s, on the worker, polls the agents; a scan rides on every tick while the AI
+// page shows and on every fourth one otherwise (20 s), so both share one wake-up.
 constexpr qint64 kTickMs = 5000;
 constexpr int kIdleScanEvery = 4;
 } // namespace
@@ -35,6 +34,9 @@ AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
     options.nowMs = [clock] { return clock->now().toMSecsSinceEpoch(); };
     m_log = std::make_unique<ClaudeCodeLog>(options);
     m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.aiusage"));
+    m_budget = m_deps.settings.aiBlockTokenBudget();
+    connect(&m_deps.settings, &AppSettings::settingChanged, this,
+        [this] { m_budget = m_deps.settings.aiBlockTokenBudget(); });
 }
 
 AIUsageModel::~AIUsageModel()
@@ -93,72 +95,68 @@ void AIUsageModel::scan(bool poll)
     const qint64 budget = m_deps.settings.aiBlockTokenBudget();
     // Scan and aggregation in one job: one wake-up of the worker and one of the GUI thread.
     m_worker->run<ScanResult>(
-        [log, table, polled, now, budget] {
-            if (table)
-                *polled = AgentProcesses::aliveTools(*table);
-            ScanResult r;
-            r.snapshot = log->scan();
-            r.alive = *polled;
-            r.figures = UsageAggregation::compute(*r.snapshot, r.alive, budget, now);
-            return r;
-        },
-        this,
-        [this, now](ScanResult r) {
-            --m_inFlight;
-            m_isScanning = false;
-            m_snapshot = std::move(r.snapshot);
-            m_alive = std::move(r.alive);
-            m_lastScan = m_snapshot->scannedAt;
-            DebugLog::write([this] {
-                return QStringLiteral("aiusage: scan holds %1 sessions, %2 records")
-                    .arg(m_snapshot->sessions.size())
-                    .arg(qulonglong(m_snapshot->eventCount()));
-            });
-            emit scanningChanged();
-            emit lastScanChanged();
-            if (m_aggregating) {
-                // An aggregation of the older snapshot is on its way: follow it with this one.
-                m_recomputeAgain = true;
-                return;
-            }
-            publish(r.figures, now);
-        });
+        [log, table, polled, now, budget] { return runScan(*log, table, *polled, budget, now); }, this,
+        [this, now](ScanResult r) { scanFinished(std::move(r), now, true); });
+}
+
+AIUsageModel::ScanResult AIUsageModel::runScan(
+    ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget, const QDateTime &now)
+{
+    if (table)
+        polled = AgentProcesses::aliveTools(*table);
+    ScanResult r;
+    r.snapshot = log.scan();
+    r.alive = polled;
+    r.figures = UsageAggregation::compute(*r.snapshot, r.alive, budget, now);
+    return r;
+}
+
+void AIUsageModel::scanFinished(ScanResult r, const QDateTime &now, bool requested)
+{
+    if (requested) {
+        --m_inFlight;
+        m_isScanning = false;
+    }
+    m_snapshot = std::move(r.snapshot);
+    m_alive = std::move(r.alive);
+    m_lastScan = m_snapshot->scannedAt;
+    DebugLog::write([this] {
+        return QStringLiteral("aiusage: scan holds %1 sessions, %2 records")
+            .arg(m_snapshot->sessions.size())
+            .arg(qulonglong(m_snapshot->eventCount()));
+    });
+    if (requested)
+        emit scanningChanged();
+    emit lastScanChanged();
+    if (m_aggregating) {
+        // An aggregation of the older snapshot is on its way: follow it with this one.
+        m_recomputeAgain = true;
+        return;
+    }
+    publish(r.figures, now);
 }
 
 void AIUsageModel::pollProcesses()
 {
     if (m_demo)
         return;
-    m_worker->post([this] { pollOnWorker(false); });
+    m_worker->post([this] { pollOnWorker(); });
 }
 
-void AIUsageModel::pollOnWorker(bool thenScan)
+void AIUsageModel::pollOnWorker()
 {
     QSet<AgentTool> alive = AgentProcesses::aliveTools(m_deps.processes);
-    const bool changed = alive != *m_polled;
-    *m_polled = alive;
-    QPointer<AIUsageModel> guard(this);
-    if (thenScan) {
-        // The scan takes this poll's answer with it.
-        QMetaObject::invokeMethod(
-            this,
-            [guard] {
-                if (guard)
-                    guard->scan(false);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
     // The usual pass finds what the last one found and tells the GUI thread nothing.
-    if (!changed)
+    if (alive == *m_polled)
         return;
+    *m_polled = alive;
     QMetaObject::invokeMethod(
         this,
-        [guard, alive = std::move(alive)]() mutable {
-            if (!guard || alive == guard->m_alive)
+        [this, alive = std::move(alive)]() mutable {
+            if (alive == m_alive)
                 return;
-            guard->m_alive = std::move(alive);
-            guard->recompute();
+            m_alive = std::move(alive);
+            recompute();
         },
         Qt::QueuedConnection);
 }
@@ -181,11 +179,24 @@ void AIUsageModel::tick()
 {
     // Runs where the timer fires: on the worker, or on a test's thread with a manual clock.
     ++m_ticks;
-    const bool thenScan = m_isActive || m_ticks % kIdleScanEvery == 0;
+    std::function<void()> job;
+    if (m_isActive || m_ticks % kIdleScanEvery == 0) {
+        // The scan runs right here on the worker; the GUI thread hears only its result.
+        const QDateTime now = m_deps.clock.now();
+        const qint64 budget = m_budget;
+        job = [this, now, budget] {
+            ScanResult r = runScan(*m_log, &m_deps.processes, *m_polled, budget, now);
+            QMetaObject::invokeMethod(
+                this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); },
+                Qt::QueuedConnection);
+        };
+    } else {
+        job = [this] { pollOnWorker(); };
+    }
     if (QThread::currentThread() == m_worker->thread())
-        pollOnWorker(thenScan);
+        job();
     else
-        m_worker->post([this, thenScan] { pollOnWorker(thenScan); });
+        m_worker->post(std::move(job));
 }
 
 int AIUsageModel::scanTimerIntervalMs() const

@@ -88,9 +88,14 @@ private:
         AIUsageFigures figures;
     };
     void scan(bool poll);
+    // The worker's side of a scan: poll (with a table), read the logs, aggregate.
+    static ScanResult runScan(ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget,
+        const QDateTime &now);
+    // Takes a scan's result on the GUI thread; `requested` when scan() started it.
+    void scanFinished(ScanResult result, const QDateTime &now, bool requested);
     void tick();
-    // Runs on the worker: polls the agents; tells the GUI thread only of a change, or to scan.
-    void pollOnWorker(bool thenScan);
+    // Runs on the worker: polls the agents and tells the GUI thread only of a change.
+    void pollOnWorker();
     void recompute();
     void publish(const AIUsageFigures &figures, const QDateTime &now);
     void publishLiveActivity(const QDateTime &now);
@@ -102,6 +107,7 @@ private:
     bool m_isScanning = false;
     bool m_started = false;
     std::atomic<bool> m_isActive = false;
+    std::atomic<qint64> m_budget = 0; // the setting, for the tick's scans on the worker
     ClockTimer *m_tickTimer = nullptr;
     int m_ticks = 0; // counted where the tick fires (the worker)
     AILogSnapshotPtr m_snapshot;

@@ -108,6 +108,33 @@ TEST_F(AIUsageModelTest, StartScansPollsAndRunsTheTimersOnce)
     EXPECT_EQ(model->lastScan(), clock.now());
 }
 
+TEST_F(AIUsageModelTest, IdleTicksPollAndEveryFourthScansWithTheCurrentBudget)
+{
+    settings.setAiBlockTokenBudget(1000000);
+    reply(QStringLiteral("s1"), 100);
+    auto model = makeModel();
+    model->start();
+    model->waitForIdle();
+    ASSERT_TRUE(model->block().has_value());
+    EXPECT_EQ(model->block()->budget, 1000000);
+
+    // The tick runs on the worker; a budget changed meanwhile reaches its scan.
+    settings.setAiBlockTokenBudget(2000000);
+    reply(QStringLiteral("s1"), 50);
+    clock.advance(15000); // three polls, no scan
+    model->waitForIdle();
+    EXPECT_EQ(processes.calls(), 4);
+    EXPECT_EQ(model->today().input, 100);
+    clock.advance(5000); // the fourth tick polls and scans
+    model->waitForIdle();
+    EXPECT_EQ(processes.calls(), 5);
+    EXPECT_EQ(model->today().input, 150);
+    EXPECT_EQ(model->lastScan(), clock.now());
+    ASSERT_TRUE(model->block().has_value());
+    EXPECT_EQ(model->block()->budget, 2000000);
+    EXPECT_FALSE(model->isScanning());
+}
+
 TEST_F(AIUsageModelTest, AScanRequestedDuringAScanIsDropped)
 {
     reply(QStringLiteral("s1"), 1);

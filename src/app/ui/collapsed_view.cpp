@@ -243,8 +243,7 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
         QRectF textZone = zone;
         if (c.ring) {
             const QRectF ring(zone.right() - 12, zone.center().y() - 6, 12, 12);
-            ProgressRingPainter {.progress = *c.ring, .lineWidth = 2.2, .tint = color(c.ringTint), .glow = false}
-                .paint(p, ring);
+            paintRing(p, ring, *c.ring, color(c.ringTint));
             textZone.setRight(ring.left() - 5);
         }
         p.setPen(color(c.textColor));
@@ -280,4 +279,38 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
         break;
     }
     }
+}
+
+void CollapsedView::paintRing(QPainter &p, const QRectF &ring, double progress, const QColor &tint) const
+{
+    const ProgressRingPainter painter {.progress = progress, .lineWidth = 2.2, .tint = tint, .glow = false};
+    const QTransform world = p.worldTransform();
+    // While the view scales or fades in, draw it directly: the image holds one placement only.
+    if (world.type() > QTransform::TxTranslate || p.opacity() < 1.0) {
+        painter.paint(p, ring);
+        return;
+    }
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QRectF device = world.mapRect(ring);
+    if (m_ring.image.isNull() || m_ring.progress != progress || m_ring.tint != tint.rgba()
+        || m_ring.deviceRect != device || m_ring.ratio != ratio) {
+        // Room for the stroke centred on the ring's edge and its antialiasing; the ring keeps
+        // its fraction of a pixel inside the image.
+        const QRect pixels = device.adjusted(-3, -3, 3, 3).toAlignedRect();
+        QImage image(pixels.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(-pixels.topLeft());
+        ip.setWorldTransform(world, true);
+        painter.paint(ip, ring);
+        ip.end();
+        m_ring = {progress, tint.rgba(), device, ratio, std::move(image)};
+    }
+    const QRect pixels = device.adjusted(-3, -3, 3, 3).toAlignedRect();
+    p.save();
+    p.resetTransform();
+    p.drawImage(pixels.topLeft(), m_ring.image);
+    p.restore();
 }

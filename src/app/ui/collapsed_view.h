@@ -43,6 +43,7 @@ private:
     void refresh();
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
+    void paintRing(QPainter &p, const QRectF &ring, double progress, const QColor &tint) const;
 
     NotchState &m_state;
     LiveActivityCenter &m_center;
@@ -61,4 +62,15 @@ private:
     QElapsedTimer m_barsClock;
     QByteArray m_thumbBytes;
     QImage m_thumb;
+    // The timer's ring, drawn once per step and placement: stroking it anew every second costs
+    // more than the digits (the raster engine fans a stroke out to its thread pool).
+    struct RingImage
+    {
+        double progress = -1;
+        QRgb tint = 0;
+        QRectF deviceRect;
+        double ratio = 0;
+        QImage image;
+    };
+    mutable RingImage m_ring;
 };
