@@ -67,6 +67,8 @@ while (( SECONDS - start < seconds )); do
   fi
   if (( n % 24 == 0 )); then
     xdotool mousemove 720 16
+    sleep 0.05
+    xdotool mousemove 724 18
     sleep 1.2
     xdotool mousemove 700 600
     opens=$((opens + 1))

@@ -54,8 +54,9 @@ run_case() {
   case $name in
     player) start_peer /usr/bin/python3 "$peers" silent org.mpris.MediaPlayer2.silent ;;
     tray)
-      start_peer /usr/bin/python3 -m dbusmock --template "$watcher_template"
-      # dbusmock prints its own banner; the watcher is ready once it answers.
+      # The watcher prints no "ready": it is in place once it answers.
+      /usr/bin/python3 -m dbusmock --template "$watcher_template" >"$bench_work/watcher.out" 2>&1 &
+      peer_pids+=($!)
       for i in $(seq 100); do gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
         -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break; sleep 0.1; done
       start_peer /usr/bin/python3 "$peers" silent org.kde.StatusNotifierItem-4242-1
@@ -86,6 +87,7 @@ run_case() {
   xdotool mousemove 50 850
   env PATH="$path" "${env[@]}" "$bench_app" >"$out" 2>&1 &
   local pid=$!
+  xsession_track $pid
   wait_for_log "$log" "frames: open size reached" 30
   sleep 1
   local settled_before reached_before
@@ -101,7 +103,10 @@ run_case() {
     local before
     before=$(wc -l <"$log")
     reached_before=$(grep -c "frames: open size reached" "$log" || true)
+    # Entering alone opens nothing: the pointer moves on inside the notch, as a hand does.
     xdotool mousemove 720 16
+    sleep 0.05
+    xdotool mousemove 724 18
     for i in $(seq 200); do (( $(grep -c "frames: open size reached" "$log" || true) > reached_before )) && break; sleep 0.05; done
     sleep 0.4
     settled_before=$(grep -c "frames: close settled" "$log" || true)
