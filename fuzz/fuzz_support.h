@@ -32,7 +32,8 @@ inline QCoreApplication &app()
 inline const QString &folder()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-fuzz-XXXXXX"));
-    return dir.path();
+    static const QString path = dir.path(); // path() answers a copy: keep one
+    return path;
 }
 
 inline QByteArray bytes(const uint8_t *data, size_t size)

@@ -50,6 +50,9 @@ seed_dirs() {
   esac
 }
 
+# The stores sync every save to disk; on a memory file system that costs nothing, and the
+# targets that write files run hundreds of times faster.
+[[ -w /dev/shm ]] && export TMPDIR=${TMPDIR_FOR_FUZZ:-/dev/shm}
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 printf '%-22s %12s %8s %8s %8s %8s %s\n' target executions seconds cov ft corpus findings

@@ -2,6 +2,12 @@
 #   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY
 #   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
 #   xsession_stop                   ends every process started here
+#   xsession_home <folder>          exports a private home: HOME=folder, the XDG folders under it
+#                                   (runtime folder private), and clears the caller's PERCHKIT_ hooks
+#   xsession_app <home> <log> <out> <program> [VAR=value ...]
+#                                   runs program in the background in its own private home with
+#                                   PERCHKIT_DEBUG_LOG=log and the given variables, output to out;
+#                                   tracked, its pid in XSESSION_APP_PID
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
 #   now_ms                          local time of day in ms, as the debug log writes it
@@ -45,6 +51,22 @@ xsession_start() {
 }
 
 xsession_track() { XSESSION_PIDS+=("$1"); }
+
+xsession_home() {
+  local hook
+  export HOME=$1 XDG_CONFIG_HOME=$1/config XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache XDG_RUNTIME_DIR=$1/runtime
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  # A hook left in the caller's environment would change what every run shows.
+  for hook in $(compgen -e | grep '^PERCHKIT_' || true); do unset "$hook"; done
+}
+
+xsession_app() {
+  local home=$1 log=$2 out=$3 program=$4
+  shift 4
+  (xsession_home "$home" && PERCHKIT_DEBUG_LOG=$log exec env "$@" "$program") >"$out" 2>&1 &
+  XSESSION_APP_PID=$!
+  xsession_track $XSESSION_APP_PID
+}
 
 xsession_stop() {
   local i

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -56,10 +57,11 @@ ArtworkLoad readData(const QString &url)
 
 ArtworkLoader::~ArtworkLoader() = default;
 
-UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent)
+UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent, int deadlineMs)
     : ArtworkLoader(parent)
     , m_worker(worker)
     , m_network(network)
+    , m_deadlineMs(deadlineMs)
 {
 }
 
@@ -100,18 +102,28 @@ void UrlArtworkLoader::loadRemote(const QUrl &url, QPointer<QObject> context, st
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
     auto tooLarge = std::make_shared<bool>(false);
+    auto tooSlow = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
         if (received > kMaxBytes || total > kMaxBytes) {
             *tooLarge = true;
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, context, done = std::move(done)] {
+    // The transfer time-out only notices silence: a server that trickles a byte at a time must end too.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, tooSlow] {
+        *tooSlow = true;
+        reply->abort();
+    });
+    deadline->start(m_deadlineMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, tooSlow, context, done = std::move(done)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*tooLarge || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+        if (*tooLarge || *tooSlow || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
             const QString why = *tooLarge ? QStringLiteral("larger than %1 bytes").arg(kMaxBytes)
-                                          : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+                : *tooSlow ? QStringLiteral("not complete within %1 s").arg(m_deadlineMs / 1000.0)
+                : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
             if (context)
                 done({std::nullopt, QStringLiteral("media: artwork download failed: ") + why});
             return;

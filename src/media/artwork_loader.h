@@ -30,17 +30,20 @@ public:
 };
 
 // file:// regular files (read and decoded on the media worker), http(s):// through the network
-// with a transfer timeout and a size cap, data: addresses decoded in place.
+// with a transfer timeout, a deadline for the whole download and a size cap, data: addresses
+// decoded in place.
 class UrlArtworkLoader final : public ArtworkLoader
 {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
     static constexpr int kTransferTimeoutMs = 10000;
+    static constexpr int kDeadlineMs = 30000;
     // Files this small or smaller hold no real picture.
     static constexpr qint64 kMinBytes = 65;
 
-    UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr);
+    UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr,
+        int deadlineMs = kDeadlineMs);
     void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) override;
 
 private:
@@ -48,6 +51,7 @@ private:
 
     AreaWorker &m_worker;
     QNetworkAccessManager &m_network;
+    int m_deadlineMs;
 };
 
 // Covers by key: a cached key answers at once; a miss loads the track's art address and keeps a

@@ -12,17 +12,14 @@ mkdir -p "$artifacts"
 trap 'xsession_stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
-unset PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_OPEN_SETTINGS
 
 run_demo() {
   local name=$1; shift
   local home=$work/$name
-  mkdir -p "$home/runtime" "$home/tmp" && chmod 700 "$home/runtime"
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
-    PERCHKIT_DEBUG_LOG="$work/$name.log" PERCHKIT_DEMO=1 "$@" "$app" >"$work/$name.out" 2>&1 &
-  xsession_track $!
-  eval "${name}_pid=$!"
+  mkdir -p "$home/tmp"
+  xsession_app "$home" "$work/$name.log" "$work/$name.out" "$app" TMPDIR="$home/tmp" \
+    XDG_DOWNLOAD_DIR="$home/Downloads" PERCHKIT_DEMO=1 "$@"
+  eval "${name}_pid=$XSESSION_APP_PID"
 }
 
 xsession_start

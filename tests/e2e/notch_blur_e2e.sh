@@ -20,10 +20,8 @@ fail() {
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_start --compositor
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Velmora" && chmod 700 "$XDG_RUNTIME_DIR"
-unset PERCHKIT_DEMO PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL
+xsession_home "$work/home"
+mkdir -p "$XDG_CONFIG_HOME/Velmora"
 
 # Runs the app open and pinned; prints the panel's blur property (empty when it has none).
 run() {

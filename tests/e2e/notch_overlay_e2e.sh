@@ -22,13 +22,11 @@ check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_start $mode
 suffix=${mode:+-compositor}
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Velmora" && chmod 700 "$XDG_RUNTIME_DIR"
+xsession_home "$work/home"
+mkdir -p "$XDG_CONFIG_HOME/Velmora"
 echo '{"hideInFullScreen": true}' >"$XDG_CONFIG_HOME/Velmora/defaults.json"
 log=$work/debug.log
 export PERCHKIT_DEBUG_LOG=$log
-unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL
 
 # A window under the panel's transparent area that reports the clicks it gets.
 xev -geometry 200x100+300+120 -name clicktarget -event button >"$work/xev.txt" 2>&1 &

@@ -16,9 +16,7 @@ window_id() { xwininfo -name "$1" | awk '/Window id/{print $4}'; }
 wait_geometry() { for i in $(seq 100); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; return 1; }
 
 xsession_start --resizable
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+xsession_home "$work/home"
 log=$work/debug.log
 export PERCHKIT_DEBUG_LOG=$log
 

@@ -14,17 +14,13 @@ mkdir -p "$artifacts"
 trap 'xsession_stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
-unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER \
-  PERCHKIT_TEST_CALL PERCHKIT_SCREENSHOT_DIR
 
 home=$work/home
-mkdir -p "$home/runtime" "$home/Downloads" "$work/files" && chmod 700 "$home/runtime"
+mkdir -p "$home/Downloads" "$work/files"
 run_app() {
   local name=$1; shift
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" >"$work/$name.out" 2>&1 &
-  xsession_track $!
-  eval "${name}_pid=$!"
+  xsession_app "$home" "$work/$name.log" "$work/$name.out" "$app" "$@"
+  eval "${name}_pid=$XSESSION_APP_PID"
 }
 
 files=("$work/files/Quarterly report.pdf" "$work/files/sunset.png" "$work/files/notes.txt" "$work/files/old draft.txt")

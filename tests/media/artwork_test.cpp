@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 
 using namespace mediatest;
@@ -193,5 +194,39 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OtherScheme", [](const QString &) { return QStringLiteral("ftp://example/x.png"); }, false,
                  "not supported"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A server that keeps sending, a byte at a time, never reaches the transfer time-out: the
+// download's deadline ends it with one line.
+TEST(LoaderDeadlineTest, TricklingServerIsCutOff)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTimer drip;
+    QList<QTcpSocket *> clients;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            clients << s;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            });
+        }
+    });
+    QObject::connect(&drip, &QTimer::timeout, &server, [&] {
+        for (QTcpSocket *s : std::as_const(clients))
+            s->write("x");
+    });
+    drip.start(100);
+    AreaWorker worker(QStringLiteral("test.media"));
+    QNetworkAccessManager network;
+    UrlArtworkLoader loader(worker, network, nullptr, 1500);
+    QObject context;
+    std::optional<ArtworkLoad> result;
+    loader.load(QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server.serverPort()), &context,
+        [&](ArtworkLoad load) { result = std::move(load); });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    EXPECT_FALSE(result->artwork);
+    EXPECT_TRUE(result->failure.contains(QStringLiteral("not complete within 1.5 s"))) << result->failure.toStdString();
+}
 
 } // namespace

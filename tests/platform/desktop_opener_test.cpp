@@ -2,6 +2,7 @@
 // manager from python-dbusmock, a stand-in xdg-open on PATH that writes down what it was given,
 // and desktop entries whose Exec line leaves a marker file.
 #include "platform/desktop/linux_desktop_opener.h"
+#include "support/silent_bus_name.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,25 @@ TEST_F(LinuxDesktopOpenerTest, WithoutAFileManagerRevealOpensTheFolderOnce)
     const QString b = file(QStringLiteral("b.jsonl"));
     opener.revealFiles({a, b});
     EXPECT_EQ(opened(1), QStringList {QStringLiteral("file://") + m_dir});
+}
+
+// A file manager that owns its name but never answers: given up at the limit with one line,
+// and the folder opens instead.
+TEST_F(LinuxDesktopOpenerTest, AFileManagerThatNeverAnswersFallsBackToTheFolder)
+{
+    QProcess silent;
+    ASSERT_TRUE(testenv::startSilentOwner(silent, kService));
+    ASSERT_TRUE(onBus(kService));
+    LinuxDesktopOpener impatient(nullptr, 300);
+    QSignalSpy failed(&impatient, &DesktopOpener::failed);
+    impatient.revealFiles({file(QStringLiteral("a.jsonl"))});
+    EXPECT_EQ(opened(1), QStringList {QStringLiteral("file://") + m_dir});
+    silent.kill();
+    silent.waitForFinished(5000);
+    waitUntil([] { return !onBus(kService); });
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().first().toString(),
+        QStringLiteral("desktop: the file manager did not show the files (no answer); opening their folder"));
 }
 
 TEST_F(LinuxDesktopOpenerTest, AddressesAndFilesGoToXdgOpen)

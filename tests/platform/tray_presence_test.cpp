@@ -1,7 +1,8 @@
 // The tray back-end against a stand-in status-notifier watcher (python3-dbusmock) on a private
 // session bus (run under dbus-run-session): the watcher arrives after the app, its host
-// registers late, and the watcher goes away.
+// registers late, the watcher goes away, and an item never answers.
 #include "platform/tray/status_notifier_presence.h"
+#include "support/silent_bus_name.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -85,4 +86,68 @@ TEST(StatusNotifierPresence, FollowsAWatcherThatStartsLateAndItsHost)
     EXPECT_EQ(changes.at(0).at(0).toBool(), true);
     EXPECT_EQ(changes.at(1).at(0).toBool(), false);
     EXPECT_EQ(changes.at(2).at(0).toBool(), true);
+}
+
+namespace {
+
+void setRegisteredItems(const QStringList &items)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << kService << QStringLiteral("RegisteredStatusNotifierItems") << QVariant::fromValue(QDBusVariant(items));
+    QDBusConnection::sessionBus().call(set);
+}
+
+QStringList g_trayLines;
+
+} // namespace
+
+// An item that owns its name but never answers is left out and said once, however often the
+// items are read; the items that answer still show.
+TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
+{
+    MockWatcher watcher(true);
+    ASSERT_TRUE(watcher.ok());
+    const QString silentName = QStringLiteral("org.kde.StatusNotifierItem-9001-1");
+    QProcess silent;
+    ASSERT_TRUE(testenv::startSilentOwner(silent, silentName));
+    const QString answeringName = QStringLiteral("org.kde.StatusNotifierItem-9002-1");
+    QProcess answering;
+    answering.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    answering.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-m"), QStringLiteral("dbusmock"), answeringName, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem")});
+    auto *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(answeringName).value(); }, 10000));
+    QDBusMessage props = QDBusMessage::createMethodCall(answeringName, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperties"));
+    props << QStringLiteral("org.kde.StatusNotifierItem")
+          << QVariantMap {{QStringLiteral("Id"), QStringLiteral("answering")}, {QStringLiteral("Title"), QStringLiteral("Answers")}};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
+
+    g_trayLines.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.startsWith(QLatin1String("tray:")))
+            g_trayLines << m;
+    });
+    setRegisteredItems({silentName});
+    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    presence.followItems(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !g_trayLines.isEmpty(); }, 15000));
+    // Read again with the answering item beside it: it shows once that read has finished.
+    setRegisteredItems({silentName, answeringName});
+    presence.rescan();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == 1; }, 15000));
+    presence.followItems(false);
+    qInstallMessageHandler(previous);
+    silent.kill();
+    silent.waitForFinished(5000);
+    answering.terminate();
+    answering.waitForFinished(5000);
+
+    ASSERT_EQ(presence.items().size(), 1);
+    EXPECT_EQ(presence.items().first().id, QStringLiteral("answering"));
+    ASSERT_EQ(g_trayLines.size(), 1) << g_trayLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_trayLines.first().startsWith(QStringLiteral("tray: item ") + silentName + QStringLiteral("/StatusNotifierItem did not describe itself")))
+        << g_trayLines.first().toStdString();
 }

@@ -152,7 +152,7 @@ protected:
     {
         notice->check(userInitiated);
         ASSERT_TRUE(notice->isChecking());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isChecking(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isChecking(); }, 30000));
     }
 
     QStringList alertTitles() const
@@ -279,6 +279,8 @@ TEST_F(UpdateNoticeTest, FailuresKeepTheOfferAndTellTheUser)
         const char *name;
         std::function<void(FeedServer &)> arrange;
         QString reason;
+        int timeoutMs = 10000; // short only where the deadline is what fails: a slow machine may need
+                               // longer than that to send a whole MiB
     };
     const QList<Case> cases = {
         {"http500", [](FeedServer &s) { s.status = 500; }, QStringLiteral("The server answered HTTP 500.")},
@@ -289,15 +291,16 @@ TEST_F(UpdateNoticeTest, FailuresKeepTheOfferAndTellTheUser)
         {"huge", [](FeedServer &s) { s.mode = FeedServer::Mode::huge; },
          QStringLiteral("The reply is larger than 1 MiB.")},
         {"trickle", [](FeedServer &s) { s.mode = FeedServer::Mode::trickle; },
-         QStringLiteral("No reply within 0.6 seconds.")},
-        {"hang", [](FeedServer &s) { s.mode = FeedServer::Mode::hang; }, QStringLiteral("No reply within 0.6 seconds.")},
+         QStringLiteral("No reply within 0.6 seconds."), 600},
+        {"hang", [](FeedServer &s) { s.mode = FeedServer::Mode::hang; }, QStringLiteral("No reply within 0.6 seconds."),
+         600},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.mode = FeedServer::Mode::answer;
         server.status = 200;
         server.body = feedWith({{5, "1.5"}});
-        makeNotice(server.url(), 600);
+        makeNotice(server.url(), c.timeoutMs);
         checkAndWait(false);
         ASSERT_EQ(notice->available(), (UpdateOffer{"1.5", 5}));
         alerts.shown.clear();

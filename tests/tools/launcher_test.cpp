@@ -208,6 +208,40 @@ TEST_F(LinuxSourceTest, MissingSchemaOrToolFallsToKdeLaunchers)
     EXPECT_EQ(names(model.apps()), (QStringList {QStringLiteral("Editor 2.1"), QStringLiteral("My App")}));
 }
 
+// A gsettings that never ends, deaf to polite signals, is stopped at the limit with one line;
+// the next read asks again.
+TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
+{
+    static QStringList infos;
+    infos.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtInfoMsg && m.startsWith(QLatin1String("launcher:")))
+            infos << m;
+    });
+    const QString script = m_bin + QStringLiteral("/gsettings");
+    testenv::writeFile(script, "#!/bin/sh\ntrap '' TERM INT HUP\nwhile :; do sleep 1; done\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    LinuxLauncherSource::Options o;
+    o.dataDirs = {m_data};
+    o.configDir = m_config;
+    o.gsettings = script;
+    o.kdeFirst = false;
+    o.queryTimeoutMs = 300;
+    LinuxLauncherSource s(o);
+    s.start();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 10'000));
+    EXPECT_TRUE(s.favourites().isEmpty());
+
+    gsettings("['editor.desktop']");
+    QSignalSpy changed(&s, &LauncherSource::favouritesChanged);
+    s.readGnomeFavourites();
+    EXPECT_TRUE(changed.wait(10'000));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(paths(s.favourites()), (QStringList {QStringLiteral("editor.desktop=Editor 2.1")}));
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_EQ(infos.first(), QStringLiteral("launcher: %1 did not answer in time; GNOME favourites are not read").arg(script));
+}
+
 TEST_F(LinuxSourceTest, KdeLaunchersFirstOnKde)
 {
     testenv::writeFile(m_config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"),

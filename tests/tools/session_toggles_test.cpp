@@ -233,7 +233,8 @@ TEST(EjectDisks, UnmountsThenEjectsOnlyExternalDisks)
     const QString root = QStringLiteral("/org/freedesktop/UDisks2");
     EXPECT_EQ(udisks.calls(root + QStringLiteral("/block_devices/sdb1")), QStringList {QStringLiteral("Unmount")});
     EXPECT_EQ(udisks.calls(root + QStringLiteral("/drives/stick")), QStringList {QStringLiteral("Eject")});
-    // Not mounted, ignored, the system's own: untouched.
-    for (const char *untouched : {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/drives/ssd"})
+    // Not mounted, ignored, the system's own, mount points of another type: untouched.
+    for (const char *untouched :
+        {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/block_devices/sdb4", "/drives/ssd"})
         EXPECT_TRUE(udisks.calls(root + QLatin1String(untouched)).isEmpty()) << untouched;
 }

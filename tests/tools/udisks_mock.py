@@ -1,5 +1,6 @@
 '''A stand-in for UDisks2, for python3-dbusmock: a USB stick with one mounted file system, a
-second unmounted one, the system disk, and an ignored partition of the stick's drive.'''
+second unmounted one, the system disk, an ignored partition of the stick's drive, and a partition
+whose mount points come as text instead of byte strings.'''
 
 import dbus
 
@@ -33,7 +34,7 @@ def load(mock, parameters):
         mock.AddObject(path, BLOCK, {'Drive': dbus.ObjectPath(ROOT + '/drives/' + drive),
                                      'HintSystem': system, 'HintIgnore': ignore}, [])
         obj = mockobject_for(path)
-        obj.AddProperties(FS, {'MountPoints': mounts(*points)})
+        obj.AddProperties(FS, {'MountPoints': points if isinstance(points, dbus.Array) else mounts(*points)})
         obj.AddMethod(FS, 'Unmount', 'a{sv}', '', '')
 
     def mockobject_for(path):
@@ -44,3 +45,4 @@ def load(mock, parameters):
     block('sdb2', 'stick', False, False, [])
     block('sdb3', 'stick', False, True, ['/media/ada/hidden'])
     block('nvme0n1p2', 'ssd', True, False, ['/'])
+    block('sdb4', 'stick', False, False, dbus.Array(['/media/ada/TEXT'], signature='s'))

@@ -1,11 +1,12 @@
 #include "platform/appearance/portal_color_scheme.h"
 
+#include "platform/process/command_runner.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QPointer>
-#include <QProcess>
 
 namespace {
 
@@ -15,6 +16,7 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settin
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 const QString kSchema = QStringLiteral("org.gnome.desktop.interface");
+constexpr int kGSettingsTimeoutMs = 10000;
 
 QString gsettingsName(ColorSchemePreference preference)
 {
@@ -164,21 +166,18 @@ void PortalColorScheme::setPreference(ColorSchemePreference preference, QObject 
 void PortalColorScheme::runGSettings(const QStringList &arguments,
     std::function<void(int exitCode, QString out, QString err)> done)
 {
-    auto *process = new QProcess(this);
-    process->setProgram(m_gsettings);
-    process->setArguments(arguments);
-    connect(process, &QProcess::finished, this, [process, done](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        done(status == QProcess::NormalExit ? code : -1, QString::fromUtf8(process->readAllStandardOutput()),
-            QString::fromUtf8(process->readAllStandardError()));
-    });
-    connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
+    CommandRunner().run(this, m_gsettings, arguments, [done](const CommandResult &r) {
+        if (!r.started) {
+            done(-1, {}, QStringLiteral("gsettings is not installed"));
             return;
-        process->deleteLater();
-        done(-1, {}, QStringLiteral("gsettings is not installed"));
-    });
-    process->start();
+        }
+        if (r.timedOut) {
+            qInfo("appearance: gsettings did not answer within %d s; stopped", kGSettingsTimeoutMs / 1000);
+            done(-1, {}, QStringLiteral("gsettings did not answer in time"));
+            return;
+        }
+        done(r.crashed ? -1 : r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err));
+    }, kGSettingsTimeoutMs);
 }
 
 QString PortalColorScheme::description() const

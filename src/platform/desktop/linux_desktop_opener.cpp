@@ -1,14 +1,16 @@
 #include "platform/desktop/linux_desktop_opener.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent)
+LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent, int revealTimeoutMs)
     : DesktopOpener(parent)
+    , m_revealTimeoutMs(revealTimeoutMs)
 {
 }
 
@@ -54,12 +56,19 @@ void LinuxDesktopOpener::revealFiles(const QStringList &paths)
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << uris << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_revealTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, paths] {
         watcher->deleteLater();
-        // No file manager on the bus (or it refused): the folders still show the files.
-        if (watcher->isError())
-            openFolders(paths);
+        // No file manager on the bus, one that refused or one that never answers: the folders
+        // still show the files.
+        if (!watcher->isError())
+            return;
+        const QDBusError error = watcher->error();
+        const bool silent = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+        if (error.type() != QDBusError::ServiceUnknown)
+            emit failed(QStringLiteral("desktop: the file manager did not show the files (%1); opening their folder")
+                            .arg(silent ? QStringLiteral("no answer") : error.message()));
+        openFolders(paths);
     });
 }
 

@@ -9,7 +9,10 @@ class LinuxDesktopOpener final : public DesktopOpener
 {
     Q_OBJECT
 public:
-    explicit LinuxDesktopOpener(QObject *parent = nullptr);
+    // A file manager that has not shown the files by then is given up: their folders open instead.
+    static constexpr int kRevealTimeoutMs = 10000;
+
+    explicit LinuxDesktopOpener(QObject *parent = nullptr, int revealTimeoutMs = kRevealTimeoutMs);
 
     void openUrl(const QUrl &url) override;
     void revealFiles(const QStringList &paths) override;
@@ -20,4 +23,6 @@ public:
 private:
     void start(const QString &program, const QStringList &arguments, const QString &what);
     void openFolders(const QStringList &paths);
+
+    int m_revealTimeoutMs;
 };

@@ -1,6 +1,7 @@
 #include "platform/launcher/linux_launcher_source.h"
 
 #include "platform/activity/x11_window_identity.h"
+#include "platform/process/command_runner.h"
 #include "platform/x11/xcb_helpers.h"
 
 #include <QDir>
@@ -45,8 +46,8 @@ struct LinuxLauncherSource::Private
     QString dconfDir;
     QStringList gnomeIds;
     bool gnomeRead = false;
-    bool gnomeMissingLogged = false;
-    QProcess *gnomeQuery = nullptr;
+    bool gnomeFailureLogged = false;
+    bool gnomeQuerying = false;
     bool gnomeAgain = false;
     QFileSystemWatcher *watcher = nullptr;
     QList<DesktopApp> lastFavourites;
@@ -91,11 +92,6 @@ LinuxLauncherSource::LinuxLauncherSource(Options options, QObject *parent)
 
 LinuxLauncherSource::~LinuxLauncherSource()
 {
-    if (d->gnomeQuery) {
-        d->gnomeQuery->disconnect(this);
-        d->gnomeQuery->kill();
-        d->gnomeQuery->waitForFinished(1000);
-    }
     if (d->c)
         xcb_disconnect(d->c);
 }
@@ -164,44 +160,41 @@ void LinuxLauncherSource::readEvents()
 
 void LinuxLauncherSource::readGnomeFavourites()
 {
-    if (d->gnomeQuery) {
+    if (d->gnomeQuerying) {
         d->gnomeAgain = true;
         return;
     }
-    auto *process = new QProcess(this);
-    d->gnomeQuery = process;
-    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        d->gnomeQuery = nullptr;
-        // A missing schema (no GNOME Shell installed) is an error answer, not a failure worth a line.
-        const QStringList ids = status == QProcess::NormalExit && code == 0
-            ? parseStringArray(QString::fromUtf8(process->readAllStandardOutput()))
-            : QStringList();
-        const bool differs = ids != d->gnomeIds || !d->gnomeRead;
-        d->gnomeIds = ids;
-        d->gnomeRead = true;
-        if (d->gnomeAgain) {
-            d->gnomeAgain = false;
-            readGnomeFavourites();
-        }
-        if (differs) {
-            d->lastFavourites = favourites();
-            emit favouritesChanged();
-        }
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        if (!d->gnomeMissingLogged) {
-            d->gnomeMissingLogged = true;
-            qInfo("launcher: %s cannot be started; GNOME favourites are not read", qPrintable(d->options.gsettings));
-        }
-        process->deleteLater();
-        d->gnomeQuery = nullptr;
-        d->gnomeRead = true;
-    });
-    process->start(d->options.gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.shell"),
-                                          QStringLiteral("favorite-apps")});
+    d->gnomeQuerying = true;
+    CommandRunner().run(this, d->options.gsettings,
+        {QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("favorite-apps")},
+        [this](const CommandResult &r) {
+            d->gnomeQuerying = false;
+            if (!r.started || r.timedOut) {
+                // Said once: the favourites stay as they were.
+                if (!d->gnomeFailureLogged) {
+                    d->gnomeFailureLogged = true;
+                    qInfo("launcher: %s %s; GNOME favourites are not read", qPrintable(d->options.gsettings),
+                        r.timedOut ? "did not answer in time" : "cannot be started");
+                }
+                d->gnomeRead = true;
+                d->gnomeAgain = false;
+                return;
+            }
+            // A missing schema (no GNOME Shell installed) is an error answer, not a failure worth a line.
+            const QStringList ids = r.ok() ? parseStringArray(QString::fromUtf8(r.out)) : QStringList();
+            const bool differs = ids != d->gnomeIds || !d->gnomeRead;
+            d->gnomeIds = ids;
+            d->gnomeRead = true;
+            if (d->gnomeAgain) {
+                d->gnomeAgain = false;
+                readGnomeFavourites();
+            }
+            if (differs) {
+                d->lastFavourites = favourites();
+                emit favouritesChanged();
+            }
+        },
+        d->options.queryTimeoutMs);
 }
 
 QStringList LinuxLauncherSource::parseStringArray(const QString &text)

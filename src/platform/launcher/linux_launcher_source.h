@@ -22,6 +22,8 @@ public:
         QString ownDesktopId = QStringLiteral("velmora");
         // KDE's launchers before GNOME's favourites; default: when the desktop says it is KDE.
         std::optional<bool> kdeFirst;
+        // gsettings gets this long to answer; one that hangs is stopped and said once.
+        int queryTimeoutMs = 10000;
     };
 
     explicit LinuxLauncherSource(QObject *parent = nullptr);

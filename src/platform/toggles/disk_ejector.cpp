@@ -29,8 +29,12 @@ void registerTypes()
 bool mounted(const QVariant &mountPoints)
 {
     if (mountPoints.canConvert<QDBusArgument>()) {
+        // Only the protocol's shape is taken apart (as for tray items' values).
+        const QDBusArgument argument = mountPoints.value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String("aay"))
+            return false;
         QList<QByteArray> points;
-        mountPoints.value<QDBusArgument>() >> points;
+        argument >> points;
         return !points.isEmpty();
     }
     return !mountPoints.value<QList<QByteArray>>().isEmpty();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toggles/command_runner.h"
+#include "platform/process/command_runner.h"
 #include "platform/toggles/toggle_backend.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,7 @@
 #include "platform/tray/status_item.h"
 
 #include <QDBusArgument>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QVariantMap>
 
@@ -10,6 +11,13 @@ namespace {
 constexpr int kMaxSide = 1024;
 constexpr int kMaxDepth = 8;
 constexpr int kMaxEntries = 500;
+
+// Reading a value of another shape than the one asked for aborts inside libdbus: every value
+// an item sends is checked against the protocol's signature before it is taken apart.
+bool shaped(const QDBusArgument &argument, QLatin1String signature)
+{
+    return argument.currentSignature() == signature;
+}
 } // namespace
 
 Address parseAddress(const QString &entry)
@@ -50,7 +58,7 @@ QString menuLabel(const QString &dbusLabel)
 QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument)
 {
     QList<StatusItemPixels> out;
-    if (argument.currentType() != QDBusArgument::ArrayType)
+    if (!shaped(argument, QLatin1String("a(iiay)")))
         return out;
     argument.beginArray();
     while (!argument.atEnd()) {
@@ -67,9 +75,18 @@ QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument)
     return out;
 }
 
+bool isLayout(const QDBusArgument &argument)
+{
+    return shaped(argument, QLatin1String("(ia{sv}av)"));
+}
+
 StatusMenuEntry readLayout(const QDBusArgument &argument, int depth)
 {
     StatusMenuEntry entry;
+    if (!isLayout(argument)) {
+        entry.id = -1;
+        return entry;
+    }
     QVariantMap props;
     argument.beginStructure();
     argument >> entry.id >> props;
@@ -86,7 +103,7 @@ StatusMenuEntry readLayout(const QDBusArgument &argument, int depth)
         if (depth >= kMaxDepth || entry.children.size() >= kMaxEntries)
             continue;
         const QVariant value = child.variant();
-        if (!value.canConvert<QDBusArgument>())
+        if (!value.canConvert<QDBusArgument>() || !isLayout(value.value<QDBusArgument>()))
             continue;
         // Invisible entries are not shown at all.
         StatusMenuEntry read = readLayout(value.value<QDBusArgument>(), depth + 1);
@@ -98,6 +115,49 @@ StatusMenuEntry readLayout(const QDBusArgument &argument, int depth)
     if (!props.value(QStringLiteral("visible"), true).toBool())
         entry.id = -1; // the parent drops it
     return entry;
+}
+
+namespace {
+
+QString readToolTip(const QVariant &value)
+{
+    // (sa(iiay)ss): icon name, icon pixmaps, title, description.
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument arg = value.value<QDBusArgument>();
+    if (!shaped(arg, QLatin1String("(sa(iiay)ss)")))
+        return {};
+    QString iconName, title, text;
+    arg.beginStructure();
+    arg >> iconName;
+    (void)readPixmaps(arg);
+    arg >> title >> text;
+    arg.endStructure();
+    return title;
+}
+
+} // namespace
+
+StatusItem readItem(const Address &address, const QVariantMap &props)
+{
+    StatusItem item;
+    item.service = address.service;
+    item.path = address.path;
+    item.id = props.value(QStringLiteral("Id")).toString();
+    item.title = props.value(QStringLiteral("Title")).toString();
+    item.status = props.value(QStringLiteral("Status")).toString();
+    item.iconName = props.value(QStringLiteral("IconName")).toString();
+    item.iconThemePath = props.value(QStringLiteral("IconThemePath")).toString();
+    const QVariant pixmaps = props.value(QStringLiteral("IconPixmap"));
+    if (pixmaps.canConvert<QDBusArgument>())
+        item.pixmaps = readPixmaps(pixmaps.value<QDBusArgument>());
+    item.tooltip = readToolTip(props.value(QStringLiteral("ToolTip")));
+    const QVariant menu = props.value(QStringLiteral("Menu"));
+    item.menuPath = menu.canConvert<QDBusObjectPath>() ? menu.value<QDBusObjectPath>().path() : menu.toString();
+    if (item.menuPath == QLatin1String("/"))
+        item.menuPath.clear();
+    item.itemIsMenu = props.value(QStringLiteral("ItemIsMenu")).toBool();
+    return item;
 }
 
 } // namespace StatusItems

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 class QDBusArgument;
 
@@ -63,7 +64,14 @@ struct Address
 // absurdly large, are dropped.
 [[nodiscard]] QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument);
 
-// The layout "(ia{sv}av)" of GetLayout as a tree of visible entries.
+// An item as its org.kde.StatusNotifierItem properties (GetAll) describe it; values of another
+// type than the protocol's read as empty.
+[[nodiscard]] StatusItem readItem(const Address &address, const QVariantMap &properties);
+
+// Whether the value is a menu layout "(ia{sv}av)".
+[[nodiscard]] bool isLayout(const QDBusArgument &argument);
+// The layout "(ia{sv}av)" of GetLayout as a tree of visible entries; children of another shape
+// are left out, and a value of another shape reads as an invisible entry (id -1).
 [[nodiscard]] StatusMenuEntry readLayout(const QDBusArgument &argument, int depth = 0);
 
 } // namespace StatusItems

@@ -26,45 +26,6 @@ constexpr int kCoalesceMs = 100;
 
 Q_LOGGING_CATEGORY(lcTray, "velmora.tray")
 
-QString readToolTip(const QVariant &value)
-{
-    // (sa(iiay)ss): icon name, icon pixmaps, title, description.
-    if (!value.canConvert<QDBusArgument>())
-        return {};
-    const QDBusArgument arg = value.value<QDBusArgument>();
-    if (arg.currentType() != QDBusArgument::StructureType)
-        return {};
-    QString iconName, title, text;
-    arg.beginStructure();
-    arg >> iconName;
-    (void)StatusItems::readPixmaps(arg);
-    arg >> title >> text;
-    arg.endStructure();
-    return title;
-}
-
-StatusItem readItem(const StatusItems::Address &address, const QVariantMap &props)
-{
-    StatusItem item;
-    item.service = address.service;
-    item.path = address.path;
-    item.id = props.value(QStringLiteral("Id")).toString();
-    item.title = props.value(QStringLiteral("Title")).toString();
-    item.status = props.value(QStringLiteral("Status")).toString();
-    item.iconName = props.value(QStringLiteral("IconName")).toString();
-    item.iconThemePath = props.value(QStringLiteral("IconThemePath")).toString();
-    const QVariant pixmaps = props.value(QStringLiteral("IconPixmap"));
-    if (pixmaps.canConvert<QDBusArgument>())
-        item.pixmaps = StatusItems::readPixmaps(pixmaps.value<QDBusArgument>());
-    item.tooltip = readToolTip(props.value(QStringLiteral("ToolTip")));
-    const QVariant menu = props.value(QStringLiteral("Menu"));
-    item.menuPath = menu.canConvert<QDBusObjectPath>() ? menu.value<QDBusObjectPath>().path() : menu.toString();
-    if (item.menuPath == QLatin1String("/"))
-        item.menuPath.clear();
-    item.itemIsMenu = props.value(QStringLiteral("ItemIsMenu")).toBool();
-    return item;
-}
-
 } // namespace
 
 StatusNotifierPresence::StatusNotifierPresence(QDBusConnection bus, QObject *parent)
@@ -241,16 +202,22 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
         QDBusMessage getAll = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
         getAll << kItemInterface;
         auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll, kItemTimeoutMs), this);
-        connect(call, &QDBusPendingCallWatcher::finished, this, [gather, i, address, finishOne](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
-            const QDBusPendingReply<QVariantMap> reply = *w;
-            if (reply.isError())
-                qCInfo(lcTray).noquote() << "tray: item" << address.service + address.path
-                                         << "did not describe itself:" << reply.error().message();
-            else
-                gather->items[i] = readItem(address, reply.value());
-            finishOne();
-        });
+        connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, gather, i, address, finishOne](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusPendingReply<QVariantMap> reply = *w;
+                const QString key = address.service + address.path;
+                if (reply.isError()) {
+                    // An item that keeps failing is said once, not at every scan.
+                    if (!m_silent.contains(key))
+                        qCInfo(lcTray).noquote() << "tray: item" << key << "did not describe itself:" << reply.error().message();
+                    m_silent.insert(key);
+                } else {
+                    m_silent.remove(key);
+                    gather->items[i] = StatusItems::readItem(address, reply.value());
+                }
+                finishOne();
+            });
         // Our own tray icon lives on a connection of its own: known by our process id.
         QDBusMessage pid = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
@@ -290,7 +257,8 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
         w->deleteLater();
         const QDBusMessage reply = w->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2
-            || !reply.arguments().at(1).canConvert<QDBusArgument>()) {
+            || !reply.arguments().at(1).canConvert<QDBusArgument>()
+            || !StatusItems::isLayout(reply.arguments().at(1).value<QDBusArgument>())) {
             done(std::nullopt, reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("no layout"));
             return;
         }

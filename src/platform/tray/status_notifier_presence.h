@@ -3,6 +3,7 @@
 #include "platform/tray/tray_presence.h"
 
 #include <QDBusConnection>
+#include <QSet>
 
 class QDBusServiceWatcher;
 class QTimer;
@@ -50,4 +51,5 @@ private:
     quint64 m_scan = 0;
     int m_followers = 0;
     QList<StatusItem> m_items;
+    QSet<QString> m_silent; // items whose last description failed, said once
 };

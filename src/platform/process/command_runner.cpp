@@ -1,4 +1,4 @@
-#include "platform/toggles/command_runner.h"
+#include "platform/process/command_runner.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -45,6 +45,8 @@ void CommandRunner::run(QObject *context, const QString &program, const QStringL
         return;
     }
     auto *process = new QProcess(context);
+    // The process dies with its context; what it reports then is no longer wanted.
+    const QPointer<QObject> guard(context);
     if (!extra.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(extra);
@@ -59,7 +61,7 @@ void CommandRunner::run(QObject *context, const QString &program, const QStringL
         process->kill();
     });
     QObject::connect(process, &QProcess::finished, process,
-        [process, timedOut, finish](int exitCode, QProcess::ExitStatus status) {
+        [process, timedOut, finish, guard](int exitCode, QProcess::ExitStatus status) {
             CommandResult result;
             result.started = true;
             result.timedOut = *timedOut;
@@ -68,16 +70,16 @@ void CommandRunner::run(QObject *context, const QString &program, const QStringL
             result.out = process->readAllStandardOutput();
             result.err = process->readAllStandardError();
             process->deleteLater();
-            if (*finish)
+            if (*finish && guard)
                 std::exchange(*finish, nullptr)(result);
         });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish, guard](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         CommandResult result;
         result.startError = process->errorString();
         process->deleteLater();
-        if (*finish)
+        if (*finish && guard)
             std::exchange(*finish, nullptr)(result);
     });
     process->start(path, args);
