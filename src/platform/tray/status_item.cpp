@@ -50,7 +50,8 @@ QString menuLabel(const QString &dbusLabel)
 QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument)
 {
     QList<StatusItemPixels> out;
-    if (argument.currentType() != QDBusArgument::ArrayType)
+    // Reading a value of another shape member by member would misread it.
+    if (argument.currentSignature() != QLatin1String("a(iiay)"))
         return out;
     argument.beginArray();
     while (!argument.atEnd()) {
@@ -70,6 +71,10 @@ QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument)
 StatusMenuEntry readLayout(const QDBusArgument &argument, int depth)
 {
     StatusMenuEntry entry;
+    if (argument.currentSignature() != QLatin1String("(ia{sv}av)")) {
+        entry.id = -1;
+        return entry;
+    }
     QVariantMap props;
     argument.beginStructure();
     argument >> entry.id >> props;

@@ -63,7 +63,8 @@ struct Address
 // absurdly large, are dropped.
 [[nodiscard]] QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument);
 
-// The layout "(ia{sv}av)" of GetLayout as a tree of visible entries.
+// The layout "(ia{sv}av)" of GetLayout as a tree of visible entries, cut at a sane depth and
+// width. An entry of another shape, or an invisible one, comes back with id -1.
 [[nodiscard]] StatusMenuEntry readLayout(const QDBusArgument &argument, int depth = 0);
 
 } // namespace StatusItems

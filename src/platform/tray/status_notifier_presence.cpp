@@ -32,7 +32,7 @@ QString readToolTip(const QVariant &value)
     if (!value.canConvert<QDBusArgument>())
         return {};
     const QDBusArgument arg = value.value<QDBusArgument>();
-    if (arg.currentType() != QDBusArgument::StructureType)
+    if (arg.currentSignature() != QLatin1String("(sa(iiay)ss)"))
         return {};
     QString iconName, title, text;
     arg.beginStructure();
@@ -294,7 +294,12 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
             done(std::nullopt, reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("no layout"));
             return;
         }
-        done(StatusItems::readLayout(reply.arguments().at(1).value<QDBusArgument>()), {});
+        const StatusMenuEntry root = StatusItems::readLayout(reply.arguments().at(1).value<QDBusArgument>());
+        if (root.id < 0) {
+            done(std::nullopt, QStringLiteral("a malformed menu layout"));
+            return;
+        }
+        done(root, {});
     });
 }
 
