@@ -13,10 +13,11 @@ thread_costs() {
   local t
   for t in /proc/$1/task/*; do
     local tid=${t##*/} stat vol
-    stat=$(cat "$t/stat")
+    # A thread may end between the listing and the read.
+    stat=$(cat "$t/stat" 2>/dev/null) || continue
     stat=${stat##*) }
     read -r -a f <<<"$stat"
-    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status")
+    vol=$(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status" 2>/dev/null) || continue
     echo "$tid ${f[11]} ${f[12]} $vol $(cat "$t/comm")"
   done
 }
