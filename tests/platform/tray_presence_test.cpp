@@ -151,3 +151,89 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
     EXPECT_TRUE(g_trayLines.first().startsWith(QStringLiteral("tray: item ") + silentName + QStringLiteral("/StatusNotifierItem did not describe itself")))
         << g_trayLines.first().toStdString();
 }
+
+namespace {
+
+// The broken item of broken_tray_item.py, on a bus name of its own.
+class BrokenItem
+{
+public:
+    explicit BrokenItem(const QString &kind)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral(PLATFORM_TEST_DIR "/broken_tray_item.py"), QStringLiteral("-p"),
+                QStringLiteral(R"({"kind": "%1"})").arg(kind)});
+        auto *bus = QDBusConnection::sessionBus().interface();
+        m_ok = QTest::qWaitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.example.BrokenTray")).value(); }, 10000);
+    }
+    ~BrokenItem()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+int depthOf(const StatusMenuEntry &entry)
+{
+    int deepest = 0;
+    for (const StatusMenuEntry &child : entry.children)
+        deepest = std::max(deepest, depthOf(child));
+    return deepest + 1;
+}
+
+} // namespace
+
+// An item whose values have the wrong shape or absurd sizes is still listed with what can be
+// read, its menu is cut down or refused, and nothing hangs.
+TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
+{
+    for (const QString &kind : {QStringLiteral("wrong_types"), QStringLiteral("huge")}) {
+        SCOPED_TRACE(kind.toStdString());
+        MockWatcher watcher(true);
+        ASSERT_TRUE(watcher.ok());
+        BrokenItem item(kind);
+        ASSERT_TRUE(item.ok());
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << kService << QStringLiteral("RegisteredStatusNotifierItems")
+            << QVariant::fromValue(QDBusVariant(QStringList {QStringLiteral("org.example.BrokenTray/StatusNotifierItem")}));
+        QDBusConnection::sessionBus().call(set);
+
+        StatusNotifierPresence presence(QDBusConnection::sessionBus());
+        presence.followItems(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == 1; }, 10000));
+        const StatusItem read = presence.items().first();
+        EXPECT_EQ(read.title, QStringLiteral("Broken Tray"));
+        EXPECT_EQ(read.menuPath, QStringLiteral("/Menu"));
+
+        std::optional<std::optional<StatusMenuEntry>> menu;
+        QString menuError;
+        presence.fetchMenu(read, 5000, [&](std::optional<StatusMenuEntry> root, const QString &error) {
+            menu = root;
+            menuError = error;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.has_value(); }, 10000));
+        if (kind == QStringLiteral("wrong_types")) {
+            EXPECT_TRUE(read.pixmaps.isEmpty());
+            EXPECT_TRUE(read.tooltip.isEmpty());
+            EXPECT_FALSE(menu->has_value()) << "a layout of the wrong shape is no menu";
+        } else {
+            // Only the one consistent picture of a sane size survives.
+            ASSERT_EQ(read.pixmaps.size(), 1);
+            EXPECT_EQ(read.pixmaps.first().width, 2);
+            EXPECT_EQ(read.tooltip, QStringLiteral("Broken tooltip"));
+            ASSERT_TRUE(menu->has_value()) << menuError.toStdString();
+            EXPECT_LE((*menu)->children.size(), 500);
+            EXPECT_GE((*menu)->children.size(), 100);
+            EXPECT_LE(depthOf(**menu), 10);
+        }
+        presence.followItems(false);
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
+#include "platform/toggles/display_sleep_backend.h"
 #include "support/test_env.h"
 #include "support/x11_other_client.h"
 #include "tools/launcher_model.h"
@@ -152,3 +153,41 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
 }
 
 } // namespace
+
+// Xvfb has no DPMS: the display-off toggle is hidden there, as under Wayland and without X, and a
+// forced use still reports a failure rather than a success.
+TEST(DisplaySleepX11, HiddenWhereTheDisplayCannotBeTurnedOff)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray sessionType = qgetenv("XDG_SESSION_TYPE");
+    ASSERT_FALSE(display.isEmpty());
+    ASSERT_TRUE(qgetenv("WAYLAND_DISPLAY").isEmpty());
+    const struct
+    {
+        const char *name;
+        const char *variable;
+        const char *value; // nullptr: unset
+    } cases[] = {
+        {"Xvfb without DPMS", nullptr, nullptr},
+        {"a Wayland session", "WAYLAND_DISPLAY", "wayland-0"},
+        {"a Wayland session on XWayland", "XDG_SESSION_TYPE", "wayland"},
+        {"no X display", "DISPLAY", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable && c.value)
+            qputenv(c.variable, c.value);
+        else if (c.variable)
+            qunsetenv(c.variable);
+        DisplaySleepBackend backend;
+        EXPECT_FALSE(backend.isAvailable());
+        std::optional<ToggleOutcome> outcome;
+        backend.trigger({}, [&](const ToggleOutcome &o) { outcome = o; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs));
+        EXPECT_TRUE(outcome->isFailure());
+        EXPECT_TRUE(outcome->detail.contains(QStringLiteral("DPMS"))) << outcome->detail.toStdString();
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("XDG_SESSION_TYPE", sessionType);
+        qputenv("DISPLAY", display);
+    }
+}

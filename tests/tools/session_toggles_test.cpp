@@ -1,15 +1,20 @@
-// Keep awake and lock screen against python-dbusmock's logind template and a scripted screen
-// saver on a private session bus (run under dbus-run-session): the exact calls, their order,
-// and what is held afterwards.
+// Keep awake, lock screen, eject and screenshots against python-dbusmock's logind template and
+// scripted screen saver, UDisks2 and screenshot portal mocks on a private session bus (run under
+// dbus-run-session): the exact calls, their order, and what is held afterwards.
 #include "platform/session/logind_session.h"
 #include "platform/toggles/disk_ejector.h"
 #include "platform/toggles/keep_awake_backend.h"
 #include "platform/toggles/lock_screen_backend.h"
+#include "platform/toggles/screenshot_backend.h"
+#include "support/test_env.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QProcess>
 #include <QTest>
 
@@ -237,4 +242,88 @@ TEST(EjectDisks, UnmountsThenEjectsOnlyExternalDisks)
     for (const char *untouched :
         {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/block_devices/sdb4", "/drives/ssd"})
         EXPECT_TRUE(udisks.calls(root + QLatin1String(untouched)).isEmpty()) << untouched;
+}
+
+namespace {
+
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// A capture tool that must not run while the portal answers: it logs that it was called.
+CommandRunner toolThatLogs(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/maim");
+    testenv::writeFile(path, QStringLiteral("#!/bin/sh\necho \"maim $*\" >> '%1/calls.log'\nprintf tool > \"$2\"\n").arg(dir).toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return CommandRunner({dir});
+}
+
+} // namespace
+
+TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
+{
+    const QString work = testenv::freshDir(QStringLiteral("portal"));
+    const QString picture = work + QStringLiteral("/portal-capture.png");
+    const QString target = work + QStringLiteral("/Desktop/Screenshot 2026-12-12 at 23.15.02.png");
+    const struct
+    {
+        const char *name;
+        QString parameters; // the portal's answer
+        bool toFile;
+        ToggleOutcome::Kind kind;
+    } cases[] = {
+        {"taken, moved into the Desktop", QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()), true,
+            ToggleOutcome::Kind::done},
+        {"taken, onto the clipboard", QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()), false,
+            ToggleOutcome::Kind::done},
+        {"an older portal's own request path", QStringLiteral(R"({"uri": "%1", "request_path": "/org/freedesktop/portal/desktop/request/old/1"})")
+                                                    .arg(QUrl::fromLocalFile(picture).toString()),
+            true, ToggleOutcome::Kind::done},
+        {"cancelled by the user", QStringLiteral(R"({"response": 1})"), true, ToggleOutcome::Kind::cancelled},
+        {"the portal failed", QStringLiteral(R"({"response": 2})"), true, ToggleOutcome::Kind::failed},
+        {"taken but no file named", QStringLiteral(R"({"response": 0})"), true, ToggleOutcome::Kind::failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QFile::remove(work + QStringLiteral("/calls.log"));
+        testenv::writeFile(picture, "portal");
+        Mock portal(kPortal, {QStringLiteral("--template"), QStringLiteral(TOOLS_TEST_DIR "/screenshot_portal_mock.py"),
+                                 QStringLiteral("--parameters"), c.parameters});
+        ASSERT_TRUE(portal.ok());
+        QStringList clipboard;
+        ScreenshotBackend capture(toolThatLogs(work), bus(), [&](const QString &file) {
+            clipboard << QString::fromUtf8(testenv::readFile(file));
+            return true;
+        });
+        capture.probePortal();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.hasPortal(); }, 10000));
+        const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(c.toFile ? target : QString(), done); });
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.detail.toStdString();
+        EXPECT_EQ(portal.calls(kPortalPath).count(QStringLiteral("Screenshot")), 1);
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/calls.log"))) << "the tool ran beside the portal";
+        if (c.kind == ToggleOutcome::Kind::done && c.toFile) {
+            EXPECT_EQ(testenv::readFile(target), QByteArray("portal"));
+        }
+        if (c.kind == ToggleOutcome::Kind::done && !c.toFile) {
+            EXPECT_EQ(clipboard, QStringList {QStringLiteral("portal")});
+        }
+        if (c.kind != ToggleOutcome::Kind::done) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_TRUE(clipboard.isEmpty());
+        }
+    }
+}
+
+TEST(Screenshot, WithoutAPortalTheToolCaptures)
+{
+    const QString work = testenv::freshDir(QStringLiteral("noportal"));
+    const QString target = work + QStringLiteral("/Screenshot.png");
+    ScreenshotBackend capture(toolThatLogs(work), bus(), nullptr);
+    capture.probePortal(); // nobody answers on this bus
+    ASSERT_TRUE(capture.isAvailable());
+    const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(target, done); });
+    EXPECT_EQ(outcome.kind, ToggleOutcome::Kind::done) << outcome.detail.toStdString();
+    EXPECT_EQ(testenv::readFile(work + QStringLiteral("/calls.log")), (QStringLiteral("maim -s %1\n").arg(target)).toUtf8());
+    EXPECT_EQ(testenv::readFile(target), QByteArray("tool"));
 }

@@ -23,6 +23,8 @@ public:
     void trigger(const QString &target, Done done) override;
     // Asks whether the desktop has the screenshot portal; availableChanged when it does.
     void probePortal();
+    // Whether the portal answered the probe (captures then go through it).
+    [[nodiscard]] bool hasPortal() const { return m_portal; }
 
     // The tool's command line for a capture into file (empty file: to the clipboard where the
     // tool can do that itself).
