@@ -1,10 +1,12 @@
 #include "agent_corpus.h"
+#include "agents/ai_format.h"
 #include "agents/ai_usage_model.h"
 #include "agents/ai_usage_texts.h"
 #include "agents/claude_hooks.h"
 #include "agents/ui/ai_usage_view.h"
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/notch_theme.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPalette>
@@ -227,4 +230,61 @@ TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
     EXPECT_TRUE(chip->isVisible());
     Anim::Ticker::instance().advance(5);
     EXPECT_EQ(chip->graphicsEffect(), nullptr);
+}
+
+namespace {
+
+// Columns of the row that hold text ink (light on the page's dark background).
+QList<bool> inkColumns(const QImage &image, const QRect &row)
+{
+    QList<bool> ink(row.width(), false);
+    for (int x = 0; x < row.width(); ++x)
+        for (int y = row.top(); y <= row.bottom() && !ink[x]; ++y)
+            ink[x] = qGray(image.pixel(row.left() + x, y)) > 90;
+    return ink;
+}
+
+} // namespace
+
+TEST_F(AIUsageViewTest, LargeSumsAreDrawnWhole)
+{
+    // One costly reply earlier today: a six-figure sum.
+    const QDateTime now = clock.now();
+    const qint64 when = std::max(now.toMSecsSinceEpoch() - 60000, now.date().startOfDay().toMSecsSinceEpoch());
+    const QString dir = root + QStringLiteral("/.claude/projects/-home-dev-big");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile log(dir + QStringLiteral("/big.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(when),
+                  QStringLiteral("msg_big"), QStringLiteral("req_big"), QStringLiteral("claude-opus-4-1"), 0,
+                  1500000000, 0, 0)
+        + '\n');
+    log.close();
+    auto m = model(false);
+    m->start();
+    m->waitForIdle();
+    ASSERT_GT(m->figures().today.cost, 10000.0);
+    AIUsageView view(*m, state, settings);
+    const QImage image = shoot(view, "ai-usage-large-sums");
+    for (const char *name : {"todayFigures", "weekFigures"}) {
+        auto *row = view.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(row, nullptr) << name;
+        const QRect rect(row->mapTo(&view, QPoint(0, 0)), row->size());
+        const QList<bool> ink = inkColumns(image, rect);
+        // The cost is the rightmost run of ink; the tokens sit apart from it on its left.
+        int right = int(ink.size()) - 1;
+        while (right >= 0 && !ink[right])
+            --right;
+        ASSERT_GE(right, 0) << name;
+        int left = right;
+        for (int gap = 0; left > 0 && gap < 4;) {
+            --left;
+            gap = ink[left] ? 0 : gap + 1;
+        }
+        left += 4;
+        const QString cost = AIFormat::cost(m->figures().today.cost);
+        const double advance = QFontMetricsF(NotchTheme::font(13, QFont::DemiBold)).horizontalAdvance(cost);
+        EXPECT_GE(right - left + 1, advance - 4) << name << ": the cost is cut";
+        EXPECT_TRUE(ink.mid(0, left - 4).contains(true)) << name << ": the tokens are missing";
+    }
 }

@@ -224,13 +224,16 @@ protected:
         p.setFont(NotchTheme::body());
         p.setPen(NotchTheme::secondaryLabel());
         p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m_label);
-        p.setFont(roundedFigures(13));
+        // The cost keeps its usual column but widens leftwards for large sums, so it is never cut.
+        const QFont figures = roundedFigures(13);
+        const QString cost = AIFormat::cost(m_cost);
+        const double costW = std::max(58.0, std::ceil(QFontMetricsF(figures).horizontalAdvance(cost)) + 1);
+        p.setFont(figures);
         p.setPen(NotchTheme::secondaryLabel());
-        const QRectF costRect(width() - 60, 0, 58, height());
-        p.drawText(costRect, Qt::AlignVCenter | Qt::AlignRight, AIFormat::cost(m_cost));
+        p.drawText(QRectF(width() - 2 - costW, 0, costW, height()), Qt::AlignVCenter | Qt::AlignRight, cost);
         p.setPen(NotchTheme::label());
-        p.drawText(
-            QRectF(0, 0, width() - 60 - 6, height()), Qt::AlignVCenter | Qt::AlignRight, AIFormat::tokens(m_tokens));
+        p.drawText(QRectF(0, 0, std::max(0.0, width() - 2 - costW - 6), height()), Qt::AlignVCenter | Qt::AlignRight,
+            AIFormat::tokens(m_tokens));
     }
 
 private:
@@ -401,6 +404,8 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     right->addWidget(m_chart);
     m_todayRow = new StatRowWidget(QStringLiteral("Today"), rightWidget);
     m_weekRow = new StatRowWidget(QStringLiteral("7 days"), rightWidget);
+    m_todayRow->setObjectName(QStringLiteral("todayFigures"));
+    m_weekRow->setObjectName(QStringLiteral("weekFigures"));
     right->addWidget(m_todayRow);
     right->addWidget(m_weekRow);
     right->addStretch(1);
