@@ -464,6 +464,46 @@ TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
     ToolPages::registerPage(Tab::notes, {});
 }
 
+// A subtitle that fits beside the notch is drawn whole even with a row of tool buttons; one
+// longer than the room left of the notch is cut there.
+TEST_F(ShellViewsTest, TheHeaderTitleTakesTheRoomLeftOfTheNotchBeforeTheFlexibleSpace)
+{
+    const struct
+    {
+        const char *subtitle;
+        bool whole;
+    } cases[] = {{"3 active \u00b7 22.00M \u00b7 $61.40 today", true},
+        {"A subtitle far too long to sit between the tool glyph and the notch without being cut short", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.subtitle);
+        ToolPages::registerPage(Tab::aiUsage, [&](NotchState &s, QWidget *parent) {
+            s.setHeaderSubtitle(QString::fromUtf8(c.subtitle));
+            auto *w = new QWidget(parent);
+            auto *actions = new QWidget(w);
+            actions->setFixedSize(300, 32); // a pill and three round buttons
+            s.setHeaderActions(actions);
+            return w;
+        });
+        state.setTab(Tab::aiUsage);
+        ExpandedView view(state, settings);
+        view.resize(state.panelSize().toSize());
+        view.show();
+        QApplication::processEvents();
+        auto *title = view.findChild<QWidget *>(QStringLiteral("headerTitle"));
+        ASSERT_NE(title, nullptr);
+        const double text
+            = QFontMetricsF(NotchTheme::pageSubtitle()).horizontalAdvance(QString::fromUtf8(c.subtitle));
+        const double beside = (state.panelSize().width() - state.notchSize().width()) / 2 - 42;
+        if (c.whole)
+            EXPECT_GE(title->width(), text) << "the subtitle is cut";
+        else
+            EXPECT_LT(title->width(), text);
+        EXPECT_LE(title->width(), beside) << "the title runs under the notch";
+        view.hide();
+    }
+    ToolPages::registerPage(Tab::aiUsage, {});
+}
+
 TEST_F(ShellViewsTest, APlaceholderGivesWayAsSoonAsItsPageIsRegistered)
 {
     ToolPages::registerPage(Tab::notes, {});

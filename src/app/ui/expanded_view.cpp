@@ -16,6 +16,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 // Title and optional subtitle of the header, each on one line, cut rather than passing under the notch.
 class HeaderTitle final : public QWidget
 {
@@ -31,8 +34,17 @@ public:
     {
         m_title = title;
         m_subtitle = subtitle;
+        updateGeometry();
         update();
     }
+    // The text's own width, so the header's flexible space gives way before the title is cut.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const double w = std::max(QFontMetricsF(NotchTheme::pageTitle()).horizontalAdvance(m_title),
+            m_subtitle.isEmpty() ? 0.0 : QFontMetricsF(NotchTheme::pageSubtitle()).horizontalAdvance(m_subtitle));
+        return {static_cast<int>(std::ceil(w)) + 1, 40};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 40}; }
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString subtitle() const { return m_subtitle; }
 
@@ -135,9 +147,11 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_glyph = new ToolGlyph(state.tab(), 30, header);
     headerRow->addWidget(m_glyph);
     m_title = new HeaderTitle(header);
+    m_title->setObjectName(QStringLiteral("headerTitle"));
     const double titleWidth = (state.panelSize().width() - state.notchSize().width()) * 0.5 - 22 - 20;
     m_title->setMaximumWidth(std::max(40, static_cast<int>(titleWidth)));
-    headerRow->addWidget(m_title, 1);
+    // No stretch factor: a stretched item only counts on its minimum, and the spacer would take half the room.
+    headerRow->addWidget(m_title);
     headerRow->addSpacing(static_cast<int>(state.notchSize().width()));
     headerRow->addStretch(1);
     m_actions = new QHBoxLayout;
