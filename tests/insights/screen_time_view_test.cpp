@@ -128,6 +128,35 @@ TEST_F(ScreenTimeViewTest, ABusyDayCapsTheListsButNotTheChart)
     EXPECT_LT(filledAt(view->rankRows().at(3), 0.3), 80);
 }
 
+// A long day's time stands whole at the row's end, clear of the bar.
+TEST_F(ScreenTimeViewTest, ALongDaysTimeIsDrawnWhole)
+{
+    testenv::writeFile(dir + QStringLiteral("/2026-03-02.json"),
+        R"({"kitty":{"name":"kitty","seconds":86000},"firefox":{"name":"Firefox","seconds":600}})");
+    open();
+    ASSERT_FALSE(view->rankRows().isEmpty());
+    QWidget *row = view->rankRows().at(0);
+    const QImage img = shot(row);
+    // The time is the run of ink at the right end; the filled bar ends before it.
+    QList<bool> ink(img.width(), false);
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height() && !ink[x]; ++y)
+            ink[x] = qGray(img.pixel(x, y)) > 90;
+    int right = img.width() - 1;
+    while (right > 0 && !ink[right])
+        --right;
+    int left = right;
+    for (int gap = 0; left > 0 && gap < 8;) {
+        --left;
+        gap = ink[left] ? 0 : gap + 1;
+    }
+    left += 8;
+    const QString text = DurationText::shortText(86000);
+    EXPECT_EQ(text, QStringLiteral("23h 53m"));
+    const double advance = QFontMetricsF(NotchTheme::font(12, QFont::Medium)).horizontalAdvance(text);
+    EXPECT_GE(right - left + 1, advance - 3) << "the time is cut";
+}
+
 TEST_F(ScreenTimeViewTest, CompactHidesTheChartAndIsStored)
 {
     writeBusyDay(dir);

@@ -196,7 +196,7 @@ public:
     [[nodiscard]] QRectF barTrack() const
     {
         const double x = 14 + 10 + kRankIcon + 10;
-        const double right = width() - 44 - 10;
+        const double right = width() - timeWidth() - 10;
         return {x, height() / 2.0 + 4, std::max(0.0, right - x), 5};
     }
 
@@ -225,11 +225,19 @@ protected:
                 2.5);
         p.setFont(valueFont(12, QFont::Medium));
         p.setPen(NotchTheme::secondaryLabel());
-        p.drawText(QRectF(width() - 44, 0, 44, height()), Qt::AlignRight | Qt::AlignVCenter,
+        const double timeW = timeWidth();
+        p.drawText(QRectF(width() - timeW, 0, timeW, height()), Qt::AlignRight | Qt::AlignVCenter,
             DurationText::shortText(m_usage.seconds));
     }
 
 private:
+    // At least 44 wide, wider for a long day ("23h 59m") so the time is never cut.
+    [[nodiscard]] double timeWidth() const
+    {
+        const QFontMetricsF fm(valueFont(12, QFont::Medium));
+        return std::max(44.0, std::ceil(fm.horizontalAdvance(DurationText::shortText(m_usage.seconds))) + 1);
+    }
+
     int m_position;
     AppUsage m_usage;
     QString m_icon;
