@@ -35,7 +35,8 @@ class AIUsageViewTest : public ::testing::Test
 {
 protected:
     AIUsageViewTest()
-        : clock(QDateTime::currentDateTime())
+        // Noon, so a corpus of the last hours lies within today whenever the suite runs.
+        : clock(QDateTime(QDate::currentDate(), QTime(12, 0)))
         , center(clock)
         , settings(store, login)
     {
