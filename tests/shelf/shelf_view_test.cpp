@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <memory>
+
 using shelftest::makeFile;
 
 namespace {
@@ -54,8 +56,10 @@ protected:
     }
     void add(const QString &path) { store->add({QUrl::fromLocalFile(path)}); }
     ShelfCell *cell(int i) { return view->cells().at(i); }
-    static QStringList menuTexts(QMenu *menu)
+    // Takes the menu: one built without a parent belongs to no one else.
+    static QStringList menuTexts(QMenu *built)
     {
+        const std::unique_ptr<QMenu> menu(built);
         QStringList out;
         for (QAction *a : menu->actions())
             out.append(a->isSeparator() ? QStringLiteral("---")
