@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Idle cost of the collapsed notch with no live activity: CPU ticks and voluntary context
 # switches of every thread over a window (60 s by default), then resident and private memory.
-# Usage: bench/app/idle_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
+# The window opens <settle> seconds after launch (30 by default), once the first loads are done.
+# Usage: bench/app/idle_cost.sh [seconds] [settle]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
 seconds=${1:-60}
+settle=${2:-30}
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 xsession_start
 # Park the pointer away from the notch; nothing moves from here on.
@@ -11,7 +13,7 @@ xdotool mousemove 50 850
 "$bench_app" >/dev/null 2>&1 &
 pid=$!
 xsession_track $pid
-sleep 4 # start-up work settles
+sleep "$settle" # start-up work settles
 
 before=$(thread_costs $pid)
 sleep "$seconds"

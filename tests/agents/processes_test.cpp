@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,23 @@ void fakeProcess(const QString &root, int pid, const QList<QByteArray> &argv, co
             ::symlink(QFile::encodeName(exe).constData(), QFile::encodeName(dir + QStringLiteral("/exe")).constData()),
             0);
     }
+}
+
+// Ends a fake process: its folder is moved aside, never deleted, so a later folder under the
+// same pid cannot get its inode back.
+void endProcess(const QString &root, int pid)
+{
+    static int ended = 0;
+    QDir(root).mkpath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir(root).rename(QString::number(pid), QStringLiteral("gone/%1").arg(++ended)));
+}
+
+QSet<qint64> pidsOf(const QList<ProcessInfo> &list)
+{
+    QSet<qint64> pids;
+    for (const ProcessInfo &p : list)
+        pids.insert(p.pid);
+    return pids;
 }
 
 } // namespace
@@ -150,4 +169,89 @@ TEST(ProcfsProcessTable, AProcessThatNamedNothingIsNotReadAgainUntilTheFullPass)
     EXPECT_TRUE(table.processesMentioning(words).isEmpty());
     replace("claude", QStringLiteral("gone-2"));
     ASSERT_EQ(table.processesMentioning(words).size(), 1);
+}
+
+TEST(ProcfsProcessTable, EachPassAnswersAsAFreshReadAndReadsOnlyWhatItMust)
+{
+    const QString root = testenv::freshDir(QStringLiteral("proc-passes"));
+    const QList<QByteArray> words {"claude", "codex", "gemini"};
+    fakeProcess(root, 401, {"bash", "-l"}, QStringLiteral("/usr/bin/bash"));
+    fakeProcess(root, 402, {"claude"}, QStringLiteral("/home/u/.local/share/claude/versions/2.0.14"));
+    // Mentions a name without being an agent: decided by its command line at every pass.
+    fakeProcess(root, 403, {"c++", "-c", "src/agents/claude_hooks.cpp"}, QStringLiteral("/usr/bin/g++"));
+    testenv::writeFile(root + QStringLiteral("/404/cmdline"), QByteArray()); // a kernel thread
+    // A long command line that names nothing: read once, like any other.
+    fakeProcess(root, 406, {"ld", QByteArray(9000, 'o')}, QStringLiteral("/usr/bin/ld"));
+    ProcfsProcessTable table(root);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        int reads; // command lines read by the pass
+    };
+    const Step steps[] = {
+        {"first pass reads all", [] {}, 5},
+        {"nothing changed", [] {}, 2},
+        {"a new agent", [&] { fakeProcess(root, 405, {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js"},
+                                  QStringLiteral("/usr/bin/node")); },
+            3},
+        {"an agent ends", [&] { endProcess(root, 402); }, 2},
+        {"a plain process ends", [&] { endProcess(root, 406); }, 2},
+        {"pid reused by an agent", [&] {
+             endProcess(root, 401);
+             fakeProcess(root, 401, {"node", "/usr/local/bin/gemini"}, QStringLiteral("/usr/bin/node"));
+         },
+            3},
+        {"pid reused by a plain program", [&] {
+             endProcess(root, 405);
+             fakeProcess(root, 405, {"vim", "notes.txt"}, QStringLiteral("/usr/bin/vim"));
+         },
+            3},
+        {"nothing changed again", [] {}, 2},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const QList<ProcessInfo> got = table.processesMentioning(words);
+        ProcfsProcessTable fresh(root);
+        const QList<ProcessInfo> want = fresh.processesMentioning(words);
+        EXPECT_EQ(pidsOf(got), pidsOf(want)) << step.what;
+        for (const ProcessInfo &p : got)
+            EXPECT_TRUE(want.contains(p)) << step.what << ": " << p.pid;
+        EXPECT_EQ(AgentProcesses::aliveTools(got), AgentProcesses::aliveTools(fresh.processes())) << step.what;
+        EXPECT_EQ(table.lastPass().read, step.reads) << step.what;
+    }
+}
+
+TEST(ProcfsProcessTable, NoListingWhileTheKernelHandsOutNoPid)
+{
+    const QString root = testenv::freshDir(QStringLiteral("proc-lastpid"));
+    const QList<QByteArray> words {"claude", "codex"};
+    const auto lastPid = [&](int pid) {
+        testenv::writeFile(root + QStringLiteral("/loadavg"), QStringLiteral("0.08 0.03 0.01 1/180 %1\n").arg(pid).toLatin1());
+    };
+    lastPid(502);
+    fakeProcess(root, 501, {"bash"}, QStringLiteral("/usr/bin/bash"));
+    fakeProcess(root, 502, {"claude"}, QStringLiteral("/usr/bin/claude"));
+    ProcfsProcessTable table(root);
+    using Pass = ProcfsProcessTable::PassStats;
+
+    EXPECT_EQ(pidsOf(table.processesMentioning(words)), (QSet<qint64> {502}));
+    EXPECT_EQ(table.lastPass(), (Pass {true, 2}));
+    // The same last pid: only the agent is read again.
+    EXPECT_EQ(pidsOf(table.processesMentioning(words)), (QSet<qint64> {502}));
+    EXPECT_EQ(table.lastPass(), (Pass {false, 1}));
+    // An agent that ends is dropped without a listing.
+    endProcess(root, 502);
+    EXPECT_TRUE(table.processesMentioning(words).isEmpty());
+    EXPECT_EQ(table.lastPass(), (Pass {false, 0}));
+    // A new process moves the last pid: listed, and only the newcomer is read.
+    fakeProcess(root, 503, {"codex"}, QStringLiteral("/usr/bin/codex"));
+    lastPid(503);
+    EXPECT_EQ(pidsOf(table.processesMentioning(words)), (QSet<qint64> {503}));
+    EXPECT_EQ(table.lastPass(), (Pass {true, 1}));
+    // An unreadable figure lists as usual.
+    testenv::writeFile(root + QStringLiteral("/loadavg"), QByteArray("garbage"));
+    EXPECT_EQ(pidsOf(table.processesMentioning(words)), (QSet<qint64> {503}));
+    EXPECT_EQ(table.lastPass(), (Pass {true, 1}));
 }

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,104 @@ bool isPid(const char *name)
     return true;
 }
 
+// A command line is at most a few MB; anything past this is not needed to tell a command.
+constexpr size_t kMaxCommandLine = size_t(4) << 20;
+// A buffer grown for one huge command line is given back after it.
+constexpr size_t kKeptBuffer = size_t(256) << 10;
+
+// The whole of a file that reports no size (/proc), read into buf from its start, which grows as
+// needed; the length read, or -1 when the file cannot be opened.
+ssize_t readWhole(int dirFd, const char *path, std::vector<char> &buf)
+{
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t used = 0;
+    for (;;) {
+        if (used == buf.size()) {
+            if (buf.size() >= kMaxCommandLine)
+                break;
+            buf.resize(buf.size() * 2);
+        }
+        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += size_t(n);
+    }
+    ::close(fd);
+    return ssize_t(used);
+}
+
+// A process as the agent detection sees it, from its raw command line (argv, each NUL-ended)
+// and the target of its exe link (exeLength <= 0 when unreadable).
+ProcessInfo decode(qint64 pid, const char *cmdline, size_t length, const char *exe, ssize_t exeLength)
+{
+    if (length > 0 && cmdline[length - 1] == '\0')
+        --length;
+    ProcessInfo info;
+    info.pid = pid;
+    QString firstArg;
+    const char *end = cmdline + length;
+    for (const char *p = cmdline;;) {
+        const char *stop = static_cast<const char *>(std::memchr(p, '\0', size_t(end - p)));
+        if (!stop)
+            stop = end;
+        // Each argument on its own: invalid bytes become replacement characters within it.
+        const QString arg = QString::fromUtf8(p, qsizetype(stop - p));
+        if (p == cmdline)
+            firstArg = arg;
+        else
+            info.arguments += QLatin1Char(' ');
+        info.arguments += arg;
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
+    if (exeLength > 0) {
+        QString path = QFile::decodeName(QByteArray(exe, int(exeLength)));
+        // A replaced binary reads "path (deleted)"; the path is what matters.
+        if (path.endsWith(QLatin1String(" (deleted)")))
+            path.chop(10);
+        info.executable = path;
+    } else {
+        info.executable = firstArg;
+    }
+    return info;
+}
+
+// The last pid the kernel handed out (the last field of loadavg), or -1 without one.
+qint64 lastPid(int rootFd)
+{
+    const int fd = ::openat(rootFd, "loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::array<char, 128> text;
+    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    size_t end = size_t(n);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' '))
+        --end;
+    size_t begin = end;
+    while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9')
+        --begin;
+    if (begin == end || begin == 0 || text[begin - 1] != ' ')
+        return -1;
+    text[end] = '\0';
+    return std::strtoll(text.data() + begin, nullptr, 10);
+}
+
 } // namespace
+
+struct ProcfsProcessTable::Buffers
+{
+    std::vector<char> cmdline = std::vector<char>(4096);
+    std::array<char, 4096> exe {};
+    std::vector<char> listing = std::vector<char>(32768);
+};
 
 QList<ProcessInfo> ProcessTable::processesMentioning(const QList<QByteArray> &words)
 {
@@ -49,40 +148,26 @@ QList<ProcessInfo> ProcessTable::processesMentioning(const QList<QByteArray> &wo
 
 ProcfsProcessTable::ProcfsProcessTable(QString procRoot)
     : m_root(std::move(procRoot))
+    , m_rootPath(QFile::encodeName(m_root))
+    , m_buffers(std::make_unique<Buffers>())
 { }
+
+ProcfsProcessTable::~ProcfsProcessTable()
+{
+    if (m_rootFd >= 0)
+        ::close(m_rootFd);
+}
 
 std::optional<ProcessInfo> ProcfsProcessTable::readProcess(const QString &dir, qint64 pid)
 {
-    QFile cmdline(dir + QStringLiteral("/cmdline"));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // /proc files report no size: read all, never trust atEnd() before the first read.
-    QByteArray raw = cmdline.readAll();
-    if (raw.isEmpty())
-        return std::nullopt; // kernel threads and zombies have no command line
-    if (raw.endsWith('\0'))
-        raw.chop(1);
-    const QList<QByteArray> argv = raw.split('\0');
-    QStringList args;
-    args.reserve(argv.size());
-    for (const QByteArray &a : argv)
-        args.append(QString::fromUtf8(a)); // invalid bytes become replacement characters
-    ProcessInfo info;
-    info.pid = pid;
-    info.arguments = args.join(QLatin1Char(' '));
-    char target[4096];
-    const QByteArray exeLink = QFile::encodeName(dir + QStringLiteral("/exe"));
-    const ssize_t n = ::readlink(exeLink.constData(), target, sizeof(target) - 1);
-    if (n > 0) {
-        QString exe = QFile::decodeName(QByteArray(target, int(n)));
-        // A replaced binary reads "path (deleted)"; the path is what matters.
-        if (exe.endsWith(QLatin1String(" (deleted)")))
-            exe.chop(10);
-        info.executable = exe;
-    } else {
-        info.executable = args.value(0);
-    }
-    return info;
+    const QByteArray path = QFile::encodeName(dir);
+    std::vector<char> cmdline(4096);
+    const ssize_t length = readWhole(AT_FDCWD, (path + "/cmdline").constData(), cmdline);
+    if (length <= 0)
+        return std::nullopt; // gone, or a kernel thread or zombie (no command line)
+    std::array<char, 4096> exe;
+    const ssize_t n = ::readlink((path + "/exe").constData(), exe.data(), exe.size() - 1);
+    return decode(pid, cmdline.data(), size_t(length), exe.data(), n);
 }
 
 QList<ProcessInfo> ProcfsProcessTable::processes()
@@ -100,56 +185,104 @@ QList<ProcessInfo> ProcfsProcessTable::processes()
     return out;
 }
 
+bool ProcfsProcessTable::readOne(const char *name, Seen &seen, const QList<QByteArray> &words, QList<ProcessInfo> &out)
+{
+    Buffers &b = *m_buffers;
+    std::array<char, 40> path;
+    std::snprintf(path.data(), path.size(), "%s/cmdline", name);
+    const ssize_t length = readWhole(m_rootFd, path.data(), b.cmdline);
+    if (length < 0)
+        return false; // gone since the listing
+    ++m_stats.read;
+    seen.mentions = false;
+    if (length > 0) {
+        std::snprintf(path.data(), path.size(), "%s/exe", name);
+        bool hit = mentions(b.cmdline.data(), size_t(length), words);
+        ssize_t exeLength = -1;
+        if (!hit) {
+            exeLength = ::readlinkat(m_rootFd, path.data(), b.exe.data(), b.exe.size());
+            hit = exeLength > 0 && mentions(b.exe.data(), size_t(exeLength), words);
+        }
+        if (hit) {
+            if (exeLength < 0)
+                exeLength = ::readlinkat(m_rootFd, path.data(), b.exe.data(), b.exe.size());
+            seen.mentions = true;
+            out.append(decode(seen.pid, b.cmdline.data(), size_t(length), b.exe.data(), exeLength));
+        }
+    } // else a kernel thread or a zombie: nothing to tell
+    if (b.cmdline.size() > kKeptBuffer) {
+        b.cmdline.resize(4096);
+        b.cmdline.shrink_to_fit();
+    }
+    return true;
+}
+
+bool ProcfsProcessTable::listingNeeded(bool fullPass)
+{
+    // Asked before the listing: a process that starts during it moves the figure for next time.
+    const qint64 last = lastPid(m_rootFd);
+    const bool moved = last < 0 || last != m_lastPid;
+    m_lastPid = last;
+    return fullPass || moved || m_seen.empty();
+}
+
 QList<ProcessInfo> ProcfsProcessTable::processesMentioning(const QList<QByteArray> &words)
 {
     QList<ProcessInfo> out;
-    const QByteArray root = QFile::encodeName(m_root);
-    DIR *dir = ::opendir(root.constData());
-    if (!dir)
-        return out;
+    m_stats = {};
+    if (m_rootFd < 0) {
+        m_rootFd = ::open(m_rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_rootFd < 0)
+            return out;
+    }
     const bool fullPass = m_passes++ % kRereadEvery == 0;
-    if (fullPass || words != m_silentWords) {
-        m_silent.clear();
-        m_silentWords = words;
+    if (words != m_words) {
+        m_words = words;
+        m_seen.clear();
     }
-    QHash<qint64, quint64> silent;
-    silent.reserve(m_silent.size() + 16);
-    std::array<char, 4096> buffer;
-    std::array<char, 512> path;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (!isPid(entry->d_name))
-            continue;
-        const qint64 pid = std::strtoll(entry->d_name, nullptr, 10);
-        const quint64 inode = quint64(entry->d_ino);
-        if (const auto it = m_silent.constFind(pid); it != m_silent.constEnd() && *it == inode) {
-            silent.insert(pid, inode);
-            continue;
+    m_next.clear();
+    std::array<char, 24> name;
+    if (!listingNeeded(fullPass)) {
+        // No process has started since the last pass: the known ones stand, and only those that
+        // mention a word are read again (gone ones drop out here).
+        for (Seen s : m_seen) {
+            std::snprintf(name.data(), name.size(), "%lld", static_cast<long long>(s.pid));
+            if (!s.mentions || readOne(name.data(), s, words, out))
+                m_next.push_back(s);
         }
-        std::snprintf(path.data(), path.size(), "%s/%s/cmdline", root.constData(), entry->d_name);
-        const int fd = ::open(path.data(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const ssize_t length = ::read(fd, buffer.data(), buffer.size());
-        ::close(fd);
-        if (length <= 0) {
-            silent.insert(pid, inode); // kernel threads and zombies
-            continue;
-        }
-        // A command line longer than the buffer is read in full below.
-        bool wanted = size_t(length) == buffer.size() || mentions(buffer.data(), size_t(length), words);
-        if (!wanted) {
-            std::snprintf(path.data(), path.size(), "%s/%s/exe", root.constData(), entry->d_name);
-            const ssize_t n = ::readlink(path.data(), buffer.data(), buffer.size());
-            wanted = n > 0 && mentions(buffer.data(), size_t(n), words);
-        }
-        if (!wanted) {
-            silent.insert(pid, inode);
-            continue;
-        }
-        if (auto info = readProcess(m_root + QLatin1Char('/') + QString::fromLatin1(entry->d_name), pid))
-            out.append(std::move(*info));
+        std::swap(m_seen, m_next);
+        return out;
     }
-    ::closedir(dir);
-    m_silent = std::move(silent); // the pids gone since are forgotten
+    m_stats.listed = true;
+    Buffers &b = *m_buffers;
+    if (::lseek(m_rootFd, 0, SEEK_SET) < 0)
+        return out;
+    auto known = m_seen.cbegin();
+    for (;;) {
+        const ssize_t n = ::getdents64(m_rootFd, b.listing.data(), b.listing.size());
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(b.listing.data() + at);
+            at += entry->d_reclen;
+            if (!isPid(entry->d_name))
+                continue;
+            Seen s {std::strtoll(entry->d_name, nullptr, 10), quint64(entry->d_ino), false};
+            // /proc lists pids in ascending order, so the search usually starts at its answer.
+            if (known == m_seen.cend() || known->pid > s.pid)
+                known = m_seen.cbegin();
+            known = std::lower_bound(known, m_seen.cend(), s.pid, [](const Seen &a, qint64 p) { return a.pid < p; });
+            const bool same = known != m_seen.cend() && known->pid == s.pid && known->inode == s.inode;
+            if (!fullPass && same && !known->mentions) {
+                m_next.push_back(*known);
+                continue;
+            }
+            if (readOne(entry->d_name, s, words, out))
+                m_next.push_back(s);
+        }
+    }
+    if (!std::is_sorted(m_next.cbegin(), m_next.cend(), [](const Seen &a, const Seen &b) { return a.pid < b.pid; }))
+        std::sort(m_next.begin(), m_next.end(), [](const Seen &a, const Seen &b) { return a.pid < b.pid; });
+    std::swap(m_seen, m_next); // the pids gone since are forgotten
     return out;
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // One running process as the agent detection needs it.
 struct ProcessInfo
@@ -32,20 +34,55 @@ class ProcfsProcessTable final : public ProcessTable
 {
 public:
     explicit ProcfsProcessTable(QString procRoot = QStringLiteral("/proc"));
+    ~ProcfsProcessTable() override;
+    ProcfsProcessTable(const ProcfsProcessTable &) = delete;
+    ProcfsProcessTable &operator=(const ProcfsProcessTable &) = delete;
+
     [[nodiscard]] QList<ProcessInfo> processes() override;
-    // Reads each command line into a buffer on the stack and decodes only the processes that
-    // mention a word. A process that mentioned none is not read again while it lives (its
-    // /proc entry keeps its inode number; a new process under a reused pid gets another), except
-    // at every kRereadEvery-th pass, which reads all: that catches a process that exec'd an agent.
-    // Calls must not overlap (one worker polls).
+    // One listing of the root per pass, and only new processes are read: each pid is kept with
+    // the inode of its /proc entry (a new process under a reused pid gets another one) and
+    // whether it mentioned a word. Those that did are read again at every pass (their command
+    // line decides); the others only at every kRereadEvery-th pass, which reads all and so
+    // catches a process that exec'd an agent. When the kernel's last allocated pid has not
+    // moved since the last pass (the root's loadavg), no process can have started: the listing
+    // is skipped and only the mentioning ones are checked. Calls must not overlap (one worker
+    // polls).
     [[nodiscard]] QList<ProcessInfo> processesMentioning(const QList<QByteArray> &words) override;
     static constexpr int kRereadEvery = 12;
     // One process folder (a /proc/<pid> or a fixture laid out like one); nothing when unreadable.
     [[nodiscard]] static std::optional<ProcessInfo> readProcess(const QString &dir, qint64 pid);
 
+    // What the last processesMentioning() pass did.
+    struct PassStats
+    {
+        bool listed = false; // the root was listed
+        int read = 0; // command lines read
+        friend bool operator==(const PassStats &, const PassStats &) = default;
+    };
+    [[nodiscard]] PassStats lastPass() const { return m_stats; }
+
 private:
+    struct Seen
+    {
+        qint64 pid = 0;
+        quint64 inode = 0;
+        bool mentions = false;
+    };
+    struct Buffers;
+
+    [[nodiscard]] bool listingNeeded(bool fullPass);
+    // Reads the process of the entry `name`: whether it mentions a word goes into `seen`, and
+    // when it does, the process into `out`. False when it is gone.
+    bool readOne(const char *name, Seen &seen, const QList<QByteArray> &words, QList<ProcessInfo> &out);
+
     QString m_root;
-    QHash<qint64, quint64> m_silent; // pid -> inode of its /proc entry, for processes that named nothing
-    QList<QByteArray> m_silentWords; // the words they were checked against
+    QByteArray m_rootPath;
+    int m_rootFd = -1;
+    std::vector<Seen> m_seen; // by pid, ascending
+    std::vector<Seen> m_next; // the pass being built; swapped with m_seen, so both keep their room
+    std::unique_ptr<Buffers> m_buffers;
+    QList<QByteArray> m_words; // what m_seen was checked against
+    qint64 m_lastPid = -1;
     int m_passes = 0;
+    PassStats m_stats;
 };
