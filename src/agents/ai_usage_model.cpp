@@ -21,6 +21,44 @@ namespace {
 // page shows and on every fourth one otherwise (20 s), so both share one wake-up.
 constexpr qint64 kTickMs = 5000;
 constexpr int kIdleScanEvery = 4;
+
+// The same records and sessions: nothing was read or dropped in between. Judged by sharing,
+// so a doubt counts as a change.
+bool sameSnapshot(const AILogSnapshotPtr &a, const AILogSnapshotPtr &b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->chunks.size() != b->chunks.size())
+        return false;
+    for (size_t i = 0; i < a->chunks.size(); ++i)
+        if (a->chunks[i] != b->chunks[i])
+            return false;
+    return a->paths.isSharedWith(b->paths) && a->models.isSharedWith(b->models)
+        && a->sessions.isSharedWith(b->sessions);
+}
+
+// The same figures as far as anyone can tell: when a session was computed matters only while it
+// runs (its active time grows on from then).
+bool sameFigures(const AIUsageFigures &a, const AIUsageFigures &b)
+{
+    if (!(a.today == b.today && a.last7Days == b.last7Days && a.block == b.block)
+        || a.sessions.size() != b.sessions.size())
+        return false;
+    for (qsizetype i = 0; i < a.sessions.size(); ++i) {
+        const AgentSession &x = a.sessions[i];
+        const AgentSession &y = b.sessions[i];
+        if (x.state == AgentSession::State::running || y.state == AgentSession::State::running) {
+            if (!(x == y))
+                return false;
+            continue;
+        }
+        AgentSession z = y;
+        z.computedAt = x.computedAt;
+        if (!(x == z))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
@@ -91,12 +129,17 @@ void AIUsageModel::scan(bool poll)
     ClaudeCodeLog *log = m_log.get();
     ProcessTable *table = poll ? &m_deps.processes : nullptr;
     const std::shared_ptr<QSet<AgentTool>> polled = m_polled;
+    const auto told = m_told;
     const QDateTime now = m_deps.clock.now();
     const qint64 budget = m_deps.settings.aiBlockTokenBudget();
     // Scan and aggregation in one job: one wake-up of the worker and one of the GUI thread.
     m_worker->run<ScanResult>(
-        [log, table, polled, now, budget] { return runScan(*log, table, *polled, budget, now); }, this,
-        [this, now](ScanResult r) { scanFinished(std::move(r), now, true); });
+        [log, table, polled, told, now, budget] {
+            ScanResult r = runScan(*log, table, *polled, budget, now);
+            *told = Told {r.snapshot, r.alive, r.figures};
+            return r;
+        },
+        this, [this, now](ScanResult r) { scanFinished(std::move(r), now, true); });
 }
 
 AIUsageModel::ScanResult AIUsageModel::runScan(
@@ -150,6 +193,8 @@ void AIUsageModel::pollOnWorker()
     if (alive == *m_polled)
         return;
     *m_polled = alive;
+    if (*m_told)
+        (*m_told)->alive = alive;
     QMetaObject::invokeMethod(
         this,
         [this, alive = std::move(alive)]() mutable {
@@ -186,6 +231,13 @@ void AIUsageModel::tick()
         const qint64 budget = m_budget;
         job = [this, now, budget] {
             ScanResult r = runScan(*m_log, &m_deps.processes, *m_polled, budget, now);
+            // Nothing new read, nobody started or ended, the same figures: the GUI thread holds
+            // all of it already.
+            std::optional<Told> &told = *m_told;
+            if (told && sameSnapshot(told->snapshot, r.snapshot) && told->alive == r.alive
+                && sameFigures(told->figures, r.figures))
+                return;
+            told = Told {r.snapshot, r.alive, r.figures};
             QMetaObject::invokeMethod(
                 this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); },
                 Qt::QueuedConnection);
@@ -220,8 +272,14 @@ void AIUsageModel::recompute()
     const AILogSnapshotPtr snapshot = m_snapshot;
     const QSet<AgentTool> alive = m_alive;
     const qint64 budget = m_deps.settings.aiBlockTokenBudget();
+    const auto told = m_told;
     m_worker->run<AIUsageFigures>(
-        [snapshot, alive, budget, now] { return UsageAggregation::compute(*snapshot, alive, budget, now); }, this,
+        [snapshot, alive, budget, now, told] {
+            AIUsageFigures figures = UsageAggregation::compute(*snapshot, alive, budget, now);
+            *told = Told {snapshot, alive, figures};
+            return figures;
+        },
+        this,
         [this, now](AIUsageFigures figures) {
             --m_inFlight;
             m_aggregating = false;

@@ -114,6 +114,15 @@ private:
     QSet<AgentTool> m_alive;
     // The agents the last poll found, read and written on the worker only.
     std::shared_ptr<QSet<AgentTool>> m_polled = std::make_shared<QSet<AgentTool>>();
+    // What the worker last handed the GUI thread, kept on the worker: a timed scan that finds
+    // the same again wakes nobody.
+    struct Told
+    {
+        AILogSnapshotPtr snapshot;
+        QSet<AgentTool> alive;
+        AIUsageFigures figures;
+    };
+    std::shared_ptr<std::optional<Told>> m_told = std::make_shared<std::optional<Told>>();
     QSet<QString> m_previouslyLive;
     std::optional<QDateTime> m_flashedBlockStart;
     bool m_flashed80 = false;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/time.h>
 
 namespace {
@@ -133,6 +135,53 @@ TEST_F(AIUsageModelTest, IdleTicksPollAndEveryFourthScansWithTheCurrentBudget)
     ASSERT_TRUE(model->block().has_value());
     EXPECT_EQ(model->block()->budget, 2000000);
     EXPECT_FALSE(model->isScanning());
+}
+
+TEST_F(AIUsageModelTest, ATimedScanThatFindsNothingNewTellsTheGuiThreadNothing)
+{
+    reply(QStringLiteral("s1"), 100);
+    auto model = makeModel();
+    model->start();
+    model->waitForIdle();
+    int heard = 0;
+    QObject::connect(model.get(), &AIUsageModel::lastScanChanged, [&] { ++heard; });
+    QObject::connect(model.get(), &AIUsageModel::changed, [&] { ++heard; });
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        bool heard; // whether the GUI thread hears anything over the next 20 s (one timed scan)
+    };
+    const Step steps[] = {
+        {"nothing new", [] {}, false},
+        {"a new reply", [&] { reply(QStringLiteral("s1"), 50); }, true},
+        {"nothing new again, in the window's first minute", [] {}, false},
+        // A running session's active time grows with the clock alone.
+        {"an agent runs", [&] {
+             setAlive({claudeProcess()});
+             reply(QStringLiteral("s1"), 25);
+         },
+            true},
+        {"it still runs", [] {}, true},
+        {"the agent ends", [&] { setAlive({}); }, true},
+        // The window's burn rate moves on with the clock while the window lasts.
+        {"nothing new in an open window", [] {}, true},
+        {"nothing new after the window", [&] { clock.setWallTime(clock.now().addSecs(6 * 3600)); }, true},
+        {"nothing new at all", [] {}, false},
+    };
+    for (const Step &step : steps) {
+        heard = 0;
+        step.change();
+        for (int i = 0; i < 4; ++i) {
+            clock.advance(5000);
+            model->waitForIdle();
+        }
+        EXPECT_EQ(heard > 0, step.heard) << step.what;
+    }
+    EXPECT_EQ(model->today().input, 175);
+    ASSERT_EQ(model->sessions().size(), 1);
+    EXPECT_EQ(model->sessions().first().state, AgentSession::State::done);
 }
 
 TEST_F(AIUsageModelTest, AScanRequestedDuringAScanIsDropped)
