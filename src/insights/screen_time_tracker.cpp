@@ -175,9 +175,29 @@ void ScreenTimeTracker::start()
     publish();
     connect(&m_src.front, &FrontAppSource::frontChanged, this, [this] { switchTo(frontNow()); });
     m_timer = m_src.clock.createTimer(this);
-    m_timer->setSingleShot(false);
+    m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &ScreenTimeTracker::tick);
-    m_timer->start(static_cast<qint64>(kTickInterval * 1000));
+    m_gridOrigin = m_src.clock.monotonicMs();
+    planTick();
+}
+
+void ScreenTimeTracker::planTick()
+{
+    if (!m_timer)
+        return;
+    // Steps fall on one 15 s grid from the start. They are needed while an application is timed,
+    // while counts wait to be written, and while the display is off (its power has no event:
+    // only a step sees it come back). Otherwise a step would change nothing but the day: then
+    // the only step is the one at the day's end, whose rollover empties today's list.
+    const auto period = static_cast<qint64>(kTickInterval * 1000);
+    if (m_front || m_dirty || m_displayOff) {
+        const qint64 into = (m_src.clock.monotonicMs() - m_gridOrigin) % period;
+        m_timer->start(period - into);
+        return;
+    }
+    const QDateTime now = m_src.clock.now();
+    const QDateTime nextDay = now.date().addDays(1).startOfDay();
+    m_timer->start(std::max<qint64>(1000, now.msecsTo(nextDay) + 1000));
 }
 
 std::optional<FrontApp> ScreenTimeTracker::frontNow() const
@@ -201,6 +221,7 @@ void ScreenTimeTracker::tick()
         setFlag(m_displayOff, off);
     accrue();
     flushIfDue(false);
+    planTick();
 }
 
 void ScreenTimeTracker::accrue()
@@ -244,6 +265,7 @@ void ScreenTimeTracker::switchTo(std::optional<FrontApp> next)
     else
         m_currentSince.reset();
     publish();
+    planTick();
 }
 
 void ScreenTimeTracker::setAsleep(bool asleep)
@@ -271,6 +293,7 @@ void ScreenTimeTracker::setFlag(bool &field, bool value)
         m_currentSince = m_src.clock.now();
     }
     publish();
+    planTick();
 }
 
 void ScreenTimeTracker::closeSession()

@@ -110,6 +110,8 @@ private:
     using Day = QHash<QString, Entry>;
 
     void tick();
+    // Arms the next step: on the grid while it can change anything, else at the day's end.
+    void planTick();
     void accrue();
     void switchTo(std::optional<FrontApp> next);
     void setFlag(bool &field, bool value);
@@ -125,6 +127,7 @@ private:
 
     Sources m_src;
     ClockTimer *m_timer = nullptr;
+    qint64 m_gridOrigin = 0; // monotonic ms of the start: the steps' grid
     bool m_started = false;
     bool m_demo = false;
 

@@ -156,6 +156,62 @@ TEST_F(ScreenTimeTest, LockAndWakeCloseAndReopenTheSession)
     EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10 + 15); // the step that found the display off is dropped
 }
 
+// Steps run while an application is timed, counts wait to be written or the display is off;
+// otherwise none until the day ends. When they resume they keep the grid from the start.
+TEST_F(ScreenTimeTest, StepsOnlyWhileAStepCanChangeSomething)
+{
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    const auto steps = [this, base = m_display.reads] { return m_display.reads - base; };
+    m_clock.advanceSeconds(15); // credited and written at once (nothing written yet)
+    EXPECT_EQ(steps(), 1);
+    m_clock.advanceSeconds(5);
+    m_front.activate(std::nullopt); // 5 s more for the editor, not yet written
+    m_clock.advanceSeconds(50);
+    EXPECT_EQ(steps(), 4) << "steps on until the counts are written";
+    m_clock.advanceSeconds(10);
+    EXPECT_EQ(steps(), 5);
+    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 20);
+    m_clock.advanceSeconds(600);
+    EXPECT_EQ(steps(), 5) << "nothing in front, nothing to write: no step";
+
+    // The editor comes back 7 s past a grid point (680 s is 5 s past one): the next step is on
+    // the grid, 8 s later.
+    m_clock.advanceSeconds(2);
+    m_front.activate(kEditor);
+    m_clock.advanceSeconds(8);
+    EXPECT_EQ(steps(), 6);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 28);
+
+    // The display goes off: steps go on, and the one after it comes back resumes timing.
+    m_display.on = false;
+    m_clock.advanceSeconds(15);
+    EXPECT_FALSE(t->current().has_value());
+    m_clock.advanceSeconds(60);
+    EXPECT_EQ(steps(), 11) << "the display is watched while off";
+    m_display.on = true;
+    m_clock.advanceSeconds(15);
+    ASSERT_TRUE(t->current().has_value());
+    EXPECT_EQ(t->current()->id, kEditor.id);
+}
+
+TEST_F(ScreenTimeTest, WithNothingInFrontTheDaysEndIsTheOnlyStep)
+{
+    testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"),
+        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
+    m_clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 0)));
+    auto t = make();
+    t->start();
+    const auto steps = [this, base = m_display.reads] { return m_display.reads - base; };
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 600);
+    m_clock.advanceSeconds(59);
+    EXPECT_EQ(steps(), 0);
+    m_clock.advanceSeconds(2);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_TRUE(t->today().isEmpty()) << "the new day starts empty";
+}
+
 TEST_F(ScreenTimeTest, IdleIsAskedOnlyWhenTheStepCouldCount)
 {
     auto t = make();

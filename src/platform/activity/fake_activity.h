@@ -36,5 +36,10 @@ class FakeDisplayPower final : public DisplayPowerSource
 {
 public:
     bool on = true;
-    [[nodiscard]] bool displayOn() override { return on; }
+    int reads = 0; // one per step of a screen-time tracker
+    [[nodiscard]] bool displayOn() override
+    {
+        ++reads;
+        return on;
+    }
 };
