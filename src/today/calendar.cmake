@@ -8,4 +8,4 @@ list(APPEND TODAY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/today_demo.h ${CMAKE_CURRENT_LIST_DIR}/today_demo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/today_setup.h ${CMAKE_CURRENT_LIST_DIR}/today_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/calendar_focus_targets.h ${CMAKE_CURRENT_LIST_DIR}/calendar_focus_targets.cpp)
-list(APPEND TODAY_DEPENDS velmora_platform_calendar velmora_platform)
+list(APPEND TODAY_DEPENDS velmora_platform_calendar velmora_platform_session velmora_platform)

@@ -21,6 +21,12 @@
 namespace {
 
 constexpr qint64 kRefreshMs = 30000;
+// A planned refresh comes at least this often, so a wake from sleep (which monotonic timers do
+// not count) or a change of time zone is noticed soon.
+constexpr qint64 kPlanMaxMs = 10 * 60 * 1000;
+// The next-meeting window: from 600 s before a start to 120 s after it.
+constexpr qint64 kMeetingAheadSecs = 600;
+constexpr qint64 kMeetingBehindSecs = 120;
 constexpr int kAnnouncedLimit = 200;
 constexpr qint64 kFetchPatienceMs = 60000;
 const QString kPrivacyAnchor = QStringLiteral("Privacy_Calendars");
@@ -53,8 +59,7 @@ CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSett
     , m_options(options)
 {
     m_meetingTimer = clock.createTimer(this);
-    m_meetingTimer->setSingleShot(false);
-    m_meetingTimer->setInterval(kRefreshMs);
+    m_meetingTimer->setSingleShot(true);
     connect(m_meetingTimer, &ClockTimer::timeout, this, &CalendarService::refreshIfAuthorized);
     m_headsUpTimer = clock.createTimer(this);
     m_headsUpTimer->setSingleShot(true);
@@ -118,11 +123,35 @@ QString CalendarService::headsUpKey(const CalendarEvent &event)
 
 void CalendarService::start()
 {
+    m_started = true;
     refreshIfAuthorized();
-    if (!m_started) {
-        m_started = true;
-        m_meetingTimer->start();
+}
+
+void CalendarService::planRefresh()
+{
+    if (!m_started)
+        return;
+    // A source that does not announce its changes is asked every 30 s.
+    if (m_options.demo || m_options.testMeetingIn || !m_backend.reportsChanges()) {
+        m_meetingTimer->start(kRefreshMs);
+        return;
     }
+    // Otherwise the list changes by itself only with the clock: when a timed event ends, enters
+    // or leaves the next-meeting window, and when the day ends. The refresh comes just then.
+    const QDateTime now = m_clock.now();
+    qint64 due = now.msecsTo(now.date().addDays(1).startOfDay());
+    for (const auto &e : std::as_const(m_events)) {
+        if (e.isAllDay)
+            continue;
+        for (const QDateTime &at :
+            {e.end, e.start.addSecs(-kMeetingAheadSecs), e.start.addSecs(kMeetingBehindSecs)}) {
+            const qint64 ms = now.msecsTo(at);
+            if (ms >= 0)
+                due = std::min(due, ms);
+        }
+    }
+    // Just past the instant: the window's far edge is inclusive.
+    m_meetingTimer->start(std::clamp<qint64>(due + 1, 1, kPlanMaxMs));
 }
 
 void CalendarService::setStatus(CalendarAccess status)
@@ -137,9 +166,11 @@ void CalendarService::refreshIfAuthorized()
 {
     if (m_options.demo || m_options.testMeetingIn) {
         updateNextMeeting(m_clock.now());
+        planRefresh();
         return;
     }
     setStatus(m_backend.eventAccess());
+    planRefresh(); // for now; again when the answer lands
     if (m_status != CalendarAccess::fullAccess) {
         m_headsUpTimer->stop();
         setMeetingActivity(std::nullopt);
@@ -160,6 +191,7 @@ void CalendarService::refreshIfAuthorized()
         m_fetching = false;
         if (m_backend.eventAccess() == CalendarAccess::fullAccess)
             apply(std::move(fetched));
+        planRefresh();
         if (m_refetch) {
             m_refetch = false;
             refreshIfAuthorized();

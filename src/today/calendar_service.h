@@ -37,7 +37,9 @@ public:
     // Options from the environment: PERCHKIT_TEST_MEETING and demo mode.
     [[nodiscard]] static Options optionsFromEnvironment();
 
-    // Refreshes now, then every 30 s.
+    // Refreshes now, and from then on every 30 s; over a source that announces its changes,
+    // instead just when the list can change by itself (an event ends, a meeting nears or
+    // passes, the day ends), at least every 10 minutes.
     void start();
     // Re-reads the access and, with access, fetches today's events; planning of the next
     // meeting and the heads-up follows when the answer lands. Overlapping calls merge.
@@ -66,6 +68,8 @@ Q_SIGNALS:
 
 private:
     void apply(QList<CalendarEvent> fetched);
+    // Arms the next timed refresh.
+    void planRefresh();
     void setStatus(CalendarAccess status);
     void updateNextMeeting(const QDateTime &now);
     void scheduleHeadsUp(const QDateTime &now);

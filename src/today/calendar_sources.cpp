@@ -83,6 +83,12 @@ CalendarAccess CalendarSources::eventAccess() const
     return b ? b->eventAccess() : CalendarAccess::notDetermined;
 }
 
+bool CalendarSources::reportsChanges() const
+{
+    const auto *b = active();
+    return b && b->reportsChanges();
+}
+
 CalendarAccess CalendarSources::reminderAccess() const
 {
     const auto *b = active();

@@ -30,6 +30,7 @@ public:
 
     [[nodiscard]] CalendarAccess eventAccess() const override;
     [[nodiscard]] CalendarAccess reminderAccess() const override;
+    [[nodiscard]] bool reportsChanges() const override;
     void fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done) override;
     void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) override;
     void completeReminder(const QString &identifier, QObject *context, std::function<void(Result<void>)> done) override;

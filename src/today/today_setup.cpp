@@ -1,6 +1,7 @@
 #include "today/today_setup.h"
 
 #include "core/focus_target_sources.h"
+#include "platform/session/login_session.h"
 #include "today/calendar_focus_targets.h"
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"
@@ -11,6 +12,9 @@ namespace TodaySetup {
 void setupCalendar()
 {
     CalendarService::shared().start();
+    // Timers stand still while the machine sleeps: look again at the wake.
+    QObject::connect(&LoginSession::shared(), &LoginSession::resumed, &CalendarService::shared(),
+        [] { CalendarService::shared().refreshIfAuthorized(); });
     // The focus tool offers today's events and reminders as targets.
     static auto *events = new EventTargetSource(CalendarService::shared());
     static auto *reminders = new ReminderTargetSource(RemindersService::shared());

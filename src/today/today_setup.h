@@ -11,8 +11,8 @@ class RemindersService;
 namespace TodaySetup {
 
 // Creates both services over the source chosen at run time, starts the calendar (an immediate
-// refresh, then every 30 s) and offers both lists to the focus tool's targets. Call once at
-// start-up.
+// refresh, then timed ones and one at every wake from sleep) and offers both lists to the focus
+// tool's targets. Call once at start-up.
 void setupCalendar();
 // The panel expanded: both services re-read their source.
 void refreshOnExpansion();

@@ -274,6 +274,80 @@ TEST_F(CalendarServiceTest, RefreshesEveryThirtySecondsAndOnSourceChanges)
     EXPECT_EQ(w.backend.eventFetches(), 3);
 }
 
+// Over a source that announces its changes, the list is refreshed just when it changes by
+// itself, not every 30 s.
+TEST_F(CalendarServiceTest, OverASourceThatReportsChangesRefreshesJustWhenTheListCanChange)
+{
+    w.backend.setReportsChanges(true);
+    const QDateTime origin = w.clock.now();
+    // Starts in 3650 s (off the ten-minute beat), lasts half an hour.
+    w.backend.setEvents({w.meeting(QStringLiteral("sync"), 3650)});
+    make();
+    service->start();
+    w.backend.flush();
+    const auto runTo = [&](double seconds) {
+        while (origin.msecsTo(w.clock.now()) < qint64(seconds * 1000)) {
+            w.clock.advance(500);
+            w.backend.flush();
+        }
+    };
+    struct Step
+    {
+        double at; // seconds after the start
+        bool next; // the meeting is the next meeting
+        bool listed;
+    };
+    const Step steps[] = {
+        {3049.5, false, true},
+        {3050.5, true, true}, // ten minutes before its start
+        {3769.5, true, true},
+        {3770.5, false, true}, // two minutes after its start
+        {5449.5, false, true},
+        {5450.5, false, false}, // its end
+    };
+    for (const Step &step : steps) {
+        runTo(step.at);
+        EXPECT_EQ(service->nextMeeting().has_value(), step.next) << step.at;
+        EXPECT_EQ(meetingActivity().has_value(), step.next) << step.at;
+        EXPECT_EQ(ids().size(), step.listed ? 1 : 0) << step.at;
+    }
+    // One refresh per change and one at least every ten minutes, instead of one every 30 s.
+    EXPECT_LE(w.backend.eventFetches(), 15);
+    EXPECT_GE(w.backend.eventFetches(), 10);
+
+    // A change the source announces is fetched at once.
+    w.backend.setEvents({w.meeting(QStringLiteral("late"), 3600)});
+    w.backend.emitChanged();
+    w.backend.flush();
+    EXPECT_EQ(ids(), QStringList {QStringLiteral("cal/late")});
+
+    // A source that no longer promises to announce its changes is asked every 30 s again.
+    w.backend.setReportsChanges(false);
+    w.backend.emitChanged();
+    w.backend.flush();
+    const int fetches = w.backend.eventFetches();
+    w.clock.advanceSeconds(30);
+    w.backend.flush();
+    EXPECT_EQ(w.backend.eventFetches(), fetches + 1);
+}
+
+TEST_F(CalendarServiceTest, OverASourceThatReportsChangesTheDaysEndFetchesTheNewDay)
+{
+    w.backend.setReportsChanges(true);
+    w.clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 0)));
+    make();
+    service->start();
+    w.backend.flush();
+    EXPECT_EQ(w.backend.lastFetchedDay(), QDate(2026, 3, 2));
+    w.clock.advanceSeconds(59.5);
+    w.backend.flush();
+    EXPECT_EQ(w.backend.eventFetches(), 1);
+    w.clock.advanceSeconds(1);
+    w.backend.flush();
+    EXPECT_EQ(w.backend.eventFetches(), 2);
+    EXPECT_EQ(w.backend.lastFetchedDay(), QDate(2026, 3, 3));
+}
+
 TEST_F(CalendarServiceTest, WithoutAccessKeepsEventsAndClearsTheActivity)
 {
     w.backend.setEvents({w.meeting(QStringLiteral("m"), 200)});

@@ -140,6 +140,7 @@ TEST_F(CalendarServer, ReadsTodayMovedOccurrencesAndTodos)
     EXPECT_EQ(ours.backend.reminderAccess(), CalendarAccess::fullAccess);
     QSignalSpy changed(&ours.backend, &CalendarBackend::changed);
     (void)ours.events(today); // opens our client and its change view
+    EXPECT_TRUE(ours.backend.reportsChanges()); // so no one needs to ask on a timer
 
     OtherClient other;
     // A day of elapsed time, not of wall-clock time: the rule is in UTC, so today's occurrence
@@ -347,6 +348,8 @@ TEST_F(CalendarServer, ASourceRegistryThatWentAwayIsReachedAgainWhenItRestarts)
     ::kill(registry, SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ownerOf(sources) == 0; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
+    // Until the sources are followed again, changes may go unheard: the service asks on a timer.
+    EXPECT_FALSE(ours.backend.reportsChanges());
 
     OtherClient other;
     const QDateTime at = noon.addSecs(6 * 3600);
@@ -356,6 +359,7 @@ TEST_F(CalendarServer, ASourceRegistryThatWentAwayIsReachedAgainWhenItRestarts)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return find(ours.events(today), QStringLiteral("After the sources came back")) != nullptr; }, 15000));
     EXPECT_EQ(ours.backend.eventAccess(), CalendarAccess::fullAccess);
+    EXPECT_TRUE(ours.backend.reportsChanges());
 }
 
 TEST(NoCalendarServer, AccessStaysUndeterminedAndFetchesAnswerEmpty)

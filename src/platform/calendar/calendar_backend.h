@@ -19,6 +19,9 @@ public:
 
     [[nodiscard]] virtual CalendarAccess eventAccess() const = 0;
     [[nodiscard]] virtual CalendarAccess reminderAccess() const = 0;
+    // True while every change of the events is announced by changed() or accessChanged(): no
+    // one needs to ask again to see one. A source that cannot promise it is asked on a timer.
+    [[nodiscard]] virtual bool reportsChanges() const { return false; }
 
     // Occurrences overlapping the local day, in no particular order. A source that cannot be
     // read answers with what it could read.

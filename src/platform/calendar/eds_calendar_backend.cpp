@@ -69,8 +69,10 @@ struct EdsCalendarBackend::Private
     GMainLoop *loop = nullptr;
     std::atomic<int> calendars {-1}; // enabled calendars; -1 until the first look
     std::atomic<int> taskLists {-1};
+    std::atomic<bool> watched {false}; // the registry is followed and no opened calendar lacks a view
 
     // Server thread only.
+    bool viewMissing = false; // a calendar opened without a change view
     ESourceRegistry *registry = nullptr;
     guint registryWatch = 0;
     std::map<QString, Client> clients; // by source uid + kind
@@ -163,12 +165,16 @@ struct EdsCalendarBackend::Private
             {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"})
             g_signal_connect_swapped(
                 registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
+        updateWatched();
         recount();
     }
+
+    void updateWatched() { watched = registry && !viewMissing; }
 
     void dropRegistry()
     {
         clients.clear();
+        viewMissing = false;
         parsed.clear();
         cacheValid = false;
         if (registry) {
@@ -176,6 +182,7 @@ struct EdsCalendarBackend::Private
             g_object_unref(registry);
             registry = nullptr;
         }
+        updateWatched();
     }
 
     void registryVanished()
@@ -253,6 +260,8 @@ struct EdsCalendarBackend::Private
                 g_source_unref(self->sourceDebounce);
                 self->sourceDebounce = nullptr;
                 self->clients.clear(); // sources may have gone; reconnect on the next call
+                self->viewMissing = false;
+                self->updateWatched();
                 self->cacheValid = false;
                 self->parsed.clear();
                 self->recount();
@@ -320,12 +329,16 @@ struct EdsCalendarBackend::Private
             for (const char *sig : {"objects-added", "objects-modified", "objects-removed"})
                 g_signal_connect_swapped(view, sig, G_CALLBACK(+[](Private *self) { self->changedSoon(); }), this);
             e_cal_client_view_start(view, &error);
-            if (error)
+            if (error) {
                 log(QStringLiteral("calendar: no change view for ") + uid + QStringLiteral(": ") + errorText(error));
+                viewMissing = true;
+            }
             entry.view.reset(view);
         } else {
             log(QStringLiteral("calendar: no change view for ") + uid + QStringLiteral(": ") + errorText(error));
+            viewMissing = true;
         }
+        updateWatched();
         auto [it, inserted] = clients.emplace(key, std::move(entry));
         return it->second.client.get();
     }
@@ -559,6 +572,11 @@ void EdsCalendarBackend::drain()
 CalendarAccess EdsCalendarBackend::eventAccess() const
 {
     return d->calendars.load() > 0 ? CalendarAccess::fullAccess : CalendarAccess::notDetermined;
+}
+
+bool EdsCalendarBackend::reportsChanges() const
+{
+    return d->watched.load();
 }
 
 CalendarAccess EdsCalendarBackend::reminderAccess() const

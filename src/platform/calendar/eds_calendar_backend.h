@@ -22,6 +22,8 @@ public:
 
     [[nodiscard]] CalendarAccess eventAccess() const override;
     [[nodiscard]] CalendarAccess reminderAccess() const override;
+    // While the server's source list is followed and every calendar opened has its change view.
+    [[nodiscard]] bool reportsChanges() const override;
 
     void fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done) override;
     void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) override;

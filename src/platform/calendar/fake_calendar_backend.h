@@ -13,6 +13,7 @@ public:
 
     [[nodiscard]] CalendarAccess eventAccess() const override { return m_eventAccess; }
     [[nodiscard]] CalendarAccess reminderAccess() const override { return m_reminderAccess; }
+    [[nodiscard]] bool reportsChanges() const override { return m_reportsChanges; }
 
     void fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done) override;
     void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) override;
@@ -25,6 +26,7 @@ public:
     void setEvents(QList<CalendarEvent> events) { m_events = std::move(events); }
     void setReminders(QList<CalendarReminder> reminders) { m_reminders = std::move(reminders); }
     void setSaveError(QString error) { m_saveError = std::move(error); }
+    void setReportsChanges(bool reports) { m_reportsChanges = reports; }
     void emitChanged() { Q_EMIT changed(); }
     // Delivers every held answer, in call order; returns how many.
     int flush();
@@ -46,6 +48,7 @@ private:
     };
     CalendarAccess m_eventAccess = CalendarAccess::fullAccess;
     CalendarAccess m_reminderAccess = CalendarAccess::fullAccess;
+    bool m_reportsChanges = false;
     QList<CalendarEvent> m_events;
     QList<CalendarReminder> m_reminders;
     QString m_saveError;
