@@ -25,29 +25,52 @@ xsession_start() {
     Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -wr 3>"$fdfile" >/dev/null 2>&1 &
   fi
   XSESSION_PIDS+=($!)
-  local i
-  for i in $(seq 100); do
-    [[ -s "$fdfile" ]] && break
-    sleep 0.05
-  done
+  # A loaded machine (ctest -j8) can take many seconds to start each of these: wait for each
+  # by the clock, generously, and say which one never came rather than carry on without it.
+  if ! xsession_wait 60 test -s "$fdfile"; then
+    echo "xsession: the X server gave no display" >&2
+    rm -f "$fdfile" "$fdfile.log"
+    return 1
+  fi
   export DISPLAY=":$(head -n1 "$fdfile")"
   rm -f "$fdfile" "$fdfile.log"
   [[ "${1:-}" == "--resizable" ]] && xsetroot -solid white
-  openbox >/dev/null 2>&1 &
-  XSESSION_PIDS+=($!)
-  for i in $(seq 100); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  xsession_openbox || return 1
   if [[ "${1:-}" == "--compositor" ]]; then
     xcompmgr >/dev/null 2>&1 &
     XSESSION_PIDS+=($!)
     # xcompmgr names the window it makes once it owns the compositing selection.
-    for i in $(seq 100); do
-      xwininfo -name xcompmgr >/dev/null 2>&1 && break
-      sleep 0.05
-    done
+    xsession_wait 60 xwininfo -name xcompmgr || { echo "xsession: xcompmgr never started" >&2; return 1; }
   fi
+}
+
+# Starts openbox and waits until it manages the screen; should it end before, once more.
+xsession_openbox() {
+  local attempt out pid
+  out=$(mktemp)
+  for attempt in 1 2; do
+    openbox >"$out" 2>&1 &
+    pid=$!
+    XSESSION_PIDS+=($pid)
+    xsession_wait 60 xsession_openbox_up "$pid" && wmctrl -m >/dev/null 2>&1 && { rm -f "$out"; return 0; }
+    echo "xsession: openbox did not come up on $DISPLAY (attempt $attempt):" >&2
+    cat "$out" >&2
+  done
+  rm -f "$out"
+  return 1
+}
+
+# Whether the window manager answers, or the openbox given has ended (then the wait stops).
+xsession_openbox_up() { wmctrl -m || ! kill -0 "$1"; }
+
+# xsession_wait <seconds> <command...>: runs command every 50 ms until it succeeds or time is up.
+xsession_wait() {
+  local deadline=$(( $(date +%s) + $1 ))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    (( $(date +%s) < deadline )) || return 1
+    sleep 0.05
+  done
 }
 
 xsession_track() { XSESSION_PIDS+=("$1"); }
@@ -69,9 +92,12 @@ xsession_app() {
 }
 
 xsession_stop() {
-  local i
+  local i running
+  # Only children still running: the number of one that has ended may already belong to a
+  # process of another test (numbers wrap around quickly while ctest -j8 runs).
+  running=" $(jobs -pr | tr '\n' ' ') "
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
-    kill "${XSESSION_PIDS[$i]}" 2>/dev/null || true
+    [[ "$running" == *" ${XSESSION_PIDS[$i]} "* ]] && kill "${XSESSION_PIDS[$i]}" 2>/dev/null
   done
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
     wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true

@@ -15,7 +15,7 @@ trap 'xsession_stop; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   cp -f "$log" "$artifacts/debug${suffix:-}.log" 2>/dev/null || true
-  { xdotool getmouselocation; xwininfo -name clicktarget | grep -E 'Window id|Absolute|Width|Height|Map State'; cat "$work/xev.txt"; [[ -n "${under:-}" ]] && xwininfo -id "$under" -children | head -12; xprop -id "$under" | head; } >&2 2>/dev/null || true
+  { wmctrl -m | head -1; xdotool getmouselocation; xwininfo -name clicktarget | grep -E 'Window id|Absolute|Width|Height|Map State'; cat "$work/xev.txt"; [[ -n "${under:-}" ]] && xwininfo -id "$under" -children | head -12; xprop -id "$under" | head; } >&2 2>/dev/null || true
   exit 1
 }
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
@@ -31,8 +31,9 @@ export PERCHKIT_DEBUG_LOG=$log
 # A window under the panel's transparent area that reports the clicks it gets.
 xev -geometry 200x100+300+120 -name clicktarget -event button >"$work/xev.txt" 2>&1 &
 xsession_track $!
-for i in $(seq 100); do xwininfo -name clicktarget 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done
-sleep 0.3 # the window manager finishes framing it
+xsession_wait 60 bash -c "xwininfo -name clicktarget | grep -q IsViewable" || fail "the click target never showed"
+# The window manager lists it once it has framed it.
+xsession_wait 60 bash -c "wmctrl -l | grep -q clicktarget" || fail "openbox never managed the click target"
 
 "$app" >"$work/app.txt" 2>&1 &
 xsession_track $!
@@ -134,7 +135,7 @@ open_by_click() {
   for i in $(seq 60); do (( $(grep -c 'overlay: expand' "$log") > n )) && break; sleep 0.05; done
   sleep 0.6
 }
-wmctrl -a clicktarget
+wmctrl -a clicktarget || fail "the window manager cannot raise the click target"
 sleep 0.2
 target_id=$(printf '%d' "$(xwininfo -name clicktarget | awk '/Window id/{print $4}')")
 open_by_click
@@ -143,10 +144,20 @@ wait_for_log "$log" "overlay: collapse (esc)" 8 || fail "Escape did not close th
 echo "ok: Escape closes"
 for i in $(seq 40); do [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]] && break; sleep 0.05; done
 check "the keyboard goes back to the window that had it" test "$(xdotool getactivewindow)" = "$target_id"
-open_by_click
-xdotool mousemove 1300 800
-sleep 0.05
-xdotool click 1
+# Moving away closes the panel 0.35 s later by itself: move and click in one go, and should a
+# loaded machine still let that close come first, open and click again.
+for attempt in 1 2 3; do
+  left=$(grep -c 'overlay: collapse (mouse left)' "$log" || true)
+  open_by_click
+  xdotool mousemove 1300 800 click 1
+  for i in $(seq 160); do
+    grep -q 'overlay: collapse (click outside)' "$log" && break
+    (( $(grep -c 'overlay: collapse (mouse left)' "$log") > left )) && break
+    sleep 0.05
+  done
+  grep -q 'overlay: collapse (click outside)' "$log" && break
+  echo "the panel closed for the pointer leaving before the click came (attempt $attempt)"
+done
 wait_for_log "$log" "overlay: collapse (click outside)" 8 || fail "a click outside did not close the panel"
 echo "ok: click outside closes"
 open_by_click

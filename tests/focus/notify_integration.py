@@ -8,6 +8,7 @@ for the break-done notification. A second case uses the template's default capab
 (no "actions") and expects a notification without buttons.
 """
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -45,7 +46,7 @@ class Mock:
             args += ['-p', json.dumps({'capabilities': capabilities})]
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL)
         self.bus = dbus.SessionBus()
-        wait_for(lambda: self.bus.name_has_owner(BUS), 10, 'the mock notification server')
+        wait_for(lambda: self.bus.name_has_owner(BUS), 60, 'the mock notification server')
         self.obj = self.bus.get_object(BUS, PATH)
 
     def calls(self, method):
@@ -60,8 +61,8 @@ class Mock:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(5)
-        wait_for(lambda: not self.bus.name_has_owner(BUS), 5, 'the mock to leave the bus')
+        self.process.wait(30)
+        wait_for(lambda: not self.bus.name_has_owner(BUS), 30, 'the mock to leave the bus')
 
 
 class App:
@@ -83,7 +84,6 @@ class App:
         else:
             env.pop('QT_QPA_PLATFORM', None)
         self.env = env
-        self.started = time.monotonic()
         self.process = subprocess.Popen(command, env=env)
 
     def log_text(self):
@@ -104,21 +104,33 @@ class App:
     def wait_log(self, text, timeout):
         wait_for(lambda: text in self.log_text(), timeout, repr(text) + ' in the debug log')
 
+    def seconds_between(self, first, then):
+        """Seconds from the first log line holding first to the first one holding then after it."""
+        lines = self.log_text().splitlines()
+        start = next(i for i, line in enumerate(lines) if first in line)
+        end = next(i for i, line in enumerate(lines) if i > start and then in line)
+        stamp = [datetime.datetime.strptime(lines[i][:12], '%H:%M:%S.%f') for i in (start, end)]
+        return (stamp[1] - stamp[0]).total_seconds() % 86400
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(10)
+            try:
+                self.process.wait(30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                fail('the app did not quit within 30 s of SIGTERM')
         shutil.rmtree(self.root, ignore_errors=True)
 
 
 def case_actions(command, app_level):
     mock = Mock('actions body')
-    app = App(command, 90, app_level)
+    app = App(command, 180, app_level)
     try:
-        work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
-        elapsed = time.monotonic() - app.started
-        if not 2.0 <= elapsed <= 8.0:
-            fail('work-done notification after %.1f s, expected about 3 s' % elapsed)
+        # A loaded machine may take many seconds to start the app: the block's length is measured
+        # from the app's own log, not from the start of the process.
+        work = wait_for(lambda: mock.notifications('Work session done'), 60, 'the work-done notification')[0]
         app_name, replaces_id, _icon, _title, body, actions, hints, _timeout = work
         if str(app_name) != 'Velmora':
             fail('app name %r' % app_name)
@@ -131,42 +143,45 @@ def case_actions(command, app_level):
             fail('no suppress-sound hint')
         if int(replaces_id) != 0:
             fail('first notification replaces %d' % replaces_id)
-        app.wait_log('pomodoro: test block armed for 2.0s', 2)
-        app.wait_log('pomodoro: work block done, queued shortBreak 60s, today=1', 2)
-        app.wait_log('driver: timer finished' if not app_level else 'overlay: expand (timer finished)', 5)
+        app.wait_log('pomodoro: test block armed for 2.0s', 10)
+        app.wait_log('pomodoro: work block done, queued shortBreak 60s, today=1', 10)
+        elapsed = app.seconds_between('pomodoro: test block armed', 'pomodoro: work block done')
+        if not 1.9 <= elapsed <= 8.0:
+            fail('the 2 s work block lasted %.1f s' % elapsed)
+        app.wait_log('driver: timer finished' if not app_level else 'overlay: expand (timer finished)', 20)
 
         # The first notification the mock hands out has id 1. Answer after the 0.45 s guard.
         time.sleep(0.7)
         mock.emit_action(1, 'pomodoro.start-break')
         # Starting the break clears the choice, which withdraws the work-done notification.
-        wait_for(lambda: [c for c in mock.calls('CloseNotification') if int(c[0]) == 1], 5,
+        wait_for(lambda: [c for c in mock.calls('CloseNotification') if int(c[0]) == 1], 20,
                  'the work-done notification to be closed')
-        brk = wait_for(lambda: mock.notifications('Break over'), 75, 'the break-done notification')[0]
+        brk = wait_for(lambda: mock.notifications('Break over'), 120, 'the break-done notification')[0]
         if str(brk[4]) != 'Ready for another 25 minutes?':
             fail('break body %r' % brk[4])
         if [str(a) for a in brk[5]] != ['default', 'Open', 'pomodoro.start-focus', 'Start next session']:
             fail('break actions %r' % [str(a) for a in brk[5]])
-        app.wait_log('pomodoro: break over, queued work 1500s, today=1', 3)
+        app.wait_log('pomodoro: break over, queued work 1500s, today=1', 10)
 
         # A click on the body asks to reveal the panel; the queued block stays.
         if app_level:
             # The finished timer left the panel open: close it first.
             subprocess.run(['xdotool', 'key', 'Escape'], check=False)
-            if not app.logs_within('overlay: collapse', 2):
+            if not app.logs_within('overlay: collapse', 5):
                 subprocess.run(['xdotool', 'mousemove', '100', '850'], check=False)
                 time.sleep(0.3)
                 subprocess.run(['xdotool', 'click', '1'], check=False)
-                app.wait_log('overlay: collapse', 3)
+                app.wait_log('overlay: collapse', 20)
         time.sleep(0.6)
         mock.emit_action(2, 'default')
-        app.wait_log('driver: reveal requested' if not app_level else 'overlay: expand (pomodoro banner tapped)', 5)
+        app.wait_log('driver: reveal requested' if not app_level else 'overlay: expand (pomodoro banner tapped)', 20)
         # An answer to another application's notification is none of ours: nothing moves.
         before = app.log_text()
         mock.emit_action(99, 'pomodoro.start-focus')
         time.sleep(0.5)
         if 'pomodoro:' in app.log_text()[len(before):]:
             fail('a foreign notification reached the timer')
-        print('actions case: ok (work-done after %.1f s)' % elapsed, flush=True)
+        print('actions case: ok (work block of %.1f s)' % elapsed, flush=True)
     finally:
         app.stop()
         mock.stop()
@@ -174,9 +189,9 @@ def case_actions(command, app_level):
 
 def case_plain(command, app_level):
     mock = Mock(None)
-    app = App(command, 20, app_level)
+    app = App(command, 90, app_level)
     try:
-        work = wait_for(lambda: mock.notifications('Work session done'), 12, 'the work-done notification')[0]
+        work = wait_for(lambda: mock.notifications('Work session done'), 60, 'the work-done notification')[0]
         if list(work[5]):
             fail('buttons sent to a server without actions: %r' % [str(a) for a in work[5]])
         print('plain case: ok', flush=True)

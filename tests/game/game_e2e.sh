@@ -2,10 +2,11 @@
 # The game tool in the real app under Xvfb: the panel opens on the game and takes the keyboard,
 # Space starts a run, the next Space makes the runner jump, and an agent's alert pauses the run
 # and makes the panel step aside.
-# Usage: game_e2e.sh <velmora binary> <artifact folder>
+# Usage: game_e2e.sh <velmora binary> <artifact folder> <velmora-screen-burst>
 set -euo pipefail
 app=$1
 artifacts=$2
+burster=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 work=$(mktemp -d)
@@ -14,6 +15,11 @@ trap 'xsession_stop; rm -rf "$work"' EXIT
 log=$work/debug.log
 fail() { echo "FAIL: $*" >&2; grep -v 'frames:' "$log" >&2 || true; exit 1; }
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
+# Waits until the log holds text at least n times (the panel's n-th opening, say).
+wait_for_count() {
+  local text=$1 n=$2
+  xsession_wait "$3" bash -c '(( $(grep -cF -- "$1" "$2") >= $3 ))' _ "$text" "$log" "$n"
+}
 unset PERCHKIT_DEMO PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL PERCHKIT_TEST_GAME
 
 # Bounding box "w h x y" of the runner's white (sRGB 0.94 grey) within the open panel.
@@ -30,8 +36,10 @@ env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_C
   XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$log" \
   PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=game PERCHKIT_PIN_EXPANDED=1 "$app" >"$work/app.out" 2>&1 &
 xsession_track $!
-wait_for_log "$log" "overlay: expand (unspecified)" 8 || fail "the panel did not open on the game"
-sleep 0.8 # the panel's opening animation settles
+# A loaded machine starts the whole app slowly: wait generously, then for the open size.
+wait_for_log "$log" "overlay: expand (unspecified)" 60 || fail "the panel did not open on the game"
+wait_for_count "frames: open size reached" 1 20 || fail "the opening animation never settled"
+sleep 0.2
 
 ready=$artifacts/game-ready.png
 import -window root "$ready"
@@ -39,30 +47,40 @@ read -r w h x y <<<"$(runner_box "$ready")"
 check "the runner stands in the open panel" test "$w" -gt 20 -a "$w" -lt 60 -a "$h" -gt 20 -a "$h" -lt 60
 ground_y=$y
 
-# Space goes to the panel, which took the keyboard when it opened.
-# The first cactus reaches the runner about 2.6 s into a run: both shots come well before.
-xdotool key space
-sleep 0.25
+# Space goes to the panel, which took the keyboard when it opened: the first Space starts a run,
+# the next one makes the runner jump. The jump lasts about half a second and the first cactus
+# reaches the runner about 2.6 s into a run, which a screenshot program started per shot can
+# miss on a loaded machine: grab the panel again and again around both keys instead. Frames are
+# 760 px wide from x 240, y 100: the runner's area is their left 250x200, the ready card's
+# 400x60+280+20, the ground's dashes 600x24+160+(ground + 48).
+burst=$work/burst
+mkdir -p "$burst"
+"$burster" "$burst" 240 100 760 $((ground_y + 72)) 3 >"$work/burst.txt" 2>&1 &
+burst_pid=$!
+xsession_track $burst_pid
+wait_for_log "$work/burst.txt" ready 30 || fail "the screen grabber did not start"
+xdotool key --delay 700 space space
+wait $burst_pid || fail "the screen grabber failed: $(cat "$work/burst.txt")"
+frame() { printf '%s/%03d.ppm' "$burst" "$1"; }
+# Per frame: the runner's top, and a signature of the ready card's area.
+mapfile -t tops < <(convert "$burst"/*.ppm -crop 250x200+0+0 +repage -fuzz 1% -fill black +opaque 'rgb(240,240,240)' \
+  -format '%@\n' info: | sed 's/[x+]/ /g' | awk '{print $4}')
+mapfile -t cards < <(convert "$burst"/*.ppm -crop 400x60+280+20 +repage -format '%#\n' info:)
+started=
+for ((i = 1; i < ${#cards[@]}; i++)); do [[ "${cards[$i]}" != "${cards[0]}" ]] && { started=$i; break; }; done
+check "the ready card is gone (frame ${started:-none} of ${#cards[@]})" test -n "$started"
 running=$artifacts/game-running.png
-import -window root "$running"
-read -r w h x y <<<"$(runner_box "$running")"
-check "the run started with the runner on the ground" test "$((y - ground_y))" -ge -2 -a "$((y - ground_y))" -le 2
-check "the ready card is gone" bash -c "! cmp -s <(convert '$ready' -crop 400x60+520+120 rgb:-) <(convert '$running' -crop 400x60+520+120 rgb:-)"
-
-# A loaded machine may grab the screen late, near a landing: try a few jumps, and count any
-# height off the ground (the standing runner's top stays within 2 px) as a jump.
+convert "$(frame "$started")" "$running"
+check "the run started with the runner on the ground" \
+  test "$((tops[started] - ground_y))" -ge -2 -a "$((tops[started] - ground_y))" -le 2
+jumped=
+for ((i = started; i < ${#tops[@]}; i++)); do (( ground_y - tops[i] > 6 )) && { jumped=$i; break; }; done
+y=${tops[${jumped:-$((${#tops[@]} - 1))}]}
+check "Space makes the runner jump (top from $ground_y to $y, frame ${jumped:-none})" test -n "$jumped"
 jump=$artifacts/game-jump.png
-for attempt in 1 2 3 4 5 6; do
-  xdotool key space
-  sleep 0.05
-  import -window root "$jump"
-  read -r w h x y <<<"$(runner_box "$jump")"
-  [[ $((ground_y - y)) -gt 6 ]] && break
-  sleep 0.6
-done
-check "Space makes the runner jump (top from $ground_y to $y, attempt $attempt)" test "$((ground_y - y))" -gt 6
+convert "$(frame "$jumped")" "$jump"
 # The runner's head top lies 44 px above the ground line; the dashes below it scroll.
-dashes="600x24+400+$((100 + ground_y + 48))"
+dashes="600x24+160+$((ground_y + 48))"
 check "the ground scrolls between frames" bash -c "! cmp -s <(convert '$running' -crop $dashes rgb:-) <(convert '$jump' -crop $dashes rgb:-)"
 
 # A coding agent asking for approval pauses the run, and 1.2 s later the panel steps aside.
@@ -71,9 +89,9 @@ xdotool key space
 mkdir -p "$home/data/Velmora"
 echo '{"session_id":"e2e","cwd":"/tmp/velmora-e2e","hook_event_name":"Notification","notification_type":"permission_prompt"}' \
   >>"$home/data/Velmora/claude-events.jsonl"
-wait_for_log "$log" "zindle run: paused for Claude (Claude needs your approval)" 5 || fail "the alert did not pause the run"
+wait_for_log "$log" "zindle run: paused for Claude (Claude needs your approval)" 20 || fail "the alert did not pause the run"
 echo "ok: the alert pauses the run"
-wait_for_log "$log" "overlay: collapse (Claude needs you)" 5 || fail "the panel did not step aside"
+wait_for_log "$log" "overlay: collapse (Claude needs you)" 20 || fail "the panel did not step aside"
 paused_at=$(log_ms "$log" "zindle run: paused for Claude")
 closed_at=$(log_ms "$log" "overlay: collapse (Claude needs you)")
 check "the panel steps aside 1.2 s after the pause ($((closed_at - paused_at)) ms)" \
@@ -83,15 +101,13 @@ check "the panel steps aside 1.2 s after the pause ($((closed_at - paused_at)) m
 xdotool mousemove 720 12
 sleep 0.3
 xdotool click 1
-for i in $(seq 60); do
-  [[ $(grep -cF "overlay: expand (unspecified)" "$log") -ge 2 ]] && break
-  sleep 0.05
-done
+wait_for_count "overlay: expand (unspecified)" 2 20
 check "the panel opens again" test "$(grep -cF "overlay: expand (unspecified)" "$log")" -ge 2
-sleep 0.8
+wait_for_count "frames: open size reached" 2 20 || fail "the second opening never settled"
+sleep 0.2
 again=$artifacts/game-paused-for-claude.png
 import -window root "$again"
 read -r w h x y <<<"$(runner_box "$again")"
 check "the runner waits where it was paused" test "$w" -gt 20 -a "$w" -lt 60
-check "the agent's card is shown" bash -c "! cmp -s <(convert '$running' -crop 400x60+520+120 rgb:-) <(convert '$again' -crop 400x60+520+120 rgb:-)"
+check "the agent's card is shown" bash -c "! cmp -s <(convert '$jump' -crop 400x60+280+20 rgb:-) <(convert '$again' -crop 400x60+520+120 rgb:-)"
 echo PASS

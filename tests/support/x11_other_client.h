@@ -1,6 +1,7 @@
 #pragma once
 
-// For tests on a private X server: another X client that holds keys, and keys typed through XTest.
+// For tests on a private X server: another X client that holds keys or the pointer, and keys typed
+// through XTest.
 // Link xcb and xcb-keysyms.
 
 #include <QProcess>
@@ -49,6 +50,25 @@ public:
         const bool ok = !e;
         free(e);
         return ok;
+    }
+
+    // Whether this client now holds the pointer, as an open menu or a drag in another program does.
+    bool grabPointer()
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        auto *r = xcb_grab_pointer_reply(m_c,
+            xcb_grab_pointer(m_c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        free(r);
+        return ok;
+    }
+
+    void ungrabPointer()
+    {
+        xcb_ungrab_pointer(m_c, XCB_CURRENT_TIME);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
 private:

@@ -74,7 +74,10 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     }
     const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
     if (xi && xi->present) {
-        auto *v = xcb_input_xi_query_version_reply(d->c, xcb_input_xi_query_version(d->c, 2, 0), nullptr);
+        // From 2.1 on, raw events reach every client that selected them, also while another client
+        // holds a grab (an open menu, a drag, the window manager); announcing only 2.0 loses those
+        // clicks. The server answers with the version both sides speak.
+        auto *v = xcb_input_xi_query_version_reply(d->c, xcb_input_xi_query_version(d->c, 2, 2), nullptr);
         d->hasXInput = v && v->major_version >= 2;
         free(v);
         d->xinputOpcode = xi->major_opcode;
