@@ -4,12 +4,10 @@
 #include "support/mock_notification_server.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -28,7 +26,6 @@ using Call = testenv::MockServer::Call;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 bool waitUntil(const std::function<bool()> &done, int ms = 5000)
 {
@@ -98,12 +95,7 @@ private:
 
 QStringList actionsOf(const Call &notify)
 {
-    const QDBusArgument arg = notify.at(5).value<QDBusArgument>();
-    QStringList out;
-    if (notify.at(5).canConvert<QStringList>() && !notify.at(5).value<QStringList>().isEmpty())
-        return notify.at(5).value<QStringList>();
-    arg >> out;
-    return out;
+    return testenv::dbusmockStrings(notify.at(5));
 }
 
 UserNotificationRequest workDone(const QString &body = QStringLiteral("1 session done today."))
