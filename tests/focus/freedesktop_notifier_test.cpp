@@ -2,6 +2,7 @@
 // Run under dbus-run-session (see CMakeLists.txt).
 #include "platform/notifier/freedesktop_notifier.h"
 #include "support/mock_notification_server.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,14 +10,12 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 
 namespace {
@@ -27,16 +26,7 @@ using Call = testenv::MockServer::Call;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 // A notification server in this process, on its own connection, that can leave the question
 // of its capabilities unanswered. Messages arrive on the connection's thread.

@@ -5,12 +5,12 @@
 #include "support/dbusmock.h"
 #include "support/silent_bus_name.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,23 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 bool onBus(const QString &name)
 {

@@ -4,16 +4,13 @@
 // test under dbus-run-session): what it was called with, and signals sent in its name.
 
 #include "support/dbusmock.h"
+#include "support/wait_until.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QProcess>
-
-#include <functional>
 
 namespace testenv {
 
@@ -24,17 +21,6 @@ public:
     using Call = QVariantList;
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-    static bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     // capabilities: a space-separated list ("actions body"); a null string keeps the mock's own.
     explicit MockServer(const QString &capabilities)
