@@ -1,4 +1,10 @@
 # Sourced by the shell benchmarks: a private X session and the app in it, with its own home.
+# Sourced as `source session.sh --on-bus "$@"`, the benchmark first runs again, with its own
+# arguments, inside a private session bus (the players it starts and the app meet there).
+if [[ "${1:-}" == --on-bus ]]; then
+  shift
+  [[ -n "${VELMORA_BENCH_IN_BUS:-}" ]] || VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[1]}" "$@"
+fi
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/e2e/xsession.sh"
 bench_app=${VELMORA_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/src/app/velmora}
 bench_work=$(mktemp -d)
@@ -78,4 +84,19 @@ body = b"WAVE" + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8)
 body += b"LIST" + struct.pack("<I", len(info)) + info + b"data" + struct.pack("<I", len(samples)) + samples
 open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
 PY
+}
+
+# bench_music: a folder holding the bench track as track.wav; its path in bench_music.
+bench_music() {
+  bench_music=$bench_work/music
+  mkdir -p "$bench_music"
+  bench_track "$bench_music/track.wav"
+}
+
+# bench_player [mpv options...]: mpv playing the bench track, seen by the app on the session
+# bus as an MPRIS player; tracked, so it ends with the session.
+bench_player() {
+  mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal "$@" \
+    "$bench_music/track.wav" >/dev/null 2>&1 &
+  xsession_track $!
 }

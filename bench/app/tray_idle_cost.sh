@@ -9,15 +9,11 @@
 #   VELMORA_BIN overrides the app, VELMORA_TRAY_FIXTURE the tray application (default: the
 #   tests' own, build/tests/tools/tray_fixture_app).
 set -euo pipefail
-if [[ "${1:-}" != --on-bus ]]; then
-  exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --on-bus "$@"
-fi
-shift
-seconds=${1:-60}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/bench/app/session.sh" --on-bus "$@"
+seconds=${1:-60}
 tray_app=${VELMORA_TRAY_FIXTURE:-$root/build/tests/tools/tray_fixture_app}
 [[ -x "$tray_app" ]] || { echo "no tray application at $tray_app (set VELMORA_TRAY_FIXTURE)" >&2; exit 1; }
-source "$root/bench/app/session.sh"
 xsession_start
 xdotool mousemove 50 850
 

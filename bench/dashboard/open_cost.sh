@@ -5,15 +5,9 @@
 # session bus. A second window measures the same dashboard with nothing running.
 # Usage: bench/dashboard/open_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
-if [[ -z "${VELMORA_BENCH_IN_BUS:-}" ]]; then
-  VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh" --on-bus "$@"
 seconds=${1:-60}
-source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
-
-music=$bench_work/music
-mkdir -p "$music"
-bench_track "$music/track.wav"
+bench_music
 
 # The tiles: Pomodoro and music in the top row, the rest as a user would keep them.
 mkdir -p "$XDG_CONFIG_HOME/Velmora"
@@ -45,7 +39,5 @@ measure() {
 # Nothing changing: only the tools' own timers and the day-progress minute remain.
 measure "Dashboard open, nothing running" env
 
-mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal --loop "$music/track.wav" \
-  >/dev/null 2>&1 &
-xsession_track $!
+bench_player --loop
 measure "Dashboard open, a Pomodoro running and music playing" env PERCHKIT_POMODORO_TEST=3600

@@ -7,12 +7,9 @@
 # Usage: bench/hardening/day_memory.sh [seconds] [every]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [[ -z "${VELMORA_BENCH_BUS:-}" ]]; then
-  exec env VELMORA_BENCH_BUS=1 dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/../app/session.sh" --on-bus "$@"
 seconds=${1:-600}
 every=${2:-30}
-source "$here/../app/session.sh"
 xsession_start
 
 ai=$bench_work/ai

@@ -9,14 +9,11 @@
 #   cases: baseline player tray filemanager calendar child http
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [[ -z "${VELMORA_BENCH_BUS:-}" ]]; then
-  exec env VELMORA_BENCH_BUS=1 dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/../app/session.sh" --on-bus "$@"
 cycles=${1:-8}
 shift || true
 cases=("$@")
 ((${#cases[@]})) || cases=(baseline player tray filemanager calendar child http)
-source "$here/../app/session.sh"
 peers=$here/peers.py
 watcher_template=$here/../../tests/platform/status_notifier_watcher.py
 xsession_start

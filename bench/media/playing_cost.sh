@@ -4,22 +4,14 @@
 # track with a cover on a private session bus, the media activity's bars moving beside the notch.
 # Usage: bench/media/playing_cost.sh [seconds]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
-if [[ -z "${VELMORA_BENCH_IN_BUS:-}" ]]; then
-  VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh" --on-bus "$@"
 seconds=${1:-60}
-source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh"
-
-music=$bench_work/music
-mkdir -p "$music"
-bench_track "$music/track.wav"
-convert -size 600x600 gradient:orange-purple "$music/cover.png"
+bench_music
+convert -size 600x600 gradient:orange-purple "$bench_music/cover.png"
 
 xsession_start
 xdotool mousemove 50 850
-mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal "$music/track.wav" \
-  >/dev/null 2>&1 &
-xsession_track $!
+bench_player
 "$bench_app" >/dev/null 2>&1 &
 pid=$!
 xsession_track $pid

@@ -8,6 +8,10 @@
 #                                   runs program in the background in its own private home with
 #                                   PERCHKIT_DEBUG_LOG=log and the given variables, output to out;
 #                                   tracked, its pid in XSESSION_APP_PID
+#   xsession_e2e [artifact folder]  the start of an end-to-end test: work, a fresh temporary
+#                                   folder, goes at exit with every process started here (the
+#                                   EXIT trap); the artifact folder is made
+#   check <what> <command...>       runs the command: "ok: what", or the test's own fail "what"
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
 #   now_ms                          local time of day in ms, as the debug log writes it
@@ -90,6 +94,14 @@ xsession_app() {
   XSESSION_APP_PID=$!
   xsession_track $XSESSION_APP_PID
 }
+
+xsession_e2e() {
+  work=$(mktemp -d)
+  [[ -z "${1:-}" ]] || mkdir -p "$1"
+  trap 'xsession_stop; rm -rf "$work"' EXIT
+}
+
+check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_stop() {
   local i running

@@ -95,6 +95,13 @@ void TextLine::setMaxLines(int lines)
     updateGeometry();
 }
 
+void TextLine::setBreakLongWords(bool on)
+{
+    m_breakLongWords = on;
+    updateGeometry();
+    update();
+}
+
 int TextLine::lineHeight() const
 {
     return ceilInt(QFontMetricsF(m_font).height());
@@ -128,6 +135,9 @@ QStringList TextLine::wrapped(double width) const
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QStringList lines;
     QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(m_breakLongWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.setTextOption(option);
     layout.beginLayout();
     while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();

@@ -34,6 +34,8 @@ public:
     void setMinimumScale(double scale);
     void setStrikeThrough(bool strike);
     void setMaxLines(int lines);
+    // A word wider than the line breaks where it must instead of being cut (several lines only).
+    void setBreakLongWords(bool on);
     // Numbers that change roll: each changed character slides out while the new one slides in,
     // upwards when counting up, downwards when counting down (one line only).
     enum class Roll { none, up, down };
@@ -64,6 +66,7 @@ private:
     double m_minimumScale = 1.0;
     bool m_strike = false;
     int m_maxLines = 1;
+    bool m_breakLongWords = false;
     Roll m_roll = Roll::none;
     QString m_previous;
     std::unique_ptr<Anim::SpringValue> m_rollValue;

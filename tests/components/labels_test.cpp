@@ -242,6 +242,36 @@ TEST(TextLine, WrapsUpToItsLineLimitAndCutsTheLastLine)
     }
 }
 
+// A word wider than the line is cut at the edge with the rest on the next line, or, when asked,
+// broken onto the next line; either way both lines are drawn.
+TEST(TextLine, ALongWordIsCutOrBrokenOntoTheNextLine)
+{
+    const QString text("Supercalifragilisticexpialidocious remaster");
+    for (const bool breaks : {false, true}) {
+        TextLine line(text, NotchTheme::body(), Qt::white);
+        line.setMaxLines(2);
+        line.setBreakLongWords(breaks);
+        line.resize(90, line.heightForWidth(90));
+        const QStringList shown = line.shownLines();
+        ASSERT_EQ(shown.size(), 2) << breaks;
+        if (breaks) {
+            EXPECT_TRUE(text.startsWith(shown.first() + shown.last().front())) << shown.join('|').toStdString();
+            EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
+        } else {
+            EXPECT_EQ(shown, (QStringList {"Supercalifragilisticexpialidocious", "remaster"}));
+        }
+        const QImage img = render(line);
+        const int step = int(std::ceil(QFontMetricsF(NotchTheme::body()).height()));
+        for (int row : {0, 1}) {
+            int lit = 0;
+            for (int y = row * step; y < (row + 1) * step; ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    lit += img.pixelColor(x, y).lightness() > 128;
+            EXPECT_GT(lit, 20) << "line " << row << (breaks ? " (broken)" : " (cut)");
+        }
+    }
+}
+
 TEST(TextLine, LetsThePointerThroughAndStrikesThrough)
 {
     TextLine text("Buy milk", NotchTheme::body(), Qt::white);

@@ -7,11 +7,8 @@ app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 run_demo() {
   local name=$1; shift

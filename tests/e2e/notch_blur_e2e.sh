@@ -9,15 +9,12 @@ artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 fail() {
   echo "FAIL: $*" >&2
   cp -f "$work"/debug-*.log "$artifacts/" 2>/dev/null || true
   exit 1
 }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_start --compositor
 xsession_home "$work/home"

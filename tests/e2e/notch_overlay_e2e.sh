@@ -9,16 +9,13 @@ mode=${3:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 fail() {
   echo "FAIL: $*" >&2
   cp -f "$log" "$artifacts/debug${suffix:-}.log" 2>/dev/null || true
   { wmctrl -m | head -1; xdotool getmouselocation; xwininfo -name clicktarget | grep -E 'Window id|Absolute|Width|Height|Map State'; cat "$work/xev.txt"; [[ -n "${under:-}" ]] && xwininfo -id "$under" -children | head -12; xprop -id "$under" | head; } >&2 2>/dev/null || true
   exit 1
 }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 
 xsession_start $mode
 suffix=${mode:+-compositor}

@@ -6,11 +6,8 @@ app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 fail() { echo "FAIL: $*" >&2; cp -f "$log" "$artifacts/resize-debug.log" 2>/dev/null || true; exit 1; }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
 window_id() { xwininfo -name "$1" | awk '/Window id/{print $4}'; }
 wait_geometry() { for i in $(seq 100); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; return 1; }

@@ -2,23 +2,20 @@
 // Run under dbus-run-session (see CMakeLists.txt).
 #include "platform/notifier/freedesktop_notifier.h"
 #include "support/mock_notification_server.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 
 namespace {
@@ -28,18 +25,8 @@ using Call = testenv::MockServer::Call;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 // A notification server in this process, on its own connection, that can leave the question
 // of its capabilities unanswered. Messages arrive on the connection's thread.
@@ -98,12 +85,7 @@ private:
 
 QStringList actionsOf(const Call &notify)
 {
-    const QDBusArgument arg = notify.at(5).value<QDBusArgument>();
-    QStringList out;
-    if (notify.at(5).canConvert<QStringList>() && !notify.at(5).value<QStringList>().isEmpty())
-        return notify.at(5).value<QStringList>();
-    arg >> out;
-    return out;
+    return testenv::dbusmockStrings(notify.at(5));
 }
 
 UserNotificationRequest workDone(const QString &body = QStringLiteral("1 session done today."))

@@ -9,18 +9,14 @@ artifacts=$2
 burster=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 log=$work/debug.log
 fail() { echo "FAIL: $*" >&2; grep -v 'frames:' "$log" >&2 || true; exit 1; }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
 # Waits until the log holds text at least n times (the panel's n-th opening, say).
 wait_for_count() {
   local text=$1 n=$2
   xsession_wait "$3" bash -c '(( $(grep -cF -- "$1" "$2") >= $3 ))' _ "$text" "$log" "$n"
 }
-unset PERCHKIT_DEMO PERCHKIT_BACKDROP PERCHKIT_TEST_HOVER PERCHKIT_TEST_CALL PERCHKIT_TEST_GAME
 
 # Bounding box "w h x y" of the runner's white (sRGB 0.94 grey) within the open panel.
 runner_box() {
@@ -30,12 +26,8 @@ runner_box() {
 
 xsession_start
 home=$work/home
-mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 xdotool mousemove 700 600
-env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-  XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$log" \
-  PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=game PERCHKIT_PIN_EXPANDED=1 "$app" >"$work/app.out" 2>&1 &
-xsession_track $!
+xsession_app "$home" "$log" "$work/app.out" "$app" PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=game PERCHKIT_PIN_EXPANDED=1
 # A loaded machine starts the whole app slowly: wait generously, then for the open size.
 wait_for_log "$log" "overlay: expand (unspecified)" 60 || fail "the panel did not open on the game"
 wait_for_count "frames: open size reached" 1 20 || fail "the opening animation never settled"

@@ -7,17 +7,15 @@
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -34,16 +32,7 @@ Week week(std::initializer_list<double> newestFirst)
     return out;
 }
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 bool isAccent(QRgb c)
 {

@@ -6,23 +6,15 @@ app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e "$artifacts"
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2 || true; done; exit 1; }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
-unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_TEST_SHARE \
-  PERCHKIT_TEST_CARD PERCHKIT_OPEN_WRAPPED PERCHKIT_TEST_WRAPPED_OUT
 
 run_app() {
   local name=$1; shift
   local home=$work/$name
-  mkdir -p "$home/runtime" "$home/Downloads" "$home/tmp" && chmod 700 "$home/runtime"
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" \
-    >"$work/$name.out" 2>&1 &
-  xsession_track $!
-  eval "${name}_pid=$!"
+  mkdir -p "$home/Downloads" "$home/tmp"
+  xsession_app "$home" "$work/$name.log" "$work/$name.out" "$app" TMPDIR="$home/tmp" "$@"
+  eval "${name}_pid=$XSESSION_APP_PID"
 }
 
 xsession_start

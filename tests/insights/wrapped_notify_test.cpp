@@ -63,7 +63,7 @@ TEST_F(WrappedNotifyTest, TheRecapIsPostedWithTheDefaultActionAndItsTapOpensTheW
     ASSERT_TRUE(server.ok());
     QSignalSpy accepted(&notifier, &UserNotifier::accepted);
     reminders.check(clock.now());
-    ASSERT_TRUE(MockServer::waitUntil([&] { return accepted.count() == 1; }, 10000));
+    ASSERT_TRUE(testenv::waitUntil([&] { return accepted.count() == 1; }, 10000));
     const auto calls = server.calls(QStringLiteral("Notify"));
     ASSERT_EQ(calls.size(), 1);
     // app, replaces, icon, summary, body, actions, hints, timeout
@@ -75,7 +75,7 @@ TEST_F(WrappedNotifyTest, TheRecapIsPostedWithTheDefaultActionAndItsTapOpensTheW
     ASSERT_EQ(window.window(), nullptr);
     const uint id = accepted.first().at(1).toUInt();
     server.emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {id, QStringLiteral("default")});
-    ASSERT_TRUE(MockServer::waitUntil([&] { return window.window() && window.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(testenv::waitUntil([&] { return window.window() && window.window()->isVisible(); }, 10000));
     EXPECT_TRUE(window.view()->periodButton(WrappedPeriod::lastWeek)->isChecked());
     EXPECT_EQ(model.period(), WrappedPeriod::lastWeek);
 }
@@ -84,13 +84,13 @@ TEST_F(WrappedNotifyTest, WithoutAServerTheReminderWaitsForTheNextCheck)
 {
     QSignalSpy failed(&notifier, &UserNotifier::postFailed);
     reminders.check(clock.now());
-    ASSERT_TRUE(MockServer::waitUntil([&] { return failed.count() == 1; }, 10000));
+    ASSERT_TRUE(testenv::waitUntil([&] { return failed.count() == 1; }, 10000));
     EXPECT_FALSE(store.contains(QStringLiteral("wrapped.week.2026-03-02")));
 
     MockServer server(QStringLiteral("actions"));
     ASSERT_TRUE(server.ok());
     reminders.check(clock.now().addSecs(1800));
-    ASSERT_TRUE(MockServer::waitUntil(
+    ASSERT_TRUE(testenv::waitUntil(
         [&] { return store.boolValue(QStringLiteral("wrapped.week.2026-03-02"), false); }, 10000));
     EXPECT_EQ(server.calls(QStringLiteral("Notify")).size(), 1);
 }

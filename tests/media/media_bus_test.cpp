@@ -4,6 +4,7 @@
 
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/worker/area_worker.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -25,16 +25,7 @@ using namespace mediatest;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 QByteArray png(QColor color, int side = 300)
 {

@@ -155,7 +155,7 @@ TEST_F(MusicViewTest, LongTitleWrapsToTwoLinesAndEmptyLinesGo)
     s.artists = {};
     s.album.clear();
     open(s);
-    const QStringList lines = view->titleLine()->lines(view->titleLine()->width());
+    const QStringList lines = view->titleLine()->shownLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
     EXPECT_FALSE(view->artistLine()->isVisible());

@@ -2,16 +2,15 @@
 // manager from python-dbusmock, a stand-in xdg-open on PATH that writes down what it was given,
 // and desktop entries whose Exec line leaves a marker file.
 #include "platform/desktop/linux_desktop_opener.h"
+#include "support/dbusmock.h"
 #include "support/silent_bus_name.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,24 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 bool onBus(const QString &name)
 {
@@ -56,7 +43,7 @@ public:
         m_ok = waitUntil([] { return onBus(kService); }, 10000);
         if (!m_ok)
             return;
-        QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+        QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, testenv::kDbusMockInterface, QStringLiteral("AddMethod"));
         add << kService << QStringLiteral("ShowItems") << QStringLiteral("ass") << QString() << QString();
         m_ok = QDBusConnection::sessionBus().call(add).type() == QDBusMessage::ReplyMessage;
     }
@@ -71,46 +58,13 @@ public:
     // The arguments of each ShowItems call: the URI list, then the startup id.
     QList<QVariantList> showItemsCalls() const
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetMethodCalls"));
-        m << QStringLiteral("ShowItems");
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
-        QList<QVariantList> out;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return out;
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            quint64 timestamp = 0;
-            QVariantList args;
-            arg.beginStructure();
-            arg >> timestamp;
-            arg.beginArray();
-            while (!arg.atEnd()) {
-                QDBusVariant v;
-                arg >> v;
-                args << v.variant();
-            }
-            arg.endArray();
-            arg.endStructure();
-            out << args;
-        }
-        arg.endArray();
-        return out;
+        return testenv::dbusmockCalls(kService, kPath, QStringLiteral("ShowItems"));
     }
 
 private:
     QProcess m_process;
     bool m_ok = false;
 };
-
-QStringList uriList(const QVariant &v)
-{
-    if (v.canConvert<QStringList>() && !v.value<QStringList>().isEmpty())
-        return v.value<QStringList>();
-    QStringList out;
-    v.value<QDBusArgument>() >> out;
-    return out;
-}
 
 class LinuxDesktopOpenerTest : public ::testing::Test
 {
@@ -175,7 +129,7 @@ TEST_F(LinuxDesktopOpenerTest, RevealAsksTheFileManagerForTheFilesUris)
     ASSERT_TRUE(waitUntil([&] { return !manager.showItemsCalls().isEmpty(); }));
     const QVariantList call = manager.showItemsCalls().first();
     ASSERT_EQ(call.size(), 2);
-    EXPECT_EQ(uriList(call.at(0)),
+    EXPECT_EQ(testenv::dbusmockStrings(call.at(0)),
         (QStringList {QStringLiteral("file://") + QString(a).replace(QLatin1Char(' '), QStringLiteral("%20")),
             QStringLiteral("file://") + b}));
     EXPECT_EQ(call.at(1).toString(), QString());

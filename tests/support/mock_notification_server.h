@@ -3,16 +3,14 @@
 // python3-dbusmock's desktop notification server on the test's private session bus (run the
 // test under dbus-run-session): what it was called with, and signals sent in its name.
 
-#include <QCoreApplication>
-#include <QDBusArgument>
+#include "support/dbusmock.h"
+#include "support/wait_until.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QProcess>
-
-#include <functional>
 
 namespace testenv {
 
@@ -23,18 +21,6 @@ public:
     using Call = QVariantList;
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-    static inline const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-    static bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     // capabilities: a space-separated list ("actions body"); a null string keeps the mock's own.
     explicit MockServer(const QString &capabilities)
@@ -57,37 +43,10 @@ public:
     }
     [[nodiscard]] bool ok() const { return m_ok; }
 
-    QList<Call> calls(const QString &method) const
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetMethodCalls"));
-        m << method;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
-        QList<Call> out;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return out;
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            quint64 timestamp = 0;
-            QVariantList args;
-            arg.beginStructure();
-            arg >> timestamp;
-            arg.beginArray();
-            while (!arg.atEnd()) {
-                QDBusVariant v;
-                arg >> v;
-                args << v.variant();
-            }
-            arg.endArray();
-            arg.endStructure();
-            out << args;
-        }
-        arg.endArray();
-        return out;
-    }
+    QList<Call> calls(const QString &method) const { return dbusmockCalls(kService, kPath, method); }
     void emitSignal(const QString &name, const QString &signature, const QVariantList &args) const
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kDbusMockInterface, QStringLiteral("EmitSignal"));
         QVariantList wrapped;
         for (const QVariant &a : args)
             wrapped << QVariant::fromValue(QDBusVariant(a));

@@ -6,10 +6,10 @@
 #include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/process_signaller.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 #include "tools/dev_server_monitor.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -20,21 +20,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 bool portIsFree(int port)
 {

@@ -8,22 +8,15 @@ app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-mkdir -p "$artifacts"
+xsession_e2e "$artifacts"
 server_pid=
 trap 'xsession_stop; [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2 || true; done; exit 1; }
-check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }
-unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP PERCHKIT_TEST_STOP_PORT
 
 run_app() {
   local name=$1; shift
-  local home=$work/$name
-  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/$name.log" "$@" "$app" >"$work/$name.out" 2>&1 &
-  xsession_track $!
-  eval "${name}_pid=$!"
+  xsession_app "$work/$name" "$work/$name.log" "$work/$name.out" "$app" "$@"
+  eval "${name}_pid=$XSESSION_APP_PID"
 }
 
 # An explicit free port below 49152 (never one the kernel picks).

@@ -7,14 +7,12 @@ set -euo pipefail
 app=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
-work=$(mktemp -d)
-trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_e2e
 fail() { echo "FAIL: $*" >&2; cat "$work/app.log" >&2 || true; exit 1; }
-unset PERCHKIT_DEMO PERCHKIT_START_EXPANDED PERCHKIT_START_TAB PERCHKIT_PIN_EXPANDED PERCHKIT_BACKDROP
 
 xsession_start
 home=$work/home
-mkdir -p "$home/runtime" "$home/config/Velmora" && chmod 700 "$home/runtime"
+mkdir -p "$home/config/Velmora"
 # Ctrl+Alt = 4096 + 2048; keysyms: k 107, n 110, F8 0xffc5.
 cat >"$home/config/Velmora/defaults.json" <<'JSON'
 {"toolShortcuts": {
@@ -24,9 +22,7 @@ cat >"$home/config/Velmora/defaults.json" <<'JSON'
   "calc": {"keyCode": "bad"}
 }}
 JSON
-env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-  XDG_RUNTIME_DIR="$home/runtime" PERCHKIT_DEBUG_LOG="$work/app.log" "$app" >"$work/app.out" 2>&1 &
-xsession_track $!
+xsession_app "$home" "$work/app.log" "$work/app.out" "$app"
 wait_for_log "$work/app.log" "shortcuts: " 20 || fail "no shortcut lines"
 wait_for_log "$work/app.log" "shortcuts: 3 registered" 20 || fail "the stored shortcuts were not registered"
 grep -q "shortcuts: skipped the stored shortcut of calc" "$work/app.log" || fail "the bad member was not reported"

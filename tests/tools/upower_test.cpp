@@ -3,6 +3,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/power/upower_power_source.h"
+#include "support/wait_until.h"
 #include "tools/battery_monitor.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -26,16 +24,7 @@ const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kBattery = QStringLiteral("/org/freedesktop/UPower/devices/BAT0");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testenv::waitUntil;
 
 // Lets events run for ms (signals that should not come get their chance to).
 void pump(int ms)

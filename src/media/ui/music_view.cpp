@@ -78,7 +78,10 @@ QWidget *MusicView::buildPlayer()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addStretch(1);
-    m_title = new WrappedText(NotchTheme::font(17, QFont::Bold), NotchTheme::label(), 2, texts);
+    m_title = new TextLine({}, NotchTheme::font(17, QFont::Bold), NotchTheme::label(), texts);
+    m_title->setMaxLines(2);
+    m_title->setBreakLongWords(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_artist = new TextLine({}, NotchTheme::body(), NotchTheme::secondaryLabel(), texts);
     m_album = new TextLine({}, NotchTheme::caption(), NotchTheme::tertiaryLabel(), texts);
     m_chip = new ChipButton({}, false, [this] { m_media.open(m_media.preferredSource()); }, texts);

@@ -15,7 +15,6 @@ class PlayPauseButton;
 class QStackedLayout;
 class ScrubBar;
 class TextLine;
-class WrappedText;
 
 // The music tool's page: the cover, title, artist, album and the player's chip, the transport
 // buttons and the scrubbable progress bar with elapsed and remaining time; an empty state with
@@ -35,7 +34,7 @@ public:
 
     // The pieces, for tests and screenshots.
     [[nodiscard]] ArtworkSquare *artworkView() const { return m_artwork; }
-    [[nodiscard]] WrappedText *titleLine() const { return m_title; }
+    [[nodiscard]] TextLine *titleLine() const { return m_title; }
     [[nodiscard]] TextLine *artistLine() const { return m_artist; }
     [[nodiscard]] TextLine *albumLine() const { return m_album; }
     [[nodiscard]] ChipButton *playerChip() const { return m_chip; }
@@ -67,7 +66,7 @@ private:
     QWidget *m_player = nullptr;
     QWidget *m_empty = nullptr;
     ArtworkSquare *m_artwork = nullptr;
-    WrappedText *m_title = nullptr;
+    TextLine *m_title = nullptr;
     TextLine *m_artist = nullptr;
     TextLine *m_album = nullptr;
     ChipButton *m_chip = nullptr;

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -64,87 +63,6 @@ void ArtworkSquare::paintEvent(QPaintEvent *)
         p.drawImage(QRectF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2, drawn.width(),
                            drawn.height()),
                     m_image);
-    }
-}
-
-// --- WrappedText
-
-WrappedText::WrappedText(QFont font, QColor color, int maxLines, QWidget *parent)
-    : QWidget(parent)
-    , m_font(std::move(font))
-    , m_color(std::move(color))
-    , m_maxLines(std::max(1, maxLines))
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void WrappedText::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-QStringList WrappedText::lines(int width) const
-{
-    if (m_text.isEmpty() || width <= 0)
-        return {};
-    QStringList out;
-    QTextLayout layout(m_text, m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QFontMetricsF fm(m_font);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() == m_maxLines - 1) {
-            // The last line we show takes the rest of the text, cut with an ellipsis.
-            const QString rest = m_text.mid(line.textStart());
-            out << fm.elidedText(rest.simplified(), Qt::ElideRight, width);
-            break;
-        }
-        out << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
-
-int WrappedText::heightForWidth(int width) const
-{
-    const int n = std::max<qsizetype>(1, lines(width).size());
-    return int(std::ceil(QFontMetricsF(m_font).lineSpacing() * n));
-}
-
-QSize WrappedText::sizeHint() const
-{
-    const QFontMetricsF fm(m_font);
-    return {int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(fm.lineSpacing()))};
-}
-
-QSize WrappedText::minimumSizeHint() const
-{
-    return {0, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
-}
-
-void WrappedText::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(m_font);
-    p.setPen(m_color);
-    const QFontMetricsF fm(m_font);
-    double y = 0;
-    for (const QString &line : lines(width())) {
-        p.drawText(QPointF(0, y + fm.ascent()), line);
-        y += fm.lineSpacing();
     }
 }
 

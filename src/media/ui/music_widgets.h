@@ -27,31 +27,6 @@ private:
     Anim::SpringValue m_fade;
 };
 
-// Text wrapped to at most maxLines lines; the last shown line ends with an ellipsis when cut.
-class WrappedText final : public QWidget
-{
-    Q_OBJECT
-public:
-    WrappedText(QFont font, QColor color, int maxLines, QWidget *parent = nullptr);
-    void setText(const QString &text);
-    [[nodiscard]] const QString &text() const { return m_text; }
-    // The lines as painted at a width.
-    [[nodiscard]] QStringList lines(int width) const;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QFont m_font;
-    QColor m_color;
-    int m_maxLines;
-    QString m_text;
-};
-
 // The big round play/pause button: a black glyph on a white circle.
 class PlayPauseButton final : public InteractiveWidget
 {

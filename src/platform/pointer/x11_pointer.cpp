@@ -1,6 +1,6 @@
 #include "platform/pointer/x11_pointer.h"
 
-#include "platform/activity/x11_activity.h"
+#include "platform/x11/xcb_helpers.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,16 +26,10 @@ X11PointerMotion::X11PointerMotion(QObject *parent)
     : PointerMotion(parent)
     , d(std::make_unique<Private>())
 {
-    if (X11FrontAppSource::waylandSession() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    d->c = Xcb::connect();
+    if (!d->c)
         return;
-    d->c = xcb_connect(nullptr, nullptr);
-    if (!d->c || xcb_connection_has_error(d->c)) {
-        if (d->c)
-            xcb_disconnect(d->c);
-        d->c = nullptr;
-        return;
-    }
-    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
+    d->root = Xcb::rootWindow(d->c);
     const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
     bool hasXI2 = false;
     if (xi && xi->present) {
@@ -114,7 +108,7 @@ void X11PointerMotion::query()
 
 X11ScreenSizes::X11ScreenSizes()
 {
-    if (X11FrontAppSource::waylandSession() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (Xcb::waylandSession() || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     m_display = XOpenDisplay(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_event_watcher.h"
 
 #include "platform/x11/x11_support.h"
+#include "platform/x11/xcb_helpers.h"
 
 #include <QSocketNotifier>
 
@@ -10,7 +11,6 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 struct X11EventWatcher::Private
@@ -30,14 +30,6 @@ struct X11EventWatcher::Private
     bool catcherMapped = false;
     QSocketNotifier *notifier = nullptr;
     bool drainQueued = false;
-
-    xcb_atom_t atom(const char *name) const
-    {
-        auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_NONE;
-        free(r);
-        return a;
-    }
 };
 
 X11EventWatcher::X11EventWatcher(QObject *parent)
@@ -53,11 +45,11 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
         d->c = nullptr;
         return;
     }
-    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
-    d->activeAtom = d->atom("_NET_ACTIVE_WINDOW");
-    d->stateAtom = d->atom("_NET_WM_STATE");
-    d->cmAtom = d->atom("_NET_WM_CM_S0");
-    d->fullScreenAtom = d->atom("_NET_WM_STATE_FULLSCREEN");
+    d->root = Xcb::rootWindow(d->c);
+    d->activeAtom = Xcb::internAtom(d->c, "_NET_ACTIVE_WINDOW");
+    d->stateAtom = Xcb::internAtom(d->c, "_NET_WM_STATE");
+    d->cmAtom = Xcb::internAtom(d->c, "_NET_WM_CM_S0");
+    d->fullScreenAtom = Xcb::internAtom(d->c, "_NET_WM_STATE_FULLSCREEN");
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);

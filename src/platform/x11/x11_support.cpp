@@ -1,5 +1,7 @@
 #include "platform/x11/x11_support.h"
 
+#include "platform/x11/xcb_helpers.h"
+
 #include <QGuiApplication>
 #include <QHash>
 
@@ -21,13 +23,6 @@ xcb_connection_t *connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t rootWindow(xcb_connection_t *c)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : XCB_NONE;
-}
-
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     // Atoms never change for a connection: ask the server once per name.
@@ -35,29 +30,10 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     const QByteArray key(name);
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_NONE;
-    const xcb_atom_t a = reply->atom;
-    free(reply);
-    cache.insert(key, a);
+    const xcb_atom_t a = Xcb::internAtom(c, name);
+    if (a != XCB_NONE)
+        cache.insert(key, a);
     return a;
-}
-
-std::vector<uint32_t> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    std::vector<uint32_t> out;
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr);
-    if (!reply)
-        return out;
-    if (reply->format == 32) {
-        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-        out.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    return out;
 }
 
 } // namespace
@@ -135,7 +111,7 @@ bool blurBehindAvailable()
     if (!c)
         return false;
     const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
-    xcb_list_properties_reply_t *reply = xcb_list_properties_reply(c, xcb_list_properties(c, rootWindow(c)), nullptr);
+    xcb_list_properties_reply_t *reply = xcb_list_properties_reply(c, xcb_list_properties(c, Xcb::rootWindow(c)), nullptr);
     if (!reply)
         return false;
     const xcb_atom_t *atoms = xcb_list_properties_atoms(reply);
@@ -172,7 +148,7 @@ WId activeWindow()
     xcb_connection_t *c = connection();
     if (!c)
         return 0;
-    const auto v = cardinals(c, rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const auto v = Xcb::windowProperty32(c, Xcb::rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 64);
     return v.empty() ? 0 : v.front();
 }
 
@@ -188,7 +164,7 @@ void activate(WId window)
     ev.type = atom(c, "_NET_ACTIVE_WINDOW");
     ev.data.data32[0] = 2; // from a pager: the window manager honours it without a user timestamp
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, rootWindow(c),
+    xcb_send_event(c, 0, Xcb::rootWindow(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&ev));
     xcb_flush(c);
@@ -204,7 +180,7 @@ bool activeWindowIsFullScreen(const QRect &screenFrame)
         return false;
     const xcb_atom_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
     bool isFull = false;
-    for (uint32_t a : cardinals(c, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM))
+    for (uint32_t a : Xcb::windowProperty32(c, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 64))
         isFull = isFull || a == fullScreen;
     if (!isFull)
         return false;
@@ -212,7 +188,7 @@ bool activeWindowIsFullScreen(const QRect &screenFrame)
     if (!geo)
         return false;
     xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, rootWindow(c), 0, 0), nullptr);
+        c, xcb_translate_coordinates(c, window, Xcb::rootWindow(c), 0, 0), nullptr);
     const QRect frame(at ? at->dst_x : geo->x, at ? at->dst_y : geo->y, geo->width, geo->height);
     free(at);
     free(geo);
