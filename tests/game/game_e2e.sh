@@ -10,7 +10,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
 log=$work/debug.log
-fail() { echo "FAIL: $*" >&2; grep -v 'frames:' "$log" >&2 || true; exit 1; }
 
 # Bounding box "w h x y" of the runner's white (sRGB 0.94 grey) within the open panel.
 runner_box() {
