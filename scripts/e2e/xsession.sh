@@ -11,7 +11,9 @@
 #   xsession_e2e [artifact folder]  the start of an end-to-end test: work, a fresh temporary
 #                                   folder, goes at exit with every process started here (the
 #                                   EXIT trap); the artifact folder is made
-#   check <what> <command...>       runs the command: "ok: what", or the test's own fail "what"
+#   fail <what>                     "FAIL: what", then the work folder's logs and outputs (frame
+#                                   lines left out); exits. A test may define its own after sourcing
+#   check <what> <command...>       runs the command: "ok: what", or fail "what"
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
 #   now_ms                          local time of day in ms, as the debug log writes it
@@ -99,6 +101,17 @@ xsession_e2e() {
   work=$(mktemp -d)
   [[ -z "${1:-}" ]] || mkdir -p "$1"
   trap 'xsession_stop; rm -rf "$work"' EXIT
+}
+
+fail() {
+  local f
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log "$work"/*.out; do
+    [[ -f "$f" ]] || continue
+    echo "--- $f" >&2
+    grep -v 'frames:' "$f" >&2 || true
+  done
+  exit 1
 }
 
 check() { local what=$1; shift; "$@" || fail "$what"; echo "ok: $what"; }

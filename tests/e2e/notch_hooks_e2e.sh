@@ -7,7 +7,6 @@ artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
 
 # Each run gets its own empty home: no user data at all.
 run_app() {

@@ -10,7 +10,6 @@ drag_source=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; grep -v 'frames:' "$f" >&2 || true; done; exit 1; }
 
 home=$work/home
 mkdir -p "$home/Downloads" "$work/files"

@@ -11,7 +11,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
 log=$work/debug.log
-fail() { echo "FAIL: $*" >&2; grep -v 'frames:' "$log" >&2 || true; exit 1; }
 # Waits until the log holds text at least n times (the panel's n-th opening, say).
 wait_for_count() {
   local text=$1 n=$2

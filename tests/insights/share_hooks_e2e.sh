@@ -7,7 +7,6 @@ artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2 || true; done; exit 1; }
 
 run_app() {
   local name=$1; shift

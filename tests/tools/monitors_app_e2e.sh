@@ -11,7 +11,6 @@ source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
 server_pid=
 trap 'xsession_stop; [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2 || true; done; exit 1; }
 
 run_app() {
   local name=$1; shift

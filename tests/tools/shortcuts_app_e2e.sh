@@ -8,7 +8,6 @@ app=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e
-fail() { echo "FAIL: $*" >&2; cat "$work/app.log" >&2 || true; exit 1; }
 
 xsession_start
 home=$work/home
