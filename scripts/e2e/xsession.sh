@@ -122,7 +122,8 @@ xsession_stop() {
   # process of another test (numbers wrap around quickly while ctest -j8 runs).
   running=" $(jobs -pr | tr '\n' ' ') "
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
-    [[ "$running" == *" ${XSESSION_PIDS[$i]} "* ]] && kill "${XSESSION_PIDS[$i]}" 2>/dev/null
+    # One that ended since the listing fails the kill: under set -e that must not fail the test.
+    if [[ "$running" == *" ${XSESSION_PIDS[$i]} "* ]]; then kill "${XSESSION_PIDS[$i]}" 2>/dev/null || true; fi
   done
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
     wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true
