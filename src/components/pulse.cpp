@@ -8,64 +8,95 @@
 
 namespace Anim {
 
-namespace {
-
-// Share of the way from the floor to full opacity: a cosine that starts at 1.
-double wave(const Pulse::Shape &shape, double seconds)
+PulseGrid::PulseGrid(double stepMs, qint64 startMs)
+    : m_stepMs(std::max(1.0, stepMs))
+    , m_anchorMs(startMs)
 {
-    return 0.5 + 0.5 * std::cos(2 * std::numbers::pi * seconds / shape.periodSeconds);
 }
 
-int topLevel(const Pulse::Shape &shape)
+double PulseGrid::dueMs(qint64 step) const
 {
-    return std::max(shape.levels, 2) - 1;
+    return double(m_anchorMs) + double(step - m_anchorStep) * m_stepMs;
 }
 
-} // namespace
+bool PulseGrid::onBeatStep(qint64 step) const
+{
+    return m_beatSteps > 0 && step > m_anchorStep && (step - m_anchorStep) % m_beatSteps == 0;
+}
+
+qint64 PulseGrid::nextWakeMs() const
+{
+    const qint64 next = m_step + 1;
+    double due = dueMs(next);
+    if (onBeatStep(next))
+        due += double(kBeatSlackMs);
+    // Just after the step, so the step read then is the new one.
+    return qint64(std::ceil(due)) + 1;
+}
+
+bool PulseGrid::onTimer(qint64 nowMs)
+{
+    const qint64 reached = m_anchorStep + qint64(std::floor(double(nowMs - m_anchorMs) / m_stepMs));
+    if (reached <= m_step)
+        return false;
+    // A beat's step went by without its beat: the timer keeps every step until beats return.
+    for (qint64 s = m_step + 1; s <= reached && m_beatSteps > 0; ++s) {
+        if (onBeatStep(s))
+            m_beatSteps = 0;
+    }
+    m_step = reached;
+    return true;
+}
+
+bool PulseGrid::onBeat(qint64 nowMs)
+{
+    const qint64 steps = std::llround(double(nowMs - m_anchorMs) / m_stepMs);
+    // A second call in the same instant (or a clock gone back) is no new beat.
+    if (steps <= 0)
+        return false;
+    // The spacing counts once the grid was set by a beat; the pulse's own start is no beat.
+    m_beatSteps = m_anchorIsBeat ? steps : 0;
+    m_anchorStep += steps;
+    m_anchorMs = nowMs;
+    m_anchorIsBeat = true;
+    if (m_anchorStep <= m_step)
+        return false; // a late beat whose step the timer already took
+    m_step = m_anchorStep;
+    return true;
+}
 
 Pulse::Pulse(Shape shape, std::function<void()> onChange, QObject *parent)
     : QObject(parent)
     , m_shape(shape)
     , m_onChange(std::move(onChange))
-    , m_changes(changeTimes(shape))
-    , m_level(topLevel(shape))
 {
     m_timer.setSingleShot(true);
-    // A coarse timer may fire a little early, before the crossing: that would cost a wake-up
-    // that changes nothing and another one right after.
+    // A coarse timer may fire early, before the step: a wake-up that changes nothing.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Pulse::onTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_grid.onTimer(nowMs()))
+            take(m_grid.step());
+        scheduleNext();
+    });
 }
 
-int Pulse::levelAt(const Shape &shape, double seconds)
+double Pulse::stepOpacity(const Shape &shape, qint64 step)
 {
-    return int(std::lround(wave(shape, seconds) * topLevel(shape)));
+    const qint64 n = std::max(2, shape.stepsPerCycle);
+    const qint64 into = ((step % n) + n) % n;
+    // Eased both ways: a cosine from full down to the floor and back.
+    const double wave = 0.5 + 0.5 * std::cos(2 * std::numbers::pi * double(into) / double(n));
+    return shape.floor + (1 - shape.floor) * wave;
 }
 
-double Pulse::levelOpacity(const Shape &shape, int level)
+int Pulse::stepMs() const
 {
-    return shape.floor + (1 - shape.floor) * double(level) / topLevel(shape);
+    return int(std::lround(m_shape.cycleSeconds * 1000.0 / std::max(2, m_shape.stepsPerCycle)));
 }
 
-std::vector<double> Pulse::changeTimes(const Shape &shape)
+qint64 Pulse::nowMs() const
 {
-    // The level changes where the wave crosses a midpoint between two levels: once on the way
-    // down and once on the way up.
-    std::vector<double> times;
-    const int top = topLevel(shape);
-    for (int k = 0; k < top; ++k) {
-        const double boundary = (k + 0.5) / top;
-        const double down = std::acos(2 * boundary - 1) / (2 * std::numbers::pi) * shape.periodSeconds;
-        times.push_back(down);
-        times.push_back(shape.periodSeconds - down);
-    }
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
-double Pulse::opacity() const
-{
-    return levelOpacity(m_shape, m_level);
+    return m_clock.elapsed();
 }
 
 void Pulse::start()
@@ -73,10 +104,11 @@ void Pulse::start()
     if (m_running)
         return;
     m_running = true;
-    m_level = topLevel(m_shape);
+    m_step = 0;
     if (Anim::disabled())
         return; // tests and screenshots: a still, full glyph
     m_clock.start();
+    m_grid = PulseGrid(stepMs() * Anim::slowFactor(), 0);
     scheduleNext();
 }
 
@@ -86,35 +118,31 @@ void Pulse::stop()
         return;
     m_running = false;
     m_timer.stop();
-    if (m_level != topLevel(m_shape)) {
-        m_level = topLevel(m_shape);
-        if (m_onChange)
-            m_onChange();
-    }
+    take(0);
 }
 
-void Pulse::onTimer()
+void Pulse::beat()
 {
-    const int level = levelAt(m_shape, double(m_clock.elapsed()) / 1000.0 / Anim::slowFactor());
-    if (level != m_level) {
-        m_level = level;
-        if (m_onChange)
-            m_onChange();
-    }
+    if (!m_running || !m_clock.isValid())
+        return;
+    if (m_grid.onBeat(nowMs()))
+        take(m_grid.step());
     scheduleNext();
+}
+
+void Pulse::take(qint64 step)
+{
+    const double before = opacity();
+    m_step = step;
+    // A step that lands on the same opacity (a stall of a whole breath) draws nothing new.
+    if (opacity() != before && m_onChange)
+        m_onChange();
 }
 
 void Pulse::scheduleNext()
 {
-    const double period = m_shape.periodSeconds;
-    const double now = double(m_clock.elapsed()) / 1000.0 / Anim::slowFactor();
-    const double into = std::fmod(now, period);
-    // The first change after now, in this period or at the start of the next.
-    auto next = std::upper_bound(m_changes.begin(), m_changes.end(), into + 1e-4);
-    const double due = next != m_changes.end() ? *next : period + m_changes.front();
-    const double wait = (due - into) * Anim::slowFactor();
-    // Land just after the crossing, so the level read then is the new one.
-    m_timer.start(std::max(1, int(std::ceil(wait * 1000.0)) + 1));
+    const qint64 wait = m_grid.nextWakeMs() - nowMs();
+    m_timer.start(int(std::clamp<qint64>(wait, 1, 60000)));
 }
 
 } // namespace Anim

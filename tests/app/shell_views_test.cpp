@@ -5,6 +5,7 @@
 #include "app/ui/menu_content.h"
 #include "app/ui/notch_root_view.h"
 #include "app/ui/overlay_panels.h"
+#include "app/ui/shell_painting.h"
 #include "app/ui/tool_glyph.h"
 #include "components/animation.h"
 #include "components/buttons.h"
@@ -42,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class ShellViewsTest : public ::testing::Test
@@ -56,6 +59,17 @@ protected:
         state.setSimulated(true);
     }
     void TearDown() override { Anim::setDisabled(false); }
+
+    // The notch in a 1006-wide overlay, showing a Pomodoro.
+    std::unique_ptr<NotchRootView> notchWithPomodoro()
+    {
+        auto root = std::make_unique<NotchRootView>(state, settings, center);
+        root->resize(1006, 426);
+        root->setNotchCentre(503.5);
+        center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
+        center.recompute();
+        return root;
+    }
 
     ManualClock clock;
     MemoryDefaultsStore store;
@@ -260,11 +274,8 @@ struct PomodoroFeed
 TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhileItBreathes)
 {
     PomodoroFeed feed;
-    NotchRootView root(state, settings, center);
-    root.resize(1006, 426);
-    root.setNotchCentre(503.5);
-    center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
-    center.recompute();
+    const std::unique_ptr<NotchRootView> notch = notchWithPomodoro();
+    NotchRootView &root = *notch;
     CollapsedView *view = root.collapsedView();
     ASSERT_TRUE(view);
     PaintRecorder recorder;
@@ -681,3 +692,73 @@ TEST(CameraUse, FindsAVideoDeviceHeldByAnotherProcessOnly)
 }
 
 } // namespace
+
+TEST(ShellPainting, APlainFillStandsInOnlyWhereTheOutlineCoversEveryPixel)
+{
+    const QRectF shell(100, 0, 185, 32);
+    const double radius = 14;
+    QImage img(320, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(ShellPainting::shellPath(shell, radius), Qt::black);
+    }
+    int covered = 0;
+    for (const QSize size : {QSize(1, 1), QSize(6, 3), QSize(22, 22), QSize(3, 30)}) {
+        for (int x = 96; x + size.width() <= 290; ++x) {
+            for (int y = 0; y + size.height() <= 34; ++y) {
+                const QRect box(QPoint(x, y), size);
+                if (!ShellPainting::covers(shell, radius, box))
+                    continue;
+                ++covered;
+                for (int py = box.top(); py <= box.bottom(); ++py)
+                    for (int px = box.left(); px <= box.right(); ++px)
+                        ASSERT_EQ(qAlpha(img.pixel(px, py)), 255) << "box at " << x << "," << y << " pixel " << px << "," << py;
+            }
+        }
+    }
+    EXPECT_GT(covered, 5000);
+    EXPECT_TRUE(ShellPainting::covers(shell, radius, QRect(110, 5, 22, 22))) << "the glyph's box";
+    EXPECT_TRUE(ShellPainting::covers(shell, radius, QRect(120, 0, 40, 32))) << "the full height away from the corners";
+    EXPECT_FALSE(ShellPainting::covers(shell, radius, QRect(100, 24, 6, 8))) << "the rounded corner";
+    EXPECT_FALSE(ShellPainting::covers(shell, radius, QRect(98, 5, 6, 6))) << "beside the shell";
+}
+
+TEST_F(ShellViewsTest, ABreathOrATickRepaintsTheSamePixelsAsAWholeFrame)
+{
+    PomodoroFeed feed;
+    const std::unique_ptr<NotchRootView> root = notchWithPomodoro();
+    const CollapsedView *view = root->collapsedView();
+    ASSERT_TRUE(view);
+    // What a repaint of that box alone draws, where the whole frame has it.
+    const auto render = [&](const QRect &box) {
+        QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root->render(&img, box.topLeft(), box, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage whole = render(root->rect());
+    const QPoint origin = view->mapTo(root.get(), QPoint());
+    const QRect shell = root->shellRect().toAlignedRect();
+    const std::pair<const char *, QRect> boxes[] = {
+        {"the glyph", view->pulseRect().toAlignedRect().translated(origin)},
+        {"the digits", view->valueRect().translated(origin)},
+        {"both at once", view->pulseRect().toAlignedRect().translated(origin).united(view->valueRect().translated(origin))},
+        {"a lower corner", QRect(shell.left(), shell.bottom() - 8, 12, 9)},
+    };
+    for (const auto &[name, box] : boxes) {
+        ASSERT_TRUE(shell.contains(box)) << name;
+        const QImage part = render(box);
+        int lit = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << name << " at " << x << "," << y;
+                lit += qAlpha(part.pixel(x, y)) == 255 && qGray(part.pixel(x, y)) > 60;
+            }
+        }
+        if (box != boxes[3].second) {
+            EXPECT_GT(lit, 4) << name << " shows its glyph or digits";
+        }
+    }
+}

@@ -28,10 +28,17 @@ QFont valueFont()
     return NotchTheme::font(12, QFont::DemiBold);
 }
 
-// A pulsing status symbol breathes between 1 and 0.35 every 1.2 s; the agent's mark between
-// 1 and 0.4, easing 0.8 s each way.
-constexpr Anim::Pulse::Shape kSymbolPulse {1.2, 0.35, 6};
-constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 6};
+// A pulsing status symbol breathes between 1 and 0.4 every 2 s in quarter-second steps, so a
+// timer's seconds tick brings every fourth step; the agent's mark between 1 and 0.4, easing
+// 0.8 s each way.
+constexpr Anim::Pulse::Shape kSymbolPulse {2.0, 0.4, 8};
+constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 8};
+
+bool isTimer(const QString &kind)
+{
+    return kind == QLatin1String("pomodoro") || kind == QLatin1String("quickTimer")
+        || kind == QLatin1String("stopwatch");
+}
 
 bool sameLeading(const CollapsedContent &a, const CollapsedContent &b)
 {
@@ -52,8 +59,10 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
         update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
         return true;
     })
-    , m_pulse(kSymbolPulse, [this] { update(pulseRect().toAlignedRect()); })
-    , m_markPulse(kMarkPulse, [this] { update(pulseRect().toAlignedRect()); })
+    // A step paints at once, in the wake-up of its own timer (or of the tick it shares), not in
+    // another turn of the event loop.
+    , m_pulse(kSymbolPulse, [this] { repaint(pulseRect().toAlignedRect()); })
+    , m_markPulse(kMarkPulse, [this] { repaint(pulseRect().toAlignedRect()); })
     , m_appear(NotchTheme::bouncy, 1, [this] { update(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -66,7 +75,13 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
         update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
-    connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, &CollapsedView::refresh);
+    connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, [this] {
+        refresh();
+        // A running timer's tick is a beat of the glyph's breath: the step due then is drawn
+        // with the new digits, in the same wake-up and the same paint.
+        if (m_content && isTimer(m_content->kindKey))
+            m_pulse.beat();
+    });
     refresh();
 }
 
@@ -120,7 +135,7 @@ void CollapsedView::refresh()
         m_countdown.stop();
     // A ticking timer changes only its digits and ring.
     if (!newKind && before && m_content && sameLeading(*before, *m_content) && !m_appear.isMoving())
-        update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
+        update(valueRect());
     else
         update();
 }
@@ -165,6 +180,13 @@ QRectF CollapsedView::pulseRect() const
     return {zone.left() - 1, zone.center().y() - kGlyphBox / 2 - 1, kGlyphBox + 2, kGlyphBox + 2};
 }
 
+QRect CollapsedView::valueRect() const
+{
+    const QRectF zone = trailingZone();
+    const double middle = zone.center().y();
+    return QRectF(zone.left() - 2, middle - 13, zone.width() + 4, 26).toAlignedRect().intersected(rect());
+}
+
 QRectF CollapsedView::trailingZone() const
 {
     const double notchWidth = m_state.notchSize().width();
@@ -182,7 +204,7 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
     case CollapsedContent::Leading::glyph:
         p.save();
         p.setOpacity(p.opacity() * opacity);
-        Icons::paint(p, box, c.symbol, 15, color(c.symbolColor));
+        paintGlyph(p, box, c.symbol, 15, color(c.symbolColor));
         p.restore();
         break;
     case CollapsedContent::Leading::artwork: {
@@ -207,7 +229,7 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
         // The agent's mark: the bundled symbol in the brand colour, breathing while it needs the user.
         p.save();
         p.setOpacity(p.opacity() * m_markPulse.opacity());
-        Icons::paint(p, box, QStringLiteral("sparkle"), 15, color(c.symbolColor));
+        paintGlyph(p, box, QStringLiteral("sparkle"), 15, color(c.symbolColor));
         p.restore();
         break;
     }
@@ -215,7 +237,7 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
         const QRectF glyphBox(zone.left(), zone.center().y() - 7, 14, 14);
         p.save();
         p.setOpacity(p.opacity() * opacity);
-        Icons::paint(p, glyphBox, c.symbol, 13, color(c.symbolColor));
+        paintGlyph(p, glyphBox, c.symbol, 13, color(c.symbolColor));
         p.restore();
         p.setFont(NotchTheme::font(c.kindKey == QLatin1String("download") ? 11 : 12, QFont::DemiBold));
         p.setPen(color(c.leadingTextColor));
@@ -313,4 +335,18 @@ void CollapsedView::paintRing(QPainter &p, const QRectF &ring, double progress, 
     p.resetTransform();
     p.drawImage(pixels.topLeft(), m_ring.image);
     p.restore();
+}
+
+void CollapsedView::paintGlyph(QPainter &p, const QRectF &box, const QString &symbol, double side,
+    const QColor &color) const
+{
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    GlyphImage &g = m_glyph;
+    if (g.symbol != symbol || g.side != side || g.color != color.rgba() || g.ratio != ratio)
+        g = {symbol, side, color.rgba(), ratio, Icons::pixmap(symbol, side, color, ratio)};
+    if (g.pixmap.isNull())
+        return;
+    const QSizeF logical(g.pixmap.width() / ratio, g.pixmap.height() / ratio);
+    const QPointF topLeft(box.center().x() - logical.width() / 2, box.center().y() - logical.height() / 2);
+    p.drawPixmap(QRectF(topLeft, logical), g.pixmap, QRectF(g.pixmap.rect()));
 }

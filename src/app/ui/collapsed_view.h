@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ public:
     [[nodiscard]] QRectF pulseRect() const;
     [[nodiscard]] QRectF leadingZone() const;
     [[nodiscard]] QRectF trailingZone() const;
+    // What a new value repaints: the trailing zone's middle band, where the digits, the ring
+    // and the token bar lie.
+    [[nodiscard]] QRect valueRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +48,7 @@ private:
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
     void paintRing(QPainter &p, const QRectF &ring, double progress, const QColor &tint) const;
+    void paintGlyph(QPainter &p, const QRectF &box, const QString &symbol, double side, const QColor &color) const;
 
     NotchState &m_state;
     LiveActivityCenter &m_center;
@@ -73,4 +78,15 @@ private:
         QImage image;
     };
     mutable RingImage m_ring;
+    // The leading symbol, looked up once per symbol, size and colour rather than at each step
+    // of its breath.
+    struct GlyphImage
+    {
+        QString symbol;
+        double side = 0;
+        QRgb color = 0;
+        double ratio = 0;
+        QPixmap pixmap;
+    };
+    mutable GlyphImage m_glyph;
 };

@@ -13,6 +13,7 @@
 #include "core/notch_state.h"
 
 #include <QBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -320,7 +321,7 @@ void NotchRootView::resizeEvent(QResizeEvent *event)
     layoutChildren();
 }
 
-void NotchRootView::paintEvent(QPaintEvent *)
+void NotchRootView::paintEvent(QPaintEvent *event)
 {
     const bool live = m_center.current().has_value() || m_live.value() > 0.01;
     const bool expanded = m_state.isExpanded() || m_open.value() > 0.001;
@@ -329,6 +330,12 @@ void NotchRootView::paintEvent(QPaintEvent *)
     QPainter p(this);
     const double radius = cornerRadius();
     const QRectF shell = shellRect();
+    // A closed notch's glyph or digits repaint a small box well inside the black shell: a plain
+    // fill is the same pixels as the outline's antialiased fill there, at a fraction of its cost.
+    if (!expanded && !drawsTransition() && ShellPainting::covers(shell, radius, event->rect())) {
+        p.fillRect(event->rect(), NotchTheme::background());
+        return;
+    }
     ShellPainting::paintShell(p, shell, radius, m_state.isExpanded(), m_settings.glassPanel(), m_tone);
     if (drawsTransition())
         paintTransition(p, shell, radius);

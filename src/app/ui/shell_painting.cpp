@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ShellPainting {
 
@@ -23,6 +24,25 @@ QPainterPath shellPath(const QRectF &rect, double bottomRadius)
     path.quadTo(rect.left(), rect.bottom(), rect.left(), rect.bottom() - r);
     path.closeSubpath();
     return path;
+}
+
+bool covers(const QRectF &rect, double bottomRadius, const QRect &box)
+{
+    const QRectF b(box);
+    if (b.isEmpty() || !rect.contains(b))
+        return false;
+    // The outline is convex and only its lower corners are round, each the quadratic curve of
+    // shellPath: x = edge ± r·t², y = bottom − r·(1 − t)². The box lies inside when its two lower
+    // corners lie above those curves, by half a pixel for the chords the rasteriser draws them
+    // with. Worked out here: building the path costs more than the fill it saves.
+    const double r = std::clamp(bottomRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    const auto under = [&](double fromEdge) {
+        if (fromEdge >= r)
+            return true;
+        const double t = std::sqrt(std::max(0.0, fromEdge) / r);
+        return b.bottom() <= rect.bottom() - r * (1 - t) * (1 - t) - 0.5;
+    };
+    return under(b.left() - rect.left()) && under(rect.right() - b.right());
 }
 
 void paintShell(QPainter &p, const QRectF &rect, double radius, bool elevated, bool glass, GlassTone tone)
