@@ -1,21 +1,27 @@
 #include "platform/files/fake_file_watch.h"
 
-bool FakeFileWatch::watchFolder(const QString &path)
+bool FakeFileWatch::add(QStringList &list, const QString &path)
 {
     if (m_refusing)
         return false;
-    if (!m_folders.contains(path))
-        m_folders << path;
+    if (!list.contains(path))
+        list << path;
     return true;
+}
+
+bool FakeFileWatch::watchFolder(const QString &path)
+{
+    return add(m_folders, path);
 }
 
 bool FakeFileWatch::watchFile(const QString &path)
 {
-    if (m_refusing)
-        return false;
-    if (!m_files.contains(path))
-        m_files << path;
-    return true;
+    return add(m_files, path);
+}
+
+bool FakeFileWatch::watchFileUse(const QString &path)
+{
+    return add(m_uses, path);
 }
 
 void FakeFileWatch::replaceFile(const QString &path, const QString &folder)

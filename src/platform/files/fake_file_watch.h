@@ -14,9 +14,11 @@ public:
     bool watchFolder(const QString &path) override;
     bool watchFile(const QString &path) override;
     [[nodiscard]] bool isWatchingFile(const QString &path) const override { return m_files.contains(path); }
+    bool watchFileUse(const QString &path) override;
 
     [[nodiscard]] const QStringList &folders() const { return m_folders; }
     [[nodiscard]] const QStringList &files() const { return m_files; }
+    [[nodiscard]] const QStringList &usedFiles() const { return m_uses; }
     // Refuses every later watch, as a system at its watch limit would.
     void setRefusing(bool refusing) { m_refusing = refusing; }
     void changeFile(const QString &path) { emit fileChanged(path); }
@@ -25,7 +27,10 @@ public:
     void replaceFile(const QString &path, const QString &folder);
 
 private:
+    bool add(QStringList &list, const QString &path);
+
     QStringList m_folders;
     QStringList m_files;
+    QStringList m_uses;
     bool m_refusing = false;
 };

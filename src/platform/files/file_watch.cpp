@@ -19,6 +19,8 @@ constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MO
 // Writes only: closing a file opened for writing reports even when nothing was written, so a
 // reader that opens the file read-write (to lock and empty it) would wake itself for ever.
 constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Opens and closes, reads and writes alike; our own opens count too.
+constexpr uint32_t kUseEvents = IN_OPEN | IN_CLOSE;
 
 } // namespace
 
@@ -28,6 +30,7 @@ struct LinuxFileWatch::Private
     QSocketNotifier *notifier = nullptr;
     QHash<int, QString> folders; // by watch descriptor
     QHash<int, QString> files;
+    QHash<int, QString> uses;
 };
 
 LinuxFileWatch::LinuxFileWatch(QObject *parent)
@@ -74,6 +77,17 @@ bool LinuxFileWatch::watchFile(const QString &path)
     return true;
 }
 
+bool LinuxFileWatch::watchFileUse(const QString &path)
+{
+    if (d->fd < 0)
+        return false;
+    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kUseEvents);
+    if (wd < 0)
+        return false;
+    d->uses.insert(wd, path); // the same file watched again gives the same descriptor back
+    return true;
+}
+
 bool LinuxFileWatch::isWatchingFile(const QString &path) const
 {
     return std::find(d->files.cbegin(), d->files.cend(), path) != d->files.cend();
@@ -113,6 +127,12 @@ void LinuxFileWatch::readEvents()
                 }
                 if (!(e->mask & IN_IGNORED))
                     out.append({&FileWatch::fileChanged, path});
+            } else if (const auto used = d->uses.constFind(e->wd); used != d->uses.cend()) {
+                const QString path = *used;
+                if (e->mask & IN_IGNORED)
+                    d->uses.remove(e->wd); // gone (its folder reports the entry's removal)
+                else
+                    out.append({&FileWatch::fileUsed, path});
             }
         }
     }

@@ -16,6 +16,9 @@ public:
     virtual bool watchFolder(const QString &path) = 0;
     virtual bool watchFile(const QString &path) = 0;
     [[nodiscard]] virtual bool isWatchingFile(const QString &path) const = 0;
+    // Every open and close of the file by any process (a device node in use), reported by
+    // fileUsed; a path is watched either this way or by watchFile, not both.
+    virtual bool watchFileUse(const QString &path) = 0;
 
 signals:
     void folderChanged(const QString &path);
@@ -24,6 +27,8 @@ signals:
     // (entryRemoved); path is the entry's full path. Sent before the folder's folderChanged.
     void entryAdded(const QString &path);
     void entryRemoved(const QString &path);
+    // A file watched for its use was opened or closed, once per batch of events.
+    void fileUsed(const QString &path);
 };
 
 // The kernel's file notifications (inotify), delivered on the thread that owns the watch. A
@@ -38,6 +43,7 @@ public:
     bool watchFolder(const QString &path) override;
     bool watchFile(const QString &path) override;
     [[nodiscard]] bool isWatchingFile(const QString &path) const override;
+    bool watchFileUse(const QString &path) override;
 
 private:
     void readEvents();

@@ -1,13 +1,9 @@
 #include "platform/quiet/camera_watch.h"
 
+#include "platform/files/file_watch.h"
+
 #include <QDir>
-#include <QFile>
-#include <QSocketNotifier>
-
-#include <array>
-
-#include <sys/inotify.h>
-#include <unistd.h>
+#include <QFileInfo>
 
 namespace {
 
@@ -21,72 +17,62 @@ bool isVideoNode(const QString &name)
 CameraWatch::CameraWatch(QString devRoot, QObject *parent)
     : QObject(parent)
     , m_root(std::move(devRoot))
+    , m_watch(std::make_unique<LinuxFileWatch>())
 {
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0)
+    m_watching = m_watch->watchFolder(m_root);
+    if (!m_watching)
         return;
     // Only names directly in the folder: nodes appear there, never in its subfolders.
-    m_rootWd = inotify_add_watch(m_fd, QFile::encodeName(m_root).constData(), IN_CREATE | IN_DELETE | IN_MOVED_TO);
-    if (m_rootWd < 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
+    connect(m_watch.get(), &FileWatch::entryAdded, this, [this](const QString &path) {
+        const QString name = QFileInfo(path).fileName();
+        if (!isVideoNode(name))
+            return;
+        watchNode(name);
+        report();
+    });
+    connect(m_watch.get(), &FileWatch::entryRemoved, this, &CameraWatch::nodeGone);
+    // Our own opens (the mirror) count too; the caller discounts those.
+    connect(m_watch.get(), &FileWatch::fileUsed, this, &CameraWatch::report);
     const QStringList nodes = QDir(m_root).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
     for (const QString &name : nodes)
         watchNode(name);
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &CameraWatch::readEvents);
 }
 
-CameraWatch::~CameraWatch()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+CameraWatch::~CameraWatch() = default;
 
 QStringList CameraWatch::watchedNodes() const
 {
-    QStringList names = m_nodes.values();
+    QStringList names(m_nodes.cbegin(), m_nodes.cend());
     names.sort();
     return names;
 }
 
 void CameraWatch::watchNode(const QString &name)
 {
-    const QByteArray path = QFile::encodeName(m_root + QLatin1Char('/') + name);
-    // IN_OPEN also fires for our own opens (the mirror); the caller discounts those.
-    const int wd = inotify_add_watch(m_fd, path.constData(), IN_OPEN | IN_CLOSE);
-    if (wd >= 0)
-        m_nodes.insert(wd, name); // adding a watch twice gives the same descriptor back
+    if (m_watch->watchFileUse(m_root + QLatin1Char('/') + name))
+        m_nodes.insert(name);
 }
 
-void CameraWatch::readEvents()
+void CameraWatch::nodeGone(const QString &path)
 {
-    alignas(inotify_event) std::array<char, 4096> buffer {};
-    bool relevant = false;
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
-        if (length <= 0)
-            break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer.data() + offset);
-            offset += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->wd == m_rootWd) {
-                const QString name = e->len > 0 ? QFile::decodeName(e->name) : QString();
-                if (!isVideoNode(name))
-                    continue;
-                if (e->mask & (IN_CREATE | IN_MOVED_TO))
-                    watchNode(name);
-                relevant = true;
-            } else if (e->mask & IN_IGNORED) {
-                m_nodes.remove(e->wd); // the node went away
-                relevant = true;
-            } else if (m_nodes.contains(e->wd)) {
-                relevant = true;
-            }
-        }
-    }
-    if (relevant)
-        emit changed();
+    const QString name = QFileInfo(path).fileName();
+    if (!isVideoNode(name))
+        return;
+    m_nodes.remove(name);
+    report();
+}
+
+void CameraWatch::report()
+{
+    // One signal for the events read together: they arrive in one go from the watch.
+    if (m_reportQueued)
+        return;
+    m_reportQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reportQueued = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
-class QSocketNotifier;
+#include <memory>
 
-// Tells when some process may have started or stopped using a camera, without polling: inotify
-// reports every open and close of the video device nodes, and a node appearing or leaving
-// <devRoot>. What it cannot say is who holds a node; the caller scans for that on a change.
+class FileWatch;
+
+// Tells when some process may have started or stopped using a camera, without polling: the
+// file watch reports every open and close of the video device nodes, and a node appearing or
+// leaving <devRoot>. What it cannot say is who holds a node; the caller scans for that on a change.
 class CameraWatch final : public QObject
 {
     Q_OBJECT
@@ -16,8 +18,8 @@ public:
     explicit CameraWatch(QString devRoot = QStringLiteral("/dev"), QObject *parent = nullptr);
     ~CameraWatch() override;
 
-    // False when inotify could not watch the device folder: the caller has to poll then.
-    [[nodiscard]] bool isWatching() const { return m_rootWd >= 0; }
+    // False when the device folder could not be watched: the caller has to poll then.
+    [[nodiscard]] bool isWatching() const { return m_watching; }
     // The video nodes watched now (file names such as "video0").
     [[nodiscard]] QStringList watchedNodes() const;
 
@@ -28,11 +30,12 @@ signals:
 
 private:
     void watchNode(const QString &name);
-    void readEvents();
+    void nodeGone(const QString &path);
+    void report();
 
     QString m_root;
-    int m_fd = -1;
-    int m_rootWd = -1;
-    QHash<int, QString> m_nodes; // watch descriptor -> node name
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<FileWatch> m_watch;
+    bool m_watching = false;
+    QSet<QString> m_nodes;
+    bool m_reportQueued = false;
 };
