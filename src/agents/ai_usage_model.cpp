@@ -10,6 +10,7 @@
 #include "platform/clock/clock.h"
 #include "platform/procfs/process_table.h"
 #include "platform/worker/area_worker.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -150,15 +151,12 @@ void AIUsageModel::pollOnWorker()
     if (alive == *m_polled)
         return;
     *m_polled = alive;
-    QMetaObject::invokeMethod(
-        this,
-        [this, alive = std::move(alive)]() mutable {
-            if (alive == m_alive)
-                return;
-            m_alive = std::move(alive);
-            recompute();
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::invoke(this, [this, alive = std::move(alive)]() mutable {
+        if (alive == m_alive)
+            return;
+        m_alive = std::move(alive);
+        recompute();
+    });
 }
 
 void AIUsageModel::scheduleTimers()
@@ -186,9 +184,8 @@ void AIUsageModel::tick()
         const qint64 budget = m_budget;
         job = [this, now, budget] {
             ScanResult r = runScan(*m_log, &m_deps.processes, *m_polled, budget, now);
-            QMetaObject::invokeMethod(
-                this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); },
-                Qt::QueuedConnection);
+            ThreadHandoff::invoke(
+                this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); });
         };
     } else {
         job = [this] { pollOnWorker(); };
