@@ -6,6 +6,7 @@
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/x11/x11_event_watcher.h"
+#include "support/eventually.h"
 #include "support/test_env.h"
 
 #include <QProcess>
@@ -68,16 +69,18 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     tracker.start();
 
     activate(one);
-    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("org.example.HelperOne"), 5000);
+    ASSERT_TRUE(
+        testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
     EXPECT_EQ(tracker.current()->name, QStringLiteral("Helper One"));
     clock.advanceSeconds(15);
 
     activate(own.winId());
-    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("(none)"), 5000);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("(none)"), 5000));
     clock.advanceSeconds(15);
 
     activate(two);
-    QTRY_COMPARE_WITH_TIMEOUT(currentId(tracker), QStringLiteral("org.example.HelperTwo"), 5000);
+    ASSERT_TRUE(
+        testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperTwo"), 5000));
     clock.advanceSeconds(15);
     tracker.flush();
 

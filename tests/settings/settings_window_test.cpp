@@ -7,6 +7,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/hotkeys/fake_global_keys.h"
+#include "platform/toggles/fake_toggle_backend.h"
 #include "settings/app_info.h"
 #include "settings/ui/dashboard_page.h"
 #include "settings/ui/focus_page.h"
@@ -17,9 +19,8 @@
 #include "settings/ui/tools_page.h"
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
+#include "support/eventually.h"
 #include "support/test_env.h"
-#include "platform/hotkeys/fake_global_keys.h"
-#include "platform/toggles/fake_toggle_backend.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
@@ -118,7 +119,7 @@ protected:
         OneFeedServer server(kNewerFeed);
         qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
         notice.check(false);
-        QTRY_VERIFY_WITH_TIMEOUT(notice.available().has_value(), 30000);
+        ASSERT_TRUE(testenv::eventually([&] { return notice.available().has_value(); }, 30000));
         qunsetenv("PERCHKIT_UPDATE_FEED");
     }
 
@@ -599,7 +600,7 @@ TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
 
     // The fourth tile moved later trades places with the fifth.
     rowButton(3, "moveLater")->click();
-    QTRY_COMPARE(settings.dashboardTiles().at(4), DashTile::dayProgress);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return settings.dashboardTiles().at(4); }, DashTile::dayProgress));
     EXPECT_EQ(settings.dashboardTiles().at(3), DashTile::tasks);
     EXPECT_TRUE(page.resetButton()->isEnabled());
     EXPECT_EQ(storedTiles(store).at(4), QStringLiteral("dayProgress"));
@@ -616,7 +617,7 @@ TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
     EXPECT_EQ(offered.size(), 6);
     EXPECT_EQ(offered.first(), DashTiles::title(DashTile::music));
     menu->actions().first()->trigger();
-    QTRY_COMPARE(settings.dashboardTiles().at(0), DashTile::music);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return settings.dashboardTiles().at(0); }, DashTile::music));
     EXPECT_TRUE(page.unused().contains(DashTile::today));
 
     // A drag moves one tile and shifts the ones between.

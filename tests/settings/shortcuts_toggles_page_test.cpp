@@ -10,6 +10,7 @@
 #include "platform/toggles/fake_toggle_backend.h"
 #include "settings/ui/shortcuts_page.h"
 #include "settings/ui/toggles_page.h"
+#include "support/eventually.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
@@ -282,7 +283,7 @@ TEST_F(ShortcutsPageTest, SwitchedOffToolsWithAKeyAreListedAndCanBeCleared)
     EXPECT_EQ(shortcuts.combo(calc), std::nullopt);
     EXPECT_FALSE(keys.isGrabbed('k', kCtrlAlt));
     EXPECT_EQ(p.disabledTargets(), QList<ShortcutTarget> {stats});
-    QTRY_COMPARE(p.findChildren<ShortcutRow *>(calc.key()).size(), 0);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return p.findChildren<ShortcutRow *>(calc.key()).size(); }, 0));
 
     record(stats, Qt::Key_Backspace);
     EXPECT_TRUE(p.disabledTargets().isEmpty());

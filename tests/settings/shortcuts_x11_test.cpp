@@ -5,6 +5,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "settings/ui/shortcuts_page.h"
+#include "support/eventually.h"
 #include "support/x11_other_client.h"
 #include "tools/tool_shortcuts.h"
 
@@ -78,23 +79,24 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
     ASSERT_TRUE(notchRecorder->isRecording());
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_VERIFY_WITH_TIMEOUT(!notchRecorder->isRecording(), kWaitMs);
+    ASSERT_TRUE(testenv::eventually([&] { return !notchRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(notch), (KeyCombo {'k', kCtrlAlt, QStringLiteral("Ctrl+Alt+K")}));
     EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Ctrl+Alt+K"));
     EXPECT_FALSE(OtherClient().grab('k', kXCtrlAlt)) << "ours now";
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(fired, QStringList {QStringLiteral("notch")}, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return fired; }, QStringList {QStringLiteral("notch")}, kWaitMs));
 
     // A conflict: while the calculator's row records, the notch's key reaches the page instead of
     // firing, and is refused.
     ShortcutRecorder *calcRecorder = calcRow->recorder();
     QTest::mouseClick(calcRecorder->button(), Qt::LeftButton);
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(calcRecorder->note(), QStringLiteral("Already used by the notch"), kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq(
+        [&] { return calcRecorder->note(); }, QStringLiteral("Already used by the notch"), kWaitMs));
     EXPECT_TRUE(calcRecorder->isRecording());
     EXPECT_EQ(fired.size(), 1) << "the app's own key did not fire while recording";
     sendKeys(QStringLiteral("Escape"));
-    QTRY_VERIFY_WITH_TIMEOUT(!calcRecorder->isRecording(), kWaitMs);
+    ASSERT_TRUE(testenv::eventually([&] { return !calcRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(calc)->display, QStringLiteral("Ctrl+Alt+M"));
     EXPECT_TRUE(calcRecorder->noteLabel()->isVisible());
 
@@ -102,7 +104,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     // warning goes with the key that works.
     QTest::mouseClick(calcRecorder->button(), Qt::LeftButton);
     sendKeys(QStringLiteral("ctrl+shift+1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!calcRecorder->isRecording(), kWaitMs);
+    ASSERT_TRUE(testenv::eventually([&] { return !calcRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(calc), (KeyCombo {'1', KeyMask::ctrl | KeyMask::shift, QStringLiteral("Ctrl+Shift+1")}));
     EXPECT_FALSE(calcRow->warning()->isVisible());
     EXPECT_FALSE(calcRecorder->noteLabel()->isVisible());
@@ -110,7 +112,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     // Clearing lets go of the key at once.
     QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
     sendKeys(QStringLiteral("BackSpace"));
-    QTRY_VERIFY_WITH_TIMEOUT(!notchRecorder->isRecording(), kWaitMs);
+    ASSERT_TRUE(testenv::eventually([&] { return !notchRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(notch), std::nullopt);
     EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Record"));
     EXPECT_TRUE(OtherClient().grab('k', kXCtrlAlt)) << "free once cleared";

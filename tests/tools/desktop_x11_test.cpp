@@ -5,6 +5,7 @@
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "platform/toggles/display_sleep_backend.h"
+#include "support/eventually.h"
 #include "support/test_env.h"
 #include "support/x11_other_client.h"
 #include "tools/launcher_model.h"
@@ -61,22 +62,22 @@ TEST(ShortcutsX11, GrabbedKeysFireWithAndWithoutLocks)
     EXPECT_TRUE(rig.shortcuts.failed().isEmpty());
 
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.fired, QList<QString> {QStringLiteral("calc")}, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired; }, QList<QString> {QStringLiteral("calc")}, kWaitMs));
     sendKeys(QStringLiteral("super+F7"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 2, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired.size(); }, 2, kWaitMs));
     EXPECT_EQ(rig.fired.last(), QStringLiteral("notch"));
 
     // With Num Lock and Caps Lock on the keys still fire.
     sendKeys(QStringLiteral("Num_Lock"));
     sendKeys(QStringLiteral("Caps_Lock"));
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 3, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired.size(); }, 3, kWaitMs));
     sendKeys(QStringLiteral("Num_Lock"));
     sendKeys(QStringLiteral("Caps_Lock"));
     // Shift on top of the combination is another combination.
     sendKeys(QStringLiteral("ctrl+alt+shift+k"));
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.fired.size(), 4, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired.size(); }, 4, kWaitMs));
     EXPECT_EQ(rig.fired, (QList<QString> {QStringLiteral("calc"), QStringLiteral("notch"), QStringLiteral("calc"),
                                            QStringLiteral("calc")}));
 }
@@ -95,7 +96,7 @@ TEST(ShortcutsX11, KeyHeldByAnotherClientFailsAndClearingLetsGoAtOnce)
     EXPECT_TRUE(third.grab('m', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
 
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.fired, QList<QString> {QStringLiteral("stats")}, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired; }, QList<QString> {QStringLiteral("stats")}, kWaitMs));
 
     EXPECT_FALSE(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "ours while set";
     rig.shortcuts.set(std::nullopt, ShortcutTarget {Tab::stats});
@@ -146,10 +147,11 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
             names << a.name;
         return names;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(read(), (QStringList {QStringLiteral("Editor 2.1"), QStringLiteral("Viewer")}), kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq(
+        [&] { return read(); }, (QStringList {QStringLiteral("Editor 2.1"), QStringLiteral("Viewer")}), kWaitMs));
     helper.kill();
     helper.waitForFinished();
-    QTRY_COMPARE_WITH_TIMEOUT(read(), QStringList {}, kWaitMs);
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return read(); }, QStringList {}, kWaitMs));
 }
 
 } // namespace
