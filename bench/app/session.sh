@@ -12,6 +12,12 @@ trap 'xsession_stop; rm -rf "$bench_work"' EXIT
 xsession_home "$bench_work/home"
 [[ -x "$bench_app" ]] || { echo "no app at $bench_app (set VELMORA_BIN)" >&2; exit 1; }
 
+# bench_count <name> <value>: stops the benchmark unless value is a whole number of at least 1
+# (a window of no seconds or a word where a number belongs would print meaningless figures).
+bench_count() {
+  [[ "$2" =~ ^[1-9][0-9]*$ ]] || { echo "$1 must be a whole number of at least 1, not '$2'" >&2; exit 2; }
+}
+
 # thread_costs <pid>: one line per thread, "tid utime stime voluntary-switches name".
 thread_costs() {
   local t

@@ -12,6 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/bench/app/session.sh" --on-bus "$@"
 seconds=${1:-60}
+bench_count seconds "$seconds"
 tray_app=${VELMORA_TRAY_FIXTURE:-$root/build/tests/tools/tray_fixture_app}
 [[ -x "$tray_app" ]] || { echo "no tray application at $tray_app (set VELMORA_TRAY_FIXTURE)" >&2; exit 1; }
 xsession_start

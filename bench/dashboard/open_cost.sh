@@ -7,6 +7,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh" --on-bus "$@"
 seconds=${1:-60}
+bench_count seconds "$seconds"
 bench_music
 
 # The tiles: Pomodoro and music in the top row, the rest as a user would keep them.

@@ -3,13 +3,16 @@
 # record every half second, new sessions and projects now and then), files arriving in Downloads,
 # a media player changing tracks (each with artwork of its own), the pointer moving all the time
 # and the panel opening and closing over it. Prints the resident set size every `every` seconds,
-# then its growth after the first minute (start-up caches filled).
+# then its growth from the first sample after the first minute (start-up caches filled) to the
+# end; a run too short for such a sample gives the growth from the start, start-up included.
 # Usage: bench/hardening/day_memory.sh [seconds] [every]   (VELMORA_BIN overrides the binary)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../app/session.sh" --on-bus "$@"
 seconds=${1:-600}
 every=${2:-30}
+bench_count seconds "$seconds"
+bench_count every "$every"
 xsession_start
 
 ai=$bench_work/ai
@@ -38,14 +41,15 @@ printf '  %6s %9s %8s %9s %6s %6s\n' 's' 'RSS' 'records' 'downloads' 'tracks' 'o
 start=$SECONDS
 next_sample=0
 n=0 downloads_made=0 opens=0 project=0 session=0
-first_minute=
+first_kib= first_t= settled_kib= settled_t=
 while (( SECONDS - start < seconds )); do
   t=$((SECONDS - start))
   if (( t >= next_sample )); then
     kib=$(rss)
     tracks=$(ls "$art" | sed -n 's/art-\([0-9]*\).png/\1/p' | sort -n | tail -n1)
     printf '  %6d %9.1f %8d %9d %6d %6d\n' "$t" "$(bc -l <<<"$kib/1024")" "$n" "$downloads_made" "${tracks:-0}" "$opens"
-    [[ -z "$first_minute" && $t -ge 60 ]] && first_minute=$kib
+    [[ -z "$first_kib" ]] && first_kib=$kib first_t=$t
+    [[ -z "$settled_kib" && $t -ge 60 ]] && settled_kib=$kib settled_t=$t
     next_sample=$((next_sample + every))
   fi
   n=$((n + 1))
@@ -73,5 +77,15 @@ while (( SECONDS - start < seconds )); do
   sleep 0.5
 done
 last=$(rss)
-printf '  RSS at 60 s %.1f MiB, at the end %.1f MiB: %+.1f MiB over %d s\n' \
-  "$(bc -l <<<"$first_minute/1024")" "$(bc -l <<<"$last/1024")" "$(bc -l <<<"($last-$first_minute)/1024")" $((seconds - 60))
+end=$((SECONDS - start))
+growth() { # <label> <kib> <t>
+  printf '  RSS at %s %.1f MiB, at the end %.1f MiB: %+.1f MiB over %d s' \
+    "$1" "$(bc -l <<<"$2/1024")" "$(bc -l <<<"$last/1024")" "$(bc -l <<<"($last-$2)/1024")" $((end - $3))
+}
+if [[ -n "$settled_kib" ]]; then
+  growth "$settled_t s" "$settled_kib" "$settled_t"
+  echo
+else
+  growth "the start" "$first_kib" "$first_t"
+  echo " (the first minute included: the run was too short for a sample after it)"
+fi

@@ -11,6 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../app/session.sh" --on-bus "$@"
 cycles=${1:-8}
+bench_count cycles "$cycles"
 shift || true
 cases=("$@")
 ((${#cases[@]})) || cases=(baseline player tray filemanager calendar child http)

@@ -6,6 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../app/session.sh" --on-bus "$@"
 seconds=${1:-60}
+bench_count seconds "$seconds"
 bench_music
 convert -size 600x600 gradient:orange-purple "$bench_music/cover.png"
 

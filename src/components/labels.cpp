@@ -157,7 +157,8 @@ QStringList TextLine::wrapped(double width) const
                 shown = shown.trimmed() + ellipsis;
             }
         }
-        lines << shown;
+        // A word wider than the line is drawn cut; the list says so too.
+        lines << fm.elidedText(shown, Qt::ElideRight, width);
     }
     layout.endLayout();
     if (lines.isEmpty())

@@ -258,7 +258,9 @@ TEST(TextLine, ALongWordIsCutOrBrokenOntoTheNextLine)
             EXPECT_TRUE(text.startsWith(shown.first() + shown.last().front())) << shown.join('|').toStdString();
             EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
         } else {
-            EXPECT_EQ(shown, (QStringList {"Supercalifragilisticexpialidocious", "remaster"}));
+            EXPECT_TRUE(shown.first().endsWith(QChar(0x2026))) << shown.first().toStdString();
+            EXPECT_TRUE(text.startsWith(shown.first().chopped(1))) << shown.first().toStdString();
+            EXPECT_EQ(shown.last(), "remaster");
         }
         const QImage img = render(line);
         const int step = int(std::ceil(QFontMetricsF(NotchTheme::body()).height()));
@@ -268,6 +270,53 @@ TEST(TextLine, ALongWordIsCutOrBrokenOntoTheNextLine)
                 for (int x = 0; x < img.width(); ++x)
                     lit += img.pixelColor(x, y).lightness() > 128;
             EXPECT_GT(lit, 20) << "line " << row << (breaks ? " (broken)" : " (cut)");
+        }
+    }
+}
+
+// The lines listed are the lines drawn: a word wider than the line comes back cut as it is
+// painted, whether it stands alone, before other words or on the last line.
+TEST(TextLine, AnOverWideWordIsListedCutAsItIsPainted)
+{
+    const QString word("Supercalifragilisticexpialidocious");
+    const QChar ellipsis(0x2026);
+    const QFont font = NotchTheme::body();
+    const QFontMetricsF fm(font);
+    const int width = 90;
+    const struct
+    {
+        int maxLines;
+        QString text;
+        QStringList uncut; // the lines drawn whole; every other line is the word, cut
+        int lines;
+    } cases[] = {
+        {1, word, {}, 1},
+        {2, word, {}, 1},
+        {2, word + " remaster", {"remaster"}, 2},
+        {2, "Remastered " + word, {"Remastered"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 line(s): %2").arg(c.maxLines).arg(c.text).toStdString());
+        TextLine line(c.text, font, Qt::white);
+        line.setMaxLines(c.maxLines);
+        const int step = int(std::ceil(fm.height()));
+        line.resize(width, c.maxLines > 1 ? line.heightForWidth(width) : step);
+        const QStringList shown = line.shownLines();
+        ASSERT_EQ(shown.size(), c.lines) << qPrintable(shown.join('|'));
+        const QImage img = render(line);
+        for (int row = 0; row < shown.size(); ++row) {
+            const QString &l = shown.at(row);
+            if (c.uncut.contains(l))
+                continue;
+            EXPECT_TRUE(l.endsWith(ellipsis) && word.startsWith(l.chopped(1))) << qPrintable(l);
+            EXPECT_LE(fm.horizontalAdvance(l), width) << qPrintable(l);
+            // The painted line ends where the listed text does.
+            int right = -1;
+            for (int y = row * step; y < std::min(img.height(), (row + 1) * step); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) > 64)
+                        right = std::max(right, x);
+            EXPECT_NEAR(right + 1, fm.horizontalAdvance(l), 4) << "line " << row << ": " << qPrintable(l);
         }
     }
 }
