@@ -6,8 +6,8 @@
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/x11/x11_event_watcher.h"
-#include "support/eventually.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,7 +1,6 @@
 #include "media_fixture.h"
 
 #include "platform/worker/area_worker.h"
-#include "support/eventually.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
@@ -137,7 +136,7 @@ TEST_P(LoaderTest, LoadsFilesDataAndDownloadsWithinLimits)
     QObject context;
     std::optional<ArtworkLoad> result;
     loader.load(url, &context, [&](ArtworkLoad load) { result = std::move(load); });
-    ASSERT_TRUE(testenv::eventually([&] { return result.has_value(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 8000));
     EXPECT_EQ(result->artwork.has_value(), GetParam().succeeds) << result->failure.toStdString();
     if (result->artwork) {
         EXPECT_LE(result->artwork->image.width(), Artwork::kMaxSide);
@@ -225,7 +224,7 @@ TEST(LoaderDeadlineTest, TricklingServerIsCutOff)
     std::optional<ArtworkLoad> result;
     loader.load(QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server.serverPort()), &context,
         [&](ArtworkLoad load) { result = std::move(load); });
-    ASSERT_TRUE(testenv::eventually([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
     EXPECT_FALSE(result->artwork);
     EXPECT_TRUE(result->failure.contains(QStringLiteral("not complete within 1.5 s"))) << result->failure.toStdString();
 }

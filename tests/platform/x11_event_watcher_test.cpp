@@ -1,7 +1,7 @@
 // The X event watcher on a real X server: a click anywhere on the screen reaches it while the
 // panel is open, also while another program holds the pointer.
 #include "platform/x11/x11_event_watcher.h"
-#include "support/eventually.h"
+#include "support/wait_until.h"
 #include "support/x11_other_client.h"
 
 #include <QGuiApplication>
@@ -37,10 +37,10 @@ TEST(X11EventWatcherX11, SeesClicksAnywhereAlsoWhileAnotherClientHoldsThePointer
     // An open menu or a drag in another program holds the pointer; a click outside the panel
     // must close it all the same.
     testenv::OtherX11Client other;
-    ASSERT_TRUE(testenv::eventually([&] { return other.grabPointer(); }, kWaitMs));
+    ASSERT_TRUE(testenv::waitUntil([&] { return other.grabPointer(); }, kWaitMs));
     const qsizetype before = pressed.size();
     ASSERT_TRUE(click());
-    EXPECT_TRUE(testenv::eventually([&] { return pressed.size() > before; }, kWaitMs))
+    EXPECT_TRUE(testenv::waitUntil([&] { return pressed.size() > before; }, kWaitMs))
         << "a click while another client holds the pointer";
     other.ungrabPointer();
 }

@@ -19,8 +19,8 @@
 #include "settings/ui/tools_page.h"
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
-#include "support/eventually.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
@@ -119,7 +119,7 @@ protected:
         OneFeedServer server(kNewerFeed);
         qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
         notice.check(false);
-        ASSERT_TRUE(testenv::eventually([&] { return notice.available().has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.available().has_value(); }, 30000));
         qunsetenv("PERCHKIT_UPDATE_FEED");
     }
 

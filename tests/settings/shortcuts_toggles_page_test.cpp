@@ -10,7 +10,7 @@
 #include "platform/toggles/fake_toggle_backend.h"
 #include "settings/ui/shortcuts_page.h"
 #include "settings/ui/toggles_page.h"
-#include "support/eventually.h"
+#include "support/wait_until.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 

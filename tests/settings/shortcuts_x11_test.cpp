@@ -5,7 +5,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "settings/ui/shortcuts_page.h"
-#include "support/eventually.h"
+#include "support/wait_until.h"
 #include "support/x11_other_client.h"
 #include "tools/tool_shortcuts.h"
 
@@ -79,7 +79,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
     ASSERT_TRUE(notchRecorder->isRecording());
     sendKeys(QStringLiteral("ctrl+alt+k"));
-    ASSERT_TRUE(testenv::eventually([&] { return !notchRecorder->isRecording(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notchRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(notch), (KeyCombo {'k', kCtrlAlt, QStringLiteral("Ctrl+Alt+K")}));
     EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Ctrl+Alt+K"));
     EXPECT_FALSE(OtherClient().grab('k', kXCtrlAlt)) << "ours now";
@@ -96,7 +96,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     EXPECT_TRUE(calcRecorder->isRecording());
     EXPECT_EQ(fired.size(), 1) << "the app's own key did not fire while recording";
     sendKeys(QStringLiteral("Escape"));
-    ASSERT_TRUE(testenv::eventually([&] { return !calcRecorder->isRecording(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calcRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(calc)->display, QStringLiteral("Ctrl+Alt+M"));
     EXPECT_TRUE(calcRecorder->noteLabel()->isVisible());
 
@@ -104,7 +104,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     // warning goes with the key that works.
     QTest::mouseClick(calcRecorder->button(), Qt::LeftButton);
     sendKeys(QStringLiteral("ctrl+shift+1"));
-    ASSERT_TRUE(testenv::eventually([&] { return !calcRecorder->isRecording(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calcRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(calc), (KeyCombo {'1', KeyMask::ctrl | KeyMask::shift, QStringLiteral("Ctrl+Shift+1")}));
     EXPECT_FALSE(calcRow->warning()->isVisible());
     EXPECT_FALSE(calcRecorder->noteLabel()->isVisible());
@@ -112,7 +112,7 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     // Clearing lets go of the key at once.
     QTest::mouseClick(notchRecorder->button(), Qt::LeftButton);
     sendKeys(QStringLiteral("BackSpace"));
-    ASSERT_TRUE(testenv::eventually([&] { return !notchRecorder->isRecording(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notchRecorder->isRecording(); }, kWaitMs));
     EXPECT_EQ(shortcuts.combo(notch), std::nullopt);
     EXPECT_EQ(notchRecorder->button()->text(), QStringLiteral("Record"));
     EXPECT_TRUE(OtherClient().grab('k', kXCtrlAlt)) << "free once cleared";

@@ -2,8 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
+#include <QString>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+
+// Waiting for a state under GoogleTest: ASSERT_TRUE(testenv::waitUntil(...)), or
+// ASSERT_TRUE(QTest::qWaitFor(...)) where objects deleted later must be gone. QTest's QTRY_
+// macros report a timeout to a QTest runner these tests never start: under GoogleTest they only
+// return from the test, which then passes.
 
 namespace testenv {
 
@@ -18,6 +29,30 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// A value as QDebug writes it, or as GoogleTest prints it where QDebug cannot.
+template <typename T>
+std::string describe(const T &value)
+{
+    if constexpr (requires(QDebug d, const T &v) { d << v; }) {
+        QString text;
+        QDebug(&text).nospace() << value;
+        return text.toStdString();
+    } else {
+        return ::testing::PrintToString(value);
+    }
+}
+
+// Whether value() equals expected within ms, waiting as QTRY_COMPARE did (objects deleted later
+// are deleted meanwhile); a failure shows the last value.
+template <typename Value, typename T>
+::testing::AssertionResult eventuallyEq(Value value, const T &expected, int ms = 10000)
+{
+    if (QTest::qWaitFor([&] { return value() == expected; }, ms))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still " << describe(value()) << " after " << ms << " ms, expected "
+                                         << describe(expected);
 }
 
 } // namespace testenv
