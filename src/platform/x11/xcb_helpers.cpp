@@ -54,9 +54,9 @@ QList<uint32_t> windowProperty32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t
     auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, type, 0, longs), nullptr);
     QList<uint32_t> items;
     if (r && r->type != XCB_NONE && r->format == 32) {
-        const int n = xcb_get_property_value_length(r) / 4;
-        items.resize(n);
-        memcpy(items.data(), xcb_get_property_value(r), size_t(n) * 4);
+        // An empty property gives an empty list whose data() is null: copy by range, not memcpy.
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+        items = QList<uint32_t>(v, v + xcb_get_property_value_length(r) / 4);
     }
     free(r);
     return items;
