@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(ManualClock, FiresDueTimersInOrderAndRepeats)
 {
     ManualClock clock;
@@ -56,6 +59,35 @@ TEST(ManualClock, WallJumpLeavesMonotonicAlone)
     EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
     clock.advance(1000);
     EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 3, 3), QTime(8, 0, 1)));
+}
+
+// Code under test reads the time on its workers while the test moves it on (a race the thread
+// sanitizer build shows without the clock's lock).
+TEST(ManualClock, TimeReadOnAnotherThreadWhileTheTestAdvancesIt)
+{
+    ManualClock clock;
+    const QDateTime start = clock.now();
+    std::atomic<bool> reading = false;
+    std::atomic<bool> stop = false;
+    qint64 last = 0;
+    bool backwards = false;
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const qint64 at = start.msecsTo(clock.now());
+            backwards = backwards || at < last || clock.monotonicMs() < at;
+            last = at;
+            reading = true;
+        }
+    });
+    while (!reading.load())
+        std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i)
+        clock.advance(1);
+    stop = true;
+    reader.join();
+    EXPECT_FALSE(backwards);
+    EXPECT_LE(last, 2000);
+    EXPECT_EQ(clock.now(), start.addMSecs(2000));
 }
 
 TEST(AreaWorker, RunsJobsInOrderOnItsThreadAndDeliversToTheReceiversThread)

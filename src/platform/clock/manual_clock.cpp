@@ -16,7 +16,7 @@ public:
     void start() override
     {
         if (auto *e = m_clock->entryFor(this)) {
-            e->due = m_clock->m_monotonic + qMax<qint64>(0, interval());
+            e->due = m_clock->monotonicMs() + qMax<qint64>(0, interval());
             e->active = true;
         }
     }
@@ -51,7 +51,26 @@ ManualClock::~ManualClock()
 
 QDateTime ManualClock::now() const
 {
+    const std::lock_guard lock(m_timeLock);
     return m_wallBase.addMSecs(m_monotonic);
+}
+
+qint64 ManualClock::monotonicMs() const
+{
+    const std::lock_guard lock(m_timeLock);
+    return m_monotonic;
+}
+
+qint64 ManualClock::bootTimeMs() const
+{
+    const std::lock_guard lock(m_timeLock);
+    return m_monotonic + m_asleep;
+}
+
+void ManualClock::setMonotonic(qint64 ms)
+{
+    const std::lock_guard lock(m_timeLock);
+    m_monotonic = ms;
 }
 
 ClockTimer *ManualClock::createTimer(QObject *parent)
@@ -78,7 +97,7 @@ void ManualClock::forget(const ClockTimer *timer)
 
 void ManualClock::advance(qint64 ms)
 {
-    const qint64 target = m_monotonic + qMax<qint64>(0, ms);
+    const qint64 target = monotonicMs() + qMax<qint64>(0, ms);
     for (;;) {
         // Earliest due timer, in creation order among equals.
         int best = -1;
@@ -92,7 +111,7 @@ void ManualClock::advance(qint64 ms)
         if (best < 0)
             break;
         Entry &e = m_entries[best];
-        m_monotonic = qMax(m_monotonic, e.due);
+        setMonotonic(qMax(monotonicMs(), e.due));
         QPointer<ClockTimer> timer = e.timer;
         if (timer->isSingleShot())
             e.active = false;
@@ -100,16 +119,18 @@ void ManualClock::advance(qint64 ms)
             e.due += qMax<qint64>(1, timer->interval());
         static_cast<ManualClockTimer *>(timer.data())->fire();
     }
-    m_monotonic = target;
+    setMonotonic(target);
 }
 
 void ManualClock::setWallTime(const QDateTime &wall)
 {
+    const std::lock_guard lock(m_timeLock);
     m_wallBase = wall.addMSecs(-m_monotonic);
 }
 
 void ManualClock::sleep(qint64 ms)
 {
+    const std::lock_guard lock(m_timeLock);
     m_asleep += qMax<qint64>(0, ms);
     m_wallBase = m_wallBase.addMSecs(qMax<qint64>(0, ms));
 }

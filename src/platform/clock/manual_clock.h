@@ -5,7 +5,11 @@
 #include <QList>
 #include <QPointer>
 
+#include <mutex>
+
 // A clock for tests: time moves only when advance() is called, firing due timers in order.
+// The time may be read from any thread, as the real clock can (code under test reads it on its
+// workers); timers and moving the time belong to the test's thread.
 class ManualClock final : public Clock
 {
 public:
@@ -13,8 +17,8 @@ public:
     ~ManualClock() override;
 
     [[nodiscard]] QDateTime now() const override;
-    [[nodiscard]] qint64 monotonicMs() const override { return m_monotonic; }
-    [[nodiscard]] qint64 bootTimeMs() const override { return m_monotonic + m_asleep; }
+    [[nodiscard]] qint64 monotonicMs() const override;
+    [[nodiscard]] qint64 bootTimeMs() const override;
     [[nodiscard]] ClockTimer *createTimer(QObject *parent) override;
 
     // Moves both clocks forward, firing every timer that falls due on the way.
@@ -36,7 +40,9 @@ private:
     };
     Entry *entryFor(const ClockTimer *timer);
     void forget(const ClockTimer *timer);
+    void setMonotonic(qint64 ms);
 
+    mutable std::mutex m_timeLock; // guards the three times below
     QDateTime m_wallBase;
     qint64 m_monotonic = 0;
     qint64 m_asleep = 0;
