@@ -10,6 +10,7 @@
 #include "platform/clock/clock.h"
 #include "platform/procfs/process_table.h"
 #include "platform/worker/area_worker.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -195,15 +196,12 @@ void AIUsageModel::pollOnWorker()
     *m_polled = alive;
     if (*m_told)
         (*m_told)->alive = alive;
-    QMetaObject::invokeMethod(
-        this,
-        [this, alive = std::move(alive)]() mutable {
-            if (alive == m_alive)
-                return;
-            m_alive = std::move(alive);
-            recompute();
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::invoke(this, [this, alive = std::move(alive)]() mutable {
+        if (alive == m_alive)
+            return;
+        m_alive = std::move(alive);
+        recompute();
+    });
 }
 
 void AIUsageModel::scheduleTimers()
@@ -238,9 +236,8 @@ void AIUsageModel::tick()
                 && sameFigures(told->figures, r.figures))
                 return;
             told = Told {r.snapshot, r.alive, r.figures};
-            QMetaObject::invokeMethod(
-                this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); },
-                Qt::QueuedConnection);
+            ThreadHandoff::invoke(
+                this, [this, now, r = std::move(r)]() mutable { scanFinished(std::move(r), now, false); });
         };
     } else {
         job = [this] { pollOnWorker(); };

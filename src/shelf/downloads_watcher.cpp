@@ -7,6 +7,7 @@
 #include "platform/files/folder_watch.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
+#include "platform/worker/thread_handoff.h"
 #include "shelf/shelf_store.h"
 #include "shelf/shelf_text.h"
 
@@ -394,13 +395,10 @@ void DownloadsWatcher::start()
     m_started = true;
     QPointer<DownloadsWatcher> self(this);
     m_engine->onUpdate = [self](const QList<InProgressDownload> &active, const QStringList &finished) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, active, finished] {
-                if (self)
-                    self->publish(active, finished);
-            },
-            Qt::QueuedConnection);
+        ThreadHandoff::invoke(self.data(), [self, active, finished] {
+            if (self)
+                self->publish(active, finished);
+        });
     };
     DownloadsScanEngine *engine = m_engine;
     m_worker->post([engine] { engine->start(); });

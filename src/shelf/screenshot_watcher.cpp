@@ -7,6 +7,7 @@
 #include "platform/bus/app_bus.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
+#include "platform/worker/thread_handoff.h"
 #include "shelf/shelf_store.h"
 #include "shelf/shelf_text.h"
 
@@ -122,18 +123,15 @@ ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, b
     m_engine->moveToThread(m_worker->thread());
     QPointer<ScreenshotWatcher> self(this);
     m_engine->onCapture = [self](const QUrl &url) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, url] {
-                if (!self || !self->m_settings.addScreenshotsToShelf())
-                    return;
-                self->m_shelf.add({url});
-                DebugLog::write([&] {
-                    return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
-                });
-                emit self->added(url);
-            },
-            Qt::QueuedConnection);
+        ThreadHandoff::invoke(self.data(), [self, url] {
+            if (!self || !self->m_settings.addScreenshotsToShelf())
+                return;
+            self->m_shelf.add({url});
+            DebugLog::write([&] {
+                return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
+            });
+            emit self->added(url);
+        });
     };
 }
 

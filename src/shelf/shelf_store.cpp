@@ -8,6 +8,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
 #include "platform/paths/app_paths.h"
+#include "platform/worker/thread_handoff.h"
 #include "shelf/demo_shelf.h"
 #include "shelf/shelf_text.h"
 
@@ -42,7 +43,10 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
         m_convertMessage.reset();
         emit convertMessageChanged();
     });
-    runInBackground = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    runInBackground = [](std::function<void()> job) {
+        ThreadHandoff::queue([](std::function<void()> wrapped) { QThreadPool::globalInstance()->start(std::move(wrapped)); },
+                             std::move(job));
+    };
     if (m_options.demo) {
         add(m_options.demoFiles);
         return;
@@ -281,13 +285,10 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
         const auto outcome = ImageConverter::convert(sourcePath, conversion, folders);
         if (!self)
             return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, item, sourcePath, conversion, outcome] {
-                if (self)
-                    self->finishConversion(item, sourcePath, conversion, outcome);
-            },
-            Qt::QueuedConnection);
+        ThreadHandoff::invoke(self.data(), [self, item, sourcePath, conversion, outcome] {
+            if (self)
+                self->finishConversion(item, sourcePath, conversion, outcome);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/calendar/eds_calendar_backend.h"
 #include "platform/calendar/ical_detail.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QPointer>
 #include <QSet>
@@ -86,14 +87,18 @@ struct EdsCalendarBackend::Private
 
     void post(std::function<void()> job)
     {
-        auto *p = new std::function<void()>(std::move(job));
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()> *>(data))();
-                return G_SOURCE_REMOVE;
+        ThreadHandoff::queue(
+            [this](std::function<void()> wrapped) {
+                auto *p = new std::function<void()>(std::move(wrapped));
+                g_main_context_invoke_full(
+                    context, G_PRIORITY_DEFAULT,
+                    [](gpointer data) -> gboolean {
+                        (*static_cast<std::function<void()> *>(data))();
+                        return G_SOURCE_REMOVE;
+                    },
+                    p, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
             },
-            p, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+            std::move(job));
     }
 
     template <typename R> void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
@@ -104,26 +109,20 @@ struct EdsCalendarBackend::Private
             QObject *target = guard.data();
             if (!target)
                 return;
-            QMetaObject::invokeMethod(
-                target,
-                [guard, done = std::move(done), result = std::move(result)]() mutable {
-                    if (guard)
-                        done(std::move(result));
-                },
-                Qt::QueuedConnection);
+            ThreadHandoff::invoke(target, [guard, done = std::move(done), result = std::move(result)]() mutable {
+                if (guard)
+                    done(std::move(result));
+            });
         });
     }
 
     void toGui(std::function<void(EdsCalendarBackend *)> f)
     {
         QPointer<EdsCalendarBackend> self(q);
-        QMetaObject::invokeMethod(
-            q,
-            [self, f = std::move(f)] {
-                if (self)
-                    f(self.data());
-            },
-            Qt::QueuedConnection);
+        ThreadHandoff::invoke(q, [self, f = std::move(f)] {
+            if (self)
+                f(self.data());
+        });
     }
 
     void log(const QString &line)

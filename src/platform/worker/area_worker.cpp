@@ -1,6 +1,6 @@
 #include "platform/worker/area_worker.h"
 
-#include <QSemaphore>
+#include <semaphore>
 
 AreaWorker::AreaWorker(const QString &label)
     : m_thread(std::make_unique<QThread>())
@@ -23,14 +23,15 @@ AreaWorker::~AreaWorker()
 
 void AreaWorker::post(std::function<void()> job)
 {
-    QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
+    ThreadHandoff::invoke(m_context, std::move(job));
 }
 
 void AreaWorker::drain()
 {
     if (QThread::currentThread() == m_thread.get())
         return;
-    QSemaphore done;
+    // A standard semaphore rather than Qt's: its atomics are visible to the thread sanitizer.
+    std::binary_semaphore done(0);
     post([&done] { done.release(); });
     done.acquire();
 }

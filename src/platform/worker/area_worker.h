@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/worker/thread_handoff.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -30,13 +32,10 @@ public:
             R result = job();
             if (!guard)
                 return;
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, done = std::move(done), result = std::move(result)]() mutable {
-                    if (guard)
-                        done(std::move(result));
-                },
-                Qt::QueuedConnection);
+            ThreadHandoff::invoke(guard.data(), [guard, done = std::move(done), result = std::move(result)]() mutable {
+                if (guard)
+                    done(std::move(result));
+            });
         });
     }
 
