@@ -1,5 +1,7 @@
 #include "platform/bus/app_bus.h"
 
+#include "platform/worker/thread_handoff.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -12,8 +14,7 @@ AppBus &AppBus::instance()
 void AppBus::post(const QString &name, const QVariant &object)
 {
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [name, object] { instance().post(name, object); },
-                                  Qt::QueuedConnection);
+        ThreadHandoff::invoke(QCoreApplication::instance(), [name, object] { instance().post(name, object); });
         return;
     }
     emit posted(name, object);
