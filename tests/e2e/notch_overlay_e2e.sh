@@ -170,10 +170,11 @@ xdotool mousemove 100 800
 wmctrl -r clicktarget -b add,fullscreen
 wmctrl -a clicktarget
 wait_for_log "$log" "overlay: hidden for full screen" 2 || fail "a full-screen window did not hide the notch"
-check "full screen unmaps the notch" bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsUnMapped"
+# The log line comes when the app asks; the X server acts on it a moment later.
+check "full screen unmaps the notch" xsession_wait 10 bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsUnMapped"
 wmctrl -r clicktarget -b remove,fullscreen
 wait_for_log "$log" "overlay: back after full screen" 5 || fail "the notch did not come back after full screen"
-check "the notch is back" bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsViewable"
+check "the notch is back" xsession_wait 10 bash -c "xwininfo -name 'Velmora drop zone' | grep -q IsViewable"
 
 # The margins of the collapsed hit rectangle, beside and below the notch, open it too: with a
 # compositor through the panel's input shape, without one through the input-only catcher.
