@@ -4,6 +4,7 @@
 #include "components/gauge_painters.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
+#include "components/timer_digits.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 
@@ -28,10 +29,14 @@ QFont valueFont()
     return NotchTheme::font(12, QFont::DemiBold);
 }
 
-// A pulsing status symbol breathes between 1 and 0.4 every 2 s in quarter-second steps, so a
-// timer's seconds tick brings every fourth step; the agent's mark between 1 and 0.4, easing
-// 0.8 s each way.
-constexpr Anim::Pulse::Shape kSymbolPulse {2.0, 0.4, 8};
+// A pulsing status symbol breathes between 1 and 0.4 over 4 s in whole-second steps (1, 0.7,
+// 0.4, 0.7), so a running timer's seconds tick brings every step and the breath costs no
+// wake-up or paint of its own; the agent's mark between 1 and 0.4, easing 0.8 s each way.
+constexpr Anim::Pulse::Shape kSymbolPulse {4.0, 0.4, 4};
+
+// Steps of the timer ring's fraction: about a quarter of a pixel of arc on the collapsed ring,
+// so it is stroked anew every few seconds of a block rather than at each tick.
+constexpr double kRingSteps = 128;
 constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 8};
 
 bool isTimer(const QString &kind)
@@ -61,9 +66,10 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     })
     // A step paints at once, in the wake-up of its own timer (or of the tick it shares), not in
     // another turn of the event loop.
-    , m_pulse(kSymbolPulse, [this] { repaint(pulseRect().toAlignedRect()); })
-    , m_markPulse(kMarkPulse, [this] { repaint(pulseRect().toAlignedRect()); })
+    , m_pulse(kSymbolPulse, [this] { paintSoon(pulseRect().toAlignedRect(), true); })
+    , m_markPulse(kMarkPulse, [this] { paintSoon(pulseRect().toAlignedRect(), true); })
     , m_appear(NotchTheme::bouncy, 1, [this] { update(); })
+    , m_digits(valueFont())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_countdown.setInterval(15000);
@@ -76,11 +82,16 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
     connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, [this] {
-        refresh();
         // A running timer's tick is a beat of the glyph's breath: the step due then is drawn
-        // with the new digits, in the same wake-up and the same paint.
+        // with the new digits, in the same wake-up and one paint, with no event posted.
+        m_batch = QRegion();
+        m_batching = true;
+        refresh();
         if (m_content && isTimer(m_content->kindKey))
             m_pulse.beat();
+        m_batching = false;
+        if (!m_batch.isEmpty())
+            repaint(m_batch);
     });
     refresh();
 }
@@ -135,9 +146,19 @@ void CollapsedView::refresh()
         m_countdown.stop();
     // A ticking timer changes only its digits and ring.
     if (!newKind && before && m_content && sameLeading(*before, *m_content) && !m_appear.isMoving())
-        update(valueRect());
+        paintSoon(valueRect(), false);
     else
         update();
+}
+
+void CollapsedView::paintSoon(const QRect &area, bool now)
+{
+    if (m_batching)
+        m_batch += area;
+    else if (now)
+        repaint(area);
+    else
+        update(area);
 }
 
 void CollapsedView::paintEvent(QPaintEvent *event)
@@ -269,7 +290,8 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
             textZone.setRight(ring.left() - 5);
         }
         p.setPen(color(c.textColor));
-        p.drawText(textZone, Qt::AlignRight | Qt::AlignVCenter, c.text);
+        if (!m_digits.drawRightAligned(p, textZone, c.text))
+            p.drawText(textZone, Qt::AlignRight | Qt::AlignVCenter, c.text);
         break;
     }
     case CollapsedContent::Trailing::spinner: {
@@ -305,6 +327,7 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
 
 void CollapsedView::paintRing(QPainter &p, const QRectF &ring, double progress, const QColor &tint) const
 {
+    progress = std::round(std::clamp(progress, 0.0, 1.0) * kRingSteps) / kRingSteps;
     const ProgressRingPainter painter {.progress = progress, .lineWidth = 2.2, .tint = tint, .glow = false};
     const QTransform world = p.worldTransform();
     // While the view scales or fades in, draw it directly: the image holds one placement only.
@@ -324,9 +347,17 @@ void CollapsedView::paintRing(QPainter &p, const QRectF &ring, double progress, 
         image.fill(Qt::transparent);
         QPainter ip(&image);
         ip.setRenderHint(QPainter::Antialiasing);
-        ip.translate(-pixels.topLeft());
-        ip.setWorldTransform(world, true);
-        painter.paint(ip, ring);
+        // In bands of a few rows: the raster engine hands a fill of more than about a hundred
+        // spans to its thread pool, waking two threads for a ring this small.
+        constexpr int kBandRows = 4;
+        for (int top = 0; top < pixels.height(); top += kBandRows) {
+            ip.setClipRect(QRect(0, top, pixels.width(), kBandRows));
+            ip.save();
+            ip.translate(-pixels.topLeft());
+            ip.setWorldTransform(world, true);
+            painter.paint(ip, ring);
+            ip.restore();
+        }
         ip.end();
         m_ring = {progress, tint.rgba(), device, ratio, std::move(image)};
     }

@@ -3,10 +3,12 @@
 #include "app/collapsed_content.h"
 #include "components/animation.h"
 #include "components/pulse.h"
+#include "components/timer_digits.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,6 +47,9 @@ protected:
 
 private:
     void refresh();
+    // Repaints an area now (or in the next turn of the event loop); inside a timer's tick the
+    // areas gather into one repaint at its end.
+    void paintSoon(const QRect &area, bool now);
     void paintLeading(QPainter &p, const QRectF &zone) const;
     void paintTrailing(QPainter &p, const QRectF &zone) const;
     void paintRing(QPainter &p, const QRectF &ring, double progress, const QColor &tint) const;
@@ -61,6 +66,9 @@ private:
     Anim::Pulse m_pulse;
     Anim::Pulse m_markPulse;
     Anim::SpringValue m_appear;
+    TimerDigits m_digits;
+    QRegion m_batch;
+    bool m_batching = false;
     QTimer m_countdown;
     // The audio bars step at a capped rate of their own, not at every display frame.
     QTimer m_bars;
