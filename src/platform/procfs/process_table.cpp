@@ -102,15 +102,23 @@ ProcessInfo decode(qint64 pid, const char *cmdline, size_t length, const char *e
     return info;
 }
 
-// The last pid the kernel handed out (the last field of loadavg), or -1 without one.
-qint64 lastPid(int rootFd)
+// The last pid the kernel handed out (the last field of loadavg), or -1 without one. The file
+// stays open: reading it again from the start gives the kernel's figures of that moment.
+qint64 lastPid(int rootFd, int &fd)
 {
-    const int fd = ::openat(rootFd, "loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
     std::array<char, 128> text;
-    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
-    ::close(fd);
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 2 && n < 0; ++attempt) {
+        if (fd < 0)
+            fd = ::openat(rootFd, "loadavg", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        n = ::pread(fd, text.data(), text.size() - 1, 0);
+        if (n < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (n <= 0)
         return -1;
     size_t end = size_t(n);
@@ -154,6 +162,8 @@ ProcfsProcessTable::ProcfsProcessTable(QString procRoot)
 
 ProcfsProcessTable::~ProcfsProcessTable()
 {
+    if (m_loadFd >= 0)
+        ::close(m_loadFd);
     if (m_rootFd >= 0)
         ::close(m_rootFd);
 }
@@ -220,7 +230,7 @@ bool ProcfsProcessTable::readOne(const char *name, Seen &seen, const QList<QByte
 bool ProcfsProcessTable::listingNeeded(bool fullPass)
 {
     // Asked before the listing: a process that starts during it moves the figure for next time.
-    const qint64 last = lastPid(m_rootFd);
+    const qint64 last = lastPid(m_rootFd, m_loadFd);
     const bool moved = last < 0 || last != m_lastPid;
     m_lastPid = last;
     return fullPass || moved || m_seen.empty();

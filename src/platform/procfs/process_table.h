@@ -78,6 +78,7 @@ private:
     QString m_root;
     QByteArray m_rootPath;
     int m_rootFd = -1;
+    int m_loadFd = -1; // loadavg, kept open
     std::vector<Seen> m_seen; // by pid, ascending
     std::vector<Seen> m_next; // the pass being built; swapped with m_seen, so both keep their room
     std::unique_ptr<Buffers> m_buffers;
