@@ -27,9 +27,7 @@ for run in $(seq "$runs"); do
   entered=$(log_ms "$log.run" "frames: pointer entered")
   started=$(log_ms "$log.run" "frames: open started")
   reached=$(log_ms "$log.run" "frames: open size reached")
-  frames=$(awk -v s="$(grep -F 'frames: open started' "$log.run" | head -n1 | cut -c1-12)" \
-    -v e="$(grep -F 'frames: open size reached' "$log.run" | head -n1 | cut -c1-12)" \
-    '/frames: layout/ && $1 >= s && $1 <= e {print $1}' "$log.run" | while read -r t; do ms_of "$t"; done)
+  frames=$(frame_stamps "$log.run" "frames: open started" "frames: open size reached")
   intervals=$(awk 'NR>1{printf "%d ", $1-p} {p=$1}' <<<"$frames")
   count=$(wc -l <<<"$frames")
   echo "run $run: pointer to open $((started - entered)) ms, pointer to full size $((reached - entered)) ms," \
@@ -46,9 +44,7 @@ for run in $(seq "$runs"); do
   tail -n +"$((lines_before + 1))" "$log" >"$log.run"
   closing=$(log_ms "$log.run" "frames: close started")
   settled=$(log_ms "$log.run" "frames: close settled")
-  frames=$(awk -v s="$(grep -F 'frames: close started' "$log.run" | head -n1 | cut -c1-12)" \
-    -v e="$(grep -F 'frames: close settled' "$log.run" | head -n1 | cut -c1-12)" \
-    '/frames: layout/ && $1 >= s && $1 <= e {print $1}' "$log.run" | while read -r t; do ms_of "$t"; done)
+  frames=$(frame_stamps "$log.run" "frames: close started" "frames: close settled")
   intervals=$(awk 'NR>1{printf "%d ", $1-p} {p=$1}' <<<"$frames")
   count=$(wc -l <<<"$frames")
   echo "  close animation $((settled - closing)) ms in $count frames"

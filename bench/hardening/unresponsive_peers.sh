@@ -32,12 +32,9 @@ stop_peers() {
   peer_pids=()
 }
 
-# "HH:MM:SS.mmm" stamps of the layout lines between two markers of the log, as intervals in ms.
+# The intervals in ms between the layout lines from one marker of the log to another.
 intervals() {
-  local log=$1 from=$2 to=$3
-  awk -v s="$(grep -F "$from" "$log" | head -n1 | cut -c1-12)" -v e="$(grep -F "$to" "$log" | head -n1 | cut -c1-12)" \
-    '/frames: layout/ && $1 >= s && $1 <= e {print $1}' "$log" | while read -r t; do ms_of "$t"; done \
-    | awk 'NR>1{print $1-p} {p=$1}'
+  frame_stamps "$1" "$2" "$3" | awk 'NR>1{print $1-p} {p=$1}'
 }
 summary() { # count, median, 95th percentile and largest of numbers on stdin
   sort -n | awk '{a[NR]=$1} END{if(!NR){print "no frames"; exit}

@@ -157,6 +157,22 @@ ms_of() {
   echo $(( (10#$h * 3600 + 10#$m * 60 + 10#$s) * 1000 + 10#$ms ))
 }
 
+# frame_stamps <log> <from> <to>: the times, in ms, of the "frames: layout" lines from the first
+# line containing <from> to the first line containing <to> after it, taken by their order in the
+# log, not by comparing clock times; a run past midnight keeps counting up.
+frame_stamps() {
+  awk -v from="$2" -v to="$3" '
+    !on && index($0, from) { on = 1 }
+    on && /frames: layout/ {
+      split(substr($1, 1, 12), t, /[:.]/)
+      ms = ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4]
+      if (seen && ms < last) day += 86400000
+      last = ms; seen = 1
+      print ms + day
+    }
+    on && index($0, to) { exit }' "$1"
+}
+
 # Time of the first log line containing text, in ms since midnight.
 log_ms() {
   local line
