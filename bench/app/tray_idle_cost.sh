@@ -19,16 +19,7 @@ xsession_start
 xdotool mousemove 50 850
 
 # The desktop's tray: the watcher and a host standing in for the panel.
-status-notifier-watcher >/dev/null 2>&1 &
-xsession_track $!
-bus_has() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
-}
-for _ in $(seq 300); do bus_has org.kde.StatusNotifierWatcher && break; sleep 0.1; done
-bus_has org.kde.StatusNotifierWatcher || { echo "no status-notifier-watcher" >&2; exit 1; }
-gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-  --method org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost org.kde.StatusNotifierHost-bench >/dev/null
+tray_watcher_start bench
 registered_items() {
   gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems

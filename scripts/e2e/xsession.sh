@@ -17,6 +17,9 @@
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
 #   now_ms                          local time of day in ms, as the debug log writes it
+#   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
+#                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
+#                                   org.kde.StatusNotifierHost-<host>, standing in for the panel
 XSESSION_PIDS=()
 
 xsession_start() {
@@ -179,4 +182,20 @@ log_ms() {
   line=$(grep -F -- "$2" "$1" | head -n1)
   [[ -n "$line" ]] || { echo -1; return; }
   ms_of "${line:0:12}"
+}
+
+bus_name_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+tray_watcher_start() {
+  status-notifier-watcher >/dev/null 2>&1 &
+  TRAY_WATCHER_PID=$!
+  xsession_track "$TRAY_WATCHER_PID"
+  local _
+  for _ in $(seq 300); do bus_name_owned org.kde.StatusNotifierWatcher && break; sleep 0.1; done
+  bus_name_owned org.kde.StatusNotifierWatcher || { echo "no status-notifier-watcher" >&2; return 1; }
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost "org.kde.StatusNotifierHost-$1" >/dev/null
 }

@@ -12,15 +12,7 @@ if [[ "${1:-}" != --inside ]]; then
   exit $?
 fi
 shift
-status-notifier-watcher >/dev/null 2>&1 &
-watcher=$!
-trap 'kill $watcher 2>/dev/null || true' EXIT
-owner() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
-}
-for _ in $(seq 300); do owner org.kde.StatusNotifierWatcher && break; sleep 0.1; done
-owner org.kde.StatusNotifierWatcher || { echo "FAIL: no status-notifier-watcher" >&2; exit 1; }
-gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-  --method org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost org.kde.StatusNotifierHost-test >/dev/null
+source "$here/../../scripts/e2e/xsession.sh"
+trap 'xsession_stop' EXIT
+tray_watcher_start test || { echo "FAIL: the tray did not start" >&2; exit 1; }
 "$@"
