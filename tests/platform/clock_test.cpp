@@ -1,5 +1,6 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/worker/area_worker.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <semaphore>
 #include <thread>
 
 TEST(ManualClock, FiresDueTimersInOrderAndRepeats)
@@ -113,6 +115,43 @@ TEST(AreaWorker, RunsJobsInOrderOnItsThreadAndDeliversToTheReceiversThread)
     EXPECT_EQ(worker.thread()->objectName(), QStringLiteral("com.halvardon.velmora.test"));
     QCoreApplication::processEvents();
     EXPECT_EQ(order, QStringList({"a", "b", "done 42"}));
+}
+
+// The receiver goes while its job runs, and again after the job and before the result is
+// handled; a receiver on another thread still hears its result.
+TEST(AreaWorker, ReceiversDeletedWhileTheirJobsRunHearNothing)
+{
+    AreaWorker worker(QStringLiteral("com.halvardon.velmora.test"));
+    int delivered = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto *receiver = new QObject;
+        std::binary_semaphore gone(0);
+        worker.run<int>(
+            [&gone, i] {
+                if (i % 2 == 0)
+                    gone.acquire();
+                return i;
+            },
+            receiver, [&](int) { ++delivered; });
+        delete receiver;
+        gone.release();
+        worker.drain();
+    }
+    worker.drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
+
+    QThread other;
+    other.start();
+    QObject elsewhere;
+    elsewhere.moveToThread(&other);
+    std::atomic<QThread *> heardOn = nullptr;
+    worker.run<int>([] { return 7; }, &elsewhere, [&](int) { heardOn = QThread::currentThread(); });
+    worker.drain();
+    EXPECT_TRUE(testenv::waitUntil([&] { return heardOn.load() != nullptr; }));
+    EXPECT_EQ(heardOn.load(), &other);
+    other.quit();
+    other.wait();
 }
 
 TEST(AreaWorker, NothingIsDeliveredToAReceiverThatIsGone)

@@ -6,6 +6,7 @@ AreaWorker::AreaWorker(const QString &label)
     : m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(label);
+    m_home = new QObject;
     m_context = new QObject;
     m_context->moveToThread(m_thread.get());
     m_thread->start(QThread::LowPriority);
@@ -19,6 +20,11 @@ AreaWorker::~AreaWorker()
     // deleteLater from the ending thread was not always carried out (the leak checker
     // found the context of a worker that lives until exit).
     delete m_context;
+    // Results still queued to the home object are dropped with it.
+    if (QThread::currentThread() == m_home->thread())
+        delete m_home;
+    else
+        m_home->deleteLater();
 }
 
 void AreaWorker::post(std::function<void()> job)
