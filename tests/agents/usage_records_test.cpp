@@ -12,7 +12,8 @@ AIUsageEvent event(qint64 ms, qint64 input, quint32 session = 3, quint16 model =
     e.timestampMs = ms;
     e.input = input;
     e.output = input / 2;
-    e.cacheRead = input + 7;
+    // Near the largest count it steps down instead, so it stays a count and stays distinct.
+    e.cacheRead = input <= std::numeric_limits<qint64>::max() - 7 ? input + 7 : input - 7;
     e.cacheWrite = 11;
     e.session = session;
     e.model = model;

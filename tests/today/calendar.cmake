@@ -23,3 +23,8 @@ target_link_libraries(today_eds_tests PRIVATE velmora_test_main_core velmora_pla
 target_compile_definitions(today_eds_tests PRIVATE QT_NO_KEYWORDS)
 add_test(NAME today_eds_backend COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/eds_run.sh $<TARGET_FILE:today_eds_tests>)
 set_tests_properties(today_eds_backend PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "dbus")
+if(VELMORA_ASAN)
+  # The calendar server's client library leaks from inside GLib, whose frames the fast unwinder
+  # cannot cross: only a full unwind reaches the library that the leak suppression names.
+  set_tests_properties(today_eds_backend PROPERTIES ENVIRONMENT "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+endif()

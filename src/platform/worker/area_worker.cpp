@@ -20,11 +20,10 @@ AreaWorker::~AreaWorker()
     // deleteLater from the ending thread was not always carried out (the leak checker
     // found the context of a worker that lives until exit).
     delete m_context;
-    // Results still queued to the home object are dropped with it.
-    if (QThread::currentThread() == m_home->thread())
-        delete m_home;
-    else
-        m_home->deleteLater();
+    // Results still queued to the home object are dropped with it. A worker is destroyed by its
+    // owner, on the thread that made it; at exit that thread's event loop is gone, so a
+    // deleteLater would never be carried out.
+    delete m_home;
 }
 
 void AreaWorker::post(std::function<void()> job)
