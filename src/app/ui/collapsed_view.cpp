@@ -33,11 +33,11 @@ QFont valueFont()
 // 0.4, 0.7), so a running timer's seconds tick brings every step and the breath costs no
 // wake-up or paint of its own; the agent's mark between 1 and 0.4, easing 0.8 s each way.
 constexpr Anim::Pulse::Shape kSymbolPulse {4.0, 0.4, 4};
+constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 8};
 
 // Steps of the timer ring's fraction: about a quarter of a pixel of arc on the collapsed ring,
 // so it is stroked anew every few seconds of a block rather than at each tick.
 constexpr double kRingSteps = 128;
-constexpr Anim::Pulse::Shape kMarkPulse {1.6, 0.4, 8};
 
 bool isTimer(const QString &kind)
 {
