@@ -104,14 +104,12 @@ struct EdsCalendarBackend::Private
     template <typename R> void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
     {
         QPointer<QObject> guard(receiver);
-        post([job = std::move(job), guard, done = std::move(done)]() mutable {
-            R result = job();
-            QObject *target = guard.data();
-            if (!target)
-                return;
-            ThreadHandoff::invoke(target, [guard, done = std::move(done), result = std::move(result)]() mutable {
-                if (guard)
-                    done(std::move(result));
+        // The backend outlives this thread (its destructor joins it): results for receivers on
+        // its thread travel through it.
+        QObject *relay = receiver->thread() == q->thread() ? q : nullptr;
+        post([job = std::move(job), guard, relay, done = std::move(done)]() mutable {
+            ThreadHandoff::deliver(relay, guard, [done = std::move(done), result = job()]() mutable {
+                done(std::move(result));
             });
         });
     }

@@ -28,23 +28,11 @@ public:
     void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
     {
         QPointer<QObject> guard(receiver);
-        // A receiver may be deleted on its thread at any moment, so the worker never queues to it
-        // directly (Qt reads the target while queueing): the result goes to an object of this
-        // worker's that lives on the receiver's thread, where the receiver is checked.
         QObject *relay = receiver->thread() == m_home->thread() ? m_home : nullptr;
         post([job = std::move(job), guard, relay, done = std::move(done)]() mutable {
-            R result = job();
-            auto deliver = [guard, done = std::move(done), result = std::move(result)]() mutable {
-                if (guard)
-                    done(std::move(result));
-            };
-            if (relay) {
-                ThreadHandoff::invoke(relay, std::move(deliver));
-                return;
-            }
-            // A receiver on another thread than the one that made the worker: best effort.
-            if (QObject *target = guard.data())
-                ThreadHandoff::invoke(target, std::move(deliver));
+            ThreadHandoff::deliver(relay, guard, [done = std::move(done), result = job()]() mutable {
+                done(std::move(result));
+            });
         });
     }
 
@@ -56,6 +44,6 @@ private:
     std::unique_ptr<QThread> m_thread;
     QObject *m_context = nullptr;
     // Lives on the thread that made the worker, as long as the worker: results for receivers
-    // there are queued to it.
+    // there travel through it (ThreadHandoff::deliver).
     QObject *m_home = nullptr;
 };

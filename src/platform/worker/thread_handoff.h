@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <utility>
@@ -53,6 +54,26 @@ void invoke(QObject *target, F call)
 {
     queue([target](auto wrapped) { QMetaObject::invokeMethod(target, std::move(wrapped), Qt::QueuedConnection); },
           std::move(call));
+}
+
+// Runs call on the receiver's thread unless the receiver (watched by guard) is gone by then.
+// A receiver may be deleted on its own thread at any moment, and Qt reads the target while
+// queueing, so the call travels to relay: an object that outlives the journey and lives on the
+// receiver's thread, where the receiver is checked. Without a relay (a receiver on another
+// thread) the call goes to the receiver itself, best effort.
+template <typename F>
+void deliver(QObject *relay, QPointer<QObject> guard, F call)
+{
+    auto guarded = [guard, call = std::move(call)]() mutable {
+        if (guard)
+            call();
+    };
+    if (relay) {
+        invoke(relay, std::move(guarded));
+        return;
+    }
+    if (QObject *target = guard.data())
+        invoke(target, std::move(guarded));
 }
 
 } // namespace ThreadHandoff
