@@ -158,19 +158,16 @@ void WrappedHistory::save()
     }
 
     if (m_undecodableOnDisk) {
-        const QString base
-            = m_filePath + QStringLiteral(".corrupt-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        // An earlier copy under the same name is kept too: the rename never replaces a file.
-        QString aside = base;
-        for (int n = 2; QFile::exists(aside); ++n)
-            aside = base + u'-' + QString::number(n);
-        if (QFile::exists(m_filePath) && !QFile::rename(m_filePath, aside)) {
-            DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
-            return;
+        if (QFile::exists(m_filePath)) {
+            const auto aside = WholeFile::keepAside(m_filePath, m_clock.now());
+            if (!aside) {
+                DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
+                return;
+            }
+            m_keptAside = *aside;
+            DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
         }
         m_undecodableOnDisk = false;
-        m_keptAside = aside;
-        DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(aside));
     }
 
     QJsonObject days;

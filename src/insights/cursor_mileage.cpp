@@ -89,9 +89,8 @@ void CursorMileage::load()
         return;
     }
     // The next save would write over it: keep it for the user.
-    const QString aside = m_path + QStringLiteral(".corrupt-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_path, aside))
-        qWarning("cursor mileage: %s could not be read; kept as %s", qPrintable(m_path), qPrintable(aside));
+    if (const auto aside = WholeFile::keepAside(m_path, m_clock.now()))
+        qWarning("cursor mileage: %s could not be read; kept as %s", qPrintable(m_path), qPrintable(*aside));
     else
         qWarning("cursor mileage: %s could not be read nor moved aside", qPrintable(m_path));
 }

@@ -425,10 +425,8 @@ void ScreenTimeTracker::loadCurrentDay()
         return;
     }
     // This day's file is about to be written over: keep what could not be read.
-    const QString aside
-        = path + QStringLiteral(".corrupt-") + m_src.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(path, aside))
-        qWarning("screen time: %s could not be read; kept as %s", qPrintable(path), qPrintable(aside));
+    if (const auto aside = WholeFile::keepAside(path, m_src.clock.now()))
+        qWarning("screen time: %s could not be read; kept as %s", qPrintable(path), qPrintable(*aside));
     else
         qWarning("screen time: %s could not be read nor moved aside", qPrintable(path));
 }

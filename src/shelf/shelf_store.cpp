@@ -118,12 +118,8 @@ void ShelfStore::save()
     if (m_options.demo || m_saveRefused)
         return;
     if (m_keepAsideBeforeSave && QFileInfo::exists(m_options.filePath)) {
-        const QString aside = m_options.filePath + QStringLiteral(".corrupt-")
-                              + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString target = aside;
-        for (int n = 2; QFileInfo::exists(target); ++n)
-            target = aside + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(m_options.filePath, target)) {
+        const auto aside = WholeFile::keepAside(m_options.filePath, m_clock.now());
+        if (!aside) {
             m_saveRefused = true;
             DebugLog::write([&] {
                 return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
@@ -131,7 +127,7 @@ void ShelfStore::save()
             });
             return;
         }
-        DebugLog::write([&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(target)); });
+        DebugLog::write([&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside)); });
     }
     m_keepAsideBeforeSave = false;
     QJsonArray array;

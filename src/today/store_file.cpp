@@ -45,14 +45,10 @@ std::optional<QByteArray> StoreFile::read()
 
 void StoreFile::keepAside(const QDateTime &now, const QString &reason)
 {
-    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(m_path, aside)) {
+    if (const auto aside = WholeFile::keepAside(m_path, now)) {
         m_state = LoadState::undecodable;
-        m_keptAside = aside;
-        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason), qPrintable(aside));
+        m_keptAside = *aside;
+        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason), qPrintable(*aside));
     } else {
         m_state = LoadState::unreadable;
         m_readError = QStringLiteral("could not be decoded (%1) nor moved aside").arg(reason);

@@ -1,6 +1,7 @@
 #include "platform/files/whole_file.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,6 +53,27 @@ TEST(WholeFileTest, ALinkIsWrittenThrough)
     ASSERT_TRUE(WholeFile::replace(dir + QStringLiteral("/store.json"), "{\"a\":1}"));
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/store.json")).isSymLink());
     EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/real.json")), "{\"a\":1}");
+}
+
+TEST(WholeFileTest, FilesKeptAsideInTheSameSecondAllStay)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("whole-aside"));
+    const QString path = dir + QStringLiteral("/defaults.json");
+    const QDateTime at(QDate(2026, 3, 2), QTime(10, 0, 0));
+    QStringList kept;
+    for (const QByteArray &bad : {QByteArray("{bad one"), QByteArray("{bad two"), QByteArray("{bad three")}) {
+        testenv::writeFile(path, bad);
+        const auto aside = WholeFile::keepAside(path, at);
+        ASSERT_TRUE(aside) << aside.error().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(testenv::readFile(*aside), bad);
+        kept.append(*aside);
+    }
+    EXPECT_EQ(kept, (QStringList {path + QStringLiteral(".corrupt-20260302-100000"),
+                                  path + QStringLiteral(".corrupt-20260302-100000-2"),
+                                  path + QStringLiteral(".corrupt-20260302-100000-3")}));
+    // Nothing to move is an error, not a success.
+    EXPECT_FALSE(WholeFile::keepAside(path, at));
 }
 
 } // namespace

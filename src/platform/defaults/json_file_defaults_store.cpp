@@ -42,10 +42,8 @@ void JsonFileDefaultsStore::load()
         problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     }
     // Keep the unreadable file for the user; a later save must not overwrite it.
-    const QString aside =
-        m_path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_path, aside))
-        m_keptAside = aside;
+    if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
+        m_keptAside = *aside;
     else
         m_readOnly = true; // could not move it away: never write over it
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")

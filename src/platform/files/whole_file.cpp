@@ -1,8 +1,16 @@
 #include "platform/files/whole_file.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace WholeFile {
 namespace {
@@ -23,7 +31,37 @@ bool isNewFailure(const QString &path, bool failed)
     return true;
 }
 
+// A rename that fails rather than replace what is at the target.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link fails on an existing name just the same.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
 } // namespace
+
+Result<QString> keepAside(const QString &path, const QDateTime &at)
+{
+    const QString base = path + QStringLiteral(".corrupt-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    int error = 0;
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? base : base + u'-' + QString::number(n);
+        error = renameNoReplace(from, QFile::encodeName(aside));
+        if (error == 0)
+            return aside;
+        if (error != EEXIST && error != ENOTEMPTY)
+            break;
+    }
+    return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(error)));
+}
 
 Result<> replace(const QString &path, const QByteArray &bytes)
 {

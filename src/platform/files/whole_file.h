@@ -3,6 +3,7 @@
 #include "platform/result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // Writes a store's file whole: the new content replaces the old by a rename, so a reader (or a
@@ -12,5 +13,11 @@
 namespace WholeFile {
 
 Result<> replace(const QString &path, const QByteArray &bytes);
+
+// Moves an unreadable file (or whatever sits at path) out of the way for the user, as
+// "<path>.corrupt-<yyyyMMdd-HHmmss of at>", with "-2", "-3"… when that name is taken: an earlier
+// copy is never replaced, and two files kept aside in the same second both stay. Gives the new
+// path, or the reason it could not be moved.
+Result<QString> keepAside(const QString &path, const QDateTime &at);
 
 } // namespace WholeFile
