@@ -45,3 +45,20 @@ function(velmora_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# The format target rewrites every source in place; format-check (also a test) fails on any drift.
+find_program(VELMORA_CLANG_FORMAT NAMES clang-format)
+if(VELMORA_CLANG_FORMAT)
+  file(GLOB_RECURSE VELMORA_FORMAT_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
+    ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+    ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h
+    ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h
+    ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h)
+  add_custom_target(format
+    COMMAND ${VELMORA_CLANG_FORMAT} -i ${VELMORA_FORMAT_SOURCES}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Formatting the sources" VERBATIM)
+  add_custom_target(format-check
+    COMMAND ${VELMORA_CLANG_FORMAT} --dry-run --Werror ${VELMORA_FORMAT_SOURCES}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Checking the sources' format" VERBATIM)
+endif()
