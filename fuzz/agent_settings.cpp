@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ClaudeHooks::install())
         return 0;
     // Only a document, or a file of nothing but blanks, may be rewritten.
-    FUZZ_CHECK(before.has_value()
-        || std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }));
+    FUZZ_CHECK(before.has_value() || std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }));
     FUZZ_CHECK(ClaudeHooks::isInstalled());
     QFile f(path);
     FUZZ_CHECK(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 // Desktop entries: the input is one .desktop file, read as the screen-time page reads them.
-#include "fuzz_support.h"
 #include "platform/activity/desktop_entries.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -50,12 +50,12 @@ inline void writeFile(const QString &path, const QByteArray &content)
 }
 
 // Stops the run at a broken invariant, so libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                                       \
-    do {                                                                                            \
-        if (!(condition)) {                                                                         \
-            fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);         \
-            abort();                                                                                \
-        }                                                                                           \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);                             \
+            abort();                                                                                                   \
+        }                                                                                                              \
     } while (false)
 
 } // namespace fuzz

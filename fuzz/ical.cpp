@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file)
         return 0;
     const IcalFile &ical = *file.value();
-    const IcalFile::Context context {QStringLiteral("cal"), QStringLiteral("Work"), QStringLiteral("#3366ff"),
-        {QStringLiteral("me@example.org")}};
+    const IcalFile::Context context {
+        QStringLiteral("cal"), QStringLiteral("Work"), QStringLiteral("#3366ff"), {QStringLiteral("me@example.org")}};
     const QDateTime day(QDate(2026, 3, 2), QTime(0, 0), QTimeZone("Europe/Berlin"));
     (void)ical.occurrences(day, day.addDays(1), context);
     (void)ical.occurrences(day.addDays(-15), day.addDays(16), context);

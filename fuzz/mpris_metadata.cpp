@@ -22,17 +22,27 @@ QString text(FuzzedDataProvider &in)
 QVariant value(FuzzedDataProvider &in, int depth)
 {
     switch (in.ConsumeIntegralInRange<int>(0, depth > 3 ? 8 : 12)) {
-    case 0: return {};
-    case 1: return text(in);
-    case 2: return QStringList {text(in), text(in)};
-    case 3: return in.ConsumeIntegral<qint64>();
-    case 4: return in.ConsumeIntegral<quint64>();
-    case 5: return in.ConsumeIntegral<int>();
-    case 6: return in.ConsumeFloatingPoint<double>();
-    case 7: return in.ConsumeBool();
-    case 8: return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/")
-                                           + QString::number(in.ConsumeIntegral<quint16>())));
-    case 9: return QVariant::fromValue(QDBusVariant(value(in, depth + 1)));
+    case 0:
+        return {};
+    case 1:
+        return text(in);
+    case 2:
+        return QStringList {text(in), text(in)};
+    case 3:
+        return in.ConsumeIntegral<qint64>();
+    case 4:
+        return in.ConsumeIntegral<quint64>();
+    case 5:
+        return in.ConsumeIntegral<int>();
+    case 6:
+        return in.ConsumeFloatingPoint<double>();
+    case 7:
+        return in.ConsumeBool();
+    case 8:
+        return QVariant::fromValue(QDBusObjectPath(
+            QStringLiteral("/org/mpris/MediaPlayer2/Track/") + QString::number(in.ConsumeIntegral<quint16>())));
+    case 9:
+        return QVariant::fromValue(QDBusVariant(value(in, depth + 1)));
     case 10: {
         QVariantList list;
         for (int n = in.ConsumeIntegralInRange<int>(0, 4); n > 0; --n)
@@ -74,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QVariantMap player = properties(in, {"PlaybackStatus", "Position", "CanSeek"});
     if (in.ConsumeBool())
         player.insert(QStringLiteral("Metadata"),
-            properties(in, {"xesam:title", "xesam:artist", "xesam:album", "mpris:trackid", "mpris:length",
-                               "mpris:artUrl"}));
+            properties(
+                in, {"xesam:title", "xesam:artist", "xesam:album", "mpris:trackid", "mpris:length", "mpris:artUrl"}));
     else
         player.insert(QStringLiteral("Metadata"), value(in, 0));
     PlayerSnapshotRead::applyPlayerProperties(snapshot, player);
     PlayerSnapshotRead::applyMetadata(snapshot,
-        properties(in, {"xesam:title", "xesam:artist", "xesam:album", "mpris:trackid", "mpris:length", "mpris:artUrl"}));
+        properties(
+            in, {"xesam:title", "xesam:artist", "xesam:album", "mpris:trackid", "mpris:length", "mpris:artUrl"}));
     FUZZ_CHECK(snapshot.lengthUs >= 0 && snapshot.positionUs >= 0);
     FUZZ_CHECK(snapshot.title.size() <= PlayerSnapshotRead::kMaxText);
     (void)NowPlaying::fromSnapshot(snapshot);

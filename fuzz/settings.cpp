@@ -1,8 +1,8 @@
 // The settings as the app reads them at start-up: the input is the defaults file. Every setting
 // and the global shortcuts are read from it (a mistyped value gives the default), each value
 // written back comes back the same, and the file then holds what was written.
-#include "fuzz_support.h"
 #include "core/app_settings.h"
+#include "fuzz_support.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/hotkeys/fake_global_keys.h"

@@ -29,18 +29,24 @@ QVariant value(FuzzedDataProvider &in)
 {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
-    case 1: return in.ConsumeBool();
-    case 2: return in.ConsumeIntegral<int>();
-    case 3: return QString::fromStdString(in.ConsumeRandomLengthString(40));
-    case 4: return QVariant::fromValue(path(in));
+    case 1:
+        return in.ConsumeBool();
+    case 2:
+        return in.ConsumeIntegral<int>();
+    case 3:
+        return QString::fromStdString(in.ConsumeRandomLengthString(40));
+    case 4:
+        return QVariant::fromValue(path(in));
     case 5: {
         QList<QByteArray> points;
         for (int n = in.ConsumeIntegralInRange<int>(0, 2); n > 0; --n)
             points << QByteArray::fromStdString(in.ConsumeRandomLengthString(20));
         return QVariant::fromValue(points);
     }
-    case 6: return QStringList {QString::fromStdString(in.ConsumeRandomLengthString(20))};
-    default: return QVariantList {in.ConsumeIntegral<int>()};
+    case 6:
+        return QStringList {QString::fromStdString(in.ConsumeRandomLengthString(20))};
+    default:
+        return QVariantList {in.ConsumeIntegral<int>()};
     }
 }
 

@@ -54,18 +54,31 @@ Layout layout(FuzzedDataProvider &in, int depth);
 QVariant value(FuzzedDataProvider &in, int depth)
 {
     switch (in.ConsumeIntegralInRange<int>(0, depth > 4 ? 7 : 13)) {
-    case 0: return text(in);
-    case 1: return in.ConsumeIntegral<int>();
-    case 2: return in.ConsumeBool();
-    case 3: return in.ConsumeIntegral<quint32>();
-    case 4: return in.ConsumeFloatingPoint<double>();
-    case 5: return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Menu/") + QString::number(in.ConsumeIntegral<quint16>())));
-    case 6: return QStringList {text(in), text(in)};
-    case 7: return QVariant::fromValue(Odd {text(in), in.ConsumeIntegral<int>()});
-    case 8: return QVariant::fromValue(pixmaps(in));
-    case 9: return QVariant::fromValue(ToolTip {text(in), pixmaps(in), text(in), text(in)});
-    case 10: return QVariant::fromValue(layout(in, depth + 1));
-    case 11: return QVariant::fromValue(QDBusVariant(value(in, depth + 1)));
+    case 0:
+        return text(in);
+    case 1:
+        return in.ConsumeIntegral<int>();
+    case 2:
+        return in.ConsumeBool();
+    case 3:
+        return in.ConsumeIntegral<quint32>();
+    case 4:
+        return in.ConsumeFloatingPoint<double>();
+    case 5:
+        return QVariant::fromValue(
+            QDBusObjectPath(QStringLiteral("/Menu/") + QString::number(in.ConsumeIntegral<quint16>())));
+    case 6:
+        return QStringList {text(in), text(in)};
+    case 7:
+        return QVariant::fromValue(Odd {text(in), in.ConsumeIntegral<int>()});
+    case 8:
+        return QVariant::fromValue(pixmaps(in));
+    case 9:
+        return QVariant::fromValue(ToolTip {text(in), pixmaps(in), text(in), text(in)});
+    case 10:
+        return QVariant::fromValue(layout(in, depth + 1));
+    case 11:
+        return QVariant::fromValue(QDBusVariant(value(in, depth + 1)));
     case 12: {
         QVariantMap map;
         for (int n = in.ConsumeIntegralInRange<int>(0, 3); n > 0; --n)
@@ -88,8 +101,9 @@ Layout layout(FuzzedDataProvider &in, int depth)
             l.props.insert(QString::fromLatin1(key), value(in, depth + 1));
     // Deeper than the reader follows, now and then.
     for (int n = depth > 10 ? 0 : in.ConsumeIntegralInRange<int>(0, 3); n > 0; --n)
-        l.children << QDBusVariant(in.ConsumeIntegralInRange<int>(0, 4) == 0 ? value(in, depth + 1)
-                                                                               : QVariant::fromValue(layout(in, depth + 1)));
+        l.children << QDBusVariant(in.ConsumeIntegralInRange<int>(0, 4) == 0
+                ? value(in, depth + 1)
+                : QVariant::fromValue(layout(in, depth + 1)));
     return l;
 }
 
@@ -118,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)StatusItems::menuLabel(text(in, 64));
 
     QVariantMap props;
-    for (const char *key : {"Id", "Title", "Status", "IconName", "IconThemePath", "IconPixmap", "ToolTip", "Menu", "ItemIsMenu"})
+    for (const char *key :
+        {"Id", "Title", "Status", "IconName", "IconThemePath", "IconPixmap", "ToolTip", "Menu", "ItemIsMenu"})
         if (in.ConsumeBool())
             props.insert(QString::fromLatin1(key), value(in, 0));
     const QVariant menu = in.ConsumeBool() ? QVariant::fromValue(layout(in, 0)) : value(in, 0);

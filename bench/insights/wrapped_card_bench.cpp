@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             return 1;
         encode.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
-    std::printf("Mileage card 1200x675, median of %d runs:\n  draw %.1f ms, PNG %.1f ms\n", runs, median(draw),
-        median(encode));
+    std::printf(
+        "Mileage card 1200x675, median of %d runs:\n  draw %.1f ms, PNG %.1f ms\n", runs, median(draw), median(encode));
     return 0;
 }

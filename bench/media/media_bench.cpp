@@ -44,14 +44,13 @@ BENCHMARK_CAPTURE(decodeCover, png, "PNG")->Arg(640)->Unit(benchmark::kMilliseco
 
 void snapshotToTrack(benchmark::State &state)
 {
-    const QVariantMap props{{QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")},
-                            {QStringLiteral("Position"), qlonglong(5000000)},
-                            {QStringLiteral("CanSeek"), true},
-                            {QStringLiteral("Metadata"),
-                             QVariantMap{{QStringLiteral("xesam:title"), QStringLiteral("Track")},
-                                         {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("A")}},
-                                         {QStringLiteral("mpris:length"), qlonglong(273000000)},
-                                         {QStringLiteral("mpris:artUrl"), QStringLiteral("file:///c.png")}}}};
+    const QVariantMap props {{QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")},
+        {QStringLiteral("Position"), qlonglong(5000000)}, {QStringLiteral("CanSeek"), true},
+        {QStringLiteral("Metadata"),
+            QVariantMap {{QStringLiteral("xesam:title"), QStringLiteral("Track")},
+                {QStringLiteral("xesam:artist"), QStringList {QStringLiteral("A")}},
+                {QStringLiteral("mpris:length"), qlonglong(273000000)},
+                {QStringLiteral("mpris:artUrl"), QStringLiteral("file:///c.png")}}}};
     for (auto _ : state) {
         PlayerSnapshot s;
         s.busName = QStringLiteral("org.mpris.MediaPlayer2.mpv");

@@ -40,7 +40,7 @@ double cpuSeconds()
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long peakRssKb()
@@ -59,7 +59,8 @@ int scan(const QString &folder, int files)
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(i % 97, 'x'));
     }
-    DownloadsScanEngine engine(folder, Clock::system(), {}, [](QObject *parent) { return new FakeFolderWatch(parent); });
+    DownloadsScanEngine engine(
+        folder, Clock::system(), {}, [](QObject *parent) { return new FakeFolderWatch(parent); });
     QElapsedTimer t;
     t.start();
     engine.start();
@@ -77,8 +78,8 @@ int scan(const QString &folder, int files)
     }
     QFile::remove(marker.fileName());
     std::sort(ms.begin(), ms.end());
-    std::printf("downloads scan, %d files: baseline %.2f ms; scan median %.2f ms, p90 %.2f ms, max %.2f ms\n",
-                files, baselineMs, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+    std::printf("downloads scan, %d files: baseline %.2f ms; scan median %.2f ms, p90 %.2f ms, max %.2f ms\n", files,
+        baselineMs, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
     return 0;
 }
 
@@ -101,7 +102,7 @@ int idle(const QString &folder, int seconds)
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     std::printf("idle watch of %s for %d s: %d scans published, %.3f s CPU\n", qPrintable(folder), seconds, publishes,
-                cpuSeconds() - before);
+        cpuSeconds() - before);
     return 0;
 }
 
@@ -115,7 +116,8 @@ int makeJpeg(const QString &path)
         for (int x = 0; x < img.width(); ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = static_cast<int>(seed >> 28);
-            line[x] = qRgb((x * 255 / 6000 + noise) & 255, (y * 255 / 4000 + noise) & 255, ((x + y) / 40 + noise) & 255);
+            line[x]
+                = qRgb((x * 255 / 6000 + noise) & 255, (y * 255 / 4000 + noise) & 255, ((x + y) / 40 + noise) & 255);
         }
     }
     QImageWriter writer(path, "jpeg");
@@ -135,8 +137,8 @@ int convert(const QString &raw, const QString &path)
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const auto *written = std::get_if<QString>(&outcome);
     std::printf("convert 6000x4000 JPEG with %-8s %8.0f ms, peak memory %6.1f MB, output %s\n", qPrintable(raw), ms,
-                static_cast<double>(peakRssKb()) / 1024.0,
-                written ? qPrintable(QStringLiteral("%1 KB").arg(QFileInfo(*written).size() / 1000)) : "failed");
+        static_cast<double>(peakRssKb()) / 1024.0,
+        written ? qPrintable(QStringLiteral("%1 KB").arg(QFileInfo(*written).size() / 1000)) : "failed");
     return written ? 0 : 1;
 }
 

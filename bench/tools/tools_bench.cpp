@@ -39,8 +39,7 @@ struct Figures
     double p99 = 0;
 };
 
-template <typename F>
-Figures timeIt(int runs, F &&f)
+template <typename F> Figures timeIt(int runs, F &&f)
 {
     std::vector<double> us;
     us.reserve(size_t(runs));
@@ -113,8 +112,8 @@ int main(int argc, char **argv)
         ProcfsSystemCounters counters;
         SystemStatsMonitor stats(counters, PowerSource::system(), Clock::system());
         const Figures bare = timeIt(samples, [&] { stats.sample(); });
-        std::printf("stats sample, files kept open: median %.1f us, p99 %.1f us (%d samples)\n", bare.median,
-            bare.p99, samples);
+        std::printf("stats sample, files kept open: median %.1f us, p99 %.1f us (%d samples)\n", bare.median, bare.p99,
+            samples);
         std::printf("  cpu %.3f, memory %llu/%llu, disk %llu/%llu, net %.0f/%.0f B/s, battery %s\n", stats.cpu(),
             (unsigned long long)stats.memoryUsed(), (unsigned long long)stats.memoryTotal(),
             (unsigned long long)stats.diskFree(), (unsigned long long)stats.diskTotal(), stats.netDownBps(),
@@ -131,8 +130,8 @@ int main(int argc, char **argv)
             stats.sample();
             view.render(&frame);
         });
-        std::printf("stats sample with the page updated and painted: median %.1f us, p99 %.1f us\n", page.median,
-            page.p99);
+        std::printf(
+            "stats sample with the page updated and painted: median %.1f us, p99 %.1f us\n", page.median, page.p99);
         view.hide();
     }
 
@@ -194,8 +193,8 @@ int main(int argc, char **argv)
         std::printf("  whole scan with the dev-process test: median %.0f us, p99 %.0f us, %d servers\n", full.median,
             full.p99, servers);
         std::printf("  ss -ltnpH (a child process): median %.0f us, %d rows\n", ssMedian, int(ss.size()));
-        std::printf("  ratio ss / raw scan: %.1f; ss / whole scan: %.1f\n", ssMedian / raw.median,
-            ssMedian / full.median);
+        std::printf(
+            "  ratio ss / raw scan: %.1f; ss / whole scan: %.1f\n", ssMedian / raw.median, ssMedian / full.median);
         std::printf("  same (port, pid) set as ss: %s", procRows == ss ? "yes\n" : "NO\n");
         if (procRows != ss) {
             for (const auto &r : procRows - ss)

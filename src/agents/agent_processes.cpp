@@ -37,8 +37,8 @@ QSet<AgentTool> aliveTools(const QList<ProcessInfo> &processes)
 
 QSet<AgentTool> aliveTools(ProcessTable &table)
 {
-    static const QList<QByteArray> names {QByteArrayLiteral("claude"), QByteArrayLiteral("codex"),
-        QByteArrayLiteral("gemini")};
+    static const QList<QByteArray> names {
+        QByteArrayLiteral("claude"), QByteArrayLiteral("codex"), QByteArrayLiteral("gemini")};
     return aliveTools(table.processesMentioning(names));
 }
 

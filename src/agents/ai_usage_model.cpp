@@ -212,7 +212,8 @@ void AIUsageModel::scheduleTimers()
         // The tick lives on the worker: a poll that finds nothing new wakes that thread only.
         m_tickTimer = m_deps.clock.createTimer(nullptr);
         m_tickTimer->setSingleShot(false);
-        connect(m_tickTimer, &ClockTimer::timeout, m_tickTimer, [this] { tick(); }, Qt::DirectConnection);
+        connect(
+            m_tickTimer, &ClockTimer::timeout, m_tickTimer, [this] { tick(); }, Qt::DirectConnection);
         m_tickTimer->start(kTickMs);
         m_tickTimer->moveToThread(m_worker->thread());
     }

@@ -89,8 +89,8 @@ private:
     };
     void scan(bool poll);
     // The worker's side of a scan: poll (with a table), read the logs, aggregate.
-    static ScanResult runScan(ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget,
-        const QDateTime &now);
+    static ScanResult runScan(
+        ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget, const QDateTime &now);
     // Takes a scan's result on the GUI thread; `requested` when scan() started it.
     void scanFinished(ScanResult result, const QDateTime &now, bool requested);
     void tick();

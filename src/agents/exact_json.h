@@ -39,5 +39,4 @@ struct ExactJson
     // Replaces the member of that key or adds it.
     void insert(const QString &key, ExactJson value);
     void remove(const QString &key);
-
 };

@@ -8,13 +8,11 @@ namespace {
 using P = Rgba;
 namespace Pal = NotchPalette;
 
-template <class... Ts>
-struct Overloaded : Ts...
+template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void glyph(CollapsedContent &c, const char *symbol, P color, bool pulse = false)
 {
@@ -59,7 +57,7 @@ void timer(CollapsedContent &c, TimerActivityFeed::Kind kind)
 CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const QDateTime &now)
 {
     CollapsedContent c;
-    std::visit(Overloaded{
+    std::visit(Overloaded {
                    [&](const Activity::Meeting &m) {
                        c.kindKey = QStringLiteral("meeting");
                        glyph(c, "video.fill", Pal::accent);
@@ -83,7 +81,7 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        else
                            glyph(c, "battery.100percent", Pal::secondaryLabel);
                        digits(c, QStringLiteral("%1%").arg(b.percent), b.percent / 100.0,
-                              b.charging ? Pal::positive : (low ? Pal::negative : Pal::label), false);
+                           b.charging ? Pal::positive : (low ? Pal::negative : Pal::label), false);
                        if (b.charging)
                            c.textColor = Pal::positive;
                        else if (low)
@@ -106,17 +104,16 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        c.kindKey = QStringLiteral("download");
                        c.leading = Leading::labelledGlyph;
                        const bool done = d.progress && *d.progress == 1.0;
-                       c.symbol = done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill");
+                       c.symbol
+                           = done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill");
                        c.symbolColor = done ? Pal::positive : Pal::teal;
                        c.pulse = !done;
                        c.leadingText = d.name;
                        c.leadingTextColor = Pal::label;
-                       if (!d.progress || *d.progress > 1.0)
-                           {
+                       if (!d.progress || *d.progress > 1.0) {
                            c.trailing = Trailing::spinner;
                            c.ringTint = Pal::teal;
-                       }
-                       else if (done)
+                       } else if (done)
                            setText(c, QStringLiteral("Done"), Pal::positive);
                        else
                            digits(c, CollapsedText::percent(*d.progress), *d.progress, Pal::teal, false);
@@ -125,7 +122,7 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        c.kindKey = QStringLiteral("agentAlert");
                        c.leading = Leading::agentMark;
                        c.symbol = QStringLiteral("sparkle");
-                       c.symbolColor = Rgba{217 / 255.0, 119 / 255.0, 87 / 255.0};
+                       c.symbolColor = Rgba {217 / 255.0, 119 / 255.0, 87 / 255.0};
                        c.pulse = a.kind != AgentAlertKind::done;
                        switch (a.kind) {
                        case AgentAlertKind::approval:
@@ -157,6 +154,6 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        timer(c, TimerActivityFeed::Kind::stopwatch);
                    },
                },
-               activity);
+        activity);
     return c;
 }

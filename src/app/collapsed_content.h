@@ -30,8 +30,8 @@ struct CollapsedContent
     std::optional<double> ring;
     Rgba ringTint;
     std::optional<double> bar; // AI block progress under the token count
-    bool playing = false;      // audio bars move
-    QByteArray artwork;        // the cover's encoded thumb, empty for the placeholder
+    bool playing = false; // audio bars move
+    QByteArray artwork; // the cover's encoded thumb, empty for the placeholder
 
     [[nodiscard]] static CollapsedContent describe(const LiveActivity &activity, const QDateTime &now);
 };

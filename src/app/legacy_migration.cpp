@@ -19,8 +19,7 @@ bool removeIfEmpty(const QString &path)
 LegacyMigration::LegacyMigration(QString legacyDir, QString currentDir)
     : m_legacy(std::move(legacyDir))
     , m_current(std::move(currentDir))
-{
-}
+{ }
 
 QDateTime LegacyMigration::now() const
 {
@@ -42,8 +41,8 @@ void LegacyMigration::merge(const QString &source, const QString &destination)
     QDir dir(source);
     if (!dir.exists())
         return;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString target = destination + QLatin1Char('/') + entry.fileName();
         const QFileInfo targetInfo(target);

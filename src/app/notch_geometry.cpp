@@ -4,13 +4,12 @@
 #include <cmath>
 
 std::optional<NotchGeometry> NotchGeometry::detect(const QList<ScreenInfo> &screens, int primaryIndex,
-                                                   bool simulateIfMissing, double simulatedWidth,
-                                                   double simulatedHeight)
+    bool simulateIfMissing, double simulatedWidth, double simulatedHeight)
 {
     if (!simulateIfMissing || screens.isEmpty())
         return std::nullopt;
-    const ScreenInfo &screen = primaryIndex >= 0 && primaryIndex < screens.size() ? screens.at(primaryIndex)
-                                                                                  : screens.first();
+    const ScreenInfo &screen
+        = primaryIndex >= 0 && primaryIndex < screens.size() ? screens.at(primaryIndex) : screens.first();
     const double reservedTop = std::max(0, screen.available.top() - screen.frame.top());
     const double height = std::max(simulatedHeight, reservedTop);
     const double midX = screen.frame.x() + screen.frame.width() / 2.0;
@@ -57,7 +56,7 @@ QRectF expandedHitRect(const QRectF &notch, const QSizeF &expanded, bool showDoc
 {
     const double dock = showDock ? kDockHeight : 0;
     return {notch.center().x() - expanded.width() / 2 - 10, notch.top(), expanded.width() + 20,
-            expanded.height() + dock + 12};
+        expanded.height() + dock + 12};
 }
 
 } // namespace NotchMetrics

@@ -27,8 +27,7 @@ struct NotchGeometry
     // The primary screen (or the first one) carries a simulated notch as tall as the
     // reserved top area, at least simulatedHeight. Nothing without screens or with simulation off.
     [[nodiscard]] static std::optional<NotchGeometry> detect(const QList<ScreenInfo> &screens, int primaryIndex,
-                                                             bool simulateIfMissing, double simulatedWidth,
-                                                             double simulatedHeight);
+        bool simulateIfMissing, double simulatedWidth, double simulatedHeight);
 };
 
 namespace NotchMetrics {

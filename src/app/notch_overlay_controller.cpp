@@ -23,8 +23,7 @@ QString flag(bool on)
 } // namespace
 
 NotchOverlayController::NotchOverlayController(OverlayWindows &windows, AppSettings &settings,
-                                               LiveActivityCenter &center, QuietMonitor &quiet, Clock &clock,
-                                               QObject *parent)
+    LiveActivityCenter &center, QuietMonitor &quiet, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_windows(windows)
     , m_settings(settings)
@@ -122,7 +121,7 @@ void NotchOverlayController::start()
 void NotchOverlayController::rebuild()
 {
     m_geometry = NotchGeometry::detect(m_windows.screens(), m_windows.primaryScreen(), m_settings.simulateNotch(),
-                                       NotchMetrics::kSimulatedWidth, NotchMetrics::kSimulatedHeight);
+        NotchMetrics::kSimulatedWidth, NotchMetrics::kSimulatedHeight);
     if (!m_geometry) {
         m_windows.orderOut();
         return;
@@ -146,14 +145,15 @@ void NotchOverlayController::rebuild()
     }
 
     m_windows.place(NotchMetrics::pixelRect(NotchMetrics::panelFrame(m_geometry->notchRect, expanded)),
-                    NotchMetrics::pixelRect(m_geometry->notchRect));
+        NotchMetrics::pixelRect(m_geometry->notchRect));
     applyAppearance();
     updatePointerRegion();
     if (!m_hiddenForFullScreen)
         m_windows.orderFront();
 }
 
-PanelTone NotchOverlayController::panelTone(bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system)
+PanelTone NotchOverlayController::panelTone(
+    bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system)
 {
     if (!glassPanel)
         return PanelTone::dark;
@@ -173,15 +173,16 @@ void NotchOverlayController::applyAppearance()
 {
     if (!m_windows.hasPanel())
         return;
-    m_windows.setPanelTone(panelTone(m_settings.glassPanel(), m_settings.appearance(),
-        ColorScheme::shared().preference()));
+    m_windows.setPanelTone(
+        panelTone(m_settings.glassPanel(), m_settings.appearance(), ColorScheme::shared().preference()));
 }
 
 QRect NotchOverlayController::collapsedHitRect() const
 {
     if (!m_geometry)
         return {};
-    return NotchMetrics::pixelRect(NotchMetrics::collapsedHitRect(m_geometry->notchRect, m_center.current().has_value()));
+    return NotchMetrics::pixelRect(
+        NotchMetrics::collapsedHitRect(m_geometry->notchRect, m_center.current().has_value()));
 }
 
 QRect NotchOverlayController::expandedHitRect() const
@@ -212,9 +213,7 @@ void NotchOverlayController::setExpanded(bool expanded, const QString &reason, b
     }
     if (!m_windows.hasPanel() || m_state.isExpanded() == expanded)
         return;
-    DebugLog::write([&] {
-        return QStringLiteral("overlay: %1 (%2)").arg(expanded ? u"expand" : u"collapse", reason);
-    });
+    DebugLog::write([&] { return QStringLiteral("overlay: %1 (%2)").arg(expanded ? u"expand" : u"collapse", reason); });
     m_state.setExpanded(expanded);
     updatePointerRegion();
     if (expanded) {

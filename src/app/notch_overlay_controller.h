@@ -3,8 +3,8 @@
 #include "app/notch_geometry.h"
 #include "app/overlay_windows.h"
 #include "core/app_settings.h"
-#include "platform/appearance/color_scheme.h"
 #include "core/notch_state.h"
+#include "platform/appearance/color_scheme.h"
 
 #include <QObject>
 #include <QPoint>
@@ -30,7 +30,7 @@ class NotchOverlayController final : public QObject
     Q_OBJECT
 public:
     NotchOverlayController(OverlayWindows &windows, AppSettings &settings, LiveActivityCenter &center,
-                           QuietMonitor &quiet, Clock &clock, QObject *parent = nullptr);
+        QuietMonitor &quiet, Clock &clock, QObject *parent = nullptr);
     ~NotchOverlayController() override;
 
     [[nodiscard]] NotchState &state() { return m_state; }
@@ -48,7 +48,8 @@ public:
     void applyAppearance();
     // The tone applyAppearance() sets: dark without the glass style; with it the appearance
     // setting, "system" following the desktop's preference (dark when it states none).
-    [[nodiscard]] static PanelTone panelTone(bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system);
+    [[nodiscard]] static PanelTone panelTone(
+        bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system);
     void showMeetingHeadsUp();
     // A global hot key: a tool, or the notch itself when nothing.
     void openFromShortcut(std::optional<Tab> tool);

@@ -9,8 +9,7 @@ QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
     , m_probe(probe)
     , m_clock(clock)
     , m_pretendCall(EnvFlags::isSet("PERCHKIT_TEST_CALL"))
-{
-}
+{ }
 
 void QuietMonitor::start()
 {

@@ -13,10 +13,10 @@ class QWidget;
 struct ShellActions
 {
     std::function<void()> toggleFocusTimer; // "Start / pause focus timer"
-    std::function<void()> showWrapped;      // "Your Wrapped…"
-    std::function<void()> emailSupport;     // "Email Support…"
-    std::function<void()> checkForUpdates;  // "Check for Updates…"
-    std::function<void()> showSettings;     // "Settings…" and the header's gear
+    std::function<void()> showWrapped; // "Your Wrapped…"
+    std::function<void()> emailSupport; // "Email Support…"
+    std::function<void()> checkForUpdates; // "Check for Updates…"
+    std::function<void()> showSettings; // "Settings…" and the header's gear
     // PERCHKIT_OPEN_SETTINGS: the settings window on the page of that name.
     std::function<void(const QString &page)> showSettingsPage;
     // The header's update pill, shown on the dashboard; it hides itself while nothing is offered.

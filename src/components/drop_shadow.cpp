@@ -43,8 +43,7 @@ DropShadow::DropShadow(Spec spec, Shape shape, int keep)
     : m_spec(std::move(spec))
     , m_shape(std::move(shape))
     , m_keep(std::max(1, keep))
-{
-}
+{ }
 
 double DropShadow::reach() const
 {

@@ -9,8 +9,7 @@ Fader::Fader(QWidget *widget)
     : m_widget(widget)
     , m_shown(!widget->isHidden())
     , m_value(NotchTheme::snappy, m_shown ? 1 : 0, [this] { apply(); })
-{
-}
+{ }
 
 double Fader::opacity() const
 {

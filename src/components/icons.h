@@ -10,9 +10,9 @@
 class QPainter;
 
 // Icons by symbol name ("briefcase.fill", "square.grid.2x2"): one table maps each name the
-// product uses onto a bundled line-icon SVG; the few no file has ("scope") are drawn in code. Filled weights are derived from the outline (shapes
-// filled, inner details cut out). Icons are templates: only their shape counts, drawn in the
-// caller's tint. An unknown name draws nothing and is logged once.
+// product uses onto a bundled line-icon SVG; the few no file has ("scope") are drawn in code. Filled weights are
+// derived from the outline (shapes filled, inner details cut out). Icons are templates: only their shape counts, drawn
+// in the caller's tint. An unknown name draws nothing and is logged once.
 namespace Icons {
 
 [[nodiscard]] bool has(const QString &symbol);

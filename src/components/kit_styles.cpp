@@ -174,8 +174,8 @@ const EmptyState &columnEmptyState()
 
 const PermissionPrompt &permissionPrompt()
 {
-    static const PermissionPrompt st {28, NotchTheme::secondaryLabel(), NotchTheme::body(), NotchTheme::secondaryLabel(),
-        10, 20, 12, NotchTheme::caption(), NotchTheme::tertiaryLabel(), 18, 20};
+    static const PermissionPrompt st {28, NotchTheme::secondaryLabel(), NotchTheme::body(),
+        NotchTheme::secondaryLabel(), 10, 20, 12, NotchTheme::caption(), NotchTheme::tertiaryLabel(), 18, 20};
     return st;
 }
 
@@ -201,8 +201,8 @@ const QuickAddField &quickAddField()
 
 const RowBackground &rowBackground()
 {
-    static const RowBackground st {8, 8, 10, white(0.1), white(0.06), 8, 0, NotchTheme::divider(), false, true,
-        NotchTheme::snappy};
+    static const RowBackground st {
+        8, 8, 10, white(0.1), white(0.06), 8, 0, NotchTheme::divider(), false, true, NotchTheme::snappy};
     return st;
 }
 

@@ -95,7 +95,7 @@ struct EmptyState
     QColor subtitleColor;
     double spacing;
     int minimumHeight = 0; // never squeezed below this
-    double lift = 0;       // how far the content sits above the middle
+    double lift = 0; // how far the content sits above the middle
 };
 
 struct PermissionPrompt
@@ -104,10 +104,10 @@ struct PermissionPrompt
     QColor iconColor;
     QFont textFont;
     QColor textColor;
-    double spacing;    // symbol to message
+    double spacing; // symbol to message
     double textHeight; // the message's line
-    double buttonGap;  // message to button
-    QFont detailFont;  // the optional line under the message (a path)
+    double buttonGap; // message to button
+    QFont detailFont; // the optional line under the message (a path)
     QColor detailColor;
     double detailHeight;
     double detailInset; // kept clear on each side of the detail
@@ -137,11 +137,11 @@ struct RowBackground
     double radius;
     QColor fillHighlighted;
     QColor fillOver;
-    double separatorIndent;    // from the left edge
+    double separatorIndent; // from the left edge
     double separatorEndIndent; // from the right edge
     QColor separatorColor;
     bool separatorHidesWhenLit; // a highlighted or hovered row drops its hairline
-    bool animated;              // fills follow the spring rather than change at once
+    bool animated; // fills follow the spring rather than change at once
     NotchTheme::Spring spring;
 };
 

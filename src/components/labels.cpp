@@ -149,7 +149,8 @@ QStringList TextLine::wrapped(double width) const
         if (lines.size() == m_maxLines - 1 && !text.mid(end).trimmed().isEmpty()) {
             // The rest of this paragraph goes on this line, cut; later paragraphs are dropped.
             const int breakAt = text.indexOf(QChar::LineSeparator, line.textStart());
-            const QString paragraph = text.mid(line.textStart(), breakAt < 0 ? -1 : breakAt - line.textStart()).trimmed();
+            const QString paragraph
+                = text.mid(line.textStart(), breakAt < 0 ? -1 : breakAt - line.textStart()).trimmed();
             shown = fm.elidedText(paragraph, Qt::ElideRight, width);
             if (!shown.endsWith(ellipsis)) {
                 while (!shown.isEmpty() && fm.horizontalAdvance(shown + ellipsis) > width)
@@ -625,7 +626,8 @@ void PermissionPrompt::setDetail(const QString &detail)
 
 QString PermissionPrompt::shownDetail() const
 {
-    return QFontMetricsF(m_st.detailFont).elidedText(m_detail, Qt::ElideMiddle, qMax(0.0, width() - 2 * m_st.detailInset));
+    return QFontMetricsF(m_st.detailFont)
+        .elidedText(m_detail, Qt::ElideMiddle, qMax(0.0, width() - 2 * m_st.detailInset));
 }
 
 void PermissionPrompt::paintEvent(QPaintEvent *)
@@ -633,12 +635,12 @@ void PermissionPrompt::paintEvent(QPaintEvent *)
     QPainter p(this);
     // A detail line takes room above the message rather than crowding the button.
     const double y = m_button->y() - buttonOffset() - (m_detail.isEmpty() ? 0 : m_st.detailHeight);
-    Icons::paint(p, QRectF(width() / 2.0 - m_st.iconSide / 2, y, m_st.iconSide, m_st.iconSide), m_icon,
-        m_st.iconSide, m_st.iconColor);
+    Icons::paint(p, QRectF(width() / 2.0 - m_st.iconSide / 2, y, m_st.iconSide, m_st.iconSide), m_icon, m_st.iconSide,
+        m_st.iconColor);
     p.setFont(m_st.textFont);
     p.setPen(m_st.textColor);
-    p.drawText(QRectF(0, y + m_st.iconSide + m_st.spacing, width(), m_st.textHeight), Qt::AlignHCenter | Qt::AlignTop,
-        m_text);
+    p.drawText(
+        QRectF(0, y + m_st.iconSide + m_st.spacing, width(), m_st.textHeight), Qt::AlignHCenter | Qt::AlignTop, m_text);
     if (!m_detail.isEmpty()) {
         p.setFont(m_st.detailFont);
         p.setPen(m_st.detailColor);
@@ -847,7 +849,8 @@ void RowBackground::paintEvent(QPaintEvent *)
     }
     if (separatorShown()) {
         const double t = KitStyle::hairline().thickness;
-        p.fillRect(QRectF(m_st.separatorIndent, height() - t, width() - m_st.separatorIndent - m_st.separatorEndIndent, t),
+        p.fillRect(
+            QRectF(m_st.separatorIndent, height() - t, width() - m_st.separatorIndent - m_st.separatorEndIndent, t),
             m_st.separatorColor);
     }
 }

@@ -11,8 +11,7 @@ namespace Anim {
 PulseGrid::PulseGrid(double stepMs, qint64 startMs)
     : m_stepMs(std::max(1.0, stepMs))
     , m_anchorMs(startMs)
-{
-}
+{ }
 
 double PulseGrid::dueMs(qint64 step) const
 {

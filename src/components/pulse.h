@@ -55,8 +55,8 @@ public:
     struct Shape
     {
         double cycleSeconds = 2.0;
-        double floor = 0.4;     // opacity at the bottom of the breath
-        int stepsPerCycle = 8;  // steps in one breath, down and back up
+        double floor = 0.4; // opacity at the bottom of the breath
+        int stepsPerCycle = 8; // steps in one breath, down and back up
     };
 
     Pulse(Shape shape, std::function<void()> onChange, QObject *parent = nullptr);

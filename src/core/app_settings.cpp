@@ -16,8 +16,8 @@
 
 namespace {
 
-const QStringList kIntroductions = {QStringLiteral("introduced.game"), QStringLiteral("introduced.menuBar"),
-                                    QStringLiteral("introduced.devServers")};
+const QStringList kIntroductions = {
+    QStringLiteral("introduced.game"), QStringLiteral("introduced.menuBar"), QStringLiteral("introduced.devServers")};
 const QList<Tab> kIntroducedTabs = {Tab::game, Tab::menuBar, Tab::devServers};
 
 QJsonArray toArray(const QStringList &strings)
@@ -41,18 +41,15 @@ std::optional<AppSettings::Appearance> appearanceFrom(const QString &raw)
 
 // How each type is read from and written to the defaults store. A reader never fails: a missing
 // or mistyped value gives the fallback. A type without a specialisation here does not compile.
-template <typename T>
-struct Stored;
+template <typename T> struct Stored;
 
-template <>
-struct Stored<bool>
+template <> struct Stored<bool>
 {
     static bool read(const DefaultsStore &d, const QString &key, bool fallback) { return d.boolValue(key, fallback); }
     static QJsonValue write(bool value) { return value; }
 };
 
-template <>
-struct Stored<double>
+template <> struct Stored<double>
 {
     static double read(const DefaultsStore &d, const QString &key, double fallback)
     {
@@ -61,15 +58,16 @@ struct Stored<double>
     static QJsonValue write(double value) { return value; }
 };
 
-template <>
-struct Stored<qint64>
+template <> struct Stored<qint64>
 {
-    static qint64 read(const DefaultsStore &d, const QString &key, qint64 fallback) { return d.intValue(key, fallback); }
+    static qint64 read(const DefaultsStore &d, const QString &key, qint64 fallback)
+    {
+        return d.intValue(key, fallback);
+    }
     static QJsonValue write(qint64 value) { return value; }
 };
 
-template <>
-struct Stored<int>
+template <> struct Stored<int>
 {
     static int read(const DefaultsStore &d, const QString &key, int fallback)
     {
@@ -80,8 +78,7 @@ struct Stored<int>
     static QJsonValue write(int value) { return value; }
 };
 
-template <>
-struct Stored<QString>
+template <> struct Stored<QString>
 {
     static QString read(const DefaultsStore &d, const QString &key, const QString &fallback)
     {
@@ -90,8 +87,7 @@ struct Stored<QString>
     static QJsonValue write(const QString &value) { return value; }
 };
 
-template <>
-struct Stored<AppSettings::Appearance>
+template <> struct Stored<AppSettings::Appearance>
 {
     static AppSettings::Appearance read(const DefaultsStore &d, const QString &key, AppSettings::Appearance fallback)
     {
@@ -101,8 +97,7 @@ struct Stored<AppSettings::Appearance>
 };
 
 // Vocabulary lists are stored as their raw strings; unknown strings are dropped on reading.
-template <typename Item, typename FromRaw>
-QList<Item> known(const QStringList &raws, FromRaw fromRaw)
+template <typename Item, typename FromRaw> QList<Item> known(const QStringList &raws, FromRaw fromRaw)
 {
     QList<Item> items;
     for (const QString &raw : raws)
@@ -111,8 +106,7 @@ QList<Item> known(const QStringList &raws, FromRaw fromRaw)
     return items;
 }
 
-template <typename Items, typename ToRaw>
-QStringList rawStrings(const Items &items, ToRaw toRaw)
+template <typename Items, typename ToRaw> QStringList rawStrings(const Items &items, ToRaw toRaw)
 {
     QStringList raws;
     for (auto item : items)
@@ -120,24 +114,23 @@ QStringList rawStrings(const Items &items, ToRaw toRaw)
     return raws;
 }
 
-template <>
-struct Stored<QList<DashTile>>
+template <> struct Stored<QList<DashTile>>
 {
     static QList<DashTile> read(const DefaultsStore &d, const QString &key, const QList<DashTile> &)
     {
         // Normalising an empty list gives the default layout.
-        return DashTiles::normalized(known<DashTile>(d.stringList(key).value_or(QStringList{}), DashTiles::fromRawValue));
+        return DashTiles::normalized(
+            known<DashTile>(d.stringList(key).value_or(QStringList {}), DashTiles::fromRawValue));
     }
     static QJsonValue write(const QList<DashTile> &value) { return toArray(rawStrings(value, DashTiles::rawValue)); }
 };
 
-template <>
-struct Stored<QList<QuickToggle>>
+template <> struct Stored<QList<QuickToggle>>
 {
     static QList<QuickToggle> read(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
     {
-        const QList<QuickToggle> toggles =
-            known<QuickToggle>(d.stringList(key).value_or(QStringList{}), QuickToggleNames::fromRawValue);
+        const QList<QuickToggle> toggles
+            = known<QuickToggle>(d.stringList(key).value_or(QStringList {}), QuickToggleNames::fromRawValue);
         return toggles.isEmpty() ? fallback : toggles;
     }
     static QJsonValue write(const QList<QuickToggle> &value)
@@ -146,8 +139,7 @@ struct Stored<QList<QuickToggle>>
     }
 };
 
-template <>
-struct Stored<QSet<Tab>>
+template <> struct Stored<QSet<Tab>>
 {
     static QSet<Tab> read(const DefaultsStore &d, const QString &key, const QSet<Tab> &fallback)
     {
@@ -167,13 +159,11 @@ struct Stored<QSet<Tab>>
 };
 
 // The value a setting really takes on assignment.
-template <typename T>
-T normalized(T value)
+template <typename T> T normalized(T value)
 {
     return value;
 }
-template <>
-QList<DashTile> normalized(QList<DashTile> value)
+template <> QList<DashTile> normalized(QList<DashTile> value)
 {
     return DashTiles::normalized(value);
 }
@@ -228,12 +218,11 @@ QString AppSettings::appearanceRawValue(Appearance appearance)
     return QStringLiteral("system");
 }
 
-
 const QList<AppSettings::Setting> &AppSettings::settings()
 {
 #define VELMORA_SETTING_ROW(name, Setter, Type, key, fallback, kept, announce)                                         \
-    Setting{#name, QStringLiteral(key), QMetaType::fromType<Type>(), QVariant::fromValue(Type(fallback)), Kept::kept, \
-            Announce::announce},
+    Setting {#name, QStringLiteral(key), QMetaType::fromType<Type>(), QVariant::fromValue(Type(fallback)), Kept::kept, \
+        Announce::announce},
     static const QList<Setting> table = {VELMORA_SETTINGS(VELMORA_SETTING_ROW)};
 #undef VELMORA_SETTING_ROW
     return table;
@@ -275,8 +264,7 @@ QSet<Tab> AppSettings::allTabs()
     return QSet<Tab>(tabs.begin(), tabs.end());
 }
 
-template <AppSettings::Kept kept, typename T>
-void AppSettings::load(Key key, T &member, const T &fallback)
+template <AppSettings::Kept kept, typename T> void AppSettings::load(Key key, T &member, const T &fallback)
 {
     if constexpr (kept == Kept::defaults)
         member = Stored<T>::read(m_defaults, settings().at(int(key)).key, fallback);

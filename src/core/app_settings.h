@@ -32,11 +32,11 @@ class LoginItem;
     X(addDownloadsToShelf, setAddDownloadsToShelf, bool, "addDownloadsToShelf", true, defaults, nothing)               \
     X(wrappedReminders, setWrappedReminders, bool, "wrappedReminders", true, defaults, nothing)                        \
     X(dashboardTiles, setDashboardTiles, QList<DashTile>, "dashboardTiles", DashTiles::defaultLayout(), defaults,      \
-      nothing)                                                                                                         \
+        nothing)                                                                                                       \
     X(meetingHeadsUp, setMeetingHeadsUp, bool, "meetingHeadsUp", true, defaults, nothing)                              \
     X(meetingHeadsUpMinutes, setMeetingHeadsUpMinutes, int, "meetingHeadsUpMinutes", 5, defaults, nothing)             \
     X(addScreenshotsToShelf, setAddScreenshotsToShelf, bool, "addScreenshotsToShelf", true, defaults,                  \
-      screenshotWatcher)                                                                                               \
+        screenshotWatcher)                                                                                             \
     X(aiBlockTokenBudget, setAiBlockTokenBudget, qint64, "aiBlockTokenBudget", 0, defaults, nothing)                   \
     X(aiLiveActivity, setAiLiveActivity, bool, "aiLiveActivity", true, defaults, nothing)                              \
     X(focusMinutes, setFocusMinutes, int, "focusMinutes", 25, defaults, nothing)                                       \
@@ -50,19 +50,22 @@ class LoginItem;
     X(sessionNotifications, setSessionNotifications, bool, "sessionNotifications", true, defaults, nothing)            \
     X(launchAtLogin, setLaunchAtLogin, bool, "launchAtLogin", false, loginItem, nothing)                               \
     X(visibleToggles, setVisibleToggles, QList<QuickToggle>, "visibleToggles", QuickToggleNames::defaultVisible(),     \
-      defaults, nothing)                                                                                               \
-    X(enabledTabs, setEnabledTabs, QSet<Tab>, "enabledTabs", allTabs(), defaults, nothing)                            \
+        defaults, nothing)                                                                                             \
+    X(enabledTabs, setEnabledTabs, QSet<Tab>, "enabledTabs", allTabs(), defaults, nothing)
 
 // One property per setting: a getter, a setter and a change signal, emitted only on a real change.
 #define VELMORA_DECLARE_SETTING(name, Setter, Type, ...)                                                               \
     Q_PROPERTY(Type name READ name WRITE Setter NOTIFY name##Changed)                                                  \
 public:                                                                                                                \
-    [[nodiscard]] Type name() const { return m_##name; }                                                              \
+    [[nodiscard]] Type name() const                                                                                    \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
     void Setter(Type value);                                                                                           \
     Q_SIGNAL void name##Changed();                                                                                     \
                                                                                                                        \
 private:                                                                                                               \
-    Type m_##name{};
+    Type m_##name {};
 
 // The one settings store. Each setting is kept under its own key in the defaults store and
 // written on every assignment.
@@ -83,7 +86,7 @@ public:
     struct Setting
     {
         const char *name; // the property
-        QString key;      // the key in the defaults store; also names the setting in value() and setValue()
+        QString key; // the key in the defaults store; also names the setting in value() and setValue()
         QMetaType type;
         QVariant fallback;
         Kept kept;
@@ -121,10 +124,8 @@ private:
 
     [[nodiscard]] static QSet<Tab> allTabs();
 
-    template <Kept kept, typename T>
-    void assign(Key key, T &member, T value, void (AppSettings::*changed)());
-    template <Kept kept, typename T>
-    void load(Key key, T &member, const T &fallback);
+    template <Kept kept, typename T> void assign(Key key, T &member, T value, void (AppSettings::*changed)());
+    template <Kept kept, typename T> void load(Key key, T &member, const T &fallback);
 
     VELMORA_SETTINGS(VELMORA_DECLARE_SETTING)
 

@@ -75,9 +75,9 @@ void write(const QString &message)
     if (!s.path)
         return;
     // Stamped when the event happens, on the caller's thread.
-    const QByteArray line =
-        (QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + message + QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray line = (QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + message
+        + QLatin1Char('\n'))
+                                .toUtf8();
     if (!s.worker)
         s.worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.debuglog"));
     s.worker->post([target = *s.path, line] { appendLine(target, line); });

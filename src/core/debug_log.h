@@ -15,8 +15,7 @@ void write(const QString &message);
 
 // Deferred message: makeMessage runs only when the log is on.
 template <typename F>
-    requires std::invocable<F> && (!std::convertible_to<F, QString>)
-void write(F &&makeMessage)
+requires std::invocable<F> &&(!std::convertible_to<F, QString>)void write(F &&makeMessage)
 {
     if (isOn())
         write(QString(makeMessage()));

@@ -6,7 +6,7 @@
 
 namespace DemoMode {
 namespace {
-std::atomic<int> g_override{-1};
+std::atomic<int> g_override {-1};
 }
 
 bool isOn()

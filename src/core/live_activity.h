@@ -78,9 +78,9 @@ struct Stopwatch
 };
 } // namespace Activity
 
-using LiveActivity = std::variant<Activity::Meeting, Activity::Media, Activity::Battery, Activity::Ai,
-                                  Activity::Download, Activity::AgentAlert, Activity::Update, Activity::Pomodoro,
-                                  Activity::QuickTimer, Activity::Stopwatch>;
+using LiveActivity
+    = std::variant<Activity::Meeting, Activity::Media, Activity::Battery, Activity::Ai, Activity::Download,
+        Activity::AgentAlert, Activity::Update, Activity::Pomodoro, Activity::QuickTimer, Activity::Stopwatch>;
 
 // Arbitrates the one live activity: one slot per source, the first occupied slot in priority
 // order is current.

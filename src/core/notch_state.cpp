@@ -2,7 +2,7 @@
 
 namespace NotchLayout {
 namespace {
-QSizeF g_expanded{980, 340};
+QSizeF g_expanded {980, 340};
 }
 QSizeF expandedSize()
 {
@@ -17,8 +17,7 @@ void setExpandedSize(const QSizeF &size)
 NotchState::NotchState(QObject *parent)
     : QObject(parent)
     , m_panelSize(NotchLayout::expandedSize())
-{
-}
+{ }
 
 void NotchState::setExpanded(bool expanded)
 {

@@ -63,7 +63,7 @@ signals:
 
 private:
     bool m_isExpanded = false;
-    QSizeF m_notchSize{185, 32};
+    QSizeF m_notchSize {185, 32};
     QSizeF m_panelSize;
     bool m_isSimulated = false;
     Tab m_tab = Tab::dashboard;

@@ -9,27 +9,27 @@ struct Rgba
 };
 
 namespace NotchPalette {
-inline constexpr Rgba background{0, 0, 0};
-inline constexpr Rgba panelTop{0.02, 0.02, 0.025};
-inline constexpr Rgba panelBottom{0.07, 0.07, 0.08};
-inline constexpr Rgba divider{1, 1, 1, 0.08};
-inline constexpr Rgba hairline{1, 1, 1, 0.06};
-inline constexpr Rgba label{1, 1, 1};
-inline constexpr Rgba secondaryLabel{0.6, 0.6, 0.62};
-inline constexpr Rgba tertiaryLabel{0.39, 0.39, 0.4};
-inline constexpr Rgba surface{1, 1, 1, 0.1};
-inline constexpr Rgba surfaceHover{1, 1, 1, 0.15};
-inline constexpr Rgba surfaceStrong{0.17, 0.17, 0.18};
-inline constexpr Rgba field{0.11, 0.11, 0.12};
-inline constexpr Rgba gold{0.78, 0.65, 0.4};
+inline constexpr Rgba background {0, 0, 0};
+inline constexpr Rgba panelTop {0.02, 0.02, 0.025};
+inline constexpr Rgba panelBottom {0.07, 0.07, 0.08};
+inline constexpr Rgba divider {1, 1, 1, 0.08};
+inline constexpr Rgba hairline {1, 1, 1, 0.06};
+inline constexpr Rgba label {1, 1, 1};
+inline constexpr Rgba secondaryLabel {0.6, 0.6, 0.62};
+inline constexpr Rgba tertiaryLabel {0.39, 0.39, 0.4};
+inline constexpr Rgba surface {1, 1, 1, 0.1};
+inline constexpr Rgba surfaceHover {1, 1, 1, 0.15};
+inline constexpr Rgba surfaceStrong {0.17, 0.17, 0.18};
+inline constexpr Rgba field {0.11, 0.11, 0.12};
+inline constexpr Rgba gold {0.78, 0.65, 0.4};
 inline constexpr Rgba accent = gold;
-inline constexpr Rgba positive{0.2, 0.78, 0.35};
-inline constexpr Rgba negative{1.0, 0.27, 0.23};
-inline constexpr Rgba blue{0.04, 0.52, 1.0};
-inline constexpr Rgba orange{1.0, 0.62, 0.04};
-inline constexpr Rgba purple{0.37, 0.36, 0.9};
-inline constexpr Rgba teal{0.39, 0.82, 1.0};
-inline constexpr Rgba grey{0.56, 0.56, 0.58};
+inline constexpr Rgba positive {0.2, 0.78, 0.35};
+inline constexpr Rgba negative {1.0, 0.27, 0.23};
+inline constexpr Rgba blue {0.04, 0.52, 1.0};
+inline constexpr Rgba orange {1.0, 0.62, 0.04};
+inline constexpr Rgba purple {0.37, 0.36, 0.9};
+inline constexpr Rgba teal {0.39, 0.82, 1.0};
+inline constexpr Rgba grey {0.56, 0.56, 0.58};
 // Category colours by position.
 inline constexpr Rgba categoryColors[6] = {grey, orange, teal, blue, purple, positive};
 } // namespace NotchPalette

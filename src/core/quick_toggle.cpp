@@ -1,10 +1,8 @@
 #include "core/quick_toggle.h"
 
 namespace {
-const char *const kRaw[] = {"darkMode",        "keepAwake",        "mute",
-                            "screenshot",      "screenshotToFile", "sleepDisplay",
-                            "lockScreen",      "hideDesktopIcons", "showHiddenFiles",
-                            "dockAutohide",    "ejectDisks",       "emptyTrash"};
+const char *const kRaw[] = {"darkMode", "keepAwake", "mute", "screenshot", "screenshotToFile", "sleepDisplay",
+    "lockScreen", "hideDesktopIcons", "showHiddenFiles", "dockAutohide", "ejectDisks", "emptyTrash"};
 constexpr int kCount = sizeof(kRaw) / sizeof(kRaw[0]);
 } // namespace
 

@@ -12,14 +12,14 @@
 // provider, so the notch never reaches into the focus tool itself.
 struct TimerActivityView
 {
-    QString symbol;             // leading status glyph
+    QString symbol; // leading status glyph
     Rgba glyphColor;
-    bool pulse = false;         // the glyph pulses while the timer runs
-    QString text;               // trailing digits, or "Done"
+    bool pulse = false; // the glyph pulses while the timer runs
+    QString text; // trailing digits, or "Done"
     std::optional<double> ring; // progress ring beside the digits
-    Rgba tint;                  // ring colour (and the "Done" text colour)
-    bool dim = false;           // paused
-    bool plainText = false;     // a word ("Done") rather than digits
+    Rgba tint; // ring colour (and the "Done" text colour)
+    bool dim = false; // paused
+    bool plainText = false; // a word ("Done") rather than digits
     friend bool operator==(const TimerActivityView &, const TimerActivityView &) = default;
 };
 

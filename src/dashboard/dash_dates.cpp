@@ -94,9 +94,9 @@ QString relative(const QDateTime &when, const QDateTime &now)
         double length;
         URelativeDateTimeUnit unit;
     };
-    static constexpr Unit units[] = {{365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH},
-        {7 * 86400.0, UDAT_REL_UNIT_WEEK}, {86400.0, UDAT_REL_UNIT_DAY}, {3600.0, UDAT_REL_UNIT_HOUR},
-        {60.0, UDAT_REL_UNIT_MINUTE}};
+    static constexpr Unit units[]
+        = {{365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH}, {7 * 86400.0, UDAT_REL_UNIT_WEEK},
+            {86400.0, UDAT_REL_UNIT_DAY}, {3600.0, UDAT_REL_UNIT_HOUR}, {60.0, UDAT_REL_UNIT_MINUTE}};
     double amount = std::trunc(seconds);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Unit &u : units) {

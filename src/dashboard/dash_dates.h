@@ -15,9 +15,18 @@ void setLocaleForTesting(const QString &localeId);
 [[nodiscard]] QString format(
     const QDateTime &when, const char *skeleton, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-[[nodiscard]] inline QString weekdayDayMonth(const QDateTime &when) { return format(when, "EEEEdMMM"); }
-[[nodiscard]] inline QString shortTime(const QDateTime &when) { return format(when, "jm"); }
-[[nodiscard]] inline QString dayMonthTime(const QDateTime &when) { return format(when, "dMMMjm"); }
+[[nodiscard]] inline QString weekdayDayMonth(const QDateTime &when)
+{
+    return format(when, "EEEEdMMM");
+}
+[[nodiscard]] inline QString shortTime(const QDateTime &when)
+{
+    return format(when, "jm");
+}
+[[nodiscard]] inline QString dayMonthTime(const QDateTime &when)
+{
+    return format(when, "dMMMjm");
+}
 
 // How long ago (or until) `when` is, in the short style: "5 min. ago", "in 2 hr.".
 [[nodiscard]] QString relative(const QDateTime &when, const QDateTime &now);

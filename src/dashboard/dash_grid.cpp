@@ -12,8 +12,8 @@ QSizeF cellSize(const QSizeF &area)
 
 QRectF contentRect(const QSizeF &cell)
 {
-    return {kMarginH, kMarginV, std::max(cell.width() - 2 * kMarginH, 0.0),
-        std::max(cell.height() - 2 * kMarginV, 0.0)};
+    return {
+        kMarginH, kMarginV, std::max(cell.width() - 2 * kMarginH, 0.0), std::max(cell.height() - 2 * kMarginV, 0.0)};
 }
 
 QList<QList<DashTile>> rows(const QList<DashTile> &tiles)

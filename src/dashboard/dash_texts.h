@@ -17,7 +17,7 @@ namespace DashTexts {
 struct DayAmount
 {
     QString amount; // "1h", "2h 5m", "Day done"
-    QString label;  // "until start", "left today", or empty after the workday
+    QString label; // "until start", "left today", or empty after the workday
     bool showsBar = false;
 };
 [[nodiscard]] DayAmount dayAmount(const DayProgress &progress);
@@ -55,7 +55,7 @@ struct Paging
     [[nodiscard]] int firstIndex() const { return shown() * perPage; }
     [[nodiscard]] bool canGoBack() const { return shown() > 0; }
     [[nodiscard]] bool canGoForward() const { return shown() < pages() - 1; }
-    [[nodiscard]] int back() const;    // max(shown − 1, 0)
+    [[nodiscard]] int back() const; // max(shown − 1, 0)
     [[nodiscard]] int forward() const; // min(shown + 1, pages − 1)
     [[nodiscard]] QString counter() const; // "2/3"
 };

@@ -25,13 +25,11 @@ constexpr double kAutopilotLead = 0.16;
 
 MersenneRunRandom::MersenneRunRandom()
     : m_engine(std::random_device {}())
-{
-}
+{ }
 
 MersenneRunRandom::MersenneRunRandom(std::uint64_t seed)
     : m_engine(seed)
-{
-}
+{ }
 
 double MersenneRunRandom::unit()
 {
@@ -179,8 +177,8 @@ void ZindleRun::spawnCactus()
 
 void ZindleRun::runAutopilot()
 {
-    const auto next = std::find_if(
-        m_cactuses.cbegin(), m_cactuses.cend(), [](const Cactus &c) { return c.x + c.width > 70; });
+    const auto next
+        = std::find_if(m_cactuses.cbegin(), m_cactuses.cend(), [](const Cactus &c) { return c.x + c.width > 70; });
     if (next != m_cactuses.cend() && next->x - 70 < m_speed * kAutopilotLead)
         jump();
 }

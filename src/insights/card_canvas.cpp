@@ -118,8 +118,8 @@ QImage CardCanvas::finish()
     m_text.end();
     m_shadow.end();
     // Down and up again: a soft blur of about 18 px for little work.
-    const QImage small = m_shadowLayer.scaled(m_shadowLayer.width() / 12, m_shadowLayer.height() / 12,
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage small = m_shadowLayer.scaled(
+        m_shadowLayer.width() / 12, m_shadowLayer.height() / 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_image.drawImage(0, 0, small.scaled(m_shadowLayer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_image.drawImage(0, 0, m_textLayer);
     m_image.end();
@@ -182,8 +182,8 @@ std::optional<QString> writePrivate(const QByteArray &data, const QString &fileN
     // Someone else's folder of that name, or one we cannot close to others, is not used.
     const QFileInfo info(dir);
     if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()
-        || (info.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup
-                                     | QFileDevice::WriteGroup)))
+        || (info.permissions()
+            & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup)))
         return std::nullopt;
     const QString path = dir + QLatin1Char('/') + safeName(fileName);
     if (!WholeFile::replace(path, data))

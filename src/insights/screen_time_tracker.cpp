@@ -56,23 +56,22 @@ const std::vector<KeywordList> &keywordLists()
             {"slack", "discord", "com.microsoft.teams", "zoom", "telegram", "whatsapp", "com.apple.mail",
                 "com.apple.mobilesms", "messages", "com.apple.facetime", "signal", "skype", "superhuman", "spark",
                 // Linux
-                "thunderbird", "org.mozilla.thunderbird", "org.gnome.evolution", "org.gnome.geary",
-                "org.kde.kmail2", "org.gnome.fractal", "im.riot.riot"}},
+                "thunderbird", "org.mozilla.thunderbird", "org.gnome.evolution", "org.gnome.geary", "org.kde.kmail2",
+                "org.gnome.fractal", "im.riot.riot"}},
         {Category::entertainment,
-            {"com.apple.music", "spotify", "com.apple.tv", "netflix", "youtube", "vlc", "iina",
-                "com.apple.podcasts", "plex", "steam", "twitch",
+            {"com.apple.music", "spotify", "com.apple.tv", "netflix", "youtube", "vlc", "iina", "com.apple.podcasts",
+                "plex", "steam", "twitch",
                 // Linux
                 "org.gnome.totem", "rhythmbox", "org.gnome.rhythmbox3", "org.kde.elisa", "org.gnome.lollypop",
                 "org.gnome.music"}},
         {Category::productivity,
-            {"com.apple.notes", "com.apple.iwork.pages", "com.apple.iwork.numbers", "com.apple.iwork.keynote",
-                "notion", "obsidian", "figma", "sketch", "com.microsoft.word", "com.microsoft.excel",
-                "com.microsoft.powerpoint", "craft", "bear", "things", "omnifocus", "todoist", "linear",
-                "com.apple.reminders", "com.apple.ical", "com.apple.preview", "affinity", "adobe",
+            {"com.apple.notes", "com.apple.iwork.pages", "com.apple.iwork.numbers", "com.apple.iwork.keynote", "notion",
+                "obsidian", "figma", "sketch", "com.microsoft.word", "com.microsoft.excel", "com.microsoft.powerpoint",
+                "craft", "bear", "things", "omnifocus", "todoist", "linear", "com.apple.reminders", "com.apple.ical",
+                "com.apple.preview", "affinity", "adobe",
                 // Linux
                 "libreoffice-writer", "libreoffice-calc", "libreoffice-impress", "libreoffice-startcenter",
-                "org.gnome.evince", "org.kde.okular", "org.gnome.calendar", "org.gnome.notes",
-                "org.kde.calligra"}},
+                "org.gnome.evince", "org.kde.okular", "org.gnome.calendar", "org.gnome.notes", "org.kde.calligra"}},
     };
     return lists;
 }
@@ -110,8 +109,7 @@ ScreenTimeTracker::ScreenTimeTracker(Sources sources, QObject *parent)
     : QObject(parent)
     , m_src(std::move(sources))
     , m_lastTick(m_src.clock.now())
-{
-}
+{ }
 
 ScreenTimeTracker::~ScreenTimeTracker() = default;
 
@@ -464,13 +462,20 @@ ScreenTimeTracker::Category ScreenTimeTracker::category(const QString &appId)
 QString ScreenTimeTracker::categoryKey(Category category)
 {
     switch (category) {
-    case Category::utilities: return QStringLiteral("utilities");
-    case Category::development: return QStringLiteral("development");
-    case Category::browsing: return QStringLiteral("browsing");
-    case Category::productivity: return QStringLiteral("productivity");
-    case Category::communication: return QStringLiteral("communication");
-    case Category::entertainment: return QStringLiteral("entertainment");
-    case Category::other: break;
+    case Category::utilities:
+        return QStringLiteral("utilities");
+    case Category::development:
+        return QStringLiteral("development");
+    case Category::browsing:
+        return QStringLiteral("browsing");
+    case Category::productivity:
+        return QStringLiteral("productivity");
+    case Category::communication:
+        return QStringLiteral("communication");
+    case Category::entertainment:
+        return QStringLiteral("entertainment");
+    case Category::other:
+        break;
     }
     return QStringLiteral("other");
 }

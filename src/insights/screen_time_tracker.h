@@ -19,7 +19,7 @@ class X11FrontAppSource;
 // One application's screen time: today's, or over an asked range.
 struct AppUsage
 {
-    QString id;   // desktop-entry id, or "wmclass:<class>"
+    QString id; // desktop-entry id, or "wmclass:<class>"
     QString name;
     double seconds = 0;
     QString path; // the desktop entry's file, empty when unknown

@@ -59,8 +59,8 @@ QList<Tile> tiles(const WrappedSummary &s, const WrappedCardOptions &o)
         s.meetingsJoined == 1 ? QStringLiteral("Meeting joined") : QStringLiteral("Meetings joined")});
     if (o.showTopApp && s.topApp) {
         const double h = s.topApp->second;
-        out.append({s.topApp->first, h >= 1 ? QString::asprintf("Top app · %.0f h", h)
-                                             : QString::asprintf("Top app · %.0f min", h * 60)});
+        out.append({s.topApp->first,
+            h >= 1 ? QString::asprintf("Top app · %.0f h", h) : QString::asprintf("Top app · %.0f min", h * 60)});
     }
     if (o.showAITokens && s.aiTokens >= 1)
         out.append({tokens(s.aiTokens), QStringLiteral("AI agent tokens")});
@@ -139,7 +139,8 @@ QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
     }
 
     if (s.partialSince)
-        cv.centred(QStringLiteral("Tracking since ") + QLocale().toString(s.partialSince->date(), QStringLiteral("MMM d")),
+        cv.centred(
+            QStringLiteral("Tracking since ") + QLocale().toString(s.partialSince->date(), QStringLiteral("MMM d")),
             cardFont(22, QFont::Medium, 0), QColor(255, 255, 255, qRound(0.45 * 255)), 108);
     cv.centred(CardCanvas::kDomain, cardFont(32, QFont::Bold, -0.3), kAccent, 58);
     return cv.finish();

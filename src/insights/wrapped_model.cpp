@@ -16,8 +16,7 @@ WrappedModel::WrappedModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_period(WrappedPeriods::defaultPeriod(m_services.clock.now()))
-{
-}
+{ }
 
 WrappedModel &WrappedModel::shared()
 {

@@ -77,7 +77,7 @@ void WrappedReminders::announce(WrappedPeriod period, const QString &flag)
     UserNotificationRequest request;
     request.identifier = id;
     request.title = WrappedPeriods::isMonth(period) ? summary.title() + QStringLiteral(" is wrapped")
-                                                   : QStringLiteral("Your week is wrapped");
+                                                    : QStringLiteral("Your week is wrapped");
     request.body = summary.highlight() + QStringLiteral(". Tap to see your recap.");
     request.userInfo.insert(QStringLiteral("wrapped"), WrappedPeriods::rawValue(period));
     m_pendingFlagById.insert(id, flag);

@@ -2,8 +2,8 @@
 
 #include "insights/wrapped_summary.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <functional>

@@ -17,14 +17,13 @@ WrappedSummary::Sources WrappedSources::app()
         return WrappedSummary::HistoryDay {it->focusBlocks, it->focusMinutes, it->meetingsJoined, it->aiTokens};
     };
     s.trackingSince = [] { return WrappedHistory::shared().trackingSince(); };
-    s.cursorMeters = [](const QDateTime &from, const QDateTime &to) { return CursorMileage::shared().meters(from, to); };
-    s.screenTime = [](const QDateTime &from, const QDateTime &to) {
-        return ScreenTimeTracker::shared().usage(from, to);
-    };
+    s.cursorMeters
+        = [](const QDateTime &from, const QDateTime &to) { return CursorMileage::shared().meters(from, to); };
+    s.screenTime
+        = [](const QDateTime &from, const QDateTime &to) { return ScreenTimeTracker::shared().usage(from, to); };
     s.aiTokens = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().tokens(from, to); };
-    s.topProject = [](const QDateTime &from, const QDateTime &to) {
-        return AIUsageModel::shared().topProject(from, to);
-    };
+    s.topProject
+        = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().topProject(from, to); };
     s.demo = DemoMode::isOn();
     return s;
 }

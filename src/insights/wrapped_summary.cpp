@@ -47,10 +47,14 @@ QString amount(double value, const char *unit)
 QString WrappedPeriods::rawValue(WrappedPeriod period)
 {
     switch (period) {
-    case WrappedPeriod::lastWeek: return QStringLiteral("lastWeek");
-    case WrappedPeriod::thisWeek: return QStringLiteral("thisWeek");
-    case WrappedPeriod::lastMonth: return QStringLiteral("lastMonth");
-    case WrappedPeriod::thisMonth: break;
+    case WrappedPeriod::lastWeek:
+        return QStringLiteral("lastWeek");
+    case WrappedPeriod::thisWeek:
+        return QStringLiteral("thisWeek");
+    case WrappedPeriod::lastMonth:
+        return QStringLiteral("lastMonth");
+    case WrappedPeriod::thisMonth:
+        break;
     }
     return QStringLiteral("thisMonth");
 }
@@ -71,13 +75,16 @@ bool WrappedPeriods::isMonth(WrappedPeriod period)
 std::pair<QDateTime, QDateTime> WrappedPeriods::range(WrappedPeriod period, const QDateTime &now)
 {
     switch (period) {
-    case WrappedPeriod::thisWeek: return {mondayOf(now), now};
-    case WrappedPeriod::thisMonth: return {firstOfMonth(now), now};
+    case WrappedPeriod::thisWeek:
+        return {mondayOf(now), now};
+    case WrappedPeriod::thisMonth:
+        return {firstOfMonth(now), now};
     case WrappedPeriod::lastWeek: {
         const QDateTime end = mondayOf(now);
         return {QDateTime(end.date().addDays(-7), QTime(0, 0)), end};
     }
-    case WrappedPeriod::lastMonth: break;
+    case WrappedPeriod::lastMonth:
+        break;
     }
     const QDateTime end = firstOfMonth(now);
     return {QDateTime(end.date().addMonths(-1), QTime(0, 0)), end};
@@ -102,7 +109,8 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
     qint64 historyTokens = 0;
     std::vector<std::pair<QDate, qint64>> focusDays;
     for (QDateTime day = s.start; day < s.end; day = day.addDays(1)) {
-        const HistoryDay h = src.historyDay ? src.historyDay(dayKey(day.date())).value_or(HistoryDay {}) : HistoryDay {};
+        const HistoryDay h
+            = src.historyDay ? src.historyDay(dayKey(day.date())).value_or(HistoryDay {}) : HistoryDay {};
         s.focusBlocks += h.focusBlocks;
         s.focusMinutes += h.focusMinutes;
         s.meetingsJoined += h.meetingsJoined;

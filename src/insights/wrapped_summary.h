@@ -13,8 +13,8 @@
 enum class WrappedPeriod { lastWeek, thisWeek, lastMonth, thisMonth };
 
 namespace WrappedPeriods {
-inline constexpr WrappedPeriod all[] = {
-    WrappedPeriod::lastWeek, WrappedPeriod::thisWeek, WrappedPeriod::lastMonth, WrappedPeriod::thisMonth};
+inline constexpr WrappedPeriod all[]
+    = {WrappedPeriod::lastWeek, WrappedPeriod::thisWeek, WrappedPeriod::lastMonth, WrappedPeriod::thisMonth};
 [[nodiscard]] QString rawValue(WrappedPeriod period);
 [[nodiscard]] std::optional<WrappedPeriod> fromRawValue(const QString &raw);
 [[nodiscard]] bool isMonth(WrappedPeriod period);
@@ -55,7 +55,7 @@ struct WrappedSummary
     qint64 meetingsJoined = 0;
     qint64 aiTokens = 0;
     double cursorKm = 0;
-    std::optional<std::pair<QString, double>> topApp;     // name, hours
+    std::optional<std::pair<QString, double>> topApp; // name, hours
     std::optional<std::pair<QString, qint64>> topProject; // name, tokens
     std::optional<QString> mostFocusedDay;
     std::optional<QDateTime> partialSince;

@@ -32,8 +32,7 @@ QByteArray thumb(const QImage &image)
     if (image.isNull())
         return {};
     const int side = Artwork::kThumbSide;
-    const QImage scaled
-        = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     {

@@ -14,7 +14,7 @@ struct Artwork
     QImage image;
     QByteArray thumb; // PNG, kThumbSide pixels square
 
-    static constexpr int kMaxSide = 512;  // the page shows 140 points
+    static constexpr int kMaxSide = 512; // the page shows 140 points
     static constexpr int kThumbSide = 40; // the notch shows 20 points
 };
 

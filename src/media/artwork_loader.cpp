@@ -62,8 +62,7 @@ UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &ne
     , m_worker(worker)
     , m_network(network)
     , m_deadlineMs(deadlineMs)
-{
-}
+{ }
 
 void UrlArtworkLoader::load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done)
 {
@@ -85,9 +84,10 @@ void UrlArtworkLoader::load(const QString &url, QObject *context, std::function<
     } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         loadRemote(parsed, guard, std::move(done));
     } else {
-        ArtworkLoad load{std::nullopt, QStringLiteral("media: artwork address not supported: %1").arg(url.left(80))};
+        ArtworkLoad load {std::nullopt, QStringLiteral("media: artwork address not supported: %1").arg(url.left(80))};
         QMetaObject::invokeMethod(
-            this, [guard, done, load] {
+            this,
+            [guard, done, load] {
                 if (guard)
                     done(load);
             },
@@ -122,33 +122,34 @@ void UrlArtworkLoader::loadRemote(const QUrl &url, QPointer<QObject> context, st
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (*tooLarge || *tooSlow || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
             const QString why = *tooLarge ? QStringLiteral("larger than %1 bytes").arg(kMaxBytes)
-                : *tooSlow ? QStringLiteral("not complete within %1 s").arg(m_deadlineMs / 1000.0)
-                : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+                : *tooSlow                ? QStringLiteral("not complete within %1 s").arg(m_deadlineMs / 1000.0)
+                           : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
             if (context)
                 done({std::nullopt, QStringLiteral("media: artwork download failed: ") + why});
             return;
         }
         const QByteArray bytes = reply->readAll();
-        m_worker.run<ArtworkLoad>([bytes] { return decoded(bytes); }, this, [context, done](ArtworkLoad load) {
-            if (context)
-                done(std::move(load));
-        });
+        m_worker.run<ArtworkLoad>([bytes] { return decoded(bytes); }, this,
+            [context, done](ArtworkLoad load) {
+                if (context)
+                    done(std::move(load));
+            });
     });
 }
 
 ArtworkFetcher::ArtworkFetcher(ArtworkLoader &loader, QObject *parent)
     : QObject(parent)
     , m_loader(loader)
-{
-}
+{ }
 
-void ArtworkFetcher::fetch(const QString &key, const QString &url, QObject *context,
-                           std::function<void(std::optional<Artwork>)> done)
+void ArtworkFetcher::fetch(
+    const QString &key, const QString &url, QObject *context, std::function<void(std::optional<Artwork>)> done)
 {
     QPointer<QObject> guard(context);
     if (auto cached = m_cache.find(key)) {
         QMetaObject::invokeMethod(
-            this, [guard, done, artwork = *cached] {
+            this,
+            [guard, done, artwork = *cached] {
                 if (guard)
                     done(artwork);
             },
@@ -157,7 +158,8 @@ void ArtworkFetcher::fetch(const QString &key, const QString &url, QObject *cont
     }
     if (url.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [guard, done] {
+            this,
+            [guard, done] {
                 if (guard)
                     done(std::nullopt);
             },

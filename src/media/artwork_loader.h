@@ -42,8 +42,8 @@ public:
     // Files this small or smaller hold no real picture.
     static constexpr qint64 kMinBytes = 65;
 
-    UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr,
-        int deadlineMs = kDeadlineMs);
+    UrlArtworkLoader(
+        AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr, int deadlineMs = kDeadlineMs);
     void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) override;
 
 private:
@@ -62,8 +62,8 @@ class ArtworkFetcher final : public QObject
 public:
     explicit ArtworkFetcher(ArtworkLoader &loader, QObject *parent = nullptr);
 
-    void fetch(const QString &key, const QString &url, QObject *context,
-               std::function<void(std::optional<Artwork>)> done);
+    void fetch(
+        const QString &key, const QString &url, QObject *context, std::function<void(std::optional<Artwork>)> done);
     [[nodiscard]] const ArtworkCache &cache() const { return m_cache; }
 
 private:

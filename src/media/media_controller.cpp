@@ -21,8 +21,8 @@ QString flag(bool b)
 
 } // namespace
 
-MediaController::MediaController(MediaPlayerBus &bus, ArtworkFetcher &artwork, LiveActivityCenter &center,
-                                 Clock &clock, QObject *parent)
+MediaController::MediaController(
+    MediaPlayerBus &bus, ArtworkFetcher &artwork, LiveActivityCenter &center, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_bus(bus)
     , m_fetcher(artwork)
@@ -301,8 +301,10 @@ void MediaController::apply(const std::optional<NowPlayingTrack> &next)
 {
     if (next && next->isPlaying)
         m_lastPlayingSource = next->source;
-    const auto key = [](const std::optional<NowPlayingTrack> &t) { return t ? std::optional(t->artworkKey) : std::nullopt; };
-    const auto playing = [](const std::optional<NowPlayingTrack> &t) { return t ? std::optional(t->isPlaying) : std::nullopt; };
+    const auto key
+        = [](const std::optional<NowPlayingTrack> &t) { return t ? std::optional(t->artworkKey) : std::nullopt; };
+    const auto playing
+        = [](const std::optional<NowPlayingTrack> &t) { return t ? std::optional(t->isPlaying) : std::nullopt; };
     if (key(next) != key(m_track) || playing(next) != playing(m_track)) {
         DebugLog::write([&] {
             if (!next)
@@ -328,12 +330,12 @@ void MediaController::updateLiveActivity(const std::optional<NowPlayingTrack> &t
         m_pauseExpiry->stop();
         m_pauseExpiryKey.reset();
         m_pausedActivityExpiredForKey.reset();
-        setMediaEntry(t ? std::optional(Activity::Media{t->title, t->artist, true, {}}) : std::nullopt);
+        setMediaEntry(t ? std::optional(Activity::Media {t->title, t->artist, true, {}}) : std::nullopt);
         return;
     }
     if (m_pausedActivityExpiredForKey == t->artworkKey)
         return; // this paused track had its minute and stays away
-    const Activity::Media paused{t->title, t->artist, false, {}};
+    const Activity::Media paused {t->title, t->artist, false, {}};
     if (!m_pauseExpiry->isActive()) {
         setMediaEntry(paused);
         m_pauseExpiryKey = t->artworkKey;
@@ -350,8 +352,8 @@ void MediaController::setMediaEntry(std::optional<Activity::Media> entry)
     if (entry == m_mediaEntry)
         return;
     m_mediaEntry = entry;
-    m_center.setEntry(LiveActivityCenter::Source::media,
-                      entry ? std::optional<LiveActivity>(*entry) : std::optional<LiveActivity>());
+    m_center.setEntry(
+        LiveActivityCenter::Source::media, entry ? std::optional<LiveActivity>(*entry) : std::optional<LiveActivity>());
     m_center.recompute();
 }
 
@@ -388,7 +390,8 @@ void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
     m_artworkAttempts = n + 1;
     if (n >= 4 && n % 10 != 0)
         return;
-    DebugLog::write([&] { return QStringLiteral("media: artwork fetch attempt %1 for %2").arg(n + 1).arg(t->artworkKey); });
+    DebugLog::write(
+        [&] { return QStringLiteral("media: artwork fetch attempt %1 for %2").arg(n + 1).arg(t->artworkKey); });
     m_artworkInFlight = true;
     const quint64 generation = m_artworkGeneration;
     const QString trackKey = t->artworkKey;
@@ -441,7 +444,7 @@ void MediaController::skip(const QString &command)
     }
     send(command, [this, next](const QString &source) {
         m_bus.send(source, next ? PlayerCommand::next : PlayerCommand::previous, this,
-                   [this] { m_afterCommand->start(kAfterCommandMs); });
+            [this] { m_afterCommand->start(kAfterCommandMs); });
     });
 }
 

@@ -42,7 +42,7 @@ public:
     };
 
     MediaController(MediaPlayerBus &bus, ArtworkFetcher &artwork, LiveActivityCenter &center, Clock &clock,
-                    QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~MediaController() override;
 
     // The app's controller; installed by start-up (null until then).

@@ -16,10 +16,10 @@ struct NowPlayingTrack
     bool isPlaying = false;
     double duration = 0; // seconds; 0 when unknown (a stream)
     double position = 0; // seconds at the moment of the query
-    QString source;      // the player's bus name
-    QString identity;    // the player's own name, may be empty
-    QString artworkKey;  // "<bus name>:<track id>:<title>" (players reuse track ids)
-    QString artworkUrl;  // from the same snapshot as the key
+    QString source; // the player's bus name
+    QString identity; // the player's own name, may be empty
+    QString artworkKey; // "<bus name>:<track id>:<title>" (players reuse track ids)
+    QString artworkUrl; // from the same snapshot as the key
     QString trackId;
     bool canSeek = false;
 

@@ -6,14 +6,12 @@
 #include <utility>
 
 // The outcome of a fallible call: a value, or an error message for the log or the user.
-template <typename T = void>
-class Result
+template <typename T = void> class Result
 {
 public:
     Result(T value)
         : m_value(std::move(value))
-    {
-    }
+    { }
     static Result failure(QString error)
     {
         Result r;
@@ -34,8 +32,7 @@ private:
     QString m_error;
 };
 
-template <>
-class Result<void>
+template <> class Result<void>
 {
 public:
     Result() = default;

@@ -12,8 +12,8 @@ QByteArray percentEncode(const QString &text)
 
 std::optional<QUrl> compose(const QString &address, const QString &subject, const QString &body)
 {
-    const QByteArray raw = "mailto:" + percentEncode(address).replace("%40", "@") + "?subject="
-        + percentEncode(subject) + "&body=" + percentEncode(body);
+    const QByteArray raw = "mailto:" + percentEncode(address).replace("%40", "@") + "?subject=" + percentEncode(subject)
+        + "&body=" + percentEncode(body);
     const QUrl url = QUrl::fromEncoded(raw, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
@@ -25,8 +25,8 @@ QString systemDescription()
     return QSysInfo::prettyProductName() + QStringLiteral(", Linux ") + QSysInfo::kernelVersion();
 }
 
-std::optional<QUrl> formMail(const QString &categoryTitle, const QString &message, const QString &system,
-                             const QString &shortVersion)
+std::optional<QUrl> formMail(
+    const QString &categoryTitle, const QString &message, const QString &system, const QString &shortVersion)
 {
     const QString footer = QStringLiteral("\n\n\u2014\n") + system + QStringLiteral(", Velmora ")
         + (shortVersion.isEmpty() ? QStringLiteral("dev") : shortVersion);
@@ -36,7 +36,7 @@ std::optional<QUrl> formMail(const QString &categoryTitle, const QString &messag
 std::optional<QUrl> shortSupportMail(const QString &versionString, const QString &system)
 {
     return compose(supportAddress, QStringLiteral("Velmora support"),
-                   QStringLiteral("\n\n\nVelmora ") + versionString + QStringLiteral(", ") + system);
+        QStringLiteral("\n\n\nVelmora ") + versionString + QStringLiteral(", ") + system);
 }
 
 } // namespace MailtoLink

@@ -22,8 +22,8 @@ inline const QString supportAddress = QStringLiteral("support@velmora.app");
 
 // The form's mail: the subject "<category title> - Velmora", the trimmed message and a footer
 // "\n\n—\n<system>, Velmora <short version>".
-[[nodiscard]] std::optional<QUrl> formMail(const QString &categoryTitle, const QString &message,
-                                           const QString &system, const QString &shortVersion);
+[[nodiscard]] std::optional<QUrl> formMail(
+    const QString &categoryTitle, const QString &message, const QString &system, const QString &shortVersion);
 
 // The menu's short mail: the subject "Velmora support" and a body of three line feeds and
 // "Velmora <version string>, <system>", so the user writes above the version line.

@@ -8,15 +8,15 @@ const QList<CategoryInfo> &categories()
 {
     static const QList<CategoryInfo> list = {
         {Category::help, QStringLiteral("help"), QStringLiteral("App help"), QStringLiteral("text.bubble"),
-         QStringLiteral("Browse the questions on velmora.app, or tell us what you're stuck on\u2026")},
+            QStringLiteral("Browse the questions on velmora.app, or tell us what you're stuck on\u2026")},
         {Category::review, QStringLiteral("review"), QStringLiteral("App review"), QStringLiteral("star"),
-         QStringLiteral("Enjoying Velmora? A short review helps a lot. Continue opens the site\u2026")},
+            QStringLiteral("Enjoying Velmora? A short review helps a lot. Continue opens the site\u2026")},
         {Category::feedback, QStringLiteral("feedback"), QStringLiteral("General Feedback"),
-         QStringLiteral("bubble.left"), QStringLiteral("Thank you for leaving a Feedback!\u2026")},
+            QStringLiteral("bubble.left"), QStringLiteral("Thank you for leaving a Feedback!\u2026")},
         {Category::feature, QStringLiteral("feature"), QStringLiteral("Feature Request"), QStringLiteral("lightbulb"),
-         QStringLiteral("What should the notch do next?\u2026")},
+            QStringLiteral("What should the notch do next?\u2026")},
         {Category::bug, QStringLiteral("bug"), QStringLiteral("Bug Report"), QStringLiteral("ladybug"),
-         QStringLiteral("What happened, and what did you expect? Steps to reproduce help most\u2026")},
+            QStringLiteral("What happened, and what did you expect? Steps to reproduce help most\u2026")},
     };
     return list;
 }
@@ -46,8 +46,8 @@ bool canContinue(Category category, const QString &text)
     return opensPage(category) || !text.trimmed().isEmpty();
 }
 
-std::optional<QUrl> continueTarget(Category category, const QString &text, const QString &system,
-                                   const QString &shortVersion)
+std::optional<QUrl> continueTarget(
+    Category category, const QString &text, const QString &system, const QString &shortVersion)
 {
     if (category == Category::help) {
         QUrl faq = siteUrl;

@@ -31,7 +31,7 @@ inline const QUrl siteUrl = QUrl(QStringLiteral("https://velmora.app/"));
 // Pages are always reachable; a mail needs a message that is more than blanks.
 [[nodiscard]] bool canContinue(Category category, const QString &text);
 // The web page or the mail link Continue opens; nothing when the mail cannot be built.
-[[nodiscard]] std::optional<QUrl> continueTarget(Category category, const QString &text, const QString &system,
-                                                 const QString &shortVersion);
+[[nodiscard]] std::optional<QUrl> continueTarget(
+    Category category, const QString &text, const QString &system, const QString &shortVersion);
 
 } // namespace SupportForm

@@ -24,8 +24,7 @@ const char *const kBodyProperty = "velmoraBody";
 UpdateNotice::UpdateNotice(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
-{
-}
+{ }
 
 UpdateNotice::~UpdateNotice()
 {
@@ -116,8 +115,8 @@ void UpdateNotice::check(bool userInitiated)
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, reply, [reply, this] {
-        reply->setProperty(kFailureProperty,
-                           QStringLiteral("no reply within %1 seconds").arg(m_s.timeoutMs / 1000.0, 0, 'g', 3));
+        reply->setProperty(
+            kFailureProperty, QStringLiteral("no reply within %1 seconds").arg(m_s.timeoutMs / 1000.0, 0, 'g', 3));
         reply->abort();
     });
     deadline->start(m_s.timeoutMs);
@@ -157,7 +156,7 @@ void UpdateNotice::finish(QNetworkReply *reply)
     setAvailable(std::nullopt);
     if (userInitiated && m_alerts)
         m_alerts->showMessage(QStringLiteral("You're up to date"),
-                              QStringLiteral("Velmora %1 is the latest version.").arg(m_s.versionString));
+            QStringLiteral("Velmora %1 is the latest version.").arg(m_s.versionString));
 }
 
 // A failed check says nothing about the feed: what was offered stays offered.
@@ -165,8 +164,8 @@ void UpdateNotice::fail(const QString &reason, bool userInitiated)
 {
     DebugLog::write([&] { return QStringLiteral("update notice: check failed ") + reason; });
     if (userInitiated && m_alerts)
-        m_alerts->showMessage(QStringLiteral("Couldn't check for updates"),
-                              reason.left(1).toUpper() + reason.mid(1) + u'.');
+        m_alerts->showMessage(
+            QStringLiteral("Couldn't check for updates"), reason.left(1).toUpper() + reason.mid(1) + u'.');
 }
 
 void UpdateNotice::offer(const UpdateOffer &newest, bool userInitiated)
@@ -181,15 +180,15 @@ void UpdateNotice::offer(const UpdateOffer &newest, bool userInitiated)
     });
     if (userInitiated && m_alerts) {
         m_alerts->showUpdate(QStringLiteral("Velmora %1 is out").arg(newest.version),
-                             QStringLiteral("You have %1. Download the new version and install it over the old "
-                                            "one. Your settings and data stay put.")
-                                 .arg(m_s.versionString),
-                             [opener = &m_s.opener](UpdateAlerts::Answer answer) {
-                                 if (answer == UpdateAlerts::Answer::download)
-                                     opener->openUrl(AppInfo::downloadUrl());
-                                 else if (answer == UpdateAlerts::Answer::whatsNew)
-                                     opener->openUrl(AppInfo::changelogUrl());
-                             });
+            QStringLiteral("You have %1. Download the new version and install it over the old "
+                           "one. Your settings and data stay put.")
+                .arg(m_s.versionString),
+            [opener = &m_s.opener](UpdateAlerts::Answer answer) {
+                if (answer == UpdateAlerts::Answer::download)
+                    opener->openUrl(AppInfo::downloadUrl());
+                else if (answer == UpdateAlerts::Answer::whatsNew)
+                    opener->openUrl(AppInfo::changelogUrl());
+            });
     }
     flashOnce(newest);
 }
@@ -199,7 +198,7 @@ void UpdateNotice::flashOnce(const UpdateOffer &offer)
     if (m_s.defaults.intValue(flashedBuildKey, 0) >= offer.build)
         return;
     m_s.defaults.setValue(flashedBuildKey, offer.build);
-    m_s.activities.flash(Activity::Update{offer.version}, 6);
+    m_s.activities.flash(Activity::Update {offer.version}, 6);
 }
 
 void UpdateNotice::dismiss()

@@ -14,6 +14,9 @@ namespace Updater {
 // The check-for-updates rule: the update note's user check for ad-hoc builds, else nothing.
 void checkForUpdates();
 // No framework runs its own schedule here, so automatic checks always read as off.
-[[nodiscard]] constexpr bool automaticallyChecksForUpdates() { return false; }
+[[nodiscard]] constexpr bool automaticallyChecksForUpdates()
+{
+    return false;
+}
 
 } // namespace Updater

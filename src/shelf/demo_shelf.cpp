@@ -15,7 +15,7 @@ Sources Sources::installed()
     s.installedDesktopFile
         = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("applications/velmora.desktop"));
     s.pictureFolders = {QStringLiteral("/usr/share/backgrounds"), QStringLiteral("/usr/share/wallpapers"),
-                        QStringLiteral("/usr/share/images/desktop-base")};
+        QStringLiteral("/usr/share/images/desktop-base")};
     return s;
 }
 
@@ -23,8 +23,8 @@ QList<QUrl> urls(const Sources &sources)
 {
     QStringList candidates;
     const QString desktopInProject = sources.projectRoot.isEmpty()
-                                         ? QString()
-                                         : sources.projectRoot + QStringLiteral("/resources/velmora.desktop");
+        ? QString()
+        : sources.projectRoot + QStringLiteral("/resources/velmora.desktop");
     if (!sources.projectRoot.isEmpty()) {
         for (const char *file : {"resources/velmora.svg", "README.md", "CMakeLists.txt"})
             candidates.append(sources.projectRoot + QLatin1Char('/') + QLatin1String(file));

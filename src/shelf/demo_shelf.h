@@ -11,9 +11,9 @@ namespace DemoShelf {
 
 struct Sources
 {
-    QString projectRoot;          // empty: none
+    QString projectRoot; // empty: none
     QString installedDesktopFile; // empty: none
-    QStringList pictureFolders;   // the first one holding a .jpg or .png gives the picture
+    QStringList pictureFolders; // the first one holding a .jpg or .png gives the picture
 
     // The real places: the build's source folder, the installed "velmora.desktop", and the
     // system's background folders.

@@ -99,8 +99,8 @@ QString fileNameOf(const QString &path)
 
 // ---- engine ----
 
-DownloadsScanEngine::DownloadsScanEngine(QString directory, Clock &clock, Timing timing, WatchFactory makeWatch,
-                                         QObject *parent)
+DownloadsScanEngine::DownloadsScanEngine(
+    QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
     , m_clock(clock)
@@ -271,7 +271,8 @@ void DownloadsScanEngine::scan()
             continue;
         const InProgressDownload removed = m_markers.take(path);
         gone.insert(removed.name);
-        DebugLog::write([&] { return QStringLiteral("downloads: marker gone for %1").arg(ShelfText::escaped(removed.name)); });
+        DebugLog::write(
+            [&] { return QStringLiteral("downloads: marker gone for %1").arg(ShelfText::escaped(removed.name)); });
     }
 
     // New candidates. A file named like a running download is its browser's placeholder.
@@ -361,8 +362,7 @@ void DownloadsScanEngine::updatePolling()
 // ---- watcher ----
 
 DownloadsWatcher::DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center,
-                                   ShelfStore &shelf, Clock &clock, DownloadsScanEngine::Timing timing,
-                                   QObject *parent)
+    ShelfStore &shelf, Clock &clock, DownloadsScanEngine::Timing timing, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
     , m_settings(settings)
@@ -384,7 +384,7 @@ DownloadsWatcher::~DownloadsWatcher()
 DownloadsWatcher &DownloadsWatcher::shared()
 {
     static auto *watcher = new DownloadsWatcher(AppPaths::downloadsDir(), AppSettings::shared(),
-                                                LiveActivityCenter::shared(), ShelfStore::shared(), Clock::system());
+        LiveActivityCenter::shared(), ShelfStore::shared(), Clock::system());
     return *watcher;
 }
 
@@ -419,7 +419,7 @@ void DownloadsWatcher::publish(const QList<InProgressDownload> &active, const QS
         m_center.setEntry(LiveActivityCenter::Source::downloads, std::nullopt);
     else
         m_center.setEntry(LiveActivityCenter::Source::downloads,
-                          Activity::Download {m_active.first().name, m_active.first().progress});
+            Activity::Download {m_active.first().name, m_active.first().progress});
     m_center.recompute();
     for (const QString &path : finished) {
         const QUrl url = QUrl::fromLocalFile(path);

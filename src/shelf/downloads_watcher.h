@@ -55,8 +55,8 @@ public:
     using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
     using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
 
-    DownloadsScanEngine(QString directory, Clock &clock, Timing timing = {}, WatchFactory makeWatch = {},
-                        QObject *parent = nullptr);
+    DownloadsScanEngine(
+        QString directory, Clock &clock, Timing timing = {}, WatchFactory makeWatch = {}, QObject *parent = nullptr);
     ~DownloadsScanEngine() override;
 
     // Called on the engine's thread after every scan that could list the folder.
@@ -95,7 +95,7 @@ private:
     QTimer *m_debounce = nullptr;
     QTimer *m_followUp = nullptr;
     QTimer *m_poll = nullptr;
-    FolderBaseline m_baseline{QStringLiteral("downloads")};
+    FolderBaseline m_baseline {QStringLiteral("downloads")};
     QStringList m_handled;
     QSet<QString> m_handledSet;
     QHash<QString, InProgressDownload> m_markers;
@@ -116,7 +116,7 @@ class DownloadsWatcher final : public QObject
     Q_OBJECT
 public:
     DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center, ShelfStore &shelf,
-                     Clock &clock, DownloadsScanEngine::Timing timing = {}, QObject *parent = nullptr);
+        Clock &clock, DownloadsScanEngine::Timing timing = {}, QObject *parent = nullptr);
     ~DownloadsWatcher() override;
     [[nodiscard]] static DownloadsWatcher &shared();
 

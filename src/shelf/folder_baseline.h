@@ -19,7 +19,7 @@ public:
 
     explicit FolderBaseline(QString area)
         : m_area(std::move(area))
-    {}
+    { }
 
     // Lists the folder through `lister`; nullopt (logged once) when it cannot.
     std::optional<QList<FolderEntry>> list(const Lister &lister, const QString &folder);

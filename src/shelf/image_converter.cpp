@@ -18,18 +18,23 @@ namespace ImageConversions {
 const QList<ImageConversion> &all()
 {
     static const QList<ImageConversion> list {ImageConversion::png, ImageConversion::jpg, ImageConversion::halfSize,
-                                              ImageConversion::max1920, ImageConversion::compress};
+        ImageConversion::max1920, ImageConversion::compress};
     return list;
 }
 
 QString rawValue(ImageConversion c)
 {
     switch (c) {
-    case ImageConversion::png: return QStringLiteral("png");
-    case ImageConversion::jpg: return QStringLiteral("jpg");
-    case ImageConversion::halfSize: return QStringLiteral("halfSize");
-    case ImageConversion::max1920: return QStringLiteral("max1920");
-    case ImageConversion::compress: return QStringLiteral("compress");
+    case ImageConversion::png:
+        return QStringLiteral("png");
+    case ImageConversion::jpg:
+        return QStringLiteral("jpg");
+    case ImageConversion::halfSize:
+        return QStringLiteral("halfSize");
+    case ImageConversion::max1920:
+        return QStringLiteral("max1920");
+    case ImageConversion::compress:
+        return QStringLiteral("compress");
     }
     return {};
 }
@@ -45,11 +50,16 @@ std::optional<ImageConversion> fromRawValue(const QString &raw)
 QString chipLabel(ImageConversion c)
 {
     switch (c) {
-    case ImageConversion::png: return QStringLiteral("PNG");
-    case ImageConversion::jpg: return QStringLiteral("JPG");
-    case ImageConversion::halfSize: return QStringLiteral("Half size");
-    case ImageConversion::max1920: return QStringLiteral("1920 px");
-    case ImageConversion::compress: return QStringLiteral("Compress");
+    case ImageConversion::png:
+        return QStringLiteral("PNG");
+    case ImageConversion::jpg:
+        return QStringLiteral("JPG");
+    case ImageConversion::halfSize:
+        return QStringLiteral("Half size");
+    case ImageConversion::max1920:
+        return QStringLiteral("1920 px");
+    case ImageConversion::compress:
+        return QStringLiteral("Compress");
     }
     return {};
 }
@@ -57,11 +67,16 @@ QString chipLabel(ImageConversion c)
 QString description(ImageConversion c)
 {
     switch (c) {
-    case ImageConversion::png: return QStringLiteral("Convert to PNG");
-    case ImageConversion::jpg: return QStringLiteral("Convert to JPG");
-    case ImageConversion::halfSize: return QStringLiteral("Resize to half its width and height");
-    case ImageConversion::max1920: return QStringLiteral("Resize so the longest side is at most 1920 pixels");
-    case ImageConversion::compress: return QStringLiteral("Save a smaller JPG, good for Slack and email");
+    case ImageConversion::png:
+        return QStringLiteral("Convert to PNG");
+    case ImageConversion::jpg:
+        return QStringLiteral("Convert to JPG");
+    case ImageConversion::halfSize:
+        return QStringLiteral("Resize to half its width and height");
+    case ImageConversion::max1920:
+        return QStringLiteral("Resize so the longest side is at most 1920 pixels");
+    case ImageConversion::compress:
+        return QStringLiteral("Save a smaller JPG, good for Slack and email");
     }
     return {};
 }
@@ -102,15 +117,18 @@ struct Output
 Output outputFor(ImageConversion c, bool sourceIsPng)
 {
     switch (c) {
-    case ImageConversion::png: return {"png", QStringLiteral("png"), QString(), -1};
-    case ImageConversion::jpg: return {"jpeg", QStringLiteral("jpg"), QString(), 90};
+    case ImageConversion::png:
+        return {"png", QStringLiteral("png"), QString(), -1};
+    case ImageConversion::jpg:
+        return {"jpeg", QStringLiteral("jpg"), QString(), 90};
     case ImageConversion::halfSize:
         return sourceIsPng ? Output {"png", QStringLiteral("png"), QStringLiteral(" (half size)"), -1}
                            : Output {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (half size)"), 88};
     case ImageConversion::max1920:
         return sourceIsPng ? Output {"png", QStringLiteral("png"), QStringLiteral(" (1920px)"), -1}
                            : Output {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (1920px)"), 88};
-    case ImageConversion::compress: return {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (compressed)"), 60};
+    case ImageConversion::compress:
+        return {"jpeg", QStringLiteral("jpg"), QStringLiteral(" (compressed)"), 60};
     }
     return {};
 }
@@ -165,7 +183,7 @@ bool isImage(const QString &path)
 {
     const QMimeType type = extensionType(path);
     return type.isValid() && type.name().startsWith(QLatin1String("image/")) && !isType(type, "image/svg+xml")
-           && !isType(type, "application/pdf");
+        && !isType(type, "application/pdf");
 }
 
 std::optional<QSize> pixelSize(const QString &path)

@@ -15,7 +15,7 @@ namespace ImageConversions {
 [[nodiscard]] const QList<ImageConversion> &all();
 [[nodiscard]] QString rawValue(ImageConversion c);
 [[nodiscard]] std::optional<ImageConversion> fromRawValue(const QString &raw);
-[[nodiscard]] QString chipLabel(ImageConversion c);   // "Half size"
+[[nodiscard]] QString chipLabel(ImageConversion c); // "Half size"
 [[nodiscard]] QString description(ImageConversion c); // "Resize to half its width and height"
 } // namespace ImageConversions
 
@@ -24,7 +24,7 @@ namespace ImageConversions {
 namespace ImageConverter {
 
 enum class Failure { unreadable, unwritable };
-[[nodiscard]] QString failureText(Failure f);     // shown to the user
+[[nodiscard]] QString failureText(Failure f); // shown to the user
 [[nodiscard]] QString failureCaseName(Failure f); // "unreadable", for the log
 
 // By the name's extension alone: an image type that is neither SVG nor PDF.
@@ -45,7 +45,7 @@ enum class Failure { unreadable, unwritable };
 // Writes the converted copy into the first folder that takes it and returns its path. A name
 // that exists is never written over: each candidate is created exclusively, and a clash moves
 // on to "name 2", "name 3"…
-[[nodiscard]] std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion,
-                                                     const QStringList &folders);
+[[nodiscard]] std::variant<QString, Failure> convert(
+    const QString &source, ImageConversion conversion, const QStringList &folders);
 
 } // namespace ImageConverter

@@ -52,7 +52,8 @@ void ScreenshotScanEngine::start(const QString &directory)
         m_baseline.take(lister, m_directory);
     });
     if (!m_watch->start(m_directory))
-        DebugLog::write([&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(m_directory)); });
+        DebugLog::write(
+            [&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(m_directory)); });
 }
 
 void ScreenshotScanEngine::stop()
@@ -111,8 +112,8 @@ void ScreenshotScanEngine::scan()
 
 // ---- watcher ----
 
-ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs,
-                                     QObject *parent)
+ScreenshotWatcher::ScreenshotWatcher(
+    AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_shelf(shelf)
@@ -127,9 +128,8 @@ ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, b
             if (!self || !self->m_settings.addScreenshotsToShelf())
                 return;
             self->m_shelf.add({url});
-            DebugLog::write([&] {
-                return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
-            });
+            DebugLog::write(
+                [&] { return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName())); });
             emit self->added(url);
         });
     };

@@ -50,7 +50,7 @@ private:
     QString m_directory;
     FolderWatch *m_watch = nullptr;
     QTimer *m_debounce;
-    FolderBaseline m_baseline{QStringLiteral("screenshots")};
+    FolderBaseline m_baseline {QStringLiteral("screenshots")};
     QSet<QString> m_beingWritten; // names created and not yet closed after writing
 };
 
@@ -59,8 +59,8 @@ class ScreenshotWatcher final : public QObject
 {
     Q_OBJECT
 public:
-    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500,
-                      QObject *parent = nullptr);
+    ScreenshotWatcher(
+        AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500, QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
     [[nodiscard]] static ScreenshotWatcher &shared();
 

@@ -36,8 +36,8 @@ QJsonObject ShelfItem::toJson() const
     o.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
     o.insert(QStringLiteral("bookmark"), QString::fromLatin1(bookmark.toBase64()));
     o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("addedAt"),
-             static_cast<double>(addedAt.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpochSeconds);
+    o.insert(
+        QStringLiteral("addedAt"), static_cast<double>(addedAt.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpochSeconds);
     return o;
 }
 
@@ -56,8 +56,8 @@ std::optional<ShelfItem> ShelfItem::fromJson(const QJsonObject &o, QString *why)
     const QJsonValue bookmark = o.value(QStringLiteral("bookmark"));
     if (!bookmark.isString())
         return fail("has no bookmark");
-    const auto decoded = QByteArray::fromBase64Encoding(bookmark.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(bookmark.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return fail("has a bookmark that is not Base64");
     item.bookmark = *decoded;

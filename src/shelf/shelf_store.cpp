@@ -44,8 +44,9 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
         emit convertMessageChanged();
     });
     runInBackground = [](std::function<void()> job) {
-        ThreadHandoff::queue([](std::function<void()> wrapped) { QThreadPool::globalInstance()->start(std::move(wrapped)); },
-                             std::move(job));
+        ThreadHandoff::queue(
+            [](std::function<void()> wrapped) { QThreadPool::globalInstance()->start(std::move(wrapped)); },
+            std::move(job));
     };
     if (m_options.demo) {
         add(m_options.demoFiles);
@@ -82,7 +83,8 @@ void ShelfStore::load()
         // Kept aside before the first save, so the unread list is never written over.
         m_keepAsideBeforeSave = true;
         DebugLog::write([&] {
-            return QStringLiteral("shelf: cannot read %1: %2").arg(ShelfText::escaped(m_options.filePath), file.errorString());
+            return QStringLiteral("shelf: cannot read %1: %2")
+                .arg(ShelfText::escaped(m_options.filePath), file.errorString());
         });
         return;
     }
@@ -91,9 +93,10 @@ void ShelfStore::load()
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         m_keepAsideBeforeSave = true;
         DebugLog::write([&] {
-            return QStringLiteral("shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
+            return QStringLiteral(
+                "shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
                 .arg(ShelfText::escaped(m_options.filePath),
-                     error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array"));
+                    error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array"));
         });
         return;
     }
@@ -101,11 +104,12 @@ void ShelfStore::load()
     QList<ShelfItem> items;
     for (qsizetype i = 0; i < array.size() && items.size() < kCapacity; ++i) {
         QString why = QStringLiteral("is not an object");
-        std::optional<ShelfItem> item = array.at(i).isObject() ? ShelfItem::fromJson(array.at(i).toObject(), &why)
-                                                               : std::nullopt;
+        std::optional<ShelfItem> item
+            = array.at(i).isObject() ? ShelfItem::fromJson(array.at(i).toObject(), &why) : std::nullopt;
         if (!item) {
             m_keepAsideBeforeSave = true;
-            DebugLog::write([&] { return QStringLiteral("shelf: skipped entry %1 of shelf.json: %2").arg(i).arg(why); });
+            DebugLog::write(
+                [&] { return QStringLiteral("shelf: skipped entry %1 of shelf.json: %2").arg(i).arg(why); });
             continue;
         }
         items.append(std::move(*item));
@@ -127,7 +131,8 @@ void ShelfStore::save()
             });
             return;
         }
-        DebugLog::write([&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside)); });
+        DebugLog::write(
+            [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside)); });
     }
     m_keepAsideBeforeSave = false;
     QJsonArray array;
@@ -273,8 +278,7 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
     setConverting(std::nullopt);
     m_busy.insert(item.id);
     emit busyChanged();
-    const QStringList folders
-        = ImageConverter::destinations(*source, m_options.downloadsDir, m_options.convertedDir);
+    const QStringList folders = ImageConverter::destinations(*source, m_options.downloadsDir, m_options.convertedDir);
     QPointer<ShelfStore> self(this);
     const QString sourcePath = *source;
     runInBackground([self, item, sourcePath, conversion, folders] {
@@ -289,7 +293,7 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
 }
 
 void ShelfStore::finishConversion(const ShelfItem &item, const QString &sourcePath, ImageConversion conversion,
-                                  const std::variant<QString, ImageConverter::Failure> &outcome)
+    const std::variant<QString, ImageConverter::Failure> &outcome)
 {
     m_busy.remove(item.id);
     emit busyChanged();

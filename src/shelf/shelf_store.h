@@ -28,10 +28,10 @@ public:
 
     struct Options
     {
-        QString filePath;      // shelf.json
-        QString downloadsDir;  // second place for converted copies
-        QString convertedDir;  // last place for converted copies
-        bool demo = false;     // reads and writes nothing
+        QString filePath; // shelf.json
+        QString downloadsDir; // second place for converted copies
+        QString convertedDir; // last place for converted copies
+        bool demo = false; // reads and writes nothing
         QList<QUrl> demoFiles; // added at start in demo mode
     };
     ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
@@ -88,7 +88,7 @@ private:
     void setItems(QList<ShelfItem> items);
     void showMessage(const QString &text);
     void finishConversion(const ShelfItem &item, const QString &sourcePath, ImageConversion conversion,
-                          const std::variant<QString, ImageConverter::Failure> &outcome);
+        const std::variant<QString, ImageConverter::Failure> &outcome);
 
     Options m_options;
     Clock &m_clock;

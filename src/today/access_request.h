@@ -13,10 +13,10 @@ struct AccessRequest
     // Shows whatever can grant access (the desktop's calendar server, else the folder chooser);
     // true when something was shown.
     std::function<bool()> prompt;
-    std::function<CalendarAccess()> read;   // the status now
+    std::function<CalendarAccess()> read; // the status now
     std::function<void(CalendarAccess)> apply; // the service takes the status it read
-    QString anchor;                         // our settings page that explains this access
-    QString logName;                        // "calendar", "reminders"
+    QString anchor; // our settings page that explains this access
+    QString logName; // "calendar", "reminders"
 };
 
 // Once decided, the user changes access in our settings, which this opens. Undecided, it prompts

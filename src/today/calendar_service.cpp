@@ -143,8 +143,7 @@ void CalendarService::planRefresh()
     for (const auto &e : std::as_const(m_events)) {
         if (e.isAllDay)
             continue;
-        for (const QDateTime &at :
-            {e.end, e.start.addSecs(-kMeetingAheadSecs), e.start.addSecs(kMeetingBehindSecs)}) {
+        for (const QDateTime &at : {e.end, e.start.addSecs(-kMeetingAheadSecs), e.start.addSecs(kMeetingBehindSecs)}) {
             const qint64 ms = now.msecsTo(at);
             if (ms >= 0)
                 due = std::min(due, ms);

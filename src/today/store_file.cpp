@@ -48,7 +48,8 @@ void StoreFile::keepAside(const QDateTime &now, const QString &reason)
     if (const auto aside = WholeFile::keepAside(m_path, now)) {
         m_state = LoadState::undecodable;
         m_keptAside = *aside;
-        qWarning("%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason), qPrintable(*aside));
+        qWarning(
+            "%s could not be decoded (%s); kept as %s", qPrintable(m_path), qPrintable(reason), qPrintable(*aside));
     } else {
         m_state = LoadState::unreadable;
         m_readError = QStringLiteral("could not be decoded (%1) nor moved aside").arg(reason);

@@ -56,8 +56,8 @@ constexpr std::array<KindRule, 37> kKinds {{
 const char *const kMcpMarkers[] = {"-mcp", "mcp-server", "/mcp", "modelcontextprotocol"};
 const char *const kExcludedCommands[] = {"claude", "codex", "gemini", "cursor", "code", "velmora"};
 // System daemons' homes (never /usr/bin/, where a user's own interpreters live too).
-const char *const kSystemPrefixes[] = {"/system/", "/usr/libexec/", "/usr/sbin/", "/sbin/", "/library/apple/",
-    "/usr/lib/systemd/", "/lib/systemd/"};
+const char *const kSystemPrefixes[]
+    = {"/system/", "/usr/libexec/", "/usr/sbin/", "/sbin/", "/library/apple/", "/usr/lib/systemd/", "/lib/systemd/"};
 const char *const kInterpreters[] = {"python", "node", "ruby", "java", "php", "bun", "deno", "postgres"};
 // Desktop applications' homes: packaged apps, snaps, Flatpaks and mounted AppImages.
 const char *const kAppPrefixes[] = {"/opt/", "/snap/", "/app/", "/var/lib/flatpak/", "/tmp/.mount_"};
@@ -91,8 +91,8 @@ std::optional<QString> detectKind(const QString &args, const QString &path)
     return std::nullopt;
 }
 
-bool isDevProcess(const QString &command, const QString &args, const QString &path,
-    const std::optional<QString> &kind, int port, const QString &home)
+bool isDevProcess(const QString &command, const QString &args, const QString &path, const std::optional<QString> &kind,
+    int port, const QString &home)
 {
     if (kind == QLatin1String("Docker"))
         return true;
@@ -169,8 +169,7 @@ QString detailLine(const DevServer &server, const QString &home)
         return server.process + dot + QStringLiteral("pid ") + QString::number(server.pid);
     QString folder = server.cwd;
     // Only a whole leading folder is the home: /home/bobby is not inside /home/bob.
-    if (!home.isEmpty() && home != QLatin1String("/")
-        && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
+    if (!home.isEmpty() && home != QLatin1String("/") && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
         folder = QLatin1Char('~') + folder.mid(home.size());
     return folder + dot + server.process;
 }

@@ -17,10 +17,10 @@
 DevServerMonitor::DevServerMonitor(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
-    , m_viewers(m_deps.clock, kIntervalMs, this, [this] { refresh(); }, [this] { refresh(); })
+    , m_viewers(
+          m_deps.clock, kIntervalMs, this, [this] { refresh(); }, [this] { refresh(); })
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.devservers")))
-{
-}
+{ }
 
 DevServerMonitor::~DevServerMonitor()
 {
@@ -31,8 +31,8 @@ DevServerMonitor &DevServerMonitor::shared()
 {
     static ProcfsListenerTable listeners;
     static PidfdSignaller signaller;
-    static auto *monitor = new DevServerMonitor(Dependencies {listeners, signaller, Clock::system(),
-        QCoreApplication::applicationPid(), QDir::homePath(), DemoMode::isOn()});
+    static auto *monitor = new DevServerMonitor(Dependencies {
+        listeners, signaller, Clock::system(), QCoreApplication::applicationPid(), QDir::homePath(), DemoMode::isOn()});
     return *monitor;
 }
 
@@ -90,7 +90,10 @@ void DevServerMonitor::stop(const DevServer &server)
             return;
         }
         DebugLog::write([&] {
-            return QStringLiteral("devservers: asked %1 (%2) on :%3 to stop").arg(server.process).arg(server.pid).arg(server.port);
+            return QStringLiteral("devservers: asked %1 (%2) on :%3 to stop")
+                .arg(server.process)
+                .arg(server.pid)
+                .arg(server.port);
         });
     });
 
@@ -113,7 +116,8 @@ void DevServerMonitor::stop(const DevServer &server)
                 }
                 return false;
             },
-            this, [this, port](bool) {
+            this,
+            [this, port](bool) {
                 m_stopping.remove(port);
                 emit stoppingChanged();
                 refresh();
@@ -187,10 +191,13 @@ QList<DevServer> DevServerMonitor::scan(ListenerTable &listeners, qint64 ownPid,
 QList<DevServer> DevServerMonitor::demoServers(const QString &home)
 {
     return {
-        DevServer {3000, 48211, QStringLiteral("node"), home + QStringLiteral("/code/aurora-shop"), QStringLiteral("Next.js")},
-        DevServer {5173, 48307, QStringLiteral("node"), home + QStringLiteral("/code/orbit-dashboard"), QStringLiteral("Vite")},
+        DevServer {
+            3000, 48211, QStringLiteral("node"), home + QStringLiteral("/code/aurora-shop"), QStringLiteral("Next.js")},
+        DevServer {5173, 48307, QStringLiteral("node"), home + QStringLiteral("/code/orbit-dashboard"),
+            QStringLiteral("Vite")},
         DevServer {5432, 612, QStringLiteral("postgres"), QString(), QStringLiteral("Postgres")},
-        DevServer {8000, 50144, QStringLiteral("python3"), home + QStringLiteral("/code/northwind-api"), QStringLiteral("Django")},
+        DevServer {8000, 50144, QStringLiteral("python3"), home + QStringLiteral("/code/northwind-api"),
+            QStringLiteral("Django")},
     };
 }
 

@@ -28,20 +28,34 @@ QString KeyCombo::functionKeyName(quint32 keysym)
 QString KeyCombo::specialKeyName(quint32 keysym)
 {
     switch (keysym) {
-    case Keysym::space: return QStringLiteral("Space");
-    case Keysym::returnKey: return QStringLiteral("Return");
-    case Keysym::tab: return QStringLiteral("Tab");
-    case Keysym::left: return QStringLiteral("Left");
-    case Keysym::right: return QStringLiteral("Right");
-    case Keysym::down: return QStringLiteral("Down");
-    case Keysym::up: return QStringLiteral("Up");
-    case Keysym::backspace: return QStringLiteral("Backspace");
-    case Keysym::deleteKey: return QStringLiteral("Delete");
-    case Keysym::home: return QStringLiteral("Home");
-    case Keysym::end: return QStringLiteral("End");
-    case Keysym::pageUp: return QStringLiteral("Page Up");
-    case Keysym::pageDown: return QStringLiteral("Page Down");
-    default: return {};
+    case Keysym::space:
+        return QStringLiteral("Space");
+    case Keysym::returnKey:
+        return QStringLiteral("Return");
+    case Keysym::tab:
+        return QStringLiteral("Tab");
+    case Keysym::left:
+        return QStringLiteral("Left");
+    case Keysym::right:
+        return QStringLiteral("Right");
+    case Keysym::down:
+        return QStringLiteral("Down");
+    case Keysym::up:
+        return QStringLiteral("Up");
+    case Keysym::backspace:
+        return QStringLiteral("Backspace");
+    case Keysym::deleteKey:
+        return QStringLiteral("Delete");
+    case Keysym::home:
+        return QStringLiteral("Home");
+    case Keysym::end:
+        return QStringLiteral("End");
+    case Keysym::pageUp:
+        return QStringLiteral("Page Up");
+    case Keysym::pageDown:
+        return QStringLiteral("Page Down");
+    default:
+        return {};
     }
 }
 
@@ -61,9 +75,8 @@ QString KeyCombo::modifierPrefix(quint32 modifiers)
 
 QJsonObject KeyCombo::toJson() const
 {
-    return QJsonObject {{QStringLiteral("keyCode"), double(keyCode)},
-                        {QStringLiteral("modifiers"), double(modifiers)},
-                        {QStringLiteral("display"), display}};
+    return QJsonObject {{QStringLiteral("keyCode"), double(keyCode)}, {QStringLiteral("modifiers"), double(modifiers)},
+        {QStringLiteral("display"), display}};
 }
 
 namespace {

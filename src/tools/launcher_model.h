@@ -11,9 +11,9 @@ class LauncherSource;
 // One launchable application: its desktop entry.
 struct LauncherApp
 {
-    QString id;       // the desktop file's path
-    QString name;     // its Name as written (dots and all)
-    QUrl url;         // the desktop file
+    QString id; // the desktop file's path
+    QString name; // its Name as written (dots and all)
+    QUrl url; // the desktop file
     QString iconName; // theme icon name or icon file; may be empty
 
     // The same application whatever its name or icon.

@@ -20,7 +20,8 @@ MenuBarIcons::MenuBarIcons(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(deps)
     , m_trusted(deps.demo || deps.tray.hasWatcher())
-    , m_viewers(deps.clock, kIntervalMs, this,
+    , m_viewers(
+          deps.clock, kIntervalMs, this,
           [this] {
               if (!m_deps.demo)
                   m_deps.tray.followItems(true);
@@ -87,7 +88,8 @@ void MenuBarIcons::refresh()
         return;
     }
     const bool trusted = m_deps.tray.hasWatcher();
-    const QList<MenuBarIcon> icons = trusted ? fromItems(m_deps.tray.items(), m_deps.tray.isAvailable()) : QList<MenuBarIcon>();
+    const QList<MenuBarIcon> icons
+        = trusted ? fromItems(m_deps.tray.items(), m_deps.tray.isAvailable()) : QList<MenuBarIcon>();
     if (trusted == m_trusted && icons == m_icons)
         return;
     m_trusted = trusted;
@@ -211,7 +213,8 @@ QList<MenuBarIcon> MenuBarIcons::fromItems(const QList<StatusItem> &items, bool 
         else
             icon.label = !item.tooltip.isEmpty() ? item.tooltip : !item.title.isEmpty() ? item.title : icon.appName;
         const int index = seen[item.service]++;
-        icon.id = (item.id.isEmpty() ? name : item.id) + QLatin1Char('#') + QString::number(index) + QLatin1Char('#') + icon.label;
+        icon.id = (item.id.isEmpty() ? name : item.id) + QLatin1Char('#') + QString::number(index) + QLatin1Char('#')
+            + icon.label;
         icon.isHidden = !hostRegistered || item.status == QLatin1String("Passive");
         icon.service = item.service;
         icon.path = item.path;
@@ -233,8 +236,9 @@ QList<MenuBarIcon> MenuBarIcons::demoIcons()
         icon.isHidden = hidden;
         return icon;
     };
-    return {demo("d1", "Notes", 810, 30, true), demo("d2", "Photos", 780, 30, true), demo("d3", "Calendar", 750, 30, true),
-        demo("d4", "Weather", 980, 60, false), demo("d5", "Music", 940, 30, false), demo("d6", "Reminders", 900, 30, false)};
+    return {demo("d1", "Notes", 810, 30, true), demo("d2", "Photos", 780, 30, true),
+        demo("d3", "Calendar", 750, 30, true), demo("d4", "Weather", 980, 60, false),
+        demo("d5", "Music", 940, 30, false), demo("d6", "Reminders", 900, 30, false)};
 }
 
 MenuBarIcons &MenuBarIcons::shared()

@@ -15,11 +15,11 @@ class TrayPresence;
 // Another application's tray icon as the tray-icons page shows it.
 struct MenuBarIcon
 {
-    QString id;      // the item's Id (else its name), "#", its index within its application, "#", label
-    qint32 pid = 0;  // 0: a sample of demo mode
+    QString id; // the item's Id (else its name), "#", its index within its application, "#", label
+    qint32 pid = 0; // 0: a sample of demo mode
     QString appName; // the name with the marker suffixes dropped
     QString label;
-    QRectF frame;    // tray items carry no position: empty
+    QRectF frame; // tray items carry no position: empty
     bool isHidden = false;
     // Where the item lives and what it looks like (empty for the samples).
     QString service;

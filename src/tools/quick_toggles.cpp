@@ -139,8 +139,7 @@ void QuickToggles::perform(QuickToggle toggle, const std::function<void()> &coll
     case QuickToggle::screenshot:
     case QuickToggle::screenshotToFile: {
         // The name is taken at the tap, the capture starts once the panel is out of the way.
-        const QString target
-            = toggle == QuickToggle::screenshotToFile ? screenshotPath(m_deps.clock.now()) : QString();
+        const QString target = toggle == QuickToggle::screenshotToFile ? screenshotPath(m_deps.clock.now()) : QString();
         if (collapse)
             collapse();
         runLater(toggle, kCaptureDelayMs, target);

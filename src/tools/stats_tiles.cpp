@@ -99,7 +99,9 @@ std::array<GaugeTile, 6> make(const StatsFigures &f)
         {QStringLiteral("Battery"), batteryIcon(f), f.isCharging ? NotchPalette::positive : NotchPalette::blue,
             battery ? *f.batteryPercent / 100.0 : 0.0,
             battery ? QString::number(*f.batteryPercent) + QLatin1Char('%') : QStringLiteral("—"),
-            !battery ? QStringLiteral("No battery") : f.isCharging ? QStringLiteral("Charging") : QStringLiteral("On battery"),
+            !battery           ? QStringLiteral("No battery")
+                : f.isCharging ? QStringLiteral("Charging")
+                               : QStringLiteral("On battery"),
             24},
         {QStringLiteral("Free Disk"), QStringLiteral("externaldrive"), NotchPalette::blue, freeShare, byteText(free),
             percent(freeShare) + QStringLiteral(" free"), 20},

@@ -12,7 +12,8 @@ SystemStatsMonitor::SystemStatsMonitor(SystemCounters &counters, PowerSource &po
     , m_counters(counters)
     , m_power(power)
     , m_clock(clock)
-    , m_viewers(clock, kIntervalMs, this,
+    , m_viewers(
+          clock, kIntervalMs, this,
           [this] {
               // A new watch starts from fresh baselines: no CPU value or rates from long ago.
               m_prevTicks.clear();
@@ -70,7 +71,7 @@ std::optional<double> SystemStatsMonitor::sampleCPU()
             const CpuTimes &n = now[i];
             const CpuTimes &p = m_prevTicks[i];
             const qint64 b = delta(n.user, p.user) + delta(n.nice, p.nice) + delta(n.system, p.system)
-                             + delta(n.irq, p.irq) + delta(n.softirq, p.softirq) + delta(n.steal, p.steal);
+                + delta(n.irq, p.irq) + delta(n.softirq, p.softirq) + delta(n.steal, p.steal);
             busy += b;
             total += b + delta(n.idle, p.idle) + delta(n.iowait, p.iowait);
         }

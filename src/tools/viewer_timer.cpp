@@ -4,15 +4,14 @@
 
 #include <algorithm>
 
-ViewerTimer::ViewerTimer(Clock &clock, qint64 intervalMs, QObject *owner, std::function<void()> onFirstViewer,
-    std::function<void()> onTick)
+ViewerTimer::ViewerTimer(
+    Clock &clock, qint64 intervalMs, QObject *owner, std::function<void()> onFirstViewer, std::function<void()> onTick)
     : m_clock(clock)
     , m_intervalMs(intervalMs)
     , m_owner(owner)
     , m_onFirstViewer(std::move(onFirstViewer))
     , m_onTick(std::move(onTick))
-{
-}
+{ }
 
 void ViewerTimer::setActive(bool active)
 {

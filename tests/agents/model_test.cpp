@@ -158,10 +158,11 @@ TEST_F(AIUsageModelTest, ATimedScanThatFindsNothingNewTellsTheGuiThreadNothing)
         {"a new reply", [&] { reply(QStringLiteral("s1"), 50); }, true},
         {"nothing new again, in the window's first minute", [] {}, false},
         // A running session's active time grows with the clock alone.
-        {"an agent runs", [&] {
-             setAlive({claudeProcess()});
-             reply(QStringLiteral("s1"), 25);
-         },
+        {"an agent runs",
+            [&] {
+                setAlive({claudeProcess()});
+                reply(QStringLiteral("s1"), 25);
+            },
             true},
         {"it still runs", [] {}, true},
         {"the agent ends", [&] { setAlive({}); }, true},

@@ -193,20 +193,25 @@ TEST(ProcfsProcessTable, EachPassAnswersAsAFreshReadAndReadsOnlyWhatItMust)
     const Step steps[] = {
         {"first pass reads all", [] {}, 5},
         {"nothing changed", [] {}, 2},
-        {"a new agent", [&] { fakeProcess(root, 405, {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js"},
-                                  QStringLiteral("/usr/bin/node")); },
+        {"a new agent",
+            [&] {
+                fakeProcess(root, 405, {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js"},
+                    QStringLiteral("/usr/bin/node"));
+            },
             3},
         {"an agent ends", [&] { endProcess(root, 402); }, 2},
         {"a plain process ends", [&] { endProcess(root, 406); }, 2},
-        {"pid reused by an agent", [&] {
-             endProcess(root, 401);
-             fakeProcess(root, 401, {"node", "/usr/local/bin/gemini"}, QStringLiteral("/usr/bin/node"));
-         },
+        {"pid reused by an agent",
+            [&] {
+                endProcess(root, 401);
+                fakeProcess(root, 401, {"node", "/usr/local/bin/gemini"}, QStringLiteral("/usr/bin/node"));
+            },
             3},
-        {"pid reused by a plain program", [&] {
-             endProcess(root, 405);
-             fakeProcess(root, 405, {"vim", "notes.txt"}, QStringLiteral("/usr/bin/vim"));
-         },
+        {"pid reused by a plain program",
+            [&] {
+                endProcess(root, 405);
+                fakeProcess(root, 405, {"vim", "notes.txt"}, QStringLiteral("/usr/bin/vim"));
+            },
             3},
         {"nothing changed again", [] {}, 2},
     };
@@ -228,7 +233,8 @@ TEST(ProcfsProcessTable, NoListingWhileTheKernelHandsOutNoPid)
     const QString root = testenv::freshDir(QStringLiteral("proc-lastpid"));
     const QList<QByteArray> words {"claude", "codex"};
     const auto lastPid = [&](int pid) {
-        testenv::writeFile(root + QStringLiteral("/loadavg"), QStringLiteral("0.08 0.03 0.01 1/180 %1\n").arg(pid).toLatin1());
+        testenv::writeFile(
+            root + QStringLiteral("/loadavg"), QStringLiteral("0.08 0.03 0.01 1/180 %1\n").arg(pid).toLatin1());
     };
     lastPid(502);
     fakeProcess(root, 501, {"bash"}, QStringLiteral("/usr/bin/bash"));

@@ -202,7 +202,8 @@ TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
     view.triggerRowAction(0, 0);
     view.triggerRowAction(4, 1);
     EXPECT_EQ(desktop.lines(),
-        (QStringList {QStringLiteral("revealFiles /dev/null"), QStringLiteral("openFile /home/you/Developer/velmora")}));
+        (QStringList {
+            QStringLiteral("revealFiles /dev/null"), QStringLiteral("openFile /home/you/Developer/velmora")}));
 
     ChipButton *chip = nullptr;
     for (ChipButton *c : view.findChildren<ChipButton *>())
@@ -256,9 +257,8 @@ TEST_F(AIUsageViewTest, LargeSumsAreDrawnWhole)
     ASSERT_TRUE(QDir().mkpath(dir));
     QFile log(dir + QStringLiteral("/big.jsonl"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write(AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(when),
-                  QStringLiteral("msg_big"), QStringLiteral("req_big"), QStringLiteral("claude-opus-4-1"), 0,
-                  1500000000, 0, 0)
+    log.write(AgentCorpus::claudeAssistantLine(AgentCorpus::isoTime(when), QStringLiteral("msg_big"),
+                  QStringLiteral("req_big"), QStringLiteral("claude-opus-4-1"), 0, 1500000000, 0, 0)
         + '\n');
     log.close();
     auto m = model(false);

@@ -29,8 +29,8 @@ TEST(NotchGeometry, SimulatedNotchSitsTopCentreAndGrowsWithAReservedTopArea)
 
 TEST(NotchGeometry, PrimaryScreenWinsAndNothingWithoutScreensOrSimulation)
 {
-    const QList<ScreenInfo> two{{QStringLiteral("left"), QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)},
-                                {QStringLiteral("right"), QRect(1000, 0, 1440, 900), QRect(1000, 0, 1440, 900)}};
+    const QList<ScreenInfo> two {{QStringLiteral("left"), QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)},
+        {QStringLiteral("right"), QRect(1000, 0, 1440, 900), QRect(1000, 0, 1440, 900)}};
     EXPECT_EQ(NotchGeometry::detect(two, 1, true, 185, 32)->screenName, QStringLiteral("right"));
     EXPECT_EQ(NotchGeometry::detect(two, -1, true, 185, 32)->screenName, QStringLiteral("left"));
     EXPECT_FALSE(NotchGeometry::detect(two, 0, false, 185, 32));

@@ -66,7 +66,8 @@ protected:
     }
     void showActivity()
     {
-        center.setEntry(LiveActivityCenter::Source::media, Activity::Media{QStringLiteral("t"), QStringLiteral("a"), true});
+        center.setEntry(
+            LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), true});
         center.recompute();
     }
 
@@ -74,12 +75,12 @@ protected:
     ManualClock clock;
     MemoryDefaultsStore store;
     FakeLoginItem login;
-    AppSettings settings{store, login};
-    LiveActivityCenter center{clock};
+    AppSettings settings {store, login};
+    LiveActivityCenter center {clock};
     FakeColorScheme scheme;
     FakeOverlayWindows windows;
     FakeQuietProbe probe;
-    QuietMonitor quiet{probe, clock};
+    QuietMonitor quiet {probe, clock};
     std::unique_ptr<NotchOverlayController> controller;
 };
 
@@ -175,9 +176,14 @@ TEST_F(OverlayControllerTest, CollapsedRectangleMarginsAndTheWidenedRectangleWhi
         bool opens;
     };
     const Case cases[] = {
-        {QPoint(622, 5), false, true},  {QPoint(621, 5), false, false}, {QPoint(818, 5), false, true},
-        {QPoint(819, 5), false, false}, {QPoint(700, 35), false, true}, {QPoint(700, 36), false, false},
-        {kLeftOfNotch, false, false},   {kLeftOfNotch, true, true},
+        {QPoint(622, 5), false, true},
+        {QPoint(621, 5), false, false},
+        {QPoint(818, 5), false, true},
+        {QPoint(819, 5), false, false},
+        {QPoint(700, 35), false, true},
+        {QPoint(700, 36), false, false},
+        {kLeftOfNotch, false, false},
+        {kLeftOfNotch, true, true},
     };
     for (const auto &c : cases) {
         controller->setExpanded(false, QStringLiteral("test"), true);
@@ -201,7 +207,8 @@ TEST_F(OverlayControllerTest, ClickOpensAtOnceAndOnTodayWhileAMeetingShows)
 {
     start();
     controller->state().setTab(Tab::notes);
-    center.setEntry(LiveActivityCenter::Source::meeting, Activity::Meeting{QStringLiteral("m"), clock.now().addSecs(60)});
+    center.setEntry(
+        LiveActivityCenter::Source::meeting, Activity::Meeting {QStringLiteral("m"), clock.now().addSecs(60)});
     center.recompute();
     click(kNotchCentre);
     EXPECT_TRUE(controller->state().isExpanded());
@@ -242,7 +249,8 @@ TEST_F(OverlayControllerTest, LeavingTheOpenPanelClosesAfterTheDelayUnlessThePoi
     EXPECT_FALSE(controller->state().isExpanded());
     EXPECT_EQ(windows.pointerRegion, QRect(622, 0, 197, 36));
     EXPECT_EQ(windows.calls.last(), QStringLiteral("deactivate"));
-    EXPECT_EQ(overlayLines(), (QStringList{QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (mouse left)")}));
+    EXPECT_EQ(overlayLines(),
+        (QStringList {QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (mouse left)")}));
 }
 
 TEST_F(OverlayControllerTest, ClickOutsideEscapeAndCloseButtonCloseWithTheirReasons)
@@ -259,9 +267,9 @@ TEST_F(OverlayControllerTest, ClickOutsideEscapeAndCloseButtonCloseWithTheirReas
     controller->state().collapse();
     EXPECT_FALSE(controller->state().isExpanded());
     EXPECT_EQ(overlayLines(),
-              (QStringList{QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (click outside)"),
-                           QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (esc)"),
-                           QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (close button)")}));
+        (QStringList {QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (click outside)"),
+            QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (esc)"),
+            QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (close button)")}));
 }
 
 TEST_F(OverlayControllerTest, NothingClosesByPointerDuringAHeadsUpOrAKeyboardOpenButEscapeDoes)
@@ -398,9 +406,9 @@ TEST_F(OverlayControllerTest, FullScreenHidesAndClosesThenShowsAgain)
     clock.advance(2000); // the periodic re-check
     EXPECT_FALSE(controller->hiddenForFullScreen());
     EXPECT_TRUE(windows.front);
-    EXPECT_EQ(overlayLines(), (QStringList{QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (full screen)"),
-                                           QStringLiteral("hidden for full screen"),
-                                           QStringLiteral("back after full screen")}));
+    EXPECT_EQ(overlayLines(),
+        (QStringList {QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (full screen)"),
+            QStringLiteral("hidden for full screen"), QStringLiteral("back after full screen")}));
 }
 
 TEST_F(OverlayControllerTest, AWindowMappedUnderARestingPointerDoesNotOpen)
@@ -498,9 +506,8 @@ TEST_F(OverlayControllerTest, StartExpandedHookOpensOnTheNamedToolOrTheCurrentOn
         bool opens;
         Tab expect;
     };
-    const Case cases[] = {{"1", "calc", true, Tab::calc},
-                          {"1", "Calc", true, Tab::dashboard},
-                          {"true", "calc", false, Tab::dashboard}};
+    const Case cases[] = {
+        {"1", "calc", true, Tab::calc}, {"1", "Calc", true, Tab::dashboard}, {"true", "calc", false, Tab::dashboard}};
     for (const auto &c : cases) {
         qputenv("PERCHKIT_START_EXPANDED", c.expanded);
         qputenv("PERCHKIT_START_TAB", c.tab);

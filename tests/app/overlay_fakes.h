@@ -16,7 +16,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 class FakeOverlayWindows final : public OverlayWindows
 {
 public:
-    QList<ScreenInfo> screenList{{QStringLiteral("A"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}};
+    QList<ScreenInfo> screenList {{QStringLiteral("A"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}};
     int primary = 0;
     bool created = false;
     int createCount = 0;
@@ -51,7 +51,10 @@ public:
         calls << QStringLiteral("out");
     }
     void setPointerRegion(const QRect &r) override { pointerRegion = r; }
-    void activate(bool takeFocus) override { calls << (takeFocus ? QStringLiteral("activate+focus") : QStringLiteral("activate")); }
+    void activate(bool takeFocus) override
+    {
+        calls << (takeFocus ? QStringLiteral("activate+focus") : QStringLiteral("activate"));
+    }
     void deactivate() override { calls << QStringLiteral("deactivate"); }
     void showBackdrop(const QRect &) override { ++backdrops; }
     [[nodiscard]] QPoint pointerPosition() const override { return pointer; }

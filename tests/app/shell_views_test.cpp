@@ -9,13 +9,13 @@
 #include "app/ui/tool_glyph.h"
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "core/palette.h"
 #include "core/timer_activity_feed.h"
-#include "components/notch_theme.h"
 #include "overlay_fakes.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
@@ -27,15 +27,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDeadlineTimer>
-#include <QPaintEvent>
+#include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -74,8 +73,8 @@ protected:
     ManualClock clock;
     MemoryDefaultsStore store;
     FakeLoginItem login;
-    AppSettings settings{store, login};
-    LiveActivityCenter center{clock};
+    AppSettings settings {store, login};
+    LiveActivityCenter center {clock};
     NotchState state;
 };
 
@@ -85,7 +84,8 @@ TEST_F(ShellViewsTest, ShellIsTheNotchWidensForAnActivityAndGrowsToThePanel)
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     EXPECT_EQ(root.shellRect(), QRectF(411, 0, 185, 32));
-    center.setEntry(LiveActivityCenter::Source::media, Activity::Media{QStringLiteral("t"), QStringLiteral("a"), false});
+    center.setEntry(
+        LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), false});
     center.recompute();
     EXPECT_EQ(root.shellRect(), QRectF(343, 0, 321, 32));
     state.setExpanded(true);
@@ -177,7 +177,7 @@ TEST_F(ShellViewsTest, CollapsedMediaShowsTheCoverThumbAndMovesItsBarsOnlyWhileP
     cover.save(&buffer, "PNG");
     const auto show = [&](bool playing, QByteArray art) {
         center.setEntry(LiveActivityCenter::Source::media,
-                        Activity::Media{QStringLiteral("t"), QStringLiteral("a"), playing, std::move(art)});
+            Activity::Media {QStringLiteral("t"), QStringLiteral("a"), playing, std::move(art)});
         center.recompute();
     };
     const auto redInLeadingZone = [&] {
@@ -367,7 +367,8 @@ TEST_F(ShellViewsTest, CollapsedIndicatorsAreTheKitsWithNeutralTracksAndAVisible
 
     // Still audio bars: four bars 2.5 wide and 3.36 tall, standing in a 12-point stack.
     center.setEntry(LiveActivityCenter::Source::ai, std::nullopt);
-    center.setEntry(LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), false});
+    center.setEntry(
+        LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), false});
     center.recompute();
     img = render();
     const QRectF bars = view->trailingZone();
@@ -502,8 +503,7 @@ TEST_F(ShellViewsTest, TheHeaderTitleTakesTheRoomLeftOfTheNotchBeforeTheFlexible
         QApplication::processEvents();
         auto *title = view.findChild<QWidget *>(QStringLiteral("headerTitle"));
         ASSERT_NE(title, nullptr);
-        const double text
-            = QFontMetricsF(NotchTheme::pageSubtitle()).horizontalAdvance(QString::fromUtf8(c.subtitle));
+        const double text = QFontMetricsF(NotchTheme::pageSubtitle()).horizontalAdvance(QString::fromUtf8(c.subtitle));
         const double beside = (state.panelSize().width() - state.notchSize().width()) / 2 - 42;
         if (c.whole)
             EXPECT_GE(title->width(), text) << "the subtitle is cut";
@@ -596,10 +596,10 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     for (QAction *a : menu.actions())
         if (!a->isSeparator())
             titles << a->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open notch"), QStringLiteral("Start / pause focus timer"),
-                                   QStringLiteral("Your Wrapped…"), QStringLiteral("Email Support…"),
-                                   QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"),
-                                   QStringLiteral("Quit Velmora")}));
+    EXPECT_EQ(titles,
+        (QStringList {QStringLiteral("Open notch"), QStringLiteral("Start / pause focus timer"),
+            QStringLiteral("Your Wrapped…"), QStringLiteral("Email Support…"), QStringLiteral("Check for Updates…"),
+            QStringLiteral("Settings…"), QStringLiteral("Quit Velmora")}));
     menu.item(QStringLiteral("Open notch"))->trigger(); // before launch finished: nothing
     EXPECT_FALSE(controller.state().isExpanded());
     current = &controller;
@@ -657,9 +657,10 @@ TEST(DropZone, OnlyLocalFilesAreDropped)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl(QStringLiteral("https://example.org/x")),
-                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
+        QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
     EXPECT_EQ(NotchDropZonePanel::fileUrls(&mime),
-              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))}));
+        (QList<QUrl> {
+            QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))}));
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
     EXPECT_TRUE(NotchDropZonePanel::fileUrls(&link).isEmpty());
@@ -714,7 +715,8 @@ TEST(ShellPainting, APlainFillStandsInOnlyWhereTheOutlineCoversEveryPixel)
                 ++covered;
                 for (int py = box.top(); py <= box.bottom(); ++py)
                     for (int px = box.left(); px <= box.right(); ++px)
-                        ASSERT_EQ(qAlpha(img.pixel(px, py)), 255) << "box at " << x << "," << y << " pixel " << px << "," << py;
+                        ASSERT_EQ(qAlpha(img.pixel(px, py)), 255)
+                            << "box at " << x << "," << y << " pixel " << px << "," << py;
             }
         }
     }
@@ -744,7 +746,8 @@ TEST_F(ShellViewsTest, ABreathOrATickRepaintsTheSamePixelsAsAWholeFrame)
     const std::pair<const char *, QRect> boxes[] = {
         {"the glyph", view->pulseRect().toAlignedRect().translated(origin)},
         {"the digits", view->valueRect().translated(origin)},
-        {"both at once", view->pulseRect().toAlignedRect().translated(origin).united(view->valueRect().translated(origin))},
+        {"both at once",
+            view->pulseRect().toAlignedRect().translated(origin).united(view->valueRect().translated(origin))},
         {"a lower corner", QRect(shell.left(), shell.bottom() - 8, 12, 9)},
     };
     for (const auto &[name, box] : boxes) {

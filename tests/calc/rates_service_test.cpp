@@ -6,9 +6,9 @@
 
 #include <QNetworkProxy>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ public:
                         return;
                     if (trickle) {
                         // Headers promise a long body that then arrives a byte at a time.
-                        socket->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                        socket->write(
+                            "HTTP/1.1 200 X\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
                         auto *drip = new QTimer(socket);
                         QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
                         drip->start(50);

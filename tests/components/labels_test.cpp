@@ -507,7 +507,8 @@ TEST(TextLine, ChangedDigitsRollIntoPlaceAndTheTickerStopsAfterwards)
         return line;
     };
     // Digits that stay keep their place when the changed one is about as wide as before.
-    ASSERT_LT(std::abs(QFontMetricsF(font).horizontalAdvance("3046") - QFontMetricsF(font).horizontalAdvance("3049")), 2);
+    ASSERT_LT(
+        std::abs(QFontMetricsF(font).horizontalAdvance("3046") - QFontMetricsF(font).horizontalAdvance("3049")), 2);
     auto line = make("3046");
     line->setRoll(TextLine::Roll::up);
     line->show();

@@ -82,7 +82,7 @@ TEST(PulseGrid, ASecondsTickBringsEveryFourthStepInItsOwnWakeUp)
     {
         const char *name;
         qint64 firstBeat; // ms after the pulse started
-        qint64 jitter;    // each beat this much later than the whole second
+        qint64 jitter; // each beat this much later than the whole second
     };
     const Case cases[] = {
         {"started with the timer", 1000, 0},

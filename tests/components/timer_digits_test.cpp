@@ -79,7 +79,8 @@ TEST(TimerDigits, SitsOnTheBaselineOfTheText)
         const QRectF zone = kZone.translated(0, dy);
         for (const QString text : {"88:88", "10:00", "1:02:03"}) {
             const QRect ours = ink(draw([&](QPainter &p) { digits.drawRightAligned(p, zone, text); }));
-            const QRect plain = ink(draw([&](QPainter &p) { p.drawText(zone, Qt::AlignRight | Qt::AlignVCenter, text); }));
+            const QRect plain
+                = ink(draw([&](QPainter &p) { p.drawText(zone, Qt::AlignRight | Qt::AlignVCenter, text); }));
             EXPECT_EQ(ours.top(), plain.top()) << text.toStdString() << " +" << dy;
             EXPECT_EQ(ours.bottom(), plain.bottom()) << text.toStdString() << " +" << dy;
             EXPECT_NEAR(ours.width(), plain.width(), 4) << text.toStdString();
@@ -91,8 +92,8 @@ TEST(TimerDigits, LeavesOtherTextsToTheCaller)
 {
     const TimerDigits digits(NotchTheme::font(12, QFont::DemiBold));
     const QImage blank = draw([](QPainter &) {});
-    for (const QString &text : {QString(), QStringLiteral("Done"), QStringLiteral("12.5"), QStringLiteral("-0:01"),
-             QStringLiteral("١٢:٣٤")}) {
+    for (const QString &text :
+        {QString(), QStringLiteral("Done"), QStringLiteral("12.5"), QStringLiteral("-0:01"), QStringLiteral("١٢:٣٤")}) {
         const QImage img = draw([&](QPainter &p) { EXPECT_FALSE(digits.drawRightAligned(p, kZone, text)); });
         EXPECT_EQ(img, blank) << text.toStdString() << " drew something";
     }

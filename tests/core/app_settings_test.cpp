@@ -38,7 +38,7 @@ struct BusRecorder
     BusRecorder()
     {
         QObject::connect(&AppBus::instance(), &AppBus::posted, &context,
-                         [this](const QString &name, const QVariant &) { names << name; });
+            [this](const QString &name, const QVariant &) { names << name; });
     }
 };
 
@@ -68,10 +68,10 @@ TEST(AppSettingsLoading, EmptyDefaultsGiveTheDefaultsAndWriteNothing)
 TEST(AppSettingsLoading, NonArrayEnabledTabsGivesAllToolsAndWritesNothing)
 {
     // Not an array, or an array that is not all strings: the whole value is rejected.
-    const QList<QJsonValue> stored = {QStringLiteral("today"), 3, QJsonArray{1, QStringLiteral("today")},
-                                      QJsonObject{{QStringLiteral("today"), true}}};
+    const QList<QJsonValue> stored = {QStringLiteral("today"), 3, QJsonArray {1, QStringLiteral("today")},
+        QJsonObject {{QStringLiteral("today"), true}}};
     for (const QJsonValue &value : stored) {
-        MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), value}});
+        MemoryDefaultsStore store(QJsonObject {{QStringLiteral("enabledTabs"), value}});
         FakeLoginItem login;
         AppSettings s(store, login);
         EXPECT_EQ(s.enabledTabs().size(), 17);
@@ -81,18 +81,18 @@ TEST(AppSettingsLoading, NonArrayEnabledTabsGivesAllToolsAndWritesNothing)
 
 TEST(AppSettingsLoading, OnlyTodayLoadsEightToolsSetsTheFlagsOnceAndNextLaunchAddsNothing)
 {
-    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"today"})}});
+    MemoryDefaultsStore store(QJsonObject {{QStringLiteral("enabledTabs"), strings({"today"})}});
     FakeLoginItem login;
     {
         AppSettings s(store, login);
         EXPECT_EQ(rawTabs(s.orderedEnabledTabs()),
-                  QStringList({"dashboard", "today", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
+            QStringList({"dashboard", "today", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
         EXPECT_EQ(store.writeCount(QStringLiteral("enabledTabs")), 3);
         for (const char *flag : {"introduced.game", "introduced.menuBar", "introduced.devServers"})
             EXPECT_TRUE(store.value(QString::fromLatin1(flag)).toBool()) << flag;
         // Stored sorted.
         EXPECT_EQ(store.value(QStringLiteral("enabledTabs")).toArray(),
-                  strings({"aiUsage", "calc", "dashboard", "devServers", "game", "menuBar", "support", "today"}));
+            strings({"aiUsage", "calc", "dashboard", "devServers", "game", "menuBar", "support", "today"}));
     }
     store.clearWrites();
     AppSettings again(store, login);
@@ -102,7 +102,7 @@ TEST(AppSettingsLoading, OnlyTodayLoadsEightToolsSetsTheFlagsOnceAndNextLaunchAd
 
 TEST(AppSettingsLoading, SwitchedOffAfterIntroductionStaysOff)
 {
-    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"today"})}});
+    MemoryDefaultsStore store(QJsonObject {{QStringLiteral("enabledTabs"), strings({"today"})}});
     FakeLoginItem login;
     {
         AppSettings s(store, login);
@@ -133,11 +133,11 @@ TEST(AppSettingsLoading, ForcedToolsComeBackAtTheNextLaunch)
 
 TEST(AppSettingsLoading, UnknownEnabledStringsStillLoadTheForcedAndIntroducedTools)
 {
-    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"Focus", "pomodoro"})}});
+    MemoryDefaultsStore store(QJsonObject {{QStringLiteral("enabledTabs"), strings({"Focus", "pomodoro"})}});
     FakeLoginItem login;
     AppSettings s(store, login);
     EXPECT_EQ(rawTabs(s.orderedEnabledTabs()),
-              QStringList({"dashboard", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
+        QStringList({"dashboard", "aiUsage", "devServers", "menuBar", "calc", "game", "support"}));
 }
 
 struct StoredValueCase
@@ -161,28 +161,35 @@ TEST(AppSettingsLoading, MistypedOrUnknownValuesGiveTheDefault)
         {"focusMinutes", 4294967301.0, [](const AppSettings &s) { return s.focusMinutes() == 25; }},
         {"workdayStart", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 480; }},
         {"workdayStartMinutes", 480, [](const AppSettings &s) { return s.workdayStartMinutes() == 540; }},
-        {"appearance", QStringLiteral("Dark"), [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
-        {"appearance", QStringLiteral("light"), [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::light; }},
+        {"appearance", QStringLiteral("Dark"),
+            [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
+        {"appearance", QStringLiteral("light"),
+            [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::light; }},
         {"appearance", true, [](const AppSettings &s) { return s.appearance() == AppSettings::Appearance::system; }},
         {"dashboardTiles", strings({"music", "music", "shelf"}),
-         [](const AppSettings &s) {
-             QStringList raw;
-             for (DashTile t : s.dashboardTiles())
-                 raw << DashTiles::rawValue(t);
-             return raw == QStringList({"music", "shelf", "today", "launcher", "pomodoro", "dayProgress", "tasks", "notes"});
-         }},
-        {"dashboardTiles", QJsonArray{QStringLiteral("music"), 2},
-         [](const AppSettings &s) { return s.dashboardTiles() == DashTiles::defaultLayout(); }},
+            [](const AppSettings &s) {
+                QStringList raw;
+                for (DashTile t : s.dashboardTiles())
+                    raw << DashTiles::rawValue(t);
+                return raw
+                    == QStringList(
+                        {"music", "shelf", "today", "launcher", "pomodoro", "dayProgress", "tasks", "notes"});
+            }},
+        {"dashboardTiles", QJsonArray {QStringLiteral("music"), 2},
+            [](const AppSettings &s) { return s.dashboardTiles() == DashTiles::defaultLayout(); }},
         {"visibleToggles", strings({"nope", "alsoNope"}),
-         [](const AppSettings &s) { return s.visibleToggles() == QuickToggleNames::defaultVisible(); }},
+            [](const AppSettings &s) { return s.visibleToggles() == QuickToggleNames::defaultVisible(); }},
         {"visibleToggles", strings({"mute", "nope", "darkMode"}),
-         [](const AppSettings &s) { return s.visibleToggles() == QList<QuickToggle>{QuickToggle::mute, QuickToggle::darkMode}; }},
+            [](const AppSettings &s) {
+                return s.visibleToggles() == QList<QuickToggle> {QuickToggle::mute, QuickToggle::darkMode};
+            }},
     };
     for (const auto &c : cases) {
-        MemoryDefaultsStore store(QJsonObject{{QString::fromLatin1(c.key), c.stored}});
+        MemoryDefaultsStore store(QJsonObject {{QString::fromLatin1(c.key), c.stored}});
         FakeLoginItem login;
         AppSettings s(store, login);
-        EXPECT_TRUE(c.check(s)) << c.key << " " << qPrintable(QJsonDocument(QJsonArray{c.stored}).toJson(QJsonDocument::Compact));
+        EXPECT_TRUE(c.check(s)) << c.key << " "
+                                << qPrintable(QJsonDocument(QJsonArray {c.stored}).toJson(QJsonDocument::Compact));
         EXPECT_TRUE(store.writes().isEmpty()) << c.key;
     }
 }
@@ -216,10 +223,9 @@ TEST(AppSettingsWriting, SevenTilesNormaliseToEight)
 
 TEST(AppSettingsWriting, RefusedSetEnabledWritesNothing)
 {
-    MemoryDefaultsStore store(QJsonObject{{QStringLiteral("enabledTabs"), strings({"dashboard"})},
-                                          {QStringLiteral("introduced.game"), true},
-                                          {QStringLiteral("introduced.menuBar"), true},
-                                          {QStringLiteral("introduced.devServers"), true}});
+    MemoryDefaultsStore store(
+        QJsonObject {{QStringLiteral("enabledTabs"), strings({"dashboard"})}, {QStringLiteral("introduced.game"), true},
+            {QStringLiteral("introduced.menuBar"), true}, {QStringLiteral("introduced.devServers"), true}});
     FakeLoginItem login;
     AppSettings s(store, login);
     store.clearWrites();
@@ -252,9 +258,9 @@ TEST(AppSettingsWriting, OnlyGeometryAndAppearanceSettingsPostAndOnEveryAssignme
     s.setFocusMinutes(30);
     s.setDashboardTiles({});
     s.setEnabled(Tab::game, false);
-    EXPECT_EQ(bus.names, QStringList({NotificationNames::notchGeometrySettingsChanged,
-                                      NotificationNames::notchGeometrySettingsChanged,
-                                      NotificationNames::appearanceChanged}));
+    EXPECT_EQ(bus.names,
+        QStringList({NotificationNames::notchGeometrySettingsChanged, NotificationNames::notchGeometrySettingsChanged,
+            NotificationNames::appearanceChanged}));
 }
 
 TEST(AppSettingsWriting, ScreenshotSettingAsksTheWatcherAfterTheAssignmentReturns)
@@ -267,7 +273,8 @@ TEST(AppSettingsWriting, ScreenshotSettingAsksTheWatcherAfterTheAssignmentReturn
     s.setAddScreenshotsToShelf(true);
     EXPECT_TRUE(bus.names.isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(bus.names, QStringList({NotificationNames::screenshotWatcherApply, NotificationNames::screenshotWatcherApply}));
+    EXPECT_EQ(
+        bus.names, QStringList({NotificationNames::screenshotWatcherApply, NotificationNames::screenshotWatcherApply}));
 }
 
 TEST(AppSettingsLaunchAtLogin, ReadsTheRealStateAndPublishesItWhenTheChangeFails)
@@ -288,8 +295,8 @@ TEST(AppSettingsLaunchAtLogin, ReadsTheRealStateAndPublishesItWhenTheChangeFails
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Launch at login change failed: permission denied"), std::string::npos) << err;
     EXPECT_TRUE(s.launchAtLogin()); // the real state, not the wish
-    EXPECT_EQ(login.calls, 2);      // not tried again
-    EXPECT_EQ(changed.count(), 2);  // the wish, then the real state
+    EXPECT_EQ(login.calls, 2); // not tried again
+    EXPECT_EQ(changed.count(), 2); // the wish, then the real state
     EXPECT_TRUE(store.writes().isEmpty());
 }
 
@@ -319,10 +326,10 @@ QVariant otherThanDefault(const AppSettings::Setting &row)
         return QVariant::fromValue(tiles);
     }
     if (row.type == QMetaType::fromType<QList<QuickToggle>>())
-        return QVariant::fromValue(QList<QuickToggle>{QuickToggle::mute, QuickToggle::darkMode});
+        return QVariant::fromValue(QList<QuickToggle> {QuickToggle::mute, QuickToggle::darkMode});
     if (row.type == QMetaType::fromType<QSet<Tab>>()) // the forced and introduced tools, plus today
-        return QVariant::fromValue(QSet<Tab>{Tab::dashboard, Tab::support, Tab::aiUsage, Tab::calc, Tab::game,
-                                             Tab::menuBar, Tab::devServers, Tab::today});
+        return QVariant::fromValue(QSet<Tab> {Tab::dashboard, Tab::support, Tab::aiUsage, Tab::calc, Tab::game,
+            Tab::menuBar, Tab::devServers, Tab::today});
     ADD_FAILURE() << "no sample value for " << row.name << " of type " << row.type.name();
     return {};
 }
@@ -335,7 +342,8 @@ TEST(AppSettingsTable, KeysAreUniqueAndEachNamesAPropertyWithItsOwnChangeSignal)
     for (const AppSettings::Setting &row : AppSettings::settings()) {
         EXPECT_FALSE(keys.contains(row.key)) << qPrintable(row.key);
         keys.insert(row.key);
-        const QMetaProperty p = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
+        const QMetaProperty p
+            = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
         ASSERT_TRUE(p.isValid()) << row.name;
         EXPECT_EQ(p.metaType(), row.type) << row.name;
         EXPECT_EQ(p.notifySignal().name(), QByteArray(row.name) + "Changed");
@@ -375,8 +383,8 @@ TEST(AppSettingsTable, StoredValuesOfNoSettingsTypeLoadTheDefaultAndWriteNothing
 {
     // None of these is a bool, a number, a known raw string or an array of strings (a free
     // text setting takes any string).
-    const QList<QJsonValue> wrong = {QJsonObject{{QStringLiteral("x"), 1}}, QStringLiteral("yes"), QJsonArray{1, 2},
-                                     QJsonValue(QJsonValue::Null)};
+    const QList<QJsonValue> wrong = {
+        QJsonObject {{QStringLiteral("x"), 1}}, QStringLiteral("yes"), QJsonArray {1, 2}, QJsonValue(QJsonValue::Null)};
     for (const QJsonValue &stored : wrong) {
         QJsonObject object;
         for (const AppSettings::Setting &row : AppSettings::settings())
@@ -387,8 +395,8 @@ TEST(AppSettingsTable, StoredValuesOfNoSettingsTypeLoadTheDefaultAndWriteNothing
         for (const AppSettings::Setting &row : AppSettings::settings()) {
             const bool anyStringWillDo = row.type == QMetaType::fromType<QString>() && stored.isString();
             if (row.kept == AppSettings::Kept::defaults && !anyStringWillDo) {
-                EXPECT_EQ(s.value(row.key), row.fallback)
-                    << qPrintable(row.key) << " " << qPrintable(QJsonDocument(QJsonArray{stored}).toJson(QJsonDocument::Compact));
+                EXPECT_EQ(s.value(row.key), row.fallback) << qPrintable(
+                    row.key) << " " << qPrintable(QJsonDocument(QJsonArray {stored}).toJson(QJsonDocument::Compact));
             }
         }
         EXPECT_TRUE(store.writes().isEmpty());
@@ -402,7 +410,8 @@ TEST(AppSettingsTable, ChangeSignalsFireOnceAndOnlyOnARealChange)
     AppSettings s(store, login);
     QSignalSpy any(&s, &AppSettings::settingChanged);
     for (const AppSettings::Setting &row : AppSettings::settings()) {
-        const QMetaProperty p = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
+        const QMetaProperty p
+            = AppSettings::staticMetaObject.property(AppSettings::staticMetaObject.indexOfProperty(row.name));
         QSignalSpy own(&s, p.notifySignal());
         any.clear();
         const QVariant other = otherThanDefault(row);
@@ -436,7 +445,8 @@ TEST(AppSettingsTable, EachAssignmentPostsItsSettingsNotificationEvenUnchanged)
         s.setValue(row.key, s.value(row.key));
         s.setValue(row.key, otherThanDefault(row));
         QCoreApplication::processEvents();
-        const QStringList expected = posts.contains(row.key) ? QStringList{posts[row.key], posts[row.key]} : QStringList{};
+        const QStringList expected
+            = posts.contains(row.key) ? QStringList {posts[row.key], posts[row.key]} : QStringList {};
         EXPECT_EQ(bus.names, expected) << qPrintable(row.key);
     }
 }
@@ -460,7 +470,7 @@ TEST(AppSettingsTable, GenericAssignmentTakesOnlyTheSettingsTypeOrALosslessNumbe
         {"focusMinutes", QVariant::fromValue(qint64(1) << 40), false},
         {"aiBlockTokenBudget", 120000, true},
         {"appearance", QStringLiteral("dark"), false},
-        {"dashboardTiles", QVariant::fromValue(QList<QuickToggle>{QuickToggle::mute}), false},
+        {"dashboardTiles", QVariant::fromValue(QList<QuickToggle> {QuickToggle::mute}), false},
     };
     for (const Case &c : cases) {
         MemoryDefaultsStore store;

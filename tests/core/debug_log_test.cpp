@@ -77,8 +77,8 @@ TEST_F(DebugLogTest, NeverTruncatesAnExistingLogAndRetriesAfterAFailedOpen)
 
 TEST(EnvFlags, OnlyTheExactValueOneCounts)
 {
-    const std::vector<std::pair<const char *, bool>> cases = {
-        {"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}, {"yes", false}};
+    const std::vector<std::pair<const char *, bool>> cases
+        = {{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}, {"yes", false}};
     for (const auto &[value, expected] : cases) {
         qputenv("VELMORA_TEST_FLAG", value);
         EXPECT_EQ(EnvFlags::isSet("VELMORA_TEST_FLAG"), expected) << value;

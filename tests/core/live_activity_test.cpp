@@ -8,8 +8,8 @@
 using Source = LiveActivityCenter::Source;
 
 namespace {
-const Activity::Media kSong{QStringLiteral("Song"), QStringLiteral("Artist"), true};
-const Activity::Meeting kMeeting{QStringLiteral("Standup"), QDateTime(QDate(2026, 3, 2), QTime(10, 30))};
+const Activity::Media kSong {QStringLiteral("Song"), QStringLiteral("Artist"), true};
+const Activity::Meeting kMeeting {QStringLiteral("Standup"), QDateTime(QDate(2026, 3, 2), QTime(10, 30))};
 } // namespace
 
 TEST(LiveActivityCenter, FirstSourceInPriorityOrderWins)
@@ -19,14 +19,14 @@ TEST(LiveActivityCenter, FirstSourceInPriorityOrderWins)
     // Every source filled from lowest to highest priority: each new one must take over.
     const std::vector<std::pair<Source, LiveActivity>> bottomUp = {
         {Source::media, kSong},
-        {Source::ai, Activity::Ai{QStringLiteral("repo"), 1200, 0.4, true}},
-        {Source::downloads, Activity::Download{QStringLiteral("file.zip"), 0.5}},
-        {Source::stopwatch, Activity::Stopwatch{}},
-        {Source::quickTimer, Activity::QuickTimer{}},
-        {Source::pomodoro, Activity::Pomodoro{}},
+        {Source::ai, Activity::Ai {QStringLiteral("repo"), 1200, 0.4, true}},
+        {Source::downloads, Activity::Download {QStringLiteral("file.zip"), 0.5}},
+        {Source::stopwatch, Activity::Stopwatch {}},
+        {Source::quickTimer, Activity::QuickTimer {}},
+        {Source::pomodoro, Activity::Pomodoro {}},
         {Source::meeting, kMeeting},
-        {Source::agentAlert, Activity::AgentAlert{QStringLiteral("repo"), AgentAlertKind::approval}},
-        {Source::flash, Activity::Battery{80, true}},
+        {Source::agentAlert, Activity::AgentAlert {QStringLiteral("repo"), AgentAlertKind::approval}},
+        {Source::flash, Activity::Battery {80, true}},
     };
     for (const auto &[source, activity] : bottomUp) {
         center.setEntry(source, activity);
@@ -52,20 +52,20 @@ TEST(LiveActivityCenter, EqualEntryPublishesNothingButAChangedValueDoes)
     QSignalSpy spy(&center, &LiveActivityCenter::currentChanged);
     center.setEntry(Source::media, kSong);
     center.recompute();
-    center.setEntry(Source::media, Activity::Media{QStringLiteral("Song"), QStringLiteral("Artist"), true});
+    center.setEntry(Source::media, Activity::Media {QStringLiteral("Song"), QStringLiteral("Artist"), true});
     center.recompute();
     EXPECT_EQ(spy.count(), 1);
-    center.setEntry(Source::media, Activity::Media{QStringLiteral("Song"), QStringLiteral("Artist"), false});
+    center.setEntry(Source::media, Activity::Media {QStringLiteral("Song"), QStringLiteral("Artist"), false});
     center.recompute();
     EXPECT_EQ(spy.count(), 2);
 }
 
 TEST(LiveActivityCenter, AbsentDownloadProgressDiffersFromZero)
 {
-    EXPECT_NE(LiveActivity(Activity::Download{QStringLiteral("a"), std::nullopt}),
-              LiveActivity(Activity::Download{QStringLiteral("a"), 0.0}));
-    EXPECT_EQ(LiveActivity(Activity::Pomodoro{}), LiveActivity(Activity::Pomodoro{}));
-    EXPECT_NE(LiveActivity(Activity::Pomodoro{}), LiveActivity(Activity::Stopwatch{}));
+    EXPECT_NE(LiveActivity(Activity::Download {QStringLiteral("a"), std::nullopt}),
+        LiveActivity(Activity::Download {QStringLiteral("a"), 0.0}));
+    EXPECT_EQ(LiveActivity(Activity::Pomodoro {}), LiveActivity(Activity::Pomodoro {}));
+    EXPECT_NE(LiveActivity(Activity::Pomodoro {}), LiveActivity(Activity::Stopwatch {}));
 }
 
 TEST(LiveActivityCenter, SecondFlashReplacesActivityAndExpiry)
@@ -74,8 +74,8 @@ TEST(LiveActivityCenter, SecondFlashReplacesActivityAndExpiry)
     LiveActivityCenter center(clock);
     center.setEntry(Source::media, kSong);
     center.recompute();
-    const LiveActivity x = Activity::Battery{20, false};
-    const LiveActivity y = Activity::Update{QStringLiteral("2.0")};
+    const LiveActivity x = Activity::Battery {20, false};
+    const LiveActivity y = Activity::Update {QStringLiteral("2.0")};
     center.flash(x, 4);
     EXPECT_EQ(center.current(), x);
     clock.advance(2000);

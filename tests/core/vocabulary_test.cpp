@@ -42,10 +42,10 @@ TEST(DashTileNormalisation, CutsAndFillsToEightDistinct)
         {lastEight, raw(lastEight)},
         {DashTiles::all().mid(4, 10), raw(DashTiles::all().mid(4, 8))},
         {{DashTile::music, DashTile::music, DashTile::shelf},
-         {"music", "shelf", "today", "launcher", "pomodoro", "dayProgress", "tasks", "notes"}},
+            {"music", "shelf", "today", "launcher", "pomodoro", "dayProgress", "tasks", "notes"}},
         // Default layout used up: the rest comes in declaration order.
-        {DashTiles::defaultLayout().mid(0, 7) + QList<DashTile>{DashTile::today},
-         raw(DashTiles::defaultLayout().mid(0, 7)) + QStringList{"quickToggles"}},
+        {DashTiles::defaultLayout().mid(0, 7) + QList<DashTile> {DashTile::today},
+            raw(DashTiles::defaultLayout().mid(0, 7)) + QStringList {"quickToggles"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(raw(DashTiles::normalized(c.in)), c.expected);

@@ -184,7 +184,8 @@ protected:
             QHash<QuickToggle, ToggleBackend *> all;
             for (auto it = backends.cbegin(); it != backends.cend(); ++it)
                 all.insert(it.key(), it.value());
-            toggles = std::make_unique<QuickToggles>(QuickToggles::Dependencies {all, clock, nullptr, QStringLiteral("/tmp")});
+            toggles = std::make_unique<QuickToggles>(
+                QuickToggles::Dependencies {all, clock, nullptr, QStringLiteral("/tmp")});
         }
         return *toggles;
     }
@@ -330,7 +331,8 @@ TEST_F(QuickTogglesCellTest, ScreenshotClosesThePanelBeforeTheCapture)
 // --- Mileage sharing
 
 class MileageShareRowTest : public dashtest::World
-{ };
+{
+};
 
 TEST_F(MileageShareRowTest, ShareOpensTheMenuAtTheButtonAfterTheTapAndClosesThePanel)
 {

@@ -34,7 +34,8 @@ namespace {
 // --- Kit
 
 class CellKitTest : public dashtest::World
-{ };
+{
+};
 
 TEST_F(CellKitTest, CheckCircleShowsItsStateAndCallsOncePerTap)
 {
@@ -82,10 +83,7 @@ TEST_F(CellKitTest, MiniEmptyCentresItsTwoLinesAtTheLeadingEdge)
 class TodayCellTest : public dashtest::World
 {
 protected:
-    TodayCellTest()
-    {
-        backend.setEventAccess(CalendarAccess::fullAccess);
-    }
+    TodayCellTest() { backend.setEventAccess(CalendarAccess::fullAccess); }
     void load(QList<CalendarEvent> events)
     {
         backend.setEvents(std::move(events));
@@ -190,10 +188,7 @@ TEST_F(TodayCellTest, JoinCountsTheMeetingOnceBeforeOpeningTheLink)
 class PomodoroCellTest : public dashtest::World
 {
 protected:
-    PomodoroCellTest()
-    {
-        notifier.registerCategories();
-    }
+    PomodoroCellTest() { notifier.registerCategories(); }
     [[nodiscard]] DashboardModels withModel()
     {
         DashboardModels m = models();
@@ -272,7 +267,8 @@ TEST_F(PomodoroCellTest, BreakPhaseTurnsTagAndRingGreenAndSkipAndResetPassThroug
 // --- Day progress and cursor mileage
 
 class DayProgressCellTest : public dashtest::World
-{ };
+{
+};
 
 TEST_F(DayProgressCellTest, ThroughTheWorkday)
 {
@@ -354,8 +350,8 @@ class ListCellsTest : public dashtest::World
 {
 protected:
     TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json"), false}};
-    NotesStore notes {clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(),
-                                 false, false}};
+    NotesStore notes {
+        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), false, false}};
     FakeCalendarBackend backend;
     RemindersService reminders {backend, clock, {}};
 
@@ -494,11 +490,13 @@ TEST(RemindersDueTest, DueTexts)
         r.dueHasTime = hasTime;
         return r;
     };
-    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date(), QTime(17, 0)), true), now), QStringLiteral("Today 5:00\u202fPM"));
+    EXPECT_EQ(
+        RemindersCell::due(due(QDateTime(now.date(), QTime(17, 0)), true), now), QStringLiteral("Today 5:00\u202fPM"));
     EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date().addDays(1), QTime(9, 30)), true), now),
         QStringLiteral("Dec 9, 9:30\u202fAM"));
     EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date(), QTime(0, 0)), false), now), QStringLiteral("Today"));
-    EXPECT_EQ(RemindersCell::due(due(QDateTime(now.date().addDays(3), QTime(0, 0)), false), now), QStringLiteral("Dec 11"));
+    EXPECT_EQ(
+        RemindersCell::due(due(QDateTime(now.date().addDays(3), QTime(0, 0)), false), now), QStringLiteral("Dec 11"));
     EXPECT_EQ(RemindersCell::due(due(std::nullopt, false), now), std::nullopt);
     EXPECT_EQ(RemindersCell::due(due(QDateTime(), true), now), std::nullopt);
     DashDates::setLocaleForTesting(QString());
@@ -552,7 +550,8 @@ TEST_F(MusicCellTest, NothingPlayingThenATrackWithTransport)
 // --- AI usage
 
 class AIUsageCellTest : public dashtest::World
-{ };
+{
+};
 
 TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
 {

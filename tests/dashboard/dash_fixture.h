@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace dashtest {
 
 // What every cell runs on: Tuesday 8 December 2026 at noon, settings in memory, a recording

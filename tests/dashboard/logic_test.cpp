@@ -45,7 +45,8 @@ TEST(DashGridTest, EightTilesFillTwoRowsWithHairlinesBetween)
 {
     const DashGrid::Layout l = DashGrid::layout({803, 301}, 4, 4);
     ASSERT_EQ(l.cells.size(), 2);
-    EXPECT_EQ(l.cells[0], (QList<QRectF> {{0, 0, 200, 150}, {201, 0, 200, 150}, {402, 0, 200, 150}, {603, 0, 200, 150}}));
+    EXPECT_EQ(
+        l.cells[0], (QList<QRectF> {{0, 0, 200, 150}, {201, 0, 200, 150}, {402, 0, 200, 150}, {603, 0, 200, 150}}));
     EXPECT_EQ(l.cells[1][0], QRectF(0, 151, 200, 150));
     EXPECT_EQ(l.cells[1][3], QRectF(603, 151, 200, 150));
     EXPECT_EQ(l.verticalLines.size(), 6);

@@ -117,7 +117,8 @@ TEST_F(DashboardViewTest, ACellKeepsItsStateWithinItsRowAndStartsAfreshInTheOthe
 TEST_F(DashboardViewTest, AStoredListWithUnknownDuplicateAndMissingTilesShowsTheNormalisedEight)
 {
     defaults.setValue(QStringLiteral("dashboardTiles"),
-        QJsonArray::fromStringList({QStringLiteral("music"), QStringLiteral("bogus"), QStringLiteral("music"), QStringLiteral("shelf")}));
+        QJsonArray::fromStringList(
+            {QStringLiteral("music"), QStringLiteral("bogus"), QStringLiteral("music"), QStringLiteral("shelf")}));
     AppSettings stored(defaults, login);
     DashboardModels m {stored, clock, opener};
     DashboardView view(m, state);
@@ -125,7 +126,8 @@ TEST_F(DashboardViewTest, AStoredListWithUnknownDuplicateAndMissingTilesShowsThe
     const QList<DashTile> expected {DashTile::music, DashTile::shelf, DashTile::today, DashTile::launcher,
         DashTile::pomodoro, DashTile::dayProgress, DashTile::tasks, DashTile::notes};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(view.cellFrames()[i / 4][i % 4]->objectName(), QStringLiteral("cell:") + DashTiles::rawValue(expected[i]));
+        EXPECT_EQ(
+            view.cellFrames()[i / 4][i % 4]->objectName(), QStringLiteral("cell:") + DashTiles::rawValue(expected[i]));
 }
 
 TEST_F(DashboardViewTest, HeaderShowsTodaysDate)
@@ -147,9 +149,8 @@ TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)
         DashTile::tasks, DashTile::notes, DashTile::pomodoro});
     settings.setEnabled(Tab::stats, true);
     DashboardModels m = withMonitors();
-    ToolPages::registerPage(Tab::dashboard, [m](NotchState &s, QWidget *parent) -> QWidget * {
-        return new DashboardView(m, s, parent);
-    });
+    ToolPages::registerPage(
+        Tab::dashboard, [m](NotchState &s, QWidget *parent) -> QWidget * { return new DashboardView(m, s, parent); });
     QWidget panel;
     panel.setAttribute(Qt::WA_DontShowOnScreen);
     auto *expanded = new ExpandedView(state, settings, &panel);
@@ -178,8 +179,8 @@ TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)
     EXPECT_EQ(servers.watchers(), 1);
 
     // A tile leaving the layout takes its viewer with it.
-    setTiles({DashTile::music, DashTile::devServers, DashTile::shelf, DashTile::today, DashTile::tasks,
-        DashTile::notes, DashTile::pomodoro, DashTile::launcher});
+    setTiles({DashTile::music, DashTile::devServers, DashTile::shelf, DashTile::today, DashTile::tasks, DashTile::notes,
+        DashTile::pomodoro, DashTile::launcher});
     EXPECT_EQ(stats.watchers(), 0);
     EXPECT_EQ(servers.watchers(), 1);
     // Collapsing hides the panel; the closed panel's views are dropped afterwards.

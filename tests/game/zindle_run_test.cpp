@@ -354,8 +354,8 @@ TEST_F(ZindleRunTest, AnAlertOutsideARunChangesNothing)
         game->pause(QStringLiteral("Paused"));
     };
     const auto over = [this] { crash(); };
-    for (const std::function<void()> &reach : {std::function<void()>(ready), std::function<void()>(paused),
-             std::function<void()>(over)}) {
+    for (const std::function<void()> &reach :
+        {std::function<void()>(ready), std::function<void()>(paused), std::function<void()>(over)}) {
         makeGame();
         reach();
         const Phase before = game->phase();

@@ -117,10 +117,12 @@ TEST_F(ZindleRunViewTest, CardsSayWhatThePhaseIs)
         {Phase::pausedFor(QStringLiteral("Claude needs your approval")), 12, 7,
             Card {QStringLiteral("Claude needs your approval"), QStringLiteral("Press Space to carry on.")}},
         // A run that scored nothing is never a new best, even against a best of 0.
-        {{Phase::over, {}}, 0, 0, Card {QStringLiteral("Game over · 0"), QStringLiteral("Best 0. Press Space to go again.")}},
+        {{Phase::over, {}}, 0, 0,
+            Card {QStringLiteral("Game over · 0"), QStringLiteral("Best 0. Press Space to go again.")}},
         {{Phase::over, {}}, 42, 42, Card {QStringLiteral("Game over · 42"), again}},
         {{Phase::over, {}}, 1, 1, Card {QStringLiteral("Game over · 1"), again}},
-        {{Phase::over, {}}, 41, 1234, Card {QStringLiteral("Game over · 41"), QStringLiteral("Best 1234. Press Space to go again.")}},
+        {{Phase::over, {}}, 41, 1234,
+            Card {QStringLiteral("Game over · 41"), QStringLiteral("Best 1234. Press Space to go again.")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZindleRunView::cardFor(c.phase, c.score, c.best), c.card) << c.score << " " << c.best;

@@ -63,7 +63,8 @@ Outcome writer(const StoreFile &s, const QString &dir, const QStringList &mode)
 // Runs the shell script in a mount namespace of its own; nothing when this system refuses one.
 std::optional<Outcome> inOwnMounts(const QString &script)
 {
-    static const bool possible = run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode == 0;
+    static const bool possible
+        = run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode == 0;
     if (!possible)
         return std::nullopt;
     return run(QStringLiteral("unshare"),
@@ -92,9 +93,9 @@ protected:
     std::optional<Outcome> saveAndReadUnder(const QString &setUp)
     {
         const QString w = quoted(QStringLiteral(VELMORA_STORE_WRITER)) + u' ' + QString::fromLatin1(GetParam().kind)
-                        + u' ' + quoted(dir);
+            + u' ' + quoted(dir);
         return inOwnMounts(setUp + QStringLiteral("\n") + w + QStringLiteral(" save 1 || echo \"writer failed $?\"\n")
-                           + w + QStringLiteral(" read\n"));
+            + w + QStringLiteral(" read\n"));
     }
 
     QString dir;
@@ -121,8 +122,8 @@ TEST_P(StoreFaultTest, AFullDiskKeepsTheLastGoodState)
 
 TEST_P(StoreFaultTest, AReadOnlyFolderKeepsTheLastGoodState)
 {
-    const auto r = saveAndReadUnder(
-        QStringLiteral("mount --bind %1 %1\nmount -o remount,bind,ro %1\n").arg(quoted(dir)));
+    const auto r
+        = saveAndReadUnder(QStringLiteral("mount --bind %1 %1\nmount -o remount,bind,ro %1\n").arg(quoted(dir)));
     if (!r)
         GTEST_SKIP() << "no mount namespace here";
     EXPECT_FALSE(r->out.contains(QLatin1String("writer failed"))) << r->out.toStdString();

@@ -35,7 +35,8 @@ int lastSaved(const QByteArray &out)
 }
 
 class StoreKillTest : public ::testing::TestWithParam<const char *>
-{ };
+{
+};
 
 TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
 {
@@ -59,8 +60,8 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
         while (lastSaved(out) < state + saves && !deadline.hasExpired() && writer.state() == QProcess::Running)
             if (writer.waitForReadyRead(1000))
                 out += writer.readAllStandardOutput();
-        ASSERT_GE(lastSaved(out), state + saves) << "writer output: " << out.constData()
-                                                 << writer.readAllStandardError().constData();
+        ASSERT_GE(lastSaved(out), state + saves)
+            << "writer output: " << out.constData() << writer.readAllStandardError().constData();
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
         ::kill(-pid_t(writer.processId()), SIGKILL);
         writer.waitForFinished(30000);

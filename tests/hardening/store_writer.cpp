@@ -26,8 +26,8 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,7 +39,7 @@ namespace {
 struct Store
 {
     std::function<int()> generation; // what the loaded store holds; -1 when it can't tell
-    std::function<void(int)> save;   // makes the store hold generation n and saves it
+    std::function<void(int)> save; // makes the store hold generation n and saves it
     std::vector<std::shared_ptr<void>> parts; // what the two use, freed last made first
 
     template <typename T, typename... A> T *make(A &&...args)
@@ -99,12 +99,11 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
     } else if (kind == u"defaults") {
         auto store = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
-        s.save = [store](int n) {
-            store->setValue(QStringLiteral("generation"), n);
-        };
+        s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
     } else if (kind == u"recap-history") {
         auto history = s.make<WrappedHistory>(clock, dir + "/wrapped-history.json");
-        s.generation = [history, &clock] { return int(history->days().value(WrappedHistory::key(clock.now())).meetingsJoined); };
+        s.generation
+            = [history, &clock] { return int(history->days().value(WrappedHistory::key(clock.now())).meetingsJoined); };
         s.save = [history](int) { history->recordMeetingJoined(); };
     } else if (kind == u"cursor-mileage") {
         auto screens = s.make<FakeScreenSizes>();
@@ -121,8 +120,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         auto idle = s.make<FakeIdleSource>();
         auto display = s.make<FakeDisplayPower>();
         front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
-        auto tracker
-            = s.make<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, *front, *idle, *display, dir + "/screentime"});
+        auto tracker = s.make<ScreenTimeTracker>(
+            ScreenTimeTracker::Sources {clock, *front, *idle, *display, dir + "/screentime"});
         tracker->start();
         s.generation = [tracker] {
             for (const AppUsage &a : tracker->today())

@@ -69,9 +69,9 @@ TEST(WholeFileTest, FilesKeptAsideInTheSameSecondAllStay)
         EXPECT_EQ(testenv::readFile(*aside), bad);
         kept.append(*aside);
     }
-    EXPECT_EQ(kept, (QStringList {path + QStringLiteral(".corrupt-20260302-100000"),
-                                  path + QStringLiteral(".corrupt-20260302-100000-2"),
-                                  path + QStringLiteral(".corrupt-20260302-100000-3")}));
+    EXPECT_EQ(kept,
+        (QStringList {path + QStringLiteral(".corrupt-20260302-100000"),
+            path + QStringLiteral(".corrupt-20260302-100000-2"), path + QStringLiteral(".corrupt-20260302-100000-3")}));
     // Nothing to move is an error, not a success.
     EXPECT_FALSE(WholeFile::keepAside(path, at));
 }

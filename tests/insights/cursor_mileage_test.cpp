@@ -23,10 +23,7 @@ protected:
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
     }
     void TearDown() override { DemoMode::setForTesting(false); }
-    std::unique_ptr<CursorMileage> make()
-    {
-        return std::make_unique<CursorMileage>(clock, screens, path);
-    }
+    std::unique_ptr<CursorMileage> make() { return std::make_unique<CursorMileage>(clock, screens, path); }
     QJsonObject file() const { return QJsonDocument::fromJson(testenv::readFile(path)).object(); }
 
     QString path = testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/cursor-mileage.json");
@@ -172,9 +169,8 @@ TEST_F(CursorMileageTest, DemoShowsFixedFiguresAndRecordsNothing)
 
 TEST(CursorMileageFormat, Texts)
 {
-    const std::vector<std::pair<double, const char *>> cases
-        = {{0, "0 m"}, {412.4, "412 m"}, {999.4, "999 m"}, {999.6, "1000 m"}, {1000, "1.0 km"}, {1234, "1.2 km"},
-            {12345, "12.3 km"}, {std::nan(""), "0 m"}};
+    const std::vector<std::pair<double, const char *>> cases = {{0, "0 m"}, {412.4, "412 m"}, {999.4, "999 m"},
+        {999.6, "1000 m"}, {1000, "1.0 km"}, {1234, "1.2 km"}, {12345, "12.3 km"}, {std::nan(""), "0 m"}};
     for (const auto &[m, text] : cases)
         EXPECT_EQ(CursorMileage::format(m), QString::fromLatin1(text)) << m;
 }

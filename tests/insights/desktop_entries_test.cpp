@@ -18,8 +18,9 @@ TEST(DesktopEntries, MatchesWindowsToEntries)
 {
     const QString user = testenv::freshDir(QStringLiteral("entries-user"));
     const QString system = testenv::freshDir(QStringLiteral("entries-system"));
-    entry(system, QStringLiteral("org.gnome.TextEditor.desktop"), "Name=Text Editor\nIcon=org.gnome.TextEditor\n"
-                                                                  "Exec=gnome-text-editor %U\n");
+    entry(system, QStringLiteral("org.gnome.TextEditor.desktop"),
+        "Name=Text Editor\nIcon=org.gnome.TextEditor\n"
+        "Exec=gnome-text-editor %U\n");
     entry(system, QStringLiteral("code.desktop"), "Name=Code\nStartupWMClass=Code\nExec=/usr/share/code/code\n");
     entry(system, QStringLiteral("kde/konsole.desktop"), "Name=Konsole\nExec=konsole\n");
     entry(system, QStringLiteral("hidden.desktop"), "Name=Hidden\nHidden=true\n");
@@ -36,9 +37,9 @@ TEST(DesktopEntries, MatchesWindowsToEntries)
     };
     const Case cases[] = {
         {"org.gnome.TextEditor", "gnome-text-editor", "Gnome-text-editor", "", "org.gnome.TextEditor", "Text Editor"},
-        {"", "code", "Code", "", "code", "Code"},                             // StartupWMClass
-        {"", "Navigator", "firefox", "", "firefox", "My Firefox"},           // id = class; user folder first
-        {"", "konsole", "konsole", "konsole", "kde-konsole", "Konsole"},     // program against Exec
+        {"", "code", "Code", "", "code", "Code"}, // StartupWMClass
+        {"", "Navigator", "firefox", "", "firefox", "My Firefox"}, // id = class; user folder first
+        {"", "konsole", "konsole", "konsole", "kde-konsole", "Konsole"}, // program against Exec
         {"", "", "", "gnome-text-editor", "org.gnome.TextEditor", "Text Editor"},
         {"", "", "", "tool", "tool", "\"Quoted\" Tool"},
         {"", "hidden", "Hidden", "", nullptr, nullptr},

@@ -209,7 +209,8 @@ TEST_F(MileageShareTest, EachEntryHandsItsPartOver)
     menu.action(ShareMenu::kReveal)->trigger();
     menu.action(ShareMenu::kMail)->trigger();
     EXPECT_EQ(opener.lines(),
-        (QStringList {QStringLiteral("openFile ") + *content.imageFile, QStringLiteral("revealFiles ") + *content.imageFile,
+        (QStringList {QStringLiteral("openFile ") + *content.imageFile,
+            QStringLiteral("revealFiles ") + *content.imageFile,
             QStringLiteral("composeEmail My cursor travelled 412 m today ") + content.text + QLatin1Char(' ')
                 + *content.imageFile}));
 

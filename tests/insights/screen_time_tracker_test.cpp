@@ -172,7 +172,8 @@ TEST_F(ScreenTimeTest, StepsOnlyWhileAStepCanChangeSomething)
     EXPECT_EQ(steps(), 4) << "steps on until the counts are written";
     m_clock.advanceSeconds(10);
     EXPECT_EQ(steps(), 5);
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 20);
     m_clock.advanceSeconds(600);
     EXPECT_EQ(steps(), 5) << "nothing in front, nothing to write: no step";
 
@@ -198,8 +199,8 @@ TEST_F(ScreenTimeTest, StepsOnlyWhileAStepCanChangeSomething)
 
 TEST_F(ScreenTimeTest, WithNothingInFrontTheDaysEndIsTheOnlyStep)
 {
-    testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"),
-        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
+    testenv::writeFile(
+        m_dir + QStringLiteral("/2026-03-02.json"), R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
     m_clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 0)));
     auto t = make();
     t->start();
@@ -231,9 +232,11 @@ TEST_F(ScreenTimeTest, WritesTheDayFileAtMostOnceAMinuteAndAtFlush)
     const QString path = t->dayFilePath(QStringLiteral("2026-03-02"));
     m_clock.advanceSeconds(15);
     ASSERT_TRUE(QFileInfo::exists(path)); // the first write is due at once
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
     m_clock.advanceSeconds(45);
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
     m_clock.advanceSeconds(15);
     const QJsonObject row = dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject();
     EXPECT_DOUBLE_EQ(row.value("seconds").toDouble(), 75);
@@ -241,7 +244,8 @@ TEST_F(ScreenTimeTest, WritesTheDayFileAtMostOnceAMinuteAndAtFlush)
     EXPECT_EQ(row.value("bundlePath").toString(), kEditor.path);
     m_clock.advanceSeconds(10);
     t->flush();
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 85);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 85);
     // Atomic writes leave no temporary files behind.
     EXPECT_EQ(QDir(m_dir).entryList(QDir::Files), QStringList {QStringLiteral("2026-03-02.json")});
 
@@ -267,8 +271,8 @@ TEST_F(ScreenTimeTest, MidnightWritesTheDayAndStartsAfresh)
 
 TEST_F(ScreenTimeTest, ReturningToADayWithAFileGoesOnFromIt)
 {
-    testenv::writeFile(m_dir + QStringLiteral("/2026-03-01.json"),
-        R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
+    testenv::writeFile(
+        m_dir + QStringLiteral("/2026-03-01.json"), R"({"org.gnome.TextEditor":{"name":"Text Editor","seconds":600}})");
     m_front.front = kEditor;
     auto t = make();
     t->start();
@@ -279,8 +283,10 @@ TEST_F(ScreenTimeTest, ReturningToADayWithAFileGoesOnFromIt)
     m_clock.advanceSeconds(30); // a step backwards credits nothing, the next one counts
     EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 615);
     t->flush();
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-01")).value(kEditor.id).toObject().value("seconds").toDouble(), 615);
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-01")).value(kEditor.id).toObject().value("seconds").toDouble(), 615);
+    EXPECT_DOUBLE_EQ(
+        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
 }
 
 TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
@@ -303,7 +309,8 @@ TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(testenv::readFile(m_dir + QLatin1Char('/') + aside.first()), bad);
         m_clock.advanceSeconds(15);
-        EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+        EXPECT_DOUBLE_EQ(
+            dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
     }
 }
 
@@ -324,7 +331,8 @@ TEST_F(ScreenTimeTest, UsageAddsWholeDaysFromFilesAndTodayFromMemory)
     EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("Text Editor"), 50.0));
     EXPECT_TRUE(QFileInfo::exists(m_dir + QStringLiteral("/2026-02-27.json")));
 
-    EXPECT_TRUE(t->usage(QDateTime(QDate(2026, 3, 2), QTime(0, 0)), QDateTime(QDate(2026, 2, 28), QTime(0, 0))).empty());
+    EXPECT_TRUE(
+        t->usage(QDateTime(QDate(2026, 3, 2), QTime(0, 0)), QDateTime(QDate(2026, 2, 28), QTime(0, 0))).empty());
 }
 
 TEST_F(ScreenTimeTest, AfterMidnightWithoutAStepYesterdaysRowsAreNotToday)

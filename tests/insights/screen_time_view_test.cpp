@@ -32,8 +32,7 @@ protected:
 
     void open()
     {
-        tracker = std::make_unique<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {clock, front, idle, display, dir});
+        tracker = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, front, idle, display, dir});
         tracker->start();
         ScreenTimeView::Actions actions;
         actions.collapse = [this] { calls << QStringLiteral("collapse"); };

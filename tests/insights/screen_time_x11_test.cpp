@@ -19,8 +19,8 @@ namespace {
 
 void activate(WId window)
 {
-    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"),
-                                                    QStringLiteral("0x%1").arg(window, 8, 16, QLatin1Char('0'))});
+    QProcess::execute(QStringLiteral("wmctrl"),
+        {QStringLiteral("-i"), QStringLiteral("-a"), QStringLiteral("0x%1").arg(window, 8, 16, QLatin1Char('0'))});
 }
 
 QString currentId(const ScreenTimeTracker &t)
@@ -42,8 +42,8 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     qputenv("XDG_DATA_DIRS", data.toUtf8());
 
     QProcess helper;
-    helper.start(QStringLiteral(VELMORA_WINDOW_HELPER), {QStringLiteral("helper-one:HelperOne"),
-                                                          QStringLiteral("helper-two:HelperTwo")});
+    helper.start(QStringLiteral(VELMORA_WINDOW_HELPER),
+        {QStringLiteral("helper-one:HelperOne"), QStringLiteral("helper-two:HelperTwo")});
     ASSERT_TRUE(helper.waitForStarted());
     QStringList ids;
     while (ids.size() < 2 && helper.waitForReadyRead(5000))

@@ -39,8 +39,8 @@ TEST(WrappedCard, TileRules)
             out << t.label;
         return out;
     };
-    EXPECT_EQ(labels(WrappedCard::tiles(s, all)), (QStringList {"Focus time", "Pomodoro blocks", "Cursor distance",
-                                                      "Meeting joined"}));
+    EXPECT_EQ(labels(WrappedCard::tiles(s, all)),
+        (QStringList {"Focus time", "Pomodoro blocks", "Cursor distance", "Meeting joined"}));
     s.focusBlocks = 1;
     s.topApp = std::make_pair(QStringLiteral("Files"), 0.5);
     s.aiTokens = 1000;
@@ -54,9 +54,8 @@ TEST(WrappedCard, TileRules)
     EXPECT_EQ(WrappedCard::tiles(s, all).at(4).label, QStringLiteral("Top app · 1 h"));
     EXPECT_EQ(WrappedCard::tiles(s, {false, true, false}).size(), 5);
 
-    const std::vector<std::pair<qint64, const char *>> tokens
-        = {{999, "999"}, {1000, "1k"}, {12345, "12k"}, {1'000'000, "1.0M"}, {312'000'000, "312.0M"},
-            {1'000'000'000, "1.00B"}, {1'250'000'000, "1.25B"}};
+    const std::vector<std::pair<qint64, const char *>> tokens = {{999, "999"}, {1000, "1k"}, {12345, "12k"},
+        {1'000'000, "1.0M"}, {312'000'000, "312.0M"}, {1'000'000'000, "1.00B"}, {1'250'000'000, "1.25B"}};
     for (const auto &[n, text] : tokens)
         EXPECT_EQ(WrappedCard::tokens(n), QString::fromLatin1(text)) << n;
 

@@ -49,8 +49,8 @@ protected:
     FreedesktopNotifier notifier {QDBusConnection::sessionBus()};
     PomodoroNotifier pomodoro {notifier, settings};
     ManualClock windowClock {QDateTime(QDate(2026, 3, 5), QTime(12, 0))};
-    WrappedModel model {{windowClock, [] { return sources(); },
-        [] { return testenv::freshDir(QStringLiteral("downloads")); }}};
+    WrappedModel model {
+        {windowClock, [] { return sources(); }, [] { return testenv::freshDir(QStringLiteral("downloads")); }}};
     WrappedWindow window {model};
     WrappedReminders reminders {{clock, store, notifier, [] { return true; }, [] { return sources(); }}};
 };
@@ -90,7 +90,7 @@ TEST_F(WrappedNotifyTest, WithoutAServerTheReminderWaitsForTheNextCheck)
     MockServer server(QStringLiteral("actions"));
     ASSERT_TRUE(server.ok());
     reminders.check(clock.now().addSecs(1800));
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] { return store.boolValue(QStringLiteral("wrapped.week.2026-03-02"), false); }, 10000));
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return store.boolValue(QStringLiteral("wrapped.week.2026-03-02"), false); }, 10000));
     EXPECT_EQ(server.calls(QStringLiteral("Notify")).size(), 1);
 }

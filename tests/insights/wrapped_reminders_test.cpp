@@ -19,8 +19,8 @@ protected:
     WrappedReminders &reminders()
     {
         if (!m_reminders)
-            m_reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {clock, flags, notifier,
-                [this] { return enabled; }, [this] { return sources(); }, demo});
+            m_reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {
+                clock, flags, notifier, [this] { return enabled; }, [this] { return sources(); }, demo});
         return *m_reminders;
     }
     // Two focus blocks on every day with figures, unless the days are empty.

@@ -29,7 +29,8 @@ TEST(WrappedPeriods, RangesStartOnMondayAndAtTheFirstOfTheMonth)
         {WrappedPeriod::lastMonth, at(2026, 1, 15), at(2025, 12, 1, 0), at(2026, 1, 1, 0)},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString() + " " + WrappedPeriods::rawValue(c.period).toStdString());
+        SCOPED_TRACE(
+            c.now.toString(Qt::ISODate).toStdString() + " " + WrappedPeriods::rawValue(c.period).toStdString());
         const auto [start, end] = WrappedPeriods::range(c.period, c.now);
         EXPECT_EQ(start, c.start);
         EXPECT_EQ(end, c.end);
@@ -44,15 +45,16 @@ TEST(WrappedPeriods, RangesStartOnMondayAndAtTheFirstOfTheMonth)
 TEST(WrappedSummary, TextsFollowTheirThresholds)
 {
     WrappedSummary s;
-    const std::vector<std::pair<qint64, const char *>> hours = {{570, "9.5 h"}, {600, "10 h"}, {630, "11 h"}, {0, "0.0 h"}};
+    const std::vector<std::pair<qint64, const char *>> hours
+        = {{570, "9.5 h"}, {600, "10 h"}, {630, "11 h"}, {0, "0.0 h"}};
     for (const auto &[minutes, text] : hours) {
         s.focusMinutes = minutes;
         EXPECT_EQ(s.focusHoursText(), QString::fromUtf8(text));
     }
-    const std::vector<std::pair<double, const char *>> miles = {
-        {84.39, "Your cursor ran 2 marathons"}, {84.38, "Your cursor ran a marathon"},
-        {21.1, "Your cursor ran a half marathon"}, {12.4, "Your cursor ran a 10K"}, {5, "Your cursor ran a 5K"},
-        {1.0, "Your cursor travelled 1.0 km"}, {0.4567, "Your cursor travelled 457 m"}};
+    const std::vector<std::pair<double, const char *>> miles
+        = {{84.39, "Your cursor ran 2 marathons"}, {84.38, "Your cursor ran a marathon"},
+            {21.1, "Your cursor ran a half marathon"}, {12.4, "Your cursor ran a 10K"}, {5, "Your cursor ran a 5K"},
+            {1.0, "Your cursor travelled 1.0 km"}, {0.4567, "Your cursor travelled 457 m"}};
     for (const auto &[km, text] : miles) {
         s.cursorKm = km;
         EXPECT_EQ(s.cursorMilestone(), QString::fromUtf8(text)) << km;

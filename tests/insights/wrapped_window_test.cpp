@@ -29,20 +29,22 @@ class WrappedWindowTest : public ::testing::Test
 protected:
     std::unique_ptr<WrappedModel> makeModel()
     {
-        return std::make_unique<WrappedModel>(WrappedModel::Services {clock, [this] {
-            ++sourceReads;
-            WrappedSummary::Sources s;
-            s.historyDay = [this](const QString &) -> std::optional<WrappedSummary::HistoryDay> {
-                if (focusBlocks == 0)
-                    return std::nullopt;
-                return WrappedSummary::HistoryDay {focusBlocks, focusBlocks * 25, 0, 0};
-            };
-            s.cursorMeters = [this](const QDateTime &from, const QDateTime &) {
-                return std::vector<std::pair<QDate, double>> {{from.date(), cursorMeters}};
-            };
-            s.trackingSince = [this] { return since; };
-            return s;
-        }, [this] { return downloads; }});
+        return std::make_unique<WrappedModel>(WrappedModel::Services {clock,
+            [this] {
+                ++sourceReads;
+                WrappedSummary::Sources s;
+                s.historyDay = [this](const QString &) -> std::optional<WrappedSummary::HistoryDay> {
+                    if (focusBlocks == 0)
+                        return std::nullopt;
+                    return WrappedSummary::HistoryDay {focusBlocks, focusBlocks * 25, 0, 0};
+                };
+                s.cursorMeters = [this](const QDateTime &from, const QDateTime &) {
+                    return std::vector<std::pair<QDate, double>> {{from.date(), cursorMeters}};
+                };
+                s.trackingSince = [this] { return since; };
+                return s;
+            },
+            [this] { return downloads; }});
     }
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {

@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace mediatest;
 
@@ -63,7 +63,7 @@ TEST(ArtworkCacheTest, CachedKeyAnswersWithoutALoadAndFailuresAreNotKept)
     EXPECT_EQ(loader.urls.size(), 2);
     EXPECT_EQ(log.lines().size(), linesBefore) << "a cache hit writes no line";
     EXPECT_EQ(log.matching(QStringLiteral("media: artwork for k -> ")),
-              (QStringList{"media: artwork for k -> nil", "media: artwork for k -> 64x64"}));
+        (QStringList {"media: artwork for k -> nil", "media: artwork for k -> 64x64"}));
 }
 
 TEST(ArtworkCacheTest, TrackWithoutAddressFetchesNothing)
@@ -153,46 +153,42 @@ QString served(QByteArray reply)
     return g_server->url(QStringLiteral("/cover.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, LoaderTest,
-    ::testing::Values(
-        LoadCase{"LargeFileScaledDown",
-                 [](const QString &d) {
-                     testenv::writeFile(d + "/c.png", png(Qt::red, 1200));
-                     return QUrl::fromLocalFile(d + "/c.png").toString();
-                 },
-                 true, ""},
-        LoadCase{"FileOf64BytesIsMissing",
-                 [](const QString &d) {
-                     testenv::writeFile(d + "/c.png", QByteArray(64, 'x'));
-                     return QUrl::fromLocalFile(d + "/c.png").toString();
-                 },
-                 false, "media: artwork file missing or empty"},
-        LoadCase{"FileOf65GarbageBytes",
-                 [](const QString &d) {
-                     testenv::writeFile(d + "/c.png", QByteArray(65, 'x'));
-                     return QUrl::fromLocalFile(d + "/c.png").toString();
-                 },
-                 false, "media: artwork 65 bytes not decodable"},
-        LoadCase{"FolderIsNoFile", [](const QString &d) { return QUrl::fromLocalFile(d).toString(); }, false,
-                 "missing or empty"},
-        LoadCase{"DataBase64",
-                 [](const QString &) { return QString("data:image/png;base64," + png(Qt::blue).toBase64()); }, true, ""},
-        LoadCase{"DataGarbage", [](const QString &) { return QStringLiteral("data:image/png;base64,AAAA"); }, false,
-                 "not decodable"},
-        LoadCase{"HttpCover", [](const QString &) { return served(http(200, png(Qt::green))); }, true, ""},
-        LoadCase{"HttpNotFound", [](const QString &) { return served(http(404, "no")); }, false, "HTTP 404"},
-        LoadCase{"HttpGarbage", [](const QString &) { return served(http(200, QByteArray(500, 'g'))); }, false,
-                 "500 bytes not decodable"},
-        LoadCase{"HttpTooLarge",
-                 [](const QString &) {
-                     return served(http(200, QByteArray(UrlArtworkLoader::kMaxBytes + 10, 'z')));
-                 },
-                 false, "larger than"},
-        LoadCase{"NowhereToGo", [](const QString &) { return QStringLiteral("http://127.0.0.1:1/x.png"); }, false,
-                 "download failed"},
-        LoadCase{"OtherScheme", [](const QString &) { return QStringLiteral("ftp://example/x.png"); }, false,
-                 "not supported"}),
+INSTANTIATE_TEST_SUITE_P(Addresses, LoaderTest,
+    ::testing::Values(LoadCase {"LargeFileScaledDown",
+                          [](const QString &d) {
+                              testenv::writeFile(d + "/c.png", png(Qt::red, 1200));
+                              return QUrl::fromLocalFile(d + "/c.png").toString();
+                          },
+                          true, ""},
+        LoadCase {"FileOf64BytesIsMissing",
+            [](const QString &d) {
+                testenv::writeFile(d + "/c.png", QByteArray(64, 'x'));
+                return QUrl::fromLocalFile(d + "/c.png").toString();
+            },
+            false, "media: artwork file missing or empty"},
+        LoadCase {"FileOf65GarbageBytes",
+            [](const QString &d) {
+                testenv::writeFile(d + "/c.png", QByteArray(65, 'x'));
+                return QUrl::fromLocalFile(d + "/c.png").toString();
+            },
+            false, "media: artwork 65 bytes not decodable"},
+        LoadCase {"FolderIsNoFile", [](const QString &d) { return QUrl::fromLocalFile(d).toString(); }, false,
+            "missing or empty"},
+        LoadCase {"DataBase64",
+            [](const QString &) { return QString("data:image/png;base64," + png(Qt::blue).toBase64()); }, true, ""},
+        LoadCase {"DataGarbage", [](const QString &) { return QStringLiteral("data:image/png;base64,AAAA"); }, false,
+            "not decodable"},
+        LoadCase {"HttpCover", [](const QString &) { return served(http(200, png(Qt::green))); }, true, ""},
+        LoadCase {"HttpNotFound", [](const QString &) { return served(http(404, "no")); }, false, "HTTP 404"},
+        LoadCase {"HttpGarbage", [](const QString &) { return served(http(200, QByteArray(500, 'g'))); }, false,
+            "500 bytes not decodable"},
+        LoadCase {"HttpTooLarge",
+            [](const QString &) { return served(http(200, QByteArray(UrlArtworkLoader::kMaxBytes + 10, 'z'))); }, false,
+            "larger than"},
+        LoadCase {"NowhereToGo", [](const QString &) { return QStringLiteral("http://127.0.0.1:1/x.png"); }, false,
+            "download failed"},
+        LoadCase {"OtherScheme", [](const QString &) { return QStringLiteral("ftp://example/x.png"); }, false,
+            "not supported"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A server that keeps sending, a byte at a time, never reaches the transfer time-out: the

@@ -49,13 +49,13 @@ TEST(CameraControllerTest, StopWhileIdleStampsNothing)
     CameraRig rig;
     rig.camera->stop();
     EXPECT_FALSE(rig.camera->isInUseByUs());
-    EXPECT_EQ(rig.pipeline.calls(), QStringList{"stop"}) << "every collapse stops the camera";
+    EXPECT_EQ(rig.pipeline.calls(), QStringList {"stop"}) << "every collapse stops the camera";
 }
 
 TEST(CameraControllerTest, StartsOnlyWithAccessAndACamera)
 {
-    for (const auto &[auth, has] : {std::pair(CameraAuthorization::denied, true), std::pair(CameraAuthorization::restricted, true),
-                                    std::pair(CameraAuthorization::authorized, false)}) {
+    for (const auto &[auth, has] : {std::pair(CameraAuthorization::denied, true),
+             std::pair(CameraAuthorization::restricted, true), std::pair(CameraAuthorization::authorized, false)}) {
         CameraRig rig(auth, has);
         rig.camera->start();
         EXPECT_TRUE(rig.pipeline.calls().isEmpty());
@@ -70,7 +70,7 @@ TEST(CameraControllerTest, LeavingAndComingBackStopsAndStartsAgain)
     rig.pipeline.setRunning(true);
     rig.camera->stop();
     rig.camera->start();
-    EXPECT_EQ(rig.pipeline.calls(), (QStringList{"start", "stop", "start"}));
+    EXPECT_EQ(rig.pipeline.calls(), (QStringList {"start", "stop", "start"}));
     EXPECT_TRUE(rig.camera->wantsRunning());
 }
 
@@ -113,7 +113,7 @@ TEST(CameraControllerTest, DeviceChangeDropsTheInputAndRestartsWhileShown)
     rig.pipeline.setHasCamera(true);
     rig.pipeline.plug();
     EXPECT_TRUE(rig.camera->hasCamera());
-    EXPECT_EQ(rig.pipeline.calls(), (QStringList{"start", "reset", "reset", "start"}));
+    EXPECT_EQ(rig.pipeline.calls(), (QStringList {"start", "reset", "reset", "start"}));
 
     rig.camera->stop();
     rig.pipeline.plug();
@@ -129,7 +129,7 @@ TEST(CameraControllerTest, AccessGrantedWhileShownStartsAtOnce)
     EXPECT_TRUE(rig.pipeline.calls().isEmpty()) << "nothing changed, nothing happens";
     rig.pipeline.setAuthorization(CameraAuthorization::authorized);
     rig.camera->requestAccess();
-    EXPECT_EQ(rig.pipeline.calls(), QStringList{"start"});
+    EXPECT_EQ(rig.pipeline.calls(), QStringList {"start"});
 }
 
 TEST(CameraAccessTest, FollowsTheNodesPermissions)

@@ -67,13 +67,13 @@ QByteArray wav(const QByteArray &title, const QByteArray &artist, const QByteArr
 // The controller with the real bus, covers loaded from files, data and the network.
 struct LiveRig
 {
-    AreaWorker worker{QStringLiteral("test.media")};
+    AreaWorker worker {QStringLiteral("test.media")};
     QNetworkAccessManager network;
-    UrlArtworkLoader loader{worker, network};
-    ArtworkFetcher fetcher{loader};
-    MprisPlayerBus bus{QDBusConnection::sessionBus()};
-    LiveActivityCenter center{Clock::system()};
-    MediaController controller{bus, fetcher, center, Clock::system()};
+    UrlArtworkLoader loader {worker, network};
+    ArtworkFetcher fetcher {loader};
+    MprisPlayerBus bus {QDBusConnection::sessionBus()};
+    LiveActivityCenter center {Clock::system()};
+    MediaController controller {bus, fetcher, center, Clock::system()};
 
     LiveRig()
     {
@@ -90,7 +90,7 @@ struct LiveRig
     {
         const auto &c = center.current();
         return c && std::holds_alternative<Activity::Media>(*c) ? std::get<Activity::Media>(*c).artworkThumb
-                                                               : QByteArray();
+                                                                : QByteArray();
     }
 };
 
@@ -106,8 +106,8 @@ TEST(MediaBusTest, FollowsMpvThroughTracksCoversTransportAndExit)
 
     QProcess mpv;
     mpv.setProgram(QStringLiteral("/usr/bin/mpv"));
-    mpv.setArguments({"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null",
-                      "--no-terminal", "--idle=yes", root + "/a/one.wav", root + "/b/two.wav", root + "/c/three.wav"});
+    mpv.setArguments({"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
+        "--idle=yes", root + "/a/one.wav", root + "/b/two.wav", root + "/c/three.wav"});
     mpv.start();
     ASSERT_TRUE(mpv.waitForStarted(5000));
 
@@ -203,10 +203,9 @@ public:
             m_status = m_status == QLatin1String("Playing") ? QStringLiteral("Paused") : QStringLiteral("Playing");
             connection.send(message.createReply());
             auto changed = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("PropertiesChanged"));
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
             changed << QStringLiteral("org.mpris.MediaPlayer2.Player")
-                    << QVariantMap{{QStringLiteral("PlaybackStatus"), m_status}} << QStringList();
+                    << QVariantMap {{QStringLiteral("PlaybackStatus"), m_status}} << QStringList();
             connection.send(changed);
             return true;
         }
@@ -227,16 +226,15 @@ private:
 QVariantMap metadata(const QString &title, const QVariant &art)
 {
     return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/standin/1")))},
-            {QStringLiteral("xesam:title"), title},
-            {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("A"), QStringLiteral("B")}},
-            {QStringLiteral("mpris:length"), qlonglong(273000000)},
-            {QStringLiteral("mpris:artUrl"), art}};
+        {QStringLiteral("xesam:title"), title},
+        {QStringLiteral("xesam:artist"), QStringList {QStringLiteral("A"), QStringLiteral("B")}},
+        {QStringLiteral("mpris:length"), qlonglong(273000000)}, {QStringLiteral("mpris:artUrl"), art}};
 }
 
 TEST(MediaBusTest, StandInSendsADataCover)
 {
     StandInPlayer player(QStringLiteral("datacover"),
-                         metadata(QStringLiteral("Data Song"), QString("data:image/png;base64," + png(Qt::green).toBase64())));
+        metadata(QStringLiteral("Data Song"), QString("data:image/png;base64," + png(Qt::green).toBase64())));
     LiveRig rig;
     rig.controller.start();
     ASSERT_TRUE(waitUntil([&] { return rig.coverColor() == QColor(Qt::green); }));
@@ -253,15 +251,14 @@ TEST(MediaBusTest, StandInSendsAnHttpCoverFromLoopback)
         while (QTcpSocket *s = server.nextPendingConnection()) {
             QObject::connect(s, &QTcpSocket::readyRead, s, [s, body] {
                 s->readAll();
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
-                         + "\r\nConnection: close\r\n\r\n" + body);
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                 s->disconnectFromHost();
             });
         }
     });
     StandInPlayer player(QStringLiteral("httpcover"),
-                         metadata(QStringLiteral("Web Song"),
-                                  QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server.serverPort())));
+        metadata(QStringLiteral("Web Song"), QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server.serverPort())));
     LiveRig rig;
     rig.controller.start();
     ASSERT_TRUE(waitUntil([&] { return rig.coverColor() == QColor(Qt::yellow); }));
@@ -269,12 +266,11 @@ TEST(MediaBusTest, StandInSendsAnHttpCoverFromLoopback)
 
 TEST(MediaBusTest, StandInWithOddTypesStillShowsItsTrack)
 {
-    QVariantMap odd{{QStringLiteral("mpris:trackid"), QStringLiteral("not/an/object/path")},
-                    {QStringLiteral("xesam:title"), QStringLiteral("Odd Song")},
-                    {QStringLiteral("xesam:artist"), QStringLiteral("Single String")},
-                    {QStringLiteral("xesam:album"), 42},
-                    {QStringLiteral("mpris:length"), qulonglong(120000000)},
-                    {QStringLiteral("mpris:artUrl"), QStringLiteral("file:///nowhere/cover.png")}};
+    QVariantMap odd {{QStringLiteral("mpris:trackid"), QStringLiteral("not/an/object/path")},
+        {QStringLiteral("xesam:title"), QStringLiteral("Odd Song")},
+        {QStringLiteral("xesam:artist"), QStringLiteral("Single String")}, {QStringLiteral("xesam:album"), 42},
+        {QStringLiteral("mpris:length"), qulonglong(120000000)},
+        {QStringLiteral("mpris:artUrl"), QStringLiteral("file:///nowhere/cover.png")}};
     StandInPlayer player(QStringLiteral("odd"), odd);
     LogCapture log;
     LiveRig rig;

@@ -25,8 +25,8 @@ TEST_P(ChoiceTest, PicksThePlayerTheRulesName)
     const ChoiceCase &c = GetParam();
     ControllerRig rig;
     for (const auto &[bus, status] : c.players) {
-        rig.bus.addPlayer(bus, status.isEmpty() ? std::nullopt
-                                                : std::optional(snapshot(bus.section('.', 3, 3), status)));
+        rig.bus.addPlayer(
+            bus, status.isEmpty() ? std::nullopt : std::optional(snapshot(bus.section('.', 3, 3), status)));
     }
     if (!c.playedFirst.isEmpty()) {
         // One round in which that player plays, then it pauses like the others.
@@ -48,16 +48,14 @@ TEST_P(ChoiceTest, PicksThePlayerTheRulesName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Players, ChoiceTest,
-    ::testing::Values(
-        ChoiceCase{"SpotifyPlaysOtherPaused", {{kMpv, "Paused"}, {kSpotify, "Playing"}}, {}, kSpotify},
-        ChoiceCase{"BothPausedNoHistoryFirstOtherWins", {{kSpotify, "Paused"}, {kMpv, "Paused"}}, {}, kMpv},
-        ChoiceCase{"BothPausedLastPlayedWins", {{kMpv, "Paused"}, {kSpotify, "Paused"}}, kSpotify, kSpotify},
-        ChoiceCase{"FirstPlayingInAppearanceOrder", {{kFox, "Playing"}, {kMpv, "Playing"}}, {}, kFox},
-        ChoiceCase{"SpotifyAskedLastEvenWhenFirst", {{kSpotify, "Playing"}, {kMpv, "Playing"}}, {}, kMpv},
-        ChoiceCase{"StoppedAndSilentGiveNothing", {{kMpv, "Stopped"}, {kFox, ""}}, {}, ""},
-        ChoiceCase{"SilentPlayerSkipped", {{kFox, ""}, {kMpv, "Paused"}}, {}, kMpv}),
+INSTANTIATE_TEST_SUITE_P(Players, ChoiceTest,
+    ::testing::Values(ChoiceCase {"SpotifyPlaysOtherPaused", {{kMpv, "Paused"}, {kSpotify, "Playing"}}, {}, kSpotify},
+        ChoiceCase {"BothPausedNoHistoryFirstOtherWins", {{kSpotify, "Paused"}, {kMpv, "Paused"}}, {}, kMpv},
+        ChoiceCase {"BothPausedLastPlayedWins", {{kMpv, "Paused"}, {kSpotify, "Paused"}}, kSpotify, kSpotify},
+        ChoiceCase {"FirstPlayingInAppearanceOrder", {{kFox, "Playing"}, {kMpv, "Playing"}}, {}, kFox},
+        ChoiceCase {"SpotifyAskedLastEvenWhenFirst", {{kSpotify, "Playing"}, {kMpv, "Playing"}}, {}, kMpv},
+        ChoiceCase {"StoppedAndSilentGiveNothing", {{kMpv, "Stopped"}, {kFox, ""}}, {}, ""},
+        ChoiceCase {"SilentPlayerSkipped", {{kFox, ""}, {kMpv, "Paused"}}, {}, kMpv}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaControllerTest, PlayerThatQuitsClearsTrackActivityAndCoverAtOnce)
@@ -173,7 +171,7 @@ TEST(MediaControllerTest, CoverRetriesFourTimesThenEveryTenthUpdate)
             rig.settle();
         }
     }
-    EXPECT_EQ(fetchedAt, (QList<int>{1, 2, 3, 4, 11, 21, 31}));
+    EXPECT_EQ(fetchedAt, (QList<int> {1, 2, 3, 4, 11, 21, 31}));
 
     // A new track starts counting again and fetches on its first update.
     rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Two")));
@@ -242,18 +240,18 @@ TEST_P(SeekTest, ClampsIntoTheTrackAndWritesAPoint)
     rig.controller.seek(c.target);
     QLocale::setDefault(before);
     const QString trackId = rig.controller.track()->trackId;
-    EXPECT_EQ(rig.bus.commands(), QStringList{QStringLiteral("SetPosition %1 %2 %3").arg(kMpv, trackId, c.sentUs)});
-    EXPECT_EQ(log.matching(QStringLiteral("media: command")), QStringList{QStringLiteral("media: command '%1' -> %2").arg(c.logged, kMpv)});
+    EXPECT_EQ(rig.bus.commands(), QStringList {QStringLiteral("SetPosition %1 %2 %3").arg(kMpv, trackId, c.sentUs)});
+    EXPECT_EQ(log.matching(QStringLiteral("media: command")),
+        QStringList {QStringLiteral("media: command '%1' -> %2").arg(c.logged, kMpv)});
     const double clamped = std::isnan(c.target) ? 0.0 : std::clamp(c.target, 0.0, 273.0);
     EXPECT_DOUBLE_EQ(rig.controller.track()->position, clamped) << "published at once";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, SeekTest,
-    ::testing::Values(SeekCase{"PastTheEnd", 500, "273000000", "set player position to 273.0"},
-                      SeekCase{"BeforeTheStart", -3, "0", "set player position to 0.0"},
-                      SeekCase{"Inside", 61.26, "61300000", "set player position to 61.3"},
-                      SeekCase{"NotANumber", std::nan(""), "0", "set player position to 0.0"}),
+INSTANTIATE_TEST_SUITE_P(Targets, SeekTest,
+    ::testing::Values(SeekCase {"PastTheEnd", 500, "273000000", "set player position to 273.0"},
+        SeekCase {"BeforeTheStart", -3, "0", "set player position to 0.0"},
+        SeekCase {"Inside", 61.26, "61300000", "set player position to 61.3"},
+        SeekCase {"NotANumber", std::nan(""), "0", "set player position to 0.0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaControllerTest, CommandsGoToTheTracksPlayerAndRefreshShortlyAfter)
@@ -267,8 +265,9 @@ TEST(MediaControllerTest, CommandsGoToTheTracksPlayerAndRefreshShortlyAfter)
     rig.controller.skip(QStringLiteral("next track"));
     rig.controller.skip(QStringLiteral("previous track"));
     rig.controller.skip(QStringLiteral("shuffle"));
-    EXPECT_EQ(rig.bus.commands(), (QStringList{QStringLiteral("PlayPause ") + kSpotify, QStringLiteral("Next ") + kSpotify,
-                                               QStringLiteral("Previous ") + kSpotify}));
+    EXPECT_EQ(rig.bus.commands(),
+        (QStringList {QStringLiteral("PlayPause ") + kSpotify, QStringLiteral("Next ") + kSpotify,
+            QStringLiteral("Previous ") + kSpotify}));
     const int fetches = rig.bus.fetchCount();
     rig.settle(); // the players answer the commands
     rig.clock.advance(MediaController::kAfterCommandMs);
@@ -301,7 +300,7 @@ TEST(MediaControllerTest, HungPlayerDelaysOthersOnlyUntilTheDeadline)
     ASSERT_TRUE(rig.controller.track());
     EXPECT_EQ(rig.controller.track()->source, kMpv);
     rig.controller.playPause();
-    EXPECT_EQ(rig.bus.commands(), QStringList{QStringLiteral("PlayPause ") + kMpv}) << "the next call still works";
+    EXPECT_EQ(rig.bus.commands(), QStringList {QStringLiteral("PlayPause ") + kMpv}) << "the next call still works";
 }
 
 TEST(MediaControllerTest, OpeningPlayers)
@@ -320,8 +319,9 @@ TEST(MediaControllerTest, OpeningPlayers)
     rig.controller.openMusic();
     EXPECT_TRUE(rig.controller.spotifyInstalled());
     rig.controller.open(kSpotify);
-    EXPECT_EQ(rig.launched, (QStringList{QStringLiteral("/apps/mpv.desktop"), QStringLiteral("/apps/mpv.desktop"),
-                                         QStringLiteral("/apps/spotify.desktop")}));
+    EXPECT_EQ(rig.launched,
+        (QStringList {QStringLiteral("/apps/mpv.desktop"), QStringLiteral("/apps/mpv.desktop"),
+            QStringLiteral("/apps/spotify.desktop")}));
 }
 
 TEST(MediaControllerTest, DemoModeSimulatesTheTrackWithoutTheBus)

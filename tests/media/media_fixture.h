@@ -32,7 +32,7 @@ inline const QString kFox = QStringLiteral("org.mpris.MediaPlayer2.firefox.insta
 inline const QString kSpotify = QStringLiteral("org.mpris.MediaPlayer2.spotify");
 
 inline PlayerSnapshot snapshot(const QString &title, const QString &status = QStringLiteral("Playing"),
-                               double lengthSeconds = 273, double positionSeconds = 10)
+    double lengthSeconds = 273, double positionSeconds = 10)
 {
     PlayerSnapshot s;
     s.status = status;
@@ -76,7 +76,7 @@ public:
         ArtworkLoad load;
         if (color) {
             const QImage image = solid(*color);
-            load.artwork = Artwork{image, ArtworkImages::thumb(image)};
+            load.artwork = Artwork {image, ArtworkImages::thumb(image)};
         } else {
             load.failure = QStringLiteral("media: artwork failed in test");
         }
@@ -90,11 +90,11 @@ public:
 struct ControllerRig
 {
     ManualClock clock;
-    LiveActivityCenter center{clock};
+    LiveActivityCenter center {clock};
     FakeMediaPlayerBus bus;
     ScriptedLoader loader;
-    ArtworkFetcher fetcher{loader};
-    MediaController controller{bus, fetcher, center, clock};
+    ArtworkFetcher fetcher {loader};
+    MediaController controller {bus, fetcher, center, clock};
     QStringList launched;
 
     ControllerRig()
@@ -106,8 +106,8 @@ struct ControllerRig
                                 }
                                 return std::nullopt;
                             },
-                            .defaultAudioApp = [] { return std::optional<QString>(); },
-                            .launch = [this](const QString &file) { launched << file; }});
+            .defaultAudioApp = [] { return std::optional<QString>(); },
+            .launch = [this](const QString &file) { launched << file; }});
     }
 
     // Lets replies arrive: bus calls, then cover loads (queued deliveries included).
@@ -140,7 +140,8 @@ struct LogCapture
     {
         DebugLog::flush();
         QStringList out;
-        for (const QString &line : QString::fromUtf8(testenv::readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &line :
+            QString::fromUtf8(testenv::readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             out << line.section(QLatin1Char(' '), 1); // drop the time stamp
         return out;
     }

@@ -81,18 +81,17 @@ TEST_P(MirrorStateTest, SubtitleAndPageFollowTheCamera)
     save(QStringLiteral("mirror-%1.png").arg(QString::fromLatin1(c.name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, MirrorStateTest,
+INSTANTIATE_TEST_SUITE_P(States, MirrorStateTest,
     ::testing::Values(
-        StateCase{"denied", CameraAuthorization::denied, true, false, false, "Camera access is off", "denied"},
-        StateCase{"restricted", CameraAuthorization::restricted, true, false, false, "Camera access is off", "denied"},
-        StateCase{"noCamera", CameraAuthorization::authorized, false, false, false, "Starting camera…", "noCamera"},
-        StateCase{"starting", CameraAuthorization::authorized, true, false, false, "Starting camera…", "preview"},
-        StateCase{"live", CameraAuthorization::authorized, true, true, false,
-                  "Live · camera stops when the notch closes", "preview"},
-        StateCase{"failed", CameraAuthorization::authorized, true, false, true, "Camera unavailable", "failed"},
-        StateCase{"notDetermined", CameraAuthorization::notDetermined, true, false, false, "Camera check before a call",
-                  "prompt"}),
+        StateCase {"denied", CameraAuthorization::denied, true, false, false, "Camera access is off", "denied"},
+        StateCase {"restricted", CameraAuthorization::restricted, true, false, false, "Camera access is off", "denied"},
+        StateCase {"noCamera", CameraAuthorization::authorized, false, false, false, "Starting camera…", "noCamera"},
+        StateCase {"starting", CameraAuthorization::authorized, true, false, false, "Starting camera…", "preview"},
+        StateCase {"live", CameraAuthorization::authorized, true, true, false,
+            "Live · camera stops when the notch closes", "preview"},
+        StateCase {"failed", CameraAuthorization::authorized, true, false, true, "Camera unavailable", "failed"},
+        StateCase {"notDetermined", CameraAuthorization::notDetermined, true, false, false,
+            "Camera check before a call", "prompt"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MirrorViewTest, FailedPageSaysWhy)
@@ -129,7 +128,7 @@ TEST_F(MirrorViewTest, PaintsTheFrameMirrored)
 TEST_F(MirrorViewTest, ConvertsFramesOnlyWhileShownAndStopsTheCameraWhenHidden)
 {
     open(CameraAuthorization::authorized, true, {400, 300});
-    EXPECT_EQ(pipeline.calls(), QStringList{"start"});
+    EXPECT_EQ(pipeline.calls(), QStringList {"start"});
     pipeline.setRunning(true);
     pipeline.pushFrame(QImage(64, 48, QImage::Format_RGB32));
     (void)shot();

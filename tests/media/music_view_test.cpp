@@ -35,13 +35,11 @@ TEST_P(FormatTest, Formats)
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, FormatTest,
-                         ::testing::Values(FormatCase{0, "0:00"}, FormatCase{59.9, "0:59"}, FormatCase{61, "1:01"},
-                                           FormatCase{3599, "59:59"}, FormatCase{3600, "1:00:00"},
-                                           FormatCase{3725, "1:02:05"}, FormatCase{36000, "10:00:00"},
-                                           FormatCase{std::nan(""), "0:00"}, FormatCase{-5, "0:00"},
-                                           FormatCase{-std::numeric_limits<double>::infinity(), "0:00"},
-                                           FormatCase{std::numeric_limits<double>::infinity(), "999:59:59"},
-                                           FormatCase{1e300, "999:59:59"}));
+    ::testing::Values(FormatCase {0, "0:00"}, FormatCase {59.9, "0:59"}, FormatCase {61, "1:01"},
+        FormatCase {3599, "59:59"}, FormatCase {3600, "1:00:00"}, FormatCase {3725, "1:02:05"},
+        FormatCase {36000, "10:00:00"}, FormatCase {std::nan(""), "0:00"}, FormatCase {-5, "0:00"},
+        FormatCase {-std::numeric_limits<double>::infinity(), "0:00"},
+        FormatCase {std::numeric_limits<double>::infinity(), "999:59:59"}, FormatCase {1e300, "999:59:59"}));
 
 class MusicViewTest : public ::testing::Test
 {
@@ -78,7 +76,7 @@ TEST_F(MusicViewTest, ClickAtAQuarterSeeksToAQuarter)
     open(snapshot(QStringLiteral("One"), QStringLiteral("Playing"), 200, 10));
     QTest::mouseClick(&bar(), Qt::LeftButton, {}, barPoint(0.25));
     const QString id = rig.controller.track()->trackId;
-    EXPECT_EQ(rig.bus.commands(), QStringList{QStringLiteral("SetPosition %1 %2 50000000").arg(kMpv, id)});
+    EXPECT_EQ(rig.bus.commands(), QStringList {QStringLiteral("SetPosition %1 %2 50000000").arg(kMpv, id)});
     EXPECT_EQ(view->elapsedLine()->text(), "0:50") << "the bar does not jump back";
 }
 
@@ -142,7 +140,7 @@ TEST_F(MusicViewTest, HeaderChipAndButtonFollowThePlayer)
     EXPECT_EQ(state.headerSubtitle(), "Playing from mpv");
     EXPECT_EQ(view->playPauseButton()->toolTip(), "Pause");
     view->playerChip()->trigger();
-    EXPECT_EQ(rig.launched, QStringList{"/apps/mpv.desktop"});
+    EXPECT_EQ(rig.launched, QStringList {"/apps/mpv.desktop"});
     EXPECT_TRUE(rig.controller.isActive());
     view->hide();
     EXPECT_FALSE(rig.controller.isActive());
@@ -173,16 +171,16 @@ TEST_F(MusicViewTest, EmptyStateOffersWhatIsInstalled)
     EXPECT_EQ(view->spotifyButton()->label().text, "Open Spotify");
 
     rig.controller.setApps({.findDesktopEntry = [](const QStringList &) { return std::optional<QString>(); },
-                            .defaultAudioApp = [] { return std::optional<QString>("/apps/player.desktop"); },
-                            .launch = {}});
+        .defaultAudioApp = [] { return std::optional<QString>("/apps/player.desktop"); },
+        .launch = {}});
     view->hide();
     view->show();
     EXPECT_TRUE(view->openMusicButton()->isVisible());
     EXPECT_EQ(view->spotifyButton()->label().text, "Get Spotify");
     EXPECT_EQ(view->spotifyButton()->toolTip(),
-              "Spotify is not installed. Velmora controls the Spotify desktop app once it is.");
+        "Spotify is not installed. Velmora controls the Spotify desktop app once it is.");
     view->spotifyButton()->trigger();
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(MusicView::kSpotifyDownloadUrl)});
+    EXPECT_EQ(opened, QList<QUrl> {QUrl(MusicView::kSpotifyDownloadUrl)});
 }
 
 TEST_F(MusicViewTest, PaintsTheCoverCroppedIntoTheSquare)

@@ -14,7 +14,7 @@ namespace {
 QVariantMap base()
 {
     return {{QStringLiteral("xesam:title"), QStringLiteral("Song")},
-            {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/t/1")))}};
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/t/1")))}};
 }
 
 struct MetadataCase
@@ -38,40 +38,44 @@ TEST_P(MetadataTest, ReadsWhatPlayersSendAndIgnoresTheRest)
     GetParam().check(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, MetadataTest,
-    ::testing::Values(
-        MetadataCase{"ArtistList", "xesam:artist", QStringList{"A", "B"},
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.artists, (QStringList{"A", "B"})); }},
-        MetadataCase{"ArtistPlainString", "xesam:artist", QStringLiteral("Solo"),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.artists, QStringList{"Solo"}); }},
-        MetadataCase{"ArtistNumber", "xesam:artist", 42, [](const PlayerSnapshot &s) { EXPECT_TRUE(s.artists.isEmpty()); }},
-        MetadataCase{"LengthInt64", "mpris:length", qlonglong(273000000),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 273000000); }},
-        MetadataCase{"LengthUInt64Huge", "mpris:length", qulonglong(std::numeric_limits<qulonglong>::max()),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, std::numeric_limits<qint64>::max()); }},
-        MetadataCase{"LengthNegative", "mpris:length", qlonglong(-5), [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
-        MetadataCase{"LengthNaN", "mpris:length", std::nan(""), [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
-        MetadataCase{"LengthText", "mpris:length", QStringLiteral("273"), [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
-        MetadataCase{"TrackIdString", "mpris:trackid", QStringLiteral("spotify:track:x"),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.trackId, "spotify:track:x"); }},
-        MetadataCase{"TitleHuge", "xesam:title", QString(50000, QLatin1Char('x')),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.title.size(), PlayerSnapshotRead::kMaxText); }},
-        MetadataCase{"TitleInVariant", "xesam:title", QVariant::fromValue(QDBusVariant(QStringLiteral("Wrapped"))),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.title, "Wrapped"); }},
-        MetadataCase{"ArtUrlNumber", "mpris:artUrl", 7, [](const PlayerSnapshot &s) { EXPECT_TRUE(s.artUrl.isEmpty()); }},
-        MetadataCase{"ArtUrlText", "mpris:artUrl", QStringLiteral("file:///c.png"),
-                     [](const PlayerSnapshot &s) { EXPECT_EQ(s.artUrl, "file:///c.png"); }}),
+INSTANTIATE_TEST_SUITE_P(Types, MetadataTest,
+    ::testing::Values(MetadataCase {"ArtistList", "xesam:artist", QStringList {"A", "B"},
+                          [](const PlayerSnapshot &s) {
+                              EXPECT_EQ(s.artists, (QStringList {"A", "B"}));
+                          }},
+        MetadataCase {"ArtistPlainString", "xesam:artist", QStringLiteral("Solo"),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.artists, QStringList {"Solo"}); }},
+        MetadataCase {
+            "ArtistNumber", "xesam:artist", 42, [](const PlayerSnapshot &s) { EXPECT_TRUE(s.artists.isEmpty()); }},
+        MetadataCase {"LengthInt64", "mpris:length", qlonglong(273000000),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 273000000); }},
+        MetadataCase {"LengthUInt64Huge", "mpris:length", qulonglong(std::numeric_limits<qulonglong>::max()),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, std::numeric_limits<qint64>::max()); }},
+        MetadataCase {
+            "LengthNegative", "mpris:length", qlonglong(-5), [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
+        MetadataCase {
+            "LengthNaN", "mpris:length", std::nan(""), [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
+        MetadataCase {"LengthText", "mpris:length", QStringLiteral("273"),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.lengthUs, 0); }},
+        MetadataCase {"TrackIdString", "mpris:trackid", QStringLiteral("spotify:track:x"),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.trackId, "spotify:track:x"); }},
+        MetadataCase {"TitleHuge", "xesam:title", QString(50000, QLatin1Char('x')),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.title.size(), PlayerSnapshotRead::kMaxText); }},
+        MetadataCase {"TitleInVariant", "xesam:title", QVariant::fromValue(QDBusVariant(QStringLiteral("Wrapped"))),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.title, "Wrapped"); }},
+        MetadataCase {
+            "ArtUrlNumber", "mpris:artUrl", 7, [](const PlayerSnapshot &s) { EXPECT_TRUE(s.artUrl.isEmpty()); }},
+        MetadataCase {"ArtUrlText", "mpris:artUrl", QStringLiteral("file:///c.png"),
+            [](const PlayerSnapshot &s) { EXPECT_EQ(s.artUrl, "file:///c.png"); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlayerSnapshotTest, PropertiesGiveStatusPositionAndSeeking)
 {
     PlayerSnapshot s;
-    PlayerSnapshotRead::applyPlayerProperties(
-        s, {{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")},
+    PlayerSnapshotRead::applyPlayerProperties(s,
+        {{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")},
             {QStringLiteral("Position"), qlonglong(-148460)}, // seen at a track change
-            {QStringLiteral("CanSeek"), QStringLiteral("yes")},
-            {QStringLiteral("Metadata"), base()}});
+            {QStringLiteral("CanSeek"), QStringLiteral("yes")}, {QStringLiteral("Metadata"), base()}});
     EXPECT_EQ(s.status, "Paused");
     EXPECT_EQ(s.positionUs, 0);
     EXPECT_FALSE(s.canSeek) << "only a real boolean counts";
@@ -112,12 +116,11 @@ TEST_P(TrackTest, StoppedOrUntitledMeansNothingPlays)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TrackTest,
-                         ::testing::Values(TrackCase{"Playing", "Playing", "Song", true, true},
-                                           TrackCase{"Paused", "Paused", "Song", true, false},
-                                           TrackCase{"OddStatusIsPaused", "Buffering", "Song", true, false},
-                                           TrackCase{"Stopped", "Stopped", "Song", false, false},
-                                           TrackCase{"NoTitle", "Playing", "", false, false},
-                                           TrackCase{"BlankTitle", "Playing", "  ", false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(TrackCase {"Playing", "Playing", "Song", true, true},
+        TrackCase {"Paused", "Paused", "Song", true, false},
+        TrackCase {"OddStatusIsPaused", "Buffering", "Song", true, false},
+        TrackCase {"Stopped", "Stopped", "Song", false, false}, TrackCase {"NoTitle", "Playing", "", false, false},
+        TrackCase {"BlankTitle", "Playing", "  ", false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

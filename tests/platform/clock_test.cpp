@@ -19,8 +19,10 @@ TEST(ManualClock, FiresDueTimersInOrderAndRepeats)
     ClockTimer *once = clock.createTimer(&owner);
     ClockTimer *tick = clock.createTimer(&owner);
     tick->setSingleShot(false);
-    QObject::connect(once, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("once@%1").arg(clock.monotonicMs()); });
-    QObject::connect(tick, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("tick@%1").arg(clock.monotonicMs()); });
+    QObject::connect(
+        once, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("once@%1").arg(clock.monotonicMs()); });
+    QObject::connect(
+        tick, &ClockTimer::timeout, &owner, [&] { fired << QStringLiteral("tick@%1").arg(clock.monotonicMs()); });
     once->start(600);
     tick->start(250);
     clock.advance(1000);

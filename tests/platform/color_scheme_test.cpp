@@ -35,12 +35,13 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), kService, kPath, kSettings});
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), kService, kPath,
+                kSettings});
         m_ok = QTest::qWaitFor(serviceUp, 10000);
         if (!m_ok)
             return;
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
-            QStringLiteral("AddMethod"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
         m << kSettings << QStringLiteral("Read") << QStringLiteral("ss") << QStringLiteral("v") << readCode;
         m_ok = QDBusConnection::sessionBus().call(m).type() == QDBusMessage::ReplyMessage;
     }
@@ -53,8 +54,8 @@ public:
     [[nodiscard]] bool ok() const { return m_ok; }
     void emitChanged(const QString &group, const QString &key, uint value) const
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
-            QStringLiteral("EmitSignal"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
         m << kSettings << QStringLiteral("SettingChanged") << QStringLiteral("ssv")
           << QVariant::fromValue(QVariantList {group, key, QVariant::fromValue(QDBusVariant(value))});
         QDBusConnection::sessionBus().call(m);
@@ -107,7 +108,8 @@ private:
 
 TEST(PortalColorScheme, ReadsValuesAsThePortalSendsThem)
 {
-    struct Case {
+    struct Case
+    {
         QVariant value;
         std::optional<P> expected;
     };
@@ -172,8 +174,8 @@ TEST(PortalColorScheme, WritesThroughTheDesktopSettingAndReportsRefusal)
     EXPECT_TRUE(outcome->ok()) << outcome->error().toStdString();
     EXPECT_EQ(scheme.preference(), P::Dark);
     EXPECT_EQ(tool.read(QStringLiteral("value")), QStringLiteral("prefer-dark"));
-    EXPECT_TRUE(tool.read(QStringLiteral("calls")).contains(
-        QLatin1String("set org.gnome.desktop.interface color-scheme prefer-dark\n")));
+    EXPECT_TRUE(tool.read(QStringLiteral("calls"))
+                    .contains(QLatin1String("set org.gnome.desktop.interface color-scheme prefer-dark\n")));
 
     // A refused write is a failure with the tool's reason, and the preference stays.
     tool.write(QStringLiteral("refuse"), QStringLiteral("1"));
@@ -206,7 +208,8 @@ TEST(PortalColorScheme, WithoutAPortalReadsTheDesktopKeyOnce)
 
 TEST(PortalColorScheme, WithoutADesktopSettingWritesFail)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         bool toolPresent;
     };

@@ -14,12 +14,12 @@ TEST(JsonFileDefaultsStore, KeepsJsonTypesAcrossARestart)
         JsonFileDefaultsStore store(path);
         store.setValue(QStringLiteral("hoverDelay"), 0.35);
         store.setValue(QStringLiteral("simulateNotch"), false);
-        store.setValue(QStringLiteral("enabledTabs"), QJsonArray{QStringLiteral("calc")});
+        store.setValue(QStringLiteral("enabledTabs"), QJsonArray {QStringLiteral("calc")});
     }
     JsonFileDefaultsStore again(path);
     EXPECT_DOUBLE_EQ(again.doubleValue(QStringLiteral("hoverDelay"), 0.2), 0.35);
     EXPECT_FALSE(again.boolValue(QStringLiteral("simulateNotch"), true));
-    EXPECT_EQ(again.stringList(QStringLiteral("enabledTabs")), QStringList{QStringLiteral("calc")});
+    EXPECT_EQ(again.stringList(QStringLiteral("enabledTabs")), QStringList {QStringLiteral("calc")});
     // Wrong type gives the fallback.
     EXPECT_EQ(again.intValue(QStringLiteral("simulateNotch"), 7), 7);
     EXPECT_TRUE(again.loadWarning().isEmpty());
@@ -27,7 +27,8 @@ TEST(JsonFileDefaultsStore, KeepsJsonTypesAcrossARestart)
 
 TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
 {
-    for (const QByteArray &bad : {QByteArray("{\"hoverDelay\": 0.5, \"simul"), QByteArray("[1,2,3]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray &bad :
+        {QByteArray("{\"hoverDelay\": 0.5, \"simul"), QByteArray("[1,2,3]"), QByteArray("\xff\xfe")}) {
         const QString dir = testenv::freshDir(QStringLiteral("corrupt"));
         const QString path = dir + QStringLiteral("/defaults.json");
         testenv::writeFile(path, bad);

@@ -43,7 +43,8 @@ public:
         m_ok = waitUntil([] { return onBus(kService); }, 10000);
         if (!m_ok)
             return;
-        QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, testenv::kDbusMockInterface, QStringLiteral("AddMethod"));
+        QDBusMessage add
+            = QDBusMessage::createMethodCall(kService, kPath, testenv::kDbusMockInterface, QStringLiteral("AddMethod"));
         add << kService << QStringLiteral("ShowItems") << QStringLiteral("ass") << QString() << QString();
         m_ok = QDBusConnection::sessionBus().call(add).type() == QDBusMessage::ReplyMessage;
     }
@@ -81,7 +82,8 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_mailed = m_dir + QStringLiteral("/xdg-email.log");
         const QString mail = bin + QStringLiteral("/xdg-email");
-        testenv::writeFile(mail, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '%1'\n").arg(m_mailed).toUtf8());
+        testenv::writeFile(
+            mail, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '%1'\n").arg(m_mailed).toUtf8());
         QFile::setPermissions(mail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_path = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ':' + m_path);
@@ -175,7 +177,8 @@ TEST_F(LinuxDesktopOpenerTest, AddressesAndFilesGoToXdgOpen)
     opened(1);
     opener.openFile(a);
     EXPECT_EQ(opened(2),
-        (QStringList {QStringLiteral("mailto:support@example.com?subject=Hello%20there"), QStringLiteral("file://") + a}));
+        (QStringList {
+            QStringLiteral("mailto:support@example.com?subject=Hello%20there"), QStringLiteral("file://") + a}));
     EXPECT_TRUE(failed.isEmpty());
 
     // What cannot be opened is reported, and nothing is started for it.

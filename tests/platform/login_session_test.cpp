@@ -2,8 +2,8 @@
 // bus (run under dbus-run-session), handed to the back-end in place of the system bus.
 #include "platform/session/logind_session.h"
 
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -24,8 +24,8 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("--template"),
-                QStringLiteral("logind")});
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                QStringLiteral("--template"), QStringLiteral("logind")});
         auto *bus = QDBusConnection::sessionBus().interface();
         m_ok = QTest::qWaitFor([bus] { return bus->isServiceRegistered(kService).value(); }, 10000);
     }
@@ -39,8 +39,8 @@ public:
     {
         QDBusMessage m = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-        m << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep") << QStringLiteral("b")
-          << QVariant::fromValue(QVariantList {QVariant::fromValue(QDBusVariant(start))});
+        m << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep")
+          << QStringLiteral("b") << QVariant::fromValue(QVariantList {QVariant::fromValue(QDBusVariant(start))});
         QDBusConnection::sessionBus().call(m);
     }
     // Calls a method of the mock's manager object (its own Mock methods included).
@@ -54,7 +54,8 @@ public:
     // The inhibitors' "what" and "mode" fields.
     QStringList inhibitors() const
     {
-        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+        const QDBusMessage reply
+            = call(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
         QStringList out;
         if (reply.type() != QDBusMessage::ReplyMessage)
             return out;
@@ -123,9 +124,10 @@ TEST(LogindSession, FollowsTheSessionsLockedHint)
     MockLogind logind;
     ASSERT_TRUE(logind.ok());
     const QString mock = QStringLiteral("org.freedesktop.DBus.Mock");
-    ASSERT_EQ(logind.call(mock, QStringLiteral("AddSession"),
-                  {QStringLiteral("c7"), QStringLiteral("seat0"), QVariant::fromValue(uint(1000)),
-                      QStringLiteral("someone"), true})
+    ASSERT_EQ(logind
+                  .call(mock, QStringLiteral("AddSession"),
+                      {QStringLiteral("c7"), QStringLiteral("seat0"), QVariant::fromValue(uint(1000)),
+                          QStringLiteral("someone"), true})
                   .type(),
         QDBusMessage::ReplyMessage);
     const QString path = QStringLiteral("/org/freedesktop/login1/session/c7");
@@ -139,10 +141,12 @@ TEST(LogindSession, FollowsTheSessionsLockedHint)
     const QString iface = QStringLiteral("org.freedesktop.login1.Session");
     auto setHint = [&](bool on) { logind.call(iface, QStringLiteral("SetLockedHint"), {on}, path); };
     // Give the session lookup time to subscribe before the first change.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        setHint(true);
-        return locked.count() == 1;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            setHint(true);
+            return locked.count() == 1;
+        },
+        5000));
     EXPECT_TRUE(session.isLocked());
     setHint(true);
     setHint(false);

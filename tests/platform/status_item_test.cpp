@@ -148,8 +148,8 @@ TEST_F(StatusItemValues, PropertiesOfAnotherShapeReadAsEmpty)
 
 TEST_F(StatusItemValues, AMenuLayoutOfAnotherShapeIsNoMenu)
 {
-    for (const QVariant &odd : {QVariant::fromValue(Odd {QStringLiteral("File"), 3}),
-             QVariant::fromValue(Pair {0, 1}), QVariant::fromValue(QList<int> {0, 1})}) {
+    for (const QVariant &odd : {QVariant::fromValue(Odd {QStringLiteral("File"), 3}), QVariant::fromValue(Pair {0, 1}),
+             QVariant::fromValue(QList<int> {0, 1})}) {
         const QVariant arrived = peer.echo(odd);
         ASSERT_TRUE(arrived.canConvert<QDBusArgument>());
         const QDBusArgument argument = arrived.value<QDBusArgument>();

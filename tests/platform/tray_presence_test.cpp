@@ -122,7 +122,8 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
     QDBusMessage props = QDBusMessage::createMethodCall(answeringName, QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperties"));
     props << QStringLiteral("org.kde.StatusNotifierItem")
-          << QVariantMap {{QStringLiteral("Id"), QStringLiteral("answering")}, {QStringLiteral("Title"), QStringLiteral("Answers")}};
+          << QVariantMap {{QStringLiteral("Id"), QStringLiteral("answering")},
+                 {QStringLiteral("Title"), QStringLiteral("Answers")}};
     ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
 
     g_trayLines.clear();
@@ -148,7 +149,8 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
     ASSERT_EQ(presence.items().size(), 1);
     EXPECT_EQ(presence.items().first().id, QStringLiteral("answering"));
     ASSERT_EQ(g_trayLines.size(), 1) << g_trayLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(g_trayLines.first().startsWith(QStringLiteral("tray: item ") + silentName + QStringLiteral("/StatusNotifierItem did not describe itself")))
+    EXPECT_TRUE(g_trayLines.first().startsWith(
+        QStringLiteral("tray: item ") + silentName + QStringLiteral("/StatusNotifierItem did not describe itself")))
         << g_trayLines.first().toStdString();
 }
 
@@ -166,7 +168,8 @@ public:
                 QStringLiteral(PLATFORM_TEST_DIR "/broken_tray_item.py"), QStringLiteral("-p"),
                 QStringLiteral(R"({"kind": "%1"})").arg(kind)});
         auto *bus = QDBusConnection::sessionBus().interface();
-        m_ok = QTest::qWaitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.example.BrokenTray")).value(); }, 10000);
+        m_ok = QTest::qWaitFor(
+            [bus] { return bus->isServiceRegistered(QStringLiteral("org.example.BrokenTray")).value(); }, 10000);
     }
     ~BrokenItem()
     {
@@ -203,7 +206,8 @@ TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
         QDBusMessage set = QDBusMessage::createMethodCall(
             kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         set << kService << QStringLiteral("RegisteredStatusNotifierItems")
-            << QVariant::fromValue(QDBusVariant(QStringList {QStringLiteral("org.example.BrokenTray/StatusNotifierItem")}));
+            << QVariant::fromValue(
+                   QDBusVariant(QStringList {QStringLiteral("org.example.BrokenTray/StatusNotifierItem")}));
         QDBusConnection::sessionBus().call(set);
 
         StatusNotifierPresence presence(QDBusConnection::sessionBus());

@@ -30,54 +30,59 @@ TEST_P(AppcastParseTest, ReadsTheItems)
 
 using Items = QList<UpdateOffer>;
 
-INSTANTIATE_TEST_SUITE_P(
-    Feeds, AppcastParseTest,
-    ::testing::Values(
-        ParseCase{"elements",
-                  feed("<item><sparkle:version>12</sparkle:version>"
-                       "<sparkle:shortVersionString>1.2</sparkle:shortVersionString></item>"),
-                  Items{{"1.2", 12}}},
-        ParseCase{"enclosureOnlyBuildBecomesTheVersion",
-                  feed(R"(<item><enclosure url="x" sparkle:version="42"/></item>)"), Items{{"42", 42}}},
-        ParseCase{"elementBeforeEnclosureWins",
-                  feed(R"(<item><sparkle:version>7</sparkle:version><enclosure sparkle:version="9" )"
-                       R"(sparkle:shortVersionString="0.9"/></item>)"),
-                  Items{{"0.9", 7}}},
-        ParseCase{"elementAfterAttributeIsAppended",
-                  feed(R"(<item><enclosure sparkle:version="1"/><sparkle:version>2</sparkle:version></item>)"),
-                  Items{{"12", 12}}},
-        ParseCase{"whitespaceTrimmedAndSignAllowed",
-                  feed("<item><sparkle:version>\n  +5 \n</sparkle:version></item>"), Items{{"+5", 5}}},
-        ParseCase{"unusableBuildsSkipped",
-                  feed("<item><title>no build</title></item>"
-                       "<item><sparkle:version>1.0</sparkle:version></item>"
-                       "<item><sparkle:version>+-3</sparkle:version></item>"
-                       "<item><sparkle:version>8</sparkle:version></item>"),
-                  Items{{"8", 8}}},
-        ParseCase{"textAfterNestedElementNotGathered",
-                  feed("<item><sparkle:version>3<b>x</b>4</sparkle:version></item>"), Items{{"3", 3}}},
-        ParseCase{"versionOutsideItemIgnored",
-                  feed("<sparkle:version>99</sparkle:version><item><sparkle:version>2</sparkle:version></item>"),
-                  Items{{"2", 2}}},
-        ParseCase{"wellFormedWithoutItems", feed(""), Items{}},
+INSTANTIATE_TEST_SUITE_P(Feeds, AppcastParseTest,
+    ::testing::Values(ParseCase {"elements",
+                          feed("<item><sparkle:version>12</sparkle:version>"
+                               "<sparkle:shortVersionString>1.2</sparkle:shortVersionString></item>"),
+                          Items {{"1.2", 12}}},
+        ParseCase {"enclosureOnlyBuildBecomesTheVersion",
+            feed(R"(<item><enclosure url="x" sparkle:version="42"/></item>)"), Items {{"42", 42}}},
+        ParseCase {"elementBeforeEnclosureWins",
+            feed(R"(<item><sparkle:version>7</sparkle:version><enclosure sparkle:version="9" )"
+                 R"(sparkle:shortVersionString="0.9"/></item>)"),
+            Items {{"0.9", 7}}},
+        ParseCase {"elementAfterAttributeIsAppended",
+            feed(R"(<item><enclosure sparkle:version="1"/><sparkle:version>2</sparkle:version></item>)"),
+            Items {{"12", 12}}},
+        ParseCase {"whitespaceTrimmedAndSignAllowed", feed("<item><sparkle:version>\n  +5 \n</sparkle:version></item>"),
+            Items {{"+5", 5}}},
+        ParseCase {"unusableBuildsSkipped",
+            feed("<item><title>no build</title></item>"
+                 "<item><sparkle:version>1.0</sparkle:version></item>"
+                 "<item><sparkle:version>+-3</sparkle:version></item>"
+                 "<item><sparkle:version>8</sparkle:version></item>"),
+            Items {{"8", 8}}},
+        ParseCase {"textAfterNestedElementNotGathered",
+            feed("<item><sparkle:version>3<b>x</b>4</sparkle:version></item>"), Items {{"3", 3}}},
+        ParseCase {"versionOutsideItemIgnored",
+            feed("<sparkle:version>99</sparkle:version><item><sparkle:version>2</sparkle:version></item>"),
+            Items {{"2", 2}}},
+        ParseCase {"wellFormedWithoutItems", feed(""), Items {}},
         // Items read before the document breaks do not count.
-        ParseCase{"truncated", feed("<item><sparkle:version>5</sparkle:version></item>").chopped(6), std::nullopt},
-        ParseCase{"empty", QByteArray(), std::nullopt},
-        ParseCase{"htmlPage", "<html><body><h1>Not found</h1></body></html>", std::nullopt},
-        ParseCase{"notXml", "{\"version\": 5}", std::nullopt}),
+        ParseCase {"truncated", feed("<item><sparkle:version>5</sparkle:version></item>").chopped(6), std::nullopt},
+        ParseCase {"empty", QByteArray(), std::nullopt},
+        ParseCase {"htmlPage", "<html><body><h1>Not found</h1></body></html>", std::nullopt},
+        ParseCase {"notXml", "{\"version\": 5}", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AppcastParserTest, NewestTakesTheFirstOfEqualBuilds)
 {
-    EXPECT_EQ(AppcastParser::newest({{"a", 3}, {"b", 9}, {"c", 9}, {"d", 4}}), (UpdateOffer{"b", 9}));
+    EXPECT_EQ(AppcastParser::newest({{"a", 3}, {"b", 9}, {"c", 9}, {"d", 4}}), (UpdateOffer {"b", 9}));
     EXPECT_EQ(AppcastParser::newest({}), std::nullopt);
 }
 
 TEST(AppcastParserTest, BuildNumbers)
 {
     const QList<std::pair<QString, std::optional<qint64>>> cases = {
-        {"17", 17}, {"+17", 17}, {"-2", -2}, {"", std::nullopt},        {" 17", std::nullopt},
-        {"1.0", std::nullopt}, {"+-1", std::nullopt}, {"12a", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"17", 17},
+        {"+17", 17},
+        {"-2", -2},
+        {"", std::nullopt},
+        {" 17", std::nullopt},
+        {"1.0", std::nullopt},
+        {"+-1", std::nullopt},
+        {"12a", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(AppInfo::parseBuild(text), expected) << text.toStdString();

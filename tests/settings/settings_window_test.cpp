@@ -63,12 +63,15 @@ public:
                         return;
                     m_pending.remove(socket);
                     socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + m_body);
+                        + "\r\nConnection: close\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
         });
     }
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_server.serverPort()); }
+    [[nodiscard]] QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_server.serverPort());
+    }
 
 private:
     QTcpServer m_server;
@@ -99,7 +102,7 @@ protected:
 
     SettingsServices services(bool canCheck = true)
     {
-        return SettingsServices{
+        return SettingsServices {
             .settings = settings,
             .opener = opener,
             .updates = &notice,
@@ -123,8 +126,7 @@ protected:
         qunsetenv("PERCHKIT_UPDATE_FEED");
     }
 
-    template <typename W>
-    static W *child(QWidget *root, const QString &name)
+    template <typename W> static W *child(QWidget *root, const QString &name)
     {
         W *w = root->findChild<W *>(name);
         EXPECT_NE(w, nullptr) << qPrintable(name);
@@ -134,16 +136,16 @@ protected:
     ManualClock clock;
     MemoryDefaultsStore store;
     FakeLoginItem login;
-    AppSettings settings{store, login};
+    AppSettings settings {store, login};
     FakeDesktopOpener opener;
-    LiveActivityCenter activities{clock};
-    UpdateNotice notice{{.clock = clock,
-                         .defaults = store,
-                         .activities = activities,
-                         .opener = opener,
-                         .configuredFeed = QString(),
-                         .currentBuild = 1,
-                         .versionString = QStringLiteral("0.1.0 (1)")}};
+    LiveActivityCenter activities {clock};
+    UpdateNotice notice {{.clock = clock,
+        .defaults = store,
+        .activities = activities,
+        .opener = opener,
+        .configuredFeed = QString(),
+        .currentBuild = 1,
+        .versionString = QStringLiteral("0.1.0 (1)")}};
     QString claudeFile;
     QString folder;
     int checks = 0;
@@ -240,8 +242,14 @@ TEST(SettingsTabNames, LookupIsExactAndFallsBackToGeneral)
 {
     using T = AppSettings::SettingsTab;
     const std::pair<const char *, T> cases[] = {
-        {"focus", T::focus},     {"Focus", T::general},         {"dashboard", T::dashboard}, {"shortcuts", T::shortcuts},
-        {"toggles", T::toggles}, {"", T::general},              {"focus ", T::general},      {"nonsense", T::general},
+        {"focus", T::focus},
+        {"Focus", T::general},
+        {"dashboard", T::dashboard},
+        {"shortcuts", T::shortcuts},
+        {"toggles", T::toggles},
+        {"", T::general},
+        {"focus ", T::general},
+        {"nonsense", T::general},
     };
     for (const auto &[name, tab] : cases)
         EXPECT_EQ(settingsTabNamed(QString::fromUtf8(name)), tab) << name;
@@ -291,7 +299,7 @@ TEST_F(SettingsWindowTest, SteppersStopAtTheirBoundsAndLabelTheValue)
         {"quickTimerMinutes", 1, 180, 1, "Quick timer: 1 min", "Quick timer: 180 min"},
         {"customTimerMinutes", 1, 240, 1, "Custom: 1 min", "Custom: 240 min"},
         {"aiBlockTokenBudget", 0, 20000000, 250000, "5-hour window budget: auto",
-         "5-hour window budget: 20000k tokens"},
+            "5-hour window budget: 20000k tokens"},
         {"workdayStart", 0, 1380, 30, "Starts: 00:00", "Starts: 23:00"},
         {"workdayEnd", 60, 1440, 30, "Ends: 01:00", "Ends: 24:00"},
     };
@@ -337,7 +345,7 @@ TEST_F(SettingsWindowTest, HeadsUpMinutesDisabledWithTheHeadsUpAndKeepsItsChoice
     QStringList items;
     for (int i = 0; i < minutes->count(); ++i)
         items << minutes->itemText(i);
-    EXPECT_EQ(items, (QStringList{"1 min before", "2 min before", "5 min before", "10 min before"}));
+    EXPECT_EQ(items, (QStringList {"1 min before", "2 min before", "5 min before", "10 min before"}));
     EXPECT_EQ(minutes->currentText(), QStringLiteral("5 min before"));
     minutes->setCurrentIndex(3);
     emit minutes->activated(3);
@@ -431,7 +439,8 @@ TEST_F(SettingsWindowTest, UpdateRowAppearsWithAnOfferAndCheckNowFollowsTheBuild
         EXPECT_EQ(checks, 1);
         child<QPushButton>(&page, QStringLiteral("supportMail"))->click();
         EXPECT_EQ(supportMails, 1);
-        EXPECT_EQ(child<QPushButton>(&page, QStringLiteral("supportMail"))->text(), QStringLiteral("support@velmora.app"));
+        EXPECT_EQ(
+            child<QPushButton>(&page, QStringLiteral("supportMail"))->text(), QStringLiteral("support@velmora.app"));
     }
     GeneralSettingsView packaged(services(false));
     EXPECT_FALSE(child<QPushButton>(&packaged, QStringLiteral("checkNow"))->isEnabled());
@@ -495,7 +504,7 @@ TEST_F(SettingsWindowTest, ToolRowsLockTheDashboardAndTheLastTool)
     EXPECT_TRUE(page.toggle(Tab::notes)->isEnabled()); // two tools: still switchable
     EXPECT_FALSE(page.toggle(Tab::game)->isChecked());
     page.toggle(Tab::notes)->click();
-    EXPECT_EQ(settings.enabledTabs(), QSet<Tab>{Tab::dashboard});
+    EXPECT_EQ(settings.enabledTabs(), QSet<Tab> {Tab::dashboard});
     EXPECT_FALSE(dashboard->isEnabled());
 
     // Every blurb fits the page's width: it wraps instead of running under the switch.
@@ -539,7 +548,7 @@ TEST_F(SettingsWindowTest, ClaudeAlertsFollowTheFileAndSayWhyTheyFailed)
     EXPECT_FALSE(box->isChecked());
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(failure->text(),
-              QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
+        QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
     EXPECT_EQ(testenv::readFile(claudeFile), QByteArray("{ not json"));
 
     // The next attempt that works clears it.
@@ -651,11 +660,11 @@ TEST_F(SettingsWindowTest, UpdatePillOffersTheBuildUntilNotNow)
     offerUpdate();
     EXPECT_TRUE(pill->isVisible());
     EXPECT_EQ(pill->chip()->label().text, QStringLiteral("Update to 9.9"));
-    EXPECT_EQ(pill->chip()->toolTip(), QStringLiteral("Download Velmora 9.9. What's new is on ")
-                                           + AppInfo::changelogUrl().toString());
+    EXPECT_EQ(pill->chip()->toolTip(),
+        QStringLiteral("Download Velmora 9.9. What's new is on ") + AppInfo::changelogUrl().toString());
     EXPECT_EQ(pill->dismissButton()->toolTip(), QStringLiteral("Not now"));
     pill->chip()->trigger();
-    EXPECT_EQ(opener.lines(), QStringList{QStringLiteral("openUrl ") + AppInfo::downloadUrl().toString()});
+    EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("openUrl ") + AppInfo::downloadUrl().toString()});
     pill->dismissButton()->trigger();
     EXPECT_FALSE(pill->isVisible());
     EXPECT_EQ(store.intValue(UpdateNotice::dismissedBuildKey, 0), 9999);

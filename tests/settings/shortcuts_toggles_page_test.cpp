@@ -107,8 +107,7 @@ TEST_F(ShortcutsPageTest, NotchAndEnabledToolsInRailOrderWithNothingStored)
     // Switching a tool back on gives it its row in rail order.
     settings.setEnabled(Tab::calc, true);
     EXPECT_NE(p.row(ShortcutTarget {Tab::calc}), nullptr);
-    EXPECT_EQ(p.toolTargets().indexOf(ShortcutTarget {Tab::calc}),
-              settings.orderedEnabledTabs().indexOf(Tab::calc));
+    EXPECT_EQ(p.toolTargets().indexOf(ShortcutTarget {Tab::calc}), settings.orderedEnabledTabs().indexOf(Tab::calc));
 }
 
 // One key pressed while a row records, with what it leaves stored and shown.
@@ -134,7 +133,7 @@ TEST_F(ShortcutsPageTest, KeyTable)
         {"shift is not enough", calc, Qt::Key_K, Qt::ShiftModifier, std::nullopt, "Add Ctrl, Alt or Super", true},
         {"f6 alone stores", calc, Qt::Key_F6, Qt::NoModifier, KeyCombo {0xffc3, 0, QStringLiteral("F6")}, "", false},
         {"super shift page down", calc, Qt::Key_PageDown, Qt::MetaModifier | Qt::ShiftModifier,
-         KeyCombo {0xff56, KeyMask::super | KeyMask::shift, QStringLiteral("Shift+Super+Page Down")}, "", false},
+            KeyCombo {0xff56, KeyMask::super | KeyMask::shift, QStringLiteral("Shift+Super+Page Down")}, "", false},
         {"a modifier on its own waits", calc, Qt::Key_Control, Qt::ControlModifier, std::nullopt, "", true},
         {"backspace clears", focus, Qt::Key_Backspace, Qt::NoModifier, std::nullopt, "", false},
         {"ctrl backspace clears", focus, Qt::Key_Backspace, Qt::ControlModifier, std::nullopt, "", false},
@@ -170,13 +169,14 @@ TEST_F(ShortcutsPageTest, KeyTable)
         EXPECT_EQ(r->isRecording(), c.stillRecording);
         EXPECT_EQ(r->note(), QString::fromUtf8(c.note));
         EXPECT_EQ(r->noteLabel()->isVisible(), *c.note != '\0');
-        EXPECT_EQ(r->button()->text(), c.stillRecording ? ShortcutRecorder::kRecordingText
-                                                        : (c.storedAfter ? c.storedAfter->display : QStringLiteral("Record")));
+        EXPECT_EQ(r->button()->text(),
+            c.stillRecording ? ShortcutRecorder::kRecordingText
+                             : (c.storedAfter ? c.storedAfter->display : QStringLiteral("Record")));
         if (c.stillRecording || c.key == Qt::Key_Escape) {
             EXPECT_EQ(caseStore.value(ToolShortcuts::defaultsKey), storedBefore) << "nothing stored";
         } else {
             EXPECT_EQ(caseStore.value(ToolShortcuts::defaultsKey).toObject().value(c.row.key()),
-                      c.storedAfter ? QJsonValue(c.storedAfter->toJson()) : QJsonValue(QJsonValue::Undefined));
+                c.storedAfter ? QJsonValue(c.storedAfter->toJson()) : QJsonValue(QJsonValue::Undefined));
         }
         // Whatever happened, grabs are all back once recording ends.
         if (!c.stillRecording) {
@@ -317,8 +317,7 @@ TEST_F(ShortcutsPageTest, WithoutGlobalKeysThePageSaysWhyInsteadOfBlamingOtherAp
     EXPECT_TRUE(p.unavailableNote()->isVisible());
     EXPECT_EQ(p.unavailableNote()->text(), keys.unsupportedReason());
     EXPECT_GT(p.unavailableNote()->height(), 0);
-    EXPECT_LT(p.unavailableNote()->mapTo(&p, QPoint()).y(),
-              p.row(ShortcutTarget::notch())->mapTo(&p, QPoint()).y());
+    EXPECT_LT(p.unavailableNote()->mapTo(&p, QPoint()).y(), p.row(ShortcutTarget::notch())->mapTo(&p, QPoint()).y());
     EXPECT_FALSE(p.row(ShortcutTarget::notch())->warning()->isVisible());
     // Recording still stores, for a later session that can grab.
     record(ShortcutTarget {Tab::calc}, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);

@@ -40,7 +40,7 @@ void showFocused(QWidget &page)
     page.activateWindow();
     if (!QTest::qWaitForWindowActive(&page, 5000))
         QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(page.winId())});
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(page.winId())});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page, kWaitMs));
 }
 
@@ -50,9 +50,8 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     // The calculator's stored key is held by another client before the app grabs.
     OtherClient other;
     ASSERT_TRUE(other.grab('m', kXCtrlAlt));
-    MemoryDefaultsStore store(QJsonObject {
-        {ToolShortcuts::defaultsKey,
-         QJsonObject {{QStringLiteral("calc"), KeyCombo {'m', kCtrlAlt, QStringLiteral("Ctrl+Alt+M")}.toJson()}}}});
+    MemoryDefaultsStore store(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {{QStringLiteral("calc"), KeyCombo {'m', kCtrlAlt, QStringLiteral("Ctrl+Alt+M")}.toJson()}}}});
     FakeLoginItem login;
     AppSettings settings {store, login};
     X11GlobalKeys keys;

@@ -23,8 +23,8 @@ protected:
     {
         Anim::setDisabled(true);
         view = std::make_unique<SupportView>(
-            SupportView::Services{opener, QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0"),
-                                  QStringLiteral("0.1.0")},
+            SupportView::Services {
+                opener, QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0"), QStringLiteral("0.1.0")},
             state);
         view->resize(680, 260);
         view->show();
@@ -56,9 +56,12 @@ TEST_F(SupportViewTest, ContinueNeedsWordsForMailButNotForPages)
 {
     using C = SupportForm::Category;
     const std::tuple<C, QString, bool> cases[] = {
-        {C::feedback, QString(), false},        {C::feedback, QStringLiteral("  \n\t "), false},
-        {C::feature, QStringLiteral("\n"), false}, {C::bug, QStringLiteral("x"), true},
-        {C::help, QString(), true},             {C::review, QString(), true},
+        {C::feedback, QString(), false},
+        {C::feedback, QStringLiteral("  \n\t "), false},
+        {C::feature, QStringLiteral("\n"), false},
+        {C::bug, QStringLiteral("x"), true},
+        {C::help, QString(), true},
+        {C::review, QString(), true},
     };
     for (const auto &[category, text, enabled] : cases) {
         view->setCategory(category);
@@ -98,7 +101,8 @@ TEST_F(SupportViewTest, PagesOpenTheSiteAndMailOpensAnEncodedMailto)
     view->continueButton()->trigger();
     ASSERT_EQ(opener.calls().size(), 1);
     const QString link = QString::fromUtf8(QUrl(opener.calls().first().arguments.first()).toEncoded());
-    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:support@velmora.app?subject=Bug%20Report%20-%20Velmora&body=a%26b%3Dc%20%C3%A9%0A%0A%E2%80%94%0A")))
+    EXPECT_TRUE(link.startsWith(QStringLiteral(
+        "mailto:support@velmora.app?subject=Bug%20Report%20-%20Velmora&body=a%26b%3Dc%20%C3%A9%0A%0A%E2%80%94%0A")))
         << qPrintable(link);
     // Nothing changes in the form.
     EXPECT_EQ(view->category(), SupportForm::Category::bug);

@@ -45,7 +45,10 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
         });
     }
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(server.serverPort()); }
+    [[nodiscard]] QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(server.serverPort());
+    }
 
     void serve(QTcpSocket *socket)
     {
@@ -74,8 +77,8 @@ public:
             return;
         }
         case Mode::answer:
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->write("HTTP/1.1 " + QByteArray::number(status)
+                + " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
             return;
         }
@@ -134,7 +137,7 @@ protected:
 
     void makeNotice(const QString &configuredFeed, int timeoutMs = 20000)
     {
-        notice = std::make_unique<UpdateNotice>(UpdateNotice::Services{
+        notice = std::make_unique<UpdateNotice>(UpdateNotice::Services {
             .clock = clock,
             .defaults = defaults,
             .activities = activities,
@@ -175,7 +178,7 @@ protected:
     FeedServer server;
     ManualClock clock;
     MemoryDefaultsStore defaults;
-    LiveActivityCenter activities{clock};
+    LiveActivityCenter activities {clock};
     FakeDesktopOpener opener;
     RecordingAlerts alerts;
     QString logPath;
@@ -187,13 +190,13 @@ TEST_F(UpdateNoticeTest, OffersANewerBuildAndSaysSoToTheUser)
     alerts.answer = UpdateAlerts::Answer::download;
     checkAndWait(true);
 
-    EXPECT_EQ(notice->available(), (UpdateOffer{"1.5", 5}));
+    EXPECT_EQ(notice->available(), (UpdateOffer {"1.5", 5}));
     EXPECT_EQ(notice->lastCheck(), clock.now());
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].title, QStringLiteral("Velmora 1.5 is out"));
     EXPECT_TRUE(alerts.shown[0].text.startsWith(QStringLiteral("You have 1.4 (4). Download the new version")));
-    EXPECT_EQ(opener.lines(), QStringList{QStringLiteral("openUrl https://velmora.app/download")});
-    EXPECT_EQ(flashed(), LiveActivity(Activity::Update{QStringLiteral("1.5")}));
+    EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("openUrl https://velmora.app/download")});
+    EXPECT_EQ(flashed(), LiveActivity(Activity::Update {QStringLiteral("1.5")}));
     EXPECT_EQ(defaults.intValue(UpdateNotice::flashedBuildKey, 0), 5);
     EXPECT_TRUE(log().contains(QStringLiteral("update notice: 1.5 (5) is out, this is 4")));
 
@@ -211,7 +214,7 @@ TEST_F(UpdateNoticeTest, UpToDateWhenNothingNewerIsInTheFeed)
     EXPECT_TRUE(alerts.shown.isEmpty()) << "an automatic check stays quiet";
 
     checkAndWait(true);
-    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("You're up to date")});
+    EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("You're up to date")});
     EXPECT_EQ(alerts.shown[0].text, QStringLiteral("Velmora 1.4 (4) is the latest version."));
     EXPECT_EQ(flashed(), std::nullopt);
 }
@@ -220,7 +223,7 @@ TEST_F(UpdateNoticeTest, EqualNewestBuildsOfferTheFirst)
 {
     server.body = feedWith({{6, "first"}, {6, "second"}});
     checkAndWait(false);
-    EXPECT_EQ(notice->available(), (UpdateOffer{"first", 6}));
+    EXPECT_EQ(notice->available(), (UpdateOffer {"first", 6}));
 }
 
 TEST_F(UpdateNoticeTest, DismissedBuildIsOfferedAgainOnlyWhenAskedOrNewer)
@@ -235,13 +238,13 @@ TEST_F(UpdateNoticeTest, DismissedBuildIsOfferedAgainOnlyWhenAskedOrNewer)
 
     alerts.answer = UpdateAlerts::Answer::later;
     checkAndWait(true);
-    EXPECT_EQ(notice->available(), (UpdateOffer{"1.5", 5})) << "but the user asked";
+    EXPECT_EQ(notice->available(), (UpdateOffer {"1.5", 5})) << "but the user asked";
     EXPECT_TRUE(opener.lines().isEmpty()) << "Later opens nothing";
 
     server.body = feedWith({{6, "1.6"}});
     makeNotice(server.url()); // a later run
     checkAndWait(false);
-    EXPECT_EQ(notice->available(), (UpdateOffer{"1.6", 6}));
+    EXPECT_EQ(notice->available(), (UpdateOffer {"1.6", 6}));
 }
 
 TEST_F(UpdateNoticeTest, FlashesEachBuildOnceAcrossRuns)
@@ -261,14 +264,14 @@ TEST_F(UpdateNoticeTest, FlashesEachBuildOnceAcrossRuns)
     server.body = feedWith({{7, "1.7"}});
     checkAndWait(false);
     EXPECT_EQ(notice->available(), std::nullopt);
-    EXPECT_EQ(flashed(), LiveActivity(Activity::Update{QStringLiteral("1.7")}));
+    EXPECT_EQ(flashed(), LiveActivity(Activity::Update {QStringLiteral("1.7")}));
 }
 
 TEST_F(UpdateNoticeTest, WhatsNewOpensTheChangelog)
 {
     alerts.answer = UpdateAlerts::Answer::whatsNew;
     checkAndWait(true);
-    EXPECT_EQ(opener.lines(), QStringList{QStringLiteral("openUrl https://velmora.app/changelog")});
+    EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("openUrl https://velmora.app/changelog")});
 }
 
 // A failed check is no answer: what was offered stays, and only a user check says so.
@@ -285,15 +288,18 @@ TEST_F(UpdateNoticeTest, FailuresKeepTheOfferAndTellTheUser)
     const QList<Case> cases = {
         {"http500", [](FeedServer &s) { s.status = 500; }, QStringLiteral("The server answered HTTP 500.")},
         {"html", [](FeedServer &s) { s.body = "<!DOCTYPE html><html><body>Oops</body></html>"; },
-         QStringLiteral("The reply is not an update feed.")},
-        {"truncated", [](FeedServer &s) { s.body = feedWith({{9, "1.9"}}).chopped(10); },
-         QStringLiteral("The reply is not an update feed.")},
+            QStringLiteral("The reply is not an update feed.")},
+        {"truncated",
+            [](FeedServer &s) {
+                s.body = feedWith({{9, "1.9"}}).chopped(10);
+            },
+            QStringLiteral("The reply is not an update feed.")},
         {"huge", [](FeedServer &s) { s.mode = FeedServer::Mode::huge; },
-         QStringLiteral("The reply is larger than 1 MiB.")},
+            QStringLiteral("The reply is larger than 1 MiB.")},
         {"trickle", [](FeedServer &s) { s.mode = FeedServer::Mode::trickle; },
-         QStringLiteral("No reply within 0.6 seconds."), 600},
+            QStringLiteral("No reply within 0.6 seconds."), 600},
         {"hang", [](FeedServer &s) { s.mode = FeedServer::Mode::hang; }, QStringLiteral("No reply within 0.6 seconds."),
-         600},
+            600},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,18 +308,18 @@ TEST_F(UpdateNoticeTest, FailuresKeepTheOfferAndTellTheUser)
         server.body = feedWith({{5, "1.5"}});
         makeNotice(server.url(), c.timeoutMs);
         checkAndWait(false);
-        ASSERT_EQ(notice->available(), (UpdateOffer{"1.5", 5}));
+        ASSERT_EQ(notice->available(), (UpdateOffer {"1.5", 5}));
         alerts.shown.clear();
 
         c.arrange(server);
         checkAndWait(false);
         EXPECT_TRUE(alerts.shown.isEmpty()) << "an automatic check stays quiet";
         checkAndWait(true);
-        EXPECT_EQ(notice->available(), (UpdateOffer{"1.5", 5}));
-        EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Couldn't check for updates")});
+        EXPECT_EQ(notice->available(), (UpdateOffer {"1.5", 5}));
+        EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Couldn't check for updates")});
         EXPECT_EQ(alerts.shown.value(0).text, c.reason);
-        EXPECT_TRUE(log().contains(QStringLiteral("update notice: check failed ") + c.reason.left(1).toLower()
-                                   + c.reason.mid(1).chopped(1)));
+        EXPECT_TRUE(log().contains(
+            QStringLiteral("update notice: check failed ") + c.reason.left(1).toLower() + c.reason.mid(1).chopped(1)));
     }
 }
 
@@ -325,7 +331,7 @@ TEST_F(UpdateNoticeTest, ServerDownIsAFailure)
     }();
     makeNotice(url);
     checkAndWait(true);
-    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Couldn't check for updates")});
+    EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Couldn't check for updates")});
     EXPECT_TRUE(log().contains(QStringLiteral("update notice: check failed Connection refused")));
 }
 
@@ -339,7 +345,7 @@ TEST_F(UpdateNoticeTest, OneRequestAtATimeAndAUserCheckJoinsTheRunningOne)
     notice->check(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isChecking(); }, 5000));
     EXPECT_EQ(server.hits, 1);
-    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Couldn't check for updates")})
+    EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Couldn't check for updates")})
         << "the joined user check makes the reply speak, once";
 }
 
@@ -370,7 +376,7 @@ TEST_F(UpdateNoticeTest, ScheduleFirstCheckThenEverySixHours)
         bool feedFromEnvironment;
         qint64 firstMs;
     };
-    for (const Case c : {Case{false, 20000}, Case{true, 1000}}) {
+    for (const Case c : {Case {false, 20000}, Case {true, 1000}}) {
         SCOPED_TRACE(c.firstMs);
         FeedServer feed;
         feed.body = feedWith({{5, "1.5"}});

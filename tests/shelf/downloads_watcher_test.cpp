@@ -1,9 +1,9 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
-#include "platform/autostart/fake_login_item.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
@@ -51,8 +51,8 @@ TEST(DownloadMarkers, SuffixesMatchInOrderWhateverTheCase)
         }
         ASSERT_TRUE(suffix) << c.name;
         EXPECT_EQ(*suffix, QString::fromLatin1(c.suffix)) << c.name;
-        EXPECT_EQ(DownloadsScanEngine::displayName(QStringLiteral("/d/") + c.name, *suffix),
-                  QString::fromLatin1(c.display));
+        EXPECT_EQ(
+            DownloadsScanEngine::displayName(QStringLiteral("/d/") + c.name, *suffix), QString::fromLatin1(c.display));
     }
 }
 
@@ -61,11 +61,11 @@ TEST(DownloadMarkers, ABundleReadsItsPropertyListElseItsLargestFile)
     const QString dir = testenv::freshDir(QStringLiteral("bundles"));
     const QString withPlist = dir + QStringLiteral("/a.download");
     makeFile(withPlist, QStringLiteral("Info.plist"),
-             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-             "<key>DownloadEntryPath</key><string>/Users/x/Downloads/Film.mov</string>"
-             "<key>DownloadEntryProgressBytesSoFar</key><integer>250</integer>"
-             "<key>DownloadEntryProgressTotalToLoad</key><integer>1000</integer>"
-             "</dict></plist>");
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+        "<key>DownloadEntryPath</key><string>/Users/x/Downloads/Film.mov</string>"
+        "<key>DownloadEntryProgressBytesSoFar</key><integer>250</integer>"
+        "<key>DownloadEntryProgressTotalToLoad</key><integer>1000</integer>"
+        "</dict></plist>");
     const QString bare = dir + QStringLiteral("/b.download");
     makeFile(bare, QStringLiteral("small"), QByteArray(10, 'x'));
     makeFile(bare, QStringLiteral("large"), QByteArray(700, 'x'));
@@ -128,9 +128,11 @@ TEST_F(DownloadsWatcherTest, AMarkerThatGrowsAndIsRenamedFinishesOnceAfterItSett
     const QString marker = makeFile(downloads, QStringLiteral("movie.mkv.crdownload"), QByteArray(100, 'd'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
     EXPECT_EQ(watcher->active().first().name, QStringLiteral("movie.mkv"));
-    EXPECT_EQ(downloadsEntry(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), std::nullopt})));
+    EXPECT_EQ(downloadsEntry(),
+        (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), std::nullopt})));
     append(marker, 400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->active().first().bytes == 500; }, 3000)) << "the poll follows the marker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->active().first().bytes == 500; }, 3000))
+        << "the poll follows the marker";
 
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     QFile::rename(marker, downloads + QStringLiteral("/movie.mkv"));

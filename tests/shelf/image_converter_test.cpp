@@ -41,7 +41,8 @@ QString written(const std::variant<QString, ImageConverter::Failure> &outcome)
 {
     if (const auto *path = std::get_if<QString>(&outcome))
         return *path;
-    ADD_FAILURE() << "conversion failed: " << ImageConverter::failureCaseName(std::get<ImageConverter::Failure>(outcome)).toStdString();
+    ADD_FAILURE() << "conversion failed: "
+                  << ImageConverter::failureCaseName(std::get<ImageConverter::Failure>(outcome)).toStdString();
     return {};
 }
 
@@ -77,9 +78,9 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
     const QString broken = makeFile(dir, QStringLiteral("broken.png"), "not an image");
     EXPECT_EQ(ImageConverter::options(broken), (QList<C> {C::jpg, C::halfSize, C::max1920, C::compress}));
     EXPECT_EQ(ImageConverter::convert(broken, C::jpg, {dir}),
-              (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
+        (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     EXPECT_EQ(ImageConverter::failureText(ImageConverter::Failure::unreadable),
-              QStringLiteral("That file couldn't be read as an image."));
+        QStringLiteral("That file couldn't be read as an image."));
 }
 
 TEST_F(ImageConverterTest, TellsImagesByTheirExtension)
@@ -100,12 +101,12 @@ TEST_F(ImageConverterTest, ResizesToTheExactLimitKeepingTheAspect)
         QSize expected;
     } cases[] = {
         {1921, 1001, C::max1920, {1920, 1000}}, // 1001 × 1920 / 1921 = 1000.48
-        {1000, 1921, C::max1920, {999, 1920}},  // 999.48
+        {1000, 1921, C::max1920, {999, 1920}}, // 999.48
         {1920, 1080, C::max1920, {1920, 1080}}, // not larger: unchanged
-        {63, 31, C::halfSize, {31, 15}},        // 31 × 31 / 63 = 15.25
+        {63, 31, C::halfSize, {31, 15}}, // 31 × 31 / 63 = 15.25
         {1, 1, C::halfSize, {1, 1}},
-        {4000, 3, C::halfSize, {2000, 2}},      // 1.5 rounds away from zero
-        {4000, 1, C::halfSize, {2000, 1}},      // never below one pixel
+        {4000, 3, C::halfSize, {2000, 2}}, // 1.5 rounds away from zero
+        {4000, 1, C::halfSize, {2000, 1}}, // never below one pixel
         {300, 200, C::compress, {300, 200}},
     };
     for (const auto &c : cases) {
@@ -147,7 +148,8 @@ TEST_F(ImageConverterTest, AnOrientationTagComesOutUpright)
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 100; ++y)
             stored.setPixelColor(x, y, Qt::red);
-    const QString source = writeImage(dir + QStringLiteral("/turned.jpg"), stored, QImageIOHandler::TransformationRotate90);
+    const QString source
+        = writeImage(dir + QStringLiteral("/turned.jpg"), stored, QImageIOHandler::TransformationRotate90);
     for (ImageConversion c : {ImageConversion::png, ImageConversion::halfSize}) {
         const QImage out(written(ImageConverter::convert(source, c, {dir})));
         const int scale = c == ImageConversion::halfSize ? 2 : 1;
@@ -163,12 +165,12 @@ TEST_F(ImageConverterTest, NeverWritesOverAFileAndNamesTheNextFreeNumber)
     makeFile(dir, QStringLiteral("photo.jpg"), "someone else's");
     makeFile(dir, QStringLiteral("photo 2.jpg"), "another");
     EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::jpg, {dir}))).fileName(),
-              QStringLiteral("photo 3.jpg"));
+        QStringLiteral("photo 3.jpg"));
     EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/photo.jpg")), "someone else's");
     // The source itself is never the output.
     const QByteArray source = testenv::readFile(png);
     EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::png, {dir}))).fileName(),
-              QStringLiteral("photo 2.png"));
+        QStringLiteral("photo 2.png"));
     EXPECT_EQ(testenv::readFile(png), source);
 }
 
@@ -200,16 +202,17 @@ TEST_F(ImageConverterTest, FallsBackToTheNextFolderWhenOneCannotTakeTheFile)
     const QString notAFolder = makeFile(dir, QStringLiteral("blocked"));
     const QString downloads = testenv::freshDir(QStringLiteral("dl"));
     const QString converted = testenv::freshDir(QStringLiteral("app")) + QStringLiteral("/Converted");
-    const QStringList folders = ImageConverter::destinations(notAFolder + QStringLiteral("/pic.png"), downloads, converted);
+    const QStringList folders
+        = ImageConverter::destinations(notAFolder + QStringLiteral("/pic.png"), downloads, converted);
     EXPECT_EQ(folders, (QStringList {notAFolder, downloads, converted}));
     EXPECT_TRUE(QFileInfo(converted).isDir()) << "created each time the list is built";
 
     EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, downloads, converted})),
-              downloads + QStringLiteral("/pic.jpg"));
+        downloads + QStringLiteral("/pic.jpg"));
     EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, notAFolder, converted})),
-              converted + QStringLiteral("/pic.jpg"));
+        converted + QStringLiteral("/pic.jpg"));
     EXPECT_EQ(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder}),
-              (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unwritable)));
+        (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unwritable)));
 }
 
 } // namespace

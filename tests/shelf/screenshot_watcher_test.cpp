@@ -112,7 +112,8 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
     qputenv("PERCHKIT_SCREENSHOT_DIR", missing.toUtf8());
     EXPECT_EQ(ScreenshotWatcher::captureFolder(), missing);
     auto watcher = makeWatcher();
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing)) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing))
+        << log.lines().join('\n').toStdString();
     auto demo = makeWatcher(true);
     EXPECT_FALSE(demo->isStarted());
 }

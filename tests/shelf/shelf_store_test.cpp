@@ -70,11 +70,11 @@ TEST_F(ShelfStoreTest, AddsNewFilesLastGivenFirstAndSkipsWhatItCannotOrNeedNotAd
 
     const QByteArray before = testenv::readFile(shelfFile());
     QSignalSpy changed(store.get(), &ShelfStore::itemsChanged);
-    store->add({url("a"),                                                           // on the shelf
-                QUrl::fromLocalFile(folder + QStringLiteral("/sub/../b")),         // the same path, spelt otherwise
-                QUrl::fromLocalFile(folder + QStringLiteral("/./c")),
-                url("missing"),                                                     // nothing there
-                QUrl(QStringLiteral("https://example.com/file.zip"))});             // not a file
+    store->add({url("a"), // on the shelf
+        QUrl::fromLocalFile(folder + QStringLiteral("/sub/../b")), // the same path, spelt otherwise
+        QUrl::fromLocalFile(folder + QStringLiteral("/./c")),
+        url("missing"), // nothing there
+        QUrl(QStringLiteral("https://example.com/file.zip"))}); // not a file
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(testenv::readFile(shelfFile()), before) << "a call that adds nothing writes nothing";
 
@@ -108,8 +108,7 @@ TEST_F(ShelfStoreTest, SavedFileRoundTripsAndALongFileLoadsItsFirstThirtyUntilTh
     const QJsonObject entry = saved().at(0).toObject();
     EXPECT_EQ(entry.keys(), (QStringList {"addedAt", "bookmark", "id", "name"}));
     EXPECT_EQ(entry.value("id").toString(), entry.value("id").toString().toUpper());
-    EXPECT_DOUBLE_EQ(entry.value("addedAt").toDouble(),
-                     clock.now().toMSecsSinceEpoch() / 1000.0 - 978307200.0);
+    EXPECT_DOUBLE_EQ(entry.value("addedAt").toDouble(), clock.now().toMSecsSinceEpoch() / 1000.0 - 978307200.0);
 
     QJsonArray many;
     for (int i = 0; i < 35; ++i) {
@@ -132,9 +131,7 @@ TEST_F(ShelfStoreTest, AnUndecodableEntryIsSkippedAndTheFileKeptAsideBeforeTheSa
     const QString good = makeFile(folder, QStringLiteral("good"));
     const QByteArray bookmark = FileBookmark::create(good).value();
     const QJsonObject ok {{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
-                          {"bookmark", QString::fromLatin1(bookmark.toBase64())},
-                          {"name", "good"},
-                          {"addedAt", 10.5}};
+        {"bookmark", QString::fromLatin1(bookmark.toBase64())}, {"name", "good"}, {"addedAt", 10.5}};
     const QJsonObject bad {{"id", "not-a-uuid"}, {"bookmark", "AA=="}, {"name", "bad"}, {"addedAt", 1}};
     const QByteArray original = QJsonDocument(QJsonArray {bad, ok}).toJson();
     testenv::writeFile(shelfFile(), original);
@@ -142,7 +139,8 @@ TEST_F(ShelfStoreTest, AnUndecodableEntryIsSkippedAndTheFileKeptAsideBeforeTheSa
     auto store = makeStore();
     EXPECT_EQ(names(*store), QStringList {"good"});
     EXPECT_EQ(store->items().first().resolvedPath(), good);
-    EXPECT_TRUE(log.lines().contains("shelf: skipped entry 0 of shelf.json: has no valid id")) << log.lines().join('\n');
+    EXPECT_TRUE(log.lines().contains("shelf: skipped entry 0 of shelf.json: has no valid id"))
+        << log.lines().join('\n');
     EXPECT_EQ(testenv::readFile(shelfFile()), original) << "loading writes nothing";
 
     store->add({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("new")))});
@@ -193,13 +191,17 @@ TEST_F(ShelfStoreTest, ARenameInTheSameFolderKeepsTheItemButAReusedInodeIsNotTak
     EXPECT_EQ(item.resolvedPath(), folder + QStringLiteral("/final.txt"));
     EXPECT_EQ(item.name, QStringLiteral("draft.txt"));
 
-    struct stat before {};
+    struct stat before
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/final.txt")).constData(), &before), 0);
     QFile::remove(folder + QStringLiteral("/final.txt"));
     // The file system hands the freed inode to a new file; it is another file all the same.
     bool reused = false;
     for (int i = 0; i < 20 && !reused; ++i) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         const QString next = makeFile(folder, QStringLiteral("new%1").arg(i));
         ::stat(QFile::encodeName(next).constData(), &st);
         reused = st.st_ino == before.st_ino;
@@ -320,7 +322,8 @@ TEST_F(ShelfStoreTest, AFailedConversionShowsWhyAndLogsIt)
     EXPECT_EQ(store->items().size(), 1) << "the hook shelves the file first";
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->convertMessage().has_value(); }));
     EXPECT_EQ(store->convertMessage(), QStringLiteral("That file couldn't be read as an image."));
-    EXPECT_TRUE(log.lines().contains("shelf: convert failed for fake.jpg: unreadable")) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().contains("shelf: convert failed for fake.jpg: unreadable"))
+        << log.lines().join('\n').toStdString();
     EXPECT_FALSE(center.current());
     // A file that is gone converts nothing and says nothing.
     clock.advance(4000);
@@ -334,7 +337,7 @@ TEST_F(ShelfStoreTest, TheConvertChoicesHookOpensTheStripOnTheFirstImage)
 {
     auto store = makeStore();
     store->add({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("a.png"))),
-                QUrl::fromLocalFile(makeFile(folder, QStringLiteral("notes.txt")))});
+        QUrl::fromLocalFile(makeFile(folder, QStringLiteral("notes.txt")))});
     store->openConversionChoicesForTest();
     ASSERT_TRUE(store->converting());
     EXPECT_EQ(store->converting()->name, QStringLiteral("a.png"));

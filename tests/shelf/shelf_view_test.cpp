@@ -126,7 +126,8 @@ TEST_F(ShelfViewTest, NineItemsFillARowOfEightAndStartTheNextOnTheLeft)
 
 TEST_F(ShelfViewTest, ALongNameShowsTwoLinesCutInTheMiddle)
 {
-    const QString longName = QStringLiteral("Quarterly planning notes for the whole design team with all the appendices.pdf");
+    const QString longName
+        = QStringLiteral("Quarterly planning notes for the whole design team with all the appendices.pdf");
     const QStringList lines = ShelfCell::nameLines(longName, ShelfCell::nameFont(), 90);
     ASSERT_EQ(lines.size(), 2);
     const QString joined = lines.join(QString());
@@ -153,7 +154,7 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
     EXPECT_EQ(missing->toolTipText(), QStringLiteral("gone.png (file not found)"));
     EXPECT_EQ(present->toolTipText(), here);
     EXPECT_EQ(menuTexts(missing->buildContextMenu()),
-              (QStringList {"Open (off)", "Show in Folder (off)", "Copy (off)", "---", "Remove"}));
+        (QStringList {"Open (off)", "Show in Folder (off)", "Copy (off)", "---", "Remove"}));
     EXPECT_EQ(missing->dragData(), nullptr);
     std::unique_ptr<QMimeData> data(present->dragData());
     ASSERT_TRUE(data);
@@ -203,11 +204,12 @@ TEST_F(ShelfViewTest, AnImageTileOpensTheConvertStripWithItsChoices)
     ASSERT_TRUE(img->convertButton()->isVisibleTo(img));
     QApplication::sendEvent(cell(1), &enter);
     EXPECT_FALSE(cell(1)->convertButton()->isVisibleTo(cell(1))) << "no wand for a text file";
-    EXPECT_EQ(menuTexts(cell(1)->buildContextMenu()), (QStringList {"Open", "Show in Folder", "Copy", "---", "Remove"}));
+    EXPECT_EQ(
+        menuTexts(cell(1)->buildContextMenu()), (QStringList {"Open", "Show in Folder", "Copy", "---", "Remove"}));
     EXPECT_EQ(menuTexts(img->buildContextMenu()),
-              (QStringList {"Open", "Show in Folder", "Copy", "---", "Convert to JPG", "Resize to half its width and height",
-                            "Resize so the longest side is at most 1920 pixels",
-                            "Save a smaller JPG, good for Slack and email", "---", "Remove"}));
+        (QStringList {"Open", "Show in Folder", "Copy", "---", "Convert to JPG", "Resize to half its width and height",
+            "Resize so the longest side is at most 1920 pixels", "Save a smaller JPG, good for Slack and email", "---",
+            "Remove"}));
 
     img->convertButton()->trigger();
     ASSERT_TRUE(view->convertStrip());

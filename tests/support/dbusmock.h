@@ -17,7 +17,8 @@ inline const QString kDbusMockInterface = QStringLiteral("org.freedesktop.DBus.M
 // the mock does not answer.
 inline QList<QVariantList> dbusmockCalls(const QString &service, const QString &path, const QString &method)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(service, path, kDbusMockInterface, QStringLiteral("GetMethodCalls"));
+    QDBusMessage m
+        = QDBusMessage::createMethodCall(service, path, kDbusMockInterface, QStringLiteral("GetMethodCalls"));
     m << method;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
     QList<QVariantList> out;

@@ -46,7 +46,8 @@ public:
     QList<Call> calls(const QString &method) const { return dbusmockCalls(kService, kPath, method); }
     void emitSignal(const QString &name, const QString &signature, const QVariantList &args) const
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kDbusMockInterface, QStringLiteral("EmitSignal"));
+        QDBusMessage m
+            = QDBusMessage::createMethodCall(kService, kPath, kDbusMockInterface, QStringLiteral("EmitSignal"));
         QVariantList wrapped;
         for (const QVariant &a : args)
             wrapped << QVariant::fromValue(QDBusVariant(a));
@@ -58,6 +59,5 @@ private:
     QProcess m_process;
     bool m_ok = false;
 };
-
 
 } // namespace testenv

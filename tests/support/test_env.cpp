@@ -41,7 +41,7 @@ void isolate()
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Test hooks and diagnostics of the app must not leak in from the caller's shell.
     for (const char *name : {"PERCHKIT_DEMO", "PERCHKIT_DEBUG_LOG", "PERCHKIT_AI_HOME", "PERCHKIT_CLAUDE_EVENTS",
-                             "PERCHKIT_CLAUDE_SETTINGS"})
+             "PERCHKIT_CLAUDE_SETTINGS"})
         qunsetenv(name);
 }
 

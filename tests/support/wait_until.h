@@ -32,8 +32,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 }
 
 // A value as QDebug writes it, or as GoogleTest prints it where QDebug cannot.
-template <typename T>
-std::string describe(const T &value)
+template <typename T> std::string describe(const T &value)
 {
     if constexpr (requires(QDebug d, const T &v) { d << v; }) {
         QString text;

@@ -27,8 +27,7 @@ public:
     OtherX11Client()
         : m_c(xcb_connect(nullptr, nullptr))
         , m_syms(xcb_key_symbols_alloc(m_c))
-    {
-    }
+    { }
     ~OtherX11Client()
     {
         xcb_key_symbols_free(m_syms);
@@ -44,8 +43,8 @@ public:
         if (!codes)
             return false;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        auto *e = xcb_request_check(m_c, xcb_grab_key_checked(m_c, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
-                                                              XCB_GRAB_MODE_ASYNC));
+        auto *e = xcb_request_check(
+            m_c, xcb_grab_key_checked(m_c, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         free(codes);
         const bool ok = !e;
         free(e);

@@ -298,12 +298,9 @@ TEST_F(CalendarServiceTest, OverASourceThatReportsChangesRefreshesJustWhenTheLis
         bool listed;
     };
     const Step steps[] = {
-        {3049.5, false, true},
-        {3050.5, true, true}, // ten minutes before its start
-        {3769.5, true, true},
-        {3770.5, false, true}, // two minutes after its start
-        {5449.5, false, true},
-        {5450.5, false, false}, // its end
+        {3049.5, false, true}, {3050.5, true, true}, // ten minutes before its start
+        {3769.5, true, true}, {3770.5, false, true}, // two minutes after its start
+        {5449.5, false, true}, {5450.5, false, false}, // its end
     };
     for (const Step &step : steps) {
         runTo(step.at);

@@ -234,8 +234,8 @@ TEST_F(CalendarServer, DeclinedMeansDeclinedByOneOfTheUsersMailIdentities)
     };
     ASSERT_TRUE(OtherClient::create(other.events, meeting("mine@velmora.test", "Declined by me", "Me@Example.org")));
     ASSERT_TRUE(OtherClient::create(other.events, meeting("theirs@velmora.test", "Declined by them", "x@example.org")));
-    ASSERT_TRUE(
-        OtherClient::create(other.events, meeting("alias@velmora.test", "Declined by my alias", "me.work@example.com")));
+    ASSERT_TRUE(OtherClient::create(
+        other.events, meeting("alias@velmora.test", "Declined by my alias", "me.work@example.com")));
 
     // The identity reaches our side a little after the commit.
     const CalendarEvent *mine = nullptr;

@@ -369,10 +369,11 @@ TEST(IcalFile, OneEventGivesABoundedNumberOfOccurrencesADay)
     EXPECT_LE(events.size(), 100);
     QByteArray manyDates = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:d@x\r\nDTSTART:20261214T000000Z\r\nRDATE:";
     for (int s = 0; s < 20000; ++s)
-        manyDates += QByteArray(s ? "," : "") + QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC)
-                                                 .addSecs(s)
-                                                 .toString(QStringLiteral("yyyyMMddTHHmmssZ"))
-                                                 .toLatin1();
+        manyDates += QByteArray(s ? "," : "")
+            + QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC)
+                  .addSecs(s)
+                  .toString(QStringLiteral("yyyyMMddTHHmmssZ"))
+                  .toLatin1();
     manyDates += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     EXPECT_LE(expand(manyDates, QDate(2026, 12, 14)).size(), 100);
 }

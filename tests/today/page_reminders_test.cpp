@@ -156,7 +156,8 @@ TEST_F(RemindersPageTest, QuickAddAndOpenTheApplication)
     qputenv("XDG_DATA_DIRS", testenv::freshDir(QStringLiteral("data-dirs")).toUtf8());
     view->openButton()->trigger();
     EXPECT_TRUE(desktop.calls().isEmpty()) << "no task application installed";
-    const QString entry = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/org.gnome.Endeavour.desktop");
+    const QString entry
+        = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/org.gnome.Endeavour.desktop");
     testenv::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Endeavour\nExec=true\n");
     view->openButton()->trigger();
     EXPECT_EQ(desktop.lines(), QStringList {QStringLiteral("launchDesktopEntry ") + entry});

@@ -43,7 +43,8 @@ struct TodayPageTest : ::testing::Test
     }
     void show()
     {
-        JoinActions actions {[this] { calls << QStringLiteral("recorded after %1 opened").arg(desktop.calls().size()); }};
+        JoinActions actions {
+            [this] { calls << QStringLiteral("recorded after %1 opened").arg(desktop.calls().size()); }};
         view = std::make_unique<TodayView>(service, state, w.clock, actions);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
@@ -77,8 +78,8 @@ TEST_F(TodayPageTest, AccessPrompts)
     };
     int chosen = 0;
     // Far wider than the page.
-    const QString folder = QStringLiteral("/home/u/Calendars/") + QStringLiteral("nested/").repeated(80)
-        + QStringLiteral("Work");
+    const QString folder
+        = QStringLiteral("/home/u/Calendars/") + QStringLiteral("nested/").repeated(80) + QStringLiteral("Work");
     TodayKit::CalendarFolderAccess::shared() = {[&] { return folder; }, [&] { ++chosen; }};
     show();
     for (const auto &c : cases) {

@@ -85,8 +85,7 @@ TEST(BatteryFlashes, SequencesOfReadings)
         std::vector<Step> steps;
     } sequences[] = {
         {"plug in and out at 50", on(50),
-            {{plugged(50), Flash {50, true, 4}}, {plugged(50, false), std::nullopt},
-                {on(50), Flash {50, false, 4}}}},
+            {{plugged(50), Flash {50, true, 4}}, {plugged(50, false), std::nullopt}, {on(50), Flash {50, false, 4}}}},
         {"thresholds once each, re-armed by the charger", on(50),
             {{on(19), Flash {19, false, 6}}, {on(18), std::nullopt}, {on(15), std::nullopt},
                 {on(9), Flash {9, false, 6}}, {on(8), std::nullopt}, {plugged(8), Flash {8, true, 4}},
@@ -168,8 +167,7 @@ class SupplyTree
 public:
     SupplyTree()
         : root(testenv::freshDir(QStringLiteral("sys")))
-    {
-    }
+    { }
     void add(const QString &name, std::initializer_list<std::pair<const char *, const char *>> values)
     {
         for (const auto &[key, value] : values)
@@ -187,8 +185,9 @@ TEST(SysfsBattery, FixtureTrees)
     {
         SupplyTree t;
         t.add("AC", {{"type", "Mains"}, {"online", "0"}});
-        t.add("BAT0", {{"type", "Battery"}, {"present", "1"}, {"capacity", "57"}, {"status", "Discharging"},
-                          {"time_to_empty_now", "5400"}});
+        t.add("BAT0",
+            {{"type", "Battery"}, {"present", "1"}, {"capacity", "57"}, {"status", "Discharging"},
+                {"time_to_empty_now", "5400"}});
         EXPECT_EQ(t.read(), (BatteryReading {57.0, 100, false, false, 90, 0}));
     }
     {
@@ -203,8 +202,9 @@ TEST(SysfsBattery, FixtureTrees)
     {
         // No capacity file: energy counters with their own maximum; charging without a mains entry.
         SupplyTree t;
-        t.add("BAT0", {{"type", "Battery"}, {"energy_now", "25000000"}, {"energy_full", "50000000"},
-                          {"status", "Charging"}, {"time_to_full_now", "1800"}});
+        t.add("BAT0",
+            {{"type", "Battery"}, {"energy_now", "25000000"}, {"energy_full", "50000000"}, {"status", "Charging"},
+                {"time_to_full_now", "1800"}});
         EXPECT_EQ(t.read(), (BatteryReading {25000000.0, 50000000, true, true, 0, 30}));
     }
     {
@@ -218,8 +218,9 @@ TEST(SysfsBattery, FixtureTrees)
     {
         // Unreadable figures: no present charge, and nothing else invented.
         SupplyTree t;
-        t.add("BAT0", {{"type", "Battery"}, {"capacity", "n/a"}, {"energy_now", "5"}, {"energy_full", "0"},
-                          {"status", "Discharging"}});
+        t.add("BAT0",
+            {{"type", "Battery"}, {"capacity", "n/a"}, {"energy_now", "5"}, {"energy_full", "0"},
+                {"status", "Discharging"}});
         EXPECT_EQ(t.read(), (BatteryReading {std::nullopt, 100, false, false}));
     }
     EXPECT_EQ(SysfsPowerSource::readFolder(testenv::freshDir() + QStringLiteral("/missing")), std::nullopt);

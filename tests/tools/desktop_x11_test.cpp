@@ -78,8 +78,9 @@ TEST(ShortcutsX11, GrabbedKeysFireWithAndWithoutLocks)
     sendKeys(QStringLiteral("ctrl+alt+shift+k"));
     sendKeys(QStringLiteral("ctrl+alt+k"));
     ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.fired.size(); }, 4, kWaitMs));
-    EXPECT_EQ(rig.fired, (QList<QString> {QStringLiteral("calc"), QStringLiteral("notch"), QStringLiteral("calc"),
-                                           QStringLiteral("calc")}));
+    EXPECT_EQ(rig.fired,
+        (QList<QString> {
+            QStringLiteral("calc"), QStringLiteral("notch"), QStringLiteral("calc"), QStringLiteral("calc")}));
 }
 
 TEST(ShortcutsX11, KeyHeldByAnotherClientFailsAndClearingLetsGoAtOnce)
@@ -87,8 +88,8 @@ TEST(ShortcutsX11, KeyHeldByAnotherClientFailsAndClearingLetsGoAtOnce)
     OtherClient other;
     ASSERT_TRUE(other.grab('m', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     ShortcutRig rig;
-    rig.shortcuts.set(KeyCombo {'m', KeyMask::ctrl | KeyMask::alt, QStringLiteral("Ctrl+Alt+M")},
-                      ShortcutTarget {Tab::music});
+    rig.shortcuts.set(
+        KeyCombo {'m', KeyMask::ctrl | KeyMask::alt, QStringLiteral("Ctrl+Alt+M")}, ShortcutTarget {Tab::music});
     rig.shortcuts.set(ctrlAltK, ShortcutTarget {Tab::stats});
     EXPECT_EQ(rig.shortcuts.failed(), QSet<QString> {QStringLiteral("music")});
     // The failed combination took nothing: no lock variant of it is left held by us.
@@ -107,11 +108,11 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
 {
     const QString data = testenv::freshDir(QStringLiteral("xdg-data"));
     testenv::writeFile(data + QStringLiteral("/applications/org.example.Editor.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Editor 2.1\nExec=editor\nStartupWMClass=Editor\n");
+        "[Desktop Entry]\nType=Application\nName=Editor 2.1\nExec=editor\nStartupWMClass=Editor\n");
     testenv::writeFile(data + QStringLiteral("/applications/viewer.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer\n");
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer\n");
     testenv::writeFile(data + QStringLiteral("/applications/ownapp.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Own App\nExec=ownapp\nStartupWMClass=OwnApp\n");
+        "[Desktop Entry]\nType=Application\nName=Own App\nExec=ownapp\nStartupWMClass=OwnApp\n");
     LinuxLauncherSource::Options options;
     options.dataDirs = {data};
     options.configDir = testenv::freshDir(QStringLiteral("config"));
@@ -130,15 +131,15 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
         const char cls[] = "ownapp\0OwnApp";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(own.winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            sizeof cls, cls);
+            sizeof cls, cls);
         xcb_flush(c);
         xcb_disconnect(c);
     }
 
     QProcess helper;
     helper.start(QStringLiteral(VELMORA_WINDOW_HELPER),
-                 {QStringLiteral("editor:Editor"), QStringLiteral("unknown:Unknown"), QStringLiteral("viewer:Viewer"),
-                  QStringLiteral("editor:Editor")});
+        {QStringLiteral("editor:Editor"), QStringLiteral("unknown:Unknown"), QStringLiteral("viewer:Viewer"),
+            QStringLiteral("editor:Editor")});
     ASSERT_TRUE(helper.waitForStarted());
     QStringList names;
     const auto read = [&] {

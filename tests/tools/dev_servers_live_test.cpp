@@ -140,7 +140,8 @@ TEST(LiveDevServers, FindsItsOwnListenersWithKindAndProject)
     ASSERT_TRUE(site->listening && vite->listening && high->listening);
 
     ProcfsListenerTable table;
-    const QList<DevServer> servers = DevServerMonitor::scan(table, QCoreApplication::applicationPid(), QDir::homePath());
+    const QList<DevServer> servers
+        = DevServerMonitor::scan(table, QCoreApplication::applicationPid(), QDir::homePath());
     const DevServer *a = find(servers, site->port);
     ASSERT_TRUE(a);
     EXPECT_EQ(*a, (DevServer {site->port, qint32(site->pid), "python3", site->folder, QStringLiteral("Python")}));
@@ -188,13 +189,15 @@ TEST(LiveDevServers, StopsPolitelyForcefullyAndNeverAStranger)
 
     DebugLog::flush();
     const QString text = QString::fromUtf8(testenv::readFile(log));
-    EXPECT_TRUE(text.contains(QStringLiteral("devservers: asked python3 (%1) on :%2 to stop").arg(polite->pid).arg(polite->port)));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("devservers: asked python3 (%1) on :%2 to stop").arg(polite->pid).arg(polite->port)));
     EXPECT_FALSE(text.contains(QStringLiteral("forced %1 ").arg(polite->pid)));
     EXPECT_TRUE(text.contains(QStringLiteral("devservers: forced %1 to stop").arg(stubborn->pid)));
     EXPECT_TRUE(text.contains(QStringLiteral("devservers: python3 (%1) on :%2 is gone, not signalled")
                                   .arg(stranger->pid)
                                   .arg(stranger->port)));
-    EXPECT_TRUE(text.contains(QStringLiteral("devservers: asked python3 (%1) on :%2 to stop").arg(hooked->pid).arg(hooked->port)));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("devservers: asked python3 (%1) on :%2 to stop").arg(hooked->pid).arg(hooked->port)));
     EXPECT_TRUE(text.contains(QStringLiteral("devservers: nothing on :%1").arg(nothing)));
     DebugLog::configureForTesting(std::nullopt);
 }

@@ -71,8 +71,8 @@ TEST(DevServerRules, KindAndDevProcessTable)
             "", false},
         {"spotify", "/app/extra/share/spotify/spotify", "/app/extra/share/spotify/spotify", 4070, "", false},
         {"obsidian", "/tmp/.mount_ObsidiXyZ/obsidian", "/tmp/.mount_ObsidiXyZ/obsidian", 27123, "", false},
-        {"syncthing", "/home/ada/.local/share/flatpak/app/x/syncthing", "/home/ada/.local/share/flatpak/app/x/syncthing",
-            8384, "", false},
+        {"syncthing", "/home/ada/.local/share/flatpak/app/x/syncthing",
+            "/home/ada/.local/share/flatpak/app/x/syncthing", 8384, "", false},
         // A user's own binaries in /usr/bin stay eligible.
         {"hugo", "/usr/bin/hugo server", "/usr/bin/hugo", 1313, "Hugo", true},
     };
@@ -80,11 +80,11 @@ TEST(DevServerRules, KindAndDevProcessTable)
         const QString args = QString::fromLatin1(c.args);
         const QString path = QString::fromLatin1(c.path);
         const auto kind = DevServerRules::detectKind(args, path);
-        const std::optional<QString> expected =
-            *c.kind ? std::optional<QString>(QString::fromLatin1(c.kind)) : std::nullopt;
+        const std::optional<QString> expected
+            = *c.kind ? std::optional<QString>(QString::fromLatin1(c.kind)) : std::nullopt;
         EXPECT_EQ(kind, expected) << c.args;
-        EXPECT_EQ(DevServerRules::isDevProcess(QString::fromLatin1(c.command), args, path, kind, c.port, kHome),
-            c.listed)
+        EXPECT_EQ(
+            DevServerRules::isDevProcess(QString::fromLatin1(c.command), args, path, kind, c.port, kHome), c.listed)
             << c.args << " on " << c.port;
     }
 }
@@ -128,18 +128,21 @@ TEST(DevServerRules, ProjectTagAndDetail)
 TEST(ListenerTable, SocketTablesAndStatLines)
 {
     QHash<quint64, int> ports;
-    const QByteArray tcp =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0100007F:0BB8 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 5551 1 0 100 0 0 10 0\n"
-        "   1: 0100007F:0BB8 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 5552 1 0 20 4 30 10 -1\n"
-        "   2: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 0 1 0 100 0 0 10 0\n";
-    const QByteArray tcp6 =
-        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
-        "tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 00000000000000000000000000000000:1435 00000000000000000000000000000000:0000 0A 00000000:00000000 "
-        "00:00000000 00000000  1000        0 7771 1 0 100 0 0 10 0\n"
-        "   1: 0000000000000000FFFF00000100007F:0BB8 00000000000000000000000000000000:0000 0A 00000000:00000000 "
-        "00:00000000 00000000  1000        0 7772 1 0 100 0 0 10 0\n";
+    const QByteArray tcp
+        = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+          "   0: 0100007F:0BB8 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 5551 1 0 100 0 0 "
+          "10 0\n"
+          "   1: 0100007F:0BB8 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 5552 1 0 20 4 30 "
+          "10 -1\n"
+          "   2: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 0 1 0 100 0 0 10 "
+          "0\n";
+    const QByteArray tcp6
+        = "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+          "tm->when retrnsmt   uid  timeout inode\n"
+          "   0: 00000000000000000000000000000000:1435 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+          "00:00000000 00000000  1000        0 7771 1 0 100 0 0 10 0\n"
+          "   1: 0000000000000000FFFF00000100007F:0BB8 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+          "00:00000000 00000000  1000        0 7772 1 0 100 0 0 10 0\n";
     EXPECT_TRUE(ProcText::parseListeningSockets(tcp, ports));
     EXPECT_TRUE(ProcText::parseListeningSockets(tcp6, ports));
     EXPECT_EQ(ports, (QHash<quint64, int> {{5551, 3000}, {7771, 5173}, {7772, 3000}}))
@@ -165,8 +168,7 @@ class FakeProc
 public:
     FakeProc()
         : root(testenv::freshDir(QStringLiteral("proc")))
-    {
-    }
+    { }
     void tables(const QByteArray &tcp, const QByteArray &tcp6)
     {
         testenv::writeFile(root + "/net/tcp", tcp);
@@ -178,8 +180,9 @@ public:
         const QString dir = root + QLatin1Char('/') + QString::number(pid);
         testenv::writeFile(dir + "/comm", comm + '\n');
         testenv::writeFile(dir + "/cmdline", cmdline);
-        testenv::writeFile(dir + "/stat", QByteArray::number(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
-                                              + QByteArray::number(start) + " 100 10");
+        testenv::writeFile(dir + "/stat",
+            QByteArray::number(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
+                + QByteArray::number(start) + " 100 10");
         QFile::link(exe, dir + "/exe");
         QFile::link(cwd, dir + "/cwd");
         testenv::writeFile(dir + "/fd/.keep", "");
@@ -203,17 +206,18 @@ QByteArray argv(std::initializer_list<const char *> parts)
 
 QByteArray listen4(int slot, int port, quint64 inode)
 {
-    return QByteArray("   ") + QByteArray::number(slot) + ": 0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')
-           + " 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 0 " + QByteArray::number(inode)
-           + " 1 0 100 0 0 10 0\n";
+    return QByteArray("   ") + QByteArray::number(slot)
+        + ": 0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')
+        + " 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 0 " + QByteArray::number(inode)
+        + " 1 0 100 0 0 10 0\n";
 }
 
 QByteArray listen6(int slot, int port, quint64 inode)
 {
-    return QByteArray("   ") + QByteArray::number(slot) + ": 00000000000000000000000000000000:"
-           + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')
-           + " 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 0 "
-           + QByteArray::number(inode) + " 1 0 100 0 0 10 0\n";
+    return QByteArray("   ") + QByteArray::number(slot)
+        + ": 00000000000000000000000000000000:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')
+        + " 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 0 "
+        + QByteArray::number(inode) + " 1 0 100 0 0 10 0\n";
 }
 
 } // namespace
@@ -237,7 +241,8 @@ TEST(ListenerTable, ScanOverAFixtureTree)
     proc.process(999, "velmora", argv({"velmora"}), "/usr/bin/velmora", "/home/ada", 8000, {401});
 
     ProcfsListenerTable table(proc.root);
-    EXPECT_EQ(table.listeners(), (QList<ListenerRow> {{4000, 999}, {5173, 700}, {5173, 701}, {8000, 800}, {52000, 900}}));
+    EXPECT_EQ(
+        table.listeners(), (QList<ListenerRow> {{4000, 999}, {5173, 700}, {5173, 701}, {8000, 800}, {52000, 900}}));
     const auto details = table.process(800);
     ASSERT_TRUE(details);
     EXPECT_EQ(details->arguments, QStringLiteral("python3 -m http.server"));
@@ -356,7 +361,8 @@ TEST_F(MonitorTest, DemoServesTheSampleListAndStopsNothing)
     auto m = monitor(true);
     m->refresh();
     ASSERT_EQ(m->servers().size(), 4);
-    EXPECT_EQ(m->servers()[0], (DevServer {3000, 48211, "node", kHome + "/code/aurora-shop", QStringLiteral("Next.js")}));
+    EXPECT_EQ(
+        m->servers()[0], (DevServer {3000, 48211, "node", kHome + "/code/aurora-shop", QStringLiteral("Next.js")}));
     EXPECT_EQ(m->servers()[2], (DevServer {5432, 612, "postgres", QString(), QStringLiteral("Postgres")}));
     EXPECT_EQ(m->servers()[2].project(kHome), QStringLiteral("Postgres"));
     EXPECT_TRUE(m->lastScan());

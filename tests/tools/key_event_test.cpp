@@ -25,7 +25,7 @@ TEST(KeyEventOffscreen, KeysymModifiersAndText)
         {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 'k', 6144, "Ctrl+Alt+K"},
         {Qt::Key_K, Qt::ShiftModifier, 'k', 512, ""},
         {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier, 'k', 6912,
-         "Ctrl+Alt+Shift+Super+K"},
+            "Ctrl+Alt+Shift+Super+K"},
         {Qt::Key_F5, Qt::NoModifier, 0xffc2, 0, "F5"},
         {Qt::Key_Space, Qt::MetaModifier, 0x20, 256, "Super+Space"},
         {Qt::Key_Left, Qt::AltModifier, 0xff51, 2048, "Alt+Left"},

@@ -31,7 +31,8 @@ QStringList names(const QList<LauncherApp> &apps)
 TEST(LauncherModel, FavouritesFirstRunningOnlyWhenThereAreNone)
 {
     FakeLauncherSource source;
-    source.favouriteApps = {app(QStringLiteral("Files")), app(QStringLiteral("Terminal")), app(QStringLiteral("Files"))};
+    source.favouriteApps
+        = {app(QStringLiteral("Files")), app(QStringLiteral("Terminal")), app(QStringLiteral("Files"))};
     source.running = {app(QStringLiteral("Browser"))};
     LauncherModel model(source);
     EXPECT_EQ(names(model.apps()), (QStringList {QStringLiteral("Files"), QStringLiteral("Terminal")}))
@@ -83,7 +84,8 @@ TEST(LauncherModel, FailedOpenIsLoggedAndTheRowStays)
     model.open(model.apps().at(0));
     model.open(model.apps().at(1));
     qInstallMessageHandler(previous);
-    EXPECT_EQ(source.launched, (QStringList {QStringLiteral("/apps/files.desktop"), QStringLiteral("/apps/broken.desktop")}));
+    EXPECT_EQ(
+        source.launched, (QStringList {QStringLiteral("/apps/files.desktop"), QStringLiteral("/apps/broken.desktop")}));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Launcher open failed: no such program")));
     EXPECT_EQ(model.apps().size(), 2);
@@ -128,7 +130,7 @@ protected:
     void entry(const QString &relative, const char *body)
     {
         testenv::writeFile(m_data + QStringLiteral("/applications/") + relative + QStringLiteral(".desktop"),
-                           QByteArray("[Desktop Entry]\nType=Application\nExec=true\n") + body);
+            QByteArray("[Desktop Entry]\nType=Application\nExec=true\n") + body);
     }
     QString path(const QString &relative) const
     {
@@ -138,8 +140,9 @@ protected:
     QString gsettings(const QByteArray &answer, int exitCode = 0)
     {
         const QString script = m_bin + QStringLiteral("/gsettings");
-        testenv::writeFile(script, "#!/bin/sh\necho \"$@\" >> " + (m_bin + QStringLiteral("/calls")).toUtf8()
-                                       + "\ncat <<'EOF'\n" + answer + "\nEOF\nexit " + QByteArray::number(exitCode) + "\n");
+        testenv::writeFile(script,
+            "#!/bin/sh\necho \"$@\" >> " + (m_bin + QStringLiteral("/calls")).toUtf8() + "\ncat <<'EOF'\n" + answer
+                + "\nEOF\nexit " + QByteArray::number(exitCode) + "\n");
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
         return script;
     }
@@ -171,8 +174,8 @@ TEST_F(LinuxSourceTest, GnomeFavouritesInOrderWithoutDeletedApps)
     s->start();
     ASSERT_TRUE(changed.wait(10'000));
     EXPECT_EQ(paths(s->favourites()),
-              (QStringList {QStringLiteral("editor.desktop=Editor 2.1"), QStringLiteral("org.example.Files.desktop=Files"),
-                            QStringLiteral("notes.desktop=Notes"), QStringLiteral("shell.desktop=Shell")}));
+        (QStringList {QStringLiteral("editor.desktop=Editor 2.1"), QStringLiteral("org.example.Files.desktop=Files"),
+            QStringLiteral("notes.desktop=Notes"), QStringLiteral("shell.desktop=Shell")}));
     EXPECT_EQ(testenv::readFile(m_bin + QStringLiteral("/calls")), "get org.gnome.shell favorite-apps\n");
 
     const QLocale before;
@@ -186,20 +189,20 @@ TEST_F(LinuxSourceTest, GnomeFavouritesInOrderWithoutDeletedApps)
 TEST_F(LinuxSourceTest, MissingSchemaOrToolFallsToKdeLaunchers)
 {
     testenv::writeFile(m_config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"),
-                       "[Containments][2][Applets][5][Configuration][General]\n"
-                       "launchers=applications:editor.desktop,file://" + m_data.toUtf8()
-                           + "/applications/My%20App.desktop,preferred://browser," + m_data.toUtf8()
-                           + "/applications/My%20App.desktop,applications:editor.desktop\n");
+        "[Containments][2][Applets][5][Configuration][General]\n"
+        "launchers=applications:editor.desktop,file://"
+            + m_data.toUtf8() + "/applications/My%20App.desktop,preferred://browser," + m_data.toUtf8()
+            + "/applications/My%20App.desktop,applications:editor.desktop\n");
     for (const QString &tool : {gsettings("No such schema \xe2\x80\x9corg.gnome.shell\xe2\x80\x9d", 1),
-                                m_bin + QStringLiteral("/no-such-gsettings")}) {
+             m_bin + QStringLiteral("/no-such-gsettings")}) {
         auto s = source(tool);
         QSignalSpy changed(s.get(), &LauncherSource::favouritesChanged);
         s->start();
         QTest::qWait(0);
         // Each plain or encoded spelling resolves to the file with a real space.
         EXPECT_EQ(paths(s->favourites()),
-                  (QStringList {QStringLiteral("editor.desktop=Editor 2.1"), QStringLiteral("My App.desktop=My App"),
-                                QStringLiteral("My App.desktop=My App"), QStringLiteral("editor.desktop=Editor 2.1")}))
+            (QStringList {QStringLiteral("editor.desktop=Editor 2.1"), QStringLiteral("My App.desktop=My App"),
+                QStringLiteral("My App.desktop=My App"), QStringLiteral("editor.desktop=Editor 2.1")}))
             << tool.toStdString();
     }
     // The model keeps one of each.
@@ -239,13 +242,14 @@ TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
     qInstallMessageHandler(previous);
     EXPECT_EQ(paths(s.favourites()), (QStringList {QStringLiteral("editor.desktop=Editor 2.1")}));
     ASSERT_EQ(infos.size(), 1);
-    EXPECT_EQ(infos.first(), QStringLiteral("launcher: %1 did not answer in time; GNOME favourites are not read").arg(script));
+    EXPECT_EQ(infos.first(),
+        QStringLiteral("launcher: %1 did not answer in time; GNOME favourites are not read").arg(script));
 }
 
 TEST_F(LinuxSourceTest, KdeLaunchersFirstOnKde)
 {
     testenv::writeFile(m_config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"),
-                       "[General]\nlaunchers=applications:shell.desktop\n");
+        "[General]\nlaunchers=applications:shell.desktop\n");
     auto s = source(gsettings("['editor.desktop']"), true);
     QSignalSpy changed(s.get(), &LauncherSource::favouritesChanged);
     s->start();
@@ -269,7 +273,8 @@ TEST_F(LinuxSourceTest, ChangedFavouritesFileIsReadAgain)
     QFile::remove(appletsrc);
     QFile::rename(appletsrc + QStringLiteral(".new"), appletsrc);
     QDeadlineTimer deadline(10'000);
-    while (paths(s->favourites()) != QStringList {QStringLiteral("editor.desktop=Editor 2.1")} && !deadline.hasExpired())
+    while (
+        paths(s->favourites()) != QStringList {QStringLiteral("editor.desktop=Editor 2.1")} && !deadline.hasExpired())
         QTest::qWait(20);
     ASSERT_FALSE(deadline.hasExpired());
     EXPECT_TRUE(changed.size() >= 1 || changed.wait(10'000));
@@ -279,7 +284,7 @@ TEST(LinuxLauncherParsing, GVariantStringArrays)
 {
     EXPECT_EQ(LinuxLauncherSource::parseStringArray(QStringLiteral("@as []")), QStringList {});
     EXPECT_EQ(LinuxLauncherSource::parseStringArray(QStringLiteral("['a.desktop', \"b'c.desktop\", 'd\\'e.desktop']")),
-              (QStringList {QStringLiteral("a.desktop"), QStringLiteral("b'c.desktop"), QStringLiteral("d'e.desktop")}));
+        (QStringList {QStringLiteral("a.desktop"), QStringLiteral("b'c.desktop"), QStringLiteral("d'e.desktop")}));
 }
 
 TEST_F(LinuxSourceTest, LaunchFailureComesBack)

@@ -9,7 +9,8 @@
 
 namespace {
 
-StatusItem item(const QString &service, const QString &title, const QString &tooltip = {}, const QString &status = QStringLiteral("Active"))
+StatusItem item(const QString &service, const QString &title, const QString &tooltip = {},
+    const QString &status = QStringLiteral("Active"))
 {
     StatusItem i;
     i.service = service;
@@ -44,8 +45,8 @@ TEST(MenuBarIcons, DisplayNameDropsMarkerSuffixes)
         const char *shown;
     } cases[] = {
         {"Backup Helper", "Backup "},
-        {"XAgent", "XAgent"},         // not more than 5 + 2 characters
-        {"XYAgent", "XYAgent"},       // 7 characters: still not more than 7
+        {"XAgent", "XAgent"}, // not more than 5 + 2 characters
+        {"XYAgent", "XYAgent"}, // 7 characters: still not more than 7
         {"XYZAgent", "XYZ"},
         {"Foo Menu Helper", "Foo Menu "}, // "Menu" is tested first, while the name still ends with "Helper"
         {"SyncMenu", "Sync"},
@@ -101,7 +102,8 @@ TEST(MenuBarIcons, FollowsTheWatcherOnlyWhileWatched)
     EXPECT_EQ(f.tray.rescans, 1);
 
     // News from the watcher while watched shows at once.
-    f.tray.setItems({item(QStringLiteral(":1.7"), QStringLiteral("Syncer")), item(QStringLiteral(":1.8"), QStringLiteral("Chat"))});
+    f.tray.setItems(
+        {item(QStringLiteral(":1.7"), QStringLiteral("Syncer")), item(QStringLiteral(":1.8"), QStringLiteral("Chat"))});
     EXPECT_EQ(f.model.icons().size(), 2);
 
     f.model.setActive(false);

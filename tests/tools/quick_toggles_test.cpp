@@ -42,7 +42,8 @@ TEST(QuickToggles, OnlyTogglesWithAWorkingBackendAreOffered)
     f.fake(QuickToggle::lockScreen).setAvailable(false);
     QSignalSpy changed(f.model.get(), &QuickToggles::availabilityChanged);
 
-    EXPECT_EQ(f.model->availableOf(QuickToggleNames::all()), (QList<QuickToggle> {QuickToggle::mute, QuickToggle::emptyTrash}));
+    EXPECT_EQ(f.model->availableOf(QuickToggleNames::all()),
+        (QList<QuickToggle> {QuickToggle::mute, QuickToggle::emptyTrash}));
     // The caller's order is kept.
     EXPECT_EQ(f.model->availableOf({QuickToggle::emptyTrash, QuickToggle::darkMode, QuickToggle::mute}),
         (QList<QuickToggle> {QuickToggle::emptyTrash, QuickToggle::mute}));
@@ -197,14 +198,17 @@ TEST(QuickToggles, KeepAwakeIsLetGoWhenTheModelGoes)
 
 TEST(QuickToggles, TextsAndNames)
 {
-    EXPECT_EQ(QuickToggles::blurb(QuickToggle::keepAwake), QStringLiteral("Stop the computer sleeping while something long is running."));
+    EXPECT_EQ(QuickToggles::blurb(QuickToggle::keepAwake),
+        QStringLiteral("Stop the computer sleeping while something long is running."));
     EXPECT_EQ(QuickToggles::title(QuickToggle::dockAutohide), QStringLiteral("Auto-hide the dock"));
-    EXPECT_EQ(QuickToggles::blurb(QuickToggle::emptyTrash), QStringLiteral("Empty the Trash without opening the file manager."));
+    EXPECT_EQ(QuickToggles::blurb(QuickToggle::emptyTrash),
+        QStringLiteral("Empty the Trash without opening the file manager."));
     int switches = 0;
     for (QuickToggle t : QuickToggleNames::all())
         switches += QuickToggles::isSwitch(t) ? 1 : 0;
     EXPECT_EQ(switches, 6);
-    EXPECT_EQ(QuickToggles::stamp(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("2026-01-02 at 03.04.05"));
+    EXPECT_EQ(
+        QuickToggles::stamp(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("2026-01-02 at 03.04.05"));
 }
 
 TEST(QuickToggles, DarkModeWritesTheDesktopsSchemeAndFollowsIt)

@@ -14,9 +14,9 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ public:
         : m_service(service)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                                QStringLiteral("--session")} + args);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session")} + args);
         m_ok = QTest::qWaitFor([service] { return bus().interface()->isServiceRegistered(service).value(); }, 20000);
     }
     ~Mock()
@@ -46,7 +46,8 @@ public:
     }
     [[nodiscard]] bool ok() const { return m_ok; }
 
-    QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {}) const
+    QDBusMessage call(
+        const QString &path, const QString &interface, const QString &method, const QVariantList &args = {}) const
     {
         QDBusMessage m = QDBusMessage::createMethodCall(m_service, path, interface, method);
         m.setArguments(args);
@@ -95,7 +96,8 @@ QString saverTemplate()
 // The block inhibitors held now.
 int inhibitors(const Mock &logind)
 {
-    const QDBusMessage reply = logind.call(kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+    const QDBusMessage reply
+        = logind.call(kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
     const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
     int count = 0;
     arg.beginArray();
@@ -152,7 +154,8 @@ TEST(KeepAwake, HoldsBothInhibitorsUntilSwitchedOffOrGone)
         EXPECT_FALSE(last->isFailure());
         EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors(logind) == 1; }, 10000));
         // The stale cookie was handed back: two Inhibit calls, one UnInhibit for them.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return saver.calls(kSaverPath).count(QStringLiteral("UnInhibit")) == 2; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return saver.calls(kSaverPath).count(QStringLiteral("UnInhibit")) == 2; }, 10000));
         EXPECT_TRUE(keep.holdsInhibitor() && keep.holdsCookie());
     } // the app quits with keep awake on
     EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors(logind) == 0; }, 10000));
@@ -192,8 +195,9 @@ TEST(LockScreen, CountsOnlyALockThatShows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
-        Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate(), QStringLiteral("--parameters"),
-                               QStringLiteral("{\"locks\": %1}").arg(QString::fromUtf8(c.locks))});
+        Mock saver(kSaver,
+            {QStringLiteral("--template"), saverTemplate(), QStringLiteral("--parameters"),
+                QStringLiteral("{\"locks\": %1}").arg(QString::fromUtf8(c.locks))});
         ASSERT_TRUE(logind.ok() && saver.ok());
         logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
             {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
@@ -239,8 +243,8 @@ TEST(EjectDisks, UnmountsThenEjectsOnlyExternalDisks)
     EXPECT_EQ(udisks.calls(root + QStringLiteral("/block_devices/sdb1")), QStringList {QStringLiteral("Unmount")});
     EXPECT_EQ(udisks.calls(root + QStringLiteral("/drives/stick")), QStringList {QStringLiteral("Eject")});
     // Not mounted, ignored, the system's own, mount points of another type: untouched.
-    for (const char *untouched :
-        {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2", "/block_devices/sdb4", "/drives/ssd"})
+    for (const char *untouched : {"/block_devices/sdb2", "/block_devices/sdb3", "/block_devices/nvme0n1p2",
+             "/block_devices/sdb4", "/drives/ssd"})
         EXPECT_TRUE(udisks.calls(root + QLatin1String(untouched)).isEmpty()) << untouched;
 }
 
@@ -253,7 +257,8 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 CommandRunner toolThatLogs(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/maim");
-    testenv::writeFile(path, QStringLiteral("#!/bin/sh\necho \"maim $*\" >> '%1/calls.log'\nprintf tool > \"$2\"\n").arg(dir).toUtf8());
+    testenv::writeFile(path,
+        QStringLiteral("#!/bin/sh\necho \"maim $*\" >> '%1/calls.log'\nprintf tool > \"$2\"\n").arg(dir).toUtf8());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return CommandRunner({dir});
 }
@@ -272,12 +277,14 @@ TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
         bool toFile;
         ToggleOutcome::Kind kind;
     } cases[] = {
-        {"taken, moved into the Desktop", QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()), true,
+        {"taken, moved into the Desktop",
+            QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()), true,
             ToggleOutcome::Kind::done},
-        {"taken, onto the clipboard", QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()), false,
-            ToggleOutcome::Kind::done},
-        {"an older portal's own request path", QStringLiteral(R"({"uri": "%1", "request_path": "/org/freedesktop/portal/desktop/request/old/1"})")
-                                                    .arg(QUrl::fromLocalFile(picture).toString()),
+        {"taken, onto the clipboard", QStringLiteral(R"({"uri": "%1"})").arg(QUrl::fromLocalFile(picture).toString()),
+            false, ToggleOutcome::Kind::done},
+        {"an older portal's own request path",
+            QStringLiteral(R"({"uri": "%1", "request_path": "/org/freedesktop/portal/desktop/request/old/1"})")
+                .arg(QUrl::fromLocalFile(picture).toString()),
             true, ToggleOutcome::Kind::done},
         {"cancelled by the user", QStringLiteral(R"({"response": 1})"), true, ToggleOutcome::Kind::cancelled},
         {"the portal failed", QStringLiteral(R"({"response": 2})"), true, ToggleOutcome::Kind::failed},
@@ -288,8 +295,9 @@ TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
         QFile::remove(target);
         QFile::remove(work + QStringLiteral("/calls.log"));
         testenv::writeFile(picture, "portal");
-        Mock portal(kPortal, {QStringLiteral("--template"), QStringLiteral(TOOLS_TEST_DIR "/screenshot_portal_mock.py"),
-                                 QStringLiteral("--parameters"), c.parameters});
+        Mock portal(kPortal,
+            {QStringLiteral("--template"), QStringLiteral(TOOLS_TEST_DIR "/screenshot_portal_mock.py"),
+                QStringLiteral("--parameters"), c.parameters});
         ASSERT_TRUE(portal.ok());
         QStringList clipboard;
         ScreenshotBackend capture(toolThatLogs(work), bus(), [&](const QString &file) {
@@ -324,6 +332,7 @@ TEST(Screenshot, WithoutAPortalTheToolCaptures)
     ASSERT_TRUE(capture.isAvailable());
     const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(target, done); });
     EXPECT_EQ(outcome.kind, ToggleOutcome::Kind::done) << outcome.detail.toStdString();
-    EXPECT_EQ(testenv::readFile(work + QStringLiteral("/calls.log")), (QStringLiteral("maim -s %1\n").arg(target)).toUtf8());
+    EXPECT_EQ(
+        testenv::readFile(work + QStringLiteral("/calls.log")), (QStringLiteral("maim -s %1\n").arg(target)).toUtf8());
     EXPECT_EQ(testenv::readFile(target), QByteArray("tool"));
 }

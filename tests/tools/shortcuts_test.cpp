@@ -37,7 +37,8 @@ public:
     {
         DebugLog::flush();
         QStringList out;
-        for (const QString &line : QString::fromUtf8(testenv::readFile(m_path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &line :
+            QString::fromUtf8(testenv::readFile(m_path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             out << line.section(QLatin1Char(' '), 1); // drop the time
         return out;
     }
@@ -61,20 +62,20 @@ TEST(KeyComboRecording, RulesMaskAndDisplay)
         {"bare F15", press(0xffcc, 0), KeyCombo {0xffcc, 0, QStringLiteral("F15")}},
         {"bare F16 is no function key", press(0xffcd, 0), std::nullopt},
         {"all four with K", press(kK, KeyMask::all, QStringLiteral("k")),
-         KeyCombo {kK, 6912, QStringLiteral("Ctrl+Alt+Shift+Super+K")}},
+            KeyCombo {kK, 6912, QStringLiteral("Ctrl+Alt+Shift+Super+K")}},
         {"ctrl alt super K", press(kK, KeyMask::ctrl | KeyMask::alt | KeyMask::super, QStringLiteral("k")),
-         KeyCombo {kK, 6400, QStringLiteral("Ctrl+Alt+Super+K")}},
+            KeyCombo {kK, 6400, QStringLiteral("Ctrl+Alt+Super+K")}},
         {"super space", press(Keysym::space, KeyMask::super, QStringLiteral(" ")),
-         KeyCombo {Keysym::space, 256, QStringLiteral("Super+Space")}},
+            KeyCombo {Keysym::space, 256, QStringLiteral("Super+Space")}},
         {"alt left", press(Keysym::left, KeyMask::alt), KeyCombo {Keysym::left, 2048, QStringLiteral("Alt+Left")}},
         {"ctrl page down", press(Keysym::pageDown, KeyMask::ctrl),
-         KeyCombo {Keysym::pageDown, 4096, QStringLiteral("Ctrl+Page Down")}},
+            KeyCombo {Keysym::pageDown, 4096, QStringLiteral("Ctrl+Page Down")}},
         {"shift alone does not make a special key legal", press(Keysym::returnKey, KeyMask::shift), std::nullopt},
         {"ctrl shift F2 keeps shift", press(0xffbf, KeyMask::ctrl | KeyMask::shift),
-         KeyCombo {0xffbf, 4608, QStringLiteral("Ctrl+Shift+F2")}},
+            KeyCombo {0xffbf, 4608, QStringLiteral("Ctrl+Shift+F2")}},
         {"a modifier key on its own names nothing", press(0xffe3, KeyMask::ctrl), std::nullopt},
         {"a non-Latin letter is upper-cased", press(0x6d7, KeyMask::alt, QStringLiteral("ж")),
-         KeyCombo {0x6d7, 2048, QStringLiteral("Alt+Ж")}},
+            KeyCombo {0x6d7, 2048, QStringLiteral("Alt+Ж")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KeyCombo::fromKeyPress(c.press), c.expected) << c.what;
@@ -83,7 +84,7 @@ TEST(KeyComboRecording, RulesMaskAndDisplay)
 TEST(KeyComboJson, DecodesOnlyCompleteMembers)
 {
     EXPECT_EQ(KeyCombo::fromJson(KeyCombo {kK, 6400, QStringLiteral("Ctrl+Alt+Super+K")}.toJson()),
-              (KeyCombo {kK, 6400, QStringLiteral("Ctrl+Alt+Super+K")}));
+        (KeyCombo {kK, 6400, QStringLiteral("Ctrl+Alt+Super+K")}));
     const char *bad[] = {
         R"({"modifiers": 1, "display": "x"})",
         R"({"keyCode": 107, "display": "x"})",
@@ -108,8 +109,7 @@ struct Rig
 
     explicit Rig(QJsonObject stored = {})
         : defaults(std::move(stored))
-    {
-    }
+    { }
     void start()
     {
         shortcuts = std::make_unique<ToolShortcuts>(defaults, keys);
@@ -132,9 +132,9 @@ TEST(ToolShortcuts, StoredMembersDecodeOneByOne)
 {
     LogCapture log;
     Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,
-                          QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()},
-                                       {QStringLiteral("calc"), QJsonObject {{QStringLiteral("keyCode"), 1}}},
-                                       {QStringLiteral("music"), ctrlAltM.toJson()}}}});
+        QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()},
+            {QStringLiteral("calc"), QJsonObject {{QStringLiteral("keyCode"), 1}}},
+            {QStringLiteral("music"), ctrlAltM.toJson()}}}});
     rig.start();
     EXPECT_EQ(rig.shortcuts->combos().keys(), (QStringList {QStringLiteral("music"), QStringLiteral("notch")}));
     const QStringList lines = log.lines();
@@ -175,8 +175,8 @@ TEST(ToolShortcuts, SetSavesRegistersAndClearingStopsTheKeyAtOnce)
 TEST(ToolShortcuts, RefusedComboFailsAloneAndTheLogCountsTheRest)
 {
     LogCapture log;
-    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("dashboard"), ctrlAltK.toJson()},
-                                                                    {QStringLiteral("notch"), ctrlAltM.toJson()}}}});
+    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {{QStringLiteral("dashboard"), ctrlAltK.toJson()}, {QStringLiteral("notch"), ctrlAltM.toJson()}}}});
     rig.keys.taken.insert(kK);
     rig.start();
     EXPECT_EQ(rig.shortcuts->failed(), (QSet<QString> {QStringLiteral("dashboard")}));
@@ -196,8 +196,8 @@ TEST(ToolShortcuts, RefusedComboFailsAloneAndTheLogCountsTheRest)
 
 TEST(ToolShortcuts, WithoutGrabsEveryComboFailsAndTheReasonShows)
 {
-    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()},
-                                                                    {QStringLiteral("calc"), ctrlAltM.toJson()}}}});
+    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()}, {QStringLiteral("calc"), ctrlAltM.toJson()}}}});
     rig.keys.supported = false;
     rig.start();
     EXPECT_EQ(rig.shortcuts->failed(), (QSet<QString> {QStringLiteral("notch"), QStringLiteral("calc")}));
@@ -206,8 +206,9 @@ TEST(ToolShortcuts, WithoutGrabsEveryComboFailsAndTheReasonShows)
 
 TEST(ToolShortcuts, TargetsOfUnknownKeysFireTheNotch)
 {
-    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("oldTool"), ctrlAltK.toJson()},
-                                                                    {QStringLiteral("devServers"), ctrlAltM.toJson()}}}});
+    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {
+            {QStringLiteral("oldTool"), ctrlAltK.toJson()}, {QStringLiteral("devServers"), ctrlAltM.toJson()}}}});
     rig.start();
     rig.pressAndDeliver(kK, kCtrlAlt);
     rig.pressAndDeliver('m', kCtrlAlt);

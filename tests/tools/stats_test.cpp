@@ -38,7 +38,7 @@ QByteArray netDev(quint64 ethRx, quint64 ethTx, quint64 loRx, quint64 tunRx, qui
                       "fifo colls carrier compressed\n";
     const auto line = [](const char *name, quint64 rx, quint64 tx) {
         return QByteArray(name) + ": " + QByteArray::number(rx) + " 10 0 0 0 0 0 0 " + QByteArray::number(tx)
-               + " 10 0 0 0 0 0 0\n";
+            + " 10 0 0 0 0 0 0\n";
     };
     text += line("    lo", loRx, loRx);
     text += line("  eth0", ethRx, ethTx);
@@ -117,10 +117,22 @@ TEST(ProcCounters, CountedInterfaces)
         bool bridge;
         bool counted;
     } cases[] = {
-        {"eth0", false, true}, {"enp3s0", false, true}, {"wlan0", false, true}, {"wlp2s0", false, true},
-        {"wwan0", false, true}, {"tun0", false, true}, {"wg0", false, true}, {"ppp0", false, true},
-        {"lo", false, false}, {"docker0", false, false}, {"br-1a2b", false, false}, {"virbr0", false, false},
-        {"veth12ab", false, false}, {"vnet3", false, false}, {"eth-bridge", true, false}, {"bond0", false, false},
+        {"eth0", false, true},
+        {"enp3s0", false, true},
+        {"wlan0", false, true},
+        {"wlp2s0", false, true},
+        {"wwan0", false, true},
+        {"tun0", false, true},
+        {"wg0", false, true},
+        {"ppp0", false, true},
+        {"lo", false, false},
+        {"docker0", false, false},
+        {"br-1a2b", false, false},
+        {"virbr0", false, false},
+        {"veth12ab", false, false},
+        {"vnet3", false, false},
+        {"eth-bridge", true, false},
+        {"bond0", false, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ProcText::isCountedInterface(QString::fromLatin1(c.name), c.bridge), c.counted) << c.name;
@@ -349,8 +361,9 @@ TEST(StatsTiles, BatteryTile)
         f.batteryPercent = c.percent;
         f.isCharging = c.charging;
         const GaugeTile tile = StatsTiles::make(f)[4];
-        EXPECT_EQ(tile, (GaugeTile {"Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value),
-                            QString::fromUtf8(c.sub), 24}))
+        EXPECT_EQ(tile,
+            (GaugeTile {
+                "Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value), QString::fromUtf8(c.sub), 24}))
             << c.percent.value_or(-1) << " " << c.charging;
     }
 }

@@ -1,8 +1,8 @@
 // The quick toggles' desktop back-ends at their boundary: stand-in tools on an injected search
 // path record their exact arguments, and the Trash rules run over a fixture tree.
 #include "platform/toggles/mute_backend.h"
-#include "platform/toggles/setting_flag_backend.h"
 #include "platform/toggles/screenshot_backend.h"
+#include "platform/toggles/setting_flag_backend.h"
 #include "platform/toggles/trash_emptier.h"
 #include "support/test_env.h"
 
@@ -22,13 +22,13 @@ class FakeTools
 public:
     FakeTools()
         : m_dir(testenv::freshDir(QStringLiteral("tools")))
-    {
-    }
+    { }
     void add(const QString &name, const QString &body = QStringLiteral("exit 0"))
     {
         const QString path = m_dir + QLatin1Char('/') + name;
         testenv::writeFile(path,
-            QStringLiteral("#!/bin/sh\necho \"%1 $* ${LC_ALL:+LC_ALL=$LC_ALL}\" | sed 's/ *$//' >> '%2/calls.log'\n%3\n")
+            QStringLiteral(
+                "#!/bin/sh\necho \"%1 $* ${LC_ALL:+LC_ALL=$LC_ALL}\" | sed 's/ *$//' >> '%2/calls.log'\n%3\n")
                 .arg(name, m_dir, body)
                 .toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -36,7 +36,8 @@ public:
     [[nodiscard]] CommandRunner runner() const { return CommandRunner({m_dir}); }
     [[nodiscard]] QStringList calls() const
     {
-        return QString::fromUtf8(testenv::readFile(m_dir + QStringLiteral("/calls.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(testenv::readFile(m_dir + QStringLiteral("/calls.log")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private:
@@ -66,7 +67,7 @@ TEST(MuteBackend, ExplicitOnAndOffThroughTheFirstMixerThatWorks)
     const struct
     {
         const char *name;
-        const char *wpctl;  // body, or nullptr when missing
+        const char *wpctl; // body, or nullptr when missing
         const char *pactl;
         bool on;
         bool ok;
@@ -164,7 +165,10 @@ TEST(TrashEmptier, EmptiesEveryTrashOfTheUserAndFollowsNoLink)
     const QString root = testenv::freshDir(QStringLiteral("trash"));
     const uint uid = 1000;
     auto touch = [&](const QString &rel) { testenv::writeFile(root + QLatin1Char('/') + rel, "x"); };
-    auto exists = [&](const QString &rel) { return QFileInfo(root + QLatin1Char('/') + rel).exists() || QFileInfo(root + QLatin1Char('/') + rel).isSymLink(); };
+    auto exists = [&](const QString &rel) {
+        return QFileInfo(root + QLatin1Char('/') + rel).exists()
+            || QFileInfo(root + QLatin1Char('/') + rel).isSymLink();
+    };
     auto mkdir = [&](const QString &rel) { QDir().mkpath(root + QLatin1Char('/') + rel); };
 
     touch(QStringLiteral("home/Trash/files/a.txt"));
@@ -187,7 +191,10 @@ TEST(TrashEmptier, EmptiesEveryTrashOfTheUserAndFollowsNoLink)
     QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/linked/.Trash-1000"));
 
     TrashEmptier::Places places {root + QStringLiteral("/home/Trash"),
-        [&] { return QStringList {root + QStringLiteral("/usb"), root + QStringLiteral("/disk"), root + QStringLiteral("/linked")}; },
+        [&] {
+            return QStringList {
+                root + QStringLiteral("/usb"), root + QStringLiteral("/disk"), root + QStringLiteral("/linked")};
+        },
         uid};
     TrashEmptier trash(places);
     EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
@@ -220,8 +227,10 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
         {"maim saves", "maim", R"(printf 'png' > "$2")", true, ToggleOutcome::Kind::done, "maim -s %1"},
         {"maim cancelled", "maim", "echo 'Selection was cancelled by keystroke or right-click.' >&2; exit 1", true,
             ToggleOutcome::Kind::cancelled, "maim -s %1"},
-        {"maim broken", "maim", "echo 'Failed to open display' >&2; exit 1", true, ToggleOutcome::Kind::failed, "maim -s %1"},
-        {"scrot to the clipboard through a file", "scrot", R"(printf 'png' > "$2")", false, ToggleOutcome::Kind::done, "scrot -s %1"},
+        {"maim broken", "maim", "echo 'Failed to open display' >&2; exit 1", true, ToggleOutcome::Kind::failed,
+            "maim -s %1"},
+        {"scrot to the clipboard through a file", "scrot", R"(printf 'png' > "$2")", false, ToggleOutcome::Kind::done,
+            "scrot -s %1"},
         {"gnome-screenshot fills the clipboard itself", "gnome-screenshot", "exit 0", false, ToggleOutcome::Kind::done,
             "gnome-screenshot -a -c"},
         {"gnome-screenshot given up: no file", "gnome-screenshot", "exit 0", true, ToggleOutcome::Kind::cancelled,

@@ -29,7 +29,8 @@ int main(int argc, char **argv)
         p.drawEllipse(1, 1, 20, 20);
     }
     QMenu menu;
-    QObject::connect(menu.addAction(QStringLiteral("Alpha item")), &QAction::triggered, [say] { say(QStringLiteral("fixture: Alpha item chosen")); });
+    QObject::connect(menu.addAction(QStringLiteral("Alpha item")), &QAction::triggered,
+        [say] { say(QStringLiteral("fixture: Alpha item chosen")); });
     menu.addSeparator();
     QObject::connect(menu.addAction(QStringLiteral("Quit fixture")), &QAction::triggered, &app, &QApplication::quit);
 

@@ -61,7 +61,8 @@ TEST(TrayItems, ListsOpensAndForgetsAnotherApplicationsIcon)
     model.setActive(true);
 
     FixtureApp app;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.icons().size() == 1 || app.logged(QStringLiteral("never")); }, 30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.icons().size() == 1 || app.logged(QStringLiteral("never")); }, 30000))
         << app.log().toStdString();
     const MenuBarIcon icon = model.icons().first();
     EXPECT_EQ(icon.appName, QStringLiteral("fixture-tray")); // Qt names its item by the application name

@@ -58,8 +58,8 @@ public:
 
     void mock(const QString &method, const QVariantList &args)
     {
-        QDBusMessage m =
-            QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        QDBusMessage m
+            = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), method);
         m.setArguments(args);
         const QDBusMessage reply = QDBusConnection::systemBus().call(m);
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();

@@ -4,19 +4,19 @@
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
-#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
 #include "platform/tray/fake_tray_presence.h"
-#include "tools/menu_bar_icons.h"
-#include "tools/ui/menu_bar_view.h"
+#include "support/panel_shot.h"
 #include "tools/dev_server_monitor.h"
+#include "tools/menu_bar_icons.h"
 #include "tools/system_stats_monitor.h"
 #include "tools/ui/dev_servers_view.h"
+#include "tools/ui/menu_bar_view.h"
 #include "tools/ui/stats_view.h"
-#include "support/panel_shot.h"
 
 #include <QApplication>
 #include <QImage>
@@ -188,11 +188,12 @@ const ListenerProcess kVite {"node", "node /home/ada/code/orbit-dashboard/node_m
     "/home/ada/code/orbit-dashboard", 11};
 const ListenerProcess kPostgres {"postgres", "/usr/lib/postgresql/15/bin/postgres -D /var/lib/postgresql",
     "/usr/lib/postgresql/15/bin/postgres", "", 12};
-const ListenerProcess kDocker {"docker-proxy", "/usr/bin/docker-proxy -host-port 8080", "/usr/bin/docker-proxy",
-    "/", 13};
+const ListenerProcess kDocker {
+    "docker-proxy", "/usr/bin/docker-proxy -host-port 8080", "/usr/bin/docker-proxy", "/", 13};
 const ListenerProcess kGo {"myapi", "/home/ada/go/bin/myapi", "/home/ada/go/bin/myapi",
     "/home/ada/projects/clients/northwind/services/billing/api/v2/internal/deployments/staging/"
-    "billing-api-with-a-very-long-folder-name", 14};
+    "billing-api-with-a-very-long-folder-name",
+    14};
 
 } // namespace
 
@@ -376,7 +377,8 @@ TEST_F(MenuBarViewTest, WithoutATrayServiceItAsksToLookAgain)
     EXPECT_FALSE(view.lists()->isVisible());
     EXPECT_EQ(view.permissionPrompt()->text(),
         QStringLiteral("Velmora finds tray icons through the desktop's StatusNotifier service, which is not running."));
-    EXPECT_EQ(view.promptNote()->text(), QStringLiteral("Icons of older apps that only use the XEmbed tray cannot be shown."));
+    EXPECT_EQ(view.promptNote()->text(),
+        QStringLiteral("Icons of older apps that only use the XEmbed tray cannot be shown."));
     EXPECT_LE(view.promptNote()->width(), 460);
     const int before = tray.rescans;
     click(*view.permissionPrompt()->button());
@@ -411,11 +413,13 @@ TEST_F(MenuBarViewTest, HiddenAndVisibleSections)
         const QRect badge = tile->badgeRect().toAlignedRect().translated(tile->mapTo(&view, QPoint()));
         const double orange = coverage(image, badge.adjusted(3, 3, -3, -3), NotchTheme::orange());
         EXPECT_EQ(orange > 0.5, tile->icon().isHidden) << tile->icon().label.toStdString();
-        const QRect picture = tile->iconRect().toAlignedRect().translated(tile->mapTo(&view, QPoint())).adjusted(8, 8, -12, -8);
+        const QRect picture
+            = tile->iconRect().toAlignedRect().translated(tile->mapTo(&view, QPoint())).adjusted(8, 8, -12, -8);
         EXPECT_GT(coverage(image, picture, QColor(0x20, 0xc0, 0x40)), 0.8);
     }
     // Hidden tiles sit above the visible ones, one row each.
-    EXPECT_LT(view.hiddenTiles().first()->mapTo(&view, QPoint()).y(), view.visibleHeading()->mapTo(&view, QPoint()).y());
+    EXPECT_LT(
+        view.hiddenTiles().first()->mapTo(&view, QPoint()).y(), view.visibleHeading()->mapTo(&view, QPoint()).y());
 }
 
 TEST_F(MenuBarViewTest, NothingHiddenHasOneSection)
@@ -442,7 +446,8 @@ TEST_F(MenuBarViewTest, TilesWrapInRowsOfEightAndCutLongLabels)
 {
     QList<StatusItem> list;
     for (int i = 0; i < 10; ++i)
-        list << trayItem(i, i == 1 ? QStringLiteral("A very long tray application name") : QStringLiteral("App %1").arg(i));
+        list << trayItem(
+            i, i == 1 ? QStringLiteral("A very long tray application name") : QStringLiteral("App %1").arg(i));
     tray.setItems(list);
     MenuBarView view(model, state);
     shoot(view, "tray-wrap");

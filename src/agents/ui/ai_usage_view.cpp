@@ -69,7 +69,6 @@ public:
     }
     [[nodiscard]] ChipButton *chip() const { return m_chip; }
 
-
 protected:
     void resizeEvent(QResizeEvent *) override { layoutChip(); }
     void paintEvent(QPaintEvent *) override

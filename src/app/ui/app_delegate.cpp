@@ -13,8 +13,8 @@
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
-#include "platform/sound/canberra_sound_player.h"
 #include "platform/signals/quit_signals.h"
+#include "platform/sound/canberra_sound_player.h"
 #include "platform/tray/tray_presence.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
@@ -149,19 +149,23 @@ void AppDelegate::setupTools()
     // The tracker starts right after the battery monitor in the start order; the event watcher
     // tells its front-window source when the active window changed.
     connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, &ScreenTimeTracker::sharedFrontSource(),
-            &X11FrontAppSource::refresh);
-    setupInsights({.showWrapped = [] { if (ShellActions::shared().showWrapped) ShellActions::shared().showWrapped(); },
-                   .openSettings = [] {
-                       if (ShellActions::shared().showSettings)
-                           ShellActions::shared().showSettings();
-                   },
-                   .collapseForShare = [this] {
-                       m_overlay->setExpanded(false, QStringLiteral("share"), true);
-                   },
+        &X11FrontAppSource::refresh);
+    setupInsights({
+        .showWrapped =
+            [] {
+                if (ShellActions::shared().showWrapped)
+                    ShellActions::shared().showWrapped();
+            },
+        .openSettings =
+            [] {
+                if (ShellActions::shared().showSettings)
+                    ShellActions::shared().showSettings();
+            },
+        .collapseForShare = [this] { m_overlay->setExpanded(false, QStringLiteral("share"), true); },
 #ifdef VELMORA_HAVE_FOCUS
-                   .notifier = &PomodoroNotifier::shared().userNotifier(),
+        .notifier = &PomodoroNotifier::shared().userNotifier(),
 #endif
-                  });
+    });
     ShellActions::shared().showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
 #ifdef VELMORA_HAVE_FOCUS
     // A tapped recap notification opens the window on its period (none when it names none).
@@ -202,8 +206,8 @@ void AppDelegate::setupTools()
 #ifdef VELMORA_HAVE_TODAY
         setup.calendarFolder = [] { return TodaySetup::calendarFolder(); };
         setup.chooseCalendarFolder = [] {
-            const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Choose your calendar folder"),
-                                                                     QDir::homePath());
+            const QString folder = QFileDialog::getExistingDirectory(
+                nullptr, QStringLiteral("Choose your calendar folder"), QDir::homePath());
             if (!folder.isEmpty())
                 TodaySetup::useCalendarFolder(folder);
         };
@@ -254,10 +258,10 @@ void AppDelegate::setupOverlay()
     m_watcher = std::make_unique<X11EventWatcher>();
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
     m_quiet = std::make_unique<QuietMonitor>(*m_probe, Clock::system());
-    m_windows = std::make_unique<DesktopOverlayWindows>(AppSettings::shared(), LiveActivityCenter::shared(),
-                                                        m_watcher.get());
-    m_overlay = std::make_unique<NotchOverlayController>(*m_windows, AppSettings::shared(),
-                                                         LiveActivityCenter::shared(), *m_quiet, Clock::system());
+    m_windows
+        = std::make_unique<DesktopOverlayWindows>(AppSettings::shared(), LiveActivityCenter::shared(), m_watcher.get());
+    m_overlay = std::make_unique<NotchOverlayController>(
+        *m_windows, AppSettings::shared(), LiveActivityCenter::shared(), *m_quiet, Clock::system());
     m_overlay->quitApplication = [] { QCoreApplication::quit(); };
     m_overlay->playHeadsUpSound = [] {
         static CanberraSoundPlayer player;
@@ -283,7 +287,8 @@ void AppDelegate::setupOverlay()
 void AppDelegate::setupMenu()
 {
     m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
-    m_tray = new TrayItem(m_menu.get(), TrayPresence::shared(), [] { return X11::embeddingTrayRunning(); }, this);
+    m_tray = new TrayItem(
+        m_menu.get(), TrayPresence::shared(), [] { return X11::embeddingTrayRunning(); }, this);
 }
 
 void AppDelegate::logPermissions()

@@ -1,12 +1,12 @@
 #include "app/ui/collapsed_view.h"
 
-#include "core/timer_activity_feed.h"
 #include "components/gauge_painters.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
 #include "components/timer_digits.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
+#include "core/timer_activity_feed.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -101,8 +101,8 @@ void CollapsedView::refresh()
     const auto &current = m_center.current();
     const std::optional<CollapsedContent> before = std::move(m_content);
     // Only a meeting's countdown reads the time, as a difference: UTC needs no zone lookup.
-    m_content = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc()))
-                        : std::nullopt;
+    m_content
+        = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc())) : std::nullopt;
     const QString kind = m_content ? m_content->kindKey : QString();
     const bool newKind = kind != m_shownKind;
     if (newKind) {
@@ -111,8 +111,7 @@ void CollapsedView::refresh()
         m_appear.snapTo(0);
         m_appear.setTarget(1);
     }
-    const bool bars
-        = m_content && m_content->trailing == CollapsedContent::Trailing::audioBars && m_content->playing;
+    const bool bars = m_content && m_content->trailing == CollapsedContent::Trailing::audioBars && m_content->playing;
     if (bars && !m_bars.isActive()) {
         m_barsClock.start();
         m_bars.start();
@@ -264,7 +263,7 @@ void CollapsedView::paintLeading(QPainter &p, const QRectF &zone) const
         p.setPen(color(c.leadingTextColor));
         const QRectF textRect(glyphBox.right() + 6, zone.top(), zone.right() - glyphBox.right() - 6, zone.height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(c.leadingText, Qt::ElideRight, static_cast<int>(textRect.width())));
+            p.fontMetrics().elidedText(c.leadingText, Qt::ElideRight, static_cast<int>(textRect.width())));
         break;
     }
     }
@@ -280,7 +279,7 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
     case CollapsedContent::Trailing::text:
         p.setPen(color(c.textColor));
         p.drawText(zone, Qt::AlignRight | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(c.text, Qt::ElideRight, static_cast<int>(zone.width())));
+            p.fontMetrics().elidedText(c.text, Qt::ElideRight, static_cast<int>(zone.width())));
         break;
     case CollapsedContent::Trailing::digits: {
         QRectF textZone = zone;
@@ -309,8 +308,8 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
         for (int i = 0; i < 4; ++i)
             bars.heights.push_back(GaugeMath::audioBarHeight(bars.st, m_phase, speeds[i], phases[i], c.playing));
         const QSizeF size = bars.size();
-        bars.paint(p, QRectF(zone.right() - size.width(), zone.center().y() - size.height() / 2, size.width(),
-                          size.height()));
+        bars.paint(
+            p, QRectF(zone.right() - size.width(), zone.center().y() - size.height() / 2, size.width(), size.height()));
         break;
     }
     case CollapsedContent::Trailing::tokens: {
@@ -368,8 +367,8 @@ void CollapsedView::paintRing(QPainter &p, const QRectF &ring, double progress, 
     p.restore();
 }
 
-void CollapsedView::paintGlyph(QPainter &p, const QRectF &box, const QString &symbol, double side,
-    const QColor &color) const
+void CollapsedView::paintGlyph(
+    QPainter &p, const QRectF &box, const QString &symbol, double side, const QColor &color) const
 {
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     GlyphImage &g = m_glyph;

@@ -1,9 +1,9 @@
 #include "app/ui/desktop_overlay_windows.h"
 
-#include "app/ui/notch_root_view.h"
-#include "app/ui/expanded_view.h"
-#include "app/ui/overlay_panels.h"
 #include "app/shell_actions.h"
+#include "app/ui/expanded_view.h"
+#include "app/ui/notch_root_view.h"
+#include "app/ui/overlay_panels.h"
 #include "core/debug_log.h"
 #include "core/notch_state.h"
 #include "platform/x11/x11_event_watcher.h"
@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QWindow>
 
-DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center,
-                                             X11EventWatcher *watcher, QObject *parent)
+DesktopOverlayWindows::DesktopOverlayWindows(
+    AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_center(center)
@@ -42,10 +42,10 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
                 return;
             if (entered)
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
-            pointer(pressed ? PointerEventType::leftMouseDown
-                            : entered ? PointerEventType::entered
-                                      : PointerEventType::mouseMoved,
-                    global);
+            pointer(pressed   ? PointerEventType::leftMouseDown
+                    : entered ? PointerEventType::entered
+                              : PointerEventType::mouseMoved,
+                global);
         });
     }
     watchScreens();
@@ -107,7 +107,7 @@ QList<ScreenInfo> DesktopOverlayWindows::screens() const
         // A screen of zero size is what Qt keeps when the last output goes away.
         if (s->geometry().isEmpty())
             continue;
-        out << ScreenInfo{s->name(), s->geometry(), s->availableGeometry()};
+        out << ScreenInfo {s->name(), s->geometry(), s->availableGeometry()};
     }
     return out;
 }
@@ -172,7 +172,8 @@ void DesktopOverlayWindows::applyShapeMode()
     m_dropZone->setOpaqueNotch(!m_compositor);
     applyPanelMask();
     DebugLog::write([this] {
-        return QStringLiteral("overlay: %1").arg(m_compositor ? u"compositor, translucent edges" : u"no compositor, shape mask");
+        return QStringLiteral("overlay: %1")
+            .arg(m_compositor ? u"compositor, translucent edges" : u"no compositor, shape mask");
     });
 }
 
@@ -213,11 +214,11 @@ void DesktopOverlayWindows::updatePointerCatcher()
     // The shape mask clips the panel's input to the painted notch; the hit rectangle's margins
     // around it go to a catcher window instead. Only while collapsed: open, the panel decides.
     const bool needed = !m_compositor && m_panel && m_panel->isVisible() && m_controller
-                        && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
+        && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
     QList<QRect> rects;
     if (needed) {
-        const QRegion margins =
-            QRegion(m_pointerRegion) - m_panel->rootView()->paintedRegion().translated(m_panelFrame.topLeft());
+        const QRegion margins
+            = QRegion(m_pointerRegion) - m_panel->rootView()->paintedRegion().translated(m_panelFrame.topLeft());
         rects = QList<QRect>(margins.begin(), margins.end());
     }
     m_watcher->setPointerCatcher(rects, m_panel ? m_panel->winId() : 0);
@@ -344,7 +345,7 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             auto *e = static_cast<QMouseEvent *>(event);
             m_lastMotion = e->globalPosition().toPoint();
             pointer(e->buttons() & Qt::LeftButton ? PointerEventType::leftMouseDragged : PointerEventType::mouseMoved,
-                    e->globalPosition().toPoint());
+                e->globalPosition().toPoint());
         }
         break;
     case QEvent::MouseButtonPress:

@@ -24,8 +24,8 @@ class DesktopOverlayWindows final : public QObject, public OverlayWindows
 {
     Q_OBJECT
 public:
-    DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher,
-                          QObject *parent = nullptr);
+    DesktopOverlayWindows(
+        AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher, QObject *parent = nullptr);
     ~DesktopOverlayWindows() override;
 
     // Must be called once, before the controller starts.

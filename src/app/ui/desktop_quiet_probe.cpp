@@ -66,13 +66,14 @@ void DesktopQuietProbe::scanCamera()
     if (!m_worker)
         m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.quiet"));
     m_scanPending = true;
-    m_worker->run<bool>([] { return CameraUse::heldByAnotherProcess(); }, this, [this](bool held) {
-        m_scanPending = false;
-        if (m_scanAgain) {
-            m_scanAgain = false;
-            scanCamera();
-            return;
-        }
-        setCamera(held);
-    });
+    m_worker->run<bool>([] { return CameraUse::heldByAnotherProcess(); }, this,
+        [this](bool held) {
+            m_scanPending = false;
+            if (m_scanAgain) {
+                m_scanAgain = false;
+                scanCamera();
+                return;
+            }
+            setCamera(held);
+        });
 }

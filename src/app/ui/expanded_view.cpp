@@ -60,14 +60,14 @@ protected:
         p.setFont(NotchTheme::pageTitle());
         p.setPen(NotchTheme::label());
         p.drawText(QRect(0, y, width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   tm.elidedText(m_title, Qt::ElideRight, width()));
+            tm.elidedText(m_title, Qt::ElideRight, width()));
         if (m_subtitle.isEmpty())
             return;
         y += tm.height() + 1;
         p.setFont(NotchTheme::pageSubtitle());
         p.setPen(NotchTheme::secondaryLabel());
         p.drawText(QRect(0, y, width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(m_subtitle, Qt::ElideRight, width()));
+            sm.elidedText(m_subtitle, Qt::ElideRight, width()));
     }
 
 private:
@@ -106,8 +106,8 @@ private:
     Tab m_tab;
 };
 
-CircleIconButton *circleButton(const QString &symbol, double size, const QString &help, std::function<void()> action,
-                               QWidget *parent)
+CircleIconButton *circleButton(
+    const QString &symbol, double size, const QString &help, std::function<void()> action, QWidget *parent)
 {
     CircleIconButton::Options o;
     o.systemName = symbol;
@@ -165,11 +165,11 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
         pillRow->addWidget(makePill(m_updatePill));
         m_actions->addWidget(m_updatePill);
     }
-    m_settingsButton = circleButton(QStringLiteral("gearshape.fill"), 32, QStringLiteral("Settings"),
-                                    [this] { openSettings(); }, header);
+    m_settingsButton = circleButton(
+        QStringLiteral("gearshape.fill"), 32, QStringLiteral("Settings"), [this] { openSettings(); }, header);
     m_actions->addWidget(m_settingsButton);
-    m_closeButton = circleButton(QStringLiteral("chevron.down"), 32, QStringLiteral("Close"),
-                                 [this] { m_state.collapse(); }, header);
+    m_closeButton = circleButton(
+        QStringLiteral("chevron.down"), 32, QStringLiteral("Close"), [this] { m_state.collapse(); }, header);
     m_actions->addWidget(m_closeButton);
     column->addWidget(header);
 
@@ -204,8 +204,9 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     railLayout->addWidget(m_railScroll);
     row->addWidget(railHost);
 
-    m_cornerClose = circleButton(QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
-                                 [this] { m_state.collapse(); }, this);
+    m_cornerClose = circleButton(
+        QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
+        [this] { m_state.collapse(); }, this);
 
     connect(&m_state, &NotchState::tabChanged, this, [this] {
         if (m_hasShownTab && m_state.tab() == m_shownTab)
@@ -298,8 +299,8 @@ void ExpandedView::showTool()
     m_shownTab = tab;
     m_hasShownTab = true;
     m_glyph->setTab(tab);
-    m_settingsButton->setToolTip(tab == Tab::dashboard ? QStringLiteral("Arrange the Dashboard")
-                                                       : QStringLiteral("Settings"));
+    m_settingsButton->setToolTip(
+        tab == Tab::dashboard ? QStringLiteral("Arrange the Dashboard") : QStringLiteral("Settings"));
     if (m_updatePill)
         m_updatePill->setVisible(tab == Tab::dashboard);
     for (auto it = m_railButtons.cbegin(); it != m_railButtons.cend(); ++it)

@@ -30,10 +30,10 @@ MenuContent::MenuContent(std::function<NotchOverlayController *()> overlay, QWid
     addAction(QStringLiteral("Your Wrapped…"), this, [] { run(ShellActions::shared().showWrapped); });
     addAction(QStringLiteral("Email Support…"), this, [] { run(ShellActions::shared().emailSupport); });
     addSeparator();
-    QAction *updates =
-        addAction(QStringLiteral("Check for Updates…"), this, [] { run(ShellActions::shared().checkForUpdates); });
+    QAction *updates
+        = addAction(QStringLiteral("Check for Updates…"), this, [] { run(ShellActions::shared().checkForUpdates); });
     connect(this, &QMenu::aboutToShow, this,
-            [updates] { updates->setEnabled(bool(ShellActions::shared().checkForUpdates)); });
+        [updates] { updates->setEnabled(bool(ShellActions::shared().checkForUpdates)); });
     QAction *settings = addAction(QStringLiteral("Settings…"), this, [] {
         AppSettings::shared().setSettingsTab(AppSettings::SettingsTab::general);
         run(ShellActions::shared().showSettings);

@@ -39,7 +39,10 @@ public:
 
     // Room around the pill for its shadow, on the sides and below.
     static constexpr int kShadowRoom = 28;
-    [[nodiscard]] QRectF pillRect() const { return QRectF(kShadowRoom + 0.5, 0.5, width() - 2 * kShadowRoom - 1, 46 - 1); }
+    [[nodiscard]] QRectF pillRect() const
+    {
+        return QRectF(kShadowRoom + 0.5, 0.5, width() - 2 * kShadowRoom - 1, 46 - 1);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -224,8 +227,8 @@ void NotchRootView::paintTransition(QPainter &p, const QRectF &shell, double rad
         p.scale(scale, scale);
         p.translate(-anchor);
         p.setOpacity(t);
-        const QRectF target(std::round(shell.center().x() - panel.width() / 2), shell.top(), panel.width(),
-            panel.height());
+        const QRectF target(
+            std::round(shell.center().x() - panel.width() / 2), shell.top(), panel.width(), panel.height());
         p.drawPixmap(target, m_expandedShot, QRectF(m_expandedShot.rect()));
     }
     p.restore();
@@ -242,7 +245,8 @@ QSizeF NotchRootView::shellSize() const
     const QSizeF panel = m_state.panelSize();
     const double collapsedWidth = notch.width() + 2 * NotchMetrics::kLiveSideWidth * m_live.value();
     const double t = m_open.value();
-    return {collapsedWidth + (panel.width() - collapsedWidth) * t, notch.height() + (panel.height() - notch.height()) * t};
+    return {
+        collapsedWidth + (panel.width() - collapsedWidth) * t, notch.height() + (panel.height() - notch.height()) * t};
 }
 
 QRectF NotchRootView::shellRect() const
@@ -289,15 +293,16 @@ void NotchRootView::layoutChildren()
     const bool opening = m_state.isExpanded() || m_open.value() > 0;
 
     const double liveWidth = notch.width() + 2 * NotchMetrics::kLiveSideWidth;
-    m_collapsed->setGeometry(QRectF(std::floor(m_centreX - liveWidth / 2 + 0.5), 0, liveWidth, notch.height()).toRect());
+    m_collapsed->setGeometry(
+        QRectF(std::floor(m_centreX - liveWidth / 2 + 0.5), 0, liveWidth, notch.height()).toRect());
     const bool pictures = drawsTransition();
     m_collapsed->setVisible(!m_state.isExpanded() && !pictures && m_open.value() < 0.05);
 
     if (m_expanded && opening) {
         m_expandedClip->setGeometry(shell.toRect());
         const double x = (shell.width() - panel.width()) / 2;
-        m_expanded->setGeometry(static_cast<int>(std::round(x)), 0, static_cast<int>(panel.width()),
-                                static_cast<int>(panel.height()));
+        m_expanded->setGeometry(
+            static_cast<int>(std::round(x)), 0, static_cast<int>(panel.width()), static_cast<int>(panel.height()));
         m_expandedClip->setVisible(!pictures && m_state.isExpanded());
     }
 
@@ -305,8 +310,8 @@ void NotchRootView::layoutChildren()
     if (dock) {
         m_dock->adjustSize();
         const int w = m_dock->sizeHint().width();
-        m_dock->setGeometry(static_cast<int>(std::floor(m_centreX - w / 2.0 + 0.5)), static_cast<int>(shell.bottom()) + 12,
-                            w, m_dock->height());
+        m_dock->setGeometry(static_cast<int>(std::floor(m_centreX - w / 2.0 + 0.5)),
+            static_cast<int>(shell.bottom()) + 12, w, m_dock->height());
     }
     m_dock->setVisible(dock);
     if ((m_reportOpen || m_reportClose) && m_open.isMoving())

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr Qt::WindowFlags kOverlayFlags =
-    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+constexpr Qt::WindowFlags kOverlayFlags
+    = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
 
 void makeOverlayWindow(QWidget *w)
 {
@@ -128,7 +128,7 @@ DemoBackdropWindow::DemoBackdropWindow()
     setObjectName(QStringLiteral("demoBackdrop"));
     setWindowTitle(QStringLiteral("Velmora backdrop"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                   | Qt::WindowTransparentForInput);
+        | Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -137,8 +137,8 @@ DemoBackdropWindow::DemoBackdropWindow()
 void DemoBackdropWindow::paintBackdrop(QPainter &p, const QRectF &r)
 {
     const auto rgb = [](double red, double green, double blue, double a = 1.0) {
-        return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
-                                static_cast<float>(a));
+        return QColor::fromRgbF(
+            static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), static_cast<float>(a));
     };
     QLinearGradient base(r.topLeft(), r.bottomLeft());
     base.setColorAt(0, rgb(0.29, 0.37, 0.88));

@@ -193,11 +193,19 @@ LauncherCell::LauncherCell(const DashboardModels &models, QWidget *parent)
     pc->setContentsMargins(0, 0, 0, 0);
     pc->setSpacing(2);
     const QFont bold = NotchTheme::font(11, QFont::Bold);
-    m_back = symbolButton(QStringLiteral("chevron.left"), bold, NotchTheme::secondaryLabel(), QString(),
-        [this] { setPage(DashTexts::Paging {m_models.launcher ? int(m_models.launcher->apps().size()) : 0, kPerPage, m_page}.back()); },
+    m_back = symbolButton(
+        QStringLiteral("chevron.left"), bold, NotchTheme::secondaryLabel(), QString(),
+        [this] {
+            setPage(DashTexts::Paging {m_models.launcher ? int(m_models.launcher->apps().size()) : 0, kPerPage, m_page}
+                        .back());
+        },
         control);
-    m_forward = symbolButton(QStringLiteral("chevron.right"), bold, NotchTheme::secondaryLabel(), QString(),
-        [this] { setPage(DashTexts::Paging {m_models.launcher ? int(m_models.launcher->apps().size()) : 0, kPerPage, m_page}.forward()); },
+    m_forward = symbolButton(
+        QStringLiteral("chevron.right"), bold, NotchTheme::secondaryLabel(), QString(),
+        [this] {
+            setPage(DashTexts::Paging {m_models.launcher ? int(m_models.launcher->apps().size()) : 0, kPerPage, m_page}
+                        .forward());
+        },
         control);
     m_counter = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), control);
     pc->addWidget(m_back);
@@ -260,7 +268,8 @@ void LauncherCell::refresh()
     LauncherModel *launcher = m_models.launcher;
     QList<AppButton *> buttons;
     for (const LauncherApp &app : apps.mid(paging.firstIndex(), kPerPage))
-        buttons << new AppButton(app, [launcher, app] { launcher->open(app); }, m_row);
+        buttons << new AppButton(
+            app, [launcher, app] { launcher->open(app); }, m_row);
     m_row->set(buttons);
     m_dots->set(paging.pages(), paging.shown());
     showOnly(m_apps, {m_empty});
@@ -273,18 +282,30 @@ namespace {
 QColor toggleTint(QuickToggle toggle)
 {
     switch (toggle) {
-    case QuickToggle::darkMode: return NotchTheme::purple();
-    case QuickToggle::keepAwake: return NotchTheme::gold();
-    case QuickToggle::mute: return NotchTheme::orange();
-    case QuickToggle::screenshot: return NotchTheme::teal();
-    case QuickToggle::screenshotToFile: return NotchTheme::gold();
-    case QuickToggle::sleepDisplay: return NotchTheme::blue();
-    case QuickToggle::lockScreen: return NotchTheme::grey();
-    case QuickToggle::hideDesktopIcons: return NotchTheme::blue();
-    case QuickToggle::showHiddenFiles: return NotchTheme::teal();
-    case QuickToggle::dockAutohide: return NotchTheme::blue();
-    case QuickToggle::ejectDisks: return NotchTheme::grey();
-    case QuickToggle::emptyTrash: return NotchTheme::grey();
+    case QuickToggle::darkMode:
+        return NotchTheme::purple();
+    case QuickToggle::keepAwake:
+        return NotchTheme::gold();
+    case QuickToggle::mute:
+        return NotchTheme::orange();
+    case QuickToggle::screenshot:
+        return NotchTheme::teal();
+    case QuickToggle::screenshotToFile:
+        return NotchTheme::gold();
+    case QuickToggle::sleepDisplay:
+        return NotchTheme::blue();
+    case QuickToggle::lockScreen:
+        return NotchTheme::grey();
+    case QuickToggle::hideDesktopIcons:
+        return NotchTheme::blue();
+    case QuickToggle::showHiddenFiles:
+        return NotchTheme::teal();
+    case QuickToggle::dockAutohide:
+        return NotchTheme::blue();
+    case QuickToggle::ejectDisks:
+        return NotchTheme::grey();
+    case QuickToggle::emptyTrash:
+        return NotchTheme::grey();
     }
     return NotchTheme::grey();
 }
@@ -294,18 +315,19 @@ QColor toggleTint(QuickToggle toggle)
 class ToggleButton final : public TapArea
 {
 public:
-    ToggleButton(QuickToggle toggle, const DashTexts::ToggleGrid &grid, bool on, std::function<void()> tap,
-        QWidget *parent)
+    ToggleButton(
+        QuickToggle toggle, const DashTexts::ToggleGrid &grid, bool on, std::function<void()> tap, QWidget *parent)
         : TapArea(std::move(tap), parent)
         , m_toggle(toggle)
         , m_tint(toggleTint(toggle))
         , m_symbolSize(grid.symbolSize)
-        , m_on(NotchTheme::snappy, on ? 1 : 0, [this] {
-            update();
-            // The glow lies on the cell, around the button.
-            if (QWidget *cell = window() != this ? parentWidget()->parentWidget() : nullptr)
-                cell->update(QRect(mapTo(cell, QPoint()), size()).adjusted(-12, -12, 12, 12));
-        })
+        , m_on(NotchTheme::snappy, on ? 1 : 0,
+              [this] {
+                  update();
+                  // The glow lies on the cell, around the button.
+                  if (QWidget *cell = window() != this ? parentWidget()->parentWidget() : nullptr)
+                      cell->update(QRect(mapTo(cell, QPoint()), size()).adjusted(-12, -12, 12, 12));
+              })
         , m_glow({QColor(m_tint.red(), m_tint.green(), m_tint.blue(), 89), 6, QPointF()}, circleShape)
     {
         setFixedSize(grid.buttonSize, grid.buttonSize);
@@ -393,8 +415,8 @@ private:
         for (int i = 0; i < m_buttons.size(); ++i) {
             const int column = i % std::max(m_grid.columns, 1);
             const int row = i / std::max(m_grid.columns, 1);
-            m_buttons[i]->move(int(std::round(column * (m_grid.buttonSize + gap))),
-                row * (m_grid.buttonSize + kRowSpacing));
+            m_buttons[i]->move(
+                int(std::round(column * (m_grid.buttonSize + gap))), row * (m_grid.buttonSize + kRowSpacing));
         }
     }
 
@@ -457,12 +479,15 @@ void QuickTogglesCell::rebuild()
     QPointer<NotchState> state = m_state;
     QList<ToggleButton *> buttons;
     for (QuickToggle t : chosen.mid(0, grid.shown)) {
-        buttons << new ToggleButton(t, grid, toggles->isActive(t), [toggles, t, state] {
-            toggles->perform(t, [state] {
-                if (state)
-                    state->collapse();
-            });
-        }, m_grid);
+        buttons << new ToggleButton(
+            t, grid, toggles->isActive(t),
+            [toggles, t, state] {
+                toggles->perform(t, [state] {
+                    if (state)
+                        state->collapse();
+                });
+            },
+            m_grid);
     }
     m_grid->set(grid, buttons);
     showOnly(buttons.isEmpty() ? static_cast<QWidget *>(m_empty) : m_grid, {m_empty, m_grid});

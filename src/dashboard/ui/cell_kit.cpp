@@ -192,8 +192,8 @@ QWidget *RowList::row(int i) const
     return item ? item->widget() : nullptr;
 }
 
-TitleSubtitle *glyphRow(QWidget *row, const QString &symbol, const QString &title, std::optional<QString> subtitle,
-    QWidget *trailing)
+TitleSubtitle *glyphRow(
+    QWidget *row, const QString &symbol, const QString &title, std::optional<QString> subtitle, QWidget *trailing)
 {
     row->setAccessibleName(title);
     auto *line = new QHBoxLayout(row);

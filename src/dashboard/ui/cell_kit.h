@@ -85,8 +85,8 @@ private:
 [[nodiscard]] PressableButton *symbolButton(const QString &symbol, const QFont &font, const QColor &color,
     const QString &help, std::function<void()> action, QWidget *parent);
 // A round symbol button of the kit.
-[[nodiscard]] CircleIconButton *circleButton(const QString &symbol, double size, const QColor &tint,
-    const QColor &fill, const QString &help, std::function<void()> action, QWidget *parent);
+[[nodiscard]] CircleIconButton *circleButton(const QString &symbol, double size, const QColor &tint, const QColor &fill,
+    const QString &help, std::function<void()> action, QWidget *parent);
 // A cell's column: no margins of its own (the frame has them), the given spacing.
 [[nodiscard]] QVBoxLayout *cellColumn(QWidget *cell, int spacing);
 // One line of text in the theme.

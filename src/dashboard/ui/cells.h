@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dashboard/dash_texts.h"
 #include "components/animation.h"
 #include "core/quick_toggle.h"
+#include "dashboard/dash_texts.h"
 #include "dashboard/ui/dashboard_models.h"
 
 #include <QPointer>

@@ -12,8 +12,8 @@
 #include "focus/pomodoro_model.h"
 #include "insights/cursor_mileage.h"
 #include "insights/mileage_card.h"
-#include "insights/ui/mileage_share.h"
 #include "insights/screen_time_tracker.h"
+#include "insights/ui/mileage_share.h"
 #include "media/media_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -52,9 +52,8 @@ DashboardModels DashboardModels::shared()
         return MileageCard::saveToDownloads(
             meters, CursorMileage::shared().recentDays(7), AppPaths::downloadsDir(), Clock::system().now());
     };
-    m.shareMileage = [](const QRect &anchor, std::function<void()> collapse) {
-        MileageShare::shared().present(anchor, collapse);
-    };
+    m.shareMileage
+        = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
     return m;
 }
 
@@ -88,20 +87,34 @@ QWidget *DashboardView::makeCell(DashTile tile, const DashboardModels &models, N
 {
     using namespace Dashboard;
     switch (tile) {
-    case DashTile::today: return new TodayCell(models);
-    case DashTile::launcher: return new LauncherCell(models);
-    case DashTile::pomodoro: return new PomodoroCell(models);
-    case DashTile::dayProgress: return new DayProgressCell(models, state);
-    case DashTile::tasks: return new TasksCell(models);
-    case DashTile::notes: return new NotesCell(models, state);
-    case DashTile::reminders: return new RemindersCell(models);
-    case DashTile::quickToggles: return new QuickTogglesCell(models, state);
-    case DashTile::music: return new MusicCell(models);
-    case DashTile::aiUsage: return new AIUsageCell(models);
-    case DashTile::systemStats: return new SystemStatsCell(models);
-    case DashTile::shelf: return new ShelfCell(models);
-    case DashTile::screenTime: return new ScreenTimeCell(models);
-    case DashTile::devServers: return new DevServersCell(models);
+    case DashTile::today:
+        return new TodayCell(models);
+    case DashTile::launcher:
+        return new LauncherCell(models);
+    case DashTile::pomodoro:
+        return new PomodoroCell(models);
+    case DashTile::dayProgress:
+        return new DayProgressCell(models, state);
+    case DashTile::tasks:
+        return new TasksCell(models);
+    case DashTile::notes:
+        return new NotesCell(models, state);
+    case DashTile::reminders:
+        return new RemindersCell(models);
+    case DashTile::quickToggles:
+        return new QuickTogglesCell(models, state);
+    case DashTile::music:
+        return new MusicCell(models);
+    case DashTile::aiUsage:
+        return new AIUsageCell(models);
+    case DashTile::systemStats:
+        return new SystemStatsCell(models);
+    case DashTile::shelf:
+        return new ShelfCell(models);
+    case DashTile::screenTime:
+        return new ScreenTimeCell(models);
+    case DashTile::devServers:
+        return new DevServersCell(models);
     }
     return nullptr;
 }

@@ -143,8 +143,8 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
     tiles->addStretch(1);
     fc->addWidget(m_tileRow);
     fc->addStretch(1);
-    fc->addWidget(textLine(QStringLiteral("Drag a file out to use it"), NotchTheme::caption(), NotchTheme::tertiaryLabel(),
-        m_files));
+    fc->addWidget(textLine(
+        QStringLiteral("Drag a file out to use it"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_files));
     c->addWidget(m_files, 1);
     if (models.shelf)
         connect(models.shelf, &ShelfStore::itemsChanged, this, &ShelfCell::refresh);
@@ -197,9 +197,11 @@ ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
     line->addWidget(m_topName, 1);
     line->addWidget(m_topTime);
     tc->addLayout(line);
-    tc->addWidget(textLine(QStringLiteral("Most used today"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_top));
+    tc->addWidget(
+        textLine(QStringLiteral("Most used today"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_top));
     c->addWidget(m_top);
-    m_nothing = textLine(QStringLiteral("Nothing tracked yet today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    m_nothing = textLine(
+        QStringLiteral("Nothing tracked yet today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     c->addWidget(m_nothing);
     if (models.screenTime)
         connect(models.screenTime, &ScreenTimeTracker::changed, this, &ScreenTimeCell::refresh);
@@ -216,8 +218,8 @@ void ScreenTimeCell::refresh()
         return;
     }
     // The first of equal maxima.
-    const auto top = std::max_element(today.cbegin(), today.cend(),
-        [](const AppUsage &a, const AppUsage &b) { return a.seconds < b.seconds; });
+    const auto top = std::max_element(
+        today.cbegin(), today.cend(), [](const AppUsage &a, const AppUsage &b) { return a.seconds < b.seconds; });
     auto *icon = static_cast<AppIcon *>(m_topIcon);
     icon->setIconName(tracker->iconName(*top));
     icon->setVisible(icon->hasIcon());

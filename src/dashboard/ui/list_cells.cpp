@@ -78,15 +78,18 @@ NotesCell::NotesCell(const DashboardModels &models, NotchState &state, QWidget *
     , m_state(&state)
 {
     auto *c = cellColumn(this, 8);
-    m_new = symbolButton(QStringLiteral("square.and.pencil"), NotchTheme::font(12, QFont::DemiBold),
-        NotchTheme::secondaryLabel(), QStringLiteral("New note"), [this] {
+    m_new = symbolButton(
+        QStringLiteral("square.and.pencil"), NotchTheme::font(12, QFont::DemiBold), NotchTheme::secondaryLabel(),
+        QStringLiteral("New note"),
+        [this] {
             if (!m_models.notes)
                 return;
             // The store reuses a blank note it already holds, so this never piles up empties.
             const Note note = m_models.notes->newNote(QString());
             Q_UNUSED(note);
             showNotes();
-        }, this);
+        },
+        this);
     c->addWidget(new SectionTitle(QStringLiteral("Notes"), QStringLiteral("note.text"), m_new, this));
     m_empty = new MiniEmpty(QStringLiteral("No notes yet"), QStringLiteral("Jot something in Notes"), this);
     m_rows = new RowList(8, this);
@@ -109,10 +112,13 @@ void NotesCell::showNotes()
     QPointer<NotchState> state = m_state;
     if (!state)
         return;
-    QMetaObject::invokeMethod(state, [state] {
-        if (state)
-            state->setTab(Tab::notes);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        state,
+        [state] {
+            if (state)
+                state->setTab(Tab::notes);
+        },
+        Qt::QueuedConnection);
 }
 
 void NotesCell::refresh()
@@ -122,8 +128,8 @@ void NotesCell::refresh()
     const QDateTime now = m_models.clock.now();
     for (const Note &note : notes.mid(0, 2)) {
         const QUuid id = note.id;
-        m_rows->add(new NoteRow(note, QStringLiteral("Updated ") + DashDates::relative(note.updatedAt, now),
-            [this, id] { open(id); }));
+        m_rows->add(new NoteRow(
+            note, QStringLiteral("Updated ") + DashDates::relative(note.updatedAt, now), [this, id] { open(id); }));
     }
     showList(m_empty, m_rows);
 }
@@ -140,10 +146,13 @@ RemindersCell::RemindersCell(const DashboardModels &models, QWidget *parent)
     m_caughtUp = new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checklist"),
         QStringLiteral("No reminders"), QStringLiteral("All caught up for today!"), this);
     RemindersService *service = models.reminders;
-    m_allow = new ChipButton({QStringLiteral("Allow Reminders"), QString()}, false, [service] {
-        if (service)
-            service->requestAccess();
-    }, this);
+    m_allow = new ChipButton(
+        {QStringLiteral("Allow Reminders"), QString()}, false,
+        [service] {
+            if (service)
+                service->requestAccess();
+        },
+        this);
     m_off = new MiniEmpty(QStringLiteral("Reminders off"), QStringLiteral("Choose a folder in Velmora"), this);
     m_rows = new RowList(10, this);
     c->addWidget(m_caughtUp, 1);

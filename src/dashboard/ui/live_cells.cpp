@@ -17,8 +17,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPixmap>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace Dashboard {
@@ -44,8 +44,8 @@ public:
             const double dpr = devicePixelRatioF();
             const QSize side = (QSizeF(size()) * dpr).toSize();
             const QImage fill = image.scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            m_scaled = QPixmap::fromImage(fill.copy((fill.width() - side.width()) / 2,
-                (fill.height() - side.height()) / 2, side.width(), side.height()));
+            m_scaled = QPixmap::fromImage(fill.copy(
+                (fill.width() - side.width()) / 2, (fill.height() - side.height()) / 2, side.width(), side.height()));
             m_scaled.setDevicePixelRatio(dpr);
         }
         update();
@@ -83,7 +83,8 @@ MusicCell::MusicCell(const DashboardModels &models, QWidget *parent)
 {
     auto *c = cellColumn(this, 10);
     c->addWidget(new SectionTitle(QStringLiteral("Music"), QStringLiteral("music.note"), nullptr, this));
-    m_empty = new MiniEmpty(QStringLiteral("Nothing playing"), QStringLiteral("Play something in any media player"), this);
+    m_empty
+        = new MiniEmpty(QStringLiteral("Nothing playing"), QStringLiteral("Play something in any media player"), this);
     c->addWidget(m_empty, 1);
 
     m_playing = new QWidget(this);
@@ -107,12 +108,28 @@ MusicCell::MusicCell(const DashboardModels &models, QWidget *parent)
     auto *controls = new QHBoxLayout;
     controls->setSpacing(10);
     controls->addStretch(1);
-    m_previous = circleButton(QStringLiteral("backward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
-        QStringLiteral("Previous"), [media] { if (media) media->skip(QStringLiteral("previous track")); }, m_playing);
-    m_play = circleButton(QStringLiteral("play.fill"), 34, Qt::black, NotchTheme::label(), QStringLiteral("Play"),
-        [media] { if (media) media->playPause(); }, m_playing);
-    m_next = circleButton(QStringLiteral("forward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
-        QStringLiteral("Next"), [media] { if (media) media->skip(QStringLiteral("next track")); }, m_playing);
+    m_previous = circleButton(
+        QStringLiteral("backward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
+        QStringLiteral("Previous"),
+        [media] {
+            if (media)
+                media->skip(QStringLiteral("previous track"));
+        },
+        m_playing);
+    m_play = circleButton(
+        QStringLiteral("play.fill"), 34, Qt::black, NotchTheme::label(), QStringLiteral("Play"),
+        [media] {
+            if (media)
+                media->playPause();
+        },
+        m_playing);
+    m_next = circleButton(
+        QStringLiteral("forward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(), QStringLiteral("Next"),
+        [media] {
+            if (media)
+                media->skip(QStringLiteral("next track"));
+        },
+        m_playing);
     controls->addWidget(m_previous);
     controls->addWidget(m_play);
     controls->addWidget(m_next);
@@ -241,8 +258,8 @@ void SystemStatsCell::refresh()
 {
     const SystemStatsMonitor *s = m_models.stats;
     m_cpu->set(QStringLiteral("CPU"), s ? s->cpu() : 0, NotchTheme::positive());
-    m_memory->set(QStringLiteral("Memory"), s ? DashTexts::fraction(s->memoryUsed(), s->memoryTotal()) : 0,
-        NotchTheme::blue());
+    m_memory->set(
+        QStringLiteral("Memory"), s ? DashTexts::fraction(s->memoryUsed(), s->memoryTotal()) : 0, NotchTheme::blue());
     if (s && s->batteryPercent()) {
         const int b = *s->batteryPercent();
         const bool charging = s->isCharging();
@@ -250,7 +267,8 @@ void SystemStatsCell::refresh()
             b < 21 && !charging ? NotchTheme::negative() : NotchTheme::gold());
         m_third->show();
     } else if (s && s->diskTotal() != 0) {
-        m_third->set(QStringLiteral("Disk free"), DashTexts::fraction(s->diskFree(), s->diskTotal()), NotchTheme::teal());
+        m_third->set(
+            QStringLiteral("Disk free"), DashTexts::fraction(s->diskFree(), s->diskTotal()), NotchTheme::teal());
         m_third->show();
     } else {
         m_third->hide();
@@ -266,7 +284,8 @@ DevServersCell::DevServersCell(const DashboardModels &models, QWidget *parent)
     auto *c = cellColumn(this, 8);
     m_count = countLine(this);
     c->addWidget(new SectionTitle(QStringLiteral("Dev Servers"), QStringLiteral("server.rack"), m_count, this));
-    m_empty = new MiniEmpty(QStringLiteral("Nothing running"), QStringLiteral("Start a dev server and it shows up here"), this);
+    m_empty = new MiniEmpty(
+        QStringLiteral("Nothing running"), QStringLiteral("Start a dev server and it shows up here"), this);
     m_rows = new RowList(7, this);
     addList(c, m_empty, m_rows);
     if (DevServerMonitor *monitor = models.devServers) {
@@ -289,15 +308,16 @@ void DevServersCell::refresh()
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto *port = new TextLine(QLatin1Char(':') + QString::number(server.port), figureFont(13), NotchTheme::label(), line);
+        auto *port
+            = new TextLine(QLatin1Char(':') + QString::number(server.port), figureFont(13), NotchTheme::label(), line);
         port->setFixedWidth(52);
         row->addWidget(port);
         row->addWidget(textLine(server.project(home), NotchTheme::caption(), NotchTheme::secondaryLabel(), line), 1);
         if (DevServerRules::hasWebPage(server.kind)) {
             const QUrl url = server.url();
-            row->addWidget(circleButton(QStringLiteral("arrow.up.right"), 22, NotchTheme::label(),
-                NotchTheme::surfaceStrong(), QStringLiteral("Open ") + url.toString(),
-                [opener, url] { opener->openUrl(url); }, line));
+            row->addWidget(circleButton(
+                QStringLiteral("arrow.up.right"), 22, NotchTheme::label(), NotchTheme::surfaceStrong(),
+                QStringLiteral("Open ") + url.toString(), [opener, url] { opener->openUrl(url); }, line));
         }
         m_rows->add(line);
     }

@@ -34,12 +34,15 @@ QWidget *eventLine(const CalendarEvent &event, const DashboardModels &models)
         DesktopOpener *opener = &models.opener;
         const QUrl link = *url;
         // The join is counted before the link opens, once per tap.
-        join = symbolButton(QStringLiteral("video.fill"), NotchTheme::font(13, QFont::DemiBold), NotchTheme::blue(),
-            QStringLiteral("Join ") + MeetingLink::serviceName(link), [history, opener, link] {
+        join = symbolButton(
+            QStringLiteral("video.fill"), NotchTheme::font(13, QFont::DemiBold), NotchTheme::blue(),
+            QStringLiteral("Join ") + MeetingLink::serviceName(link),
+            [history, opener, link] {
                 if (history)
                     history->recordMeetingJoined();
                 opener->openUrl(link);
-            }, nullptr);
+            },
+            nullptr);
     }
     glyphRow(line, QStringLiteral("calendar"), event.title.value_or(QStringLiteral("Untitled")),
         TodayCell::timeText(event), join);
@@ -58,10 +61,13 @@ TodayCell::TodayCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(new SectionTitle(QStringLiteral("Today"), QStringLiteral("calendar"), nullptr, this));
     m_empty = new MiniEmpty(QStringLiteral("No events"), QStringLiteral("Free afternoon"), this);
     CalendarService *calendar = models.calendar;
-    m_allow = new ChipButton({QStringLiteral("Allow Calendar"), QString()}, false, [calendar] {
-        if (calendar)
-            calendar->requestAccess();
-    }, this);
+    m_allow = new ChipButton(
+        {QStringLiteral("Allow Calendar"), QString()}, false,
+        [calendar] {
+            if (calendar)
+                calendar->requestAccess();
+        },
+        this);
     m_lines = new RowList(10, this);
     c->addWidget(m_empty, 1);
     c->addWidget(m_allow, 0, Qt::AlignLeft);
@@ -137,14 +143,30 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_reset = circleButton(QStringLiteral("arrow.counterclockwise"), 28, NotchTheme::label(),
-        NotchTheme::surfaceStrong(), QStringLiteral("Reset"), [model] { if (model) model->stop(); }, this);
+    m_reset = circleButton(
+        QStringLiteral("arrow.counterclockwise"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
+        QStringLiteral("Reset"),
+        [model] {
+            if (model)
+                model->stop();
+        },
+        this);
     // The menu's own toggle: idle starts a counted work block whatever mode the focus tool
     // was left in, running pauses, paused resumes.
-    m_play = circleButton(QStringLiteral("play.fill"), 34, Qt::black, NotchTheme::gold(), QStringLiteral("Start"),
-        [model] { if (model) model->toggleFromMenu(); }, this);
-    m_skip = circleButton(QStringLiteral("forward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(),
-        QStringLiteral("Skip"), [model] { if (model) model->finishPhase(); }, this);
+    m_play = circleButton(
+        QStringLiteral("play.fill"), 34, Qt::black, NotchTheme::gold(), QStringLiteral("Start"),
+        [model] {
+            if (model)
+                model->toggleFromMenu();
+        },
+        this);
+    m_skip = circleButton(
+        QStringLiteral("forward.fill"), 28, NotchTheme::label(), NotchTheme::surfaceStrong(), QStringLiteral("Skip"),
+        [model] {
+            if (model)
+                model->finishPhase();
+        },
+        this);
     buttons->addWidget(m_reset);
     buttons->addWidget(m_play);
     buttons->addWidget(m_skip);
@@ -176,9 +198,15 @@ void PomodoroCell::refreshState()
     m_tag->setText(focus ? QStringLiteral("Work") : QStringLiteral("Break"));
     m_tag->setColor(tint);
     switch (status) {
-    case PomodoroModel::Status::idle: m_status->setText(QStringLiteral("Ready")); break;
-    case PomodoroModel::Status::running: m_status->setText(QStringLiteral("Running")); break;
-    case PomodoroModel::Status::paused: m_status->setText(QStringLiteral("Paused")); break;
+    case PomodoroModel::Status::idle:
+        m_status->setText(QStringLiteral("Ready"));
+        break;
+    case PomodoroModel::Status::running:
+        m_status->setText(QStringLiteral("Running"));
+        break;
+    case PomodoroModel::Status::paused:
+        m_status->setText(QStringLiteral("Paused"));
+        break;
     }
     const bool running = status == PomodoroModel::Status::running;
     m_play->setSystemName(running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
@@ -203,9 +231,11 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     row->addWidget(m_distance);
     row->addWidget(new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this));
     row->addStretch(1);
-    m_save = circleButton(QStringLiteral("arrow.down.to.line"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
+    m_save = circleButton(
+        QStringLiteral("arrow.down.to.line"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
         QStringLiteral("Save the card to Downloads"), [this] { saveCard(); }, this);
-    m_share = circleButton(QStringLiteral("square.and.arrow.up"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
+    m_share = circleButton(
+        QStringLiteral("square.and.arrow.up"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
         QStringLiteral("Share how far your cursor went today"), [this] { share(); }, this);
     row->addWidget(m_save);
     row->addWidget(m_share);
@@ -251,12 +281,15 @@ void CursorMileageRow::share()
     QPointer<NotchState> state = m_state;
     // On the next turn of the event loop, never inside the click that asked.
     auto present = m_models.shareMileage;
-    QMetaObject::invokeMethod(this, [present, anchor, state] {
-        present(anchor, [state] {
-            if (state)
-                state->collapse();
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [present, anchor, state] {
+            present(anchor, [state] {
+                if (state)
+                    state->collapse();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Day progress

@@ -3,8 +3,8 @@
 #include "components/buttons.h"
 #include "components/fader.h"
 #include "components/gauges.h"
-#include "components/labels.h"
 #include "components/icons.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 #include "focus/pomodoro_model.h"
 #include "focus/timer_activity.h"
@@ -225,8 +225,8 @@ protected:
     {
         QPainter p(this);
         const double left = m_blocks->geometry().right() + 1 + 8;
-        FocusPaint::text(p, QRectF(left, 0, width() - left, height()), text(), NotchTheme::caption(),
-            NotchTheme::secondaryLabel());
+        FocusPaint::text(
+            p, QRectF(left, 0, width() - left, height()), text(), NotchTheme::caption(), NotchTheme::secondaryLabel());
     }
 
 private:

@@ -149,8 +149,8 @@ ZindleRunView::ZindleRunView(ZindleRun &game, Clock &clock, NotchState *state, Q
     m_headerActions->hide();
     auto *row = new QHBoxLayout(m_headerActions);
     row->setContentsMargins(0, 0, 0, 0);
-    m_scoreChip = new ChipButton({QString::number(m_game.score()), QStringLiteral("flag.checkered")}, false, [] {},
-        m_headerActions);
+    m_scoreChip = new ChipButton(
+        {QString::number(m_game.score()), QStringLiteral("flag.checkered")}, false, [] {}, m_headerActions);
     row->addWidget(m_scoreChip);
     if (state)
         m_header = new PanelHeaderBinding(this, *state, headerSubtitle(m_game.best()), m_headerActions);
@@ -331,7 +331,8 @@ QRectF ZindleRunView::cardRect() const
     const double room = std::max(0.0, width() - 2 * kCardPadX - 16);
     const double textWidth
         = std::min(room, std::max(title.horizontalAdvance(card->title), subtitle.horizontalAdvance(card->subtitle)));
-    const QSizeF size(std::ceil(textWidth) + 2 * kCardPadX, title.height() + kCardSpacing + subtitle.height() + 2 * kCardPadY);
+    const QSizeF size(
+        std::ceil(textWidth) + 2 * kCardPadX, title.height() + kCardSpacing + subtitle.height() + 2 * kCardPadY);
     return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 

@@ -24,8 +24,7 @@ MileageShare::MileageShare(CursorMileage &mileage, Clock &clock, QObject *parent
     : QObject(parent)
     , m_mileage(mileage)
     , m_clock(clock)
-{
-}
+{ }
 
 MileageShare &MileageShare::shared()
 {

@@ -156,13 +156,12 @@ protected:
         p.setPen(NotchTheme::label());
         const QString name
             = QFontMetricsF(NotchTheme::rowTitle()).elidedText(m_usage.name, Qt::ElideRight, rightLimit - nameX);
-        p.drawText(QRectF(nameX, line1 - 10, std::max(0.0, rightLimit - nameX), 20), Qt::AlignLeft | Qt::AlignVCenter,
-            name);
+        p.drawText(
+            QRectF(nameX, line1 - 10, std::max(0.0, rightLimit - nameX), 20), Qt::AlignLeft | Qt::AlignVCenter, name);
 
         const double line2 = cy + 10;
         Icons::paint(p, QRectF(x, line2 - 7, 14, 14),
-            ScreenTimeView::categorySymbol(ScreenTimeTracker::category(m_usage.id)), 11,
-            NotchTheme::secondaryLabel());
+            ScreenTimeView::categorySymbol(ScreenTimeTracker::category(m_usage.id)), 11, NotchTheme::secondaryLabel());
         p.setFont(valueFont(12, QFont::Medium));
         p.setPen(NotchTheme::secondaryLabel());
         p.drawText(QRectF(x + 20, line2 - 9, 100, 18), Qt::AlignLeft | Qt::AlignVCenter, elapsedText());
@@ -221,8 +220,8 @@ protected:
         p.setBrush(NotchTheme::label());
         const double p01 = std::clamp(std::isfinite(m_progress) ? m_progress : 0.0, 0.0, 1.0);
         if (p01 > 0)
-            p.drawRoundedRect(QRectF(track.x(), track.y(), std::max(5.0, track.width() * p01), track.height()), 2.5,
-                2.5);
+            p.drawRoundedRect(
+                QRectF(track.x(), track.y(), std::max(5.0, track.width() * p01), track.height()), 2.5, 2.5);
         p.setFont(valueFont(12, QFont::Medium));
         p.setPen(NotchTheme::secondaryLabel());
         const double timeW = timeWidth();
@@ -256,13 +255,20 @@ TextLine *line(const QString &text, const QFont &font, const QColor &color, QWid
 QString ScreenTimeView::categoryName(Category category)
 {
     switch (category) {
-    case Category::utilities: return QStringLiteral("Utilities");
-    case Category::development: return QStringLiteral("Development");
-    case Category::browsing: return QStringLiteral("Browsing");
-    case Category::productivity: return QStringLiteral("Productivity");
-    case Category::communication: return QStringLiteral("Communication");
-    case Category::entertainment: return QStringLiteral("Entertainment");
-    case Category::other: break;
+    case Category::utilities:
+        return QStringLiteral("Utilities");
+    case Category::development:
+        return QStringLiteral("Development");
+    case Category::browsing:
+        return QStringLiteral("Browsing");
+    case Category::productivity:
+        return QStringLiteral("Productivity");
+    case Category::communication:
+        return QStringLiteral("Communication");
+    case Category::entertainment:
+        return QStringLiteral("Entertainment");
+    case Category::other:
+        break;
     }
     return QStringLiteral("Other");
 }
@@ -270,13 +276,20 @@ QString ScreenTimeView::categoryName(Category category)
 QString ScreenTimeView::categorySymbol(Category category)
 {
     switch (category) {
-    case Category::utilities: return QStringLiteral("wrench.and.screwdriver");
-    case Category::development: return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    case Category::browsing: return QStringLiteral("safari");
-    case Category::productivity: return QStringLiteral("doc.text");
-    case Category::communication: return QStringLiteral("bubble.left.and.bubble.right");
-    case Category::entertainment: return QStringLiteral("play.rectangle");
-    case Category::other: break;
+    case Category::utilities:
+        return QStringLiteral("wrench.and.screwdriver");
+    case Category::development:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case Category::browsing:
+        return QStringLiteral("safari");
+    case Category::productivity:
+        return QStringLiteral("doc.text");
+    case Category::communication:
+        return QStringLiteral("bubble.left.and.bubble.right");
+    case Category::entertainment:
+        return QStringLiteral("play.rectangle");
+    case Category::other:
+        break;
     }
     return QStringLiteral("app");
 }
@@ -309,8 +322,9 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     auto *actionsRow = new QHBoxLayout(m_actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(8);
-    m_wrapped = new CircleIconButton({QStringLiteral("gift.fill"), 32, NotchTheme::gold(), NotchTheme::surfaceStrong(),
-                                         QStringLiteral("Your weekly and monthly Wrapped, ready to share")},
+    m_wrapped = new CircleIconButton(
+        {QStringLiteral("gift.fill"), 32, NotchTheme::gold(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Your weekly and monthly Wrapped, ready to share")},
         [this] {
             // The panel goes first, so the window comes up over the desktop.
             if (m_do.collapse)
@@ -319,13 +333,16 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
                 m_do.showWrapped();
         },
         m_actions);
-    m_total = new ChipButton({QString(), QStringLiteral("clock.fill")}, false, [] {}, m_actions);
+    m_total = new ChipButton(
+        {QString(), QStringLiteral("clock.fill")}, false, [] {}, m_actions);
     m_total->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_apps = new ChipButton({QString(), QStringLiteral("square.stack.3d.up.fill")}, false, [] {}, m_actions);
+    m_apps = new ChipButton(
+        {QString(), QStringLiteral("square.stack.3d.up.fill")}, false, [] {}, m_actions);
     m_apps->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_apps->setToolTip(QStringLiteral("Apps used today"));
-    m_compactButton = new CircleIconButton({QStringLiteral("arrow.left.arrow.right"), 32, NotchTheme::label(),
-                                               NotchTheme::surfaceStrong(), QStringLiteral("Compact / detailed")},
+    m_compactButton = new CircleIconButton(
+        {QStringLiteral("arrow.left.arrow.right"), 32, NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Compact / detailed")},
         [this] { toggleCompact(); }, m_actions);
     actionsRow->addWidget(m_wrapped, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_total, 0, Qt::AlignVCenter);
@@ -370,7 +387,8 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     m_categoryList->setSpacing(kCategorySpacing);
     left->addLayout(m_categoryList);
     left->addStretch(1);
-    m_settings = new ChipButton({QStringLiteral("Settings"), QStringLiteral("gearshape")}, false,
+    m_settings = new ChipButton(
+        {QStringLiteral("Settings"), QStringLiteral("gearshape")}, false,
         [this] {
             if (m_do.showToolSettings)
                 m_do.showToolSettings();
@@ -522,8 +540,8 @@ void ScreenTimeView::rebuild()
         centreBox->setContentsMargins(0, 0, 0, 0);
         centreBox->setSpacing(1);
         centreBox->addStretch(1);
-        auto *total = line(DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold),
-            NotchTheme::label(), centre);
+        auto *total = line(
+            DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold), NotchTheme::label(), centre);
         total->setAlignment(Qt::AlignCenter);
         centreBox->addWidget(total);
         auto *todayLine = line(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), centre);

@@ -1,24 +1,24 @@
 #include "insights/ui/setup_insights.h"
 
+#include "agents/ai_usage_model.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/demo_mode.h"
+#include "core/env_flags.h"
 #include "core/notch_state.h"
 #include "insights/cursor_mileage.h"
-#include "insights/screen_time_tracker.h"
-#include "insights/wrapped_card.h"
-#include "insights/wrapped_sources.h"
 #include "insights/mileage_card.h"
+#include "insights/screen_time_tracker.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/screen_time_view.h"
 #include "insights/ui/wrapped_window.h"
+#include "insights/wrapped_card.h"
 #include "insights/wrapped_model.h"
 #include "insights/wrapped_reminders.h"
-#include "agents/ai_usage_model.h"
-#include "core/demo_mode.h"
-#include "core/env_flags.h"
-#include "platform/paths/app_paths.h"
+#include "insights/wrapped_sources.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/app_paths.h"
 #include "platform/pointer/x11_pointer.h"
 #include "platform/session/login_session.h"
 
@@ -64,8 +64,7 @@ void presentShareForTest(const std::function<void()> &collapse)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect frame = screen ? screen->geometry() : QRect();
-    MileageShare::shared().present(
-        QRect(frame.x() + frame.width() / 2, frame.y() + 300 - 12, 12, 12), collapse);
+    MileageShare::shared().present(QRect(frame.x() + frame.width() / 2, frame.y() + 300 - 12, 12, 12), collapse);
 }
 
 // The mileage card into Downloads, then quit.
@@ -98,9 +97,11 @@ void setupInsights(InsightsSetup setup)
     QObject::connect(&AIUsageModel::shared(), &AIUsageModel::lastScanChanged, &WrappedModel::shared(),
         &WrappedModel::aiScanFinished);
     if (setup.notifier) {
-        static auto *reminders = new WrappedReminders({Clock::system(), AppSettings::shared().defaults(),
-            *setup.notifier, [] { return AppSettings::shared().wrappedReminders(); },
-            [] { return WrappedSources::app(); }, DemoMode::isOn()}, qApp);
+        static auto *reminders
+            = new WrappedReminders({Clock::system(), AppSettings::shared().defaults(), *setup.notifier,
+                                       [] { return AppSettings::shared().wrappedReminders(); },
+                                       [] { return WrappedSources::app(); }, DemoMode::isOn()},
+                qApp);
         reminders->start();
     }
 
@@ -134,7 +135,7 @@ void setupInsights(InsightsSetup setup)
             if (open)
                 open();
         };
-        return new ScreenTimeView(state, ScreenTimeTracker::shared(), AppSettings::shared().defaults(),
-            Clock::system(), actions, parent);
+        return new ScreenTimeView(
+            state, ScreenTimeTracker::shared(), AppSettings::shared().defaults(), Clock::system(), actions, parent);
     });
 }

@@ -28,12 +28,13 @@ ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
     })->setEnabled(image);
     addAction(kSave, this, [this] { m_content.saveToDownloads(); })->setEnabled(bool(m_content.saveToDownloads));
     addAction(kOpen, this, [this] { DesktopOpener::shared().openFile(*m_content.imageFile); })->setEnabled(image);
-    addAction(kReveal, this, [this] { DesktopOpener::shared().revealFiles({*m_content.imageFile}); })
-        ->setEnabled(image);
+    addAction(kReveal, this, [this] {
+        DesktopOpener::shared().revealFiles({*m_content.imageFile});
+    })->setEnabled(image);
     addSeparator();
     addAction(kMail, this, [this] {
-        DesktopOpener::shared().composeEmail(
-            m_content.subject, m_content.text, m_content.imageFile ? QStringList {*m_content.imageFile} : QStringList());
+        DesktopOpener::shared().composeEmail(m_content.subject, m_content.text,
+            m_content.imageFile ? QStringList {*m_content.imageFile} : QStringList());
     });
 }
 

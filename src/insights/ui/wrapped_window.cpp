@@ -241,8 +241,7 @@ void WrappedView::share()
 WrappedWindow::WrappedWindow(WrappedModel &model, QObject *parent)
     : QObject(parent)
     , m_model(model)
-{
-}
+{ }
 
 WrappedWindow::~WrappedWindow()
 {
@@ -262,8 +261,9 @@ void WrappedWindow::show(std::optional<WrappedPeriod> period)
     else
         m_model.refresh();
     if (!m_window) {
-        auto *w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+        auto *w = new QWidget(nullptr,
+            Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                | Qt::CustomizeWindowHint);
         w->setObjectName(QStringLiteral("wrappedWindow"));
         w->setWindowTitle(QStringLiteral("Velmora Wrapped"));
         w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -280,7 +280,6 @@ void WrappedWindow::show(std::optional<WrappedPeriod> period)
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
     m_window->activateWindow();
-    DebugLog::write([&] {
-        return QStringLiteral("wrapped: window shown on ") + WrappedPeriods::rawValue(m_model.period());
-    });
+    DebugLog::write(
+        [&] { return QStringLiteral("wrapped: window shown on ") + WrappedPeriods::rawValue(m_model.period()); });
 }

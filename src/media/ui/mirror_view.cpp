@@ -87,8 +87,8 @@ void MirrorPreview::paintEvent(QPaintEvent *)
         p.scale(-1, 1);
         p.translate(-frame.center().x(), 0);
         p.drawImage(QRectF(frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2,
-                           drawn.width(), drawn.height()),
-                    image);
+                        drawn.width(), drawn.height()),
+            image);
     }
     p.restore();
     if (showsStarting()) {
@@ -101,7 +101,7 @@ void MirrorPreview::paintEvent(QPaintEvent *)
         p.drawArc(spin.adjusted(1, 1, -1, -1), int(-m_phase * 360 * 16) % (360 * 16), 270 * 16);
         p.setFont(font);
         p.drawText(QRectF(frame.left(), spin.bottom() + spacing, frame.width(), fm.height()), Qt::AlignCenter,
-                   QStringLiteral("Starting…"));
+            QStringLiteral("Starting…"));
     }
     p.setPen(QPen(NotchTheme::divider(), 1));
     p.setBrush(Qt::NoBrush);
@@ -116,30 +116,31 @@ MirrorView::MirrorView(NotchState &state, CameraController &camera, QWidget *par
     , m_camera(camera)
 {
     m_stack = new QStackedLayout(this);
-    m_ask = new PermissionPrompt(QStringLiteral("camera"), QStringLiteral("Check yourself before a call, right from the notch."),
-                                 QStringLiteral("Allow Camera access"), [this] { m_camera.requestAccess(); }, this);
+    m_ask = new PermissionPrompt(
+        QStringLiteral("camera"), QStringLiteral("Check yourself before a call, right from the notch."),
+        QStringLiteral("Allow Camera access"), [this] { m_camera.requestAccess(); }, this);
     m_deniedPage = new QWidget(this);
     auto *denied = new QVBoxLayout(m_deniedPage);
     denied->setSpacing(8);
     denied->addStretch(1);
-    m_denied = new PermissionPrompt(QStringLiteral("video.slash"), QStringLiteral("Camera access is turned off for Velmora."),
-                                    QStringLiteral("How to allow the camera"),
-                                    [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Camera")); },
-                                    m_deniedPage);
+    m_denied = new PermissionPrompt(
+        QStringLiteral("video.slash"), QStringLiteral("Camera access is turned off for Velmora."),
+        QStringLiteral("How to allow the camera"),
+        [] { PermissionPrompting::openSettings(QStringLiteral("Privacy_Camera")); }, m_deniedPage);
     denied->addWidget(m_denied);
     auto *help = new TextLine(QStringLiteral("Join the group \u201cvideo\u201d and log in again, or use a local seat "
                                              "session, and the camera works here."),
-                              NotchTheme::caption(), NotchTheme::secondaryLabel(), m_deniedPage);
+        NotchTheme::caption(), NotchTheme::secondaryLabel(), m_deniedPage);
     help->setAlignment(Qt::AlignCenter);
     denied->addWidget(help);
     denied->addStretch(1);
     m_noCamera = new EmptyState(QStringLiteral("video.slash"), QStringLiteral("No camera found"),
-                                QStringLiteral("Plug one in and it appears here."), this);
+        QStringLiteral("Plug one in and it appears here."), this);
     m_failure = new EmptyState(QStringLiteral("video.slash"), QStringLiteral("The camera couldn't be started"),
-                               QStringLiteral("It may be in use by another app."), this);
+        QStringLiteral("It may be in use by another app."), this);
     m_preview = new MirrorPreview(m_camera, this);
     for (QWidget *page : {static_cast<QWidget *>(m_ask), m_deniedPage, static_cast<QWidget *>(m_noCamera),
-                          static_cast<QWidget *>(m_failure), static_cast<QWidget *>(m_preview)})
+             static_cast<QWidget *>(m_failure), static_cast<QWidget *>(m_preview)})
         m_stack->addWidget(page);
     m_header = new PanelHeaderBinding(this, m_state, subtitle());
     connect(&m_camera, &CameraController::changed, this, &MirrorView::refresh);

@@ -28,8 +28,8 @@ QString chipSymbol(const NowPlayingTrack &t)
 
 } // namespace
 
-MusicView::MusicView(NotchState &state, MediaController &media, std::function<void(const QUrl &)> openUrl,
-                     QWidget *parent)
+MusicView::MusicView(
+    NotchState &state, MediaController &media, std::function<void(const QUrl &)> openUrl, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_media(media)
@@ -84,7 +84,8 @@ QWidget *MusicView::buildPlayer()
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_artist = new TextLine({}, NotchTheme::body(), NotchTheme::secondaryLabel(), texts);
     m_album = new TextLine({}, NotchTheme::caption(), NotchTheme::tertiaryLabel(), texts);
-    m_chip = new ChipButton({}, false, [this] { m_media.open(m_media.preferredSource()); }, texts);
+    m_chip = new ChipButton(
+        {}, false, [this] { m_media.open(m_media.preferredSource()); }, texts);
     column->addWidget(m_title);
     column->addWidget(m_artist);
     column->addWidget(m_album);
@@ -111,9 +112,10 @@ QWidget *MusicView::buildPlayer()
     transport->setSpacing(26);
     transport->addStretch(1);
     const auto circle = [&](const char *symbol, const char *help, const char *command) {
-        return new CircleIconButton({QString::fromLatin1(symbol), 40, NotchTheme::label(), NotchTheme::surfaceStrong(),
-                                     QString::fromLatin1(help)},
-                                    [this, command] { m_media.skip(QString::fromLatin1(command)); }, controls);
+        return new CircleIconButton(
+            {QString::fromLatin1(symbol), 40, NotchTheme::label(), NotchTheme::surfaceStrong(),
+                QString::fromLatin1(help)},
+            [this, command] { m_media.skip(QString::fromLatin1(command)); }, controls);
     };
     transport->addWidget(circle("backward.fill", "Previous", "previous track"), 0, Qt::AlignVCenter);
     m_playPause = new PlayPauseButton([this] { m_media.playPause(); }, controls);
@@ -151,20 +153,23 @@ QWidget *MusicView::buildEmpty()
     column->setSpacing(14);
     column->addStretch(1);
     m_emptyState = new EmptyState(QStringLiteral("music.note"), QStringLiteral("Nothing playing"),
-                                  QStringLiteral("Play something in any media player or browser and it shows up here."),
-                                  page);
+        QStringLiteral("Play something in any media player or browser and it shows up here."), page);
     m_emptyState->setMaximumHeight(150);
     column->addWidget(m_emptyState);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_openMusic = new ChipButton({QStringLiteral("Open Music"), {}}, false, [this] { m_media.openMusic(); }, page);
-    m_spotify = new ChipButton({QStringLiteral("Open Spotify"), {}}, false, [this] {
-        if (m_media.spotifyInstalled())
-            m_media.open(QStringLiteral("org.mpris.MediaPlayer2.spotify"));
-        else if (m_openUrl)
-            m_openUrl(QUrl(kSpotifyDownloadUrl));
-    }, page);
+    m_openMusic = new ChipButton(
+        {QStringLiteral("Open Music"), {}}, false, [this] { m_media.openMusic(); }, page);
+    m_spotify = new ChipButton(
+        {QStringLiteral("Open Spotify"), {}}, false,
+        [this] {
+            if (m_media.spotifyInstalled())
+                m_media.open(QStringLiteral("org.mpris.MediaPlayer2.spotify"));
+            else if (m_openUrl)
+                m_openUrl(QUrl(kSpotifyDownloadUrl));
+        },
+        page);
     buttons->addWidget(m_openMusic);
     buttons->addWidget(m_spotify);
     buttons->addStretch(1);

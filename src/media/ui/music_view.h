@@ -26,7 +26,7 @@ public:
     static const QString kSpotifyDownloadUrl;
 
     MusicView(NotchState &state, MediaController &media, std::function<void(const QUrl &)> openUrl,
-              QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~MusicView() override;
 
     [[nodiscard]] QString subtitle() const;

@@ -61,8 +61,8 @@ void ArtworkSquare::paintEvent(QPaintEvent *)
         const QSizeF drawn = img * scale;
         p.setOpacity(fade);
         p.drawImage(QRectF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2, drawn.width(),
-                           drawn.height()),
-                    m_image);
+                        drawn.height()),
+            m_image);
     }
 }
 

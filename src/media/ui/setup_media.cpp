@@ -38,19 +38,19 @@ void setupMedia()
     auto *controller = new MediaController(*bus, *fetcher, LiveActivityCenter::shared(), Clock::system(), app);
     MediaController::setShared(controller);
     controller->setDemoArtwork(&DemoArtwork::draw);
-    controller->setApps({.findDesktopEntry = {},
-                         .defaultAudioApp = {},
-                         .launch = [](const QString &file) { DesktopOpener::shared().launchDesktopEntry(file); }});
+    controller->setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [](const QString &file) {
+                             DesktopOpener::shared().launchDesktopEntry(file);
+                         }});
 
     ToolPages::registerPage(Tab::music, [controller](NotchState &state, QWidget *parent) {
-        return new MusicView(state, *controller, [](const QUrl &url) { DesktopOpener::shared().openUrl(url); }, parent);
+        return new MusicView(
+            state, *controller, [](const QUrl &url) { DesktopOpener::shared().openUrl(url); }, parent);
     });
     controller->start();
 
     // The camera has no demo mode.
-    ToolPages::registerPage(Tab::mirror, [](NotchState &state, QWidget *parent) {
-        return new MirrorView(state, camera(), parent);
-    });
+    ToolPages::registerPage(
+        Tab::mirror, [](NotchState &state, QWidget *parent) { return new MirrorView(state, camera(), parent); });
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 // Creates and starts the media controller (no bus traffic in demo mode) and the camera
 // controller, and registers the music and mirror pages with the panel.
 void setupMedia();

@@ -31,8 +31,7 @@ QString firstExecWord(const QString &exec)
 
 DesktopEntries::DesktopEntries(QStringList dataDirs)
     : m_dirs(dataDirs.isEmpty() ? defaultDataDirs() : std::move(dataDirs))
-{
-}
+{ }
 
 QStringList DesktopEntries::defaultDataDirs()
 {

@@ -14,13 +14,13 @@ class DesktopEntries final
 public:
     struct Entry
     {
-        QString id;   // "org.gnome.Terminal" for org.gnome.Terminal.desktop
+        QString id; // "org.gnome.Terminal" for org.gnome.Terminal.desktop
         QString name;
         QString iconName;
         QString path;
         QString startupWMClass;
         QString execName; // the program of Exec=, without folder
-        QString tryExec;  // TryExec= as written: the entry is not installed without it
+        QString tryExec; // TryExec= as written: the entry is not installed without it
     };
 
     // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS.
@@ -45,7 +45,7 @@ private:
         const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program) const;
 
     QStringList m_dirs;
-    QList<Entry> m_entries;        // in order of precedence
+    QList<Entry> m_entries; // in order of precedence
     QHash<QString, qsizetype> m_byId; // lower-case id -> index
     QElapsedTimer m_loaded;
 };

@@ -8,9 +8,9 @@
 // The application a window in front belongs to, as its desktop entry describes it.
 struct FrontApp
 {
-    QString id;       // desktop-entry id ("org.gnome.Terminal"), or "wmclass:<class>" without one
-    QString name;     // the entry's name, or the window class
-    QString path;     // the desktop entry's file, empty without one
+    QString id; // desktop-entry id ("org.gnome.Terminal"), or "wmclass:<class>" without one
+    QString name; // the entry's name, or the window class
+    QString path; // the desktop entry's file, empty without one
     QString iconName; // theme icon name or icon file, empty without one
 
     bool operator==(const FrontApp &) const = default;

@@ -75,7 +75,7 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
     if (name != d->lastUnmatched) {
         d->lastUnmatched = name;
         qInfo("screen time: no desktop entry for window class %s; timed as wmclass:%s", qPrintable(name),
-              qPrintable(name.toLower()));
+            qPrintable(name.toLower()));
     }
     return FrontApp {QStringLiteral("wmclass:") + name.toLower(), name, {}, {}};
 }

@@ -11,8 +11,7 @@ WindowIdentityReader::WindowIdentityReader(xcb_connection_t *c)
     , m_gtkId(Xcb::internAtom(c, "_GTK_APPLICATION_ID"))
     , m_kdeDesktopFile(Xcb::internAtom(c, "_KDE_NET_WM_DESKTOP_FILE"))
     , m_utf8(Xcb::internAtom(c, "UTF8_STRING"))
-{
-}
+{ }
 
 WindowIdentity WindowIdentityReader::read(xcb_window_t window) const
 {

@@ -38,8 +38,9 @@ public:
     // Writes the preference through the desktop's setting. `done` runs once, on the GUI thread,
     // with the outcome (a failure when there is no such setting or the write was refused), and
     // not at all once `context` is gone. On success preference() already holds the new value.
-    virtual void setPreference(ColorSchemePreference preference, QObject *context,
-        std::function<void(Result<>)> done = {}) = 0;
+    virtual void setPreference(
+        ColorSchemePreference preference, QObject *context, std::function<void(Result<>)> done = {})
+        = 0;
 
     // Names where the preference comes from, for the start-up log line.
     [[nodiscard]] virtual QString description() const = 0;

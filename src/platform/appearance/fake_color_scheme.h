@@ -13,8 +13,8 @@ public:
     [[nodiscard]] ColorSchemePreference preference() const override { return m_preference; }
     [[nodiscard]] bool canChange() const override { return m_canChange; }
     void start() override { ++m_starts; }
-    void setPreference(ColorSchemePreference preference, QObject *context,
-        std::function<void(Result<>)> done = {}) override
+    void setPreference(
+        ColorSchemePreference preference, QObject *context, std::function<void(Result<>)> done = {}) override
     {
         ++m_writes;
         QPointer<QObject> guard(context);

@@ -37,8 +37,7 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QString gsettings, QOb
     : ColorScheme(parent)
     , m_bus(std::move(bus))
     , m_gsettings(std::move(gsettings))
-{
-}
+{ }
 
 PortalColorScheme::~PortalColorScheme() = default;
 
@@ -60,7 +59,8 @@ std::optional<ColorSchemePreference> PortalColorScheme::fromGSettingsValue(const
     QString s = printed.trimmed();
     if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
         s = s.mid(1, s.size() - 2);
-    for (const auto p : {ColorSchemePreference::NoPreference, ColorSchemePreference::Dark, ColorSchemePreference::Light}) {
+    for (const auto p :
+        {ColorSchemePreference::NoPreference, ColorSchemePreference::Dark, ColorSchemePreference::Light}) {
         if (s == gsettingsName(p))
             return p;
     }
@@ -75,8 +75,8 @@ void PortalColorScheme::start()
     m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-        QStringLiteral("Read"));
+    QDBusMessage read
+        = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -133,8 +133,8 @@ void PortalColorScheme::apply(ColorSchemePreference preference)
     emit changed();
 }
 
-void PortalColorScheme::setPreference(ColorSchemePreference preference, QObject *context,
-    std::function<void(Result<>)> done)
+void PortalColorScheme::setPreference(
+    ColorSchemePreference preference, QObject *context, std::function<void(Result<>)> done)
 {
     QPointer<QObject> guard(context);
     auto finish = [guard, done = std::move(done)](Result<> result) {
@@ -143,9 +143,12 @@ void PortalColorScheme::setPreference(ColorSchemePreference preference, QObject 
     };
     if (!m_canChange) {
         // Still answered later, as a write would be.
-        QMetaObject::invokeMethod(this, [finish] {
-            finish(Result<>::failure(QStringLiteral("The desktop has no colour-scheme setting to change.")));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [finish] {
+                finish(Result<>::failure(QStringLiteral("The desktop has no colour-scheme setting to change.")));
+            },
+            Qt::QueuedConnection);
         return;
     }
     const quint64 generation = ++m_writeGeneration;
@@ -163,21 +166,24 @@ void PortalColorScheme::setPreference(ColorSchemePreference preference, QObject 
         });
 }
 
-void PortalColorScheme::runGSettings(const QStringList &arguments,
-    std::function<void(int exitCode, QString out, QString err)> done)
+void PortalColorScheme::runGSettings(
+    const QStringList &arguments, std::function<void(int exitCode, QString out, QString err)> done)
 {
-    CommandRunner().run(this, m_gsettings, arguments, [done](const CommandResult &r) {
-        if (!r.started) {
-            done(-1, {}, QStringLiteral("gsettings is not installed"));
-            return;
-        }
-        if (r.timedOut) {
-            qInfo("appearance: gsettings did not answer within %d s; stopped", kGSettingsTimeoutMs / 1000);
-            done(-1, {}, QStringLiteral("gsettings did not answer in time"));
-            return;
-        }
-        done(r.crashed ? -1 : r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err));
-    }, kGSettingsTimeoutMs);
+    CommandRunner().run(
+        this, m_gsettings, arguments,
+        [done](const CommandResult &r) {
+            if (!r.started) {
+                done(-1, {}, QStringLiteral("gsettings is not installed"));
+                return;
+            }
+            if (r.timedOut) {
+                qInfo("appearance: gsettings did not answer within %d s; stopped", kGSettingsTimeoutMs / 1000);
+                done(-1, {}, QStringLiteral("gsettings did not answer in time"));
+                return;
+            }
+            done(r.crashed ? -1 : r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err));
+        },
+        kGSettingsTimeoutMs);
 }
 
 QString PortalColorScheme::description() const

@@ -21,8 +21,8 @@ public:
     [[nodiscard]] ColorSchemePreference preference() const override { return m_preference; }
     [[nodiscard]] bool canChange() const override { return m_canChange; }
     void start() override;
-    void setPreference(ColorSchemePreference preference, QObject *context,
-        std::function<void(Result<>)> done = {}) override;
+    void setPreference(
+        ColorSchemePreference preference, QObject *context, std::function<void(Result<>)> done = {}) override;
     [[nodiscard]] QString description() const override;
 
     // The portal's value (a number, possibly wrapped in variants) as a preference; nothing for a

@@ -32,8 +32,7 @@ QString quoteExec(const QString &path)
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executable)
     : m_executable(std::move(executable))
-{
-}
+{ }
 
 QString XdgAutostartLoginItem::defaultPath()
 {

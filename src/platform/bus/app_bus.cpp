@@ -20,11 +20,12 @@ void AppBus::post(const QString &name, const QVariant &object)
     emit posted(name, object);
 }
 
-QMetaObject::Connection AppBus::observe(const QString &name, QObject *context,
-                                        std::function<void(const QVariant &)> handler)
+QMetaObject::Connection AppBus::observe(
+    const QString &name, QObject *context, std::function<void(const QVariant &)> handler)
 {
-    return connect(this, &AppBus::posted, context, [name, handler = std::move(handler)](const QString &n, const QVariant &o) {
-        if (n == name)
-            handler(o);
-    });
+    return connect(
+        this, &AppBus::posted, context, [name, handler = std::move(handler)](const QString &n, const QVariant &o) {
+            if (n == name)
+                handler(o);
+        });
 }

@@ -17,8 +17,8 @@ public:
     void post(const QString &name, const QVariant &object = {});
 
     // Calls handler for every post of name while context lives.
-    QMetaObject::Connection observe(const QString &name, QObject *context,
-                                    std::function<void(const QVariant &object)> handler);
+    QMetaObject::Connection observe(
+        const QString &name, QObject *context, std::function<void(const QVariant &object)> handler);
 
 signals:
     void posted(const QString &name, const QVariant &object);

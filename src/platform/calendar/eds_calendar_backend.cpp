@@ -108,9 +108,8 @@ struct EdsCalendarBackend::Private
         // its thread travel through it.
         QObject *relay = receiver->thread() == q->thread() ? q : nullptr;
         post([job = std::move(job), guard, relay, done = std::move(done)]() mutable {
-            ThreadHandoff::deliver(relay, guard, [done = std::move(done), result = job()]() mutable {
-                done(std::move(result));
-            });
+            ThreadHandoff::deliver(
+                relay, guard, [done = std::move(done), result = job()]() mutable { done(std::move(result)); });
         });
     }
 
@@ -136,8 +135,8 @@ struct EdsCalendarBackend::Private
         // The list of calendars lives in its own service; when it goes away the registry object
         // keeps answering from what it last knew. Drop it then, as when the calendar server goes.
         ensureRegistry();
-        registryWatch = g_bus_watch_name(G_BUS_TYPE_SESSION, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE,
-            nullptr,
+        registryWatch = g_bus_watch_name(
+            G_BUS_TYPE_SESSION, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
             +[](GDBusConnection *, const gchar *, gpointer data) { static_cast<Private *>(data)->registryVanished(); },
             this, nullptr);
     }

@@ -532,7 +532,8 @@ Result<QByteArray> IcalFile::completeTodo(const QByteArray &text, const QString 
              c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT))
             whole = whole && icalcomponent_isa(c) == ICAL_VCALENDAR_COMPONENT;
     if (!whole)
-        return Result<QByteArray>::failure(QStringLiteral("the file has lines that can't be read; it is left as it is"));
+        return Result<QByteArray>::failure(
+            QStringLiteral("the file has lines that can't be read; it is left as it is"));
     icalcomponent *todo = nullptr;
     const QByteArray wanted = uid.toUtf8();
     forEachChild(root.get(), ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {

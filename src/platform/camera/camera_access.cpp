@@ -12,8 +12,8 @@ CameraAuthorization check(const QString &defaultNode, const QString &devRoot)
 {
     QString node = defaultNode;
     if (node.isEmpty() || !QFile::exists(node)) {
-        const QStringList nodes = QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files,
-                                                          QDir::Name);
+        const QStringList nodes
+            = QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
         if (nodes.isEmpty())
             return CameraAuthorization::authorized;
         node = devRoot + QLatin1Char('/') + nodes.first();

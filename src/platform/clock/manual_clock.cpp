@@ -6,8 +6,7 @@ public:
     ManualClockTimer(ManualClock *clock, QObject *parent)
         : ClockTimer(parent)
         , m_clock(clock)
-    {
-    }
+    { }
     ~ManualClockTimer() override
     {
         if (m_clock)
@@ -39,8 +38,7 @@ private:
 
 ManualClock::ManualClock(QDateTime start)
     : m_wallBase(std::move(start))
-{
-}
+{ }
 
 ManualClock::~ManualClock()
 {

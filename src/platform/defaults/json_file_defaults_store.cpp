@@ -33,7 +33,7 @@ void JsonFileDefaultsStore::load()
     } else {
         const QByteArray bytes = file.readAll();
         file.close();
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         if (error.error == QJsonParseError::NoError && doc.isObject()) {
             m_object = doc.object();
@@ -48,8 +48,8 @@ void JsonFileDefaultsStore::load()
         m_readOnly = true; // could not move it away: never write over it
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
                                 .arg(m_path, problem,
-                                     m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")
-                                                           : QStringLiteral(", the file was kept as ") + m_keptAside);
+                                    m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")
+                                                          : QStringLiteral(", the file was kept as ") + m_keptAside);
     std::fprintf(stderr, "warning: %s\n", qPrintable(message));
     m_warning = message;
 }

@@ -13,8 +13,7 @@ public:
     MemoryDefaultsStore() = default;
     explicit MemoryDefaultsStore(QJsonObject initial)
         : m_object(std::move(initial))
-    {
-    }
+    { }
 
     [[nodiscard]] QJsonValue value(const QString &key) const override { return m_object.value(key); }
     void setValue(const QString &key, const QJsonValue &value) override

@@ -3,8 +3,7 @@
 FakeDesktopOpener::FakeDesktopOpener(QObject *parent)
     : DesktopOpener(parent)
     , m_previous(DesktopOpener::setShared(this))
-{
-}
+{ }
 
 FakeDesktopOpener::~FakeDesktopOpener()
 {

@@ -11,8 +11,7 @@
 LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent, int revealTimeoutMs)
     : DesktopOpener(parent)
     , m_revealTimeoutMs(revealTimeoutMs)
-{
-}
+{ }
 
 void LinuxDesktopOpener::start(const QString &program, const QStringList &arguments, const QString &what)
 {
@@ -88,8 +87,8 @@ void LinuxDesktopOpener::launchDesktopEntry(const QString &idOrPath)
 {
     QString path = idOrPath;
     if (!idOrPath.contains(QLatin1Char('/'))) {
-        const QString name = idOrPath.endsWith(QLatin1String(".desktop")) ? idOrPath
-                                                                           : idOrPath + QStringLiteral(".desktop");
+        const QString name
+            = idOrPath.endsWith(QLatin1String(".desktop")) ? idOrPath : idOrPath + QStringLiteral(".desktop");
         path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
     }
     if (path.isEmpty() || !QFileInfo(path).isFile()) {

@@ -2,9 +2,9 @@
 
 #include "platform/desktop/desktop_opener.h"
 
-// xdg-open for addresses and files, xdg-email for new mails, the file manager's org.freedesktop.FileManager1 interface on
-// the session bus for revealing, and gio for desktop entries. Programs start detached, so
-// nothing they do (or how long they run) ties them to the app.
+// xdg-open for addresses and files, xdg-email for new mails, the file manager's org.freedesktop.FileManager1 interface
+// on the session bus for revealing, and gio for desktop entries. Programs start detached, so nothing they do (or how
+// long they run) ties them to the app.
 class LinuxDesktopOpener final : public DesktopOpener
 {
     Q_OBJECT

@@ -9,8 +9,7 @@ public:
         : m_file(std::move(file))
         , m_refuseTruncate(refuseTruncate)
         , m_bytesRead(bytesRead)
-    {
-    }
+    { }
     std::optional<FileIdentity> identity() const override { return m_file->identity(); }
     QByteArray read(quint64 offset, quint64 length) override
     {

@@ -27,7 +27,7 @@ struct Identity
     [[nodiscard]] bool sameFile(const Identity &other) const
     {
         return hasBirth && other.hasBirth && device == other.device && inode == other.inode
-               && birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+            && birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
     }
 };
 
@@ -40,7 +40,9 @@ struct Record
 // Follows symbolic links, as opening the file would.
 std::optional<Identity> identityOf(const QByteArray &path)
 {
-    struct statx st {};
+    struct statx st
+    {
+    };
     if (statx(AT_FDCWD, path.constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
         return std::nullopt;
     Identity id;
@@ -56,7 +58,9 @@ std::optional<Identity> identityOf(const QByteArray &path)
 
 bool exists(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.constData(), &st) == 0;
 }
 

@@ -18,8 +18,7 @@ public:
     FlockedFile(int fd, bool writable)
         : m_fd(fd)
         , m_writable(writable)
-    {
-    }
+    { }
     ~FlockedFile() override
     {
         ::flock(m_fd, LOCK_UN);

@@ -14,8 +14,8 @@ FileWatch::~FileWatch() = default;
 
 namespace {
 
-constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF
-    | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFolderEvents
+    = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Writes only: closing a file opened for writing reports even when nothing was written, so a
 // reader that opens the file read-write (to lock and empty it) would wake itself for ever.
 constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;

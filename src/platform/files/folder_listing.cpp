@@ -37,7 +37,9 @@ std::optional<QList<FolderEntry>> listFolder(const QString &folder, QString *err
         FolderEntry entry;
         entry.name = QFile::decodeName(QByteArray(e->d_name));
         entry.path = prefix + entry.name;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             entry.statted = true;
             entry.isFile = S_ISREG(st.st_mode);

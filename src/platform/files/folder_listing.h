@@ -10,10 +10,10 @@ struct FolderEntry
 {
     QString name;
     QString path;
-    bool isFile = false;   // a regular file
+    bool isFile = false; // a regular file
     bool isFolder = false;
-    bool statted = false;  // false when the entry vanished or could not be read while listing
-    qint64 size = 0;       // bytes, when statted
+    bool statted = false; // false when the entry vanished or could not be read while listing
+    qint64 size = 0; // bytes, when statted
 };
 
 // Lists a folder's top level, hidden entries (names starting with ".") left out, in the order

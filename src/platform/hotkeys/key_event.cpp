@@ -21,17 +21,28 @@ quint32 keysymFromQtKey(int key)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         return 0xff09;
-    case Qt::Key_Backspace: return 0xff08;
-    case Qt::Key_Delete: return 0xffff;
-    case Qt::Key_Escape: return 0xff1b;
-    case Qt::Key_Home: return 0xff50;
-    case Qt::Key_Left: return 0xff51;
-    case Qt::Key_Up: return 0xff52;
-    case Qt::Key_Right: return 0xff53;
-    case Qt::Key_Down: return 0xff54;
-    case Qt::Key_PageUp: return 0xff55;
-    case Qt::Key_PageDown: return 0xff56;
-    case Qt::Key_End: return 0xff57;
+    case Qt::Key_Backspace:
+        return 0xff08;
+    case Qt::Key_Delete:
+        return 0xffff;
+    case Qt::Key_Escape:
+        return 0xff1b;
+    case Qt::Key_Home:
+        return 0xff50;
+    case Qt::Key_Left:
+        return 0xff51;
+    case Qt::Key_Up:
+        return 0xff52;
+    case Qt::Key_Right:
+        return 0xff53;
+    case Qt::Key_Down:
+        return 0xff54;
+    case Qt::Key_PageUp:
+        return 0xff55;
+    case Qt::Key_PageDown:
+        return 0xff56;
+    case Qt::Key_End:
+        return 0xff57;
     default:
         break;
     }
@@ -63,8 +74,7 @@ QString keysymText(quint32 keysym)
 {
     if ((keysym > 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
         return QString(QChar(char16_t(keysym)));
-    if ((keysym & 0xff000000) == 0x01000000)
-    {
+    if ((keysym & 0xff000000) == 0x01000000) {
         const char32_t unicode = keysym & 0xffffff;
         return QString::fromUcs4(&unicode, 1);
     }

@@ -149,8 +149,8 @@ int X11GlobalKeys::grab(quint32 id, quint32 keysym, quint32 modifiers)
     QList<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t code : std::as_const(g.codes))
         for (uint16_t lock : std::as_const(g.locks))
-            cookies << xcb_grab_key_checked(d->c, 1, d->root, uint16_t(g.mods | lock), code, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC);
+            cookies << xcb_grab_key_checked(
+                d->c, 1, d->root, uint16_t(g.mods | lock), code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     int status = ok;
     for (const xcb_void_cookie_t &cookie : std::as_const(cookies))
         if (xcb_generic_error_t *e = xcb_request_check(d->c, cookie)) {

@@ -7,8 +7,8 @@
 // An application the launcher can show, as its desktop entry describes it.
 struct DesktopApp
 {
-    QString path;     // the desktop file
-    QString name;     // its Name, in the user's language where the file has one
+    QString path; // the desktop file
+    QString name; // its Name, in the user's language where the file has one
     QString iconName; // theme icon name or icon file; may be empty
 
     bool operator==(const DesktopApp &) const = default;

@@ -67,14 +67,12 @@ struct LinuxLauncherSource::Private
     explicit Private(Options o)
         : options(std::move(o))
         , entries(options.dataDirs)
-    {
-    }
+    { }
 };
 
 LinuxLauncherSource::LinuxLauncherSource(QObject *parent)
     : LinuxLauncherSource(Options(), parent)
-{
-}
+{ }
 
 LinuxLauncherSource::LinuxLauncherSource(Options options, QObject *parent)
     : LauncherSource(parent)
@@ -165,7 +163,8 @@ void LinuxLauncherSource::readGnomeFavourites()
         return;
     }
     d->gnomeQuerying = true;
-    CommandRunner().run(this, d->options.gsettings,
+    CommandRunner().run(
+        this, d->options.gsettings,
         {QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("favorite-apps")},
         [this](const CommandResult &r) {
             d->gnomeQuerying = false;

@@ -15,8 +15,8 @@ class LinuxLauncherSource final : public LauncherSource
 public:
     struct Options
     {
-        QStringList dataDirs;   // where desktop entries live; empty: the XDG data folders
-        QString configDir;      // KDE's appletsrc and dconf's database; empty: $XDG_CONFIG_HOME
+        QStringList dataDirs; // where desktop entries live; empty: the XDG data folders
+        QString configDir; // KDE's appletsrc and dconf's database; empty: $XDG_CONFIG_HOME
         QString gsettings = QStringLiteral("gsettings");
         QString gio = QStringLiteral("gio");
         QString ownDesktopId = QStringLiteral("velmora");

@@ -5,8 +5,8 @@ void FakeMediaPlayerBus::queue(const QString &busName, QObject *context, std::fu
     m_pending.append({busName, context, std::move(answer)});
 }
 
-void FakeMediaPlayerBus::fetch(const QString &busName, QObject *context,
-                               std::function<void(std::optional<PlayerSnapshot>)> done)
+void FakeMediaPlayerBus::fetch(
+    const QString &busName, QObject *context, std::function<void(std::optional<PlayerSnapshot>)> done)
 {
     ++m_fetches;
     queue(busName, context, [this, busName, done = std::move(done)] {
@@ -17,16 +17,16 @@ void FakeMediaPlayerBus::fetch(const QString &busName, QObject *context,
     });
 }
 
-void FakeMediaPlayerBus::send(const QString &busName, PlayerCommand command, QObject *context,
-                              std::function<void()> done)
+void FakeMediaPlayerBus::send(
+    const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done)
 {
     static const char *names[] = {"PlayPause", "Next", "Previous"};
     m_commands << QStringLiteral("%1 %2").arg(QLatin1String(names[int(command)]), busName);
     queue(busName, context, std::move(done));
 }
 
-void FakeMediaPlayerBus::setPosition(const QString &busName, const QString &trackId, qint64 positionUs,
-                                     QObject *context, std::function<void()> done)
+void FakeMediaPlayerBus::setPosition(
+    const QString &busName, const QString &trackId, qint64 positionUs, QObject *context, std::function<void()> done)
 {
     m_commands << QStringLiteral("SetPosition %1 %2 %3").arg(busName, trackId).arg(positionUs);
     queue(busName, context, std::move(done));

@@ -15,11 +15,11 @@ public:
     using MediaPlayerBus::MediaPlayerBus;
 
     [[nodiscard]] QStringList players() const override { return m_players; }
-    void fetch(const QString &busName, QObject *context,
-               std::function<void(std::optional<PlayerSnapshot>)> done) override;
+    void fetch(
+        const QString &busName, QObject *context, std::function<void(std::optional<PlayerSnapshot>)> done) override;
     void send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done) override;
     void setPosition(const QString &busName, const QString &trackId, qint64 positionUs, QObject *context,
-                     std::function<void()> done) override;
+        std::function<void()> done) override;
 
     // A player appears with what it reports (nothing: no answer to a fetch, as after a failure).
     void addPlayer(const QString &busName, std::optional<PlayerSnapshot> snapshot);

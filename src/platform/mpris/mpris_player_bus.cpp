@@ -61,14 +61,14 @@ void MprisPlayerBus::start()
         return;
     }
     m_bus.connect(kDBus, kDBusPath, kDBus, QStringLiteral("NameOwnerChanged"), this,
-                  SLOT(onNameOwnerChanged(QString, QString, QString)));
+        SLOT(onNameOwnerChanged(QString, QString, QString)));
     m_bus.connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(onPropertiesChanged(QDBusMessage)));
+        SLOT(onPropertiesChanged(QDBusMessage)));
     m_bus.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
 
     auto *watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(QDBusMessage::createMethodCall(kDBus, kDBusPath, kDBus, QStringLiteral("ListNames")),
-                        kCallTimeoutMs),
+        m_bus.asyncCall(
+            QDBusMessage::createMethodCall(kDBus, kDBusPath, kDBus, QStringLiteral("ListNames")), kCallTimeoutMs),
         this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
@@ -151,8 +151,8 @@ void MprisPlayerBus::onSeeked(const QDBusMessage &message)
     signalFrom(message.service());
 }
 
-void MprisPlayerBus::fetch(const QString &busName, QObject *context,
-                           std::function<void(std::optional<PlayerSnapshot>)> done)
+void MprisPlayerBus::fetch(
+    const QString &busName, QObject *context, std::function<void(std::optional<PlayerSnapshot>)> done)
 {
     struct Pending
     {
@@ -182,55 +182,55 @@ void MprisPlayerBus::fetch(const QString &busName, QObject *context,
         PlayerSnapshotRead::applyRootProperties(pending->snapshot, m_root.value(busName));
 
     auto *player = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll(busName, kPlayer), kCallTimeoutMs), this);
-    connect(player, &QDBusPendingCallWatcher::finished, this, [this, pending, finish, busName](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        QDBusPendingReply<QVariantMap> reply = *w;
-        if (reply.isError()) {
-            pending->failed = true;
-            // A player that keeps failing is logged once, not at every poll.
-            if (!m_silent.contains(busName)) {
-                m_silent.insert(busName);
-                log(QStringLiteral("media: %1 did not answer: %2").arg(busName, reply.error().name()));
+    connect(
+        player, &QDBusPendingCallWatcher::finished, this, [this, pending, finish, busName](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            QDBusPendingReply<QVariantMap> reply = *w;
+            if (reply.isError()) {
+                pending->failed = true;
+                // A player that keeps failing is logged once, not at every poll.
+                if (!m_silent.contains(busName)) {
+                    m_silent.insert(busName);
+                    log(QStringLiteral("media: %1 did not answer: %2").arg(busName, reply.error().name()));
+                }
+            } else {
+                m_silent.remove(busName);
+                PlayerSnapshotRead::applyPlayerProperties(pending->snapshot, reply.value());
             }
-        } else {
-            m_silent.remove(busName);
-            PlayerSnapshotRead::applyPlayerProperties(pending->snapshot, reply.value());
-        }
-        finish();
-    });
+            finish();
+        });
     if (!needRoot)
         return;
     auto *root = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll(busName, kRoot), kCallTimeoutMs), this);
-    connect(root, &QDBusPendingCallWatcher::finished, this,
-            [pending, finish, busName, self](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                QDBusPendingReply<QVariantMap> reply = *w;
-                // A player without the root interface still plays: it just has no name to show.
-                if (!reply.isError()) {
-                    PlayerSnapshotRead::applyRootProperties(pending->snapshot, reply.value());
-                    if (self && self->m_owners.contains(busName))
-                        self->m_root.insert(busName, reply.value());
-                }
-                finish();
-            });
+    connect(
+        root, &QDBusPendingCallWatcher::finished, this, [pending, finish, busName, self](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            QDBusPendingReply<QVariantMap> reply = *w;
+            // A player without the root interface still plays: it just has no name to show.
+            if (!reply.isError()) {
+                PlayerSnapshotRead::applyRootProperties(pending->snapshot, reply.value());
+                if (self && self->m_owners.contains(busName))
+                    self->m_root.insert(busName, reply.value());
+            }
+            finish();
+        });
 }
 
 void MprisPlayerBus::call(const QString &busName, const QString &method, const QVariantList &args, QObject *context,
-                          std::function<void()> done)
+    std::function<void()> done)
 {
     auto message = QDBusMessage::createMethodCall(busName, kPath, kPlayer, method);
     message.setArguments(args);
     QPointer<QObject> guard(context);
     auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
     connect(w, &QDBusPendingCallWatcher::finished, this,
-            [this, guard, done = std::move(done), busName, method](QDBusPendingCallWatcher *watcher) {
-                watcher->deleteLater();
-                if (watcher->isError())
-                    log(QStringLiteral("media: %1 to %2 failed: %3")
-                                              .arg(method, busName, watcher->error().name()));
-                if (guard && done)
-                    done();
-            });
+        [this, guard, done = std::move(done), busName, method](QDBusPendingCallWatcher *watcher) {
+            watcher->deleteLater();
+            if (watcher->isError())
+                log(QStringLiteral("media: %1 to %2 failed: %3").arg(method, busName, watcher->error().name()));
+            if (guard && done)
+                done();
+        });
 }
 
 void MprisPlayerBus::send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done)
@@ -250,17 +250,17 @@ void MprisPlayerBus::send(const QString &busName, PlayerCommand command, QObject
     call(busName, method, {}, context, std::move(done));
 }
 
-void MprisPlayerBus::setPosition(const QString &busName, const QString &trackId, qint64 positionUs, QObject *context,
-                                 std::function<void()> done)
+void MprisPlayerBus::setPosition(
+    const QString &busName, const QString &trackId, qint64 positionUs, QObject *context, std::function<void()> done)
 {
     if (!validObjectPath(trackId)) {
         // SetPosition names the track by object path; a player that sent another kind of id
         // cannot be told where to go.
-        log(QStringLiteral("media: cannot seek %1: track id '%2' is no object path")
-                                  .arg(busName, trackId.left(120)));
+        log(QStringLiteral("media: cannot seek %1: track id '%2' is no object path").arg(busName, trackId.left(120)));
         QPointer<QObject> guard(context);
         QMetaObject::invokeMethod(
-            this, [guard, done = std::move(done)] {
+            this,
+            [guard, done = std::move(done)] {
                 if (guard && done)
                     done();
             },
@@ -268,6 +268,6 @@ void MprisPlayerBus::setPosition(const QString &busName, const QString &trackId,
         return;
     }
     call(busName, QStringLiteral("SetPosition"),
-         {QVariant::fromValue(QDBusObjectPath(trackId)), QVariant::fromValue(std::max<qint64>(0, positionUs))},
-         context, std::move(done));
+        {QVariant::fromValue(QDBusObjectPath(trackId)), QVariant::fromValue(std::max<qint64>(0, positionUs))}, context,
+        std::move(done));
 }

@@ -26,11 +26,11 @@ public:
     void start() override;
 
     [[nodiscard]] QStringList players() const override { return m_players; }
-    void fetch(const QString &busName, QObject *context,
-               std::function<void(std::optional<PlayerSnapshot>)> done) override;
+    void fetch(
+        const QString &busName, QObject *context, std::function<void(std::optional<PlayerSnapshot>)> done) override;
     void send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done) override;
     void setPosition(const QString &busName, const QString &trackId, qint64 positionUs, QObject *context,
-                     std::function<void()> done) override;
+        std::function<void()> done) override;
 
     [[nodiscard]] static bool isPlayerName(const QString &name);
 
@@ -44,12 +44,12 @@ private:
     void remove(const QString &name);
     void signalFrom(const QString &sender);
     void call(const QString &busName, const QString &method, const QVariantList &args, QObject *context,
-              std::function<void()> done);
+        std::function<void()> done);
 
-    QDBusConnection m_bus{QString()};
+    QDBusConnection m_bus {QString()};
     bool m_started = false;
     QStringList m_players;
-    QHash<QString, QString> m_owners;     // bus name -> unique name
-    QHash<QString, QVariantMap> m_root;   // bus name -> Identity and DesktopEntry, read once
-    QSet<QString> m_silent;               // players whose last call failed: logged once
+    QHash<QString, QString> m_owners; // bus name -> unique name
+    QHash<QString, QVariantMap> m_root; // bus name -> Identity and DesktopEntry, read once
+    QSet<QString> m_silent; // players whose last call failed: logged once
 };

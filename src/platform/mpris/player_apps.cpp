@@ -24,7 +24,8 @@ QStringList mimeappsFiles()
     for (const QString &d : envDirs("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")}))
         files << d + QStringLiteral("/mimeapps.list");
     files << dataHome + QStringLiteral("/applications/mimeapps.list");
-    const QStringList dataDirs = envDirs("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    const QStringList dataDirs
+        = envDirs("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
     for (const QString &d : dataDirs)
         files << d + QStringLiteral("/applications/mimeapps.list");
     for (const QString &d : dataDirs)
@@ -81,7 +82,7 @@ std::optional<QString> findDesktopEntry(const QStringList &ids)
 std::optional<QString> defaultAudioApp()
 {
     static const QStringList mimes = {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-vorbis+ogg"),
-                                      QStringLiteral("audio/ogg"), QStringLiteral("audio/flac")};
+        QStringLiteral("audio/ogg"), QStringLiteral("audio/flac")};
     const QStringList files = mimeappsFiles();
     for (const QString &mime : mimes) {
         for (const QString &file : files) {

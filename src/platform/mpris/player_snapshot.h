@@ -8,16 +8,16 @@
 // already checked and bounded: missing or wrong-typed fields read as empty or 0.
 struct PlayerSnapshot
 {
-    QString busName;      // "org.mpris.MediaPlayer2.<player>"
-    QString identity;     // the player's own name ("mpv"), may be empty
+    QString busName; // "org.mpris.MediaPlayer2.<player>"
+    QString identity; // the player's own name ("mpv"), may be empty
     QString desktopEntry; // its desktop entry id without ".desktop", may be empty
-    QString status;       // "Playing", "Paused", "Stopped" or whatever the player sent
+    QString status; // "Playing", "Paused", "Stopped" or whatever the player sent
     QString title;
     QStringList artists;
     QString album;
     QString trackId;
     QString artUrl;
-    qint64 lengthUs = 0;   // 0 when unknown
+    qint64 lengthUs = 0; // 0 when unknown
     qint64 positionUs = 0; // never negative
     bool canSeek = false;
 

@@ -7,10 +7,10 @@
 // The screens as the X server arranges them, with their physical size.
 struct ScreenSize
 {
-    QString id;        // the output's name ("HDMI-1")
-    QRect pixels;      // in the root window, device pixels
-    double scale = 1;  // device pixels per point
-    int widthMm = 0;   // 0 when the screen does not say
+    QString id; // the output's name ("HDMI-1")
+    QRect pixels; // in the root window, device pixels
+    double scale = 1; // device pixels per point
+    int widthMm = 0; // 0 when the screen does not say
 };
 
 class ScreenSizes

@@ -61,8 +61,9 @@ SysfsPowerSource::~SysfsPowerSource() = default;
 
 QString SysfsPowerSource::description() const
 {
-    return m_dir + (m_udev && m_udev->notifier ? QStringLiteral(" with udev change events")
-                                               : QStringLiteral(" (no udev events: read once)"));
+    return m_dir
+        + (m_udev && m_udev->notifier ? QStringLiteral(" with udev change events")
+                                      : QStringLiteral(" (no udev events: read once)"));
 }
 
 void SysfsPowerSource::start()
@@ -126,7 +127,8 @@ std::optional<BatteryReading> SysfsPowerSource::readFolder(const QString &powerS
     if (const auto capacity = readNumber(*battery, "capacity")) {
         r.current = double(*capacity);
     } else {
-        for (const auto &[now, full] : {std::pair {"energy_now", "energy_full"}, std::pair {"charge_now", "charge_full"}}) {
+        for (const auto &[now, full] :
+            {std::pair {"energy_now", "energy_full"}, std::pair {"charge_now", "charge_full"}}) {
             const auto n = readNumber(*battery, now);
             const auto f = readNumber(*battery, full);
             if (n && f && *f > 0) {

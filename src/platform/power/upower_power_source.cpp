@@ -71,8 +71,8 @@ void UPowerPowerSource::start()
     m_started = true;
     // Qt's D-Bus signal hook-up takes slot names; the slot takes the raw message, because typed
     // slots for DeviceAdded/DeviceRemoved are refused.
-    m_bus.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onSignal(QDBusMessage)));
+    m_bus.connect(
+        kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal(QDBusMessage)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal(QDBusMessage)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal(QDBusMessage)));
     m_owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -123,14 +123,15 @@ void UPowerPowerSource::read()
         pending->outstanding += int(paths.size());
         for (qsizetype i = 0; i < paths.size(); ++i) {
             auto *device = new QDBusPendingCallWatcher(getAll(m_bus, paths[i].path(), kDevice), this);
-            connect(device, &QDBusPendingCallWatcher::finished, this, [pending, settleOne, i](QDBusPendingCallWatcher *d) {
-                d->deleteLater();
-                const QDBusPendingReply<QVariantMap> r = *d;
-                // A device removed meanwhile is simply not there.
-                if (!r.isError())
-                    pending->devices[i] = r.value();
-                settleOne();
-            });
+            connect(
+                device, &QDBusPendingCallWatcher::finished, this, [pending, settleOne, i](QDBusPendingCallWatcher *d) {
+                    d->deleteLater();
+                    const QDBusPendingReply<QVariantMap> r = *d;
+                    // A device removed meanwhile is simply not there.
+                    if (!r.isError())
+                        pending->devices[i] = r.value();
+                    settleOne();
+                });
         }
         settleOne();
     });

@@ -14,13 +14,14 @@ QString CommandResult::describe() const
     if (crashed)
         return QStringLiteral("crashed");
     const QString text = QString::fromUtf8(err.isEmpty() ? out : err).simplified().left(200);
-    return QStringLiteral("exited with %1%2").arg(exitCode).arg(text.isEmpty() ? QString() : QStringLiteral(": ") + text);
+    return QStringLiteral("exited with %1%2")
+        .arg(exitCode)
+        .arg(text.isEmpty() ? QString() : QStringLiteral(": ") + text);
 }
 
 CommandRunner::CommandRunner(QStringList searchPath)
     : m_searchPath(std::move(searchPath))
-{
-}
+{ }
 
 QStringList CommandRunner::defaultSearchPath()
 {
@@ -41,7 +42,8 @@ void CommandRunner::run(QObject *context, const QString &program, const QStringL
     if (path.isEmpty()) {
         CommandResult result;
         result.startError = program + QStringLiteral(" not found");
-        QMetaObject::invokeMethod(context, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
         return;
     }
     auto *process = new QProcess(context);
@@ -73,15 +75,16 @@ void CommandRunner::run(QObject *context, const QString &program, const QStringL
             if (*finish && guard)
                 std::exchange(*finish, nullptr)(result);
         });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish, guard](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        CommandResult result;
-        result.startError = process->errorString();
-        process->deleteLater();
-        if (*finish && guard)
-            std::exchange(*finish, nullptr)(result);
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, finish, guard](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            CommandResult result;
+            result.startError = process->errorString();
+            process->deleteLater();
+            if (*finish && guard)
+                std::exchange(*finish, nullptr)(result);
+        });
     process->start(path, args);
     limit->start(timeoutMs);
 }

@@ -87,8 +87,7 @@ private:
             : m_owner(owner)
             , m_pid(pid)
             , m_start(startTime)
-        {
-        }
+        { }
         bool signal(int signo) override
         {
             QMutexLocker lock(&m_owner->m_mutex);

@@ -105,8 +105,7 @@ std::optional<quint64> parseStartTime(const QByteArray &statLine)
 
 ProcfsListenerTable::ProcfsListenerTable(QString procRoot)
     : m_root(std::move(procRoot))
-{
-}
+{ }
 
 QList<ListenerRow> ProcfsListenerTable::listeners()
 {

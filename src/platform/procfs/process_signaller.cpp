@@ -17,13 +17,9 @@ class PidfdHandle final : public ProcessHandle
 public:
     explicit PidfdHandle(int fd)
         : m_fd(fd)
-    {
-    }
+    { }
     ~PidfdHandle() override { ::close(m_fd); }
-    bool signal(int signo) override
-    {
-        return ::syscall(SYS_pidfd_send_signal, m_fd, signo, nullptr, 0) == 0;
-    }
+    bool signal(int signo) override { return ::syscall(SYS_pidfd_send_signal, m_fd, signo, nullptr, 0) == 0; }
 
 private:
     int m_fd;
@@ -33,8 +29,7 @@ private:
 
 PidfdSignaller::PidfdSignaller(QString procRoot)
     : m_root(std::move(procRoot))
-{
-}
+{ }
 
 std::unique_ptr<ProcessHandle> PidfdSignaller::open(qint64 pid, quint64 startTime)
 {

@@ -148,7 +148,8 @@ QList<ProcessInfo> ProcessTable::processesMentioning(const QList<QByteArray> &wo
     for (ProcessInfo &p : processes()) {
         const QByteArray exe = p.executable.toUtf8();
         const QByteArray args = p.arguments.toUtf8();
-        if (mentions(exe.constData(), size_t(exe.size()), words) || mentions(args.constData(), size_t(args.size()), words))
+        if (mentions(exe.constData(), size_t(exe.size()), words)
+            || mentions(args.constData(), size_t(args.size()), words))
             out.append(std::move(p));
     }
     return out;

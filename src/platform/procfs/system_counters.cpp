@@ -19,8 +19,7 @@ public:
     Fields(const char *begin, const char *end)
         : m_p(begin)
         , m_end(end)
-    {
-    }
+    { }
     // The next field, empty at the end of the line.
     QByteArrayView next()
     {
@@ -37,8 +36,7 @@ private:
     const char *m_end;
 };
 
-template <typename F>
-void forEachLine(const QByteArray &text, F &&f)
+template <typename F> void forEachLine(const QByteArray &text, F &&f)
 {
     const char *p = text.constData();
     const char *end = p + text.size();
@@ -171,8 +169,7 @@ class ProcfsSystemCounters::OpenFile
 public:
     explicit OpenFile(QString path)
         : m_file(std::move(path))
-    {
-    }
+    { }
     Result<QByteArray> readAll()
     {
         if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -200,8 +197,7 @@ ProcfsSystemCounters::ProcfsSystemCounters(QString procRoot, QString sysRoot, QS
     , m_netdev(std::make_unique<OpenFile>(procRoot + QStringLiteral("/net/dev")))
     , m_sysRoot(std::move(sysRoot))
     , m_diskPath(QFile::encodeName(diskPath))
-{
-}
+{ }
 
 ProcfsSystemCounters::~ProcfsSystemCounters() = default;
 
@@ -223,9 +219,12 @@ Result<MemoryFigures> ProcfsSystemCounters::memory()
 
 Result<DiskSpace> ProcfsSystemCounters::rootDisk()
 {
-    struct statvfs st {};
+    struct statvfs st
+    {
+    };
     if (::statvfs(m_diskPath.constData(), &st) != 0)
-        return Result<DiskSpace>::failure(QStringLiteral("statvfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Result<DiskSpace>::failure(
+            QStringLiteral("statvfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     const auto unit = qint64(st.f_frsize ? st.f_frsize : st.f_bsize);
     return DiskSpace {qint64(st.f_bavail) * unit, qint64(st.f_blocks) * unit};
 }

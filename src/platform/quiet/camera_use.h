@@ -9,5 +9,5 @@ namespace CameraUse {
 // Scans <procRoot>/<pid>/fd for links to <devRoot>/video*; our own process does not count.
 // Answers false at once when no video device exists.
 [[nodiscard]] bool heldByAnotherProcess(const QString &devRoot = QStringLiteral("/dev"),
-                                        const QString &procRoot = QStringLiteral("/proc"), qint64 ownPid = -1);
+    const QString &procRoot = QStringLiteral("/proc"), qint64 ownPid = -1);
 } // namespace CameraUse

@@ -48,8 +48,7 @@ private:
     {
         explicit Held(std::shared_ptr<int> count)
             : count(std::move(count))
-        {
-        }
+        { }
         ~Held() override { --*count; }
         std::shared_ptr<int> count;
     };

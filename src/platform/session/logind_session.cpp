@@ -25,8 +25,7 @@ class LogindInhibitor final : public SessionInhibitor
 public:
     explicit LogindInhibitor(const QDBusUnixFileDescriptor &fd)
         : m_fd(fd)
-    {
-    }
+    { }
 
 private:
     QDBusUnixFileDescriptor m_fd; // closes its duplicate when destroyed
@@ -36,11 +35,10 @@ template <typename Reply>
 void whenAnswered(QDBusConnection &bus, const QDBusMessage &call, QObject *context, std::function<void(Reply)> done)
 {
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-        [watcher, done = std::move(done)] {
-            watcher->deleteLater();
-            done(Reply(*watcher));
-        });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(Reply(*watcher));
+    });
 }
 
 } // namespace
@@ -49,8 +47,8 @@ LogindSession::LogindSession(QDBusConnection bus, QObject *parent)
     : LoginSession(parent)
     , m_bus(std::move(bus))
 {
-    m_bus.connect(kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this,
-        SLOT(onPrepareForSleep(bool)));
+    m_bus.connect(
+        kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     takeSleepDelay();
     findSession();
 }
@@ -128,8 +126,8 @@ void LogindSession::inhibitIdleAndSleep(const QString &why, InhibitDone done)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("idle:sleep") << QCoreApplication::applicationName() << why << QStringLiteral("block");
-    whenAnswered<QDBusPendingReply<QDBusUnixFileDescriptor>>(m_bus, call, this,
-        [done = std::move(done)](const QDBusPendingReply<QDBusUnixFileDescriptor> &reply) {
+    whenAnswered<QDBusPendingReply<QDBusUnixFileDescriptor>>(
+        m_bus, call, this, [done = std::move(done)](const QDBusPendingReply<QDBusUnixFileDescriptor> &reply) {
             if (reply.isError() || !reply.value().isValid()) {
                 done(nullptr, reply.isError() ? reply.error().message() : QStringLiteral("no inhibitor handed out"));
                 return;
@@ -153,8 +151,8 @@ void LogindSession::withSessionPath(std::function<void(const QString &, const QS
     else
         call << id;
     QPointer<LogindSession> self(this);
-    whenAnswered<QDBusPendingReply<QDBusObjectPath>>(m_bus, call, this,
-        [self, done = std::move(done)](const QDBusPendingReply<QDBusObjectPath> &reply) {
+    whenAnswered<QDBusPendingReply<QDBusObjectPath>>(
+        m_bus, call, this, [self, done = std::move(done)](const QDBusPendingReply<QDBusObjectPath> &reply) {
             if (reply.isError()) {
                 done({}, reply.error().message());
                 return;
@@ -188,8 +186,8 @@ void LogindSession::readLockedHint(std::function<void(std::optional<bool>)> done
         }
         QDBusMessage get = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Get"));
         get << kSession << QStringLiteral("LockedHint");
-        whenAnswered<QDBusPendingReply<QDBusVariant>>(self->m_bus, get, self,
-            [done](const QDBusPendingReply<QDBusVariant> &reply) {
+        whenAnswered<QDBusPendingReply<QDBusVariant>>(
+            self->m_bus, get, self, [done](const QDBusPendingReply<QDBusVariant> &reply) {
                 if (reply.isError())
                     done(std::nullopt);
                 else

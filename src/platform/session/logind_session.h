@@ -28,7 +28,8 @@ public:
 
 private slots:
     void onPrepareForSleep(bool start);
-    void onSessionPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    void onSessionPropertiesChanged(
+        const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     void takeSleepDelay();

@@ -23,8 +23,9 @@ void DarkModeBackend::readState(std::function<void(std::optional<bool>)> done)
 
 void DarkModeBackend::setOn(bool on, Done done)
 {
-    m_scheme.setPreference(on ? ColorSchemePreference::Dark : ColorSchemePreference::Light, this,
-        [done](Result<> result) {
-            done(result ? ToggleOutcome::ok() : ToggleOutcome::failed(QStringLiteral("colour scheme: ") + result.error()));
+    m_scheme.setPreference(
+        on ? ColorSchemePreference::Dark : ColorSchemePreference::Light, this, [done](Result<> result) {
+            done(result ? ToggleOutcome::ok()
+                        : ToggleOutcome::failed(QStringLiteral("colour scheme: ") + result.error()));
         });
 }

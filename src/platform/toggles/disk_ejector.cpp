@@ -58,7 +58,8 @@ DiskEjector::DiskEjector(QDBusConnection systemBus, QObject *parent)
 
 void DiskEjector::probe()
 {
-    QDBusMessage ping = QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        kService, kRoot, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(ping, 5000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
@@ -78,13 +79,15 @@ DiskEjector::Plan DiskEjector::plan(const Objects &objects)
         if (!interfaces.contains(kFilesystem) || !interfaces.contains(kBlock))
             continue;
         const QVariantMap &block = interfaces.value(kBlock);
-        if (block.value(QStringLiteral("HintSystem"), true).toBool() || block.value(QStringLiteral("HintIgnore")).toBool())
+        if (block.value(QStringLiteral("HintSystem"), true).toBool()
+            || block.value(QStringLiteral("HintIgnore")).toBool())
             continue;
         const QDBusObjectPath drivePath = objectPath(block.value(QStringLiteral("Drive")));
         const QVariantMap drive = objects.value(drivePath).value(kDrive);
         if (drive.isEmpty())
             continue;
-        const bool external = drive.value(QStringLiteral("Removable")).toBool() || drive.value(QStringLiteral("Ejectable")).toBool()
+        const bool external = drive.value(QStringLiteral("Removable")).toBool()
+            || drive.value(QStringLiteral("Ejectable")).toBool()
             || drive.value(QStringLiteral("MediaRemovable")).toBool();
         if (!external || !mounted(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints"))))
             continue;
@@ -101,7 +104,8 @@ DiskEjector::Plan DiskEjector::plan(const Objects &objects)
 
 void DiskEjector::trigger(const QString &, Done done)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
     QPointer<DiskEjector> self(this);
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 10000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [self, done](QDBusPendingCallWatcher *w) {
@@ -133,7 +137,8 @@ void DiskEjector::runSteps(QList<std::pair<QDBusObjectPath, QString>> steps, QSt
         return;
     }
     const auto [path, method] = steps.takeFirst();
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path.path(), method == QLatin1String("Unmount") ? kFilesystem : kDrive, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path.path(), method == QLatin1String("Unmount") ? kFilesystem : kDrive, method);
     call << QVariantMap();
     QPointer<DiskEjector> self(this);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kStepTimeoutMs), this);

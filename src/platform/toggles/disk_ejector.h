@@ -26,7 +26,7 @@ public:
     struct Plan
     {
         QList<QDBusObjectPath> unmount; // file systems
-        QList<QDBusObjectPath> eject;   // their drives, once each
+        QList<QDBusObjectPath> eject; // their drives, once each
         QList<QDBusObjectPath> powerOff; // drives that cannot eject but can power off
     };
     // What to do with the objects UDisks2 reports.

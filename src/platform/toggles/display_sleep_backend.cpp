@@ -10,8 +10,7 @@ struct Connection
 {
     Connection()
         : display(qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : XOpenDisplay(nullptr))
-    {
-    }
+    { }
     ~Connection()
     {
         if (display)

@@ -12,8 +12,7 @@ public:
     explicit FakeToggleBackend(bool available = true, QObject *parent = nullptr)
         : ToggleBackend(parent)
         , m_available(available)
-    {
-    }
+    { }
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
     void setAvailable(bool available)

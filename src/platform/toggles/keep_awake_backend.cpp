@@ -12,8 +12,7 @@ KeepAwakeBackend::KeepAwakeBackend(LoginSession &session, QDBusConnection sessio
     : ToggleBackend(parent)
     , m_session(session)
     , m_screenSaver(std::move(sessionBus))
-{
-}
+{ }
 
 KeepAwakeBackend::~KeepAwakeBackend()
 {
@@ -56,19 +55,21 @@ void KeepAwakeBackend::setOn(bool on, Done done)
         if (!error.isEmpty())
             pending->errors << error;
         if (--pending->left == 0)
-            pending->done(pending->held ? ToggleOutcome::ok() : ToggleOutcome::failed(pending->errors.join(QStringLiteral("; "))));
+            pending->done(pending->held ? ToggleOutcome::ok()
+                                        : ToggleOutcome::failed(pending->errors.join(QStringLiteral("; "))));
     };
     QPointer<KeepAwakeBackend> self(this);
-    m_session.inhibitIdleAndSleep(kWhy, [self, generation, answered](std::unique_ptr<SessionInhibitor> inhibitor, const QString &error) {
-        if (!self || generation != self->m_generation) {
-            answered(false, QStringLiteral("switched again meanwhile"));
-            return; // the stale inhibitor is destroyed here
-        }
-        const bool held = inhibitor != nullptr;
-        if (held)
-            self->m_inhibitor = std::move(inhibitor);
-        answered(held, error.isEmpty() ? QString() : QStringLiteral("login manager: ") + error);
-    });
+    m_session.inhibitIdleAndSleep(
+        kWhy, [self, generation, answered](std::unique_ptr<SessionInhibitor> inhibitor, const QString &error) {
+            if (!self || generation != self->m_generation) {
+                answered(false, QStringLiteral("switched again meanwhile"));
+                return; // the stale inhibitor is destroyed here
+            }
+            const bool held = inhibitor != nullptr;
+            if (held)
+                self->m_inhibitor = std::move(inhibitor);
+            answered(held, error.isEmpty() ? QString() : QStringLiteral("login manager: ") + error);
+        });
     m_screenSaver.inhibit(this, kWhy, [self, generation, answered](std::optional<uint> cookie, const QString &error) {
         if (!self || generation != self->m_generation) {
             if (cookie && self)

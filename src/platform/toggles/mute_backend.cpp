@@ -21,8 +21,7 @@ QProcessEnvironment cLocale()
 MuteBackend::MuteBackend(CommandRunner runner, QObject *parent)
     : ToggleBackend(parent)
     , m_runner(std::move(runner))
-{
-}
+{ }
 
 bool MuteBackend::isAvailable() const
 {
@@ -55,7 +54,8 @@ void MuteBackend::readState(std::function<void(std::optional<bool>)> done)
             done(std::nullopt);
             return;
         }
-        self->m_runner.run(self, kPactl, {QStringLiteral("get-sink-mute"), kPaSink},
+        self->m_runner.run(
+            self, kPactl, {QStringLiteral("get-sink-mute"), kPaSink},
             [done](const CommandResult &r) { done(r.ok() ? parsePactl(r.out) : std::nullopt); }, 10000, cLocale());
     };
     if (!m_runner.has(kWpctl)) {
@@ -92,13 +92,14 @@ void MuteBackend::setWithPactl(bool on, Done done, const QString &earlier)
         done(ToggleOutcome::failed(earlier.isEmpty() ? QStringLiteral("no mixer tool") : earlier));
         return;
     }
-    m_runner.run(this, kPactl, {QStringLiteral("set-sink-mute"), kPaSink, on ? QStringLiteral("1") : QStringLiteral("0")},
+    m_runner.run(
+        this, kPactl, {QStringLiteral("set-sink-mute"), kPaSink, on ? QStringLiteral("1") : QStringLiteral("0")},
         [done, earlier](const CommandResult &r) {
             if (r.ok())
                 done(ToggleOutcome::ok());
             else
-                done(ToggleOutcome::failed(
-                    (earlier.isEmpty() ? QString() : earlier + QStringLiteral("; ")) + QStringLiteral("pactl ") + r.describe()));
+                done(ToggleOutcome::failed((earlier.isEmpty() ? QString() : earlier + QStringLiteral("; "))
+                    + QStringLiteral("pactl ") + r.describe()));
         },
         10000, cLocale());
 }

@@ -13,7 +13,8 @@ class ScreenSaverBus
 public:
     explicit ScreenSaverBus(QDBusConnection bus);
 
-    void inhibit(QObject *context, const QString &why, std::function<void(std::optional<uint> cookie, const QString &error)> done);
+    void inhibit(QObject *context, const QString &why,
+        std::function<void(std::optional<uint> cookie, const QString &error)> done);
     // Fire and forget; blocking (briefly) only when the app quits.
     void uninhibit(uint cookie, bool wait = false);
     void lock(QObject *context, std::function<void(const QString &error)> done);

@@ -30,18 +30,18 @@ public:
         : QObject(parent)
         , m_bus(std::move(bus))
         , m_done(std::move(done))
-    {
-    }
+    { }
     bool listen(const QString &path)
     {
         m_path = path;
-        return m_bus.connect(kPortal, path, kRequest, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap)));
+        return m_bus.connect(
+            kPortal, path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
     }
     void finish(uint code, const QVariantMap &results)
     {
         if (!m_path.isEmpty())
-            m_bus.disconnect(kPortal, m_path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+            m_bus.disconnect(
+                kPortal, m_path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
         if (auto done = std::exchange(m_done, nullptr))
             done(code, results);
         deleteLater();
@@ -65,17 +65,18 @@ bool cancelledByUser(const CommandResult &r)
 
 } // namespace
 
-ScreenshotBackend::ScreenshotBackend(CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent)
+ScreenshotBackend::ScreenshotBackend(
+    CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent)
     : ToggleBackend(parent)
     , m_runner(std::move(runner))
     , m_bus(std::move(sessionBus))
     , m_toClipboard(std::move(toClipboard))
-{
-}
+{ }
 
 void ScreenshotBackend::probePortal()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kScreenshot << QStringLiteral("version");
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -126,24 +127,29 @@ void ScreenshotBackend::viaPortal(const QString &target, Done done)
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     QPointer<ScreenshotBackend> self(this);
-    auto *request = new PortalRequest(m_bus, [self, target, done](uint code, const QVariantMap &results) {
-        if (!self)
-            return;
-        if (code == 1) {
-            done(ToggleOutcome::cancelled());
-            return;
-        }
-        const QString file = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();
-        if (code != 0 || file.isEmpty()) {
-            done(ToggleOutcome::failed(QStringLiteral("the screenshot portal answered %1").arg(code)));
-            return;
-        }
-        self->deliver(file, target, done);
-    }, this);
+    auto *request = new PortalRequest(
+        m_bus,
+        [self, target, done](uint code, const QVariantMap &results) {
+            if (!self)
+                return;
+            if (code == 1) {
+                done(ToggleOutcome::cancelled());
+                return;
+            }
+            const QString file = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();
+            if (code != 0 || file.isEmpty()) {
+                done(ToggleOutcome::failed(QStringLiteral("the screenshot portal answered %1").arg(code)));
+                return;
+            }
+            self->deliver(file, target, done);
+        },
+        this);
     // Listen before asking, so an early answer is not missed.
     request->listen(expected);
     QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot, QStringLiteral("Screenshot"));
-    call << QString() << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), true}, {QStringLiteral("modal"), true}};
+    call << QString()
+         << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), true},
+                {QStringLiteral("modal"), true}};
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 10000), request);
     connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, expected](QDBusPendingCallWatcher *w) {
         w->deleteLater();
@@ -165,9 +171,12 @@ void ScreenshotBackend::viaTool(const QString &target, Done done)
     // Without a target, tools that cannot fill the clipboard themselves write a file first.
     auto scratch = std::make_shared<QTemporaryDir>();
     const bool selfClipboard = target.isEmpty() && name == QLatin1String("gnome-screenshot");
-    const QString file = !target.isEmpty() ? target : selfClipboard ? QString() : scratch->filePath(QStringLiteral("capture.png"));
+    const QString file = !target.isEmpty() ? target
+        : selfClipboard                    ? QString()
+                                           : scratch->filePath(QStringLiteral("capture.png"));
     QPointer<ScreenshotBackend> self(this);
-    m_runner.run(this, name, toolArguments(name, file),
+    m_runner.run(
+        this, name, toolArguments(name, file),
         [self, name, file, target, scratch, done](const CommandResult &r) {
             if (!self)
                 return;

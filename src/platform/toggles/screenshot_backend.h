@@ -17,7 +17,8 @@ public:
     using ToClipboard = std::function<bool(const QString &file)>;
     static constexpr int kInteractiveLimitMs = 300000;
 
-    ScreenshotBackend(CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
+    ScreenshotBackend(
+        CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_portal || !tool().isEmpty(); }
     void trigger(const QString &target, Done done) override;

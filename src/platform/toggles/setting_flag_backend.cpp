@@ -33,7 +33,9 @@ SettingStore gsettingsFlag(const QString &schema, const QString &key, bool inver
             const auto value = parseBool(out);
             return value ? std::optional<bool>(*value != invert) : std::nullopt;
         },
-        [schema, key, invert](bool on) { return QStringList {QStringLiteral("set"), schema, key, boolText(on != invert)}; },
+        [schema, key, invert](bool on) {
+            return QStringList {QStringLiteral("set"), schema, key, boolText(on != invert)};
+        },
         nullptr};
 }
 
@@ -59,18 +61,19 @@ SettingFlagBackend::SettingFlagBackend(QList<SettingStore> candidates, CommandRu
     : ToggleBackend(parent)
     , m_candidates(std::move(candidates))
     , m_runner(std::move(runner))
-{
-}
+{ }
 
 QList<SettingStore> SettingFlagBackend::hiddenFilesStores()
 {
     // The file chooser of GTK 4 keeps its own copy; both follow the switch.
-    SettingStore gtk3 = gsettingsFlag(QStringLiteral("org.gtk.Settings.FileChooser"), QStringLiteral("show-hidden"), false);
+    SettingStore gtk3
+        = gsettingsFlag(QStringLiteral("org.gtk.Settings.FileChooser"), QStringLiteral("show-hidden"), false);
     gtk3.alsoWrite = [](bool on) {
         return QList<QStringList> {{QStringLiteral("set"), QStringLiteral("org.gtk.gtk4.Settings.FileChooser"),
             QStringLiteral("show-hidden"), boolText(on)}};
     };
-    return {gtk3, gsettingsFlag(QStringLiteral("org.gtk.gtk4.Settings.FileChooser"), QStringLiteral("show-hidden"), false)};
+    return {
+        gtk3, gsettingsFlag(QStringLiteral("org.gtk.gtk4.Settings.FileChooser"), QStringLiteral("show-hidden"), false)};
 }
 
 QList<SettingStore> SettingFlagBackend::desktopIconsStores()
@@ -88,8 +91,8 @@ QList<SettingStore> SettingFlagBackend::dockAutohideStores()
         return QList<QStringList> {{QStringLiteral("set"), QStringLiteral("org.gnome.shell.extensions.dash-to-dock"),
             QStringLiteral("autohide"), boolText(on)}};
     };
-    return {dash, xfconfLevel(QStringLiteral("xfce4-panel"), QStringLiteral("/panels/panel-1/autohide-behavior"),
-                      false, 2, 0)};
+    return {dash,
+        xfconfLevel(QStringLiteral("xfce4-panel"), QStringLiteral("/panels/panel-1/autohide-behavior"), false, 2, 0)};
 }
 
 void SettingFlagBackend::probe()

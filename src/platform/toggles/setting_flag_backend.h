@@ -25,7 +25,8 @@ class SettingFlagBackend final : public ToggleBackend
 {
     Q_OBJECT
 public:
-    SettingFlagBackend(QList<SettingStore> candidates, CommandRunner runner = CommandRunner(), QObject *parent = nullptr);
+    SettingFlagBackend(
+        QList<SettingStore> candidates, CommandRunner runner = CommandRunner(), QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_store >= 0; }
     void readState(std::function<void(std::optional<bool>)> done) override;

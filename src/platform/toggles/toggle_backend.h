@@ -47,7 +47,7 @@ public:
     }
 
     // Lets go of whatever is held, at once (the app quits).
-    virtual void release() {}
+    virtual void release() { }
 
 signals:
     void availableChanged(bool available);

@@ -26,7 +26,9 @@ bool isRealDir(const fs::path &path)
 
 bool isSticky(const fs::path &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_ISVTX);
 }
 
@@ -43,7 +45,8 @@ void emptyFolder(const fs::path &folder, QStringList &failures)
                     + QString::fromStdString(removeError.message());
     }
     if (ec)
-        failures << QString::fromStdString(folder.string()) + QStringLiteral(": ") + QString::fromStdString(ec.message());
+        failures << QString::fromStdString(folder.string()) + QStringLiteral(": ")
+                + QString::fromStdString(ec.message());
 }
 
 } // namespace
@@ -51,8 +54,7 @@ void emptyFolder(const fs::path &folder, QStringList &failures)
 TrashEmptier::TrashEmptier(Places places, QObject *parent)
     : ToggleBackend(parent)
     , m_places(std::move(places))
-{
-}
+{ }
 
 TrashEmptier::~TrashEmptier() = default;
 
@@ -113,10 +115,12 @@ void TrashEmptier::trigger(const QString &, Done done)
     if (!m_worker)
         m_worker = std::make_unique<AreaWorker>(QStringLiteral("trash"));
     const Places places = m_places;
-    m_worker->run<QStringList>([places] { return emptyNow(places); }, this, [done](QStringList failures) {
-        if (failures.isEmpty())
-            done(ToggleOutcome::ok());
-        else
-            done(ToggleOutcome::failed(QStringLiteral("%1 not deleted, first %2").arg(failures.size()).arg(failures.first())));
-    });
+    m_worker->run<QStringList>([places] { return emptyNow(places); }, this,
+        [done](QStringList failures) {
+            if (failures.isEmpty())
+                done(ToggleOutcome::ok());
+            else
+                done(ToggleOutcome::failed(
+                    QStringLiteral("%1 not deleted, first %2").arg(failures.size()).arg(failures.first())));
+        });
 }

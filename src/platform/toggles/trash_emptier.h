@@ -19,8 +19,8 @@ class TrashEmptier final : public ToggleBackend
 public:
     struct Places
     {
-        QString homeTrash;                        // $XDG_DATA_HOME/Trash
-        std::function<QStringList()> volumeTops;  // mount points, asked at each run
+        QString homeTrash; // $XDG_DATA_HOME/Trash
+        std::function<QStringList()> volumeTops; // mount points, asked at each run
         uint uid = 0;
     };
     explicit TrashEmptier(Places places, QObject *parent = nullptr);

@@ -20,10 +20,10 @@ struct StatusItemPixels
 struct StatusItem
 {
     QString service; // bus name the item lives on
-    QString path;    // its object path
+    QString path; // its object path
     QString id;
     QString title;
-    QString status;  // "Active", "Passive" or "NeedsAttention"
+    QString status; // "Active", "Passive" or "NeedsAttention"
     QString tooltip; // the tooltip's title
     QString iconName;
     QString iconThemePath;

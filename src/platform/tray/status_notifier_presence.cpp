@@ -32,8 +32,8 @@ StatusNotifierPresence::StatusNotifierPresence(QDBusConnection bus, QObject *par
     : TrayPresence(parent)
     , m_bus(std::move(bus))
 {
-    m_watcher = new QDBusServiceWatcher(kService, m_bus,
-        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+    m_watcher = new QDBusServiceWatcher(
+        kService, m_bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         setHasWatcher(true);
         askForHost();
@@ -85,8 +85,7 @@ void StatusNotifierPresence::askForHost()
         const QDBusPendingReply<QDBusVariant> reply = *w;
         // Any answer from the watcher, even an error, says it runs.
         const bool noOwner = reply.isError()
-            && (reply.error().type() == QDBusError::ServiceUnknown
-                || reply.error().type() == QDBusError::Disconnected);
+            && (reply.error().type() == QDBusError::ServiceUnknown || reply.error().type() == QDBusError::Disconnected);
         setHasWatcher(!noOwner);
         setAvailable(!reply.isError() && reply.value().variant().toBool());
     });
@@ -118,7 +117,8 @@ void StatusNotifierPresence::followItems(bool follow)
         m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
             SLOT(onItemsRegisteredOrGone()));
         for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
-            m_bus.connect(QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+            m_bus.connect(
+                QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
         rescan();
     } else if (before > 0 && m_followers == 0) {
         m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this,
@@ -126,7 +126,8 @@ void StatusNotifierPresence::followItems(bool follow)
         m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
             SLOT(onItemsRegisteredOrGone()));
         for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
-            m_bus.disconnect(QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+            m_bus.disconnect(
+                QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
         m_coalesce->stop();
         ++m_scan;
     }
@@ -199,7 +200,8 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
     };
     for (int i = 0; i < addresses.size(); ++i) {
         const auto address = addresses.at(i);
-        QDBusMessage getAll = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
+        QDBusMessage getAll
+            = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
         getAll << kItemInterface;
         auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll, kItemTimeoutMs), this);
         connect(call, &QDBusPendingCallWatcher::finished, this,
@@ -210,7 +212,8 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
                 if (reply.isError()) {
                     // An item that keeps failing is said once, not at every scan.
                     if (!m_silent.contains(key))
-                        qCInfo(lcTray).noquote() << "tray: item" << key << "did not describe itself:" << reply.error().message();
+                        qCInfo(lcTray).noquote()
+                            << "tray: item" << key << "did not describe itself:" << reply.error().message();
                     m_silent.insert(key);
                 } else {
                     m_silent.remove(key);
@@ -247,10 +250,12 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
         done(std::nullopt, QStringLiteral("no menu"));
         return;
     }
-    QDBusMessage aboutToShow = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
+    QDBusMessage aboutToShow
+        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
     aboutToShow << 0;
     m_bus.asyncCall(aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
-    QDBusMessage layout = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("GetLayout"));
+    QDBusMessage layout
+        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("GetLayout"));
     layout << 0 << -1 << QStringList();
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(layout, timeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
@@ -259,7 +264,8 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2
             || !reply.arguments().at(1).canConvert<QDBusArgument>()
             || !StatusItems::isLayout(reply.arguments().at(1).value<QDBusArgument>())) {
-            done(std::nullopt, reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("no layout"));
+            done(std::nullopt,
+                reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("no layout"));
             return;
         }
         done(StatusItems::readLayout(reply.arguments().at(1).value<QDBusArgument>()), {});
@@ -268,16 +274,18 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
 
 void StatusNotifierPresence::clickMenuEntry(const StatusItem &item, int entryId)
 {
-    QDBusMessage event = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("Event"));
+    QDBusMessage event
+        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("Event"));
     event << entryId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
           << uint(QDateTime::currentSecsSinceEpoch());
     m_bus.asyncCall(event, kItemTimeoutMs);
 }
 
-void StatusNotifierPresence::activate(const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done)
+void StatusNotifierPresence::activate(
+    const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        item.service, item.path, kItemInterface, item.itemIsMenu ? QStringLiteral("ContextMenu") : QStringLiteral("Activate"));
+    QDBusMessage call = QDBusMessage::createMethodCall(item.service, item.path, kItemInterface,
+        item.itemIsMenu ? QStringLiteral("ContextMenu") : QStringLiteral("Activate"));
     call << x << y;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {

@@ -27,7 +27,8 @@ public:
     void rescan() override;
     void fetchMenu(const StatusItem &item, int timeoutMs, MenuDone done) override;
     void clickMenuEntry(const StatusItem &item, int entryId) override;
-    void activate(const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done) override;
+    void activate(
+        const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done) override;
 
 private slots:
     void onHostRegistered();

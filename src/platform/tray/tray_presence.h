@@ -32,7 +32,7 @@ public:
     // last one stops that.
     virtual void followItems(bool follow) { Q_UNUSED(follow); }
     // Reads the watcher's list and every item again.
-    virtual void rescan() {}
+    virtual void rescan() { }
 
     using MenuDone = std::function<void(std::optional<StatusMenuEntry> root, const QString &error)>;
     // AboutToShow, then GetLayout of the item's menu; an error or no answer within timeoutMs
@@ -44,9 +44,14 @@ public:
         done(std::nullopt, QStringLiteral("no watcher"));
     }
     // The user chose a menu entry: its "clicked" event.
-    virtual void clickMenuEntry(const StatusItem &item, int entryId) { Q_UNUSED(item); Q_UNUSED(entryId); }
+    virtual void clickMenuEntry(const StatusItem &item, int entryId)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(entryId);
+    }
     // Activate, or ContextMenu for an item that is only a menu; done gets the error, if any.
-    virtual void activate(const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &error)> done)
+    virtual void activate(
+        const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &error)> done)
     {
         Q_UNUSED(item);
         Q_UNUSED(x);

@@ -24,15 +24,13 @@ public:
 
     // Runs job on the worker, then delivers its result to done on receiver's thread;
     // nothing is delivered when receiver is gone by then.
-    template <typename R>
-    void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
+    template <typename R> void run(std::function<R()> job, QObject *receiver, std::function<void(R)> done)
     {
         QPointer<QObject> guard(receiver);
         QObject *relay = receiver->thread() == m_home->thread() ? m_home : nullptr;
         post([job = std::move(job), guard, relay, done = std::move(done)]() mutable {
-            ThreadHandoff::deliver(relay, guard, [done = std::move(done), result = job()]() mutable {
-                done(std::move(result));
-            });
+            ThreadHandoff::deliver(
+                relay, guard, [done = std::move(done), result = job()]() mutable { done(std::move(result)); });
         });
     }
 

@@ -28,8 +28,7 @@ extern "C" void __tsan_ignore_thread_end();
 namespace ThreadHandoff {
 
 // Passes call, wrapped, to post, which must queue it for another thread (never run it at once).
-template <typename Post, typename F>
-void queue(Post &&post, F call)
+template <typename Post, typename F> void queue(Post &&post, F call)
 {
 #ifdef VELMORA_THREAD_SANITIZER
     auto box = std::make_shared<F>(std::move(call));
@@ -49,11 +48,10 @@ void queue(Post &&post, F call)
 
 // Runs call on target's thread by queued call. target must be alive now; a call whose target
 // is gone by then is dropped by Qt.
-template <typename F>
-void invoke(QObject *target, F call)
+template <typename F> void invoke(QObject *target, F call)
 {
     queue([target](auto wrapped) { QMetaObject::invokeMethod(target, std::move(wrapped), Qt::QueuedConnection); },
-          std::move(call));
+        std::move(call));
 }
 
 // Runs call on the receiver's thread unless the receiver (watched by guard) is gone by then.
@@ -61,8 +59,7 @@ void invoke(QObject *target, F call)
 // queueing, so the call travels to relay: an object that outlives the journey and lives on the
 // receiver's thread, where the receiver is checked. Without a relay (a receiver on another
 // thread) the call goes to the receiver itself, best effort.
-template <typename F>
-void deliver(QObject *relay, QPointer<QObject> guard, F call)
+template <typename F> void deliver(QObject *relay, QPointer<QObject> guard, F call)
 {
     auto guarded = [guard, call = std::move(call)]() mutable {
         if (guard)

@@ -5,8 +5,8 @@
 
 #include <QSocketNotifier>
 
-#include <xcb/xcb.h>
 #include <xcb/shape.h>
+#include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
@@ -60,9 +60,9 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
         free(v);
         d->xfixesEvent = fixes->first_event;
         xcb_xfixes_select_selection_input(d->c, d->root, d->cmAtom,
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
-                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
     const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
     if (xi && xi->present) {
@@ -103,7 +103,7 @@ void X11EventWatcher::setWatchButtons(bool on)
     {
         xcb_input_event_mask_t head;
         uint32_t mask;
-    } mask{};
+    } mask {};
     mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     mask.head.mask_len = 1;
     mask.mask = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
@@ -128,7 +128,8 @@ bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
     if (!full)
         return false;
     auto *geo = xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, d->watched), nullptr);
-    auto *at = xcb_translate_coordinates_reply(d->c, xcb_translate_coordinates(d->c, d->watched, d->root, 0, 0), nullptr);
+    auto *at
+        = xcb_translate_coordinates_reply(d->c, xcb_translate_coordinates(d->c, d->watched, d->root, 0, 0), nullptr);
     bool onScreen = false;
     if (geo && at)
         onScreen = screenFrame.contains(QRect(at->dst_x, at->dst_y, geo->width, geo->height).center());
@@ -171,24 +172,24 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
     if (d->catcher == XCB_NONE) {
         d->catcher = xcb_generate_id(d->c);
         // Override-redirect: the window manager leaves it alone, and it never takes the keyboard.
-        const uint32_t values[] = {1, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW
-                                          | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS};
+        const uint32_t values[] = {1,
+            XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_POINTER_MOTION
+                | XCB_EVENT_MASK_BUTTON_PRESS};
         xcb_create_window(d->c, 0, d->catcher, d->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+            XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         static const char name[] = "Velmora hover margins";
-        xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, d->catcher, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            sizeof(name) - 1, name);
+        xcb_change_property(
+            d->c, XCB_PROP_MODE_REPLACE, d->catcher, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof(name) - 1, name);
     }
     drainAfterRoundTrip();
     const xcb_window_t sibling = topLevelOf(d->c, d->root, static_cast<xcb_window_t>(stackAbove));
     const uint32_t geometry[] = {static_cast<uint32_t>(bounds.x()), static_cast<uint32_t>(bounds.y()),
-                                 static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()), sibling,
-                                 XCB_STACK_MODE_ABOVE};
-    const uint16_t place =
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        static_cast<uint32_t>(bounds.width()), static_cast<uint32_t>(bounds.height()), sibling, XCB_STACK_MODE_ABOVE};
+    const uint16_t place
+        = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     if (sibling != XCB_NONE && sibling != d->catcher) {
-        xcb_configure_window(d->c, d->catcher, place | XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                             geometry);
+        xcb_configure_window(
+            d->c, d->catcher, place | XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, geometry);
     } else {
         const uint32_t alone[] = {geometry[0], geometry[1], geometry[2], geometry[3], XCB_STACK_MODE_ABOVE};
         xcb_configure_window(d->c, d->catcher, place | XCB_CONFIG_WINDOW_STACK_MODE, alone);
@@ -198,10 +199,10 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
         if (r.isEmpty())
             continue;
         rects.push_back({static_cast<int16_t>(r.x() - bounds.x()), static_cast<int16_t>(r.y() - bounds.y()),
-                         static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
+            static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
     }
     xcb_shape_rectangles(d->c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, d->catcher, 0, 0,
-                         static_cast<uint32_t>(rects.size()), rects.data());
+        static_cast<uint32_t>(rects.size()), rects.data());
     if (!d->catcherMapped) {
         xcb_map_window(d->c, d->catcher);
         d->catcherMapped = true;
@@ -211,8 +212,8 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
 
 void X11EventWatcher::watchActiveWindow()
 {
-    auto *r = xcb_get_property_reply(d->c, xcb_get_property(d->c, 0, d->root, d->activeAtom, XCB_ATOM_WINDOW, 0, 1),
-                                     nullptr);
+    auto *r = xcb_get_property_reply(
+        d->c, xcb_get_property(d->c, 0, d->root, d->activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
     xcb_window_t active = XCB_NONE;
     if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
         active = *static_cast<const xcb_window_t *>(xcb_get_property_value(r));
@@ -257,7 +258,7 @@ void X11EventWatcher::readEvents()
                 activeChanged = true;
             }
         } else if ((type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY || type == XCB_MOTION_NOTIFY)
-                   && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
+            && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
             // Enter, leave and motion events share the layout of these fields.
             const auto *p = reinterpret_cast<xcb_enter_notify_event_t *>(e);
             emit catcherPointer(QPoint(p->root_x, p->root_y), type == XCB_ENTER_NOTIFY, false);

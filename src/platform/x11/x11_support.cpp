@@ -58,11 +58,11 @@ void prepareOverlayWindow(WId window)
         return;
     const auto w = static_cast<xcb_window_t>(window);
     const xcb_atom_t state[] = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_STICKY"),
-                                atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+        atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, state);
     const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
 }
 
@@ -76,10 +76,10 @@ void setInputRegion(WId window, const QList<QRect> &rects)
         if (r.isEmpty())
             continue;
         xr.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
-                      static_cast<uint16_t>(r.height())});
+            static_cast<uint16_t>(r.height())});
     }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                         static_cast<xcb_window_t>(window), 0, 0, static_cast<uint32_t>(xr.size()), xr.data());
+        static_cast<xcb_window_t>(window), 0, 0, static_cast<uint32_t>(xr.size()), xr.data());
     xcb_flush(c);
 }
 
@@ -88,8 +88,8 @@ static bool selectionOwned(const char *selection)
     xcb_connection_t *c = connection();
     if (!c)
         return false;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
+    xcb_get_selection_owner_reply_t *reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     free(reply);
     return owned;
@@ -111,12 +111,13 @@ bool blurBehindAvailable()
     if (!c)
         return false;
     const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
-    xcb_list_properties_reply_t *reply = xcb_list_properties_reply(c, xcb_list_properties(c, Xcb::rootWindow(c)), nullptr);
+    xcb_list_properties_reply_t *reply
+        = xcb_list_properties_reply(c, xcb_list_properties(c, Xcb::rootWindow(c)), nullptr);
     if (!reply)
         return false;
     const xcb_atom_t *atoms = xcb_list_properties_atoms(reply);
     const bool found = std::find(atoms, atoms + xcb_list_properties_atoms_length(reply), blur)
-                       != atoms + xcb_list_properties_atoms_length(reply);
+        != atoms + xcb_list_properties_atoms_length(reply);
     free(reply);
     return found;
 }
@@ -157,16 +158,15 @@ void activate(WId window)
     xcb_connection_t *c = connection();
     if (!c || !window)
         return;
-    xcb_client_message_event_t ev{};
+    xcb_client_message_event_t ev {};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = static_cast<xcb_window_t>(window);
     ev.type = atom(c, "_NET_ACTIVE_WINDOW");
     ev.data.data32[0] = 2; // from a pager: the window manager honours it without a user timestamp
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, Xcb::rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&ev));
+    xcb_send_event(c, 0, Xcb::rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&ev));
     xcb_flush(c);
 }
 
@@ -187,8 +187,8 @@ bool activeWindowIsFullScreen(const QRect &screenFrame)
     xcb_get_geometry_reply_t *geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
     if (!geo)
         return false;
-    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, Xcb::rootWindow(c), 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t *at
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Xcb::rootWindow(c), 0, 0), nullptr);
     const QRect frame(at ? at->dst_x : geo->x, at ? at->dst_y : geo->y, geo->width, geo->height);
     free(at);
     free(geo);

@@ -43,8 +43,8 @@ QByteArray windowProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, 
     auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, type, 0, longs), nullptr);
     QByteArray bytes;
     if (r && r->type != XCB_NONE)
-        bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(r)),
-                           xcb_get_property_value_length(r) * (r->format / 8));
+        bytes = QByteArray(
+            static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r) * (r->format / 8));
     free(r);
     return bytes;
 }

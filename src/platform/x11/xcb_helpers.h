@@ -14,10 +14,10 @@ namespace Xcb {
 [[nodiscard]] xcb_window_t rootWindow(xcb_connection_t *c);
 [[nodiscard]] xcb_atom_t internAtom(xcb_connection_t *c, const char *name);
 // The property's bytes; empty when the window or property is gone (xcb reports, never aborts).
-[[nodiscard]] QByteArray windowProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type,
-                                        uint32_t longs = 256);
+[[nodiscard]] QByteArray windowProperty(
+    xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs = 256);
 // A property of 32-bit items (windows, atoms, cardinals).
-[[nodiscard]] QList<uint32_t> windowProperty32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom,
-                                               xcb_atom_t type, uint32_t longs = 4096);
+[[nodiscard]] QList<uint32_t> windowProperty32(
+    xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs = 4096);
 
 } // namespace Xcb

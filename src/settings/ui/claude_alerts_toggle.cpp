@@ -17,8 +17,9 @@ ClaudeAlertsToggle::ClaudeAlertsToggle(QWidget *parent)
     m_switch = new QCheckBox(QStringLiteral("Alert me when Claude Code needs my input"), this);
     column->addWidget(m_switch);
     column->addWidget(FormKit::caption(
-        QStringLiteral("The notch flashes when Claude Code wants approval or is waiting for you. This adds a small hook "
-                       "to ~/.claude/settings.json, and turning it off removes it."),
+        QStringLiteral(
+            "The notch flashes when Claude Code wants approval or is waiting for you. This adds a small hook "
+            "to ~/.claude/settings.json, and turning it off removes it."),
         this));
     m_failure = FormKit::errorCaption(this);
     column->addWidget(m_failure);

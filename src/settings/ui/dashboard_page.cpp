@@ -51,8 +51,8 @@ QRectF DashboardPreview::cellRect(int index) const
     const double cellWidth = (width() - 2 * kPadding - (kColumns - 1) * kSpacing) / kColumns;
     const int row = index / kColumns;
     const int column = index % kColumns;
-    return {kPadding + column * (cellWidth + kSpacing), kPadding + row * (kCellHeight + kSpacing), cellWidth,
-            kCellHeight};
+    return {
+        kPadding + column * (cellWidth + kSpacing), kPadding + row * (kCellHeight + kSpacing), cellWidth, kCellHeight};
 }
 
 void DashboardPreview::paintEvent(QPaintEvent *)
@@ -75,13 +75,13 @@ void DashboardPreview::paintEvent(QPaintEvent *)
         const QFontMetricsF fm(titleFont);
         const double block = symbolSide + 3 + fm.height();
         const double top = cell.top() + (cell.height() - block) / 2;
-        Icons::paint(p, QRectF(cell.left(), top, cell.width(), symbolSide), DashTiles::icon(tile), symbolSide,
-                     Qt::white);
+        Icons::paint(
+            p, QRectF(cell.left(), top, cell.width(), symbolSide), DashTiles::icon(tile), symbolSide, Qt::white);
         p.setFont(titleFont);
         p.setPen(Qt::white);
         const QRectF textRect(cell.left() + 3, top + symbolSide + 3, cell.width() - 6, fm.height());
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-                   fm.elidedText(DashTiles::title(tile), Qt::ElideRight, textRect.width()));
+            fm.elidedText(DashTiles::title(tile), Qt::ElideRight, textRect.width()));
     }
     Q_UNUSED(symbolFont);
 }
@@ -110,7 +110,7 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     // The list changes its items during the drop: read the new order once it has finished.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
-            [this] { QTimer::singleShot(0, this, &DashboardSettingsView::takeDroppedOrder); });
+        [this] { QTimer::singleShot(0, this, &DashboardSettingsView::takeDroppedOrder); });
     layout->addRow(m_list);
 
     FormSection *reset = addSection();
@@ -202,7 +202,8 @@ void DashboardSettingsView::refresh()
         number->setFixedWidth(14);
         number->setWordWrap(false);
         h->addWidget(number);
-        QWidget *texts = FormKit::titleBlurb(DashTiles::icon(tile), DashTiles::title(tile), DashTiles::blurb(tile), row);
+        QWidget *texts
+            = FormKit::titleBlurb(DashTiles::icon(tile), DashTiles::title(tile), DashTiles::blurb(tile), row);
         // One line each, so every row has the same height.
         if (auto *blurb = texts->findChild<QLabel *>(QStringLiteral("blurb")))
             blurb->setWordWrap(false);
@@ -218,7 +219,8 @@ void DashboardSettingsView::refresh()
             QAction *a = menu->addAction(
                 QIcon(Icons::pixmap(DashTiles::icon(other), 14, palette().color(QPalette::WindowText), 2.0)),
                 DashTiles::title(other));
-            connect(a, &QAction::triggered, this, [this, i, other] { later(this, [this, i, other] { replace(i, other); }); });
+            connect(a, &QAction::triggered, this,
+                [this, i, other] { later(this, [this, i, other] { replace(i, other); }); });
         }
         swap->setMenu(menu);
         swap->setEnabled(!spare.isEmpty());

@@ -52,27 +52,25 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
     for (const StepperRow &row : kModes) {
         const QString prefix = QString::fromUtf8(row.label);
         modes->addRow(SettingBinding::stepper(settings, QString::fromUtf8(row.key), row.minimum, row.maximum, row.step,
-                                              [prefix](qint64 v) {
-                                                  return prefix + QString::number(v) + QStringLiteral(" min");
-                                              }));
+            [prefix](qint64 v) { return prefix + QString::number(v) + QStringLiteral(" min"); }));
     }
-    modes->addRow(SettingBinding::toggle(settings, QStringLiteral("playSounds"),
-                                         QStringLiteral("Play a sound when a session ends")));
-    modes->addRow(SettingBinding::toggle(settings, QStringLiteral("sessionNotifications"),
-                                         QStringLiteral("Notify when a session ends")));
+    modes->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("playSounds"), QStringLiteral("Play a sound when a session ends")));
+    modes->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("sessionNotifications"), QStringLiteral("Notify when a session ends")));
     modes->addCaption(QStringLiteral("The banner carries Start break and Keep working, so you can answer without "
                                      "opening the notch."));
 
     FormSection *ai = addSection(QStringLiteral("AI Usage"));
     ai->addRow(new ClaudeAlertsToggle);
     ai->addRow(SettingBinding::toggle(settings, QStringLiteral("aiLiveActivity"),
-                                      QStringLiteral("Show a live activity in the notch while an agent runs")));
-    ai->addRow(SettingBinding::stepper(settings, QStringLiteral("aiBlockTokenBudget"), 0, 20'000'000, 250'000,
-                                       &FocusSettingsView::budgetText));
+        QStringLiteral("Show a live activity in the notch while an agent runs")));
+    ai->addRow(SettingBinding::stepper(
+        settings, QStringLiteral("aiBlockTokenBudget"), 0, 20'000'000, 250'000, &FocusSettingsView::budgetText));
 
     FormSection *wrapped = addSection(QStringLiteral("Wrapped"));
     wrapped->addRow(SettingBinding::toggle(settings, QStringLiteral("wrappedReminders"),
-                                           QStringLiteral("Tell me when my weekly and monthly Wrapped is ready")));
+        QStringLiteral("Tell me when my weekly and monthly Wrapped is ready")));
     auto *open = new QPushButton(QStringLiteral("Open Wrapped"));
     open->setObjectName(QStringLiteral("openWrapped"));
     connect(open, &QPushButton::clicked, this, [openWrapped] {
@@ -97,13 +95,13 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
     for (int minutes : kHeadsUpChoices)
         m_headsUpMinutes->addItem(QStringLiteral("%1 min before").arg(minutes), minutes);
     meetings->addLabeledRow(QStringLiteral("Show it"), m_headsUpMinutes);
-    SettingBinding::watch(m_headsUpMinutes, settings, QStringLiteral("meetingHeadsUpMinutes"),
-                          [this](const QVariant &v) {
-                              const QSignalBlocker block(m_headsUpMinutes);
-                              m_headsUpMinutes->setCurrentIndex(m_headsUpMinutes->findData(v.toInt()));
-                          });
+    SettingBinding::watch(
+        m_headsUpMinutes, settings, QStringLiteral("meetingHeadsUpMinutes"), [this](const QVariant &v) {
+            const QSignalBlocker block(m_headsUpMinutes);
+            m_headsUpMinutes->setCurrentIndex(m_headsUpMinutes->findData(v.toInt()));
+        });
     SettingBinding::watch(m_headsUpMinutes, settings, QStringLiteral("meetingHeadsUp"),
-                          [this](const QVariant &on) { m_headsUpMinutes->setEnabled(on.toBool()); });
+        [this](const QVariant &on) { m_headsUpMinutes->setEnabled(on.toBool()); });
     connect(m_headsUpMinutes, &QComboBox::activated, this, [this, &settings](int index) {
         settings.setValue(QStringLiteral("meetingHeadsUpMinutes"), m_headsUpMinutes->itemData(index).toInt());
     });
@@ -112,16 +110,14 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
         "you're on a call or in a full-screen app, and skips meetings you've declined."));
 
     FormSection *shelf = addSection(QStringLiteral("Shelf"));
-    shelf->addRow(SettingBinding::toggle(settings, QStringLiteral("addDownloadsToShelf"),
-                                         QStringLiteral("Add new downloads to the Shelf")));
-    shelf->addRow(SettingBinding::toggle(settings, QStringLiteral("addScreenshotsToShelf"),
-                                         QStringLiteral("Add new screenshots to the Shelf")));
+    shelf->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("addDownloadsToShelf"), QStringLiteral("Add new downloads to the Shelf")));
+    shelf->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("addScreenshotsToShelf"), QStringLiteral("Add new screenshots to the Shelf")));
 
     FormSection *workday = addSection(QStringLiteral("Workday (Day Progress)"));
-    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayStart"), 0, 1380, 30, [](qint64 v) {
-        return QStringLiteral("Starts: ") + clockText(v);
-    }));
-    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayEnd"), 60, 1440, 30, [](qint64 v) {
-        return QStringLiteral("Ends: ") + clockText(v);
-    }));
+    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayStart"), 0, 1380, 30,
+        [](qint64 v) { return QStringLiteral("Starts: ") + clockText(v); }));
+    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayEnd"), 60, 1440, 30,
+        [](qint64 v) { return QStringLiteral("Ends: ") + clockText(v); }));
 }

@@ -76,8 +76,8 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
 
     // Appearance.
     FormSection *appearance = addSection(QStringLiteral("Appearance"));
-    appearance->addRow(SettingBinding::toggle(settings, QStringLiteral("glassPanel"),
-                                              QStringLiteral("Glass panel (experimental)")));
+    appearance->addRow(
+        SettingBinding::toggle(settings, QStringLiteral("glassPanel"), QStringLiteral("Glass panel (experimental)")));
     m_appearancePicker = new QWidget;
     m_appearancePicker->setObjectName(QStringLiteral("glassTheme"));
     {
@@ -87,7 +87,8 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         row->addStretch(1);
         auto *group = new QButtonGroup(m_appearancePicker);
         group->setExclusive(true);
-        for (auto a : {AppSettings::Appearance::system, AppSettings::Appearance::dark, AppSettings::Appearance::light}) {
+        for (auto a :
+            {AppSettings::Appearance::system, AppSettings::Appearance::dark, AppSettings::Appearance::light}) {
             auto *b = new QPushButton(capitalised(AppSettings::appearanceRawValue(a)), m_appearancePicker);
             b->setCheckable(true);
             b->setObjectName(AppSettings::appearanceRawValue(a));
@@ -105,14 +106,14 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     }
     appearance->addRow(m_appearancePicker);
     SettingBinding::watch(m_appearancePicker, settings, QStringLiteral("glassPanel"),
-                          [this](const QVariant &on) { m_appearancePicker->setVisible(on.toBool()); });
+        [this](const QVariant &on) { m_appearancePicker->setVisible(on.toBool()); });
     appearance->addCaption(QStringLiteral("The panel is a solid dark dashboard so it reads on any wallpaper. Glass "
                                           "shows what's behind the notch instead."));
 
     // Notch.
     FormSection *notch = addSection(QStringLiteral("Notch"));
-    notch->addRow(SettingBinding::toggle(settings, QStringLiteral("showDock"),
-                                         QStringLiteral("Show the tool dock under the open panel")));
+    notch->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("showDock"), QStringLiteral("Show the tool dock under the open panel")));
     m_hoverLabel = new QLabel;
     m_hoverLabel->setObjectName(QStringLiteral("hoverDelayLabel"));
     m_hover = new QSlider(Qt::Horizontal);
@@ -140,12 +141,12 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     connect(m_hover, &QSlider::valueChanged, this, [&settings](int step) {
         settings.setValue(QStringLiteral("hoverDelay"), std::round(step * kHoverStep * 100.0) / 100.0);
     });
-    notch->addRow(SettingBinding::toggle(settings, QStringLiteral("simulateNotch"),
-                                         QStringLiteral("Show a simulated notch on screens without one")));
-    notch->addRow(SettingBinding::toggle(settings, QStringLiteral("hideInFullScreen"),
-                                         QStringLiteral("Hide in full-screen apps")));
-    notch->addRow(SettingBinding::toggle(settings, QStringLiteral("quietDuringCalls"),
-                                         QStringLiteral("Stay out of the way during video calls")));
+    notch->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("simulateNotch"), QStringLiteral("Show a simulated notch on screens without one")));
+    notch->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("hideInFullScreen"), QStringLiteral("Hide in full-screen apps")));
+    notch->addRow(SettingBinding::toggle(
+        settings, QStringLiteral("quietDuringCalls"), QStringLiteral("Stay out of the way during video calls")));
     notch->addCaption(QStringLiteral("While another app is using your camera, hovering won't open the notch and timers "
                                      "won't pop it open over your call. Click the notch to open it."));
 
@@ -157,7 +158,7 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     m_loginError->setObjectName(QStringLiteral("launchAtLoginError"));
     general->addRow(m_loginError);
     connect(&settings, &AppSettings::loginItemApplied, this,
-            [this](const QString &error) { FormKit::setErrorText(m_loginError, error); });
+        [this](const QString &error) { FormKit::setErrorText(m_loginError, error); });
 
     // No update framework runs its own schedule here: the switch reads off and stays off.
     auto *automatic = new QCheckBox(QStringLiteral("Automatically check for updates"));
@@ -275,7 +276,7 @@ void GeneralSettingsView::refreshUpdateRow()
     const bool checked = m_s.updates && m_s.updates->lastCheck().has_value();
     if (checked)
         m_lastCheck->setText(QStringLiteral("Last checked ")
-                             + relativeDateText(*m_s.updates->lastCheck(), QDateTime::currentDateTime()));
+            + relativeDateText(*m_s.updates->lastCheck(), QDateTime::currentDateTime()));
     m_lastCheck->setVisible(checked);
 }
 

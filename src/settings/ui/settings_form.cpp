@@ -245,10 +245,10 @@ void watch(QObject *context, AppSettings &settings, const QString &key, std::fun
 {
     show(settings.value(key));
     QObject::connect(&settings, &AppSettings::settingChanged, context,
-                     [&settings, key, show = std::move(show)](const QString &changed) {
-                         if (changed == key)
-                             show(settings.value(key));
-                     });
+        [&settings, key, show = std::move(show)](const QString &changed) {
+            if (changed == key)
+                show(settings.value(key));
+        });
 }
 
 QCheckBox *toggle(AppSettings &settings, const QString &key, const QString &text, QWidget *parent)
@@ -269,7 +269,7 @@ QCheckBox *toggle(AppSettings &settings, const QString &key, const QString &text
 }
 
 Stepper *stepper(AppSettings &settings, const QString &key, qint64 minimum, qint64 maximum, qint64 step,
-                 std::function<QString(qint64)> label, QWidget *parent)
+    std::function<QString(qint64)> label, QWidget *parent)
 {
     auto *s = new Stepper(minimum, maximum, step, std::move(label), parent);
     s->setObjectName(key);
@@ -278,7 +278,7 @@ Stepper *stepper(AppSettings &settings, const QString &key, qint64 minimum, qint
         s->setValue(v.toLongLong());
     });
     QObject::connect(s, &Stepper::valueChanged, s,
-                     [&settings, key](qint64 value) { settings.setValue(key, QVariant::fromValue(value)); });
+        [&settings, key](qint64 value) { settings.setValue(key, QVariant::fromValue(value)); });
     return s;
 }
 

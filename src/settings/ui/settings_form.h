@@ -59,8 +59,8 @@ void makeCaption(QLabel *label);
 [[nodiscard]] QLabel *errorCaption(QWidget *parent = nullptr);
 void setErrorText(QLabel *label, const QString &text);
 // A title over a blurb, with an optional symbol before them.
-[[nodiscard]] QWidget *titleBlurb(const QString &symbol, const QString &title, const QString &blurb,
-                                  QWidget *parent = nullptr);
+[[nodiscard]] QWidget *titleBlurb(
+    const QString &symbol, const QString &title, const QString &blurb, QWidget *parent = nullptr);
 // A borderless symbol button.
 [[nodiscard]] QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget *parent = nullptr);
 } // namespace FormKit
@@ -71,8 +71,8 @@ class Stepper final : public QWidget
 {
     Q_OBJECT
 public:
-    Stepper(qint64 minimum, qint64 maximum, qint64 step, std::function<QString(qint64)> label,
-            QWidget *parent = nullptr);
+    Stepper(
+        qint64 minimum, qint64 maximum, qint64 step, std::function<QString(qint64)> label, QWidget *parent = nullptr);
 
     [[nodiscard]] qint64 value() const { return m_value; }
     // Clamped to the range; emits valueChanged only on a real change.
@@ -110,6 +110,6 @@ void watch(QObject *context, AppSettings &settings, const QString &key, std::fun
 QCheckBox *toggle(AppSettings &settings, const QString &key, const QString &text, QWidget *parent = nullptr);
 // A stepper for an integer setting.
 Stepper *stepper(AppSettings &settings, const QString &key, qint64 minimum, qint64 maximum, qint64 step,
-                 std::function<QString(qint64)> label, QWidget *parent = nullptr);
+    std::function<QString(qint64)> label, QWidget *parent = nullptr);
 
 } // namespace SettingBinding

@@ -37,18 +37,18 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
 
     using T = AppSettings::SettingsTab;
     addPage(T::general, new GeneralSettingsView(services), QStringLiteral("General"), QStringLiteral("gear"));
-    addPage(T::tools, new ToolsSettingsView(services.settings), QStringLiteral("Tools"),
-            QStringLiteral("square.grid.2x2"));
+    addPage(
+        T::tools, new ToolsSettingsView(services.settings), QStringLiteral("Tools"), QStringLiteral("square.grid.2x2"));
     if (services.shortcuts)
         addPage(T::shortcuts, new ShortcutsSettingsView(services.settings, services.shortcuts()),
-                QStringLiteral("Shortcuts"), QStringLiteral("keyboard"));
+            QStringLiteral("Shortcuts"), QStringLiteral("keyboard"));
     addPage(T::dashboard, new DashboardSettingsView(services.settings), QStringLiteral("Dashboard"),
-            QStringLiteral("rectangle.grid.2x2"));
+        QStringLiteral("rectangle.grid.2x2"));
     if (services.toggles)
         addPage(T::toggles, new TogglesSettingsView(services.settings, services.toggles()), QStringLiteral("Toggles"),
-                QStringLiteral("switch.2"));
+            QStringLiteral("switch.2"));
     addPage(T::focus, new FocusSettingsView(services.settings, services.openWrapped), QStringLiteral("Focus"),
-            QStringLiteral("timer"));
+        QStringLiteral("timer"));
 
     setFixedSize(kWidth, kHeight);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
@@ -70,8 +70,7 @@ void SettingsView::addPage(AppSettings::SettingsTab tab, QWidget *page, const QS
             break;
         ++index;
     }
-    m_tabs->insertTab(index, page, QIcon(Icons::pixmap(symbol, 16, palette().color(QPalette::WindowText), 2.0)),
-                      label);
+    m_tabs->insertTab(index, page, QIcon(Icons::pixmap(symbol, 16, palette().color(QPalette::WindowText), 2.0)), label);
     m_pages.insert(tab, page);
 }
 
@@ -90,8 +89,7 @@ GeneralSettingsView *SettingsView::generalPage() const
 SettingsWindow::SettingsWindow(SettingsServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-}
+{ }
 
 SettingsWindow::~SettingsWindow()
 {
@@ -103,8 +101,8 @@ void SettingsWindow::show()
     if (!m_window) {
         m_window = new SettingsView(m_services);
         m_window->setWindowTitle(title);
-        m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                 | Qt::WindowMinimizeButtonHint);
+        m_window->setWindowFlags(
+            Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
         // Centred once, when built; afterwards it stays where the user puts it.
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), m_window->size());

@@ -6,11 +6,11 @@
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
 #include "settings/mailto_link.h"
-#include "settings/update_notice.h"
-#include "settings/updater.h"
 #include "settings/ui/settings_window.h"
 #include "settings/ui/support_view.h"
 #include "settings/ui/update_pill.h"
+#include "settings/update_notice.h"
+#include "settings/updater.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
@@ -34,8 +34,8 @@ SettingsWindow &setupSettings(SettingsSetup setup)
     ToolPages::registerPage(Tab::support, [](NotchState &state, QWidget *parent) -> QWidget * {
         const QString version = AppInfo::shortVersion();
         return new SupportView({DesktopOpener::shared(), MailtoLink::systemDescription(),
-                                version.isEmpty() ? QStringLiteral("dev") : version},
-                               state, parent);
+                                   version.isEmpty() ? QStringLiteral("dev") : version},
+            state, parent);
     });
     return *window;
 }

@@ -198,8 +198,8 @@ void ShortcutRecorder::refresh()
 
 // --- Row -------------------------------------------------------------------------------------
 
-ShortcutRow::ShortcutRow(ShortcutTarget target, const QString &title, const QString &symbol, ToolShortcuts &shortcuts,
-                         QWidget *parent)
+ShortcutRow::ShortcutRow(
+    ShortcutTarget target, const QString &title, const QString &symbol, ToolShortcuts &shortcuts, QWidget *parent)
     : QWidget(parent)
     , m_shortcuts(shortcuts)
 {
@@ -229,8 +229,8 @@ ShortcutRow::ShortcutRow(ShortcutTarget target, const QString &title, const QStr
 void ShortcutRow::refresh()
 {
     // Where nothing can be grabbed the page says why once, instead of every row blaming another app.
-    const bool taken = m_shortcuts.unavailableReason().isEmpty()
-        && m_shortcuts.failed().contains(m_recorder->target().key());
+    const bool taken
+        = m_shortcuts.unavailableReason().isEmpty() && m_shortcuts.failed().contains(m_recorder->target().key());
     FormKit::setErrorText(m_warning, taken ? kTakenText : QString());
 }
 
@@ -248,7 +248,7 @@ ShortcutsSettingsView::ShortcutsSettingsView(AppSettings &settings, ToolShortcut
     top->addRow(m_unavailable);
     FormKit::setErrorText(m_unavailable, shortcuts.unavailableReason());
     m_notchRow = new ShortcutRow(ShortcutTarget::notch(), QStringLiteral("Open the notch"),
-                                 QStringLiteral("rectangle.topthird.inset.filled"), shortcuts);
+        QStringLiteral("rectangle.topthird.inset.filled"), shortcuts);
     top->addRow(m_notchRow);
     top->addCaption(QStringLiteral("Press a shortcut to open Velmora on that tool from anywhere, and press it again "
                                    "to close. Click a box to record, press Delete to clear."));
@@ -284,8 +284,8 @@ void ShortcutsSettingsView::syncRows()
     syncSection(m_disabled, m_disabledBox, m_disabledRows, disabled);
 }
 
-void ShortcutsSettingsView::syncSection(FormSection *section, QWidget *box, QList<ShortcutRow *> &rows,
-                                        const QList<Tab> &tools)
+void ShortcutsSettingsView::syncSection(
+    FormSection *section, QWidget *box, QList<ShortcutRow *> &rows, const QList<Tab> &tools)
 {
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     QList<ShortcutRow *> kept;

@@ -57,7 +57,7 @@ class ShortcutRow final : public QWidget
     Q_OBJECT
 public:
     ShortcutRow(ShortcutTarget target, const QString &title, const QString &symbol, ToolShortcuts &shortcuts,
-                QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     [[nodiscard]] ShortcutRecorder *recorder() const { return m_recorder; }
     [[nodiscard]] TextLine *title() const { return m_title; }

@@ -56,7 +56,7 @@ protected:
         const double textRight = r.right() - (m_chosen ? 6 + 12 : 0);
         const QFontMetricsF fm(NotchTheme::rowTitle());
         p.drawText(QRectF(textLeft, r.top(), textRight - textLeft, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(m_info.title, Qt::ElideRight, textRight - textLeft));
+            fm.elidedText(m_info.title, Qt::ElideRight, textRight - textLeft));
         if (m_chosen) {
             p.setPen(Qt::NoPen);
             p.setBrush(NotchTheme::blue());
@@ -79,8 +79,7 @@ class SupportField final : public QWidget
 public:
     explicit SupportField(QWidget *parent)
         : QWidget(parent)
-    {
-    }
+    { }
     void setBlurb(const QString &blurb, bool visible)
     {
         m_blurb = blurb;
@@ -128,7 +127,8 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     leftColumn->setContentsMargins(0, 0, 14, 0);
     leftColumn->setSpacing(2);
     for (const SupportForm::CategoryInfo &info : SupportForm::categories()) {
-        auto *r = new SupportCategoryRow(info, [this, c = info.category] { setCategory(c); }, left);
+        auto *r = new SupportCategoryRow(
+            info, [this, c = info.category] { setCategory(c); }, left);
         m_rows << r;
         leftColumn->addWidget(r);
     }
@@ -162,14 +162,15 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     m_placeholder = placeholder;
     rightColumn->addWidget(field, 1);
     auto *footer = new TextLine(QStringLiteral("Or email ") + MailtoLink::supportAddress
-                                    + QStringLiteral(" any time. Replies usually within a day."),
-                                NotchTheme::caption(), NotchTheme::tertiaryLabel(), right);
+            + QStringLiteral(" any time. Replies usually within a day."),
+        NotchTheme::caption(), NotchTheme::tertiaryLabel(), right);
     footer->setObjectName(QStringLiteral("supportFooter"));
     rightColumn->addWidget(footer);
     row->addWidget(right, 1);
 
-    m_continue = new ChipButton(ButtonLabel{QStringLiteral("Continue"), QStringLiteral("chevron.right")}, false,
-                                [this] { pressContinue(); }, this);
+    m_continue = new ChipButton(
+        ButtonLabel {QStringLiteral("Continue"), QStringLiteral("chevron.right")}, false, [this] { pressContinue(); },
+        this);
     m_continue->setObjectName(QStringLiteral("supportContinue"));
     m_continue->hide();
     auto *dim = new QGraphicsOpacityEffect(m_continue);

@@ -20,7 +20,7 @@ public:
     struct Services
     {
         DesktopOpener &opener;
-        QString system;       // the mail footer's system line
+        QString system; // the mail footer's system line
         QString shortVersion; // "0.1.0", or "dev"
     };
     SupportView(Services services, NotchState &state, QWidget *parent = nullptr);

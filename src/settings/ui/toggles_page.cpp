@@ -29,7 +29,8 @@ TogglesSettingsView::TogglesSettingsView(AppSettings &settings, QuickToggles &to
         row->setObjectName(QuickToggleNames::rawValue(t));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(FormKit::titleBlurb(QuickToggles::symbol(t), QuickToggles::title(t), QuickToggles::blurb(t), row), 1);
+        h->addWidget(
+            FormKit::titleBlurb(QuickToggles::symbol(t), QuickToggles::title(t), QuickToggles::blurb(t), row), 1);
         auto *box = new QCheckBox(row);
         box->setObjectName(QuickToggleNames::rawValue(t));
         box->setAccessibleName(QuickToggles::title(t));

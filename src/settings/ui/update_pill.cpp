@@ -16,14 +16,16 @@ UpdatePill::UpdatePill(UpdateNotice &updates, DesktopOpener &opener, QWidget *pa
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_chip = new ChipButton(ButtonLabel{}, false, [&opener] { opener.openUrl(AppInfo::downloadUrl()); }, this);
+    m_chip = new ChipButton(
+        ButtonLabel {}, false, [&opener] { opener.openUrl(AppInfo::downloadUrl()); }, this);
     row->addWidget(m_chip);
-    m_dismiss = new CircleIconButton({.systemName = QStringLiteral("xmark"),
-                                      .size = 24,
-                                      .tint = NotchTheme::label(),
-                                      .fill = NotchTheme::surfaceStrong(),
-                                      .help = QStringLiteral("Not now")},
-                                     [this] { m_updates.dismiss(); }, this);
+    m_dismiss = new CircleIconButton(
+        {.systemName = QStringLiteral("xmark"),
+            .size = 24,
+            .tint = NotchTheme::label(),
+            .fill = NotchTheme::surfaceStrong(),
+            .help = QStringLiteral("Not now")},
+        [this] { m_updates.dismiss(); }, this);
     m_dismiss->setToolTip(QStringLiteral("Not now"));
     row->addWidget(m_dismiss);
     connect(&updates, &UpdateNotice::availableChanged, this, &UpdatePill::refresh);
@@ -38,6 +40,6 @@ void UpdatePill::refresh()
         return;
     m_chip->setLabel({QStringLiteral("Update to ") + offer->version, QStringLiteral("arrow.down.circle.fill")});
     m_chip->setToolTip(QStringLiteral("Download Velmora ") + offer->version + QStringLiteral(". What's new is on ")
-                       + AppInfo::changelogUrl().toString());
+        + AppInfo::changelogUrl().toString());
     adjustSize();
 }

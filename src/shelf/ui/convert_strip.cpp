@@ -68,8 +68,8 @@ ConvertStrip::ConvertStrip(ShelfStore &store, ShelfItem item, QWidget *parent)
     layout->addStretch(1);
     if (const std::optional<QString> path = m_item.resolvedPath()) {
         for (ImageConversion c : ImageConverter::options(*path)) {
-            auto *chip = new ChipButton({ImageConversions::chipLabel(c), QString()}, false,
-                                        [this, c] { m_store.convert(m_item, c); });
+            auto *chip = new ChipButton(
+                {ImageConversions::chipLabel(c), QString()}, false, [this, c] { m_store.convert(m_item, c); });
             chip->setObjectName(ImageConversions::rawValue(c));
             chip->setToolTip(ImageConversions::description(c));
             m_chips.append(chip);

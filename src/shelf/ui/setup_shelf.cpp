@@ -35,7 +35,8 @@ void startWatchers()
 void scheduleTestHooks()
 {
     if (const std::optional<QString> path = EnvFlags::value("PERCHKIT_TEST_CONVERT_FILE"))
-        QTimer::singleShot(1500, &ShelfStore::shared(), [path = *path] { ShelfStore::shared().convertFileForTest(path); });
+        QTimer::singleShot(
+            1500, &ShelfStore::shared(), [path = *path] { ShelfStore::shared().convertFileForTest(path); });
     if (EnvFlags::isSet("PERCHKIT_TEST_CONVERT"))
         QTimer::singleShot(1200, &ShelfStore::shared(), [] { ShelfStore::shared().openConversionChoicesForTest(); });
 }

@@ -112,18 +112,20 @@ ShelfCell::ShelfCell(ShelfStore &store, ShelfItem item, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_item(std::move(item))
-    , m_hover(NotchTheme::snappy, 0, [this] {
-        update();
-        m_convert->update();
-        m_remove->update();
-        if (m_hover.value() <= 0.01 && !m_hovering) {
-            m_convert->hide();
-            m_remove->hide();
-        }
-    })
-    , m_convert(new TileButton(QStringLiteral("wand.and.stars"), NotchTheme::gold(), [this] { return m_hover.value(); }, this))
-    , m_remove(new TileButton(QStringLiteral("xmark"), NotchTheme::withOpacity(Qt::white, 0.9),
-                              [this] { return m_hover.value(); }, this))
+    , m_hover(NotchTheme::snappy, 0,
+          [this] {
+              update();
+              m_convert->update();
+              m_remove->update();
+              if (m_hover.value() <= 0.01 && !m_hovering) {
+                  m_convert->hide();
+                  m_remove->hide();
+              }
+          })
+    , m_convert(new TileButton(
+          QStringLiteral("wand.and.stars"), NotchTheme::gold(), [this] { return m_hover.value(); }, this))
+    , m_remove(new TileButton(
+          QStringLiteral("xmark"), NotchTheme::withOpacity(Qt::white, 0.9), [this] { return m_hover.value(); }, this))
     , m_spinner(new QTimer(this))
 {
     setMouseTracking(true);
@@ -375,12 +377,15 @@ QMenu *ShelfCell::buildContextMenu(QWidget *parent)
     const ShelfItem item = m_item;
     ShelfStore *store = &m_store;
     menu->addAction(QStringLiteral("Open"), this, [store, item] { store->open(item); })->setEnabled(!missing);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [store, item] { store->reveal(item); })->setEnabled(!missing);
-    menu->addAction(QStringLiteral("Copy"), this, [store, item] { store->copyToPasteboard({item}); })->setEnabled(!missing);
+    menu->addAction(QStringLiteral("Show in Folder"), this, [store, item] { store->reveal(item); })
+        ->setEnabled(!missing);
+    menu->addAction(QStringLiteral("Copy"), this, [store, item] { store->copyToPasteboard({item}); })
+        ->setEnabled(!missing);
     if (path && ImageConverter::isImage(*path)) {
         menu->addSeparator();
         for (ImageConversion c : ImageConverter::options(*path)) {
-            QAction *a = menu->addAction(ImageConversions::description(c), this, [store, item, c] { store->convert(item, c); });
+            QAction *a = menu->addAction(
+                ImageConversions::description(c), this, [store, item, c] { store->convert(item, c); });
             a->setObjectName(ImageConversions::rawValue(c));
         }
     }

@@ -50,11 +50,11 @@ protected:
         const double total = 24 + 6 + fm.height();
         const double top = (height() - total) / 2;
         Icons::paint(p, QRectF((width() - 24) / 2.0, top, 24, 24), QStringLiteral("arrow.down.circle.fill"), 24,
-                     NotchTheme::gold());
+            NotchTheme::gold());
         p.setFont(font);
         p.setPen(NotchTheme::gold());
         p.drawText(QRectF(0, top + 30, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("Drop to add to Shelf"));
+            QStringLiteral("Drop to add to Shelf"));
     }
 };
 
@@ -80,7 +80,7 @@ ShelfView::ShelfView(ShelfStore &store, NotchState &state, QWidget *parent)
     , m_header(nullptr)
     , m_actions(new ShelfHeaderActions(store, this))
     , m_empty(new EmptyState(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Drag files onto the notch"),
-                             QStringLiteral("They wait here until you drag them out or copy them.")))
+          QStringLiteral("They wait here until you drag them out or copy them.")))
     , m_content(new QWidget)
     , m_scroll(new QScrollArea)
     , m_grid(new QWidget)

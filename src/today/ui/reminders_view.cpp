@@ -123,16 +123,15 @@ bool ReminderRow::isOverdue(const CalendarReminder &reminder, const QDateTime &n
 
 // --- RemindersView ---------------------------------------------------------------------------
 
-RemindersView::RemindersView(
-    RemindersService &service, NotchState &state, Clock &clock, QWidget *parent)
+RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_service(service)
     , m_clock(clock)
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
-    , m_askPrompt(new PermissionPrompt(QStringLiteral("bell"),
-          QStringLiteral("Tick off your task lists from the notch."), QStringLiteral("Allow Reminders access"),
-          [this] { m_service.requestAccess(); }))
+    , m_askPrompt(
+          new PermissionPrompt(QStringLiteral("bell"), QStringLiteral("Tick off your task lists from the notch."),
+              QStringLiteral("Allow Reminders access"), [this] { m_service.requestAccess(); }))
     , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("bell.slash")))
     , m_content(new QWidget)
     , m_add(new QuickAddField(
@@ -141,8 +140,8 @@ RemindersView::RemindersView(
     , m_empty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checklist.checked"),
           QStringLiteral("No reminders"), QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
-    , m_open(new ChipButton(ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false,
-          [] { openTaskApplication(); }))
+    , m_open(new ChipButton(
+          ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false, [] { openTaskApplication(); }))
     , m_midnight(clock.createTimer(this))
 {
     auto *column = new QVBoxLayout;

@@ -20,8 +20,8 @@ TaskRow::TaskRow(TaskStore &store, TodoItem item, QWidget *parent)
     , m_item(std::move(item))
     , m_check(new SymbolButton(m_item.isDone ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 18,
           m_item.isDone ? color(NotchPalette::positive) : color(NotchPalette::secondaryLabel)))
-    , m_title(new TextLine(QString(), 
-          rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
+    , m_title(new TextLine(
+          QString(), rowTitle(), m_item.isDone ? color(NotchPalette::tertiaryLabel) : color(NotchPalette::label)))
     , m_trash(new SymbolButton(QStringLiteral("trash"), 11, color(NotchPalette::secondaryLabel)))
 {
     m_title->setText(m_item.title);
@@ -45,7 +45,8 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_add(new QuickAddField(
           QStringLiteral("Add a task, press Return"), [this](const QString &text) { m_store.add(text); }))
-    , m_empty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checkmark.circle"), QString(), std::nullopt))
+    , m_empty(
+          new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("checkmark.circle"), QString(), std::nullopt))
     , m_openList(new RowList)
     , m_openCount(new TextLine(QString(), themeFont(30, QFont::Bold), color(NotchPalette::label)))
     , m_bar(new ThinBar(0, color(NotchPalette::positive), 6))

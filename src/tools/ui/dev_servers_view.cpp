@@ -123,8 +123,8 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
 
     if (DevServerRules::hasWebPage(m_server.kind)) {
         const QUrl url = m_server.url();
-        m_open = new ChipButton({QStringLiteral("Open"), QString()}, false,
-            [url] { DesktopOpener::shared().openUrl(url); }, this);
+        m_open = new ChipButton(
+            {QStringLiteral("Open"), QString()}, false, [url] { DesktopOpener::shared().openUrl(url); }, this);
         m_open->setToolTip(DevServerTexts::openHelp(m_server));
         row->addWidget(m_open, 0, Qt::AlignVCenter);
     }
@@ -132,9 +132,10 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
     const bool container = DevServerRules::isContainer(m_server.kind);
     DevServerMonitor *target = &monitor;
     const DevServer copy = m_server;
-    m_stop = new CircleIconButton({QStringLiteral("stop.fill"), double(kStopSide),
-                                      container ? NotchTheme::tertiaryLabel() : NotchTheme::negative(),
-                                      NotchTheme::surfaceStrong(), DevServerTexts::stopHelp(m_server)},
+    m_stop = new CircleIconButton(
+        {QStringLiteral("stop.fill"), double(kStopSide),
+            container ? NotchTheme::tertiaryLabel() : NotchTheme::negative(), NotchTheme::surfaceStrong(),
+            DevServerTexts::stopHelp(m_server)},
         [target, copy] { target->stop(copy); }, this);
     m_stop->setEnabled(!container);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
@@ -186,8 +187,9 @@ DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, QWi
     m_actions->hide();
     auto *actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    m_rescan = new CircleIconButton({QStringLiteral("arrow.clockwise"), double(kRescanSide), NotchTheme::label(),
-                                        NotchTheme::surfaceStrong(), QStringLiteral("Scan again")},
+    m_rescan = new CircleIconButton(
+        {QStringLiteral("arrow.clockwise"), double(kRescanSide), NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Scan again")},
         [this] { m_monitor.refresh(); }, m_actions);
     actions->addWidget(m_rescan);
     m_header = new PanelHeaderBinding(this, state, subtitle(), m_actions);

@@ -50,7 +50,8 @@ QImage trayIconImage(const MenuBarIcon &icon, int side)
         const StatusItemPixels *best = nullptr;
         for (const auto &p : icon.pixmaps) {
             const bool big = p.width >= side;
-            if (!best || (big && (best->width < side || p.width < best->width)) || (!big && best->width < side && p.width > best->width))
+            if (!best || (big && (best->width < side || p.width < best->width))
+                || (!big && best->width < side && p.width > best->width))
                 best = &p;
         }
         return fromPixels(*best).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -63,7 +64,8 @@ QImage trayIconImage(const MenuBarIcon &icon, int side)
         themed = QIcon::fromTheme(name);
         if (themed.isNull() && !icon.iconThemePath.isEmpty())
             for (const char *ext : {".png", ".svg", ".xpm"})
-                if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext)); QFileInfo::exists(file)) {
+                if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext));
+                    QFileInfo::exists(file)) {
                     themed = QIcon(file);
                     break;
                 }
@@ -132,7 +134,8 @@ void MenuBarTile::paintEvent(QPaintEvent *)
     if (!m_image.isNull())
         p.drawImage(icon, m_image);
     else
-        p.drawPixmap(icon.toRect(), Icons::pixmap(QStringLiteral("app.dashed"), kIconSide, NotchTheme::secondaryLabel(), devicePixelRatioF()));
+        p.drawPixmap(icon.toRect(),
+            Icons::pixmap(QStringLiteral("app.dashed"), kIconSide, NotchTheme::secondaryLabel(), devicePixelRatioF()));
     if (m_icon.isHidden) {
         const QRectF badge = badgeRect();
         p.setBrush(NotchTheme::orange());
@@ -165,7 +168,8 @@ MenuBarView::MenuBarView(MenuBarIcons &model, NotchState &state, QWidget *parent
     auto *promptColumn = new QVBoxLayout(m_promptBox);
     promptColumn->setContentsMargins(0, 0, 0, 0);
     promptColumn->setSpacing(10);
-    m_prompt = new PermissionPrompt(QStringLiteral("menubar.rectangle"),
+    m_prompt = new PermissionPrompt(
+        QStringLiteral("menubar.rectangle"),
         QStringLiteral("Velmora finds tray icons through the desktop's StatusNotifier service, which is not running."),
         QStringLiteral("Look again"), [this] { m_model.requestAccess(); }, m_promptBox);
     promptColumn->addWidget(m_prompt, 1);
@@ -214,8 +218,9 @@ MenuBarView::MenuBarView(MenuBarIcons &model, NotchState &state, QWidget *parent
     m_actions->hide();
     auto *actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    m_lookAgain = new CircleIconButton({QStringLiteral("arrow.clockwise"), double(kHeaderButtonSide), NotchTheme::label(),
-                                           NotchTheme::surfaceStrong(), QStringLiteral("Look again")},
+    m_lookAgain = new CircleIconButton(
+        {QStringLiteral("arrow.clockwise"), double(kHeaderButtonSide), NotchTheme::label(), NotchTheme::surfaceStrong(),
+            QStringLiteral("Look again")},
         [this] { m_model.requestAccess(); }, m_actions);
     actions->addWidget(m_lookAgain);
     m_header = new PanelHeaderBinding(this, state, subtitle(), m_actions);
@@ -235,7 +240,8 @@ QString MenuBarView::subtitle() const
     if (!m_model.trusted())
         return QStringLiteral("Needs a tray service");
     const auto hidden = m_model.hidden().size();
-    return hidden > 0 ? QStringLiteral("%1 hidden from the panel").arg(hidden) : QStringLiteral("Nothing hidden from the panel");
+    return hidden > 0 ? QStringLiteral("%1 hidden from the panel").arg(hidden)
+                      : QStringLiteral("Nothing hidden from the panel");
 }
 
 void MenuBarView::showEvent(QShowEvent *event)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/interactive_widget.h"
 #include "components/buttons.h"
+#include "components/interactive_widget.h"
 #include "tools/menu_bar_icons.h"
 
 #include <QImage>

@@ -6,16 +6,16 @@
 #include "tools/dev_server_monitor.h"
 #include "tools/system_stats_monitor.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QMenu>
-#include <QScreen>
 #include "platform/toggles/desktop_toggle_backends.h"
 #include "tools/menu_bar_icons.h"
 #include "tools/ui/dev_servers_view.h"
 #include "tools/ui/menu_bar_view.h"
 #include "tools/ui/stats_view.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
 
 namespace {
 
@@ -50,7 +50,8 @@ void showTrayMenu(const StatusMenuEntry &root, std::function<void(std::optional<
     addEntries(menu, root.children, chosen);
     // The choice is handed on once the menu has closed (a triggered action closes it).
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, chosen, done] {
-        QMetaObject::invokeMethod(menu, [chosen, done] { done(*chosen); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            menu, [chosen, done] { done(*chosen); }, Qt::QueuedConnection);
     });
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
     const QSize size = menu->sizeHint();

@@ -64,8 +64,8 @@ GaugeTileView::GaugeTileView(const GaugeTile &tile, QWidget *parent)
     p.centreText->setAlignment(Qt::AlignCenter);
     centreColumn->addWidget(p.centreIcon, 0, Qt::AlignHCenter);
     centreColumn->addWidget(p.centreText, 0, Qt::AlignHCenter);
-    p.gauge = new TickGauge({tile.progress, NotchTheme::toQColor(tile.color), kTicks, kTickLength, kTickWidth}, centre,
-        this);
+    p.gauge = new TickGauge(
+        {tile.progress, NotchTheme::toQColor(tile.color), kTicks, kTickLength, kTickWidth}, centre, this);
     p.gauge->setFixedSize(kGaugeSide, kGaugeSide);
     row->addWidget(p.gauge, 0, Qt::AlignVCenter);
     p.value = new TextLine(tile.value, figures(tile.valueSize), NotchTheme::label(), this);
