@@ -115,9 +115,10 @@ int main(int argc, char **argv)
         std::printf("stats sample, files kept open: median %.1f us, p99 %.1f us (%d samples)\n", bare.median, bare.p99,
             samples);
         std::printf("  cpu %.3f, memory %llu/%llu, disk %llu/%llu, net %.0f/%.0f B/s, battery %s\n", stats.cpu(),
-            (unsigned long long)stats.memoryUsed(), (unsigned long long)stats.memoryTotal(),
-            (unsigned long long)stats.diskFree(), (unsigned long long)stats.diskTotal(), stats.netDownBps(),
-            stats.netUpBps(), stats.batteryPercent() ? qPrintable(QString::number(*stats.batteryPercent())) : "none");
+            static_cast<unsigned long long>(stats.memoryUsed()), static_cast<unsigned long long>(stats.memoryTotal()),
+            static_cast<unsigned long long>(stats.diskFree()), static_cast<unsigned long long>(stats.diskTotal()),
+            stats.netDownBps(), stats.netUpBps(),
+            stats.batteryPercent() ? qPrintable(QString::number(*stats.batteryPercent())) : "none");
 
         NotchState state;
         StatsView view(stats, state);

@@ -391,8 +391,8 @@ struct ClaudeCodeLog::Impl
     Stats lastStats;
     std::atomic<qint64> bytesRead {0};
     // Kept across scans for the common one-thread case, so a small rescan allocates nothing.
-    simdjson::dom::parser parser;
-    std::unique_ptr<char[]> buffer;
+    simdjson::dom::parser sharedParser;
+    std::unique_ptr<char[]> sharedBuffer;
 
     qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
     QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
@@ -616,7 +616,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     if (threads <= 1) {
         AIUsageRecords scratch;
         for (const Work &w : work)
-            I.readFile(*w.state, *w.cand, I.parser, I.buffer, scratch);
+            I.readFile(*w.state, *w.cand, I.sharedParser, I.sharedBuffer, scratch);
     } else {
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)

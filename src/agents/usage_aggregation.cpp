@@ -374,16 +374,16 @@ AIUsageFigures compute(
         const AISessionMeta &meta = it.value();
         const auto idx = indexOf.constFind(it.key());
         const SessionSums *S = idx == indexOf.cend() ? nullptr : &sums[*idx];
-        qint64 last
+        qint64 lastSeen
             = std::max({S ? S->last : distantPast, meta.lastTimestampMs.value_or(distantPast), meta.fileModifiedMs});
-        if (!(last >= startOfToday || nowMs - last < kGraceSeconds * 1000))
+        if (!(lastSeen >= startOfToday || nowMs - lastSeen < kGraceSeconds * 1000))
             continue;
         AgentSession s;
         s.id = it.key();
         s.tool = meta.tool;
-        s.lastActivity = QDateTime::fromMSecsSinceEpoch(last);
-        s.startedAt = QDateTime::fromMSecsSinceEpoch(S ? S->first : meta.firstTimestampMs.value_or(last));
-        const qint64 idleMs = nowMs - last;
+        s.lastActivity = QDateTime::fromMSecsSinceEpoch(lastSeen);
+        s.startedAt = QDateTime::fromMSecsSinceEpoch(S ? S->first : meta.firstTimestampMs.value_or(lastSeen));
+        const qint64 idleMs = nowMs - lastSeen;
         const bool isAlive = alive.contains(meta.tool);
         s.state = isAlive && idleMs < kRunningSeconds * 1000 ? AgentSession::State::running
             : isAlive && idleMs < kWaitingSeconds * 1000     ? AgentSession::State::waiting

@@ -401,12 +401,12 @@ std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &
         const QJsonObject row = it->toObject();
         const QJsonValue name = row.value(QStringLiteral("name"));
         const QJsonValue seconds = row.value(QStringLiteral("seconds"));
-        const QJsonValue path = row.value(QStringLiteral("bundlePath"));
-        if (!name.isString() || !seconds.isDouble() || !(path.isUndefined() || path.isString()))
+        const QJsonValue bundlePath = row.value(QStringLiteral("bundlePath"));
+        if (!name.isString() || !seconds.isDouble() || !(bundlePath.isUndefined() || bundlePath.isString()))
             return std::nullopt;
         if (!(seconds.toDouble() >= 0) || !std::isfinite(seconds.toDouble()))
             return std::nullopt;
-        day.insert(it.key(), Entry {name.toString(), seconds.toDouble(), path.toString()});
+        day.insert(it.key(), Entry {name.toString(), seconds.toDouble(), bundlePath.toString()});
     }
     return day;
 }

@@ -23,7 +23,7 @@ ScreenshotScanEngine::ScreenshotScanEngine(int debounceMs, WatchFactory makeWatc
 {
     lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
     if (!m_makeWatch)
-        m_makeWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
+        m_makeWatch = [](QObject *owner) -> FolderWatch * { return new InotifyFolderWatch(owner); };
     m_debounce->setSingleShot(true);
     connect(m_debounce, &QTimer::timeout, this, &ScreenshotScanEngine::scan);
 }

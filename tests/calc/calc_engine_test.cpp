@@ -210,13 +210,13 @@ TEST(Engine, DeepNestingCouldNotBeWorkedOut)
 {
     const QString couldNot = QStringLiteral("Couldn't work that out");
     const int limit = CalcEngine::Parser::kMaxDepth;
-    struct Case
+    struct DepthCase
     {
         const char *name;
         QString input;
         QString display;
     };
-    const QList<Case> cases = {
+    const QList<DepthCase> cases = {
         {"brackets", QString(25000, u'('), couldNot},
         {"closed brackets", QString(25000, u'(') + u'1' + QString(25000, u')'), couldNot},
         {"functions", QStringLiteral("sqrt ").repeated(60000) + u'4', couldNot},

@@ -35,9 +35,9 @@ protected:
             return;
         m_started = true;
         auto *drag = new QDrag(this);
-        auto *data = new QMimeData;
-        data->setUrls(m_urls);
-        drag->setMimeData(data);
+        auto *mime = new QMimeData;
+        mime->setUrls(m_urls);
+        drag->setMimeData(mime);
         std::printf("drag started\n");
         std::fflush(stdout);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);

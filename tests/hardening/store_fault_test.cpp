@@ -197,8 +197,8 @@ TEST_P(StoreFaultTest, AHugeOrUndecodableFileNeitherCrashesNorBlocksSaving)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, ::testing::ValuesIn(kStores), [](const auto &info) {
-    std::string name = info.param.kind;
+INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, ::testing::ValuesIn(kStores), [](const auto &param) {
+    std::string name = param.param.kind;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 });

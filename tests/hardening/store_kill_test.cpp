@@ -85,8 +85,8 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
 INSTANTIATE_TEST_SUITE_P(Stores, StoreKillTest,
     ::testing::Values("tasks", "notes", "shelf", "calc-history", "defaults", "recap-history", "cursor-mileage",
         "screen-time", "hook-events"),
-    [](const auto &info) {
-        std::string name = info.param;
+    [](const auto &param) {
+        std::string name = param.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });

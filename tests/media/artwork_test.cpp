@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LoaderTest,
             "download failed"},
         LoadCase {"OtherScheme", [](const QString &) { return QStringLiteral("ftp://example/x.png"); }, false,
             "not supported"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 // A server that keeps sending, a byte at a time, never reaches the transfer time-out: the
 // download's deadline ends it with one line.

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Players, ChoiceTest,
         ChoiceCase {"SpotifyAskedLastEvenWhenFirst", {{kSpotify, "Playing"}, {kMpv, "Playing"}}, {}, kMpv},
         ChoiceCase {"StoppedAndSilentGiveNothing", {{kMpv, "Stopped"}, {kFox, ""}}, {}, ""},
         ChoiceCase {"SilentPlayerSkipped", {{kFox, ""}, {kMpv, "Paused"}}, {}, kMpv}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST(MediaControllerTest, PlayerThatQuitsClearsTrackActivityAndCoverAtOnce)
 {
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, SeekTest,
         SeekCase {"BeforeTheStart", -3, "0", "set player position to 0.0"},
         SeekCase {"Inside", 61.26, "61300000", "set player position to 61.3"},
         SeekCase {"NotANumber", std::nan(""), "0", "set player position to 0.0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST(MediaControllerTest, CommandsGoToTheTracksPlayerAndRefreshShortlyAfter)
 {

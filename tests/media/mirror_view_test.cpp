@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(States, MirrorStateTest,
         StateCase {"failed", CameraAuthorization::authorized, true, false, true, "Camera unavailable", "failed"},
         StateCase {"notDetermined", CameraAuthorization::notDetermined, true, false, false,
             "Camera check before a call", "prompt"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST_F(MirrorViewTest, FailedPageSaysWhy)
 {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Types, MetadataTest,
             "ArtUrlNumber", "mpris:artUrl", 7, [](const PlayerSnapshot &s) { EXPECT_TRUE(s.artUrl.isEmpty()); }},
         MetadataCase {"ArtUrlText", "mpris:artUrl", QStringLiteral("file:///c.png"),
             [](const PlayerSnapshot &s) { EXPECT_EQ(s.artUrl, "file:///c.png"); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST(PlayerSnapshotTest, PropertiesGiveStatusPositionAndSeeking)
 {
@@ -121,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(States, TrackTest,
         TrackCase {"OddStatusIsPaused", "Buffering", "Song", true, false},
         TrackCase {"Stopped", "Stopped", "Song", false, false}, TrackCase {"NoTitle", "Playing", "", false, false},
         TrackCase {"BlankTitle", "Playing", "  ", false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace

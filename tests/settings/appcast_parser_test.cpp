@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Feeds, AppcastParseTest,
         ParseCase {"empty", QByteArray(), std::nullopt},
         ParseCase {"htmlPage", "<html><body><h1>Not found</h1></body></html>", std::nullopt},
         ParseCase {"notXml", "{\"version\": 5}", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST(AppcastParserTest, NewestTakesTheFirstOfEqualBuilds)
 {

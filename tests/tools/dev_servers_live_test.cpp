@@ -77,8 +77,8 @@ class Listener
 {
 public:
     // Runs /usr/bin/python3 with args from a fresh folder named folderName.
-    Listener(const QString &folderName, int port, QStringList args)
-        : port(port)
+    Listener(const QString &folderName, int listenPort, QStringList args)
+        : port(listenPort)
     {
         folder = testenv::freshDir(QStringLiteral("srv")) + QLatin1Char('/') + folderName;
         QDir().mkpath(folder);

@@ -28,10 +28,10 @@ class WrappedHistory;
 // The tools' models the cells read. A cell whose model is missing shows its empty state.
 struct DashboardModels
 {
-    DashboardModels(AppSettings &settings, Clock &clock, DesktopOpener &opener)
-        : settings(settings)
-        , clock(clock)
-        , opener(opener)
+    DashboardModels(AppSettings &appSettings, Clock &appClock, DesktopOpener &desktopOpener)
+        : settings(appSettings)
+        , clock(appClock)
+        , opener(desktopOpener)
     { }
 
     AppSettings &settings;

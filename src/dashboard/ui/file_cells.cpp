@@ -86,10 +86,10 @@ QString ShelfFileTile::shownName() const
 QMimeData *ShelfFileTile::dragData() const
 {
     // A file that is gone can still be dragged, but carries nothing.
-    auto *data = new QMimeData;
+    auto *mime = new QMimeData;
     if (m_path)
-        data->setUrls({QUrl::fromLocalFile(*m_path)});
-    return data;
+        mime->setUrls({QUrl::fromLocalFile(*m_path)});
+    return mime;
 }
 
 void ShelfFileTile::paintEvent(QPaintEvent *)

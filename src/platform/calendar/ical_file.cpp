@@ -365,9 +365,9 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
         if (!uid || !*uid)
             return;
         if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-            const When w = propertyWhen(rid, c);
-            if (w.valid)
-                overridden[str(uid)].insert(w.key());
+            const When at = propertyWhen(rid, c);
+            if (at.valid)
+                overridden[str(uid)].insert(at.key());
             overrides.append(c);
         } else {
             masters.append(c);

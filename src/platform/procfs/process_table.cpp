@@ -292,8 +292,9 @@ QList<ProcessInfo> ProcfsProcessTable::processesMentioning(const QList<QByteArra
                 m_next.push_back(s);
         }
     }
-    if (!std::is_sorted(m_next.cbegin(), m_next.cend(), [](const Seen &a, const Seen &b) { return a.pid < b.pid; }))
-        std::sort(m_next.begin(), m_next.end(), [](const Seen &a, const Seen &b) { return a.pid < b.pid; });
+    const auto byPid = [](const Seen &x, const Seen &y) { return x.pid < y.pid; };
+    if (!std::is_sorted(m_next.cbegin(), m_next.cend(), byPid))
+        std::sort(m_next.begin(), m_next.end(), byPid);
     std::swap(m_seen, m_next); // the pids gone since are forgotten
     return out;
 }

@@ -46,8 +46,8 @@ public:
 private:
     struct Held final : SessionInhibitor
     {
-        explicit Held(std::shared_ptr<int> count)
-            : count(std::move(count))
+        explicit Held(std::shared_ptr<int> counter)
+            : count(std::move(counter))
         { }
         ~Held() override { --*count; }
         std::shared_ptr<int> count;

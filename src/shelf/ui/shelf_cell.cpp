@@ -323,9 +323,9 @@ QMimeData *ShelfCell::dragData() const
     const std::optional<QString> path = location();
     if (!path)
         return nullptr;
-    auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(*path)});
-    return data;
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(*path)});
+    return mime;
 }
 
 void ShelfCell::mousePressEvent(QMouseEvent *event)
@@ -344,11 +344,11 @@ void ShelfCell::mouseMoveEvent(QMouseEvent *event)
     if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         return;
     m_pressed = false;
-    QMimeData *data = dragData();
-    if (!data)
+    QMimeData *mime = dragData();
+    if (!mime)
         return; // a file that is gone hands out nothing
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     const QString iconName = FileIcon::iconNameFor(location().value_or(QString()));
     drag->setPixmap(FileIcon::pixmap(iconName, kIconSide, devicePixelRatioF()));
     drag->setHotSpot(QPoint(kIconSide / 2, kIconSide / 2));
