@@ -26,36 +26,18 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#ifdef VELMORA_HAVE_FOCUS
-#include "focus/pomodoro_model.h"
-#include "focus/ui/setup_focus.h"
-#endif
-#ifdef VELMORA_HAVE_TODAY
-#include "today/calendar_service.h"
-#include "today/reminders_service.h"
-#include "today/today_setup.h"
-#include "today/ui/setup_today.h"
-#endif
-#ifdef VELMORA_HAVE_MEDIA
-#include "media/ui/setup_media.h"
-#endif
-#ifdef VELMORA_HAVE_CALC
-#include "calc/ui/setup_calc.h"
-#endif
-#ifdef VELMORA_HAVE_TOOLS
-#include "tools/launcher_model.h"
-#include "tools/quick_toggles.h"
-#include "tools/tool_shortcuts.h"
-#include "tools/ui/setup_system_monitors.h"
-#endif
-#ifdef VELMORA_HAVE_AGENTS
 #include "agents/ui/setup_agents.h"
-#endif
-#ifdef VELMORA_HAVE_SHELF
-#include "shelf/shelf_store.h"
-#include "shelf/ui/setup_shelf.h"
-#endif
-#ifdef VELMORA_HAVE_SETTINGS
+#include "calc/ui/setup_calc.h"
+#include "dashboard/ui/setup_dashboard.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "focus/ui/setup_focus.h"
+#include "game/ui/setup_game.h"
+#include "insights/screen_time_tracker.h"
+#include "insights/ui/setup_insights.h"
+#include "insights/ui/wrapped_window.h"
+#include "media/ui/setup_media.h"
+#include "platform/activity/x11_activity.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/mailto_link.h"
 #include "settings/ui/settings_window.h"
@@ -63,22 +45,16 @@
 #include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
-#endif
-#ifdef VELMORA_HAVE_GAME
-#include "game/ui/setup_game.h"
-#endif
-#ifdef VELMORA_HAVE_DASHBOARD
-#include "dashboard/ui/setup_dashboard.h"
-#endif
-#ifdef VELMORA_HAVE_INSIGHTS
-#include "insights/screen_time_tracker.h"
-#include "insights/ui/setup_insights.h"
-#include "insights/ui/wrapped_window.h"
-#ifdef VELMORA_HAVE_FOCUS
-#include "focus/pomodoro_notifier.h"
-#endif
-#include "platform/activity/x11_activity.h"
-#endif
+#include "shelf/shelf_store.h"
+#include "shelf/ui/setup_shelf.h"
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
+#include "today/today_setup.h"
+#include "today/ui/setup_today.h"
+#include "tools/launcher_model.h"
+#include "tools/quick_toggles.h"
+#include "tools/tool_shortcuts.h"
+#include "tools/ui/setup_system_monitors.h"
 
 AppDelegate::AppDelegate() = default;
 
@@ -112,40 +88,29 @@ void AppDelegate::applicationDidFinishLaunching()
 // timer texts with TimerActivityFeed and its menu and drop actions with ShellActions.
 void AppDelegate::setupTools()
 {
-#ifdef VELMORA_HAVE_TODAY
     setupToday();
     // The statuses the start-up permission line reports.
     ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
     ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
-#endif
-#ifdef VELMORA_HAVE_MEDIA
     // Started right after the calendar, as the services' start order has it.
     setupMedia();
     ShellActions::shared().cameraPermission = &CameraHooks::permission;
     m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
     connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
-#endif
     if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
         QTimer::singleShot(1000, this, [which] { requestPermissionForTest(which); });
-#ifdef VELMORA_HAVE_TOOLS
     // The battery monitor starts here: after the calendar (and media), before the agents.
     setupSystemMonitors();
-#endif
-#ifdef VELMORA_HAVE_FOCUS
     setupFocus({.openSettings = [] {
         if (ShellActions::shared().showSettings)
             ShellActions::shared().showSettings();
     }});
     ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
-#endif
-#ifdef VELMORA_HAVE_SHELF
     // The watchers start before the agent alerts.
     ShelfSetup::setupPage();
     ShellActions::shared().addToShelf = [](const QList<QUrl> &urls) { ShelfStore::shared().add(urls); };
     ShelfSetup::startWatchers();
     ShelfSetup::scheduleTestHooks();
-#endif
-#ifdef VELMORA_HAVE_INSIGHTS
     // The tracker starts right after the battery monitor in the start order; the event watcher
     // tells its front-window source when the active window changed.
     connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, &ScreenTimeTracker::sharedFrontSource(),
@@ -162,29 +127,19 @@ void AppDelegate::setupTools()
                     ShellActions::shared().showSettings();
             },
         .collapseForShare = [this] { m_overlay->setExpanded(false, QStringLiteral("share"), true); },
-#ifdef VELMORA_HAVE_FOCUS
         .notifier = &PomodoroNotifier::shared().userNotifier(),
-#endif
     });
     ShellActions::shared().showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
-#ifdef VELMORA_HAVE_FOCUS
     // A tapped recap notification opens the window on its period (none when it names none).
     PomodoroNotifier::shared().setWrappedHandler([](std::optional<QString> period) {
         WrappedWindow::shared().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
     });
-#endif
-#endif
-#ifdef VELMORA_HAVE_TOOLS
     // The launcher follows the screen-time tracker in the start order.
     LauncherModel::shared().start();
     // The toggles read their states now (dark mode, mute…), so the dashboard shows them at
     // once, and keep awake is let go at quit even when no toggle was ever shown.
     (void)QuickToggles::shared();
-#endif
-#ifdef VELMORA_HAVE_CALC
     setupCalc();
-#endif
-#ifdef VELMORA_HAVE_SETTINGS
     static UpdateAlertPresenter updateAlerts;
     UpdateNotice::shared().setAlerts(&updateAlerts);
     // Builds that update through a package manager check nothing, and the menu item stays grey.
@@ -203,7 +158,6 @@ void AppDelegate::setupTools()
             if (ShellActions::shared().showWrapped)
                 ShellActions::shared().showWrapped();
         };
-#ifdef VELMORA_HAVE_TODAY
         setup.calendarFolder = [] { return TodaySetup::calendarFolder(); };
         setup.chooseCalendarFolder = [] {
             const QString folder = QFileDialog::getExistingDirectory(
@@ -212,7 +166,6 @@ void AppDelegate::setupTools()
                 TodaySetup::useCalendarFolder(folder);
         };
         setup.useCalendarServer = [] { TodaySetup::useCalendarFolder(QString()); };
-#endif
         SettingsWindow &window = setupSettings(std::move(setup));
         ShellActions::shared().showSettings = [&window] { window.show(); };
         ShellActions::shared().showSettingsPage = [&window](const QString &page) {
@@ -221,35 +174,22 @@ void AppDelegate::setupTools()
         };
         ShellActions::shared().makeUpdatePill = [](QWidget *parent) { return makeUpdatePill(parent); };
     }
-#endif
-#ifdef VELMORA_HAVE_GAME
     setupGame();
     m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
-#endif
-#ifdef VELMORA_HAVE_AGENTS
     setupAgents(); // registers its page, then starts the alerts and the log reader
-#endif
-#ifdef VELMORA_HAVE_DASHBOARD
     // Last: its cells read the models the tools above have set up.
     setupDashboard();
-#endif
     // Services start once every page is registered: the calendar's first heads-up may come at once.
-#ifdef VELMORA_HAVE_TODAY
     TodaySetup::setupCalendar();
     connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
-#endif
 }
 
 void AppDelegate::requestPermissionForTest(const QString &which)
 {
-#ifdef VELMORA_HAVE_TODAY
     if (which == QLatin1String("calendar") || which == QLatin1String("reminders"))
         (void)TodaySetup::requestPermissionForTest(which);
-#endif
-#ifdef VELMORA_HAVE_MEDIA
     if (which == QLatin1String("camera"))
         CameraHooks::requestAccess();
-#endif
     Q_UNUSED(which);
 }
 
@@ -269,7 +209,6 @@ void AppDelegate::setupOverlay()
     };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
-#ifdef VELMORA_HAVE_TOOLS
     // A global key opens its tool, or toggles the notch.
     auto &shortcuts = ToolShortcuts::shared();
     shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
@@ -281,7 +220,6 @@ void AppDelegate::setupOverlay()
         shortcuts.installHandler();
     }
     shortcuts.registerAll();
-#endif
 }
 
 void AppDelegate::setupMenu()
