@@ -9,6 +9,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/file_watch.h"
+#include "platform/installed.h"
 #include "platform/sound/canberra_sound_player.h"
 
 #include <QDir>
@@ -50,14 +51,7 @@ ClaudeAlertCenter::~ClaudeAlertCenter() = default;
 
 ClaudeAlertCenter &ClaudeAlertCenter::shared()
 {
-    static CanberraSoundPlayer player;
-    // The alert sounds as events of the freedesktop sound theme.
-    auto play = [](const QString &name) {
-        player.play(name == QLatin1String("Ping") ? QStringLiteral("message-new-instant") : QStringLiteral("message"));
-    };
-    static auto *center = new ClaudeAlertCenter(
-        Dependencies {Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), play, DemoMode::isOn()});
-    return *center;
+    return Installed<ClaudeAlertCenter>::get("ClaudeAlertCenter");
 }
 
 bool ClaudeAlertCenter::isSweeping() const

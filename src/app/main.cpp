@@ -1,7 +1,6 @@
+#include "app/launch_options.h"
 #include "app/ui/app_delegate.h"
-#include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "platform/desktop/linux_desktop_opener.h"
 #include "platform/x11/x11_support.h"
 
 #include <QApplication>
@@ -18,16 +17,13 @@ int main(int argc, char **argv)
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 
-    LinuxDesktopOpener desktop;
-    DesktopOpener::setShared(&desktop);
-    QObject::connect(&desktop, &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
-
-    AppDelegate::migrateLegacyData();
-    (void)AppSettings::shared();
-
-    AppDelegate delegate;
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    const int code = app.exec();
+    int code = 0;
+    {
+        AppDelegate::migrateLegacyData();
+        AppDelegate delegate(LaunchOptions::fromEnvironment());
+        QTimer::singleShot(0, &delegate, &AppDelegate::start);
+        code = app.exec();
+    }
     DebugLog::flush();
     return code;
 }

@@ -6,6 +6,7 @@
 #include "platform/autostart/login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/installed.h"
 
 #include <QJsonArray>
 #include <QMetaObject>
@@ -194,15 +195,7 @@ AppSettings::AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject 
 
 AppSettings &AppSettings::shared()
 {
-    static auto *instance = [] {
-        auto *store = new JsonFileDefaultsStore(JsonFileDefaultsStore::defaultPath());
-        if (!store->loadWarning().isEmpty())
-            DebugLog::write(store->loadWarning());
-        store->setReadOnly(store->isReadOnly() || DemoMode::isOn());
-        static XdgAutostartLoginItem loginItem;
-        return new AppSettings(*store, loginItem);
-    }();
-    return *instance;
+    return Installed<AppSettings>::get("AppSettings");
 }
 
 QString AppSettings::appearanceRawValue(Appearance appearance)

@@ -1,5 +1,6 @@
 #include "core/wrapped_history.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
 #include "core/debug_log.h"
 #include "core/demo_mode.h"
@@ -104,8 +105,7 @@ WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
 
 WrappedHistory &WrappedHistory::shared()
 {
-    static auto *instance = new WrappedHistory(Clock::system(), defaultPath());
-    return *instance;
+    return Installed<WrappedHistory>::get("WrappedHistory");
 }
 
 QString WrappedHistory::defaultPath()

@@ -10,6 +10,7 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/installed.h"
 #include "platform/session/login_session.h"
 #include "platform/sound/sound_player.h"
 
@@ -516,4 +517,9 @@ void PomodoroModel::applyDemo()
     startTimer();
     emit remainingChanged();
     emit stateChanged();
+}
+
+PomodoroModel &PomodoroModel::shared()
+{
+    return Installed<PomodoroModel>::get("PomodoroModel");
 }

@@ -6,6 +6,7 @@
 #include "core/notification_names.h"
 #include "focus/pomodoro_model.h"
 #include "platform/bus/app_bus.h"
+#include "platform/installed.h"
 #include "platform/notifier/user_notifier.h"
 
 PomodoroNotifier::PomodoroNotifier(UserNotifier &notifier, AppSettings &settings, QObject *parent)
@@ -106,4 +107,9 @@ void PomodoroNotifier::route(const QString &identifier, const QString &action, c
         m_model->startQueuedPhase();
     else
         m_model->clearChoice();
+}
+
+PomodoroNotifier &PomodoroNotifier::shared()
+{
+    return Installed<PomodoroNotifier>::get("PomodoroNotifier");
 }

@@ -1,5 +1,6 @@
 #include "insights/cursor_mileage.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
 #include "core/demo_mode.h"
 #include "platform/clock/clock.h"
@@ -43,9 +44,7 @@ CursorMileage::~CursorMileage() = default;
 
 CursorMileage &CursorMileage::shared()
 {
-    static X11ScreenSizes screens;
-    static CursorMileage mileage(Clock::system(), screens, defaultPath());
-    return mileage;
+    return Installed<CursorMileage>::get("CursorMileage");
 }
 
 QString CursorMileage::defaultPath()

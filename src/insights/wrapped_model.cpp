@@ -5,6 +5,7 @@
 #include "insights/wrapped_sources.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QClipboard>
@@ -20,9 +21,7 @@ WrappedModel::WrappedModel(Services services, QObject *parent)
 
 WrappedModel &WrappedModel::shared()
 {
-    static auto *model = new WrappedModel(
-        {Clock::system(), [] { return WrappedSources::app(); }, [] { return AppPaths::downloadsDir(); }}, qApp);
-    return *model;
+    return Installed<WrappedModel>::get("WrappedModel");
 }
 
 void WrappedModel::setPeriod(WrappedPeriod period)

@@ -4,6 +4,7 @@
 #include "core/demo_mode.h"
 #include "media/artwork_loader.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/mpris/media_player_bus.h"
 #include "platform/mpris/player_apps.h"
 
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace {
-
-MediaController *g_shared = nullptr;
 
 QString flag(bool b)
 {
@@ -52,20 +51,11 @@ MediaController::MediaController(
     });
 }
 
-MediaController::~MediaController()
-{
-    if (g_shared == this)
-        g_shared = nullptr;
-}
+MediaController::~MediaController() = default;
 
 MediaController *MediaController::shared()
 {
-    return g_shared;
-}
-
-void MediaController::setShared(MediaController *controller)
-{
-    g_shared = controller;
+    return Installed<MediaController>::current();
 }
 
 void MediaController::setApps(Apps apps)

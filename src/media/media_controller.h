@@ -45,9 +45,8 @@ public:
         QObject *parent = nullptr);
     ~MediaController() override;
 
-    // The app's controller; installed by start-up (null until then).
+    // The app's controller, as the app's root installed it (null until then).
     [[nodiscard]] static MediaController *shared();
-    static void setShared(MediaController *controller);
 
     void setApps(Apps apps);
     // Draws the demo track's cover (the views' drawing, injected).

@@ -7,6 +7,7 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "settings/app_info.h"
 #include "settings/updater.h"
 
@@ -34,16 +35,7 @@ UpdateNotice::~UpdateNotice()
 
 UpdateNotice &UpdateNotice::shared()
 {
-    static auto *instance = new UpdateNotice({
-        .clock = Clock::system(),
-        .defaults = AppSettings::shared().defaults(),
-        .activities = LiveActivityCenter::shared(),
-        .opener = DesktopOpener::shared(),
-        .configuredFeed = AppInfo::configuredFeedUrl(),
-        .currentBuild = AppInfo::currentBuild(),
-        .versionString = Updater::versionString(),
-    });
-    return *instance;
+    return Installed<UpdateNotice>::get("UpdateNotice");
 }
 
 void UpdateNotice::setNetworkAccessManager(QNetworkAccessManager *manager)

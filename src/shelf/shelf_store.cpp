@@ -1,5 +1,6 @@
 #include "shelf/shelf_store.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
@@ -60,18 +61,7 @@ ShelfStore::~ShelfStore() = default;
 
 ShelfStore &ShelfStore::shared()
 {
-    static ShelfStore *store = [] {
-        Options o;
-        o.demo = DemoMode::isOn();
-        o.filePath = o.demo ? QDir::tempPath() + QStringLiteral("/velmora-demo-shelf.json")
-                            : AppPaths::dataDir() + QStringLiteral("/shelf.json");
-        o.downloadsDir = AppPaths::downloadsDir();
-        o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-        if (o.demo)
-            o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
-        return new ShelfStore(std::move(o), Clock::system(), LiveActivityCenter::shared());
-    }();
-    return *store;
+    return Installed<ShelfStore>::get("ShelfStore");
 }
 
 void ShelfStore::load()

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/demo_mode.h"
+#include "platform/installed.h"
 #include "platform/launcher/linux_launcher_source.h"
 
 #include <QDir>
@@ -23,9 +24,7 @@ LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
 
 LauncherModel &LauncherModel::shared()
 {
-    static auto *source = new LinuxLauncherSource;
-    static auto *model = new LauncherModel(*source, DemoMode::isOn());
-    return *model;
+    return Installed<LauncherModel>::get("LauncherModel");
 }
 
 QList<LauncherApp> LauncherModel::demoApps()

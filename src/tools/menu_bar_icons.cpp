@@ -2,6 +2,7 @@
 
 #include "core/demo_mode.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/tray/tray_presence.h"
 
 #include <QHash>
@@ -243,6 +244,5 @@ QList<MenuBarIcon> MenuBarIcons::demoIcons()
 
 MenuBarIcons &MenuBarIcons::shared()
 {
-    static auto *icons = new MenuBarIcons({TrayPresence::shared(), Clock::system(), DemoMode::isOn()});
-    return *icons;
+    return Installed<MenuBarIcons>::get("MenuBarIcons");
 }

@@ -17,6 +17,7 @@
 #include "core/palette.h"
 #include "core/timer_activity_feed.h"
 #include "overlay_fakes.h"
+#include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
@@ -588,7 +589,8 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     FakeOverlayWindows windows;
     FakeQuietProbe probe;
     QuietMonitor quiet(probe, clock);
-    NotchOverlayController controller(windows, settings, center, quiet, clock);
+    FakeColorScheme scheme;
+    NotchOverlayController controller(windows, settings, center, quiet, clock, scheme);
     controller.start();
     NotchOverlayController *current = nullptr;
     MenuContent menu([&] { return current; });

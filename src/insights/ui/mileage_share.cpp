@@ -6,6 +6,7 @@
 #include "insights/mileage_card.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,7 @@ MileageShare::MileageShare(CursorMileage &mileage, Clock &clock, QObject *parent
 
 MileageShare &MileageShare::shared()
 {
-    static auto *instance = new MileageShare(CursorMileage::shared(), Clock::system(), qApp);
-    return *instance;
+    return Installed<MileageShare>::get("MileageShare");
 }
 
 QString MileageShare::shareText(double meters)
