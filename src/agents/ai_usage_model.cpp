@@ -5,7 +5,6 @@
 #include "agents/usage_recorder.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"

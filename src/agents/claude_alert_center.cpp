@@ -3,7 +3,6 @@
 #include "agents/claude_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"

@@ -19,8 +19,11 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        AppDelegate::migrateLegacyData();
-        AppDelegate delegate(LaunchOptions::fromEnvironment());
+        const LaunchOptions options = LaunchOptions::fromEnvironment();
+        // A demo leaves the user's folders as they are.
+        if (!options.demo)
+            AppDelegate::migrateLegacyData();
+        AppDelegate delegate(options);
         QTimer::singleShot(0, &delegate, &AppDelegate::start);
         code = app.exec();
     }

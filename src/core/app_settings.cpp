@@ -1,7 +1,6 @@
 #include "core/app_settings.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "platform/autostart/login_item.h"
 #include "platform/bus/app_bus.h"

@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "core/wrapped_history.h"
@@ -471,8 +470,6 @@ void PomodoroModel::loadSessions()
 
 void PomodoroModel::saveSessions()
 {
-    if (DemoMode::isOn())
-        return;
     const QString key = sessionsKey(m_clock.now().toLocalTime().date());
     QJsonArray array;
     for (const QDateTime &d : std::as_const(m_sessionsToday))

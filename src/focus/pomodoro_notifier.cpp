@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "focus/pomodoro_model.h"
 #include "platform/bus/app_bus.h"
@@ -28,7 +27,7 @@ void PomodoroNotifier::registerCategories()
 
 void PomodoroNotifier::requestAuthorizationIfNeeded()
 {
-    if (m_asked || DemoMode::isOn())
+    if (m_asked)
         return;
     m_asked = true;
     QPointer<PomodoroNotifier> self(this);
@@ -66,7 +65,7 @@ void PomodoroNotifier::breakFinished(int focusMinutes)
 
 void PomodoroNotifier::post(const QString &title, const QString &body, const QString &id)
 {
-    if (!m_settings.sessionNotifications() || m_authorized == false || DemoMode::isOn())
+    if (!m_settings.sessionNotifications() || m_authorized == false)
         return;
     UserNotificationRequest request;
     request.identifier = id;

@@ -169,6 +169,13 @@ std::optional<QString> saveNew(const QByteArray &data, const QString &folder, co
     return std::nullopt;
 }
 
+Saver into(std::function<QString()> folder)
+{
+    return [folder = std::move(folder)](const QByteArray &png, const QString &base) {
+        return saveNew(png, folder ? folder() : QString(), base);
+    };
+}
+
 QString privateFolder()
 {
     return QDir::tempPath() + QStringLiteral("/velmora-cards-") + QString::number(getuid());

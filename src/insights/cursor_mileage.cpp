@@ -2,7 +2,6 @@
 #include "platform/files/whole_file.h"
 #include "platform/installed.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/x11_pointer.h"
@@ -20,7 +19,7 @@ constexpr double kDemoBase = 300;
 constexpr double kDemoStep = 90;
 } // namespace
 
-CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent)
+CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, bool samples, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_screens(screens)
@@ -31,7 +30,7 @@ CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePat
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(kSaveDelayMs);
     connect(m_saveTimer, &ClockTimer::timeout, this, &CursorMileage::save);
-    if (DemoMode::isOn()) {
+    if (samples) {
         m_demo = true;
         m_metersToday = kDemoToday;
         return;

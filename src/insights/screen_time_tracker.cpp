@@ -2,7 +2,6 @@
 #include "platform/files/whole_file.h"
 #include "platform/installed.h"
 
-#include "core/demo_mode.h"
 #include "platform/activity/desktop_entries.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/clock.h"
@@ -149,7 +148,7 @@ void ScreenTimeTracker::start()
     if (m_started)
         return;
     m_started = true;
-    if (DemoMode::isOn()) {
+    if (m_src.samples) {
         m_demo = true;
         applyDemo();
         return;

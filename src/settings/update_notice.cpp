@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
@@ -57,7 +56,7 @@ std::optional<QUrl> UpdateNotice::feedUrl() const
 
 void UpdateNotice::start()
 {
-    if (m_started || DemoMode::isOn())
+    if (m_started)
         return;
     m_started = true;
     const qint64 firstDelay = qEnvironmentVariableIsSet(kFeedEnv) ? 1000 : 20000;

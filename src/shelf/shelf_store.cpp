@@ -4,7 +4,6 @@
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
@@ -271,8 +270,11 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
     const QStringList folders = ImageConverter::destinations(*source, m_options.downloadsDir, m_options.convertedDir);
     QPointer<ShelfStore> self(this);
     const QString sourcePath = *source;
-    runInBackground([self, item, sourcePath, conversion, folders] {
-        const auto outcome = ImageConverter::convert(sourcePath, conversion, folders);
+    auto make = m_options.convert;
+    if (!make)
+        make = &ImageConverter::convert;
+    runInBackground([self, item, sourcePath, conversion, folders, make] {
+        const auto outcome = make(sourcePath, conversion, folders);
         if (!self)
             return;
         ThreadHandoff::invoke(self.data(), [self, item, sourcePath, conversion, outcome] {

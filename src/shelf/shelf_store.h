@@ -33,6 +33,11 @@ public:
         QString convertedDir; // last place for converted copies
         bool demo = false; // reads and writes nothing
         QList<QUrl> demoFiles; // added at start in demo mode
+        // Makes the converted copy in the first of the folders that takes it (off the GUI
+        // thread); empty: ImageConverter::convert.
+        std::function<std::variant<QString, ImageConverter::Failure>(
+            const QString &source, ImageConversion conversion, const QStringList &folders)>
+            convert = {};
     };
     ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
     ~ShelfStore() override;

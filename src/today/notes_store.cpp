@@ -1,6 +1,5 @@
 #include "today/notes_store.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"
 #include "platform/paths/app_paths.h"

@@ -1,6 +1,5 @@
 #include "today/reminders_service.h"
 
-#include "core/demo_mode.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"

@@ -1,7 +1,6 @@
 #include "today/task_store.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"
 #include "platform/paths/app_paths.h"

@@ -1,7 +1,6 @@
 #include "tools/dev_server_monitor.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"
 #include "platform/procfs/listening_sockets.h"

@@ -1,6 +1,5 @@
 #include "tools/menu_bar_icons.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/installed.h"
 #include "platform/tray/tray_presence.h"

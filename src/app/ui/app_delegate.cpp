@@ -1,6 +1,7 @@
 #include "app/ui/app_delegate.h"
 
 #include "agents/ai_usage_model.h"
+#include "agents/claude_hooks.h"
 #include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
@@ -29,10 +30,10 @@
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
 #include "platform/camera/qt_camera_pipeline.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/files/file_clipboard.h"
 #include "platform/files/file_locks.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -44,9 +45,11 @@
 #include "platform/x11/x11_support.h"
 #include "settings/mailto_link.h"
 #include "settings/ui/settings_window.h"
+#include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "shelf/demo_shelf.h"
+#include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"
 #include "today/calendar_service.h"
 #include "today/reminders_service.h"
@@ -74,10 +77,12 @@ QString demoFile(const QString &name)
 
 AppDelegate::AppDelegate(LaunchOptions options)
     : m_options(std::move(options))
-    , m_backends(DesktopBackends::forDesktop(m_options.demo))
+    , m_backends(m_options.demo ? DesktopBackends::forDemo() : DesktopBackends::forDesktop())
 {
     DesktopOpener::setShared(m_backends.opener.get());
     ColorScheme::setShared(m_backends.colorScheme.get());
+    Installed<Clipboard>::set(m_backends.clipboard.get());
+    Installed<AgentHooks>::set(m_backends.agentHooks.get());
     Installed<LoginSession>::set(m_backends.session.get());
     Installed<TrayPresence>::set(m_backends.tray.get());
 
@@ -85,7 +90,9 @@ AppDelegate::AppDelegate(LaunchOptions options)
     m_settings
         = InstalledOwner<AppSettings>(std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem));
     m_activities = InstalledOwner<LiveActivityCenter>(std::make_unique<LiveActivityCenter>(clock));
-    m_history = InstalledOwner<WrappedHistory>(std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath()));
+    // A demo reads the recap history and never adds to it.
+    m_history = InstalledOwner<WrappedHistory>(
+        std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo));
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -97,6 +104,12 @@ AppDelegate::AppDelegate(LaunchOptions options)
         .sound = *m_backends.sound,
         .session = *m_backends.session,
     });
+    m_saveCard = m_options.demo ? CardFiles::Saver([](const QByteArray &, const QString &base) {
+        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
+        DebugLog::write(QStringLiteral("demo: would save ") + path);
+        return std::optional<QString>(path);
+    })
+                                : CardFiles::into([] { return AppPaths::downloadsDir(); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
     m_camera = InstalledLoader<CameraController>([&clock] {
         auto pipeline = std::make_unique<QtCameraPipeline>();
@@ -133,6 +146,8 @@ AppDelegate::~AppDelegate()
     m_watcher.reset();
     Installed<TrayPresence>::set(nullptr);
     Installed<LoginSession>::set(nullptr);
+    Installed<AgentHooks>::set(nullptr);
+    Installed<Clipboard>::set(nullptr);
 }
 
 void AppDelegate::migrateLegacyData()
@@ -150,11 +165,13 @@ void AppDelegate::start()
     const AppContext &app = *m_app;
     // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending.
     QuitSignals::ensureInstalled();
-    migrateLegacyData();
+    // A demo leaves the user's folders as they are.
+    if (!m_options.demo)
+        migrateLegacyData();
     setupShell();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players});
+    m_media = setupMedia({app, *m_backends.players, m_options.demo});
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
         *m_backends.signaller, *m_backends.tray, m_options.demo});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
@@ -162,7 +179,7 @@ void AppDelegate::start()
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
         {app, *m_backends.launcher, std::exchange(m_backends.toggles, {}), AppPaths::desktopDir(), m_options.demo});
-    m_calc = setupCalc(app);
+    m_calc = setupCalc({app, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});
     m_agents = setupAgents(
@@ -254,9 +271,24 @@ ShelfContext AppDelegate::shelfContext() const
     o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
     if (o.demo)
         o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
-    ctx.writeClipboard = [](const QList<QUrl> &files) { FileClipboard::write(files); };
+    Clipboard &clipboard = *m_backends.clipboard;
+    ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
     ctx.watchDownloads = !m_options.demo;
     ctx.watchScreenshots = !m_options.demo;
+    if (m_options.demo) {
+        // The copy is named as the real one would be and never written.
+        o.convertedDir.clear();
+        o.convert = [](const QString &source, ImageConversion conversion,
+                        const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
+            if (!ImageConverter::pixelSize(source))
+                return ImageConverter::Failure::unreadable;
+            if (folders.isEmpty())
+                return ImageConverter::Failure::unwritable;
+            const QString path = QDir(folders.first()).filePath(ImageConverter::outputName(source, conversion));
+            DebugLog::write(QStringLiteral("demo: would convert %1 into %2").arg(source, path));
+            return path;
+        };
+    }
     return ctx;
 }
 
@@ -271,7 +303,7 @@ InsightsContext AppDelegate::insightsContext() const
         .pointer = *m_backends.pointer,
         .screenTimeDir = ScreenTimeTracker::defaultDirectory(),
         .mileagePath = CursorMileage::defaultPath(),
-        .downloadsDir = AppPaths::downloadsDir(),
+        .saveCard = m_saveCard,
         .openSettings = [] { ShellActions::run(ShellActions::shared().showSettings); },
         .samples = m_options.demo,
     };
@@ -280,11 +312,9 @@ InsightsContext AppDelegate::insightsContext() const
 SettingsContext AppDelegate::settingsContext()
 {
     SettingsContext ctx {.app = *m_app};
-    // Builds that update through a package manager check nothing, and the menu item stays grey.
-    if (Updater::canCheckForUpdates()) {
-        ctx.checkForUpdates = [] { UpdateNotice::shared().check(true); };
-        ctx.checkOnSchedule = !m_options.demo;
-    }
+    ctx.checkForUpdates = updateCheck();
+    // A demo never asks the feed by itself.
+    ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;
     ctx.emailSupport = [] { ShellActions::run(ShellActions::shared().emailSupport); };
     ctx.openWrapped = [] { ShellActions::run(ShellActions::shared().showWrapped); };
     TodayArea &today = m_today;
@@ -314,8 +344,8 @@ DashboardModels AppDelegate::dashboardModels() const
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
     CursorMileage &mileage = *m_insights.mileage;
-    m.saveMileageCard = [&mileage, &clock = app.clock](double meters) {
-        return MileageCard::saveToDownloads(meters, mileage.recentDays(7), AppPaths::downloadsDir(), clock.now());
+    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) {
+        return MileageCard::saveToDownloads(meters, mileage.recentDays(7), save, clock.now());
     };
     m.shareMileage
         = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
@@ -335,8 +365,7 @@ void AppDelegate::connectAreas()
         if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
             opener.openUrl(*url);
     };
-    if (Updater::canCheckForUpdates())
-        actions.checkForUpdates = [] { UpdateNotice::shared().check(true); };
+    actions.checkForUpdates = updateCheck();
     SettingsWindow &window = *m_settingsArea.window;
     AppSettings &settings = app.settings;
     actions.showSettings = [&window] { window.show(); };
@@ -384,8 +413,24 @@ void AppDelegate::scheduleHooks()
             .calendar = *m_today.calendar,
             .reminders = *m_today.reminders,
             .mileage = *m_insights.mileage,
-            .downloadsDir = AppPaths::downloadsDir(),
+            .saveCard = m_saveCard,
         });
+}
+
+std::function<void()> AppDelegate::updateCheck()
+{
+    // Builds that update through a package manager check nothing, and the menu item stays grey.
+    if (!Updater::canCheckForUpdates())
+        return {};
+    if (!m_options.demo)
+        return [] { UpdateNotice::shared().check(true); };
+    // The feed is never asked; the answer is the one an up-to-date build gets.
+    return [this] {
+        DebugLog::write(QStringLiteral("demo: would check for updates"));
+        if (m_settingsArea.alerts)
+            m_settingsArea.alerts->showMessage(QStringLiteral("You're up to date"),
+                QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
+    };
 }
 
 void AppDelegate::logPermissions()

@@ -63,6 +63,8 @@ private:
     [[nodiscard]] InsightsContext insightsContext() const;
     [[nodiscard]] SettingsContext settingsContext();
     [[nodiscard]] DashboardModels dashboardModels() const;
+    // "Check for Updates…" and "Check now"; empty in builds that check nothing.
+    [[nodiscard]] std::function<void()> updateCheck();
 
     const LaunchOptions m_options;
     DesktopBackends m_backends;
@@ -70,6 +72,8 @@ private:
     InstalledOwner<LiveActivityCenter> m_activities;
     InstalledOwner<WrappedHistory> m_history;
     std::unique_ptr<AppContext> m_app;
+    // Where the cards the user saves go.
+    CardFiles::Saver m_saveCard;
 
     // The shell.
     std::unique_ptr<X11EventWatcher> m_watcher;

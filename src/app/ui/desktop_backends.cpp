@@ -1,9 +1,12 @@
 #include "app/ui/desktop_backends.h"
 
+#include "agents/claude_hooks.h"
+#include "app/demo/demo_backends.h"
 #include "core/debug_log.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/autostart/login_item.h"
+#include "platform/clipboard/system_clipboard.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/desktop/linux_desktop_opener.h"
 #include "platform/files/file_watch.h"
@@ -24,10 +27,8 @@
 #include "platform/toggles/toggle_backend.h"
 #include "platform/tray/status_notifier_presence.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QImage>
 
 DesktopBackends::DesktopBackends() = default;
@@ -40,18 +41,27 @@ DesktopBackends::~DesktopBackends()
     qDeleteAll(toggles);
 }
 
-DesktopBackends DesktopBackends::forDesktop(bool readOnlySettings)
+DesktopBackends DesktopBackends::forDemo()
+{
+    DesktopBackends b = forDesktop();
+    static_cast<JsonFileDefaultsStore &>(*b.defaults).setReadOnly(true);
+    DemoBackends::takeOver(b);
+    return b;
+}
+
+DesktopBackends DesktopBackends::forDesktop()
 {
     DesktopBackends b;
     auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath());
     if (!store->loadWarning().isEmpty())
         DebugLog::write(store->loadWarning());
-    store->setReadOnly(store->isReadOnly() || readOnlySettings);
     b.defaults = std::move(store);
     b.loginItem = std::make_unique<XdgAutostartLoginItem>();
     auto opener = std::make_unique<LinuxDesktopOpener>();
     QObject::connect(opener.get(), &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
     b.opener = std::move(opener);
+    b.clipboard = std::make_unique<SystemClipboard>();
+    b.agentHooks = std::make_unique<ClaudeSettingsHooks>();
     b.colorScheme = std::make_unique<PortalColorScheme>();
     b.notifier = std::make_unique<FreedesktopNotifier>();
     b.sound = std::make_unique<CanberraSoundPlayer>();
@@ -82,7 +92,7 @@ DesktopBackends DesktopBackends::forDesktop(bool readOnlySettings)
         const QImage image(file);
         if (image.isNull())
             return false;
-        QGuiApplication::clipboard()->setImage(image);
+        Clipboard::shared().setImage(image);
         return true;
     });
     b.toggles = {{QuickToggle::darkMode, t.darkMode}, {QuickToggle::keepAwake, t.keepAwake},

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class AgentHooks;
+class Clipboard;
 class ColorScheme;
 class DefaultsStore;
 class DesktopOpener;
@@ -38,6 +40,8 @@ struct DesktopBackends
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<DesktopOpener> opener;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<AgentHooks> agentHooks;
     std::unique_ptr<ColorScheme> colorScheme;
     std::unique_ptr<UserNotifier> notifier;
     std::unique_ptr<SoundPlayer> sound;
@@ -65,6 +69,9 @@ struct DesktopBackends
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's. The settings store is made read-only when readOnlySettings is set.
-    [[nodiscard]] static DesktopBackends forDesktop(bool readOnlySettings);
+    // This desktop's.
+    [[nodiscard]] static DesktopBackends forDesktop();
+    // For a demo: the settings are only read, and every back-end that would act on the system
+    // is the demo's, which changes nothing outside the app.
+    [[nodiscard]] static DesktopBackends forDemo();
 };

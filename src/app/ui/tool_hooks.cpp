@@ -36,10 +36,11 @@ constexpr int kConvertFileDelayMs = 1500;
 constexpr int kConvertDelayMs = 1200;
 
 // The four recap cards into a folder, one log line each.
-void writeWrappedCards(const QString &folder)
+void writeWrappedCards(const QString &folder, bool samples)
 {
     for (WrappedPeriod period : WrappedPeriods::all) {
-        const WrappedSummary s = WrappedSummary::make(period, QDateTime::currentDateTime(), WrappedSources::app());
+        const WrappedSummary s
+            = WrappedSummary::make(period, QDateTime::currentDateTime(), WrappedSources::app(samples));
         const WrappedCardOptions options {true, true, period == WrappedPeriod::lastMonth};
         if (const auto png = WrappedCard::png(WrappedCard::make(s, options))) {
             QFile file(QDir(folder).filePath(WrappedPeriods::rawValue(period) + QStringLiteral(".png")));
@@ -71,10 +72,10 @@ void presentShare(NotchOverlayController &overlay)
 }
 
 // The mileage card into Downloads, then quit.
-void writeCardAndQuit(CursorMileage &mileage, const QString &downloadsDir)
+void writeCardAndQuit(CursorMileage &mileage, const CardFiles::Saver &save)
 {
-    const auto saved = MileageCard::saveToDownloads(
-        mileage.metersToday(), mileage.recentDays(7), downloadsDir, Clock::system().now());
+    const auto saved
+        = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, Clock::system().now());
     DebugLog::write([&] { return QStringLiteral("card: wrote ") + saved.value_or(QStringLiteral("nothing")); });
     QCoreApplication::quit();
 }
@@ -99,9 +100,10 @@ void schedule(const LaunchOptions &options, const Targets &t)
         QTimer::singleShot(kShareDelayMs, app, [&overlay = t.overlay] { presentShare(overlay); });
     if (options.testCard)
         QTimer::singleShot(
-            kCardDelayMs, app, [&mileage = t.mileage, dir = t.downloadsDir] { writeCardAndQuit(mileage, dir); });
+            kCardDelayMs, app, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); });
     if (options.wrappedOut)
-        QTimer::singleShot(kWrappedOutDelayMs, app, [folder = *options.wrappedOut] { writeWrappedCards(folder); });
+        QTimer::singleShot(kWrappedOutDelayMs, app,
+            [folder = *options.wrappedOut, samples = options.demo] { writeWrappedCards(folder, samples); });
     if (options.openWrapped)
         QTimer::singleShot(kOpenWrappedDelayMs, app, [] { WrappedWindow::shared().show(std::nullopt); });
     // Stop the dev server on a port shortly after start-up; the scan runs on the monitor's

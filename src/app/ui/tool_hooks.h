@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insights/card_canvas.h"
+
 #include <QString>
 
 struct LaunchOptions;
@@ -24,7 +26,7 @@ struct Targets
     CalendarService &calendar;
     RemindersService &reminders;
     CursorMileage &mileage;
-    QString downloadsDir;
+    CardFiles::Saver saveCard;
 };
 
 void schedule(const LaunchOptions &options, const Targets &targets);

@@ -10,13 +10,15 @@ CalcArea::CalcArea(CalcArea &&) noexcept = default;
 CalcArea &CalcArea::operator=(CalcArea &&) noexcept = default;
 CalcArea::~CalcArea() = default;
 
-CalcArea setupCalc(const AppContext &app)
+CalcArea setupCalc(const CalcContext &ctx)
 {
+    const AppContext &app = ctx.app;
     CalcArea area;
     area.rates = InstalledOwner<RatesService>(std::make_unique<RatesService>(app.defaults, app.clock));
     RatesService &rates = *area.rates;
-    ToolPages::registerPage(Tab::calc, [&rates, &app](NotchState &state, QWidget *parent) -> QWidget * {
-        return new CalcView(state, app.defaults, rates, app.clock, parent);
-    });
+    ToolPages::registerPage(
+        Tab::calc, [&rates, &app, samples = ctx.sampleHistory](NotchState &state, QWidget *parent) -> QWidget * {
+            return new CalcView(state, app.defaults, rates, app.clock, samples, parent);
+        });
     return area;
 }

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "calc/calc_history.h"
 #include "platform/installed.h"
 
 struct AppContext;
 class RatesService;
+
+// What the calculator is built over; the app's root chooses it.
+struct CalcContext
+{
+    const AppContext &app;
+    // The history shown when nothing is kept; given, the calculator keeps nothing (demo mode).
+    CalcHistoryStore::Samples sampleHistory = {};
+};
 
 // The calculator's exchange rates and its page.
 struct CalcArea
@@ -17,4 +26,4 @@ struct CalcArea
 };
 
 // Registers the calculator tool with the panel, over the app's defaults and its exchange rates.
-[[nodiscard]] CalcArea setupCalc(const AppContext &app);
+[[nodiscard]] CalcArea setupCalc(const CalcContext &ctx);

@@ -34,22 +34,23 @@ InsightsArea setupInsights(const InsightsContext &ctx)
     const AppContext &app = ctx.app;
     InsightsArea area;
     area.screenTime = InstalledOwner<ScreenTimeTracker>(std::make_unique<ScreenTimeTracker>(
-        ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir}));
-    area.mileage
-        = InstalledOwner<CursorMileage>(std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath));
-    area.wrapped = InstalledOwner<WrappedModel>(std::make_unique<WrappedModel>(WrappedModel::Services {
-        app.clock, [] { return WrappedSources::app(); }, [dir = ctx.downloadsDir] { return dir; }}));
+        ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir, ctx.samples}));
+    area.mileage = InstalledOwner<CursorMileage>(
+        std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath, ctx.samples));
+    const bool samples = ctx.samples;
+    auto sources = [samples] { return WrappedSources::app(samples); };
+    area.wrapped = InstalledOwner<WrappedModel>(
+        std::make_unique<WrappedModel>(WrappedModel::Services {app.clock, sources, ctx.saveCard}));
     WrappedModel &wrapped = *area.wrapped;
     CursorMileage &mileage = *area.mileage;
     Clock &clock = app.clock;
     area.window = InstalledLoader<WrappedWindow>([&wrapped] { return std::make_unique<WrappedWindow>(wrapped); });
-    area.share
-        = InstalledLoader<MileageShare>([&mileage, &clock] { return std::make_unique<MileageShare>(mileage, clock); });
+    area.share = InstalledLoader<MileageShare>(
+        [&mileage, &clock, save = ctx.saveCard] { return std::make_unique<MileageShare>(mileage, clock, save); });
 
     AppSettings &settings = app.settings;
-    area.reminders
-        = std::make_unique<WrappedReminders>(WrappedReminders::Services {app.clock, app.defaults, app.notifier,
-            [&settings] { return settings.wrappedReminders(); }, [] { return WrappedSources::app(); }, ctx.samples});
+    area.reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {app.clock, app.defaults,
+        app.notifier, [&settings] { return settings.wrappedReminders(); }, sources, ctx.samples});
     area.reminders->start();
 
     ScreenTimeTracker &tracker = *area.screenTime;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insights/card_canvas.h"
 #include "platform/installed.h"
 
 #include <QString>
@@ -34,8 +35,8 @@ struct InsightsContext
     // Where the day files and the distance are kept.
     QString screenTimeDir = {};
     QString mileagePath = {};
-    // Where saved cards go.
-    QString downloadsDir = {};
+    // Where saved cards go (Downloads).
+    CardFiles::Saver saveCard = {};
     // Opens the settings window; the page is already set.
     std::function<void()> openSettings = {};
     // Sample figures; no reminder is ever posted.

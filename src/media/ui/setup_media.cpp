@@ -37,7 +37,8 @@ MediaArea setupMedia(const MediaContext &ctx)
     area.controller = InstalledOwner<MediaController>(
         std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock));
     MediaController &controller = *area.controller;
-    controller.setDemoArtwork(&DemoArtwork::draw);
+    if (ctx.sampleTrack)
+        controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
     DesktopOpener &opener = app.opener;
     controller.setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [&opener](const QString &file) {
                             opener.launchDesktopEntry(file);

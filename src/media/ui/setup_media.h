@@ -19,6 +19,8 @@ struct MediaContext
     const AppContext &app;
     // The desktop's media players.
     MediaPlayerBus &players;
+    // The demo's track instead; the players are never asked.
+    bool sampleTrack = false;
 };
 
 // The media controller with its cover loading, and the music and mirror pages.
@@ -36,8 +38,8 @@ struct MediaArea
     ~MediaArea();
 };
 
-// Creates and starts the media controller (no bus traffic in demo mode) and registers the music
-// and mirror pages with the panel.
+// Creates and starts the media controller and registers the music and mirror pages with the
+// panel.
 [[nodiscard]] MediaArea setupMedia(const MediaContext &ctx);
 
 // What the shell asks of the camera.
