@@ -1,5 +1,5 @@
-# Install rules: the binary, its desktop entry, icon and AppStream data, the sample files of
-# demo mode and the documents. The data the app reads at run time is staged in the build tree
+# Install rules: the binary and its manual page, its desktop entry, icon and AppStream data, the
+# sample files of demo mode and the documents. The data the app reads at run time is staged in the build tree
 # too (VELMORA_BUILD_DATADIR, see Layout.cmake), so a run from build/bin finds it the same way.
 set(desktop_src ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(samples_src ${PROJECT_SOURCE_DIR}/resources/samples)
@@ -20,8 +20,8 @@ set(VELMORA_DEB_VERSION ${PROJECT_VERSION}-${VELMORA_DEB_RELEASE})
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in
   ${CMAKE_BINARY_DIR}/debian/changelog.Debian @ONLY)
 
-# The PNG sizes of the icon, rendered from its SVG; the changelog compressed as Debian wants it
-# (best compression, no name or time stamp, so the same bytes every build).
+# The PNG sizes of the icon, rendered from its SVG; the changelog and the manual page compressed
+# as Debian wants them (best compression, no name or time stamp, so the same bytes every build).
 find_program(VELMORA_GZIP gzip REQUIRED)
 set(icon_svg ${desktop_src}/${VELMORA_APP_ID}.svg)
 set(desktop_outputs)
@@ -35,14 +35,19 @@ foreach(size 48 128 256)
   list(APPEND desktop_outputs ${png})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
-  COMMAND ${VELMORA_GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/debian/changelog.Debian
-  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian
-  COMMENT "Compressing the package changelog" VERBATIM)
-list(APPEND desktop_outputs ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+configure_file(${PROJECT_SOURCE_DIR}/resources/man/velmora.1.in ${CMAKE_BINARY_DIR}/man/velmora.1 @ONLY)
+foreach(plain ${CMAKE_BINARY_DIR}/debian/changelog.Debian ${CMAKE_BINARY_DIR}/man/velmora.1)
+  cmake_path(GET plain FILENAME plain_name)
+  add_custom_command(OUTPUT ${plain}.gz
+    COMMAND ${VELMORA_GZIP} -9 -n -f -k ${plain}
+    DEPENDS ${plain}
+    COMMENT "Compressing ${plain_name}" VERBATIM)
+  list(APPEND desktop_outputs ${plain}.gz)
+endforeach()
 add_custom_target(velmora_desktop_data ALL DEPENDS ${desktop_outputs})
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/velmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${desktop_src}/${VELMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml

@@ -20,6 +20,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || fail "cmake --install"
 expected=(
   bin/velmora
+  share/man/man1/velmora.1.gz
   share/applications/$id.desktop
   share/icons/hicolor/scalable/apps/$id.svg
   share/icons/hicolor/48x48/apps/$id.png
@@ -51,7 +52,8 @@ for size in 48 128 256; do
   check "the ${size} px icon is ${size}x${size}" \
     test "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png")" == "${size}x${size}"
 done
-check "the changelog is gzip" gzip -t "$prefix/share/doc/velmora/changelog.Debian.gz"
+check "the changelog and the manual page are gzip" \
+  gzip -t "$prefix/share/doc/velmora/changelog.Debian.gz" "$prefix/share/man/man1/velmora.1.gz"
 check "the copyright file is machine-readable" \
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$prefix/share/doc/velmora/copyright"
 leaks=$(strings -a "$prefix/bin/velmora" | grep -F -e "$source_dir" -e "$build" || true)
