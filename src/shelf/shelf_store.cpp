@@ -49,6 +49,12 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
             std::move(job));
     };
     if (m_options.demo) {
+        DebugLog::write([&] {
+            QStringList names;
+            for (const QUrl &url : m_options.demoFiles)
+                names << ShelfText::escaped(url.fileName());
+            return QStringLiteral("shelf: demo files: %1").arg(names.join(QStringLiteral(", ")));
+        });
         add(m_options.demoFiles);
         return;
     }

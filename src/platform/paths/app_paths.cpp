@@ -1,5 +1,6 @@
 #include "platform/paths/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -39,6 +40,14 @@ QString userDir(const char *key, const char *fallbackName)
 }
 
 } // namespace
+
+QString installedDataDir()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELMORA_DATA_FROM_BIN));
+}
 
 QString homeDir()
 {

@@ -19,5 +19,9 @@ namespace AppPaths {
 [[nodiscard]] QString picturesDir();
 // $HOME (never empty).
 [[nodiscard]] QString homeDir();
+// The data folder the app was installed with ("<prefix>/share", holding velmora/ and
+// applications/), found from the running binary's folder; the build tree stages the same
+// layout beside its binary. Needs the application object.
+[[nodiscard]] QString installedDataDir();
 
 } // namespace AppPaths
