@@ -41,10 +41,12 @@ QString XdgAutostartLoginItem::defaultPath()
 
 bool XdgAutostartLoginItem::isEnabled() const
 {
-    QFile file(defaultPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Our own entry is a few lines; whatever else sits there is not read.
+    constexpr qint64 kMaxBytes = 64 * 1024;
+    const WholeFile::Read file = WholeFile::read(defaultPath(), kMaxBytes);
+    if (!file)
         return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray &line : lines) {
         const QByteArray t = line.trimmed();
         if (t.startsWith("Hidden=") && t.mid(7).trimmed().toLower() == "true")
