@@ -19,6 +19,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Readable failures: the lists as text.
+void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+namespace WholeFile {
+void PrintTo(Outcome outcome, std::ostream *os)
+{
+    static const char *const names[] = {"opened", "missing", "refused", "tooLarge", "failed"};
+    *os << names[int(outcome)];
+}
+} // namespace WholeFile
+
 namespace {
 
 // Runs the write in a child whose files may not grow past `limit` bytes, as on a disk that

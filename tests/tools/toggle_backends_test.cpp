@@ -15,6 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Readable failures: the lists as text.
+void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace {
 
 // A folder of stand-in tools. Each logs "name args… [LC_ALL=…]" to calls.log and then runs body.
