@@ -27,6 +27,9 @@ struct CalendarDir
     QStringList files; // absolute paths of its .ics files, in name order
 };
 
+// Years of a busy calendar exported as one file take a few megabytes.
+constexpr qint64 kMaxCalendarBytes = 32 * 1024 * 1024;
+
 struct CachedFile
 {
     qint64 size = -1;
@@ -39,10 +42,9 @@ struct CachedFile
 
 QString readSmallText(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.read(4096)).trimmed();
+    constexpr qint64 kMaxBytes = 4096; // a colour, a name
+    const WholeFile::Read read = WholeFile::read(path, kMaxBytes);
+    return read ? QString::fromUtf8(read.bytes).trimmed() : QString();
 }
 
 QString colorFromFile(const QString &path)
@@ -118,10 +120,10 @@ public:
                 CachedFile *cf = load(path, &changed);
                 if (!cf || !cf->file || !cf->file->todoUids().contains(uid))
                     continue;
-                QFile in(path);
-                if (!in.open(QIODevice::ReadOnly))
-                    return Result<void>::failure(in.errorString());
-                const auto text = IcalFile::completeTodo(in.readAll(), uid, QDateTime::currentDateTime());
+                const WholeFile::Read in = WholeFile::read(path, kMaxCalendarBytes);
+                if (!in)
+                    return Result<void>::failure(path + QStringLiteral(": ") + in.error);
+                const auto text = IcalFile::completeTodo(in.bytes, uid, QDateTime::currentDateTime());
                 if (!text)
                     return Result<void>::failure(text.error());
                 return write(path, *text);
@@ -227,11 +229,11 @@ private:
         CachedFile cf;
         cf.size = size;
         cf.modifiedNs = modified;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + f.errorString());
+        const WholeFile::Read read = WholeFile::read(path, kMaxCalendarBytes);
+        if (!read) {
+            log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + read.error);
         } else {
-            auto parsed = IcalFile::parse(f.readAll());
+            auto parsed = IcalFile::parse(read.bytes);
             if (parsed) {
                 cf.file = *parsed;
                 if (const int cut = cf.file->cutDescriptions())
