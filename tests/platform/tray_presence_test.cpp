@@ -241,3 +241,63 @@ TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
         presence.followItems(false);
     }
 }
+
+// A watcher that lists malformed bus names (a one-element name made libdbus abort the app) is
+// read without a call to them; a good item beside them still shows.
+TEST(StatusNotifierPresence, EntriesThatAreNoBusAddressAreLeftOut)
+{
+    MockWatcher watcher(true);
+    ASSERT_TRUE(watcher.ok());
+    const QString goodName = QStringLiteral("org.kde.StatusNotifierItem-9003-1");
+    QProcess good;
+    good.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    good.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-m"), QStringLiteral("dbusmock"), goodName, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem")});
+    auto *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(goodName).value(); }, 10000));
+    QDBusMessage props = QDBusMessage::createMethodCall(goodName, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperties"));
+    props << QStringLiteral("org.kde.StatusNotifierItem")
+          << QVariantMap {{QStringLiteral("Id"), QStringLiteral("good")}};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
+
+    g_trayLines.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.startsWith(QLatin1String("tray:")))
+            g_trayLines << m;
+    });
+    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    struct Case
+    {
+        const char *name;
+        QVariant listed;
+        int items;
+    };
+    const Case cases[] = {
+        {"a list",
+            QStringList {QStringLiteral("nope/StatusNotifierItem"), QStringLiteral("nope"),
+                QStringLiteral("org.x/bad-path"), goodName + QStringLiteral("/StatusNotifierItem")},
+            1},
+        {"a plain string", QStringLiteral("nope"), 0},
+    };
+    presence.followItems(true);
+    for (const Case &c : cases) {
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << kService << QStringLiteral("RegisteredStatusNotifierItems")
+            << QVariant::fromValue(QDBusVariant(c.listed));
+        QDBusConnection::sessionBus().call(set);
+        g_trayLines.clear();
+        presence.rescan();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !g_trayLines.isEmpty(); }, 5000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == c.items; }, 5000)) << c.name;
+    }
+    presence.followItems(false);
+    qInstallMessageHandler(previous);
+    good.terminate();
+    good.waitForFinished(5000);
+    ASSERT_EQ(g_trayLines.size(), 1);
+    EXPECT_TRUE(g_trayLines.first().contains(QStringLiteral("left out, first: nope")))
+        << g_trayLines.first().toStdString();
+}
