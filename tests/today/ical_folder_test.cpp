@@ -419,24 +419,32 @@ TEST(IcalFile, RepeatRulesGiveTheirOccurrencesInTheWindow)
 }
 
 // Work on repeats is bounded per event and per file: 50 rules by the second since 1900 give
-// their capped share of each day of a two-day window, and rules whose filters would make
-// libical walk millions of seconds are cut short while the file's other events still show.
+// their capped share of each day they are asked for, a month of them is cut down to what one
+// file may hand out for one window, and rules whose filters would make libical walk millions
+// of seconds are cut short while the file's other events still show.
 TEST(IcalFile, WorkOnRepeatsIsBoundedPerFileAndWindow)
 {
     const auto ticks = IcalFile::parse(ruleFixture("every-second-since-1900.ics"));
     ASSERT_TRUE(ticks.ok());
     int cut = -1;
-    const QList<CalendarEvent> twoDays = (*ticks)->occurrences(
-        CalendarDay::startOf(QDate(2026, 12, 14)), CalendarDay::endOf(QDate(2026, 12, 15)), {}, &cut);
-    EXPECT_EQ(cut, 0);
-    QHash<QString, int> perEventAndDay;
-    for (const CalendarEvent &e : twoDays)
-        ++perEventAndDay[e.title.value_or(QString()) + e.start.toString(QStringLiteral(" MM-dd"))];
-    EXPECT_EQ(perEventAndDay.size(), 100);
-    for (auto it = perEventAndDay.cbegin(); it != perEventAndDay.cend(); ++it)
-        EXPECT_EQ(it.value(), 96) << it.key().toStdString();
-    ASSERT_FALSE(twoDays.isEmpty());
-    EXPECT_EQ(twoDays.first().start, QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    for (const QDate day : {QDate(2026, 12, 14), QDate(2026, 12, 15)}) {
+        const QList<CalendarEvent> events
+            = (*ticks)->occurrences(CalendarDay::startOf(day), CalendarDay::endOf(day), {}, &cut);
+        EXPECT_EQ(cut, 0);
+        QHash<QString, int> perEvent;
+        for (const CalendarEvent &e : events)
+            ++perEvent[e.title.value_or(QString())];
+        EXPECT_EQ(perEvent.size(), 50);
+        for (auto it = perEvent.cbegin(); it != perEvent.cend(); ++it)
+            EXPECT_EQ(it.value(), 96) << it.key().toStdString();
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first().start, QDateTime(day, QTime(0, 0)));
+    }
+    const QList<CalendarEvent> month = (*ticks)->occurrences(
+        CalendarDay::startOf(QDate(2026, 12, 1)), CalendarDay::endOf(QDate(2026, 12, 31)), {}, &cut);
+    EXPECT_GT(month.size(), 4800);
+    EXPECT_LE(month.size(), 10000);
+    EXPECT_GT(cut, 0);
 
     const auto costly = IcalFile::parse(ruleFixture("costly-filters.ics"));
     ASSERT_TRUE(costly.ok());

@@ -26,7 +26,9 @@ constexpr int kMaxPerDay = 96;
 // through, whether it yields an occurrence or not (a rule by the second that picks one month
 // walks every second in between). Bounded per event and per expansion of a file over a window.
 constexpr qint64 kMaxStepsPerEvent = 20000;
-constexpr qint64 kMaxStepsPerWindow = 50000;
+constexpr qint64 kMaxStepsPerWindow = 100000;
+// An occurrence handed out costs as much as this many steps (an event is built for it).
+constexpr qint64 kStepsPerOccurrence = 10;
 // libical is never asked to walk further than this many steps in one go, so that its own
 // walk is counted too.
 constexpr qint64 kStepsPerChunk = 5000;
@@ -667,6 +669,7 @@ QList<CalendarEvent> IcalFile::occurrences(
                 return true;
             ++count;
             out.append(makeEvent(c, start, *span, ctx));
+            steps -= kStepsPerOccurrence;
             return count >= kMaxPerDay;
         };
 
