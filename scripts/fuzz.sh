@@ -43,7 +43,7 @@ fi
 # Fixture folders of the tests that seed each target, besides fuzz/seeds/<target>.
 seed_dirs() {
   case $1 in
-    ical) echo "$root/tests/today/ical_fixture/work $root/tests/today/ical_fixture/home $root/tests/today/ical_rules" ;;
+    ical) echo "$root/tests/today/ical_fixture/work $root/tests/today/ical_fixture/home" ;;
     store_tasks) echo "$root/tests/today/task_fixtures" ;;
     store_notes) echo "$root/tests/today/notes_fixtures" ;;
     exchange_rates) echo "$root/tests/calc/data" ;;
