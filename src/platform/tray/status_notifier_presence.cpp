@@ -135,14 +135,17 @@ void StatusNotifierPresence::followItems(bool follow)
     }
 }
 
+// Never restarted: items that keep signalling are read every kCoalesceMs, not postponed.
 void StatusNotifierPresence::onItemsRegisteredOrGone()
 {
-    m_coalesce->start();
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void StatusNotifierPresence::onItemChanged()
 {
-    m_coalesce->start();
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void StatusNotifierPresence::rescan()
