@@ -38,6 +38,7 @@ struct CachedFile
     QDate day; // the day `events` were expanded for
     QList<CalendarEvent> events;
     QString contextKey;
+    bool saidCut = false; // repeats cut short by the work bound were logged
 };
 
 QString readSmallText(const QString &path)
@@ -85,7 +86,13 @@ public:
                 if (!cf || !cf->file)
                     continue;
                 if (cf->day != day || cf->contextKey != ctxKey) {
-                    cf->events = cf->file->occurrences(from, to, ctx);
+                    int cut = 0;
+                    cf->events = cf->file->occurrences(from, to, ctx, &cut);
+                    if (cut > 0 && !std::exchange(cf->saidCut, true))
+                        log(QStringLiteral("calendar: the repeats of %1 event(s) in %2 were cut short: "
+                                           "their rules take too much work to expand")
+                                .arg(cut)
+                                .arg(path));
                     cf->day = day;
                     cf->contextKey = ctxKey;
                 }
