@@ -1,10 +1,15 @@
 #include "app/launch_options.h"
+#include "app/notch_overlay_controller.h"
+#include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
 #include "core/debug_log.h"
+#include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 // The app lives in its tray item and the notch overlay: no main window, no taskbar entry.
 int main(int argc, char **argv)
@@ -14,17 +19,35 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One notch per user and display: a later launch hands over to the running copy and ends
+    // here, before it makes a window or a tray item or reads a store.
+    const LaunchOptions options = LaunchOptions::fromEnvironment();
+    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(options.demo));
+    if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, options.demo); !launch.start) {
+        std::fprintf(stderr, "%s\n", qPrintable(launch.line));
+        DebugLog::flush();
+        return launch.exitStatus;
+    }
+
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 
     int code = 0;
     {
-        const LaunchOptions options = LaunchOptions::fromEnvironment();
         // A demo leaves the user's folders as they are.
         if (!options.demo)
             AppDelegate::migrateLegacyData();
         AppDelegate delegate(options);
-        QTimer::singleShot(0, &delegate, &AppDelegate::start);
+        QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
+            delegate.start();
+            // A later launch opens the panel, as the menu's "Open notch" does; one that came while
+            // the app was starting waits for the overlay.
+            runningCopy.setOpenHandler([&delegate] {
+                if (NotchOverlayController *overlay = delegate.overlay())
+                    overlay->setExpanded(true, QStringLiteral("second launch"), true);
+            });
+        });
         code = app.exec();
     }
     DebugLog::flush();

@@ -72,8 +72,7 @@ namespace CardFiles {
 using Saver = std::function<std::optional<QString>(const QByteArray &png, const QString &base)>;
 // saveNew() into the folder, asked for at each save.
 [[nodiscard]] Saver into(std::function<QString()> folder);
-// Into a private (0700) folder under the temporary folder, replacing an earlier copy.
+// Into a folder of the user's alone (the runtime folder's, else the cache's), replacing an earlier
+// copy.
 [[nodiscard]] std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName);
-// That private folder.
-[[nodiscard]] QString privateFolder();
 } // namespace CardFiles

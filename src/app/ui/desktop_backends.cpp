@@ -15,8 +15,7 @@
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/pointer/x11_pointer.h"
-#include "platform/power/sysfs_power_source.h"
-#include "platform/power/upower_power_source.h"
+#include "platform/power/system_power_source.h"
 #include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/process_signaller.h"
 #include "platform/procfs/process_table.h"
@@ -28,7 +27,6 @@
 #include "platform/tray/status_notifier_presence.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QImage>
 
 DesktopBackends::DesktopBackends() = default;
@@ -41,22 +39,45 @@ DesktopBackends::~DesktopBackends()
     qDeleteAll(toggles);
 }
 
+namespace {
+
+std::unique_ptr<DefaultsStore> settingsStore(JsonFileDefaultsStore::Access access)
+{
+    auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(), access);
+    if (!store->loadWarning().isEmpty())
+        DebugLog::write(store->loadWarning());
+    return store;
+}
+
+} // namespace
+
 DesktopBackends DesktopBackends::forDemo()
 {
-    DesktopBackends b = forDesktop();
-    static_cast<JsonFileDefaultsStore &>(*b.defaults).setReadOnly(true);
+    // The settings file is read where it is and never written, moved or tidied.
+    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readOnly));
+    b.loginItem = std::make_unique<XdgAutostartLoginItem>();
     DemoBackends::takeOver(b);
     return b;
 }
 
 DesktopBackends DesktopBackends::forDesktop()
 {
+    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readWrite));
+    auto loginItem = std::make_unique<XdgAutostartLoginItem>();
+    // An entry from an older run may start a binary that is gone (a cleaned build folder).
+    const Result<bool> retargeted = loginItem->retargetIfStale();
+    if (!retargeted)
+        DebugLog::write(QStringLiteral("settings: launch at login entry not updated: ") + retargeted.error());
+    else if (*retargeted)
+        DebugLog::write(QStringLiteral("settings: launch at login entry pointed at this binary"));
+    b.loginItem = std::move(loginItem);
+    return b;
+}
+
+DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> defaults)
+{
     DesktopBackends b;
-    auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath());
-    if (!store->loadWarning().isEmpty())
-        DebugLog::write(store->loadWarning());
-    b.defaults = std::move(store);
-    b.loginItem = std::make_unique<XdgAutostartLoginItem>();
+    b.defaults = std::move(defaults);
     auto opener = std::make_unique<LinuxDesktopOpener>();
     QObject::connect(opener.get(), &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
     b.opener = std::move(opener);
@@ -67,11 +88,7 @@ DesktopBackends DesktopBackends::forDesktop()
     b.sound = std::make_unique<CanberraSoundPlayer>();
     b.session = std::make_unique<LogindSession>();
     b.tray = std::make_unique<StatusNotifierPresence>();
-    const QDBusConnection system = QDBusConnection::systemBus();
-    if (UPowerPowerSource::isAvailable(system))
-        b.power = std::make_unique<UPowerPowerSource>(system);
-    else
-        b.power = std::make_unique<SysfsPowerSource>();
+    b.power = std::make_unique<SystemPowerSource>();
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();

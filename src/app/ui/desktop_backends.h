@@ -74,4 +74,8 @@ struct DesktopBackends
     // For a demo: the settings are only read, and every back-end that would act on the system
     // is the demo's, which changes nothing outside the app.
     [[nodiscard]] static DesktopBackends forDemo();
+
+private:
+    // The desktop's back-ends over these settings, all but the login item.
+    [[nodiscard]] static DesktopBackends withSettings(std::unique_ptr<DefaultsStore> defaults);
 };

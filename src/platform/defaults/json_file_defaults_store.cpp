@@ -5,14 +5,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 #include <cstdio>
 
-JsonFileDefaultsStore::JsonFileDefaultsStore(QString path)
+JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access)
     : m_path(std::move(path))
+    , m_readOnly(access == Access::readOnly)
 {
     load();
 }
@@ -24,28 +24,27 @@ QString JsonFileDefaultsStore::defaultPath()
 
 void JsonFileDefaultsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const WholeFile::Read read = WholeFile::read(m_path, kMaxBytes);
+    if (read.outcome == WholeFile::Outcome::missing)
         return;
-    QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        file.close();
+    QString problem = read.error;
+    if (read) {
         QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
         if (error.error == QJsonParseError::NoError && doc.isObject()) {
             m_object = doc.object();
             return;
         }
         problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     }
-    // Keep the unreadable file for the user; a later save must not overwrite it.
-    if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
-        m_keptAside = *aside;
-    else
-        m_readOnly = true; // could not move it away: never write over it
+    // Keep the unreadable file for the user; a later save must not overwrite it. A read-only
+    // store leaves it where it is.
+    if (!m_readOnly) {
+        if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
+            m_keptAside = *aside;
+        else
+            m_readOnly = true; // could not move it away: never write over it
+    }
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
                                 .arg(m_path, problem,
                                     m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")
@@ -82,6 +81,11 @@ void JsonFileDefaultsStore::save()
 {
     if (m_readOnly)
         return;
+    // Here rather than at load: a read-only store (the demo's) leaves the folder alone.
+    if (!m_leftoversRemoved) {
+        m_leftoversRemoved = true;
+        WholeFile::removeLeftovers(m_path);
+    }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     (void)WholeFile::replace(m_path, QJsonDocument(m_object).toJson(QJsonDocument::Indented));
 }
