@@ -178,7 +178,7 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
         AppBus::instance().post(NotificationNames::claudeNeedsUser,
             approval ? QStringLiteral("Claude needs your approval") : QStringLiteral("Claude is waiting for you"));
         if (m_deps.settings.playSounds() && m_deps.playSound)
-            m_deps.playSound(approval ? QStringLiteral("Ping") : QStringLiteral("Tink"));
+            m_deps.playSound(approval ? Sound::agentNeedsApproval : Sound::agentWaiting);
         publish();
     } else if (name == QLatin1String("Stop")) {
         const QJsonValue active = event.value(QStringLiteral("stop_hook_active"));

@@ -3,8 +3,8 @@
 #include "agents/exact_json.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/kept_file.h"
-#include "platform/installed.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>

@@ -120,7 +120,7 @@ void NotchOverlayController::rebuild()
     m_geometry = NotchGeometry::detect(m_windows.screens(), m_windows.primaryScreen(), m_settings.simulateNotch(),
         NotchMetrics::kSimulatedWidth, NotchMetrics::kSimulatedHeight);
     if (!m_geometry) {
-        m_windows.orderOut();
+        m_windows.hide();
         return;
     }
     m_state.setNotchSize(m_geometry->notchRect.size());
@@ -146,7 +146,7 @@ void NotchOverlayController::rebuild()
     applyAppearance();
     updatePointerRegion();
     if (!m_hiddenForFullScreen)
-        m_windows.orderFront();
+        m_windows.raise();
 }
 
 PanelTone NotchOverlayController::panelTone(
@@ -402,7 +402,7 @@ void NotchOverlayController::hideForFullScreen()
     if (m_state.isExpanded())
         setExpanded(false, QStringLiteral("full screen"), true);
     m_hiddenForFullScreen = true;
-    m_windows.orderOut();
+    m_windows.hide();
     DebugLog::write(QStringLiteral("overlay: hidden for full screen"));
 }
 
@@ -411,7 +411,7 @@ void NotchOverlayController::showAfterFullScreen()
     m_hiddenForFullScreen = false;
     if (!m_geometry)
         return;
-    m_windows.orderFront();
+    m_windows.raise();
     DebugLog::write(QStringLiteral("overlay: back after full screen"));
 }
 

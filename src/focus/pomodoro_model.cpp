@@ -312,7 +312,7 @@ void PomodoroModel::finishPhase()
 
     stopTimer();
     if (m_settings.playSounds())
-        m_sound.play(QStringLiteral("Glass"));
+        m_sound.play(Sound::sessionEnded);
     m_endMs.reset();
 
     if (m_mode == Mode::quickTimer || m_mode == Mode::custom) {

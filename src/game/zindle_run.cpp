@@ -204,7 +204,7 @@ void ZindleRun::gameOver()
         emit bestChanged();
     }
     if (m_s.settings.playSounds())
-        m_s.sound.play(QStringLiteral("Bottle"));
+        m_s.sound.play(Sound::gameOver);
 }
 
 void ZindleRun::claudeCalled(const QString &reason)

@@ -247,7 +247,7 @@ void ShelfStore::open(const ShelfItem &item)
         openPath(*path);
 }
 
-void ShelfStore::copyToPasteboard(const QList<ShelfItem> &items)
+void ShelfStore::copyToClipboard(const QList<ShelfItem> &items)
 {
     QList<QUrl> urls;
     for (const ShelfItem &item : items)

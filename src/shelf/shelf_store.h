@@ -66,7 +66,7 @@ public:
     // Opens the file with its default application; nothing for a file that is gone.
     void open(const ShelfItem &item);
     // Puts the files that still exist on the clipboard; nothing when none does.
-    void copyToPasteboard(const QList<ShelfItem> &items);
+    void copyToClipboard(const QList<ShelfItem> &items);
     // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
     void convert(const ShelfItem &item, ImageConversion conversion);
 

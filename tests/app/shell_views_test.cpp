@@ -23,6 +23,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/quiet/camera_use.h"
 #include "platform/tray/fake_tray_presence.h"
+#include "platform/tray/tray_icon.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -38,8 +39,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -641,9 +640,9 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     EXPECT_EQ(tray.icon(), nullptr);
     presence.setAvailable(true);
     ASSERT_NE(tray.icon(), nullptr);
-    EXPECT_EQ(tray.icon()->contextMenu(), &menu);
+    EXPECT_EQ(tray.icon()->menu(), &menu);
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Velmora"));
-    QSystemTrayIcon *first = tray.icon();
+    TrayIcon *first = tray.icon();
     presence.setAvailable(false);
     presence.setAvailable(true);
     EXPECT_EQ(tray.icon(), first) << "one item for the run";

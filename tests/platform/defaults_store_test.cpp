@@ -103,7 +103,8 @@ TEST(JsonFileDefaultsStore, AReadOnlyStoreLeavesAnUnreadableFileAndItsFolderAsTh
         EXPECT_TRUE(store.keptAsidePath().isEmpty()) << folderInTheWay;
         store.setValue(QStringLiteral("hoverDelay"), 0.4);
         EXPECT_DOUBLE_EQ(store.doubleValue(QStringLiteral("hoverDelay"), 0), 0.4);
-        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before) << folderInTheWay;
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
+            << folderInTheWay;
         if (folderInTheWay)
             EXPECT_EQ(testenv::readFile(path + QStringLiteral("/inside")), "kept");
         else

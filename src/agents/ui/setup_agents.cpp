@@ -18,11 +18,8 @@ AgentsArea setupAgents(const AgentsContext &ctx)
 {
     const AppContext &app = ctx.app;
     AgentsArea area;
-    // The alert sounds as events of the freedesktop sound theme.
     SoundPlayer &sound = app.sound;
-    auto play = [&sound](const QString &name) {
-        sound.play(name == QLatin1String("Ping") ? QStringLiteral("message-new-instant") : QStringLiteral("message"));
-    };
+    auto play = [&sound](Sound which) { sound.play(which); };
     area.alerts
         = InstalledOwner<ClaudeAlertCenter>(std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
             app.clock, app.activities, app.settings, play, ctx.samples, &ctx.eventsWatch, &ctx.locks}));

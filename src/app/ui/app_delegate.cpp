@@ -204,7 +204,7 @@ void AppDelegate::setupShell()
         *m_backends.colorScheme,
         NotchOverlayController::Options {.pinnedOpen = m_options.pinExpanded, .backdrop = m_options.backdrop});
     m_overlay->quitApplication = [] { QCoreApplication::quit(); };
-    m_overlay->playHeadsUpSound = [&sound = app.sound] { sound.play(QStringLiteral("Glass")); };
+    m_overlay->playHeadsUpSound = [&sound = app.sound] { sound.play(Sound::sessionEnded); };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
     // The screen-time tracker hears from the event watcher when the active window changed.
