@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class FileSource;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,8 @@ public:
         int threads = 0;
         // Wall clock in milliseconds since the epoch; nothing = the system clock.
         std::function<qint64()> nowMs;
+        // Where the logs are read; nothing = the system's files.
+        FileSource *files = nullptr;
     };
 
     static constexpr qint64 kWindowSeconds = 2592000; // 30 days
