@@ -6,6 +6,7 @@
 #include "agents/ai_pricing.h"
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
+#include "core/saturating.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,7 +45,8 @@ struct Sum
     qint64 records = 0;
     void add(qint64 t, double c)
     {
-        tokens += t;
+        // Counts from logs can be anything 64 bits hold: the sum stops at the limit, as the app's do.
+        tokens = Saturating::add(tokens, t);
         cost += c;
         ++records;
     }
