@@ -118,45 +118,40 @@ size_t toUtf8(quint32 cp, char *out)
     return 4;
 }
 
+unsigned char uchar(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 bool isSpecial(unsigned char c)
 {
     return c == '"' || c == '\\' || c < 0x20;
 }
 
-// Where each of the 64 bytes at p is a quote, a backslash or a control character (UTF-8 is
-// checked apart, for the whole document).
-struct Block
+// Which of the 64 bytes at p is a quote, a backslash or a control character (UTF-8 is checked
+// apart, for the whole document).
+quint64 specials(const char *p)
 {
-    quint64 quote = 0;
-    quint64 backslash = 0;
-    quint64 control = 0;
-};
-
-Block classify(const char *p)
-{
-    Block b;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i low = _mm_set1_epi8(0x1F);
+    quint64 mask = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-        const auto q = quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))));
-        const auto s = quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash))));
-        const auto c = quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, low), low))));
-        b.quote |= q << (16 * i);
-        b.backslash |= s << (16 * i);
-        b.control |= c << (16 * i);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(v, low), low));
+        mask |= quint64(quint32(_mm_movemask_epi8(hit))) << (16 * i);
     }
+    return mask;
 #else
+    quint64 mask = 0;
     for (int i = 0; i < 64; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        b.quote |= quint64(c == '"') << i;
-        b.backslash |= quint64(c == '\\') << i;
-        b.control |= quint64(c < 0x20) << i;
+        mask |= quint64(c == '"' || c == '\\' || c < 0x20) << i;
     }
+    return mask;
 #endif
-    return b;
 }
 
 // The escapes that stand for one character by themselves.
@@ -169,8 +164,7 @@ bool isSimpleEscape(char e)
 const char *findSpecial(const char *p, const char *end)
 {
     while (end - p >= 64) {
-        const Block b = classify(p);
-        if (const quint64 any = b.quote | b.backslash | b.control)
+        if (const quint64 any = specials(p))
             return p + __builtin_ctzll(any);
         p += 64;
     }
@@ -234,6 +228,25 @@ void StringHash::clear()
 
 quint64 StringHash::joined(const StringHash &a, char separator, const StringHash &b)
 {
+    // Keys of up to 256 bytes, nearly all, are never folded: FNV-1a over the joined bytes is
+    // cheaper. Which way is taken depends on the joined length alone, so equal keys hash equal.
+    const quint64 total = a.m_length + a.m_pending.size() + b.m_length + b.m_pending.size();
+    if (total <= 256) {
+        quint64 f = 1469598103934665603ull;
+        auto feed = [&f](const char *data, size_t size) {
+            for (size_t i = 0; i < size; ++i) {
+                f ^= static_cast<unsigned char>(data[i]);
+                f *= 1099511628211ull;
+            }
+        };
+        feed(a.m_pending.data(), a.m_pending.size());
+        feed(&separator, 1);
+        feed(b.m_pending.data(), b.m_pending.size());
+        f ^= f >> 33;
+        f *= 0xff51afd7ed558ccdull;
+        f ^= f >> 33;
+        return f;
+    }
     quint64 h = hashOn(a.m_value, a.m_pending.data(), a.m_pending.size());
     h = hashOn(h, &separator, 1);
     // (a + separator) shifted past b, plus b: the hash of the whole.
@@ -380,8 +393,25 @@ const char *Scanner::structural(const char *p, const char *end)
                 return end;
             }
             const Frame &top = m_stack.back();
+            const bool keep = top.mode == Mode::fields || top.mode == Mode::part;
+            // Most keys are short and plain: read in place, when all of one is here.
+            const char *const start = p + 1;
+            const char *q = start;
+            for (const char *stop = std::min(end, start + kKeyLimit + 1); q < stop && !isSpecial(uchar(*q));)
+                ++q;
+            if (q < end && *q == '"') {
+                p = q + 1;
+                if (keep) {
+                    m_key.assign(start, q);
+                    m_keyTooLong = false;
+                    keyDone();
+                } else {
+                    m_state = State::Colon;
+                }
+                continue;
+            }
             m_inKey = true;
-            m_capture = top.mode == Mode::fields || top.mode == Mode::part;
+            m_capture = keep;
             m_key.clear();
             m_keyTooLong = false;
             m_state = State::String;
@@ -759,25 +789,39 @@ const char *Scanner::skipString(const char *p, const char *end)
     for (;;) {
         bool stop = false;
         while (!stop && end - p >= 64) {
-            const Block b = classify(p);
-            quint64 specials = b.quote | b.backslash | b.control;
-            while (specials) {
-                const int i = __builtin_ctzll(specials);
-                if ((b.quote >> i) & 1) {
+            for (quint64 hits = specials(p); hits;) {
+                const int i = __builtin_ctzll(hits);
+                const char c = p[i];
+                if (c == '"') {
                     stringDone();
                     return p + i + 1;
                 }
-                if ((b.control >> i) & 1) {
-                    fail();
+                if (c != '\\') {
+                    fail(); // a control character
                     return end;
                 }
-                // A backslash: its escape is passed over here when it is a simple one in this block.
-                if (i == 63 || !isSimpleEscape(p[i + 1])) {
+                // A backslash: its escape is passed over here when it is whole in this block and
+                // not half of a surrogate pair.
+                int length = 0;
+                if (i < 63 && isSimpleEscape(p[i + 1])) {
+                    length = 2;
+                } else if (i < 58 && p[i + 1] == 'u') {
+                    const int a = hexValue(p[i + 2]), b = hexValue(p[i + 3]), c2 = hexValue(p[i + 4]),
+                              d = hexValue(p[i + 5]);
+                    if ((a | b | c2 | d) < 0) {
+                        fail();
+                        return end;
+                    }
+                    const int code = a << 12 | b << 8 | c2 << 4 | d;
+                    if (code < 0xD800 || code > 0xDFFF)
+                        length = 6;
+                }
+                if (length == 0) {
                     p += i;
                     stop = true;
                     break;
                 }
-                specials = i >= 62 ? 0 : specials & (~0ull << (i + 2));
+                hits = i + length >= 64 ? 0 : hits & (~0ull << (i + length));
             }
             if (!stop)
                 p += 64;

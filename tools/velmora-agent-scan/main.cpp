@@ -102,10 +102,26 @@ int main(int argc, char **argv)
     std::vector<AIPricing> rates;
     for (const QString &m : snap->models)
         rates.push_back(AIPricing::rates(m));
+    // The local day of a record: records come in runs of the same day, and each conversion reads
+    // the time zone again, so the last day's bounds are kept.
+    qint64 dayFrom = 1;
+    qint64 dayTo = 0;
+    QString dayName;
+    auto dayOf = [&](qint64 ms) -> const QString & {
+        if (ms >= dayFrom && ms < dayTo)
+            return dayName;
+        const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
+        dayName = day.toString(Qt::ISODate);
+        dayFrom = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        dayTo = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        if (ms < dayFrom || ms >= dayTo)
+            dayTo = dayFrom; // a day whose midnight is skipped: not kept
+        return dayName;
+    };
     snap->forEachEvent([&](const AIUsageEvent &e) {
         const double cost = rates[e.model].cost(e.input, e.output, e.cacheRead, e.cacheWrite);
         const qint64 tokens = e.tokens();
-        days[QDateTime::fromMSecsSinceEpoch(e.timestampMs).date().toString(Qt::ISODate)].add(tokens, cost);
+        days[dayOf(e.timestampMs)].add(tokens, cost);
         models[snap->model(e)].add(tokens, cost);
         agents[AgentTools::rawValue(e.tool)].add(tokens, cost);
         sessionSums[snap->sessionId(e)].add(tokens, cost);
