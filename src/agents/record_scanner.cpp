@@ -281,6 +281,10 @@ void Record::reset()
 
 Scanner::Scanner()
 {
+    // The UTF-8 check picks its implementation for this machine at its first use: once, here,
+    // before scanners on several threads use it.
+    static const bool ready = simdjson::validate_utf8("{}", 2);
+    Q_UNUSED(ready);
     m_stack.reserve(16);
     m_key.reserve(kKeyLimit);
 }

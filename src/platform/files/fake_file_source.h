@@ -2,6 +2,7 @@
 
 #include "platform/files/file_source.h"
 
+#include <atomic>
 #include <map>
 
 // Files held in memory for tests: folders are implied by the files' paths. A file can be made to
@@ -39,6 +40,6 @@ private:
     class OpenFile;
     std::map<std::string, File> m_files;
     quint64 m_nextInode = 1;
-    int m_opens = 0;
-    qint64 m_bytesRead = 0;
+    std::atomic<int> m_opens = 0;
+    std::atomic<qint64> m_bytesRead = 0;
 };
