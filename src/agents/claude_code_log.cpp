@@ -469,7 +469,7 @@ bool endsWith(std::string_view s, std::string_view suffix)
 // once per thread, so reading a file allocates nothing however long its lines.
 struct Reader
 {
-    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kChunkBytes);
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     RecordScan::Scanner scanner;
     Record record;
     GeminiBatch batch;

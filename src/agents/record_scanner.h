@@ -116,7 +116,7 @@ public:
     // Ends the document: true when it was one valid JSON object.
     [[nodiscard]] bool finish();
     // The document can no longer be a valid object: the rest need not be fed.
-    [[nodiscard]] bool failed() const { return m_state >= State::Failed; }
+    [[nodiscard]] bool failed() const { return m_state == State::Failed; }
 
 private:
     enum class State : quint8 {
@@ -131,7 +131,7 @@ private:
         Number,
         Literal,
         Done,
-        Failed, // this and later: no longer a valid object
+        Failed, // no longer a valid object
     };
     enum class Mode : quint8 { skip, fields, elements, parts, part };
     struct Frame
