@@ -4,11 +4,11 @@
 
 #include <QString>
 
-class FileSource;
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+class FileSource;
 
 // An in-memory, incrementally updated picture of the session logs of Claude Code, Codex and
 // Gemini CLI under one root folder. Each scan() reads only what was appended since the last
