@@ -36,6 +36,8 @@ constexpr size_t kChunkBytes = 256u << 10;
 constexpr qint64 kParallelThreshold = 32 << 20;
 // A Gemini CLI project's .project_root names a folder; anything larger is not one.
 constexpr size_t kProjectRootLimit = 64u << 10;
+// A whole-JSON session larger than this is left unread: a long chat takes a few megabytes.
+constexpr qint64 kMaxWholeJsonBytes = 64 << 20;
 
 // Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
 // strings. Equal hashes of different keys would merge two replies; at 64 bits that needs
@@ -1094,6 +1096,8 @@ void ClaudeCodeLog::Impl::applyBatch(GeminiBatch &batch, FileState &s)
 
 void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, ChunkedFile &file, Reader &reader)
 {
+    if (file.stamp().size > kMaxWholeJsonBytes)
+        return;
     RecordScan::Scanner &scanner = reader.scanner;
     reader.batch.clear();
     scanner.begin(gemini::kChatSchema, reader.record, &reader.batch);
@@ -1107,6 +1111,8 @@ void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, Chunke
             break;
         pos += quint64(n);
         bytesRead += n;
+        if (pos > quint64(kMaxWholeJsonBytes))
+            return; // grew past the limit while read
         scanner.feed(buffer, size_t(n));
         if (scanner.failed())
             return;
