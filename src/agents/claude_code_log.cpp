@@ -523,7 +523,7 @@ QString projectRootIn(FileSource &files, const QString &chatPath)
     const QString project = QFileInfo(folder).absolutePath();
     // Read like the logs: a FIFO or a huge file in its place is not waited for, nor read whole.
     if (const auto bytes
-        = FileTree::readSmall(files, (project + QStringLiteral("/.project_root")).toStdString(), kProjectRootLimit)) {
+        = files.readSmall((project + QStringLiteral("/.project_root")).toStdString(), kProjectRootLimit)) {
         const QString text = qstr(*bytes).trimmed();
         if (!text.isEmpty())
             return text;

@@ -47,10 +47,10 @@ TEST(FileSource, OpensOnlyRegularFilesAndNeverWaits)
     }
 
     // Small files whole, within their limit; nothing for anything larger or not a file.
-    EXPECT_EQ(FileTree::readSmall(files, path(dir + QStringLiteral("/log.jsonl")), 10), "0123456789");
-    EXPECT_FALSE(FileTree::readSmall(files, path(dir + QStringLiteral("/log.jsonl")), 9));
-    EXPECT_FALSE(FileTree::readSmall(files, path(dir + QStringLiteral("/fifo")), 100));
-    EXPECT_FALSE(FileTree::readSmall(files, path(dir + QStringLiteral("/zero")), 100));
+    EXPECT_EQ(files.readSmall(path(dir + QStringLiteral("/log.jsonl")), 10), "0123456789");
+    EXPECT_FALSE(files.readSmall(path(dir + QStringLiteral("/log.jsonl")), 9));
+    EXPECT_FALSE(files.readSmall(path(dir + QStringLiteral("/fifo")), 100));
+    EXPECT_FALSE(files.readSmall(path(dir + QStringLiteral("/zero")), 100));
 }
 
 // The walk finds files below a folder, hidden entries left out, and never follows a link into a

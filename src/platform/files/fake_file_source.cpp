@@ -103,3 +103,13 @@ std::unique_ptr<ChunkedFile> FakeFileSource::open(const std::string &path)
     ++m_opens;
     return std::make_unique<OpenFile>(*this, path, FileStamp {1, f->inode, qint64(f->bytes.size()), f->modifiedNs});
 }
+
+std::optional<std::string> FakeFileSource::readSmall(const std::string &path, size_t limit)
+{
+    const File *f = find(path);
+    if (!f || !f->regular || f->openFails || f->bytes.size() > limit || f->failReadsFrom >= 0)
+        return std::nullopt;
+    ++m_opens;
+    m_bytesRead += qint64(f->bytes.size());
+    return f->bytes;
+}

@@ -35,6 +35,7 @@ public:
     bool list(const std::string &folder, const EntryFn &entry) override;
     [[nodiscard]] std::optional<FileStamp> stat(const std::string &path) override;
     [[nodiscard]] std::unique_ptr<ChunkedFile> open(const std::string &path) override;
+    [[nodiscard]] std::optional<std::string> readSmall(const std::string &path, size_t limit) override;
 
 private:
     class OpenFile;

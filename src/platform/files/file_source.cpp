@@ -1,6 +1,7 @@
 #include "platform/files/file_source.h"
 
-#include <algorithm>
+#include "platform/files/whole_file.h"
+
 #include <cerrno>
 
 #include <dirent.h>
@@ -19,20 +20,17 @@ FileStamp stampOf(const struct stat &st)
 class LinuxChunkedFile final : public ChunkedFile
 {
 public:
-    LinuxChunkedFile(int fd, const FileStamp &stamp)
-        : m_fd(fd)
+    LinuxChunkedFile(WholeFile::OpenFile file, const FileStamp &stamp)
+        : m_file(std::move(file))
         , m_stamp(stamp)
     { }
-    ~LinuxChunkedFile() override { ::close(m_fd); }
-    LinuxChunkedFile(const LinuxChunkedFile &) = delete;
-    LinuxChunkedFile &operator=(const LinuxChunkedFile &) = delete;
 
     [[nodiscard]] FileStamp stamp() const override { return m_stamp; }
 
     qint64 readAt(char *buffer, size_t size, quint64 offset) override
     {
         for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, size, off_t(offset));
+            const ssize_t n = ::pread(m_file.fd(), buffer, size, off_t(offset));
             if (n >= 0)
                 return n;
             if (errno != EINTR)
@@ -41,7 +39,7 @@ public:
     }
 
 private:
-    int m_fd;
+    WholeFile::OpenFile m_file;
     FileStamp m_stamp;
 };
 
@@ -78,16 +76,20 @@ public:
 
     std::unique_ptr<ChunkedFile> open(const std::string &path) override
     {
-        // Non-blocking, so a FIFO put in a file's place cannot hold the open; refused below.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return nullptr;
+        // The app's one way to open a file others write: never waits, regular files only.
+        WholeFile::Opened opened = WholeFile::openNative(QByteArray::fromStdString(path), -1);
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        if (opened.outcome != WholeFile::Outcome::opened || ::fstat(opened.file.fd(), &st) != 0)
             return nullptr;
-        }
-        return std::make_unique<LinuxChunkedFile>(fd, stampOf(st));
+        return std::make_unique<LinuxChunkedFile>(std::move(opened.file), stampOf(st));
+    }
+
+    std::optional<std::string> readSmall(const std::string &path, size_t limit) override
+    {
+        const WholeFile::Read read = WholeFile::readNative(QByteArray::fromStdString(path), qint64(limit));
+        if (!read)
+            return std::nullopt;
+        return read.bytes.toStdString();
     }
 };
 
@@ -121,31 +123,6 @@ void walk(FileSource &source, const std::string &folder,
     const std::function<void(const std::string &path, std::string_view name)> &file)
 {
     walkLevel(source, folder, file, 0);
-}
-
-std::optional<std::string> readSmall(FileSource &source, const std::string &path, size_t limit)
-{
-    const auto file = source.open(path);
-    if (!file || file->stamp().size < 0 || quint64(file->stamp().size) > limit)
-        return std::nullopt;
-    // Room for one byte more than the file had, which tells a file that grew since it was opened.
-    std::string bytes(size_t(file->stamp().size) + 1, '\0');
-    size_t have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            if (have > limit)
-                return std::nullopt;
-            bytes.resize(std::min(limit + 1, have * 2));
-        }
-        const qint64 n = file->readAt(bytes.data() + have, bytes.size() - have, have);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        have += size_t(n);
-    }
-    bytes.resize(have);
-    return bytes;
 }
 
 } // namespace FileTree

@@ -47,6 +47,9 @@ public:
     // Opens the regular file at path (links followed) for reading without blocking; a FIFO, a
     // device, a socket or a folder is refused.
     [[nodiscard]] virtual std::unique_ptr<ChunkedFile> open(const std::string &path) = 0;
+    // A small regular file read whole, or nothing when it is missing, not a regular file, larger
+    // than limit bytes (or grew past it while read), or fails to read.
+    [[nodiscard]] virtual std::optional<std::string> readSmall(const std::string &path, size_t limit) = 0;
 
     // The system's files.
     static FileSource &system();
@@ -58,9 +61,5 @@ namespace FileTree {
 // into sub-folders but not through links to folders (no cycles) and at most 32 levels deep.
 void walk(FileSource &source, const std::string &folder,
     const std::function<void(const std::string &path, std::string_view name)> &file);
-
-// A small regular file read whole, or nothing when it is missing, not a regular file, larger
-// than limit bytes, or fails to read.
-[[nodiscard]] std::optional<std::string> readSmall(FileSource &source, const std::string &path, size_t limit);
 
 } // namespace FileTree
