@@ -17,6 +17,7 @@
 #include <QMap>
 
 #include <cstdio>
+#include <map>
 
 #include <sys/resource.h>
 
@@ -102,21 +103,26 @@ int main(int argc, char **argv)
     std::vector<AIPricing> rates;
     for (const QString &m : snap->models)
         rates.push_back(AIPricing::rates(m));
-    // The local day of a record: records come in runs of the same day, and each conversion reads
-    // the time zone again, so the last day's bounds are kept.
-    qint64 dayFrom = 1;
-    qint64 dayTo = 0;
-    QString dayName;
+    // The local day of a record. Each conversion reads the time zone file again, and the records
+    // of a file's sessions switch days often, so every day's bounds are kept once found.
+    struct Day
+    {
+        qint64 to = 0;
+        QString name;
+    };
+    std::map<qint64, Day> knownDays; // by the day's first moment
+    QString oddDay;
     auto dayOf = [&](qint64 ms) -> const QString & {
-        if (ms >= dayFrom && ms < dayTo)
-            return dayName;
+        if (auto it = knownDays.upper_bound(ms); it != knownDays.begin() && ms < (--it)->second.to)
+            return it->second.name;
         const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
-        dayName = day.toString(Qt::ISODate);
-        dayFrom = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
-        dayTo = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
-        if (ms < dayFrom || ms >= dayTo)
-            dayTo = dayFrom; // a day whose midnight is skipped: not kept
-        return dayName;
+        const qint64 from = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 to = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        if (ms < from || ms >= to) {
+            oddDay = day.toString(Qt::ISODate); // a day whose midnight is skipped: not kept
+            return oddDay;
+        }
+        return knownDays.insert_or_assign(from, Day {to, day.toString(Qt::ISODate)}).first->second.name;
     };
     snap->forEachEvent([&](const AIUsageEvent &e) {
         const double cost = rates[e.model].cost(e.input, e.output, e.cacheRead, e.cacheWrite);
