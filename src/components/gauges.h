@@ -38,7 +38,10 @@ private:
     Anim::SpringValue m_value;
 };
 
-// Ring of ticks lit up to a progress, around a centre widget.
+// Ring of ticks lit up to a progress, around a centre widget. What shows is only the number of
+// lit ticks: a new value that lights as many as before is not animated, an animation frame that
+// lights none more or fewer paints nothing, and one that does repaints only the ticks it turns,
+// never the centre. The ticks are drawn from small images made once per size, scale and colour.
 class TickGauge final : public QWidget
 {
     Q_OBJECT
@@ -52,6 +55,7 @@ public:
         double tickWidth = 2;
     };
     TickGauge(Options options, QWidget *center = nullptr, QWidget *parent = nullptr);
+    ~TickGauge() override;
 
     void setProgress(double progress);
     void setColor(const QColor &color);
@@ -63,9 +67,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Sprites;
+    [[nodiscard]] TickGaugePainter painter() const;
+    void onValue();
+    const Sprites &sprites(double ratio);
+
     Options m_options;
     QWidget *m_center;
     Anim::SpringValue m_value;
+    int m_shownLit;
+    std::unique_ptr<Sprites> m_sprites;
 };
 
 // Dial ring with tick marks, a track, the arc and a knob at the arc's end.
