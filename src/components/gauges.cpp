@@ -161,14 +161,29 @@ int TickGauge::litTicks() const
 void TickGauge::onValue()
 {
     const int lit = litTicks();
-    if (lit == m_shownLit)
+    if (lit != m_shownLit) {
+        const TickGaugePainter p = painter();
+        QRegion turned;
+        for (int i = std::min(lit, m_shownLit); i < std::max(lit, m_shownLit); ++i)
+            turned += p.tickBounds(rect(), i).toAlignedRect();
+        m_shownLit = lit;
+        update(turned);
+    }
+    if (!m_value.isMoving())
         return;
-    const TickGaugePainter p = painter();
-    QRegion turned;
-    for (int i = std::min(lit, m_shownLit); i < std::max(lit, m_shownLit); ++i)
-        turned += p.tickBounds(rect(), i).toAlignedRect();
-    m_shownLit = lit;
-    update(turned);
+    // A damped spring's energy only falls, so it never strays from its target by more than this
+    // reach again (with a little room for the stepping). Once every value within it lights the
+    // ticks shown now, nothing more will be seen to move: the value takes its target at once
+    // instead of easing in unseen over more frames.
+    const double omega = 2 * std::numbers::pi / std::max(KitStyle::tickGauge().spring.response, 1e-3);
+    const double target = m_value.target();
+    const double offset = m_value.value() - target;
+    const double speed = m_value.velocity() / omega;
+    const double reach = 1.05 * std::sqrt(offset * offset + speed * speed);
+    const int ticks = m_options.ticks;
+    if (GaugeMath::litTicks(target - reach, ticks) == lit && GaugeMath::litTicks(target + reach, ticks) == lit
+        && GaugeMath::litTicks(target, ticks) == lit)
+        m_value.snapTo(target);
 }
 
 QSize TickGauge::sizeHint() const

@@ -40,8 +40,9 @@ private:
 
 // Ring of ticks lit up to a progress, around a centre widget. What shows is only the number of
 // lit ticks: a new value that lights as many as before is not animated, an animation frame that
-// lights none more or fewer paints nothing, and one that does repaints only the ticks it turns,
-// never the centre. The ticks are drawn from small images made once per size, scale and colour.
+// lights none more or fewer paints nothing, one that does repaints only the ticks it turns,
+// never the centre, and the animation ends as soon as the spring can no longer light another
+// tick. The ticks are drawn from small images made once per size, scale and colour.
 class TickGauge final : public QWidget
 {
     Q_OBJECT
@@ -60,6 +61,7 @@ public:
     void setProgress(double progress);
     void setColor(const QColor &color);
     [[nodiscard]] int litTicks() const;
+    [[nodiscard]] bool isAnimating() const { return m_value.isMoving(); }
     [[nodiscard]] QWidget *center() const { return m_center; }
     [[nodiscard]] QSize sizeHint() const override;
 

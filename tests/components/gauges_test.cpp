@@ -232,6 +232,44 @@ TEST(TickGauge, DrawsExactlyWhatThePainterDraws)
     }
 }
 
+// The gauge stops its spring once no tick can change any more: frame by frame it must light
+// what the whole spring would, and then stop sooner.
+TEST(TickGauge, EndsItsAnimationEarlyButShowsEveryFrameAsTheWholeSpringWould)
+{
+    const struct
+    {
+        double from;
+        double to;
+    } cases[] = {
+        {0.1, 0.9},
+        {0.9, 0.1},
+        {0.2, 0.26}, // two ticks
+        {0.30, 0.3195}, // onto a tick's edge (11.5 of 36): the overshoot must still show
+        {0.5, 1.0}, // overshooting the end, clamped
+        {0.6, 0.0},
+    };
+    constexpr int kTicks = 36;
+    constexpr double kFrame = Anim::Ticker::kFrameMs / 1000.0;
+    for (const auto &c : cases) {
+        TickGauge gauge({c.from, NotchTheme::positive(), kTicks, 7, 2.2});
+        Anim::SpringValue whole(KitStyle::tickGauge().spring, c.from);
+        gauge.setProgress(c.to);
+        whole.setTarget(c.to);
+        int frames = 0;
+        int gaugeFrames = 0;
+        while (whole.isMoving() && frames < 600) {
+            Anim::Ticker::instance().advance(kFrame);
+            ++frames;
+            gaugeFrames += gauge.isAnimating() ? 1 : 0;
+            ASSERT_EQ(gauge.litTicks(), GaugeMath::litTicks(whole.value(), kTicks))
+                << c.from << " to " << c.to << ", frame " << frames;
+        }
+        EXPECT_EQ(gauge.litTicks(), GaugeMath::litTicks(c.to, kTicks));
+        EXPECT_FALSE(gauge.isAnimating());
+        EXPECT_LT(gaugeFrames, frames) << c.from << " to " << c.to;
+    }
+}
+
 TEST(DialRing, KnobSitsOnTheArcEnd)
 {
     DialRingPainter top {0, Qt::white, 10, 60};
