@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # What a tool's page costs while it stays open and nothing happens on it, against the floor of
 # the same run: the app idle with the panel closed and no live activity. Each page runs in a
-# fresh app pinned open on it (sample data, views and animations on); after <settle> seconds the
-# window opens and lasts <seconds>. Prints, per page, CPU time per minute from the process's own counters (clock ticks,
+# fresh app pinned open on it, views and animations on, in a fresh home (empty stores, text fields
+# empty with their placeholders showing); after <settle> seconds the window opens and lasts
+# <seconds>. With --samples every page shows sample data instead (PERCHKIT_DEMO=1), which keeps a
+# Pomodoro and music running, so some pages then have something happening. Prints, per page, CPU time per minute from the process's own counters (clock ticks,
 # exited threads included), from the scheduler (ns, live threads), context switches per minute
 # (all live threads, voluntary and not), and the ratio to the floor.
-# Dev Servers runs on live data (sample data never scans): a small HTTP server listens so that
-# the page lists something, and the scan reads the machine's real process table.
-# Usage: bench/app/page_cost.sh [seconds] [settle] [page ...|all]   (60 s, 30 s; pages by their
-#        tool names, by default stats devServers notes tasks reminders calc support; VELMORA_BIN
-#        overrides the app, VELMORA_BARE_BIN the bare program)
+# Dev Servers always runs on live data (sample data never scans): a small HTTP server listens so
+# that the page lists something, and the scan reads the machine's real process table.
+# Usage: bench/app/page_cost.sh [--samples] [seconds] [settle] [page ...|all]   (60 s, 30 s; pages
+#        by their tool names, by default stats devServers notes tasks reminders calc support;
+#        VELMORA_BIN overrides the app, VELMORA_BARE_BIN the bare program)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh" --on-bus "$@"
+samples=()
+if [[ "${1:-}" == --samples ]]; then
+  samples=(PERCHKIT_DEMO=1)
+  shift
+fi
 seconds=${1:-60}
 settle=${2:-30}
 bench_count seconds "$seconds"
@@ -77,13 +84,11 @@ measure() {
     'BEGIN{printf "  %-14s %9.0f %9.1f %10.0f %8s\n", l, t*1000/hz*60/s, ms, w*60/s, r}'
 }
 
-echo "CPU per minute with one page open and nothing happening on it, ${seconds} s windows after ${settle} s:"
+echo "CPU per minute with one page open and nothing happening on it${samples:+ (sample data)}, ${seconds} s windows after ${settle} s:"
 printf '  %-14s %9s %9s %10s %8s\n' page "ticks ms" "sched ms" switches "× floor"
 floor_ms=
 measure "floor" "$bench_app"
 floor_ms=$last_ms
-# Sample data runs a Pomodoro in the closed notch: its countdown and ring repaint every second.
-measure "idle, samples" env PERCHKIT_DEMO=1 "$bench_app"
 if [[ -x "$bare" ]]; then
   measure "bare Qt" "$bare"
   measure "bare Qt caret" "$bare" --caret
@@ -109,7 +114,7 @@ PY
     fi
     measure "$page" env PERCHKIT_START_EXPANDED=1 PERCHKIT_PIN_EXPANDED=1 PERCHKIT_START_TAB=$page "$bench_app"
   else
-    measure "$page" env PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_PIN_EXPANDED=1 PERCHKIT_START_TAB=$page \
+    measure "$page" env "${samples[@]}" PERCHKIT_START_EXPANDED=1 PERCHKIT_PIN_EXPANDED=1 PERCHKIT_START_TAB=$page \
       "$bench_app"
   fi
 done
