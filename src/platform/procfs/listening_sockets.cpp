@@ -258,17 +258,33 @@ ProcfsListenerTable::Holdings ProcfsListenerTable::walkAll(const QHash<quint64, 
     return holdings;
 }
 
-bool ProcfsListenerTable::holdingsStand(const QHash<quint64, int> &portByInode) const
+bool ProcfsListenerTable::holdingsStand(const QHash<quint64, int> &portByInode)
 {
     // A socket inode names one socket for as long as it lives, so with the same sockets open,
-    // holders that still hold the same ones leave the mapping as it was.
-    if (!m_walked || portByInode != m_lastSockets)
+    // or only some of them closed, holders that still hold what is left of theirs leave the
+    // mapping as it was. A socket that opened has a holder nobody knows yet.
+    if (!m_walked)
         return false;
-    for (auto it = m_holdings.cbegin(); it != m_holdings.cend(); ++it) {
-        const auto held = socketsOf(QByteArray::number(it.key()), portByInode);
-        if (!held || *held != it.value())
+    for (auto it = portByInode.cbegin(); it != portByInode.cend(); ++it) {
+        if (m_lastSockets.value(it.key(), -1) != it.value())
             return false;
     }
+    Holdings kept;
+    for (auto it = m_holdings.cbegin(); it != m_holdings.cend(); ++it) {
+        QSet<quint64> left;
+        for (quint64 inode : it.value()) {
+            if (portByInode.contains(inode))
+                left.insert(inode);
+        }
+        if (left.isEmpty())
+            continue; // a holder whose sockets all closed may have exited too
+        const auto held = socketsOf(QByteArray::number(it.key()), portByInode);
+        if (!held || *held != left)
+            return false;
+        kept.insert(it.key(), std::move(left));
+    }
+    m_holdings = std::move(kept);
+    m_lastSockets = portByInode;
     return true;
 }
 

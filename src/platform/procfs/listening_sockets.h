@@ -60,10 +60,10 @@ namespace KernelSockets {
 // <root>/net/tcp{,6} otherwise or when those do not answer) and maps their inodes to processes
 // through /proc/<pid>/fd.
 // Walking every process's fd folder is the costly part (tens of ms on a busy machine), so the
-// mapping is kept: while the set of listening sockets stays the same and every process that
-// held one still holds exactly the same ones, only those few processes are looked at again. A
-// holder that exits or lets go of a socket (a daemon's parent leaving the socket to its child)
-// brings the full walk back, as does any socket that opens or closes.
+// mapping is kept: while no listening socket opens and every process that held one still holds
+// exactly those of its sockets that are still open, only those few processes are looked at
+// again. A holder that exits or lets go of an open socket (a daemon's parent leaving the socket
+// to its child) brings the full walk back, as does any socket that opens.
 class ProcfsListenerTable final : public ListenerTable
 {
 public:
@@ -81,7 +81,8 @@ private:
     [[nodiscard]] std::optional<QSet<quint64>> socketsOf(
         const QByteArray &pid, const QHash<quint64, int> &portByInode) const;
     [[nodiscard]] Holdings walkAll(const QHash<quint64, int> &portByInode) const;
-    [[nodiscard]] bool holdingsStand(const QHash<quint64, int> &portByInode) const;
+    // Whether the last walk's mapping still holds for these sockets; if so, it is brought to them.
+    [[nodiscard]] bool holdingsStand(const QHash<quint64, int> &portByInode);
 
     QString m_root;
     QByteArray m_rootPath;
