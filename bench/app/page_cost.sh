@@ -4,9 +4,11 @@
 # fresh app pinned open on it, views and animations on, in a fresh home (empty stores, text fields
 # empty with their placeholders showing); after <settle> seconds the window opens and lasts
 # <seconds>. With --samples every page shows sample data instead (PERCHKIT_DEMO=1), which keeps a
-# Pomodoro and music running, so some pages then have something happening. Prints, per page, CPU time per minute from the process's own counters (clock ticks,
-# exited threads included), from the scheduler (ns, live threads), context switches per minute
-# (all live threads, voluntary and not), and the ratio to the floor.
+# Pomodoro and music running, so some pages then have something happening. Prints, per page,
+# CPU time per minute from the process's own counters (clock ticks, exited threads included),
+# from the scheduler (ns, live threads), context switches per minute (all live threads,
+# voluntary and not), and the ratio to the floor. A text field's blinking caret has its own
+# floor: a bare Qt window with one focused line edit.
 # Dev Servers always runs on live data (sample data never scans): a small HTTP server listens so
 # that the page lists something, and the scan reads the machine's real process table.
 # Usage: bench/app/page_cost.sh [--samples] [seconds] [settle] [page ...|all]   (60 s, 30 s; pages
@@ -42,7 +44,8 @@ bare=${VELMORA_BARE_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/bui
 sample() {
   local t stat
   for t in /proc/$1/task/*; do
-    read -r n _ <"$t/schedstat" 2>/dev/null || continue
+    # A pool thread may end between the listing and the read.
+    read -r n _ 2>/dev/null <"$t/schedstat" || continue
     awk -v tid="${t##*/}" -v ns="$n" '/^voluntary_ctxt_switches/{v=$2} /^nonvoluntary_ctxt_switches/{w=$2}
       END{print tid, ns, v+w}' "$t/status" 2>/dev/null || continue
   done
