@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,10 +102,44 @@ std::optional<quint64> parseStartTime(const QByteArray &statLine)
     return start;
 }
 
+std::optional<ProcessUids> parseUids(const QByteArray &statusText)
+{
+    for (const QByteArray &line : statusText.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        // "Uid:\treal\teffective\tsaved\tfilesystem"
+        const QList<QByteArray> f = line.mid(4).simplified().split(' ');
+        ProcessUids ids;
+        if (f.size() < 2 || !ProcFiles::parseCount(f[0], ids.real) || !ProcFiles::parseCount(f[1], ids.effective))
+            return std::nullopt;
+        return ids;
+    }
+    return std::nullopt;
+}
+
 } // namespace ProcText
 
-ProcfsListenerTable::ProcfsListenerTable(QString procRoot)
+namespace ProcOwner {
+
+quint64 currentUser()
+{
+    return ::getuid();
+}
+
+bool isOwnedBy(const QByteArray &procRoot, qint64 pid, quint64 owner)
+{
+    const auto status = ProcFiles::read(procRoot + '/' + QByteArray::number(pid) + "/status");
+    if (!status)
+        return false;
+    const auto ids = ProcText::parseUids(*status);
+    return ids && ids->real == owner && ids->effective == owner;
+}
+
+} // namespace ProcOwner
+
+ProcfsListenerTable::ProcfsListenerTable(QString procRoot, std::optional<quint64> owner)
     : m_root(std::move(procRoot))
+    , m_owner(owner.value_or(ProcOwner::currentUser()))
 { }
 
 QList<ListenerRow> ProcfsListenerTable::listeners()
@@ -127,9 +162,18 @@ QList<ListenerRow> ProcfsListenerTable::listeners()
     if (!procDir)
         return rows;
     QSet<QPair<int, qint64>> seen;
+    QSet<qint64> holders;
     char target[64];
     while (dirent *entry = ::readdir(procDir)) {
         if (!isNumber(entry->d_name))
+            continue;
+        // A process folder belongs to the process's effective user (to root when the process is
+        // not dumpable): another user's folder is skipped before its descriptors are read.
+        struct stat owner
+        {
+        };
+        if (::fstatat(::dirfd(procDir), entry->d_name, &owner, 0) != 0
+            || (owner.st_uid != m_owner && owner.st_uid != 0))
             continue;
         const QByteArray fdPath = root + '/' + entry->d_name + "/fd";
         // Other users' fd folders are closed to us, and a process may end meanwhile: skip both.
@@ -158,11 +202,17 @@ QList<ListenerRow> ProcfsListenerTable::listeners()
             if (!seen.contains({*port, pid})) {
                 seen.insert({*port, pid});
                 rows.append(ListenerRow {*port, pid});
+                holders.insert(pid);
             }
         }
         ::closedir(fds);
     }
     ::closedir(procDir);
+    // The folder's owner is only a hint: the process's own user ids decide.
+    for (const qint64 pid : std::as_const(holders)) {
+        if (!ProcOwner::isOwnedBy(root, pid, m_owner))
+            rows.removeIf([pid](const ListenerRow &row) { return row.pid == pid; });
+    }
     std::sort(rows.begin(), rows.end(),
         [](const ListenerRow &a, const ListenerRow &b) { return a.port != b.port ? a.port < b.port : a.pid < b.pid; });
     return rows;
