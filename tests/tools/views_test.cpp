@@ -135,6 +135,27 @@ TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
     EXPECT_GT(coverage(image, gaugeIn(1), NotchTheme::blue()), 0.02);
 }
 
+TEST_F(StatsViewTest, StorageShowsTheShareDfShows)
+{
+    // df: 63 % used; blocks in use over all blocks would give 86 %.
+    counters.disk = ProcText::diskSpace({4096, 66053021, 50280773, 9312049});
+    StatsView view(stats, state);
+    shoot(view, "stats-storage");
+    counters.cpu = QList<CpuTimes> {{163, 0, 100, 837, 0, 0, 0, 0}}; // 63 of 100 busy
+    clock.advance(SystemStatsMonitor::kIntervalMs);
+    const QImage image = shoot(view, "stats-storage-cpu");
+    const auto tiles = view.tiles();
+    EXPECT_EQ(tiles[2]->tile().value, QStringLiteral("63%"));
+    EXPECT_EQ(tiles[2]->centreText(), QStringLiteral("63%"));
+    EXPECT_EQ(tiles[5]->tile().sub, QStringLiteral("37% free"));
+    // Drawn: the storage ring is lit as far as the CPU ring at the same share, both green.
+    const auto gaugeIn = [&](int i) { return tiles[i]->gaugeRect().translated(tiles[i]->geometry().topLeft()); };
+    const double cpu = coverage(image, gaugeIn(0), NotchTheme::positive());
+    const double storage = coverage(image, gaugeIn(2), NotchTheme::positive());
+    EXPECT_GT(cpu, 0.03);
+    EXPECT_NEAR(storage, cpu, cpu * 0.1);
+}
+
 TEST_F(StatsViewTest, ALongFigureStaysInsideANarrowTile)
 {
     counters.net = NetworkTotals {0, 0};
