@@ -27,12 +27,10 @@ QString configHome()
 // Only a regular file is read (a FIFO there would block the start), and only its head.
 std::optional<QByteArray> readEntry(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    WholeFile::Read file = WholeFile::read(path, kMaxEntryBytes);
+    if (!file)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.read(kMaxEntryBytes + 1);
+    return std::move(file.bytes);
 }
 
 QByteArray entryText(const QString &exec)
