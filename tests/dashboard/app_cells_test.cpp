@@ -220,6 +220,7 @@ TEST_F(LauncherCellTest, AnAppThatFailsToOpenSaysSoUnderTheRow)
     ASSERT_TRUE(seen(cell.notice()));
     click(*cell.icons().at(0));
     EXPECT_FALSE(seen(cell.notice()));
+    cell.setObjectName(QStringLiteral("launcher-cell-cleared"));
     EXPECT_LT(inked(show(cell), where, NotchTheme::negative()), 0.005);
 }
 
