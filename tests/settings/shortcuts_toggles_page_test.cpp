@@ -483,6 +483,8 @@ TEST_F(TogglesPageTest, UnavailableTogglesAreListedDimmedWithWhyAndKeepTheirStor
         const char *reason;
     } dimmed[] = {{QuickToggle::mute, "needs wpctl or pactl"}, {QuickToggle::lockScreen, "no screen locker found"}};
     QWidget &shown = *page;
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR"))
+        shown.grab().save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QStringLiteral("/toggles-page-unavailable.png"));
     const int availableTitle = contrast(shown, *page->row(QuickToggle::darkMode)->findChild<QLabel *>("title"));
     for (const auto &d : dimmed) {
         SCOPED_TRACE(d.reason);
