@@ -97,6 +97,9 @@ void UpdateNotice::check(bool userInitiated)
 
     QNetworkRequest request(*url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Each hop is looked at: the feed may move, but only to an https address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
@@ -110,6 +113,16 @@ void UpdateNotice::check(bool userInitiated)
             return;
         }
         reply->setProperty(kBodyProperty, body);
+    });
+    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl &to) {
+        if (to.scheme() == QLatin1String("https")) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(kFailureProperty,
+            QStringLiteral("the feed moved to an address that is not https (%1)")
+                .arg(to.scheme().isEmpty() ? QStringLiteral("no scheme") : to.scheme().left(16)));
+        reply->abort();
     });
     // A whole-request deadline: a transfer time-out alone would let a trickling reply run forever.
     auto *deadline = new QTimer(reply);
@@ -136,11 +149,17 @@ void UpdateNotice::finish(QNetworkReply *reply)
 
     if (const QString failure = reply->property(kFailureProperty).toString(); !failure.isEmpty())
         return fail(failure, userInitiated);
+    // The status is that of the last answer received: after a redirect whose next hop failed it
+    // is the redirect's own, so a failure to reach the next hop comes first.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = status.isValid() && !(status.toInt() >= 300 && status.toInt() <= 399);
+    if (reply->error() != QNetworkReply::NoError && !answered)
+        return fail(reply->errorString(), userInitiated);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         return fail(QStringLiteral("the server answered HTTP %1").arg(status.toInt()), userInitiated);
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply->errorString(), userInitiated);
+    setLastFailure(QString());
 
     const QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
     if (body.size() > maxBodyBytes)
@@ -162,6 +181,7 @@ void UpdateNotice::finish(QNetworkReply *reply)
 // A failed check says nothing about the feed: what was offered stays offered.
 void UpdateNotice::fail(const QString &reason, bool userInitiated)
 {
+    setLastFailure(reason);
     DebugLog::write([&] { return QStringLiteral("update notice: check failed ") + reason; });
     if (userInitiated && m_alerts)
         m_alerts->showMessage(
@@ -214,6 +234,14 @@ void UpdateNotice::setAvailable(std::optional<UpdateOffer> offer)
         return;
     m_available = std::move(offer);
     emit availableChanged();
+}
+
+void UpdateNotice::setLastFailure(const QString &reason)
+{
+    if (reason == m_lastFailure)
+        return;
+    m_lastFailure = reason;
+    emit lastCheckChanged();
 }
 
 bool UpdateNotice::isChecking() const
