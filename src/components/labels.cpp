@@ -50,6 +50,20 @@ TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateDrawn();
+}
+
+void TextLine::updateDrawn()
+{
+    const qsizetype limit = kDrawnPerLine * m_maxLines;
+    if (m_text.size() <= limit) {
+        m_drawn = m_text;
+        return;
+    }
+    qsizetype keep = limit;
+    if (m_text.at(keep - 1).isHighSurrogate())
+        --keep;
+    m_drawn = m_text.left(keep) + QChar(0x2026);
 }
 
 void TextLine::setText(const QString &text)
@@ -62,6 +76,7 @@ void TextLine::setText(const QString &text)
         m_rollValue->setTarget(1);
     }
     m_text = text;
+    updateDrawn();
     updateGeometry();
     update();
 }
@@ -87,6 +102,7 @@ void TextLine::setStrikeThrough(bool strike)
 void TextLine::setMaxLines(int lines)
 {
     m_maxLines = std::max(1, lines);
+    updateDrawn();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(m_maxLines > 1);
     // A fixed vertical policy would hold a wrapping text to the one line of its size hint.
@@ -109,7 +125,7 @@ int TextLine::lineHeight() const
 
 QSize TextLine::sizeHint() const
 {
-    return {ceilInt(QFontMetricsF(m_font).horizontalAdvance(m_text)), lineHeight()};
+    return {ceilInt(QFontMetricsF(m_font).horizontalAdvance(m_drawn)), lineHeight()};
 }
 
 QSize TextLine::minimumSizeHint() const
@@ -125,12 +141,12 @@ int TextLine::heightForWidth(int width) const
 QStringList TextLine::wrapped(double width) const
 {
     if (m_maxLines == 1)
-        return {m_text};
+        return {m_drawn};
     const QFontMetricsF fm(m_font);
     const QChar ellipsis(0x2026);
     // Line breaks of the text stay forced breaks; the last line allowed ends in "…" when any
     // text is left over, even a whole paragraph that would fit.
-    QString text = m_text;
+    QString text = m_drawn;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QStringList lines;
@@ -172,12 +188,12 @@ QStringList TextLine::shownLines() const
     if (m_maxLines > 1)
         return wrapped(width());
     // What paintEvent draws: the line shrunk as far as allowed, then cut.
-    return {QFontMetricsF(oneLineFont()).elidedText(m_text, Qt::ElideRight, width())};
+    return {QFontMetricsF(oneLineFont()).elidedText(m_drawn, Qt::ElideRight, width())};
 }
 
 QFont TextLine::oneLineFont() const
 {
-    const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    const double full = QFontMetricsF(m_font).horizontalAdvance(m_drawn);
     if (m_minimumScale >= 1.0 || full <= width())
         return m_font;
     const double scale = std::max(m_minimumScale, width() / full);
@@ -281,14 +297,14 @@ void TextLine::paintEvent(QPaintEvent *)
     }
     const QFont font = oneLineFont();
     if (font == m_font) {
-        drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
+        drawElided(p, rect(), m_drawn, m_font, m_color, m_alignment);
         return;
     }
     QRectF r = rect();
     // A shrunk bottom-aligned line keeps the baseline it has at full size.
     if (m_alignment & Qt::AlignBottom)
         r.setBottom(r.bottom() - (QFontMetricsF(m_font).descent() - QFontMetricsF(font).descent()));
-    drawElided(p, r, m_text, font, m_color, m_alignment);
+    drawElided(p, r, m_drawn, font, m_color, m_alignment);
 }
 
 // --- SymbolView

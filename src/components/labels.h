@@ -49,6 +49,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    // Characters per line measured at most: more than any line of the app can show.
+    static constexpr qsizetype kDrawnPerLine = 1000;
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
@@ -59,7 +61,12 @@ private:
     [[nodiscard]] QStringList wrapped(double width) const;
     // The font a single line is drawn in at the present width.
     [[nodiscard]] QFont oneLineFont() const;
+    // What is measured and drawn: the text, or for a very long one (a note's one huge paragraph)
+    // as much of it as its lines could ever show, then "…". Laying out all of a long text to show
+    // its start would cost time in proportion to its length at every measure and paint.
+    void updateDrawn();
     QString m_text;
+    QString m_drawn;
     QFont m_font;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
