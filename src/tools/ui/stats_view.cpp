@@ -3,6 +3,7 @@
 #include "components/gauges.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "core/debug_log.h"
 #include "tools/system_stats_monitor.h"
 
 #include <QHBoxLayout>
@@ -123,6 +124,13 @@ QString GaugeTileView::centreText() const
     return m_parts->centreText->text();
 }
 
+QString GaugeTileView::shownText() const
+{
+    const Parts &p = *m_parts;
+    return m_tile.title + QStringLiteral(": ") + p.centreText->shownLines().join(u' ') + QStringLiteral(" | ")
+        + p.value->shownLines().join(u' ') + QStringLiteral(" | ") + p.sub->shownLines().join(u' ');
+}
+
 StatsView::StatsView(SystemStatsMonitor &stats, NotchState &state, QWidget *parent)
     : QWidget(parent)
     , m_stats(stats)
@@ -184,4 +192,11 @@ void StatsView::refresh()
     const std::array<GaugeTile, 6> tiles = StatsTiles::make(StatsFigures::of(m_stats));
     for (std::size_t i = 0; i < tiles.size(); ++i)
         m_tiles[i]->setTile(tiles[i]);
+    // What the page shows, for checks against the system's own figures at the same moment.
+    DebugLog::write([this] {
+        QStringList shown;
+        for (const GaugeTileView *tile : m_tiles)
+            shown << tile->shownText();
+        return QStringLiteral("stats: shown ") + shown.join(QStringLiteral(" ; "));
+    });
 }
