@@ -17,8 +17,8 @@
 
 namespace {
 const char *const kFeedEnv = "PERCHKIT_UPDATE_FEED";
-const char *const kFailureProperty = "velmoraFailure";
-const char *const kBodyProperty = "velmoraBody";
+// Why a redirect was refused, kept on the reply until it finishes.
+const char *const kRedirectFailure = "velmoraRedirectFailure";
 } // namespace
 
 UpdateNotice::UpdateNotice(Services services, QObject *parent)
@@ -103,41 +103,22 @@ void UpdateNotice::check(bool userInitiated)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
-
-    // Read as it comes so that an endless reply is cut off at the limit, not held in memory.
-    connect(reply, &QNetworkReply::readyRead, this, [reply] {
-        QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
-        if (body.size() > maxBodyBytes) {
-            reply->setProperty(kFailureProperty, QStringLiteral("the reply is larger than 1 MiB"));
-            reply->abort();
-            return;
-        }
-        reply->setProperty(kBodyProperty, body);
-    });
     connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl &to) {
         if (to.scheme() == QLatin1String("https")) {
             emit reply->redirectAllowed();
             return;
         }
-        reply->setProperty(kFailureProperty,
+        reply->setProperty(kRedirectFailure,
             QStringLiteral("the feed moved to an address that is not https (%1)")
                 .arg(to.scheme().isEmpty() ? QStringLiteral("no scheme") : to.scheme().left(16)));
         reply->abort();
     });
-    // A whole-request deadline: a transfer time-out alone would let a trickling reply run forever.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, this] {
-        reply->setProperty(
-            kFailureProperty, QStringLiteral("no reply within %1 seconds").arg(m_s.timeoutMs / 1000.0, 0, 'g', 3));
-        reply->abort();
-    });
-    deadline->start(m_s.timeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    BoundedReply::read(reply, maxBodyBytes, m_s.timeoutMs, this,
+        [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
     emit checkingChanged();
 }
 
-void UpdateNotice::finish(QNetworkReply *reply)
+void UpdateNotice::finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome)
 {
     reply->deleteLater();
     const bool userInitiated = m_userInitiated;
@@ -147,8 +128,10 @@ void UpdateNotice::finish(QNetworkReply *reply)
     emit checkingChanged();
     emit lastCheckChanged();
 
-    if (const QString failure = reply->property(kFailureProperty).toString(); !failure.isEmpty())
-        return fail(failure, userInitiated);
+    if (const QString refused = reply->property(kRedirectFailure).toString(); !refused.isEmpty())
+        return fail(refused, userInitiated);
+    if (!outcome.failure.isEmpty())
+        return fail(outcome.failure, userInitiated);
     // The status is that of the last answer received: after a redirect whose next hop failed it
     // is the redirect's own, so a failure to reach the next hop comes first.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -161,10 +144,7 @@ void UpdateNotice::finish(QNetworkReply *reply)
         return fail(reply->errorString(), userInitiated);
     setLastFailure(QString());
 
-    const QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
-    if (body.size() > maxBodyBytes)
-        return fail(QStringLiteral("the reply is larger than 1 MiB"), userInitiated);
-    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(body);
+    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(outcome.body);
     if (!items)
         return fail(QStringLiteral("the reply is not an update feed"), userInitiated);
 
