@@ -74,7 +74,7 @@ kill "$stats_pid"
 shown=$(grep 'stats: shown ' "$work/stats.log" | tail -n 1)
 [[ -n "$shown" ]] || fail "the stats page wrote no figures"
 echo "page: ${shown#*stats: shown }"
-batteries=$(ls -d /sys/class/power_supply/BAT* 2>/dev/null | wc -l)
+batteries=$(find /sys/class/power_supply -maxdepth 1 -name 'BAT*' 2>/dev/null | wc -l)
 /usr/bin/python3 - "$shown" "$work/meminfo" "$batteries" <<'PY' || fail "the stats page does not show the system's figures"
 import re, sys
 line, meminfo, batteries = sys.argv[1], sys.argv[2], int(sys.argv[3])
