@@ -124,6 +124,33 @@ TEST_F(StatsViewTest, SixTilesInTwoRowsFedLive)
     EXPECT_FALSE(stats.isSampling());
 }
 
+// A gauge's figure that grows a digit ("0%" to "50%" to "100%") is drawn whole: in the texts as
+// laid out, and in the gauge's middle on screen.
+TEST_F(StatsViewTest, AGaugeFigureThatGrowsADigitIsDrawnWhole)
+{
+    StatsView view(stats, state);
+    shoot(view, "stats-page");
+    const auto tiles = view.tiles();
+    for (const auto &[busy, shown] : {std::pair {150, "CPU: 50% | 50% | Usage"}, {250, "CPU: 100% | 100% | Usage"}}) {
+        counters.cpu = QList<CpuTimes> {{qint64(busy), 0, qint64(busy), 900, 0, 0, 0, 0}};
+        clock.advance(SystemStatsMonitor::kIntervalMs);
+        const QImage image = shoot(view, "stats-page-growing-figure");
+        EXPECT_EQ(tiles[0]->shownText(), QString::fromUtf8(shown));
+        // The figure's ink spans most of the gauge's inner width at 100 %, a "10…" far less.
+        const QRect gauge = tiles[0]->gaugeRect().translated(tiles[0]->pos());
+        const QRect middle(gauge.left() + 12, gauge.center().y() + 2, gauge.width() - 24, 12);
+        int left = middle.right();
+        int right = middle.left();
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                if (image.pixelColor(x, y).lightness() > 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(right - left, busy == 250 ? 20 : 14) << "ink from " << left << " to " << right;
+    }
+}
+
 TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
 {
     // No battery: an empty blue gauge and a dash.
