@@ -1,4 +1,5 @@
 #include "app/ui/app_delegate.h"
+#include "components/popup_look.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "platform/desktop/linux_desktop_opener.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    PopupLook::install();
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 

@@ -10,6 +10,7 @@
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/notch_theme.h"
+#include "components/popup_look.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
@@ -22,6 +23,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/quiet/camera_use.h"
 #include "platform/tray/fake_tray_presence.h"
+#include "support/popup_shot.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -446,6 +448,22 @@ TEST_F(ShellViewsTest, TheRailCentresTheSelectedToolOnceItIsLaidOut)
         }
         view.hide();
     }
+}
+
+TEST_F(ShellViewsTest, TheRailsTooltipsAreDarkAndReadable)
+{
+    PopupLook::install(); // as the app does at start
+    ExpandedView view(state, settings);
+    view.resize(state.panelSize().toSize());
+    view.show();
+    QApplication::processEvents();
+    ToolButton *button = view.railButtons().first();
+    const QImage tip = popupshot::grabToolTip(*button, button->toolTip());
+    ASSERT_FALSE(tip.isNull());
+    const popupshot::Legibility l = popupshot::legibility(tip);
+    EXPECT_TRUE(l.opaque) << "the rail's transparency must not reach its tooltips";
+    EXPECT_LT(l.fill.lightness(), 80);
+    EXPECT_GE(l.ratio, 7.0) << qPrintable(l.ink.name()) << " on " << qPrintable(l.fill.name());
 }
 
 TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)

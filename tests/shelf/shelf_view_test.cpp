@@ -1,6 +1,7 @@
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/labels.h"
+#include "components/popup_look.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"
@@ -9,6 +10,7 @@
 #include "shelf/ui/shelf_cell.h"
 #include "shelf/ui/shelf_view.h"
 #include "shelf_fixture.h"
+#include "support/popup_shot.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -70,7 +72,7 @@ protected:
     {
         QImage img(w->size(), QImage::Format_ARGB32);
         img.fill(Qt::black);
-        w->render(&img);
+        w->render(&img, {}, {}, QWidget::DrawChildren); // on the panel's black, no window ground
         return img;
     }
 
@@ -191,6 +193,30 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
     EXPECT_FALSE(missing->convertButton()->isVisibleTo(missing));
     missing->removeButton()->trigger();
     EXPECT_EQ(store->items().size(), 1);
+}
+
+TEST_F(ShelfViewTest, ATilesMenuAndTooltipAreReadableOnThePanel)
+{
+    // As the app starts: menus and tooltips take the kit's look; the view's own styling must
+    // not reach them.
+    PopupLook::install();
+    add(image(QStringLiteral("photo.png")));
+    show();
+    ShelfCell *tile = cell(0);
+    QMenu *menu = tile->buildContextMenu(tile); // made under the cell, as a right click does
+    const popupshot::Legibility m = popupshot::legibility(popupshot::grabMenu(*menu));
+    menu->close();
+    EXPECT_GE(m.ratio, 7.0) << "menu text " << qPrintable(m.ink.name()) << " on " << qPrintable(m.fill.name());
+    EXPECT_TRUE(m.opaque) << "a menu with a fill of its own";
+    EXPECT_LT(m.fill.lightness(), 80) << "a dark menu, like the panel";
+    delete menu;
+
+    const QImage tip = popupshot::grabToolTip(*tile, tile->toolTipText());
+    ASSERT_FALSE(tip.isNull());
+    const popupshot::Legibility t = popupshot::legibility(tip);
+    EXPECT_GE(t.ratio, 7.0) << "tooltip text " << qPrintable(t.ink.name()) << " on " << qPrintable(t.fill.name());
+    EXPECT_TRUE(t.opaque);
+    EXPECT_LT(t.fill.lightness(), 80);
 }
 
 TEST_F(ShelfViewTest, AnImageTileOpensTheConvertStripWithItsChoices)

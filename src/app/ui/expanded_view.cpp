@@ -190,7 +190,6 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setWidgetResizable(true);
-    m_railScroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_railScroll->viewport()->setAutoFillBackground(false);
     auto *fade = new QGraphicsOpacityEffect(m_railScroll);
     QLinearGradient mask(0, 0, 0, 1);
@@ -269,6 +268,7 @@ void ExpandedView::rebuildRail()
     }
     layout->addStretch(1);
     m_railScroll->setWidget(m_railColumn);
+    m_railColumn->setAutoFillBackground(false); // setWidget() turned it on; the panel shows through
     // Before the rail is laid out there is nothing to scroll: centre again once it has a size.
     m_railColumn->installEventFilter(this);
     m_railScroll->viewport()->installEventFilter(this);

@@ -107,7 +107,7 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_list->setStyleSheet(QStringLiteral("QListWidget#tileList { background: transparent; }"));
     // The list changes its items during the drop: read the new order once it has finished.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
         [this] { QTimer::singleShot(0, this, &DashboardSettingsView::takeDroppedOrder); });
