@@ -40,6 +40,35 @@ void paintCapsuleTag(
 }
 } // namespace
 
+QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const double room = width - metrics.horizontalAdvance(ellipsis);
+    if (room <= 0)
+        return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
+    // About a quarter of the room for the start, the rest for the end, whole characters each
+    // (never half a surrogate pair).
+    const auto fits = [&](const QString &s, double w) { return metrics.horizontalAdvance(s) <= w; };
+    const auto step = [&](qsizetype i, int dir) {
+        i += dir;
+        if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            i += dir;
+        return i;
+    };
+    qsizetype head = 0;
+    for (qsizetype next = step(0, 1); next <= text.size() && fits(text.left(next), room * 0.25); next = step(next, 1))
+        head = next;
+    if (head == 0 && text.size() > 1 && fits(text.left(step(0, 1)), room / 2))
+        head = step(0, 1); // one letter of the start, when it is narrow enough
+    const double tailRoom = room - metrics.horizontalAdvance(text.left(head));
+    qsizetype tail = text.size();
+    for (qsizetype next = step(text.size(), -1); next > head && fits(text.mid(next), tailRoom); next = step(next, -1))
+        tail = next;
+    return text.left(head) + ellipsis + text.mid(tail);
+}
+
 // --- TextLine
 
 TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "components/interactive_widget.h"
 #include "components/kit_styles.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,11 @@ class QPainter;
 class QVBoxLayout;
 class NotchState;
 class ProminentChip;
+
+// Cuts a name in the middle so that its end stays: file names that share a start ("Screenshot
+// 2026-12-13 at 10.41.png", "… at 10.52.png") differ at their end, which Qt's even middle cut
+// loses in a narrow room. A short start is kept too; the text is whole when it fits.
+[[nodiscard]] QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width);
 
 // Painted text cut with an ellipsis when it does not fit. One line by default; with more lines
 // allowed it wraps at word boundaries and cuts the last line. With a minimum scale below 1 a long

@@ -96,6 +96,44 @@ std::pair<int, int> inkRows(const QImage &img)
 }
 } // namespace
 
+TEST(ElideKeepingEnd, KeepsTheDistinctEndAndAShortStartWithinTheWidth)
+{
+    const QFontMetricsF fm(NotchTheme::font(9));
+    const QChar cut(0x2026);
+    struct Case
+    {
+        const char *what;
+        QString text;
+        double width;
+        QString mustEnd; // what the shown text ends with
+    } cases[] = {
+        {"fits whole", QStringLiteral("a.png"), 46, QStringLiteral("a.png")},
+        {"screenshot names", QStringLiteral("Screenshot 2026-12-13 at 10.41.22.png"), 46, QStringLiteral(".22.png")},
+        {"numbered copies", QStringLiteral("Velmora export (final) 3.png"), 46, QStringLiteral(" 3.png")},
+        {"wider room keeps more", QStringLiteral("Screenshot 2026-12-13 at 10.41.22.png"), 120,
+            QStringLiteral("10.41.22.png")},
+        {"emoji stays whole", QStringLiteral("holiday 🌴🌴🌴🌴.jpg"), 40, QStringLiteral(".jpg")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = elideKeepingEnd(c.text, fm, c.width);
+        EXPECT_TRUE(shown.endsWith(c.mustEnd)) << qPrintable(shown);
+        EXPECT_LE(fm.horizontalAdvance(shown), c.width) << qPrintable(shown);
+        if (shown != c.text) {
+            EXPECT_EQ(shown.count(cut), 1) << qPrintable(shown);
+            EXPECT_FALSE(shown.startsWith(cut)) << "a little of the start stays: " << qPrintable(shown);
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown.at(i).isHighSurrogate()) {
+                EXPECT_TRUE(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) << "a broken pair";
+            } else if (shown.at(i).isLowSurrogate()) {
+                EXPECT_TRUE(i > 0 && shown.at(i - 1).isHighSurrogate()) << "a broken pair";
+            }
+        }
+    }
+    EXPECT_EQ(elideKeepingEnd(QStringLiteral("abcdef"), fm, 0), QString()) << "no room, nothing";
+}
+
 TEST(TextLine, MinimumScaleShrinksALongLineOnItsBaselineBeforeCutting)
 {
     const QString digits("1234567890");

@@ -620,7 +620,35 @@ TEST_F(ShelfCellTest, NewestFourOfSixAndAGoneFileDeliversNothing)
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".pdf"))) << "the middle is cut, the extension stays";
 
-    std::unique_ptr<QMimeData> data(tiles[1]->dragData());
+    // Names that share their start show their different ends, and each fits under its icon.
+    shelf.clear();
+    QList<QUrl> shots;
+    for (const char *time : {"10.41.22", "10.52.07", "11.03.45"}) {
+        const QString path
+            = folder + QStringLiteral("/Velmora screenshot 2026-12-13 at %1.png").arg(QLatin1String(time));
+        testenv::writeFile(path, "x");
+        shots << QUrl::fromLocalFile(path);
+    }
+    shelf.add(shots);
+    show(cell);
+    QStringList shownNames;
+    for (ShelfFileTile *tile : cell.tiles()) {
+        const QString name = tile->shownName();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".png"))) << qPrintable(name);
+        EXPECT_LE(QFontMetricsF(NotchTheme::font(9)).horizontalAdvance(name), ShelfFileTile::kWidth)
+            << qPrintable(name);
+        EXPECT_FALSE(shownNames.contains(name)) << qPrintable(name) << " shown for two files";
+        shownNames << name;
+    }
+    EXPECT_EQ(shownNames.size(), 3);
+    shelf.clear();
+    shelf.add(urls);
+    shelf.add({QUrl::fromLocalFile(longName)});
+    show(cell);
+    const auto tilesAgain = cell.tiles();
+    ASSERT_EQ(tilesAgain.size(), 4);
+
+    std::unique_ptr<QMimeData> data(tilesAgain[1]->dragData());
     ASSERT_EQ(data->urls().size(), 1);
     QFile::remove(data->urls().first().toLocalFile());
     emit shelf.itemsChanged(); // the next redraw
