@@ -169,7 +169,7 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     row->addWidget(right, 1);
 
     m_continue = new ChipButton(
-        ButtonLabel {QStringLiteral("Continue"), QStringLiteral("chevron.right")}, false,
+        ButtonLabel {QStringLiteral("Continue"), QString(), QStringLiteral("chevron.right")}, false,
         [this] { pressContinue(); }, this);
     m_continue->setObjectName(QStringLiteral("supportContinue"));
     m_continue->hide();
