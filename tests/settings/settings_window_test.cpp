@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QNetworkProxy>
@@ -647,6 +648,65 @@ TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
     page.resetButton()->click();
     EXPECT_EQ(settings.dashboardTiles(), DashTiles::defaultLayout());
     EXPECT_FALSE(page.resetButton()->isEnabled());
+}
+
+// The ink of a label as drawn in its row: the pixel that stands out most from the row's ground.
+QColor inkOf(QWidget *row, QWidget *label)
+{
+    const QImage img = row->grab().toImage();
+    const QColor ground = img.pixelColor(1, 1);
+    const QRect area(label->mapTo(row, QPoint()), label->size());
+    QColor ink = ground;
+    int best = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int d = std::abs(c.lightness() - ground.lightness());
+            if (d > best) {
+                best = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+TEST_F(SettingsWindowTest, DashboardRowsKeepTheirPlaceAndTheirSecondaryTextAfterAMove)
+{
+    // The page is built while another one shows, as when the window opens on General.
+    settings.setSettingsTab(AppSettings::SettingsTab::general);
+    SettingsView window(services());
+    window.show();
+    QApplication::processEvents();
+    settings.setSettingsTab(AppSettings::SettingsTab::dashboard);
+    QTest::qWait(250); // the list lays its rows out again a moment after a resize
+    auto *page = qobject_cast<DashboardSettingsView *>(window.page(AppSettings::SettingsTab::dashboard));
+    ASSERT_TRUE(page);
+    QListWidget *list = page->list();
+    auto rowWidget = [list](int row) { return list->itemWidget(list->item(row)); };
+    auto button
+        = [&](int row, const char *name) { return rowWidget(row)->findChild<QToolButton *>(QString::fromUtf8(name)); };
+    const auto placeOf = [&](int row) {
+        QToolButton *b = button(row, "moveLater");
+        return QRect(b->mapTo(&window, QPoint()), b->size());
+    };
+    const QRect before = placeOf(0);
+    const QRect viewport(list->viewport()->mapTo(&window, QPoint()), list->viewport()->size());
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_TRUE(viewport.contains(placeOf(row))) << "row " << row + 1 << "'s button is cut by the list";
+    for (int move = 0; move < 3; ++move) {
+        button(3, "moveLater")->click();
+        QTest::qWait(250);
+        EXPECT_EQ(placeOf(0), before) << "after move " << move + 1;
+    }
+
+    // Blurbs and numbers are the secondary text, apart from the titles.
+    for (int row : {0, 5}) {
+        QWidget *w = rowWidget(row);
+        const QColor title = inkOf(w, w->findChild<QLabel *>(QStringLiteral("title")));
+        const QColor blurb = inkOf(w, w->findChild<QLabel *>(QStringLiteral("blurb")));
+        EXPECT_GT(std::abs(blurb.lightness() - title.lightness()), 40)
+            << "blurb " << qPrintable(blurb.name()) << ", title " << qPrintable(title.name());
+    }
 }
 
 // --- The header's update pill ----------------------------------------------------------------

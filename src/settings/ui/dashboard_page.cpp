@@ -4,6 +4,7 @@
 #include "core/app_settings.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -107,7 +108,12 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListWidget#tileList { background: transparent; }"));
+    // The box shows through. No style sheet: one would override the rows' secondary text colour.
+    m_list->viewport()->setAutoFillBackground(false);
+    // Rows follow the list's width: the page may be laid out before its scroll bar takes its
+    // room (built while another page showed), and a list only lays its rows out again when its
+    // height changes.
+    m_list->viewport()->installEventFilter(this);
     // The list changes its items during the drop: read the new order once it has finished.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
         [this] { QTimer::singleShot(0, this, &DashboardSettingsView::takeDroppedOrder); });
@@ -126,6 +132,14 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     reset->addRow(resetRow);
 
     SettingBinding::watch(this, settings, QStringLiteral("dashboardTiles"), [this](const QVariant &) { refresh(); });
+}
+
+bool DashboardSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page also filters its own content (a scroll area does), before the list exists.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_list->doItemsLayout();
+    return FormPage::eventFilter(watched, event);
 }
 
 QList<DashTile> DashboardSettingsView::unused() const
@@ -239,7 +253,8 @@ void DashboardSettingsView::refresh()
 
         auto *item = new QListWidgetItem(m_list);
         item->setData(kTileRole, int(tile));
-        item->setSizeHint(row->sizeHint());
+        // Only the height: a row is as wide as the list, not as its texts.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         m_list->setItemWidget(item, row);
     }
     int height = 0;

@@ -111,8 +111,10 @@ void makeCaption(QLabel *label)
     QFont f = label->font();
     f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
     label->setFont(f);
+    // Both text roles: inside a list a label draws with Text, since it takes the list's Base ground.
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, secondaryText(label));
+    p.setColor(QPalette::Text, secondaryText(label));
     label->setPalette(p);
     label->setWordWrap(true);
 }
@@ -129,6 +131,7 @@ QLabel *errorCaption(QWidget *parent)
     auto *label = caption(QString(), parent);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QColor(0xd0, 0x2b, 0x2b));
+    p.setColor(QPalette::Text, QColor(0xd0, 0x2b, 0x2b));
     label->setPalette(p);
     label->hide();
     return label;
