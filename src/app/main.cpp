@@ -1,5 +1,6 @@
 #include "app/ui/app_delegate.h"
 #include "components/popup_look.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "platform/desktop/linux_desktop_opener.h"
@@ -25,7 +26,8 @@ int main(int argc, char **argv)
     QObject::connect(&desktop, &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
 
     AppDelegate::migrateLegacyData();
-    (void)AppSettings::shared();
+    // The settings and recap windows follow the Appearance setting and the desktop's preference.
+    WindowLook::setSources(&AppSettings::shared(), &ColorScheme::shared());
 
     AppDelegate delegate;
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

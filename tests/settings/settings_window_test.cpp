@@ -1,8 +1,11 @@
 #include "agents/claude_hooks.h"
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/notch_theme.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
@@ -557,6 +560,87 @@ TEST_F(SettingsWindowTest, ClaudeAlertsFollowTheFileAndSayWhyTheyFailed)
     box->click();
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(failure->isVisible());
+}
+
+// --- The window's look ---------------------------------------------------------------------
+
+// The commonest colour of an image: a page's ground.
+QColor groundOf(const QImage &img)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            ++counts[img.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+TEST_F(SettingsWindowTest, TheWindowFollowsTheAppearanceInThePanelsTypeAndColours)
+{
+    FakeColorScheme desktop;
+    WindowLook::setSources(&settings, &desktop);
+    desktop.set(ColorSchemePreference::Dark);
+    SettingsView window(services());
+    window.show();
+    QApplication::processEvents();
+
+    const struct
+    {
+        const char *what;
+        AppSettings::Appearance appearance;
+        ColorSchemePreference desktop;
+        NotchTheme::WindowTone tone;
+    } steps[] = {
+        {"the desktop prefers dark", AppSettings::Appearance::system, ColorSchemePreference::Dark,
+            NotchTheme::WindowTone::dark},
+        {"the desktop turns light", AppSettings::Appearance::system, ColorSchemePreference::Light,
+            NotchTheme::WindowTone::light},
+        {"no preference reads as light", AppSettings::Appearance::system, ColorSchemePreference::NoPreference,
+            NotchTheme::WindowTone::light},
+        {"the app's own setting wins", AppSettings::Appearance::dark, ColorSchemePreference::Light,
+            NotchTheme::WindowTone::dark},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        settings.setAppearance(step.appearance);
+        desktop.set(step.desktop);
+        QApplication::processEvents();
+        const NotchTheme::WindowColors &c = NotchTheme::windowColors(step.tone);
+        const QImage shot = window.grab().toImage();
+        const auto same = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        EXPECT_TRUE(same(shot.pixelColor(3, shot.height() - 3), c.window)) << "the window's ground";
+        EXPECT_TRUE(same(groundOf(shot), c.base)) << "the sections' boxes, most of the page";
+
+        // On the General page: a caption in the secondary text, a title in the text colour, and
+        // the tab's symbol drawn in the text colour, all readable on the ground.
+        auto *general = window.page(AppSettings::SettingsTab::general);
+        QLabel *caption = nullptr;
+        for (QLabel *l : general->findChildren<QLabel *>())
+            if (l->foregroundRole() == QPalette::PlaceholderText && l->isVisible() && !l->text().isEmpty())
+                caption = l;
+        ASSERT_TRUE(caption);
+        EXPECT_TRUE(same(caption->palette().color(caption->foregroundRole()), c.secondaryText));
+        EXPECT_EQ(caption->font().family(), NotchTheme::fontFamily()) << "the panel's type";
+        const QPixmap tabIcon = window.tabs()->tabIcon(0).pixmap(16);
+        const QImage icon = tabIcon.toImage();
+        QColor ink;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (qAlpha(icon.pixel(x, y)) > 200)
+                    ink = icon.pixelColor(x, y);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_GT(std::abs(ink.lightness() - c.window.lightness()), 120) << "the tab's symbol on the ground";
+    }
+    WindowLook::setSources(nullptr, nullptr);
 }
 
 // --- Dashboard -------------------------------------------------------------------------------

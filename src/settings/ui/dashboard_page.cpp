@@ -1,6 +1,7 @@
 #include "settings/ui/dashboard_page.h"
 
 #include "components/icons.h"
+#include "components/popup_look.h"
 #include "core/app_settings.h"
 
 #include <QAbstractItemModel>
@@ -231,7 +232,7 @@ void DashboardSettingsView::refresh()
         auto *menu = new QMenu(swap);
         for (DashTile other : spare) {
             QAction *a = menu->addAction(
-                QIcon(Icons::pixmap(DashTiles::icon(other), 14, palette().color(QPalette::WindowText), 2.0)),
+                QIcon(Icons::pixmap(DashTiles::icon(other), 14, PopupLook::palette().color(QPalette::WindowText), 2.0)),
                 DashTiles::title(other));
             connect(a, &QAction::triggered, this,
                 [this, i, other] { later(this, [this, i, other] { replace(i, other); }); });
