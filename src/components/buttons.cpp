@@ -1,6 +1,7 @@
 #include "components/buttons.h"
 
 #include "components/icons.h"
+#include "components/labels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,12 @@ double ButtonLabelPainter::symbolSide() const
     return m_font.pixelSize() * kSymbolPerFontPixel;
 }
 
+double ButtonLabelPainter::textWidth() const
+{
+    const QFontMetricsF fm(m_font);
+    return m_label.monospacedDigits ? tabularLayout(m_label.text, fm).width : fm.horizontalAdvance(m_label.text);
+}
+
 double ButtonLabelPainter::trailingSide() const
 {
     return symbolSide() * kTrailingSymbolScale;
@@ -53,7 +60,7 @@ QSizeF ButtonLabelPainter::size() const
     if (!m_label.text.isEmpty()) {
         if (width > 0)
             width += m_iconSpacing;
-        width += fm.horizontalAdvance(m_label.text);
+        width += textWidth();
     }
     if (!m_label.trailingSymbol.isEmpty()) {
         if (width > 0)
@@ -78,9 +85,15 @@ void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &co
         p.setPen(color);
         const QFontMetricsF fm(m_font);
         const double room = std::max(0.0, rect.right() - trailing - x);
-        p.drawText(QRectF(x, rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            fm.elidedText(m_label.text, Qt::ElideRight, room + 0.5));
-        x += std::min(room, fm.horizontalAdvance(m_label.text));
+        if (m_label.monospacedDigits && textWidth() <= room + 0.5) {
+            drawTabular(p, x, rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent(), m_label.text,
+                tabularLayout(m_label.text, fm));
+        } else {
+            p.drawText(QRectF(x, rect.top(), room, rect.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                fm.elidedText(m_label.text, Qt::ElideRight, room + 0.5));
+        }
+        x += std::min(room, textWidth());
     }
     if (!m_label.trailingSymbol.isEmpty()) {
         const double side = trailingSide();

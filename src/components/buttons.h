@@ -19,6 +19,8 @@ struct ButtonLabel
     std::optional<QColor> trailingColor = {};
     // The label fills its button: symbol and text at the start, the trailing symbol at the end.
     bool spread = false;
+    // Digits in cells of one width, so a changing figure (a score) keeps its width.
+    bool monospacedDigits = false;
 };
 
 // Paints a button label centred in a rectangle: the symbol, then the text.
@@ -33,6 +35,7 @@ public:
 private:
     [[nodiscard]] double symbolSide() const;
     [[nodiscard]] double trailingSide() const;
+    [[nodiscard]] double textWidth() const;
     const ButtonLabel &m_label;
     const QFont &m_font;
     double m_iconSpacing;

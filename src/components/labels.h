@@ -24,6 +24,18 @@ class ProminentChip;
 // loses in a narrow room. A short start is kept too; the text is whole when it fits.
 [[nodiscard]] QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width);
 
+// A line with monospaced digits: each digit sits centred in a cell as wide as the font's widest
+// digit, so figures that change keep their width and their place; other characters keep their
+// own advance. `x` holds where each character of the text starts.
+struct TabularLine
+{
+    QList<double> x;
+    double width = 0;
+};
+[[nodiscard]] TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics);
+// Draws the text so laid out from `left` on `baseline`, in the painter's font and pen.
+void drawTabular(QPainter &p, double left, double baseline, const QString &text, const TabularLine &layout);
+
 // Painted text cut with an ellipsis when it does not fit. One line by default; with more lines
 // allowed it wraps at word boundaries and cuts the last line. With a minimum scale below 1 a long
 // single line first shrinks its font down to that share before it is cut. The pointer passes
@@ -35,6 +47,8 @@ public:
     TextLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    // As setText(), rolling only when `roll` is true (and a roll is set).
+    void setText(const QString &text, bool roll);
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
     void setMinimumScale(double scale);
@@ -46,6 +60,8 @@ public:
     // upwards when counting up, downwards when counting down (one line only).
     enum class Roll { none, up, down };
     void setRoll(Roll roll);
+    // Digits in cells of one width (figures, times); one line only.
+    void setMonospacedDigits(bool on);
     [[nodiscard]] bool isRolling() const;
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
@@ -65,6 +81,10 @@ private:
     [[nodiscard]] QStringList wrapped(double width) const;
     // The font a single line is drawn in at the present width.
     [[nodiscard]] QFont oneLineFont() const;
+    // The width of a single line of text in a font, with or without monospaced digits.
+    [[nodiscard]] double lineWidth(const QString &text, const QFont &font) const;
+    // Where drawText would put the baseline of a line in `font` (the full font for a shrunk one).
+    [[nodiscard]] double baselineFor(const QFont &font) const;
     QString m_text;
     QFont m_font;
     QColor m_color;
@@ -74,9 +94,11 @@ private:
     int m_maxLines = 1;
     bool m_breakLongWords = false;
     Roll m_roll = Roll::none;
+    bool m_tabular = false;
     QString m_previous;
     std::unique_ptr<Anim::SpringValue> m_rollValue;
     bool paintRoll(QPainter &p);
+    bool paintTabular(QPainter &p);
 };
 
 // A symbol drawn as a tinted template, centred in its box.

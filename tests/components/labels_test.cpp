@@ -535,6 +535,38 @@ TEST(GlassBackground, TranslucentRoundedAndRestyled)
     EXPECT_GT(qAlpha(img.pixel(60, 30)), centre);
 }
 
+TEST(TextLine, MonospacedDigitsKeepAFigureStillAsItChanges)
+{
+    const QFont font = NotchTheme::font(26, QFont::Bold);
+    const QFontMetricsF fm(font);
+    ASSERT_GT(std::abs(fm.horizontalAdvance("1111") - fm.horizontalAdvance("8888")), 2)
+        << "the panel's font has proportional digits";
+    // From 1:00 to 8:00 the ":00" of a countdown stays where it was.
+    const double cell = tabularLayout(QStringLiteral("0"), fm).width;
+    const auto rest = [&](const QString &text, bool monospaced) {
+        TextLine line(text, font, Qt::white);
+        line.setMonospacedDigits(monospaced);
+        line.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line.resize(140, 40);
+        const QImage img = render(line);
+        return img.copy(int(std::ceil(cell)) + 1, 0, img.width() - int(std::ceil(cell)) - 1, img.height());
+    };
+    EXPECT_EQ(rest(QStringLiteral("1:00"), true), rest(QStringLiteral("8:00"), true));
+    EXPECT_NE(rest(QStringLiteral("1:00"), false), rest(QStringLiteral("8:00"), false)) << "the check can see it";
+    TextLine a(QStringLiteral("1111"), font, Qt::white), b(QStringLiteral("8888"), font, Qt::white);
+    a.setMonospacedDigits(true);
+    b.setMonospacedDigits(true);
+    EXPECT_EQ(a.sizeHint().width(), b.sizeHint().width());
+    // Other characters keep their own width.
+    EXPECT_LT(tabularLayout(QStringLiteral("1 mi"), fm).width, tabularLayout(QStringLiteral("1 MM"), fm).width);
+
+    // A score chip keeps its width as the score grows by a digit's worth.
+    ButtonLabel small {QStringLiteral("111"), QStringLiteral("flag.checkered")};
+    ButtonLabel big {QStringLiteral("888"), QStringLiteral("flag.checkered")};
+    small.monospacedDigits = big.monospacedDigits = true;
+    EXPECT_EQ(ChipButton(small, false, {}).sizeHint(), ChipButton(big, false, {}).sizeHint());
+}
+
 TEST(TextLine, ChangedDigitsRollIntoPlaceAndTheTickerStopsAfterwards)
 {
     const QFont font = NotchTheme::font(30, QFont::Bold);
