@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/ui/tool_glyph.h"
 #include "components/buttons.h"
+#include "components/fader.h"
 #include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
@@ -308,13 +309,29 @@ void ExpandedView::showTool()
     centreRail();
     // A new identity for every tool switch: the old view and its local state go.
     delete m_toolView;
+    const bool switching = isVisible();
     QWidget *view = ToolPages::create(tab, m_state, m_contentHost);
     if (!view)
         view = new ToolPlaceholder(tab, m_contentHost);
     m_toolView = view;
     m_contentLayout->addWidget(view);
-    view->show();
+    // A tool chosen while the panel is open fades in (a rail button, the game chip, a tile).
+    if (switching) {
+        view->hide();
+        m_toolFade = std::make_unique<Fader>(view);
+        m_toolFade->setShown(true);
+    } else {
+        view->show();
+        m_toolFade.reset();
+    }
     syncHeader();
+}
+
+ExpandedView::~ExpandedView() = default;
+
+bool ExpandedView::isSwitching() const
+{
+    return m_toolFade && m_toolFade->isFading();
 }
 
 void ExpandedView::syncHeader()
