@@ -1,8 +1,11 @@
 // The agent settings file the hook installer edits: whatever it holds, installing leaves every
-// member but the hook group as it was, the hook is then found, and removing it finds it gone.
+// member but the hook group as it was, the hook is then found, and removing it finds it gone. A
+// pipe, a device or a huge file in its place is refused and left as it is.
 #include "agents/claude_hooks.h"
 #include "agents/exact_json.h"
 #include "fuzz_support.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -36,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(again->toIndentedJson() == once);
     }
 
-    fuzz::writeFile(path, text);
+    // Something that is no file in the settings' place is never read nor written over.
+    if (fuzz::placeFile(path, text) != fuzz::Shape::file) {
+        FUZZ_CHECK(!ClaudeHooks::install());
+        FUZZ_CHECK(!ClaudeHooks::isInstalled());
+        FUZZ_CHECK(fuzz::shapeOf(text) == fuzz::Shape::sparse ? QFileInfo(path).size() == qint64(2) << 30
+                                                              : !QFileInfo(path).isFile());
+        return 0;
+    }
     if (!ClaudeHooks::install())
         return 0;
     // Only a document, or a file of nothing but blanks, may be rewritten.

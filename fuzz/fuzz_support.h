@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fuzz {
 
 inline QCoreApplication &app()
@@ -47,6 +50,48 @@ inline void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(content);
+}
+
+// What the reader finds at a path: the input as a file, or, for an input starting with one of
+// these lines, something that is no ordinary file (no JSON or text file the app reads starts with
+// "#"). The seeds hold one of each.
+enum class Shape { file, pipe, device, sparse };
+inline Shape shapeOf(const QByteArray &content)
+{
+    if (content.startsWith("#pipe\n"))
+        return Shape::pipe;
+    if (content.startsWith("#device\n"))
+        return Shape::device;
+    if (content.startsWith("#sparse\n"))
+        return Shape::sparse;
+    return Shape::file;
+}
+
+// "#pipe": a FIFO without a writer; "#device": a link to /dev/zero; "#sparse": the rest of the
+// input followed by a hole up to 2 GiB.
+inline Shape placeFile(const QString &path, const QByteArray &content)
+{
+    const Shape shape = shapeOf(content);
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile::remove(path);
+    const QByteArray native = QFile::encodeName(path);
+    switch (shape) {
+    case Shape::pipe:
+        ::mkfifo(native.constData(), 0600);
+        break;
+    case Shape::device:
+        (void)::symlink("/dev/zero", native.constData());
+        break;
+    case Shape::sparse: {
+        writeFile(path, content.mid(content.indexOf('\n') + 1));
+        (void)::truncate(native.constData(), off_t(2) << 30);
+        break;
+    }
+    case Shape::file:
+        writeFile(path, content);
+        break;
+    }
+    return shape;
 }
 
 // Stops the run at a broken invariant, so libFuzzer keeps the input.

@@ -1,7 +1,8 @@
-// iCalendar files: parsed, expanded over a day and a month, to-dos listed, and the first to-do
-// completed and read back.
+// iCalendar files: parsed, expanded over a day and a month, the join link of each occurrence
+// found, to-dos listed, and the first to-do completed and read back.
 #include "fuzz_support.h"
 #include "platform/calendar/ical_file.h"
+#include "today/meeting_link.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -17,7 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IcalFile::Context context {
         QStringLiteral("cal"), QStringLiteral("Work"), QStringLiteral("#3366ff"), {QStringLiteral("me@example.org")}};
     const QDateTime day(QDate(2026, 3, 2), QTime(0, 0), QTimeZone("Europe/Berlin"));
-    (void)ical.occurrences(day, day.addDays(1), context);
+    for (const CalendarEvent &e : ical.occurrences(day, day.addDays(1), context)) {
+        // The join button hands the link to the desktop's opener: only the services' web
+        // addresses and their own app schemes may come out.
+        const std::optional<QUrl> link = MeetingLink::url(e);
+        if (!link)
+            continue;
+        const QString scheme = link->scheme().toLower();
+        const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+        FUZZ_CHECK(web || scheme == QLatin1String("zoommtg") || scheme == QLatin1String("zoomus")
+            || scheme == QLatin1String("msteams"));
+        FUZZ_CHECK(!web || !link->host().isEmpty());
+    }
     (void)ical.occurrences(day.addDays(-15), day.addDays(16), context);
     (void)ical.openTodos(QStringLiteral("cal"));
     (void)ical.calendarName();

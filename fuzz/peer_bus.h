@@ -42,6 +42,14 @@ public:
         return m_handled;
     }
 
+    // Builds and sends a call addressed to service and path, as the app builds its calls to a
+    // peer: an address that libdbus refuses aborts the process here.
+    void sendTo(const QString &service, const QString &path)
+    {
+        m_client.send(QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.velmora.Fuzz"), QStringLiteral("Addressed")));
+    }
+
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {

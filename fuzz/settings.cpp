@@ -1,4 +1,5 @@
-// The settings as the app reads them at start-up: the input is the defaults file. Every setting
+// The settings as the app reads them at start-up: the input is the defaults file (or something
+// that is no file in its place, see fuzz::placeFile). Every setting
 // and the global shortcuts are read from it (a mistyped value gives the default), each value
 // written back comes back the same, and the file then holds what was written.
 #include "core/app_settings.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::app();
     const QString path = fuzz::folder() + QStringLiteral("/settings/defaults.json");
     QDir(fuzz::folder() + QStringLiteral("/settings")).removeRecursively();
-    fuzz::writeFile(path, fuzz::bytes(data, size));
+    fuzz::placeFile(path, fuzz::bytes(data, size));
 
     JsonFileDefaultsStore store(path);
     FakeLoginItem login;

@@ -1,6 +1,8 @@
-// The app's stores: the input is the store's file as found at start-up. The store loads it (or
-// keeps it aside), and what it holds then saves and loads back unchanged. One source, built once
-// per store (VELMORA_FUZZ_STORE names it).
+// The app's stores: the input is the store's file as found at start-up (or a pipe, a link to a
+// device or a sparse file of gigabytes in its place, see fuzz::placeFile). The store loads it (or
+// keeps it aside), never blocking nor reading a file whole whatever its size, and what it holds
+// then saves and loads back unchanged. One source, built once per store (VELMORA_FUZZ_STORE
+// names it).
 #include "fuzz_support.h"
 #include "platform/clock/manual_clock.h"
 
@@ -39,18 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto decoded = TaskStore::decode(text);
     if (decoded)
         FUZZ_CHECK(TaskStore::decode(TaskStore::encode(*decoded)) == decoded);
-    fuzz::writeFile(dir + QStringLiteral("/tasks.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/tasks.json"), text);
     TaskStore store(clock, {dir + QStringLiteral("/tasks.json")});
     FUZZ_CHECK(!decoded || store.items() == *decoded);
 #elif VELMORA_FUZZ_STORE_notes
     const auto decoded = NotesStore::decode(text);
     if (decoded)
         FUZZ_CHECK(NotesStore::decode(NotesStore::encode(*decoded)).has_value());
-    fuzz::writeFile(dir + QStringLiteral("/notes.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/notes.json"), text);
     NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, false, false});
     (void)store.notes();
 #elif VELMORA_FUZZ_STORE_shelf
-    fuzz::writeFile(dir + QStringLiteral("/shelf.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);
     LiveActivityCenter center(clock);
     ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir, false, {}}, clock, center);
     FUZZ_CHECK(store.items().size() <= ShelfStore::kCapacity);
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded)
         FUZZ_CHECK(CalcHistoryStore::decode(CalcHistoryStore::encode(*decoded)).has_value());
 #elif VELMORA_FUZZ_STORE_defaults
-    fuzz::writeFile(dir + QStringLiteral("/settings.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/settings.json"), text);
     JsonFileDefaultsStore store(dir + QStringLiteral("/settings.json"));
     for (const QString &key : store.keys())
         (void)store.value(key);
@@ -67,20 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     JsonFileDefaultsStore again(dir + QStringLiteral("/settings.json"));
     FUZZ_CHECK(again.value(QStringLiteral("fuzz")).toInt() == 1);
 #elif VELMORA_FUZZ_STORE_recap_history
-    fuzz::writeFile(dir + QStringLiteral("/wrapped-history.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/wrapped-history.json"), text);
     WrappedHistory history(clock, dir + QStringLiteral("/wrapped-history.json"));
     history.recordMeetingJoined();
     WrappedHistory again(clock, dir + QStringLiteral("/wrapped-history.json"));
     FUZZ_CHECK(again.days() == history.days());
 #elif VELMORA_FUZZ_STORE_cursor_mileage
-    fuzz::writeFile(dir + QStringLiteral("/cursor-mileage.json"), text);
+    fuzz::placeFile(dir + QStringLiteral("/cursor-mileage.json"), text);
     FakeScreenSizes screens;
     CursorMileage mileage(clock, screens, dir + QStringLiteral("/cursor-mileage.json"));
     for (const double v : std::as_const(mileage.days()))
         FUZZ_CHECK(v >= 0);
     mileage.flush();
 #elif VELMORA_FUZZ_STORE_screen_time
-    fuzz::writeFile(dir + QLatin1Char('/') + ScreenTimeTracker::key(clock.now()) + QStringLiteral(".json"), text);
+    fuzz::placeFile(dir + QLatin1Char('/') + ScreenTimeTracker::key(clock.now()) + QStringLiteral(".json"), text);
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;

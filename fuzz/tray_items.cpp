@@ -1,6 +1,7 @@
 // Tray items: the properties another program's StatusNotifierItem answers with (icons, tooltip,
 // menu path, of the protocol's types or any other), the watcher's address entries and the
-// menu layout it sends, all as they arrive over D-Bus.
+// menu layout it sends, all as they arrive over D-Bus. The bus name and object paths kept from
+// them are sent a call, as the app sends them one.
 #include "peer_bus.h"
 #include "platform/tray/status_item.h"
 #include "platform/tray/status_item_wire.h"
@@ -127,8 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)registered;
     FuzzedDataProvider in(data, size);
 
-    const StatusItems::Address address = StatusItems::parseAddress(text(in, 64));
-    FUZZ_CHECK(address.path.startsWith(QLatin1Char('/')) || (address.path.isEmpty() && address.service.isEmpty()));
+    // An address that is kept is one libdbus takes: a call is built and sent to it.
+    const std::optional<StatusItems::Address> parsed = StatusItems::parseAddress(text(in, 64));
+    if (parsed)
+        fuzz::PeerBus::instance().sendTo(parsed->service, parsed->path);
+    const StatusItems::Address address
+        = parsed.value_or(StatusItems::Address {QStringLiteral(":1.1"), QStringLiteral("/StatusNotifierItem")});
     (void)StatusItems::menuLabel(text(in, 64));
 
     QVariantMap props;
@@ -142,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::PeerBus::instance().deliver({props, menu, icons}, [&](const QVariantList &args) {
         FUZZ_CHECK(args.size() == 3);
         const StatusItem item = StatusItems::readItem(address, qdbus_cast<QVariantMap>(args.at(0)));
+        if (!item.menuPath.isEmpty())
+            fuzz::PeerBus::instance().sendTo(item.service, item.menuPath);
         for (const StatusItemPixels &p : item.pixmaps)
             FUZZ_CHECK(p.width > 0 && p.height > 0 && p.argb.size() == qsizetype(p.width) * p.height * 4);
         // As fetchMenu reads GetLayout's answer: whatever structure or array the item sent.

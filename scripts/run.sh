@@ -5,4 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-exec "${BUILD_DIR:-$root/build}/src/app/velmora" "$@"
+exec "${BUILD_DIR:-$root/build}/bin/velmora" "$@"

@@ -6,7 +6,7 @@ if [[ "${1:-}" == --on-bus ]]; then
   [[ -n "${VELMORA_BENCH_IN_BUS:-}" ]] || VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[1]}" "$@"
 fi
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/e2e/xsession.sh"
-bench_app=${VELMORA_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/src/app/velmora}
+bench_app=${VELMORA_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bin/velmora}
 bench_work=$(mktemp -d)
 trap 'xsession_stop; rm -rf "$bench_work"' EXIT
 xsession_home "$bench_work/home"

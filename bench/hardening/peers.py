@@ -9,6 +9,10 @@
                                      with artwork of its own (a PNG written into FOLDER, or an
                                      address under URL instead)
 
+  peers.py upower-flood DEVICES MS  with python3-dbusmock's upower template running on the
+                                     system bus: adds DEVICES batteries inside the mock, then
+                                     changes 200 of them and the display device every MS ms
+
 Each prints "ready" once it is in place.
 '''
 
@@ -148,6 +152,34 @@ def player(seconds, folder, art_base=None):
     GLib.MainLoop().run()
 
 
+def upower_flood(devices, interval_ms):
+    import dbus
+    bus = dbus.SystemBus()
+    main = bus.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower')
+    mock = dbus.Interface(main, 'org.freedesktop.DBus.Mock')
+    mock.SetupDisplayDevice(dbus.UInt32(2), dbus.UInt32(2), 50.0, 50.0, 100.0, 10.0, dbus.Int64(3600),
+                            dbus.Int64(0), True, 'battery-good', dbus.UInt32(1))
+    # Runs inside the mock, on its main loop: no round trip per signal.
+    code = '''
+from gi.repository import GLib
+for i in range(args[0]):
+    self.AddDischargingBattery('flood%d' % i, 'Flood', 50.0, 3600)
+def tick(state={'n': 0}, count=args[0], objects=objects, dbus=dbus):
+    state['n'] += 1
+    value = dbus.Double(40.0 + state['n'] % 50)
+    for i in range(0, count, max(1, count // 200)):
+        objects['/org/freedesktop/UPower/devices/flood%d' % i].Set('org.freedesktop.UPower.Device', 'Percentage', value)
+    objects['/org/freedesktop/UPower/devices/DisplayDevice'].Set('org.freedesktop.UPower.Device', 'Percentage', value)
+    return True
+GLib.timeout_add(args[1], tick)
+'''
+    mock.AddMethod('org.freedesktop.DBus.Mock', 'Flood', 'ii', '', code)
+    mock.Flood(dbus.Int32(devices), dbus.Int32(interval_ms), timeout=600)
+    print('ready', flush=True)
+    while True:
+        signal.pause()
+
+
 if __name__ == '__main__':
     what = sys.argv[1]
     if what == 'silent':
@@ -156,6 +188,8 @@ if __name__ == '__main__':
         trickle(int(sys.argv[2]))
     elif what == 'stubborn':
         stubborn()
+    elif what == 'upower-flood':
+        upower_flood(int(sys.argv[2]), int(sys.argv[3]))
     elif what == 'player':
         player(float(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     else:

@@ -4,9 +4,13 @@
 # that sends one byte a second. For each case (and a baseline with no such peer) the app starts
 # in a private session bus and X session, the peer is in place from the start, and the pointer
 # opens and closes the panel `cycles` times. Prints the frame intervals of the open and close
-# animations (from the app's debug log) and the lines the app logged about the peer.
+# animations (from the app's debug log) and the lines the app logged about the peer. The upower
+# case is a flooding peer rather than a silent one: python3-dbusmock's upower template on the
+# session bus standing in for the system bus, with 20,000 devices (UPOWER_DEVICES) of which 200
+# and the display device change in bursts every 250 ms (UPOWER_FLOOD_MS); it also prints the
+# app's peak memory.
 # Usage: bench/hardening/unresponsive_peers.sh [cycles] [case ...]   (VELMORA_BIN overrides the binary)
-#   cases: baseline player tray filemanager calendar child http
+#   cases: baseline player tray filemanager calendar child http upower
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../app/session.sh" --on-bus "$@"
@@ -46,6 +50,7 @@ run_case() {
   local log=$bench_work/$name.log out=$bench_work/$name.out
   local -a env=(PERCHKIT_DEBUG_LOG="$log" PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB="$tab")
   local path=$PATH
+  local -a system_bus=()
   case $name in
     player) start_peer /usr/bin/python3 "$peers" silent org.mpris.MediaPlayer2.silent ;;
     tray)
@@ -75,12 +80,23 @@ run_case() {
       mkdir -p "$bench_work/art"
       start_peer /usr/bin/python3 "$peers" player 30 "$bench_work/art" "http://127.0.0.1:$port"
       env+=(PERCHKIT_UPDATE_FEED="http://127.0.0.1:$port/appcast.xml") ;;
+    upower)
+      system_bus=(DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+      env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" /usr/bin/python3 -m dbusmock --system \
+        --template upower >/dev/null 2>"$bench_work/upower.err" &
+      peer_pids+=($!)
+      for i in $(seq 100); do gdbus call --session -d org.freedesktop.UPower -o /org/freedesktop/UPower \
+        -m org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break; sleep 0.1; done
+      local started=$SECONDS
+      DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+        start_peer /usr/bin/python3 "$peers" upower-flood "${UPOWER_DEVICES:-20000}" "${UPOWER_FLOOD_MS:-250}"
+      echo "             upower: ${UPOWER_DEVICES:-20000} devices in place after $((SECONDS - started)) s" ;;
   esac
   # Every case starts from an empty home.
   rm -rf "$HOME"
   xsession_home "$HOME"
   xdotool mousemove 50 850
-  env PATH="$path" "${env[@]}" "$bench_app" >"$out" 2>&1 &
+  env PATH="$path" "${env[@]}" "${system_bus[@]}" "$bench_app" >"$out" 2>&1 &
   local pid=$!
   xsession_track $pid
   wait_for_log "$log" "frames: open size reached" 30
@@ -114,12 +130,16 @@ run_case() {
   done
   printf '%-12s open:  %s\n' "$name" "$(summary <"$opens")"
   printf '%-12s close: %s\n' "" "$(summary <"$closes")"
+  [[ $name != upower ]] || printf '%-12s peak memory: %s\n' "" "$(awk '/VmHWM/{printf "%d MB", $2/1024}' /proc/$pid/status)"
   kill "$pid" 2>/dev/null || true
-  local quit_start=$SECONDS
+  local quit_start
+  quit_start=$(date +%s%3N)
   for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "             the app did not quit within 10 s of SIGTERM"
     kill -9 "$pid" 2>/dev/null || true
+  else
+    echo "             quit $(($(date +%s%3N) - quit_start)) ms after SIGTERM"
   fi
   wait "$pid" 2>/dev/null || true
   stop_peers
@@ -132,6 +152,7 @@ run_case() {
       calendar) pattern='calendar' ;;
       child) pattern='gsettings|xfconf|wpctl|pactl|launcher|appearance|colou?r scheme' ;;
       http) pattern='update|feed|appcast|reply|artwork' ;;
+      upower) pattern='battery|upower|power' ;;
     esac
     grep -ihE "$pattern" "$log" "$out" | grep -v 'frames:' | sed 's/^/             log: /' | head -n 8 || true
   fi
@@ -147,6 +168,7 @@ for c in "${cases[@]}"; do
     calendar) run_case calendar today ;;
     child) run_case child dashboard ;;
     http) run_case http music ;;
+    upower) run_case upower dashboard ;;
     *) echo "unknown case $c" >&2; exit 2 ;;
   esac
 done

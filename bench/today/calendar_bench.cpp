@@ -1,7 +1,7 @@
 // Time to build today's list from 5,000 events, from a folder of iCalendar files and from the
 // desktop's calendar server, and the idle cost of watching both.
 //   velmora-calendar-bench generate-folder <dir> | generate-server <file>
-//   velmora-calendar-bench folder <dir> | server | idle <dir> <seconds>
+//   velmora-calendar-bench folder <dir> | rules <dir> | server | idle <dir> <seconds>
 #include "platform/calendar/eds_calendar_backend.h"
 #include "platform/calendar/folder_calendar_backend.h"
 
@@ -82,13 +82,13 @@ int generateServer(const QString &file)
     return 0;
 }
 
-double fetchMs(CalendarBackend &backend, int *count)
+double fetchMs(CalendarBackend &backend, int *count, QDate day = QDate::currentDate())
 {
     QObject context;
     std::optional<int> got;
     QElapsedTimer t;
     t.start();
-    backend.fetchEvents(QDate::currentDate(), &context, [&](QList<CalendarEvent> l) { got = int(l.size()); });
+    backend.fetchEvents(day, &context, [&](QList<CalendarEvent> l) { got = int(l.size()); });
     if (!QTest::qWaitFor([&] { return got.has_value(); }, 120000))
         std::fprintf(stderr, "no answer within 120 s\n");
     *count = got.value_or(-1);
@@ -134,6 +134,22 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("folder")) {
         FolderCalendarBackend folder({args.value(2), {}, {}, {}});
         report("folder", folder);
+        return 0;
+    }
+    if (mode == QLatin1String("rules")) {
+        // Files of repeat rules that cost much to expand (rules by the second since 1900, rules
+        // whose filters never or rarely match): today and tomorrow, as the Today page asks.
+        FolderCalendarBackend folder({args.value(2), {}, {}, {}});
+        const QDate today = QDate::currentDate();
+        int n = 0;
+        int total = 0;
+        double ms = 0;
+        for (const QDate day : {today, today.addDays(1)}) {
+            ms += fetchMs(folder, &n, day);
+            total += n;
+        }
+        std::printf("rules: today and tomorrow from %s: %.1f ms, %d occurrences\n",
+            qPrintable(QDir(args.value(2)).dirName()), ms, total);
         return 0;
     }
     EdsCalendarBackend server(EdsCalendarBackend::Options {});

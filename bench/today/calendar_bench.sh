@@ -6,6 +6,14 @@ bench="$1/bench/today/velmora-calendar-bench"
 root=$(mktemp -d /tmp/velmora-calbench.XXXXXX)
 "$bench" generate-folder "$root/folder"
 "$bench" folder "$root/folder"
+# Repeat rules that cost much to expand, one folder each: 50 events every second since 1900, and
+# rules whose filters make libical walk seconds, minutes or hours that never match.
+fixtures=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/today/ical_rules" && pwd)
+for rules in every-second-since-1900 costly-filters; do
+    mkdir -p "$root/$rules/work"
+    cp "$fixtures/$rules.ics" "$root/$rules/work/"
+    "$bench" rules "$root/$rules"
+done
 mkdir -p "$root/home" "$root/config" "$root/cache" "$root/run"
 chmod 700 "$root/run"
 # The server loads a calendar file placed in its store before it starts.

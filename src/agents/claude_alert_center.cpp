@@ -121,7 +121,11 @@ void ClaudeAlertCenter::readNew()
             m_tail.clear();
         }
         if (end > m_offset) {
-            const QByteArray fresh = file.read(m_offset, end - m_offset);
+            // A burst (or a file grown by gigabytes) is read a slice per turn of the event loop.
+            const quint64 take = std::min<quint64>(end - m_offset, quint64(kMaxReadBytes));
+            if (take < end - m_offset)
+                QTimer::singleShot(0, this, &ClaudeAlertCenter::readNew);
+            const QByteArray fresh = file.read(m_offset, take);
             m_offset += quint64(fresh.size());
             // A line still missing its line feed waits in the tail; it is not read again.
             QByteArray bytes = m_tail + fresh;

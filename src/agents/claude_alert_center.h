@@ -42,6 +42,8 @@ public:
     static constexpr qint64 kTrimAboveBytes = 32768;
     // A line longer than this without its line feed is dropped.
     static constexpr qsizetype kMaxLineBytes = 1 << 20;
+    // Read at most this much of the events file at a time.
+    static constexpr qint64 kMaxReadBytes = 4 << 20;
 
     explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
     ~ClaudeAlertCenter() override;

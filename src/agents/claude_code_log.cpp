@@ -2,6 +2,7 @@
 
 #include "agents/log_text.h"
 #include "core/saturating.h"
+#include "platform/files/whole_file.h"
 #include "platform/memory/heap_release.h"
 
 #include <QDateTime>
@@ -39,6 +40,8 @@ constexpr size_t kChunkBytes = 256u << 10;
 // A parser grown past this by a long line or a whole chat is let go after its file.
 constexpr size_t kParserKeepBytes = 1u << 20;
 constexpr qint64 kParallelThreshold = 32 << 20;
+// A whole-JSON session larger than this is left unread: a long chat takes a few megabytes.
+constexpr qint64 kMaxWholeJsonBytes = 64 << 20;
 
 // Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
 // strings. Equal hashes of different keys would merge two replies; at 64 bits that needs
@@ -417,10 +420,12 @@ namespace {
 
 std::optional<QString> readProjectRoot(const QString &projectDir)
 {
-    QFile f(projectDir + QStringLiteral("/.project_root"));
-    if (!f.open(QIODevice::ReadOnly))
+    // A path, one line: a longer file is no project root.
+    constexpr qint64 kMaxBytes = 64 * 1024;
+    const WholeFile::Read read = WholeFile::read(projectDir + QStringLiteral("/.project_root"), kMaxBytes);
+    if (!read)
         return std::nullopt;
-    const QString text = QString::fromUtf8(f.readAll()).trimmed();
+    const QString text = QString::fromUtf8(read.bytes).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -711,14 +716,14 @@ void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::d
     s.dirty = true;
     if (c.wholeJson) {
         readWholeJson(s, c, parser);
-    } else if (const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    } else if (const WholeFile::Opened opened = WholeFile::openNative(QByteArray::fromStdString(c.path), -1);
+               opened.file.isOpen()) {
         // New records gather in the reader's scratch, then join the file's in one block of the
         // exact size: growing each file's array would leave its outgrown blocks behind.
         scratch.clear();
         s.fresh = &scratch;
-        readLines(s, fd, parser, buffer);
+        readLines(s, opened.file.fd(), parser, buffer);
         s.fresh = nullptr;
-        ::close(fd);
         s.seen.commit();
         if (!scratch.empty()) {
             auto joined = std::make_shared<AIUsageRecords>();
@@ -1035,9 +1040,10 @@ void ClaudeCodeLog::Impl::geminiMessage(const object &o, FileState &s)
 
 void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, simdjson::dom::parser &parser)
 {
-    simdjson::padded_string bytes;
-    if (simdjson::padded_string::load(c.path).get(bytes) != simdjson::SUCCESS)
+    const WholeFile::Read read = WholeFile::readNative(QByteArray::fromStdString(c.path), kMaxWholeJsonBytes);
+    if (!read)
         return;
+    const simdjson::padded_string bytes(read.bytes.constData(), size_t(read.bytes.size()));
     bytesRead += qint64(bytes.size());
     element doc;
     object o;

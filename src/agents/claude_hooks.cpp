@@ -3,6 +3,7 @@
 #include "agents/exact_json.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/kept_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -48,15 +49,14 @@ QString resolvedTarget(const QString &path)
 
 Result<ExactJson> readSettings()
 {
-    const QString path = settingsFile();
-    if (!QFileInfo::exists(path))
+    // Far more than any hand-kept settings file; a pipe or a device is refused unread.
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    const WholeFile::Read read = WholeFile::read(settingsFile(), kMaxBytes);
+    if (read.outcome == WholeFile::Outcome::missing)
         return ExactJson::emptyObject();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Result<ExactJson>::failure(unreadable(f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return Result<ExactJson>::failure(unreadable(f.errorString()));
+    if (!read)
+        return Result<ExactJson>::failure(unreadable(read.error));
+    const QByteArray &bytes = read.bytes;
     bool blank = true;
     for (char c : bytes)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {

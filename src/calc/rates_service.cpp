@@ -4,11 +4,11 @@
 #include "core/app_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/net/bounded_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 RatesService::RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl, QObject *parent)
     : QObject(parent)
@@ -87,23 +87,20 @@ void RatesService::fetch()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
-    // The transfer timeout only notices silence; a reply that trickles in must end too.
-    QTimer::singleShot(m_timeoutMs, reply, [reply] {
-        if (reply->isRunning())
-            reply->abort();
-    });
+    // The reply is kept in the settings file: read no more of it than a rates table needs.
+    BoundedReply::read(reply, kMaxReplyBytes, m_timeoutMs, this,
+        [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
 }
 
-void RatesService::finish(QNetworkReply *reply)
+void RatesService::finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome)
 {
     reply->deleteLater();
     if (m_reply == reply)
         m_reply = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<RatesTable> table;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-        const QByteArray body = reply->readAll();
+    if (outcome.failure.isEmpty() && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+        const QByteArray &body = outcome.body;
         table = RatesTable::parse(body);
         if (table) {
             const QDateTime now = m_clock.now();

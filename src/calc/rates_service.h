@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/rates.h"
+#include "platform/net/bounded_reply.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,7 +15,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Dollar-based reference rates from the exchange-rate service, kept 12 hours in memory and
-// in the defaults. A failed fetch falls back to the stored reply whatever its age.
+// in the defaults. A failed fetch (an error, a time-out, a reply larger than a rates table
+// can be) falls back to the stored reply whatever its age.
 class RatesService final : public QObject, public RateProvider
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     static inline const QString fetchedAtKey = QStringLiteral("calcRatesFetchedAt");
     static constexpr double ttlSeconds = 43200;
     static constexpr int defaultTimeoutMs = 8000;
+    // A rates table is about 2 KiB; a longer reply is refused, not stored.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl = defaultBaseUrl(), QObject *parent = nullptr);
     ~RatesService() override;
@@ -46,7 +50,7 @@ private:
     };
 
     void fetch();
-    void finish(QNetworkReply *reply);
+    void finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome);
     [[nodiscard]] std::optional<RatesTable> storedTable(bool freshOnly, QDateTime *storedAt = nullptr) const;
 
     DefaultsStore &m_defaults;

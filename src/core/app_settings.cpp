@@ -200,6 +200,14 @@ AppSettings &AppSettings::shared()
             DebugLog::write(store->loadWarning());
         store->setReadOnly(store->isReadOnly() || DemoMode::isOn());
         static XdgAutostartLoginItem loginItem;
+        // An entry from an older run may start a binary that is gone (a cleaned build folder).
+        if (!DemoMode::isOn()) {
+            const Result<bool> retargeted = loginItem.retargetIfStale();
+            if (!retargeted)
+                DebugLog::write(QStringLiteral("settings: launch at login entry not updated: ") + retargeted.error());
+            else if (*retargeted)
+                DebugLog::write(QStringLiteral("settings: launch at login entry pointed at this binary"));
+        }
         return new AppSettings(*store, loginItem);
     }();
     return *instance;

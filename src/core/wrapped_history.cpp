@@ -122,15 +122,16 @@ QString WrappedHistory::key(const QDateTime &date)
 
 void WrappedHistory::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    // The demo reads the history but never writes in the data folder.
+    if (!DemoMode::isOn())
+        WholeFile::removeLeftovers(m_filePath);
+    const WholeFile::Read read = WholeFile::read(m_filePath, kMaxFileBytes);
+    if (read.outcome == WholeFile::Outcome::missing)
         return;
-    QString problem;
+    QString problem = read.error;
     std::optional<Decoded> decoded;
-    if (!file.open(QIODevice::ReadOnly))
-        problem = file.errorString();
-    else
-        decoded = decode(file.readAll(), &problem);
+    if (read)
+        decoded = decode(read.bytes, &problem);
     if (!decoded) {
         // Keep the recap's past: the file is moved aside before anything is written over it.
         m_undecodableOnDisk = true;

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] static WrappedHistory &shared();
     // $XDG_DATA_HOME/Velmora/wrapped-history.json
     [[nodiscard]] static QString defaultPath();
+    // A longer file is not read but kept aside: 400 days take some 40 kB.
+    static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
 
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] double total() const { return m_total; }
     [[nodiscard]] const QList<QDateTime> &sessionsToday() const { return m_sessionsToday; }
     [[nodiscard]] bool awaitingChoice() const { return m_awaitingChoice; }
+    // Where the phase-end notifications go (and whether the last one could be shown).
+    [[nodiscard]] PomodoroNotifier &notifier() const { return m_notifier; }
     [[nodiscard]] const std::optional<FocusTarget> &focusTarget() const { return m_focusTarget; }
     [[nodiscard]] Mode mode() const { return m_mode; }
     [[nodiscard]] double progress() const;

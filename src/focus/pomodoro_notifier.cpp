@@ -13,9 +13,19 @@ PomodoroNotifier::PomodoroNotifier(UserNotifier &notifier, AppSettings &settings
     , m_notifier(notifier)
     , m_settings(settings)
 {
-    connect(&m_notifier, &UserNotifier::postFailed, this, [](const QString &, const QString &message) {
+    connect(&m_notifier, &UserNotifier::postFailed, this, [this](const QString &, const QString &message) {
         DebugLog::write([&] { return QStringLiteral("notifications: post failed ") + message; });
+        setFailureLine(kNotShownLine);
     });
+    connect(&m_notifier, &UserNotifier::accepted, this, [this] { setFailureLine({}); });
+}
+
+void PomodoroNotifier::setFailureLine(const QString &line)
+{
+    if (line == m_failureLine)
+        return;
+    m_failureLine = line;
+    emit failureLineChanged();
 }
 
 void PomodoroNotifier::registerCategories()
@@ -83,6 +93,7 @@ void PomodoroNotifier::post(const QString &title, const QString &body, const QSt
 void PomodoroNotifier::withdrawChoice()
 {
     m_notifier.remove({kWorkDoneId, kBreakDoneId});
+    setFailureLine({});
 }
 
 void PomodoroNotifier::route(const QString &identifier, const QString &action, const QVariantMap &userInfo)

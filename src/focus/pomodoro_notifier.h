@@ -44,13 +44,21 @@ public:
     void withdrawChoice();
 
     [[nodiscard]] std::optional<bool> authorized() const { return m_authorized; }
+    // One short line for the panel while the last notification could not be shown (a silent
+    // or failing server); empty once one is shown or the choice it offered is gone.
+    [[nodiscard]] QString failureLine() const { return m_failureLine; }
+    static inline const QString kNotShownLine = QStringLiteral("Couldn't show the notification");
     [[nodiscard]] UserNotifier &userNotifier() const { return m_notifier; }
 
     [[nodiscard]] static QString workFinishedBody(int completedToday, const QString &breakTitle, int breakMinutes);
     [[nodiscard]] static QString breakFinishedBody(int focusMinutes);
 
+signals:
+    void failureLineChanged();
+
 private:
     void post(const QString &title, const QString &body, const QString &id);
+    void setFailureLine(const QString &line);
     void route(const QString &identifier, const QString &action, const QVariantMap &userInfo);
 
     UserNotifier &m_notifier;
@@ -60,4 +68,5 @@ private:
     std::optional<bool> m_authorized;
     bool m_asked = false;
     bool m_registered = false;
+    QString m_failureLine;
 };

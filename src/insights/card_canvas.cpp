@@ -1,6 +1,7 @@
 #include "insights/card_canvas.h"
 
 #include "platform/files/whole_file.h"
+#include "platform/paths/app_paths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QtMath>
 
 #include <cmath>
-
-#include <unistd.h>
 
 namespace {
 const QColor kShadow(0, 0, 0, 110);
@@ -169,23 +168,12 @@ std::optional<QString> saveNew(const QByteArray &data, const QString &folder, co
     return std::nullopt;
 }
 
-QString privateFolder()
-{
-    return QDir::tempPath() + QStringLiteral("/velmora-cards-") + QString::number(getuid());
-}
-
 std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName)
 {
-    const QString dir = privateFolder();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // Someone else's folder of that name, or one we cannot close to others, is not used.
-    const QFileInfo info(dir);
-    if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()
-        || (info.permissions()
-            & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup)))
+    const auto dir = AppPaths::privateDir(QStringLiteral("cards"));
+    if (!dir)
         return std::nullopt;
-    const QString path = dir + QLatin1Char('/') + safeName(fileName);
+    const QString path = *dir + QLatin1Char('/') + safeName(fileName);
     if (!WholeFile::replace(path, data))
         return std::nullopt;
     return path;

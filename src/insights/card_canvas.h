@@ -66,8 +66,7 @@ namespace CardFiles {
 [[nodiscard]] QString safeName(const QString &text);
 // "<base>.png", else "<base> 2.png", " 3" and on: created only when absent, never over a file.
 [[nodiscard]] std::optional<QString> saveNew(const QByteArray &data, const QString &folder, const QString &base);
-// Into a private (0700) folder under the temporary folder, replacing an earlier copy.
+// Into a folder of the user's alone (the runtime folder's, else the cache's), replacing an earlier
+// copy.
 [[nodiscard]] std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName);
-// That private folder.
-[[nodiscard]] QString privateFolder();
 } // namespace CardFiles

@@ -7,7 +7,6 @@
 #include "platform/pointer/x11_pointer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,13 +59,14 @@ QString CursorMileage::key(const QDate &date)
 
 void CursorMileage::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    WholeFile::removeLeftovers(m_path);
+    const WholeFile::Read read = WholeFile::read(m_path, kMaxFileBytes);
+    if (read.outcome == WholeFile::Outcome::missing || read.outcome == WholeFile::Outcome::failed)
         return;
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    bool good = error.error == QJsonParseError::NoError && doc.isObject();
+    const QJsonDocument doc = read ? QJsonDocument::fromJson(read.bytes, &error) : QJsonDocument();
+    // A file refused unread is no better than one that does not decode.
+    bool good = read && error.error == QJsonParseError::NoError && doc.isObject();
     QMap<QString, double> days;
     if (good) {
         const QDateTime cutoff = m_clock.now().addDays(-kKeepDays);

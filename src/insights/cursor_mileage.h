@@ -27,6 +27,8 @@ public:
     static constexpr double kFallbackMetersPerPoint = 0.00025;
     static constexpr int kSaveDelayMs = 20'000;
     static constexpr int kKeepDays = 90;
+    // A longer file is not read but kept aside: 90 days take a few kilobytes.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     static constexpr double kDemoToday = 412;
 
     CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent = nullptr);

@@ -161,6 +161,11 @@ void ScreenTimeTracker::start()
     const QDateTime now = m_src.clock.now();
     m_dayKey = key(now);
     QDir().mkpath(m_src.directory);
+    // Saves cut short on any day, this one or an earlier.
+    WholeFile::removeLeftovers(m_src.directory, [](QStringView name) {
+        return name.size() == 15 && name.endsWith(QLatin1String(".json"))
+            && QDate::fromString(name.left(10).toString(), QStringLiteral("yyyy-MM-dd")).isValid();
+    });
     loadCurrentDay();
     m_front = frontNow();
     m_currentSince = now;
@@ -386,11 +391,11 @@ void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
 
 std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const WholeFile::Read read = WholeFile::read(path, kMaxDayFileBytes);
+    if (!read)
         return std::nullopt;
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     Day day;

@@ -54,6 +54,8 @@ public:
     static constexpr double kMaxStep = 60;
     static constexpr double kMinSession = 2;
     static constexpr int kMaxSessions = 2000;
+    // A longer day file is not read (and today's is kept aside): a day of apps takes kilobytes.
+    static constexpr qint64 kMaxDayFileBytes = 2 * 1024 * 1024;
 
     explicit ScreenTimeTracker(Sources sources, QObject *parent = nullptr);
     ~ScreenTimeTracker() override;

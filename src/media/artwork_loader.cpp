@@ -1,4 +1,5 @@
 #include "media/artwork_loader.h"
+#include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
 #include "platform/worker/area_worker.h"
@@ -24,16 +25,12 @@ ArtworkLoad decoded(const QByteArray &bytes)
 
 ArtworkLoad readFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
-    if (info.size() > UrlArtworkLoader::kMaxBytes)
-        return {std::nullopt, QStringLiteral("media: artwork file too large (%1 bytes)").arg(info.size())};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
-    const QByteArray bytes = file.read(UrlArtworkLoader::kMaxBytes + 1);
-    if (bytes.size() < UrlArtworkLoader::kMinBytes)
+    const WholeFile::Read read = WholeFile::read(path, UrlArtworkLoader::kMaxBytes);
+    if (read.outcome == WholeFile::Outcome::tooLarge)
+        return {std::nullopt,
+            QStringLiteral("media: artwork file too large (over %1 bytes)").arg(UrlArtworkLoader::kMaxBytes)};
+    const QByteArray &bytes = read.bytes;
+    if (!read || bytes.size() < UrlArtworkLoader::kMinBytes)
         return {std::nullopt, QStringLiteral("media: artwork file missing or empty")};
     return decoded(bytes);
 }

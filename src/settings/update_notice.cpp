@@ -17,8 +17,6 @@
 
 namespace {
 const char *const kFeedEnv = "PERCHKIT_UPDATE_FEED";
-const char *const kFailureProperty = "velmoraFailure";
-const char *const kBodyProperty = "velmoraBody";
 } // namespace
 
 UpdateNotice::UpdateNotice(Services services, QObject *parent)
@@ -100,31 +98,12 @@ void UpdateNotice::check(bool userInitiated)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
-
-    // Read as it comes so that an endless reply is cut off at the limit, not held in memory.
-    connect(reply, &QNetworkReply::readyRead, this, [reply] {
-        QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
-        if (body.size() > maxBodyBytes) {
-            reply->setProperty(kFailureProperty, QStringLiteral("the reply is larger than 1 MiB"));
-            reply->abort();
-            return;
-        }
-        reply->setProperty(kBodyProperty, body);
-    });
-    // A whole-request deadline: a transfer time-out alone would let a trickling reply run forever.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, this] {
-        reply->setProperty(
-            kFailureProperty, QStringLiteral("no reply within %1 seconds").arg(m_s.timeoutMs / 1000.0, 0, 'g', 3));
-        reply->abort();
-    });
-    deadline->start(m_s.timeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    BoundedReply::read(reply, maxBodyBytes, m_s.timeoutMs, this,
+        [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
     emit checkingChanged();
 }
 
-void UpdateNotice::finish(QNetworkReply *reply)
+void UpdateNotice::finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome)
 {
     reply->deleteLater();
     const bool userInitiated = m_userInitiated;
@@ -134,18 +113,15 @@ void UpdateNotice::finish(QNetworkReply *reply)
     emit checkingChanged();
     emit lastCheckChanged();
 
-    if (const QString failure = reply->property(kFailureProperty).toString(); !failure.isEmpty())
-        return fail(failure, userInitiated);
+    if (!outcome.failure.isEmpty())
+        return fail(outcome.failure, userInitiated);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         return fail(QStringLiteral("the server answered HTTP %1").arg(status.toInt()), userInitiated);
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply->errorString(), userInitiated);
 
-    const QByteArray body = reply->property(kBodyProperty).toByteArray() + reply->readAll();
-    if (body.size() > maxBodyBytes)
-        return fail(QStringLiteral("the reply is larger than 1 MiB"), userInitiated);
-    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(body);
+    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(outcome.body);
     if (!items)
         return fail(QStringLiteral("the reply is not an update feed"), userInitiated);
 

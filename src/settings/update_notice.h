@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/bounded_reply.h"
 #include "settings/appcast_parser.h"
 
 #include <QDateTime>
@@ -84,7 +85,7 @@ signals:
     void lastCheckChanged();
 
 private:
-    void finish(QNetworkReply *reply);
+    void finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome);
     void fail(const QString &reason, bool userInitiated);
     void offer(const UpdateOffer &newest, bool userInitiated);
     void setAvailable(std::optional<UpdateOffer> offer);

@@ -1,19 +1,20 @@
 #include "shelf/demo_shelf.h"
 
+#include "platform/paths/app_paths.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace DemoShelf {
 
 Sources Sources::installed()
 {
     Sources s;
-#ifdef VELMORA_SOURCE_DIR
-    s.projectRoot = QStringLiteral(VELMORA_SOURCE_DIR);
-#endif
-    s.installedDesktopFile
-        = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("applications/velmora.desktop"));
+    const QString share = AppPaths::installedDataDir();
+    if (!share.isEmpty()) {
+        s.sampleFolder = share + QStringLiteral("/velmora/samples");
+        s.installedDesktopFile = share + QStringLiteral("/applications/com.halvardon.Velmora.desktop");
+    }
     s.pictureFolders = {QStringLiteral("/usr/share/backgrounds"), QStringLiteral("/usr/share/wallpapers"),
         QStringLiteral("/usr/share/images/desktop-base")};
     return s;
@@ -22,16 +23,10 @@ Sources Sources::installed()
 QList<QUrl> urls(const Sources &sources)
 {
     QStringList candidates;
-    const QString desktopInProject = sources.projectRoot.isEmpty()
-        ? QString()
-        : sources.projectRoot + QStringLiteral("/resources/velmora.desktop");
-    if (!sources.projectRoot.isEmpty()) {
-        for (const char *file : {"resources/velmora.svg", "README.md", "CMakeLists.txt"})
-            candidates.append(sources.projectRoot + QLatin1Char('/') + QLatin1String(file));
-        candidates.append(desktopInProject);
-    }
-    if ((desktopInProject.isEmpty() || !QFileInfo(desktopInProject).isFile())
-        && !sources.installedDesktopFile.isEmpty())
+    if (!sources.sampleFolder.isEmpty())
+        for (const QString &name : sampleNames)
+            candidates.append(sources.sampleFolder + QLatin1Char('/') + name);
+    if (!sources.installedDesktopFile.isEmpty())
         candidates.append(sources.installedDesktopFile);
     for (const QString &folder : sources.pictureFolders) {
         QStringList pictures;

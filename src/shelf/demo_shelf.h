@@ -5,22 +5,26 @@
 #include <QStringList>
 #include <QUrl>
 
-// The sample files of demo mode's shelf: a few files of the project (when it runs where it was
-// built), the installed desktop file, and one desktop picture.
+// The sample files of demo mode's shelf: the app's own samples (an image, a PDF and a text
+// file, installed with it), its desktop entry, and one desktop picture.
 namespace DemoShelf {
+
+// The sample files' names, in the order they are added.
+inline const QStringList sampleNames
+    = {QStringLiteral("notch.png"), QStringLiteral("quick-start.pdf"), QStringLiteral("welcome.txt")};
 
 struct Sources
 {
-    QString projectRoot; // empty: none
+    QString sampleFolder; // holds sampleNames; empty: none
     QString installedDesktopFile; // empty: none
     QStringList pictureFolders; // the first one holding a .jpg or .png gives the picture
 
-    // The real places: the build's source folder, the installed "velmora.desktop", and the
-    // system's background folders.
+    // The real places: share/velmora/samples and the desktop entry beside the running binary
+    // (installed or in the build tree), and the system's background folders.
     [[nodiscard]] static Sources installed();
 };
 
-// Those that exist, in order (at most six).
+// Those that exist as regular files, in order (at most six).
 [[nodiscard]] QList<QUrl> urls(const Sources &sources);
 
 } // namespace DemoShelf

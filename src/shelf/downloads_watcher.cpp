@@ -1,4 +1,5 @@
 #include "shelf/downloads_watcher.h"
+#include "platform/files/whole_file.h"
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -35,10 +36,12 @@ using Plist = QHash<QString, QVariant>;
 // The top-level dictionary of an XML property list: strings, integers and reals only.
 std::optional<Plist> readPlist(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A download's few keys; a pipe, a device or a long file is not read.
+    constexpr qint64 kMaxBytes = 256 * 1024;
+    const WholeFile::Read file = WholeFile::read(path, kMaxBytes);
+    if (!file)
         return std::nullopt;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file.bytes);
     Plist dict;
     int depth = 0;
     QString key;

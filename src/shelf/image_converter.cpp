@@ -1,4 +1,5 @@
 #include "shelf/image_converter.h"
+#include "platform/files/whole_file.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace ImageConversions {
 
@@ -89,6 +91,29 @@ namespace {
 // Large photos decode whole for the unchanged-size conversions: allow up to 1 GiB of pixels
 // (about 268 megapixels at 4 bytes each) rather than Qt's smaller default.
 constexpr int kAllocationLimitMb = 1024;
+// A larger file is no picture worth converting (and may be a disk image named like one).
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+// A reader on the file opened the safe way: a pipe or a device named like a picture would block
+// or never end. The name's extension is the first guess at the format, as for a path.
+struct OpenedImage
+{
+    QFile file;
+    QImageReader reader;
+};
+std::unique_ptr<OpenedImage> openImage(const QString &path)
+{
+    WholeFile::Opened opened = WholeFile::open(path, kMaxFileBytes);
+    if (!opened.file.isOpen())
+        return nullptr;
+    auto image = std::make_unique<OpenedImage>();
+    if (!image->file.open(opened.file.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return nullptr;
+    (void)opened.file.release();
+    image->reader.setDevice(&image->file);
+    image->reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    return image;
+}
 
 // The type the name's extension gives, lower-cased; the content plays no part.
 QMimeType extensionType(const QString &path)
@@ -188,8 +213,10 @@ bool isImage(const QString &path)
 
 std::optional<QSize> pixelSize(const QString &path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
+    const auto image = openImage(path);
+    if (!image)
+        return std::nullopt;
+    const QSize size = image->reader.size();
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;
     return size;
@@ -240,7 +267,10 @@ QStringList destinations(const QString &source, const QString &downloads, const 
 
 std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion, const QStringList &folders)
 {
-    QImageReader reader(source);
+    const auto opened = openImage(source);
+    if (!opened)
+        return Failure::unreadable;
+    QImageReader &reader = opened->reader;
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())

@@ -49,6 +49,12 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
             std::move(job));
     };
     if (m_options.demo) {
+        DebugLog::write([&] {
+            QStringList names;
+            for (const QUrl &url : m_options.demoFiles)
+                names << ShelfText::escaped(url.fileName());
+            return QStringLiteral("shelf: demo files: %1").arg(names.join(QStringLiteral(", ")));
+        });
         add(m_options.demoFiles);
         return;
     }
@@ -76,20 +82,20 @@ ShelfStore &ShelfStore::shared()
 
 void ShelfStore::load()
 {
-    QFile file(m_options.filePath);
-    if (!file.exists())
+    WholeFile::removeLeftovers(m_options.filePath);
+    const WholeFile::Read read = WholeFile::read(m_options.filePath, kMaxFileBytes);
+    if (read.outcome == WholeFile::Outcome::missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!read) {
         // Kept aside before the first save, so the unread list is never written over.
         m_keepAsideBeforeSave = true;
         DebugLog::write([&] {
-            return QStringLiteral("shelf: cannot read %1: %2")
-                .arg(ShelfText::escaped(m_options.filePath), file.errorString());
+            return QStringLiteral("shelf: cannot read %1: %2").arg(ShelfText::escaped(m_options.filePath), read.error);
         });
         return;
     }
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         m_keepAsideBeforeSave = true;
         DebugLog::write([&] {

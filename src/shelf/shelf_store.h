@@ -25,6 +25,8 @@ class ShelfStore final : public QObject
     Q_OBJECT
 public:
     static constexpr int kCapacity = 30;
+    // A longer file is kept aside unread: thirty entries take a few kilobytes.
+    static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
 
     struct Options
     {

@@ -8,38 +8,76 @@
 namespace MeetingLink {
 namespace {
 
-// One fragment of the join-link address per service, in a fixed order.
-constexpr std::array<const char *, 15> kMarkers = {
-    "zoom.us", // Zoom and its company sub-hosts
-    "meet.google.com", // Google Meet
-    "teams.microsoft.com", // Microsoft Teams
-    "teams.live.com", // Microsoft Teams (consumer)
-    "webex.com", // Webex
-    "whereby.com", // Whereby
-    "around.co", // Around
-    "gather.town", // Gather
-    "meet.jit.si", // Jitsi Meet
-    "facetime.apple.com", // FaceTime
-    "app.slack.com/huddle", // Slack huddles
-    "discord.gg", // Discord
-    "riverside.fm", // Riverside
-    "tuple.app", // Tuple
-    "meet.goto.com", // GoTo Meeting
-};
-
-struct NameTest
+// The video-meeting services: a join link is an http(s) address on the service's own host or
+// one of its sub-hosts (for Slack huddles, also under its path segment), or an address in one
+// of the service's own app schemes. Anything else, whatever its text contains, is not offered:
+// the join button hands the address to the desktop's opener, which would run a file, a share
+// or another program's scheme just as readily.
+struct Provider
 {
-    const char *fragment;
+    const char *host;
+    const char *pathSegment; // the first path segment a link must have, or nullptr
+    const char *name; // the join button's name
+};
+constexpr std::array<Provider, 15> kProviders = {{
+    {"zoom.us", nullptr, "Zoom"}, // and its company sub-hosts
+    {"meet.google.com", nullptr, "Meet"},
+    {"teams.microsoft.com", nullptr, "Teams"},
+    {"teams.live.com", nullptr, "Teams"},
+    {"webex.com", nullptr, "Webex"},
+    {"whereby.com", nullptr, "Join"},
+    {"around.co", nullptr, "Join"},
+    {"gather.town", nullptr, "Join"},
+    {"meet.jit.si", nullptr, "Join"},
+    {"facetime.apple.com", nullptr, "FaceTime"},
+    {"app.slack.com", "huddle", "Huddle"},
+    {"discord.gg", nullptr, "Join"},
+    {"riverside.fm", nullptr, "Join"},
+    {"tuple.app", nullptr, "Join"},
+    {"meet.goto.com", nullptr, "Join"},
+}};
+
+struct AppScheme
+{
+    const char *scheme;
     const char *name;
 };
-constexpr std::array<NameTest, 6> kNames = {{
-    {"zoom.us", "Zoom"},
-    {"meet.google", "Meet"},
-    {"teams.", "Teams"},
-    {"webex", "Webex"},
-    {"facetime", "FaceTime"},
-    {"slack.com", "Huddle"},
+constexpr std::array<AppScheme, 3> kAppSchemes = {{
+    {"zoommtg", "Zoom"},
+    {"zoomus", "Zoom"},
+    {"msteams", "Teams"},
 }};
+
+bool onHost(const QString &host, const char *own)
+{
+    const QLatin1String o(own);
+    return host == o || (host.endsWith(o) && host.size() > o.size() && host.at(host.size() - o.size() - 1) == u'.');
+}
+
+// The button name of the service the address is a join link of; nothing when it is none.
+std::optional<QString> providerName(const QUrl &url)
+{
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    for (const AppScheme &a : kAppSchemes)
+        if (scheme == QLatin1String(a.scheme))
+            return QString::fromLatin1(a.name);
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return std::nullopt;
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    for (const Provider &p : kProviders) {
+        if (!onHost(host, p.host))
+            continue;
+        if (p.pathSegment) {
+            const QString first = url.path(QUrl::FullyEncoded).section(u'/', 0, 0, QString::SectionSkipEmpty);
+            if (first.compare(QLatin1String(p.pathSegment), Qt::CaseInsensitive) != 0)
+                continue;
+        }
+        return QString::fromLatin1(p.name);
+    }
+    return std::nullopt;
+}
 
 const QRegularExpression &linkPattern()
 {
@@ -95,20 +133,12 @@ std::optional<QUrl> find(const CalendarEvent &event)
 
 bool matches(const QUrl &url)
 {
-    const QString s = url.toString(QUrl::FullyEncoded).toLower();
-    for (const char *m : kMarkers)
-        if (s.contains(QLatin1String(m)))
-            return true;
-    return false;
+    return providerName(url).has_value();
 }
 
 QString serviceName(const QUrl &url)
 {
-    const QString s = url.toString(QUrl::FullyEncoded).toLower();
-    for (const auto &t : kNames)
-        if (s.contains(QLatin1String(t.fragment)))
-            return QString::fromLatin1(t.name);
-    return QStringLiteral("Join");
+    return providerName(url).value_or(QStringLiteral("Join"));
 }
 
 QList<QUrl> linksIn(const QString &text)

@@ -13,9 +13,11 @@ namespace MeetingLink {
 // The event's URL when it is a meeting link, else the first meeting link in its location,
 // else in its notes. Cached per event text, so views may call it on every paint.
 [[nodiscard]] std::optional<QUrl> url(const CalendarEvent &event);
-// "Zoom", "Meet", "Teams", "Webex", "FaceTime", "Huddle", or "Join" for the others.
+// "Zoom", "Meet", "Teams", "Webex", "FaceTime", "Huddle", or "Join" for the other services and
+// for an address that is no meeting link.
 [[nodiscard]] QString serviceName(const QUrl &url);
-// Whether the address is a meeting link (a plain substring test on the lower-cased address).
+// Whether the address is a meeting link: http(s) on a video-meeting service's own host or one
+// of its sub-hosts (Slack: under its huddle path), or one of the services' own app schemes.
 [[nodiscard]] bool matches(const QUrl &url);
 // Links in a text, in order: full addresses, and bare "www." or host/path forms, which become
 // http:// addresses; trailing punctuation and surrounding brackets are not part of a link.

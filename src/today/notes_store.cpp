@@ -1,4 +1,5 @@
 #include "today/notes_store.h"
+#include "platform/files/whole_file.h"
 
 #include "core/demo_mode.h"
 #include "platform/clock/clock.h"
@@ -118,7 +119,7 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_demo(options.demo)
-    , m_file(std::move(options.filePath))
+    , m_file(std::move(options.filePath), kMaxFileBytes)
     , m_legacyPath(std::move(options.legacyPath))
 {
     m_saveWork = m_clock.createTimer(this);
@@ -315,7 +316,7 @@ void NotesStore::setSelected(std::optional<QUuid> id)
 
 void NotesStore::load()
 {
-    if (const auto bytes = m_file.read()) {
+    if (const auto bytes = m_file.read(m_clock.now())) {
         QString error;
         if (auto notes = decode(*bytes, &error)) {
             std::stable_sort(
@@ -336,13 +337,11 @@ void NotesStore::load()
 
 void NotesStore::importLegacy()
 {
-    QFile legacy(m_legacyPath);
-    if (!legacy.open(QIODevice::ReadOnly))
+    const WholeFile::Read legacy = WholeFile::read(m_legacyPath, kMaxFileBytes);
+    if (!legacy)
         return;
-    const QByteArray bytes = legacy.readAll();
-    legacy.close();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
+    const QString text = decoder(legacy.bytes);
     if (decoder.hasError())
         return;
     if (!text.trimmed().isEmpty()) {

@@ -57,6 +57,9 @@ public:
     NotesStore(Clock &clock, Options options, QObject *parent = nullptr);
     ~NotesStore() override;
 
+    // A longer file (notes, or the older single text) is not read: a few thousand pages fit.
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
     [[nodiscard]] static NotesStore &shared();
 
     [[nodiscard]] const QList<Note> &notes() const { return m_notes; }

@@ -13,34 +13,41 @@
 
 #include <cmath>
 
-StoreFile::StoreFile(QString path)
+StoreFile::StoreFile(QString path, qint64 maxBytes)
     : m_path(std::move(path))
+    , m_maxBytes(maxBytes)
 { }
 
-std::optional<QByteArray> StoreFile::read()
+std::optional<QByteArray> StoreFile::read(const QDateTime &now)
 {
-    QFileInfo info(m_path);
-    if (!info.exists() && !info.isSymLink()) {
-        m_state = LoadState::missing;
+    WholeFile::removeLeftovers(m_path);
+    WholeFile::Read read = WholeFile::read(m_path, m_maxBytes);
+    switch (read.outcome) {
+    case WholeFile::Outcome::opened:
+        m_state = LoadState::loaded;
+        return std::move(read.bytes);
+    case WholeFile::Outcome::missing:
+        // A link to nothing is the user's: a save would land wherever it points.
+        if (!QFileInfo(m_path).isSymLink()) {
+            m_state = LoadState::missing;
+            return std::nullopt;
+        }
+        read.error = QStringLiteral("a link to nothing");
+        break;
+    case WholeFile::Outcome::refused:
+    case WholeFile::Outcome::tooLarge:
+        // Never read, so never decoded: kept aside like a file that could not be.
+        keepAside(now, read.error);
         return std::nullopt;
+    case WholeFile::Outcome::failed:
+        break;
     }
-    QFile file(m_path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        m_state = LoadState::unreadable;
-        m_readError = info.isDir() ? QStringLiteral("is a folder") : file.errorString();
-        DebugLog::write([&] {
-            return QStringLiteral("stores: cannot read %1 (%2); it will not be written over").arg(m_path, m_readError);
-        });
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_state = LoadState::unreadable;
-        m_readError = file.errorString();
-        return std::nullopt;
-    }
-    m_state = LoadState::loaded;
-    return bytes;
+    m_state = LoadState::unreadable;
+    m_readError = read.error;
+    DebugLog::write([&] {
+        return QStringLiteral("stores: cannot read %1 (%2); it will not be written over").arg(m_path, m_readError);
+    });
+    return std::nullopt;
 }
 
 void StoreFile::keepAside(const QDateTime &now, const QString &reason)

@@ -22,13 +22,15 @@ class StoreFile final
 public:
     enum class LoadState { missing, loaded, undecodable, unreadable };
 
-    explicit StoreFile(QString path);
+    // A file larger than maxBytes, or not a regular file, is never read but kept aside.
+    StoreFile(QString path, qint64 maxBytes);
 
     [[nodiscard]] const QString &path() const { return m_path; }
 
-    // Reads the whole file. On success the bytes are returned and the caller decodes them; a
-    // caller that finds them undecodable calls keepAside().
-    [[nodiscard]] std::optional<QByteArray> read();
+    // Reads the whole file, first removing the temporaries of saves that were cut short. On
+    // success the bytes are returned and the caller decodes them; a caller that finds them
+    // undecodable calls keepAside(). A file refused unread is kept aside here, at `now`.
+    [[nodiscard]] std::optional<QByteArray> read(const QDateTime &now);
     [[nodiscard]] LoadState state() const { return m_state; }
 
     // Moves the undecodable file to "<name>.corrupt-<time>" so a later save cannot destroy it.
@@ -45,6 +47,7 @@ public:
 
 private:
     QString m_path;
+    qint64 m_maxBytes = 0;
     LoadState m_state = LoadState::missing;
     QString m_readError;
     QString m_keptAside;

@@ -24,7 +24,7 @@ TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_demo(options.demo)
-    , m_file(std::move(options.filePath))
+    , m_file(std::move(options.filePath), kMaxFileBytes)
 {
     if (m_demo)
         m_items = demoItems(m_clock.now());
@@ -165,7 +165,7 @@ QList<TodoItem> TaskStore::demoItems(const QDateTime &now)
 
 void TaskStore::load()
 {
-    const auto bytes = m_file.read();
+    const auto bytes = m_file.read(m_clock.now());
     if (!bytes)
         return;
     QString error;

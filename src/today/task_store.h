@@ -37,6 +37,9 @@ public:
     };
     TaskStore(Clock &clock, Options options, QObject *parent = nullptr);
 
+    // A longer file is kept aside unread: tens of thousands of tasks fit.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
     // The one store of the app: "tasks.json" in the data folder, or the demo list.
     [[nodiscard]] static TaskStore &shared();
 

@@ -383,6 +383,28 @@ TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
     EXPECT_EQ(locks.bytesRead(), quint64(line.size())) << "the unfinished line was read again";
 }
 
+TEST_F(ClaudeAlertCenterTest, AFileGrownByMegabytesIsReadASliceAtATime)
+{
+    FakeFileWatch watch;
+    FakeFileLocks locks;
+    auto alerts = std::make_unique<ClaudeAlertCenter>(
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+    alerts->start();
+    // An event, a hole of 64 MiB (as a runaway writer or a sparse file leaves), then one more.
+    append(event("before", "Notification"));
+    {
+        QFile f(eventsPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() + (qint64(64) << 20)));
+    }
+    append("\n" + event("after", "Notification"));
+    const quint64 size = quint64(QFileInfo(eventsPath).size());
+    watch.changeFile(eventsPath);
+    EXPECT_LE(locks.bytesRead(), quint64(ClaudeAlertCenter::kMaxReadBytes)) << "read whole at once";
+    ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
+    EXPECT_EQ(locks.bytesRead(), size);
+}
+
 // The centre opens the file read-write to lock and empty it; its own reading must not count as a
 // change, or one event keeps the GUI thread busy for good.
 TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)

@@ -222,3 +222,22 @@ TEST_F(RatesServiceTest, UnreachableServiceWithNothingStoredIsUnavailable)
 }
 
 } // namespace
+
+// The reply is kept in the settings file: one larger than a rates table can be is neither
+// stored nor used, however well formed, and the stored copy answers instead.
+TEST_F(RatesServiceTest, AReplyLargerThanARatesTableIsNotStored)
+{
+    storeReply(kOlderReply, clock.now().addDays(-2));
+    QByteArray padded = kReply;
+    padded.chop(1);
+    padded += R"(,"padding":")" + QByteArray(4 * 1024 * 1024, 'x') + R"("})";
+    ASSERT_TRUE(RatesTable::parse(padded)) << "well formed";
+    http.body = padded;
+    auto service = makeService();
+    service->setTimeoutMs(20000);
+    const auto rate = askRate(*service);
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->asOf, QStringLiteral("28 Nov"));
+    EXPECT_EQ(defaults.value(RatesService::cacheKey).toString().toUtf8(), kOlderReply);
+    EXPECT_FALSE(service->hasMemo());
+}

@@ -138,6 +138,19 @@ TEST_F(FocusViewTest, SessionCountsInHeaderAndRow)
     EXPECT_EQ(dial().sessionsText(), QStringLiteral("1 today"));
 }
 
+// The end of a block that the desktop could not announce is said in the header, beside the count.
+TEST_F(FocusViewTest, ANotificationThatCouldNotBeShownIsSaidInTheHeader)
+{
+    view->show();
+    notifier.setPostFailure(QStringLiteral("the notification server did not answer within 5 s"));
+    dial().pressStart();
+    runOut();
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 session today · Couldn't show the notification"));
+    clock.advanceSeconds(0.5);
+    dial().pressKeepWorking();
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 session today"));
+}
+
 TEST_F(FocusViewTest, SessionsRowAndDialAreTheKitsDrawings)
 {
     view->show();

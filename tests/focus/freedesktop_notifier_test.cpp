@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -29,10 +30,13 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 using testenv::waitUntil;
 
 // A notification server in this process, on its own connection, that can leave the question
-// of its capabilities unanswered. Messages arrive on the connection's thread.
+// of its capabilities or a notification unanswered, or answer either with an error or a value of
+// another type. Messages arrive on the connection's thread.
 class SlowServer final : public QDBusVirtualObject
 {
 public:
+    enum class Answer { never, right, error, wrongType };
+
     SlowServer()
         : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-server")))
     {
@@ -45,7 +49,9 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("slow-server"));
     }
     [[nodiscard]] bool ok() const { return m_ok; }
-    void startAnswering() { m_answer = true; }
+    void startAnswering() { m_capabilities = Answer::right; }
+    void setCapabilities(Answer a) { m_capabilities = a; }
+    void setNotify(Answer a) { m_notify = a; }
     [[nodiscard]] int capabilityQuestions() const { return m_questions; }
     [[nodiscard]] QList<QStringList> notifiedActions() const
     {
@@ -58,25 +64,44 @@ public:
     {
         if (message.member() == QLatin1String("GetCapabilities")) {
             ++m_questions;
-            if (m_answer)
-                connection.send(message.createReply(QStringList {QStringLiteral("actions"), QStringLiteral("body")}));
-            return true; // otherwise never answered
+            answer(message, connection, m_capabilities,
+                QVariant(QStringList {QStringLiteral("actions"), QStringLiteral("body")}), QVariant(uint(7)));
+            return true;
         }
         if (message.member() == QLatin1String("Notify")) {
             {
                 std::lock_guard lock(m_mutex);
                 m_actions << message.arguments().value(5).toStringList();
             }
-            connection.send(message.createReply(QVariant::fromValue(uint(++m_ids))));
+            answer(message, connection, m_notify, QVariant::fromValue(uint(++m_ids)), QStringLiteral("shown"));
             return true;
         }
         return false;
     }
 
 private:
+    static void answer(const QDBusMessage &message, const QDBusConnection &connection, Answer how,
+        const QVariant &right, const QVariant &wrong)
+    {
+        switch (how) {
+        case Answer::never:
+            return;
+        case Answer::right:
+            connection.send(message.createReply(right));
+            return;
+        case Answer::error:
+            connection.send(message.createErrorReply(QStringLiteral("org.example.Error"), QStringLiteral("refused")));
+            return;
+        case Answer::wrongType:
+            connection.send(message.createReply(wrong));
+            return;
+        }
+    }
+
     QDBusConnection m_connection;
     bool m_ok = false;
-    std::atomic<bool> m_answer {false};
+    std::atomic<Answer> m_capabilities {Answer::never};
+    std::atomic<Answer> m_notify {Answer::right};
     std::atomic<int> m_questions {0};
     std::atomic<uint> m_ids {0};
     mutable std::mutex m_mutex;
@@ -214,6 +239,63 @@ TEST(FreedesktopNotifier, ASilentServerIsPostedToWithoutButtonsAndAskedAgain)
     ASSERT_TRUE(waitUntil([&] { return server.notifiedActions().size() == 3; }));
     EXPECT_EQ(server.notifiedActions().at(2), (QStringList {QStringLiteral("default"), QStringLiteral("Open")}));
     EXPECT_EQ(failures.size(), 0);
+}
+
+// A server whose capabilities cannot be read is still a server: it is posted to, without
+// buttons (an answer of another type once made the app never post at all).
+TEST(FreedesktopNotifier, AnUnreadableCapabilityAnswerStillPosts)
+{
+    for (const auto answer : {SlowServer::Answer::wrongType, SlowServer::Answer::error}) {
+        SlowServer server;
+        ASSERT_TRUE(server.ok());
+        server.setCapabilities(answer);
+        FreedesktopNotifier notifier;
+        QSignalSpy failures(&notifier, &UserNotifier::postFailed);
+        QSignalSpy accepted(&notifier, &UserNotifier::accepted);
+        std::optional<bool> available;
+        notifier.checkAvailability([&](bool a, const QString &) { available = a; });
+        ASSERT_TRUE(waitUntil([&] { return available.has_value(); }, 5000));
+        EXPECT_TRUE(*available);
+        notifier.post(workDone());
+        ASSERT_TRUE(waitUntil([&] { return accepted.size() == 1; }, 5000));
+        EXPECT_EQ(server.notifiedActions(), (QList<QStringList> {{}}));
+        EXPECT_EQ(failures.size(), 0);
+    }
+}
+
+// A notification the server fails or never answers is reported failed (so the panel can say
+// so); one answered with an id of another type was shown.
+TEST(FreedesktopNotifier, APostTheServerFailsOrIgnoresIsReported)
+{
+    struct Case
+    {
+        SlowServer::Answer notify;
+        bool failed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {SlowServer::Answer::error, true, "refused"},
+        {SlowServer::Answer::never, true, "the notification server did not answer within 5 s"},
+        {SlowServer::Answer::wrongType, false, ""},
+    };
+    for (const Case &c : cases) {
+        SlowServer server;
+        ASSERT_TRUE(server.ok());
+        server.startAnswering();
+        server.setNotify(c.notify);
+        FreedesktopNotifier notifier;
+        QSignalSpy failures(&notifier, &UserNotifier::postFailed);
+        QSignalSpy accepted(&notifier, &UserNotifier::accepted);
+        notifier.post(workDone());
+        ASSERT_TRUE(waitUntil([&] { return failures.size() + accepted.size() == 1; }, 15000)) << c.message;
+        ASSERT_EQ(failures.size(), c.failed ? 1 : 0) << c.message;
+        if (c.failed) {
+            EXPECT_EQ(failures[0][0].toString(), QStringLiteral("pomodoro.work-done"));
+            EXPECT_EQ(failures[0][1].toString(), QString::fromLatin1(c.message));
+        } else {
+            EXPECT_EQ(accepted[0][1].toUInt(), 0u);
+        }
+    }
 }
 
 TEST(FreedesktopNotifier, PlainServerGetsNoButtons)

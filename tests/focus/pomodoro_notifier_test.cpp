@@ -1,5 +1,7 @@
 #include "focus_fixture.h"
 
+#include <QSignalSpy>
+
 using Status = PomodoroModel::Status;
 
 class PomodoroNotifierTest : public FocusFixture
@@ -123,4 +125,28 @@ TEST_F(PomodoroNotifierTest, UnknownAuthorisationStillPostsAndIsAskedOnce)
     EXPECT_EQ(notifier.availabilityChecks(), 1);
     notifier.answerPendingCheck();
     EXPECT_EQ(pomodoroNotifier->authorized(), true);
+}
+
+// A notification that could not be shown says so in one line for the panel, besides the log
+// line; the line goes once a notification is shown or the choice it offered is taken.
+TEST_F(PomodoroNotifierTest, ANotificationThatCannotBeShownLeavesALineForThePanel)
+{
+    QSignalSpy lineChanges(pomodoroNotifier.get(), &PomodoroNotifier::failureLineChanged);
+    notifier.setPostFailure(QStringLiteral("the notification server did not answer within 5 s"));
+    finishWorkBlock();
+    EXPECT_EQ(pomodoroNotifier->failureLine(), PomodoroNotifier::kNotShownLine);
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("notifications: post failed the notification server did not answer within 5 s")));
+    EXPECT_EQ(lineChanges.size(), 1);
+
+    clock.advanceSeconds(0.5);
+    model->startQueuedPhase(); // the choice is taken: nothing left to tell
+    EXPECT_TRUE(pomodoroNotifier->failureLine().isEmpty());
+
+    runOut(); // the break fails too
+    EXPECT_EQ(pomodoroNotifier->failureLine(), PomodoroNotifier::kNotShownLine);
+    // The server shows the next notification (here another part's): it works again.
+    notifier.setPostFailure({});
+    notifier.post({QStringLiteral("wrapped.lastWeek"), QStringLiteral("Your week"), QString(), {}, {}});
+    EXPECT_TRUE(pomodoroNotifier->failureLine().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Every store meets a broken file system: a full disk, a read-only folder, its file replaced by
-// a folder, its file a symbolic link, a 100 MB file and text that is not UTF-8. The writer
-// never crashes, keeps the last good state where there is one, and a later start loads.
+// a folder, its file a symbolic link, a 100 MB file and text that is not UTF-8, a pipe, a link to
+// a device, a sparse file of gigabytes and the temporaries of saves cut short. The writer never
+// crashes nor blocks, keeps the last good state where there is one, and a later start loads.
 namespace {
 
 struct StoreFile
@@ -33,14 +40,26 @@ struct Outcome
     QString out;
 };
 
-Outcome run(const QString &program, const QStringList &args)
+// A store's reader needs a few megabytes: one that reads a file whole, whatever its size, runs
+// out of this long before the machine does.
+constexpr rlim_t kWriterMemory = rlim_t(768) << 20;
+
+Outcome run(const QString &program, const QStringList &args, int waitMs = 120000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setChildProcessModifier([] {
+        const rlimit limit {kWriterMemory, kWriterMemory};
+        ::setrlimit(RLIMIT_DATA, &limit);
+    });
     p.start(program, args);
     Outcome r;
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(waitMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.out = QStringLiteral("still running after %1 ms").arg(waitMs);
         return r;
+    }
     r.exitCode = p.exitCode();
     r.status = p.exitStatus();
     r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -55,9 +74,9 @@ int generation(const Outcome &read)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-Outcome writer(const StoreFile &s, const QString &dir, const QStringList &mode)
+Outcome writer(const StoreFile &s, const QString &dir, const QStringList &mode, int waitMs = 120000)
 {
-    return run(QStringLiteral(VELMORA_STORE_WRITER), QStringList {QString::fromLatin1(s.kind), dir} + mode);
+    return run(QStringLiteral(VELMORA_STORE_WRITER), QStringList {QString::fromLatin1(s.kind), dir} + mode, waitMs);
 }
 
 // Runs the shell script in a mount namespace of its own; nothing when this system refuses one.
@@ -195,6 +214,82 @@ TEST_P(StoreFaultTest, AHugeOrUndecodableFileNeitherCrashesNorBlocksSaving)
         EXPECT_EQ(after, std::max(before, 0) + 1);
         original = testenv::readFile(path);
     }
+}
+
+TEST_P(StoreFaultTest, APipeADeviceOrAHugeFileIsKeptAsideUnread)
+{
+    // The hook's own shell appends to the events file; the app's reader has its own test.
+    if (qstrcmp(GetParam().kind, "hook-events") == 0)
+        GTEST_SKIP() << "no store to load";
+    const QByteArray native = QFile::encodeName(path);
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+        std::function<bool(const QFileInfo &)> isIt; // the thing kept aside is still that
+    } cases[] = {
+        {"a pipe without a writer", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); },
+            [](const QFileInfo &f) {
+                struct stat st
+                {
+                };
+                return ::lstat(QFile::encodeName(f.filePath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+            }},
+        {"a link to a device that never ends", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+            [](const QFileInfo &f) { return f.isSymLink() && f.symLinkTarget() == QLatin1String("/dev/zero"); }},
+        {"a sparse file of 2 GiB",
+            [&] {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(f.resize(qint64(2) << 30));
+            },
+            [](const QFileInfo &f) { return f.isFile() && f.size() == qint64(2) << 30; }},
+    };
+    const QFileInfo store(path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(path));
+        for (const QString &aside : store.dir().entryList({store.fileName() + QStringLiteral(".corrupt-*")},
+                 QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(QFile::remove(store.dir().filePath(aside)));
+        c.make();
+        // A start neither blocks nor runs out of memory; the store starts empty and saves.
+        const Outcome read = writer(GetParam(), dir, {QStringLiteral("read")}, 30000);
+        ASSERT_EQ(read.status, QProcess::NormalExit) << read.out.toStdString();
+        ASSERT_EQ(read.exitCode, 0) << read.out.toStdString();
+        const Outcome saved = writer(GetParam(), dir, {QStringLiteral("save"), QStringLiteral("1")}, 30000);
+        ASSERT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+        EXPECT_EQ(generation(writer(GetParam(), dir, {QStringLiteral("read")}, 30000)), 1);
+        EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        // What was there is kept aside as it was, never read nor written through.
+        const QStringList aside = store.dir().entryList(
+            {store.fileName() + QStringLiteral(".corrupt-*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+        EXPECT_TRUE(c.isIt(QFileInfo(store.dir().filePath(aside.first()))));
+    }
+}
+
+TEST_P(StoreFaultTest, AStartRemovesTheTemporariesOfSavesCutShort)
+{
+    if (qstrcmp(GetParam().kind, "hook-events") == 0)
+        GTEST_SKIP() << "appended in place, no temporaries";
+    const auto plant = [&](const QString &name, int ageSeconds) {
+        const QString file = path + name;
+        testenv::writeFile(file, "{\"half\":");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    plant(QStringLiteral(".KiLlEd"), 3600);
+    plant(QStringLiteral(".SaViNg"), 0); // another process saving right now
+    plant(QStringLiteral(".n0tOur"), 3600);
+    const Outcome saved = writer(GetParam(), dir, {QStringLiteral("save"), QStringLiteral("1")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".KiLlEd")));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".SaViNg")));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".n0tOur")));
+    EXPECT_EQ(generation(writer(GetParam(), dir, {QStringLiteral("read")})), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, ::testing::ValuesIn(kStores), [](const auto &param) {

@@ -1,6 +1,10 @@
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -80,6 +84,26 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
             << "kill " << kill << ": saved " << confirmed << ", loaded " << loaded;
         state = loaded;
     }
+
+    // A kill between writing a save's temporary and renaming it leaves the temporary behind. Once
+    // old enough not to be another process's save in progress, the next start removes it.
+    const QRegularExpression temporary(QStringLiteral("\\.[A-Za-z]{6}$"));
+    QStringList left;
+    for (const QString &folder : {dir, dir + QStringLiteral("/screentime")})
+        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (temporary.match(f.fileName()).hasMatch()) {
+                QFile file(f.filePath());
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(
+                    file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+                left << f.filePath();
+            }
+    RecordProperty("temporaries_left", int(left.size()));
+    QProcess saver;
+    saver.start(QStringLiteral(VELMORA_STORE_WRITER), {kind, dir, QStringLiteral("save"), QStringLiteral("1")});
+    ASSERT_TRUE(saver.waitForFinished(60000));
+    for (const QString &file : std::as_const(left))
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreKillTest,

@@ -3,9 +3,12 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,4 +110,37 @@ TEST(WrappedCard, SavesUnderFreeSafeNamesAndNeverOverAFile)
     const auto temp = WrappedCard::temporaryFile(card, s);
     ASSERT_TRUE(temp);
     EXPECT_EQ(QFileInfo(QFileInfo(*temp).path()).permissions().toInt() & 0x0077, 0);
+}
+
+TEST(WrappedCard, ALinkPlantedWhereTheCopyGoesIsNeverFollowed)
+{
+    // A folder of the user's that a planted link points at: it keeps its mode and gets no card.
+    const QString victim = testenv::freshDir(QStringLiteral("victim"));
+    ASSERT_TRUE(QFile::setPermissions(victim,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QFileDevice::Permissions before = QFileInfo(victim).permissions();
+    // Wherever the private copy may go (the temporary, runtime or cache folder), a link waits.
+    const QString tmp = testenv::freshDir(QStringLiteral("tmp"));
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    QStringList links {tmp + QStringLiteral("/velmora-cards-") + QString::number(::getuid()),
+        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/Velmora/cards"),
+        qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Velmora/cards")};
+    for (const QString &link : links) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(victim, link)) << link.toStdString();
+    }
+
+    const auto temp = WrappedCard::temporaryFile(QImage(10, 10, QImage::Format_ARGB32), summary());
+
+    if (tmpBefore.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpBefore);
+    for (const QString &link : links)
+        QFile::remove(link);
+    EXPECT_FALSE(temp) << temp->toStdString();
+    EXPECT_EQ(QFileInfo(victim).permissions(), before);
+    EXPECT_TRUE(QDir(victim).isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusServer>
 #include <QDBusVariant>
@@ -144,6 +145,50 @@ TEST_F(StatusItemValues, PropertiesOfAnotherShapeReadAsEmpty)
         EXPECT_EQ(item.pixmaps.size(), c.pixmaps) << c.name;
         EXPECT_EQ(item.tooltip, c.tooltip) << c.name;
     }
+}
+
+// Entries of the watcher's list, and the menu property, that no call can be addressed to.
+TEST(StatusItemAddress, OnlyAddressesACallCanGoToAreKept)
+{
+    struct Case
+    {
+        QString entry;
+        QString service; // empty: left out
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("org.kde.StatusNotifierItem-1-1/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem-1-1"), QStringLiteral("/StatusNotifierItem")},
+        {QStringLiteral(":1.42/org/ayatana/NotificationItem/app"), QStringLiteral(":1.42"),
+            QStringLiteral("/org/ayatana/NotificationItem/app")},
+        {QStringLiteral("org.example.App"), QStringLiteral("org.example.App"), QStringLiteral("/StatusNotifierItem")},
+        {QStringLiteral("nope/StatusNotifierItem"), {}, {}},
+        {QStringLiteral("nope"), {}, {}},
+        {QStringLiteral("/org/ayatana/NotificationItem/app"), {}, {}},
+        {QStringLiteral("org.example.App/bad-path"), {}, {}},
+        {QStringLiteral("org.example.App//x"), {}, {}},
+        {QString(), {}, {}},
+    };
+    for (const Case &c : cases) {
+        const auto address = StatusItems::parseAddress(c.entry);
+        ASSERT_EQ(address.has_value(), !c.service.isEmpty()) << c.entry.toStdString();
+        if (!address)
+            continue;
+        EXPECT_EQ(address->service, c.service);
+        EXPECT_EQ(address->path, c.path);
+    }
+
+    const StatusItems::Address at {QStringLiteral(":1.5"), QStringLiteral("/StatusNotifierItem")};
+    const std::pair<QVariant, QString> menus[] = {
+        {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/MenuBar"))), QStringLiteral("/MenuBar")},
+        {QStringLiteral("/Menu"), QStringLiteral("/Menu")},
+        {QStringLiteral("not a path"), QString()},
+        {QStringLiteral("/Menu/"), QString()},
+        {QStringLiteral("/"), QString()},
+    };
+    for (const auto &[menu, path] : menus)
+        EXPECT_EQ(StatusItems::readItem(at, {{QStringLiteral("Menu"), menu}}).menuPath, path)
+            << menu.toString().toStdString();
 }
 
 TEST_F(StatusItemValues, AMenuLayoutOfAnotherShapeIsNoMenu)

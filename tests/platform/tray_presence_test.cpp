@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -240,4 +241,119 @@ TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
         }
         presence.followItems(false);
     }
+}
+
+// A watcher that lists malformed bus names (a one-element name made libdbus abort the app) is
+// read without a call to them; a good item beside them still shows.
+TEST(StatusNotifierPresence, EntriesThatAreNoBusAddressAreLeftOut)
+{
+    MockWatcher watcher(true);
+    ASSERT_TRUE(watcher.ok());
+    const QString goodName = QStringLiteral("org.kde.StatusNotifierItem-9003-1");
+    QProcess good;
+    good.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    good.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-m"), QStringLiteral("dbusmock"), goodName, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem")});
+    auto *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(goodName).value(); }, 10000));
+    QDBusMessage props = QDBusMessage::createMethodCall(goodName, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperties"));
+    props << QStringLiteral("org.kde.StatusNotifierItem")
+          << QVariantMap {{QStringLiteral("Id"), QStringLiteral("good")}};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
+
+    g_trayLines.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.startsWith(QLatin1String("tray:")))
+            g_trayLines << m;
+    });
+    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    struct Case
+    {
+        const char *name;
+        QVariant listed;
+        int items;
+    };
+    const Case cases[] = {
+        {"a list",
+            QStringList {QStringLiteral("nope/StatusNotifierItem"), QStringLiteral("nope"),
+                QStringLiteral("org.x/bad-path"), goodName + QStringLiteral("/StatusNotifierItem")},
+            1},
+        {"a plain string", QStringLiteral("nope"), 0},
+    };
+    presence.followItems(true);
+    for (const Case &c : cases) {
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << kService << QStringLiteral("RegisteredStatusNotifierItems")
+            << QVariant::fromValue(QDBusVariant(c.listed));
+        QDBusConnection::sessionBus().call(set);
+        g_trayLines.clear();
+        presence.rescan();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !g_trayLines.isEmpty(); }, 5000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == c.items; }, 5000)) << c.name;
+    }
+    presence.followItems(false);
+    qInstallMessageHandler(previous);
+    good.terminate();
+    good.waitForFinished(5000);
+    ASSERT_EQ(g_trayLines.size(), 1);
+    EXPECT_TRUE(g_trayLines.first().contains(QStringLiteral("left out, first: nope")))
+        << g_trayLines.first().toStdString();
+}
+
+// An item that keeps announcing changes is read while it does, not once it stops: the wait
+// before a read is not started again by every signal.
+TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
+{
+    MockWatcher watcher(true);
+    ASSERT_TRUE(watcher.ok());
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-9004-1");
+    const QString path = QStringLiteral("/StatusNotifierItem");
+    QProcess item;
+    item.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    item.setStandardOutputFile(QProcess::nullDevice());
+    item.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-m"), QStringLiteral("dbusmock"), name, path, QStringLiteral("org.kde.StatusNotifierItem")});
+    auto *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(name).value(); }, 10000));
+    QDBusMessage props = QDBusMessage::createMethodCall(
+        name, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperties"));
+    props << QStringLiteral("org.kde.StatusNotifierItem")
+          << QVariantMap {
+                 {QStringLiteral("Id"), QStringLiteral("busy")}, {QStringLiteral("Title"), QStringLiteral("0")}};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
+    setRegisteredItems({name + path});
+
+    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    QStringList titles;
+    QObject::connect(&presence, &TrayPresence::itemsChanged, [&] {
+        if (!presence.items().isEmpty())
+            titles << presence.items().first().title;
+    });
+    presence.followItems(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !titles.isEmpty(); }, 5000));
+
+    // A new title and its NewTitle signal every 20 ms for 1.5 s.
+    QElapsedTimer stream;
+    stream.start();
+    for (int n = 1; stream.elapsed() < 1500; ++n) {
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            name, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title")
+            << QVariant::fromValue(QDBusVariant(QString::number(n)));
+        QDBusConnection::sessionBus().asyncCall(set);
+        QDBusMessage signal = QDBusMessage::createMethodCall(
+            name, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+        signal << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("NewTitle") << QString()
+               << QVariantList();
+        QDBusConnection::sessionBus().asyncCall(signal);
+        QTest::qWait(20);
+    }
+    const qsizetype readDuringStream = titles.size() - 1;
+    presence.followItems(false);
+    item.terminate();
+    item.waitForFinished(5000);
+    EXPECT_GE(readDuringStream, 3) << titles.join(QLatin1Char(' ')).toStdString();
 }

@@ -2,6 +2,7 @@
 #include "shelf_fixture.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -9,6 +10,8 @@
 
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using shelftest::makeFile;
 
@@ -81,6 +84,16 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
         (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     EXPECT_EQ(ImageConverter::failureText(ImageConverter::Failure::unreadable),
         QStringLiteral("That file couldn't be read as an image."));
+    // A pipe or a device named like a picture is not read (the pipe would hold the panel for good).
+    const QString pipe = dir + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir + QStringLiteral("/zero.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString &odd : {pipe, device}) {
+        EXPECT_EQ(ImageConverter::options(odd), (QList<C> {C::jpg, C::halfSize, C::max1920, C::compress}));
+        EXPECT_EQ(ImageConverter::convert(odd, C::jpg, {dir}),
+            (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
+    }
 }
 
 TEST_F(ImageConverterTest, TellsImagesByTheirExtension)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -376,6 +377,91 @@ TEST(IcalFile, OneEventGivesABoundedNumberOfOccurrencesADay)
                   .toLatin1();
     manyDates += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     EXPECT_LE(expand(manyDates, QDate(2026, 12, 14)).size(), 100);
+}
+
+QByteArray ruleFixture(const char *name)
+{
+    QFile f(QStringLiteral(TODAY_FIXTURES_DIR "/ical_rules/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+// Rules whose window lies far from their start: a count no window can reach is no limit, and
+// an interval by the hour keeps its own grid after the jump to the window.
+TEST(IcalFile, RepeatRulesGiveTheirOccurrencesInTheWindow)
+{
+    struct Case
+    {
+        const char *file;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"endless-count.ics",
+            {QStringLiteral("12-14 03:05-03:05 Every five hours this year"),
+                QStringLiteral("12-14 04:05-04:05 Every five hours since 1900"),
+                QStringLiteral("12-14 08:05-08:05 Every five hours this year"),
+                QStringLiteral("12-14 09:05-09:05 Every five hours since 1900"),
+                QStringLiteral("12-14 10:00-10:00 Daily since 1600"),
+                QStringLiteral("12-14 11:00-11:00 Mondays and Wednesdays"),
+                QStringLiteral("12-14 13:05-13:05 Every five hours this year"),
+                QStringLiteral("12-14 14:05-14:05 Every five hours since 1900"),
+                QStringLiteral("12-14 18:05-18:05 Every five hours this year"),
+                QStringLiteral("12-14 19:05-19:05 Every five hours since 1900"),
+                QStringLiteral("12-14 23:05-23:05 Every five hours this year")}},
+        {"counted.ics",
+            {QStringLiteral("12-14 09:00-09:00 Fourteen days"), QStringLiteral("12-14 13:00-13:00 Six sessions"),
+                QStringLiteral("12-14 15:00-15:00 Until today")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rows(expand(ruleFixture(c.file), QDate(2026, 12, 14))).join(QLatin1Char('\n')).toStdString(),
+            c.rows.join(QLatin1Char('\n')).toStdString())
+            << c.file;
+}
+
+// Work on repeats is bounded per event and per file: 50 rules by the second since 1900 give
+// their capped share of each day they are asked for, a month of them is cut down to what one
+// file may hand out for one window, and rules whose filters would make libical walk millions
+// of seconds are cut short while the file's other events still show.
+TEST(IcalFile, WorkOnRepeatsIsBoundedPerFileAndWindow)
+{
+    const auto ticks = IcalFile::parse(ruleFixture("every-second-since-1900.ics"));
+    ASSERT_TRUE(ticks.ok());
+    int cut = -1;
+    for (const QDate day : {QDate(2026, 12, 14), QDate(2026, 12, 15)}) {
+        const QList<CalendarEvent> events
+            = (*ticks)->occurrences(CalendarDay::startOf(day), CalendarDay::endOf(day), {}, &cut);
+        EXPECT_EQ(cut, 0);
+        QHash<QString, int> perEvent;
+        for (const CalendarEvent &e : events)
+            ++perEvent[e.title.value_or(QString())];
+        EXPECT_EQ(perEvent.size(), 50);
+        for (auto it = perEvent.cbegin(); it != perEvent.cend(); ++it)
+            EXPECT_EQ(it.value(), 96) << it.key().toStdString();
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first().start, QDateTime(day, QTime(0, 0)));
+    }
+    const QList<CalendarEvent> month = (*ticks)->occurrences(
+        CalendarDay::startOf(QDate(2026, 12, 1)), CalendarDay::endOf(QDate(2026, 12, 31)), {}, &cut);
+    EXPECT_GT(month.size(), 4800);
+    EXPECT_LE(month.size(), 10000);
+    EXPECT_GT(cut, 0);
+
+    const auto costly = IcalFile::parse(ruleFixture("costly-filters.ics"));
+    ASSERT_TRUE(costly.ok());
+    const QList<CalendarEvent> day = (*costly)->occurrences(
+        CalendarDay::startOf(QDate(2026, 12, 14)), CalendarDay::endOf(QDate(2026, 12, 14)), {}, &cut);
+    EXPECT_EQ(rows(day), QStringList {QStringLiteral("12-14 16:00-17:00 Still here")});
+    EXPECT_GT(cut, 0);
+
+    // The folder says so once per file, not at every day it expands.
+    const QString dir = testenv::freshDir(QStringLiteral("ical-costly"));
+    testenv::writeFile(dir + QStringLiteral("/costly.ics"), ruleFixture("costly-filters.ics"));
+    Folder folder(dir);
+    EXPECT_EQ(folder.events(QDate(2026, 12, 14)).size(), 1);
+    EXPECT_EQ(folder.events(QDate(2026, 12, 15)).size(), 0);
+    const QStringList said = folder.logs.filter(QStringLiteral("cut short"));
+    ASSERT_EQ(said.size(), 1) << folder.logs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("costly.ics")));
 }
 
 TEST(IcalFolder, ALongDescriptionIsCutOnceAndKeepsItsLink)

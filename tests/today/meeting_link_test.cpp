@@ -80,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(Events, MeetingLinkTable,
         LinkCase {"mail address is no link", nullptr, nullptr, "Ask someone@zoom.us for the link", nullptr, nullptr},
         LinkCase {"quoted link in invitation HTML", nullptr, nullptr, "<a href=\"https://zoom.us/j/42\">Join</a>",
             "https://zoom.us/j/42", "Zoom"},
-        LinkCase {"non-meeting URL field ignored", "https://example.org/page", nullptr, nullptr, nullptr, nullptr}));
+        LinkCase {"non-meeting URL field ignored", "https://example.org/page", nullptr, nullptr, nullptr, nullptr},
+        LinkCase {"a file named like a service in the URL field", "file:///home/me/Downloads/zoom.us.desktop", nullptr,
+            nullptr, nullptr, nullptr},
+        LinkCase {"a share in the URL field", "smb://evil.example/share/zoom.us/run.desktop", nullptr, nullptr, nullptr,
+            nullptr},
+        LinkCase {"script in the URL field, a real link in the notes", "javascript:alert(1)//zoom.us", nullptr,
+            "Dial in: https://zoom.us/j/77", "https://zoom.us/j/77", "Zoom"},
+        LinkCase {"another program's scheme in the URL field", "steam://run/1234?zoom.us", nullptr, nullptr, nullptr,
+            nullptr}));
 
 TEST(MeetingLink, NamesFollowTheFirstTestThatHolds)
 {
@@ -97,6 +105,42 @@ TEST(MeetingLink, NamesFollowTheFirstTestThatHolds)
         const QUrl u(QString::fromLatin1(r.url));
         EXPECT_TRUE(MeetingLink::matches(u)) << r.url;
         EXPECT_EQ(MeetingLink::serviceName(u), QString::fromLatin1(r.name)) << r.url;
+    }
+}
+
+// Only the services' own hosts (and sub-hosts), over http or https, and their own app schemes:
+// the join button hands the address to the desktop's opener.
+TEST(MeetingLink, OnlyTheServicesOwnAddressesAreMeetingLinks)
+{
+    struct Row
+    {
+        const char *url;
+        const char *name; // nullptr: not a meeting link
+    };
+    for (const Row r : {
+             Row {"file:///tmp/zoom.us.desktop", nullptr},
+             Row {"smb://evil.example/share/zoom.us/run.desktop", nullptr},
+             Row {"javascript:alert(1)//zoom.us", nullptr},
+             Row {"steam://run/1234?zoom.us", nullptr},
+             Row {"ftp://zoom.us/j/1", nullptr},
+             Row {"https://zoom.us.evil.example/j/1", nullptr},
+             Row {"https://evilzoom.us/j/1", nullptr},
+             Row {"https://evil.example/zoom.us/j/1", nullptr},
+             Row {"https://evil.example/?next=https://meet.google.com/abc", nullptr},
+             Row {"https://zoom.us@evil.example/j/1", nullptr},
+             Row {"https://app.slack.com/client/huddle", nullptr},
+             Row {"https://slack.com/huddle/T1/C2", nullptr},
+             Row {"https://app.slack.com/huddles/T1", nullptr},
+             Row {"https://ACME.Zoom.US/j/1", "Zoom"},
+             Row {"http://zoom.us:8443/j/1", "Zoom"},
+             Row {"https://teams.live.com/meet/9", "Teams"},
+             Row {"https://app.slack.com/huddle/T1/C2", "Huddle"},
+             Row {"zoommtg://zoom.us/join?confno=123", "Zoom"},
+             Row {"msteams:/l/meetup-join/19%3ameeting", "Teams"},
+         }) {
+        const QUrl u(QString::fromLatin1(r.url));
+        EXPECT_EQ(MeetingLink::matches(u), r.name != nullptr) << r.url;
+        EXPECT_EQ(MeetingLink::serviceName(u), QString::fromLatin1(r.name ? r.name : "Join")) << r.url;
     }
 }
 

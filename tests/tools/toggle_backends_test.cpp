@@ -13,6 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+// Readable failures: the lists as text.
+void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -160,55 +167,129 @@ esac)"));
     EXPECT_TRUE(refused.detail.contains(QStringLiteral("not writable")));
 }
 
+// A fixture tree of trash folders under root, named with the user's id for "%1".
+class TrashTree
+{
+public:
+    TrashTree()
+        : root(testenv::freshDir(QStringLiteral("trash")))
+    { }
+    [[nodiscard]] QString path(const QString &rel) const
+    {
+        return root + u'/' + QString(rel).replace(QLatin1String("%1"), QString::number(uid));
+    }
+    void touch(const QString &rel) const { testenv::writeFile(path(rel), "x"); }
+    void mkdir(const QString &rel) const { QDir().mkpath(path(rel)); }
+    void link(const QString &target, const QString &rel) const { ASSERT_TRUE(QFile::link(path(target), path(rel))); }
+    [[nodiscard]] bool exists(const QString &rel) const
+    {
+        return QFileInfo(path(rel)).exists() || QFileInfo(path(rel)).isSymLink();
+    }
+    void chmod(const QString &rel, mode_t mode) const
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path(rel)).constData(), mode), 0);
+    }
+    // Hands a folder to another user (only root can).
+    void giveAway(const QString &rel) const
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(path(rel)).constData(), uid + 4242, uid + 4242), 0);
+    }
+    [[nodiscard]] QStringList emptied(const QStringList &tops) const
+    {
+        QStringList volumes;
+        for (const QString &top : tops)
+            volumes << path(top);
+        const TrashEmptier::Places places {path(QStringLiteral("home/Trash")), [volumes] { return volumes; }, uid};
+        TrashEmptier trash(places);
+        const ToggleOutcome outcome = waitFor([&](auto done) { trash.trigger({}, done); });
+        EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
+        return TrashEmptier::trashFolders(places);
+    }
+
+    const QString root;
+    const uint uid = ::getuid();
+};
+
 TEST(TrashEmptier, EmptiesEveryTrashOfTheUserAndFollowsNoLink)
 {
-    const QString root = testenv::freshDir(QStringLiteral("trash"));
-    const uint uid = 1000;
-    auto touch = [&](const QString &rel) { testenv::writeFile(root + QLatin1Char('/') + rel, "x"); };
-    auto exists = [&](const QString &rel) {
-        return QFileInfo(root + QLatin1Char('/') + rel).exists()
-            || QFileInfo(root + QLatin1Char('/') + rel).isSymLink();
-    };
-    auto mkdir = [&](const QString &rel) { QDir().mkpath(root + QLatin1Char('/') + rel); };
-
-    touch(QStringLiteral("home/Trash/files/a.txt"));
-    touch(QStringLiteral("home/Trash/files/folder/deep/b.txt"));
-    touch(QStringLiteral("home/Trash/info/a.txt.trashinfo"));
-    touch(QStringLiteral("home/Trash/directorysizes"));
+    const TrashTree t;
+    t.touch(QStringLiteral("home/Trash/files/a.txt"));
+    t.touch(QStringLiteral("home/Trash/files/folder/deep/b.txt"));
+    t.touch(QStringLiteral("home/Trash/info/a.txt.trashinfo"));
+    t.touch(QStringLiteral("home/Trash/directorysizes"));
     // A link inside the trash to a folder outside: the link goes, its target stays.
-    touch(QStringLiteral("outside/keep.txt"));
-    QFile::link(root + QStringLiteral("/outside"), root + QStringLiteral("/home/Trash/files/link"));
+    t.touch(QStringLiteral("outside/keep.txt"));
+    t.link(QStringLiteral("outside"), QStringLiteral("home/Trash/files/link"));
     // Volume trash: $top/.Trash-uid and a sticky $top/.Trash/uid.
-    touch(QStringLiteral("usb/.Trash-1000/files/c.txt"));
-    touch(QStringLiteral("usb/.Trash/1000/files/d.txt"));
-    ::chmod((root + QStringLiteral("/usb/.Trash")).toLocal8Bit().constData(), 01777);
-    // Not sticky: not a trash of ours. Another user's trash: not ours either.
-    touch(QStringLiteral("disk/.Trash/1000/files/e.txt"));
-    touch(QStringLiteral("disk/.Trash-1001/files/f.txt"));
+    t.touch(QStringLiteral("usb/.Trash-%1/files/c.txt"));
+    t.touch(QStringLiteral("usb/.Trash/%1/files/d.txt"));
+    t.chmod(QStringLiteral("usb/.Trash"), 01777);
+    // Not sticky: not a trash of ours. Another user's trash by its name ("0" and the user's id is
+    // another id): not ours either.
+    t.touch(QStringLiteral("disk/.Trash/%1/files/e.txt"));
+    t.touch(QStringLiteral("disk/.Trash-0%1/files/f.txt"));
     // A .Trash-uid that is a link to elsewhere is left alone.
-    touch(QStringLiteral("elsewhere/files/g.txt"));
-    mkdir(QStringLiteral("linked"));
-    QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/linked/.Trash-1000"));
+    t.touch(QStringLiteral("elsewhere/files/g.txt"));
+    t.mkdir(QStringLiteral("linked"));
+    t.link(QStringLiteral("elsewhere"), QStringLiteral("linked/.Trash-%1"));
 
-    TrashEmptier::Places places {root + QStringLiteral("/home/Trash"),
-        [&] {
-            return QStringList {
-                root + QStringLiteral("/usb"), root + QStringLiteral("/disk"), root + QStringLiteral("/linked")};
-        },
-        uid};
-    TrashEmptier trash(places);
-    EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
+    const QStringList tops {QStringLiteral("usb"), QStringLiteral("disk"), QStringLiteral("linked")};
+    EXPECT_EQ(t.emptied(tops),
+        (QStringList {t.path(QStringLiteral("home/Trash")), t.path(QStringLiteral("usb/.Trash/%1")),
+            t.path(QStringLiteral("usb/.Trash-%1"))}));
 
     for (const char *gone : {"home/Trash/files/a.txt", "home/Trash/files/folder", "home/Trash/info/a.txt.trashinfo",
-             "home/Trash/directorysizes", "home/Trash/files/link", "usb/.Trash-1000/files/c.txt",
-             "usb/.Trash/1000/files/d.txt"})
-        EXPECT_FALSE(exists(QString::fromUtf8(gone))) << gone;
-    for (const char *kept : {"home/Trash/files", "home/Trash/info", "outside/keep.txt", "disk/.Trash/1000/files/e.txt",
-             "disk/.Trash-1001/files/f.txt", "elsewhere/files/g.txt"})
-        EXPECT_TRUE(exists(QString::fromUtf8(kept))) << kept;
+             "home/Trash/directorysizes", "home/Trash/files/link", "usb/.Trash-%1/files/c.txt",
+             "usb/.Trash/%1/files/d.txt"})
+        EXPECT_FALSE(t.exists(QString::fromUtf8(gone))) << gone;
+    for (const char *kept : {"home/Trash/files", "home/Trash/info", "outside/keep.txt", "disk/.Trash/%1/files/e.txt",
+             "disk/.Trash-0%1/files/f.txt", "elsewhere/files/g.txt"})
+        EXPECT_TRUE(t.exists(QString::fromUtf8(kept))) << kept;
 
     // Nothing to delete is not a failure.
-    EXPECT_FALSE(waitFor([&](auto done) { trash.trigger({}, done); }).isFailure());
+    (void)t.emptied(tops);
+}
+
+TEST(TrashEmptier, ATrashThatIsALinkOrAnotherUsersIsLeftAlone)
+{
+    const TrashTree t;
+    t.touch(QStringLiteral("elsewhere/files/keep.txt"));
+    // Links planted where a trash is looked for, under a sticky shared .Trash and beside it.
+    t.mkdir(QStringLiteral("planted/.Trash"));
+    t.chmod(QStringLiteral("planted/.Trash"), 01777);
+    t.link(QStringLiteral("elsewhere"), QStringLiteral("planted/.Trash/%1"));
+    // A shared .Trash that is itself a link to a sticky folder holding the user's trash.
+    t.touch(QStringLiteral("sticky/%1/files/kept.txt"));
+    t.chmod(QStringLiteral("sticky"), 01777);
+    t.mkdir(QStringLiteral("linkedshared"));
+    t.link(QStringLiteral("sticky"), QStringLiteral("linkedshared/.Trash"));
+    // The files folder of a real trash is a link out of it.
+    t.mkdir(QStringLiteral("filelink/.Trash-%1"));
+    t.link(QStringLiteral("elsewhere/files"), QStringLiteral("filelink/.Trash-%1/files"));
+    QStringList tops {QStringLiteral("planted"), QStringLiteral("linkedshared"), QStringLiteral("filelink")};
+
+    // Folders of the right names that belong to someone else.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        t.touch(QStringLiteral("foreign/.Trash/%1/files/theirs.txt"));
+        t.chmod(QStringLiteral("foreign/.Trash"), 01777);
+        t.giveAway(QStringLiteral("foreign/.Trash/%1"));
+        t.touch(QStringLiteral("foreign/.Trash-%1/files/theirs.txt"));
+        t.giveAway(QStringLiteral("foreign/.Trash-%1"));
+        t.touch(QStringLiteral("home/Trash/files/theirs.txt"));
+        t.giveAway(QStringLiteral("home/Trash"));
+        tops << QStringLiteral("foreign");
+    }
+
+    EXPECT_EQ(t.emptied(tops), QStringList {t.path(QStringLiteral("filelink/.Trash-%1"))});
+    for (const char *kept : {"elsewhere/files/keep.txt", "sticky/%1/files/kept.txt"})
+        EXPECT_TRUE(t.exists(QString::fromUtf8(kept))) << kept;
+    EXPECT_TRUE(QFileInfo(t.path(QStringLiteral("filelink/.Trash-%1/files"))).isSymLink());
+    if (!root)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    for (const char *kept :
+        {"foreign/.Trash/%1/files/theirs.txt", "foreign/.Trash-%1/files/theirs.txt", "home/Trash/files/theirs.txt"})
+        EXPECT_TRUE(t.exists(QString::fromUtf8(kept))) << kept;
 }
 
 TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)

@@ -1,5 +1,6 @@
 // The UPower reader and the battery monitor against python-dbusmock's upower template on a
-// private bus standing in for the system bus. Run by upower_run.sh under dbus-run-session.
+// private bus standing in for the system bus, the flood of a peer with thousands of devices
+// included. Run by upower_run.sh under dbus-run-session.
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/power/upower_power_source.h"
@@ -22,7 +23,7 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kPath = QStringLiteral("/org/freedesktop/UPower");
-const QString kBattery = QStringLiteral("/org/freedesktop/UPower/devices/BAT0");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 using testenv::waitUntil;
 
@@ -35,12 +36,14 @@ void pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The template's display device stands for the machine's batteries, as the daemon keeps it.
 class MockUPower
 {
 public:
     MockUPower()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice()); // the mock logs every call
         m_process.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"), QStringLiteral("upower"),
                 QStringLiteral("-p"), QStringLiteral(R"({"OnBattery": true})")});
@@ -58,10 +61,21 @@ public:
 
     void mock(const QString &method, const QVariantList &args)
     {
-        QDBusMessage m
-            = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
         m.setArguments(args);
         const QDBusMessage reply = QDBusConnection::systemBus().call(m);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+    static QDBusMessage setDisplayCall(const QVariantMap &properties)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("SetDeviceProperties"));
+        m << QVariant::fromValue(QDBusObjectPath(UPowerPowerSource::kDisplayDevice)) << properties;
+        return m;
+    }
+    // Each property is a signal of its own, as the daemon sends them.
+    void setDisplay(const QVariantMap &properties)
+    {
+        const QDBusMessage reply = QDBusConnection::systemBus().call(setDisplayCall(properties));
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
     // The daemon's OnBattery and the battery's State, sent back to back as the daemon does
@@ -71,19 +85,13 @@ public:
         QDBusMessage daemon = QDBusMessage::createMethodCall(
             kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         daemon << kService << QStringLiteral("OnBattery") << QVariant::fromValue(QDBusVariant(onBattery));
-        QDBusMessage battery = QDBusMessage::createMethodCall(
-            kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetDeviceProperties"));
-        battery << QVariant::fromValue(QDBusObjectPath(kBattery)) << QVariantMap {{QStringLiteral("State"), state}};
         QDBusPendingCall first = QDBusConnection::systemBus().asyncCall(daemon);
-        QDBusPendingCall second = QDBusConnection::systemBus().asyncCall(battery);
+        QDBusPendingCall second
+            = QDBusConnection::systemBus().asyncCall(setDisplayCall({{QStringLiteral("State"), state}}));
         first.waitForFinished();
         second.waitForFinished();
         ASSERT_FALSE(first.isError()) << first.error().message().toStdString();
         ASSERT_FALSE(second.isError()) << second.error().message().toStdString();
-    }
-    void setBattery(const QVariantMap &properties)
-    {
-        mock(QStringLiteral("SetDeviceProperties"), {QVariant::fromValue(QDBusObjectPath(kBattery)), properties});
     }
 
 private:
@@ -98,6 +106,10 @@ std::optional<Activity::Battery> flashed(const LiveActivityCenter &center)
         return std::nullopt;
     return std::get<Activity::Battery>(*shown);
 }
+
+const QVariantMap kDischarging50 {{QStringLiteral("Type"), 2u}, {QStringLiteral("State"), 2u},
+    {QStringLiteral("Percentage"), 50.0}, {QStringLiteral("TimeToEmpty"), qint64(3600)},
+    {QStringLiteral("IsPresent"), true}};
 
 } // namespace
 
@@ -118,10 +130,11 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     EXPECT_EQ(changes, 0) << "no battery yet: nothing to announce";
     EXPECT_FALSE(monitor.hasBattery());
 
-    // A battery appears: its first read is the initial one and never flashes.
-    upower.mock(QStringLiteral("AddDischargingBattery"),
-        {QStringLiteral("BAT0"), QStringLiteral("Test battery"), 50.0, qint64(3600)});
+    // A battery appears (five signals): its first read is the initial one and never flashes.
+    upower.setDisplay(kDischarging50);
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    pump(300);
+    EXPECT_EQ(changes, 1);
     EXPECT_TRUE(monitor.hasBattery());
     EXPECT_EQ(monitor.percent(), 50);
     EXPECT_FALSE(monitor.isPluggedIn());
@@ -129,7 +142,7 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     EXPECT_FALSE(flashed(center));
 
     // Two properties change (one signal each): one read, one low-battery flash.
-    upower.setBattery({{QStringLiteral("Percentage"), 19.4}, {QStringLiteral("TimeToEmpty"), qint64(1200)}});
+    upower.setDisplay({{QStringLiteral("Percentage"), 19.4}, {QStringLiteral("TimeToEmpty"), qint64(1200)}});
     ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
     pump(300);
     EXPECT_EQ(changes, 2);
@@ -152,11 +165,91 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     clock.advance(10000);
 
     // The battery goes: no battery, no flash.
-    upower.mock(QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(kBattery))});
+    upower.setDisplay({{QStringLiteral("Type"), 0u}, {QStringLiteral("IsPresent"), false}});
     ASSERT_TRUE(waitUntil([&] { return changes == 4; }));
     EXPECT_FALSE(source.battery());
     EXPECT_FALSE(monitor.hasBattery());
     EXPECT_FALSE(flashed(center));
+    // Signals carry their values: after the first read no call was needed.
+    EXPECT_EQ(source.calls(), 2);
+}
+
+// Thousands of other devices and their signals cost no call and no read, and a steady stream of
+// changes to the battery is read while it lasts, not once it stops.
+TEST(UPowerBattery, AFloodOfSignalsIsReadAtABoundedPace)
+{
+    MockUPower upower;
+    ASSERT_TRUE(upower.ok());
+    upower.setDisplay(kDischarging50);
+    UPowerPowerSource source(QDBusConnection::systemBus());
+    int changes = 0;
+    QObject::connect(&source, &PowerSource::changed, [&] { ++changes; });
+    source.start();
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    const int calls = source.calls();
+    const int reads = source.reads();
+
+    // 2,000 devices appear and each changes twice, all inside the mock: 8,000 signals.
+    QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+    add << kMock << QStringLiteral("Flood") << QStringLiteral("i") << QString()
+        << QStringLiteral("for i in range(args[0]):\n"
+                          "    self.AddDischargingBattery('flood%d' % i, 'Flood', 40.0, 1000)\n"
+                          "for n in range(2):\n"
+                          "    for i in range(args[0]):\n"
+                          "        objects['/org/freedesktop/UPower/devices/flood%d' % i].Set(\n"
+                          "            'org.freedesktop.UPower.Device', 'Percentage', dbus.Double(41.0 + n))\n");
+    ASSERT_EQ(QDBusConnection::systemBus().call(add).type(), QDBusMessage::ReplyMessage);
+    QDBusMessage flood = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("Flood"));
+    flood << 2000;
+    const QDBusMessage flooded = QDBusConnection::systemBus().call(flood, QDBus::Block, 120000);
+    ASSERT_EQ(flooded.type(), QDBusMessage::ReplyMessage) << flooded.errorMessage().toStdString();
+    pump(500);
+    EXPECT_EQ(source.calls(), calls);
+    EXPECT_EQ(source.reads(), reads);
+    EXPECT_EQ(changes, 1);
+
+    // The battery changes every 20 ms for 1.5 s: a settle that restarted at every signal would
+    // read nothing until the stream ends.
+    QElapsedTimer stream;
+    stream.start();
+    double percent = 50;
+    while (stream.elapsed() < 1500) {
+        percent -= 0.1;
+        QDBusConnection::systemBus().asyncCall(MockUPower::setDisplayCall({{QStringLiteral("Percentage"), percent}}));
+        pump(20);
+    }
+    const int duringStream = changes - 1;
+    ASSERT_TRUE(waitUntil([&] { return source.battery() && source.battery()->current == percent; }));
+    EXPECT_GE(duringStream, 3);
+    EXPECT_LE(changes - 1, 1500 / UPowerPowerSource::kSettleMs + 2);
+    EXPECT_EQ(source.calls(), calls) << "the signals carry the values";
+}
+
+// A signal of another shape from UPower is not taken apart: the object is read again instead.
+TEST(UPowerBattery, ASignalOfAnotherShapeLeadsToARead)
+{
+    MockUPower upower;
+    ASSERT_TRUE(upower.ok());
+    upower.setDisplay(kDischarging50);
+    UPowerPowerSource source(QDBusConnection::systemBus());
+    int changes = 0;
+    QObject::connect(&source, &PowerSource::changed, [&] { ++changes; });
+    source.start();
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    const int calls = source.calls();
+
+    // The mock changes the value without a signal, then sends a malformed one.
+    QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+    add << kMock << QStringLiteral("Odd") << QString() << QString()
+        << QStringLiteral("d = objects['/org/freedesktop/UPower/devices/DisplayDevice']\n"
+                          "d.props['org.freedesktop.UPower.Device']['Percentage'] = dbus.Double(33.0)\n"
+                          "d.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sii',\n"
+                          "             ['org.freedesktop.UPower.Device', 1, 2])\n");
+    ASSERT_EQ(QDBusConnection::systemBus().call(add).type(), QDBusMessage::ReplyMessage);
+    upower.mock(QStringLiteral("Odd"), {});
+    ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
+    EXPECT_EQ(source.battery()->current, 33.0);
+    EXPECT_EQ(source.calls(), calls + 1);
 }
 
 TEST(UPowerBattery, NotThereMeansTheKernelFolder)

@@ -11,6 +11,7 @@
 #include "platform/procfs/fake_system_counters.h"
 #include "platform/tray/fake_tray_presence.h"
 #include "support/panel_shot.h"
+#include "support/test_env.h"
 #include "tools/dev_server_monitor.h"
 #include "tools/menu_bar_icons.h"
 #include "tools/system_stats_monitor.h"
@@ -19,6 +20,8 @@
 #include "tools/ui/stats_view.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
@@ -26,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -487,6 +492,46 @@ TEST_F(MenuBarViewTest, CountsAsAViewerWhileShownAndOpensAClickedTile)
     }
     EXPECT_EQ(model.watchers(), 0);
     EXPECT_EQ(tray.followers, 0);
+}
+
+// A tray item may name its icon by a path: the picture there is drawn; a pipe or a device named
+// there gives no picture (and never holds the panel).
+TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("tray-icons"));
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir + QStringLiteral("/app.png")));
+    ASSERT_TRUE(red.save(dir + QStringLiteral("/themed.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/zero.png")));
+    const struct
+    {
+        const char *name;
+        QString iconName;
+        QString themePath;
+        bool drawn;
+    } cases[] = {
+        {"a picture by its path", dir + QStringLiteral("/app.png"), {}, true},
+        {"a picture in the item's own theme folder", QStringLiteral("themed"), dir, true},
+        {"a pipe by its path", dir + QStringLiteral("/pipe.png"), {}, false},
+        {"a pipe in the theme folder", QStringLiteral("pipe"), dir, false},
+        {"a device by its path", dir + QStringLiteral("/zero.png"), {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuBarIcon icon;
+        icon.pid = 42;
+        icon.service = QStringLiteral(":1.42");
+        icon.iconName = c.iconName;
+        icon.iconThemePath = c.themePath;
+        const QImage image = trayIconImage(icon, 44);
+        ASSERT_EQ(!image.isNull(), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(image.size(), QSize(44, 44));
+            EXPECT_EQ(image.pixelColor(22, 22), QColor(Qt::red));
+        }
+    }
 }
 
 TEST_F(MenuBarViewTest, TheStatusShowsAtTheFoot)

@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/notch_state.h"
 #include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
 #include "focus/ui/dial_column.h"
 #include "focus/ui/focus_target_column.h"
 #include "focus/ui/modes_column.h"
@@ -77,6 +78,7 @@ FocusView::FocusView(Services services, NotchState *state, QWidget *parent)
         [this] { m_model.stop(); }, m_headerActions));
 
     connect(&m_model, &PomodoroModel::sessionsChanged, this, &FocusView::writeHeader);
+    connect(&m_model.notifier(), &PomodoroNotifier::failureLineChanged, this, &FocusView::writeHeader);
     if (m_state)
         connect(m_state, &NotchState::isExpandedChanged, this, [this] {
             if (m_state && m_state->isExpanded() && isVisible())
@@ -87,7 +89,10 @@ FocusView::FocusView(Services services, NotchState *state, QWidget *parent)
 QString FocusView::headerSubtitle() const
 {
     const auto n = m_model.sessionsToday().size();
-    return QStringLiteral("%1 session%2 today").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    const QString sessions = QStringLiteral("%1 session%2 today").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    // A block's end the desktop could not announce is said where its count is.
+    const QString failure = m_model.notifier().failureLine();
+    return failure.isEmpty() ? sessions : sessions + QStringLiteral(" · ") + failure;
 }
 
 void FocusView::writeHeader()

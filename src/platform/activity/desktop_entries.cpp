@@ -1,4 +1,5 @@
 #include "platform/activity/desktop_entries.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr qint64 kReloadAfterMs = 60'000;
+// An entry with every translation of its name takes tens of kilobytes.
+constexpr qint64 kMaxEntryBytes = 1024 * 1024;
 
 QString firstExecWord(const QString &exec)
 {
@@ -50,8 +53,8 @@ QStringList DesktopEntries::defaultDataDirs()
 
 std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, const QString &id)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const WholeFile::Read file = WholeFile::read(path, kMaxEntryBytes);
+    if (!file)
         return std::nullopt;
     Entry e;
     e.path = path;
@@ -65,8 +68,8 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
     const QString langName = QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0));
     QString localName;
     int localRank = 0;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &raw : file.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inMain = line == QStringLiteral("[Desktop Entry]");
             continue;

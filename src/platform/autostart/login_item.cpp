@@ -1,12 +1,20 @@
 #include "platform/autostart/login_item.h"
+#include "platform/autostart/desktop_exec.h"
 #include "platform/files/whole_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
 
 namespace {
+
+const QString kProgramName = QStringLiteral("velmora");
+// An entry is a few hundred bytes; more is not ours to parse whole.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
 QString configHome()
 {
@@ -16,22 +24,56 @@ QString configHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-// Desktop-entry Exec quoting: reserved characters inside double quotes are escaped.
-QString quoteExec(const QString &path)
+// Only a regular file is read (a FIFO there would block the start), and only its head.
+std::optional<QByteArray> readEntry(const QString &path)
 {
-    QString escaped;
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
+    WholeFile::Read file = WholeFile::read(path, kMaxEntryBytes);
+    if (!file)
+        return std::nullopt;
+    return std::move(file.bytes);
+}
+
+QByteArray entryText(const QString &exec)
+{
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Velmora\n"
+                          "Comment=The notch control surface\nExec=%1\nTerminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(exec)
+        .toUtf8();
+}
+
+bool isHidden(const QByteArray &entry)
+{
+    const QList<QByteArray> lines = entry.split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArray t = line.trimmed();
+        if (t.startsWith("Hidden=") && t.mid(7).trimmed().toLower() == "true")
+            return true;
     }
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return false;
+}
+
+// The key of a "key=value" line (spaces around "=" allowed), or empty.
+QByteArray keyOf(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.left(eq).trimmed();
+}
+
+// Whether the entry's program is still there: an absolute path that exists, or a bare name on PATH.
+bool programExists(const QString &program)
+{
+    if (program.isEmpty())
+        return false;
+    if (QDir::isAbsolutePath(program))
+        return QFileInfo::exists(program);
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString executable)
-    : m_executable(std::move(executable))
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString command)
+    : m_command(std::move(command))
 { }
 
 QString XdgAutostartLoginItem::defaultPath()
@@ -39,18 +81,20 @@ QString XdgAutostartLoginItem::defaultPath()
     return configHome() + QStringLiteral("/autostart/velmora.desktop");
 }
 
+QString XdgAutostartLoginItem::command() const
+{
+    if (!m_command.isEmpty())
+        return m_command;
+    if (!QCoreApplication::instance())
+        return kProgramName;
+    return DesktopExec::command(
+        kProgramName, QCoreApplication::applicationFilePath(), QStandardPaths::findExecutable(kProgramName));
+}
+
 bool XdgAutostartLoginItem::isEnabled() const
 {
-    QFile file(defaultPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QByteArray t = line.trimmed();
-        if (t.startsWith("Hidden=") && t.mid(7).trimmed().toLower() == "true")
-            return false;
-    }
-    return true;
+    const std::optional<QByteArray> entry = readEntry(defaultPath());
+    return entry && !isHidden(*entry);
 }
 
 Result<> XdgAutostartLoginItem::setEnabled(bool enabled)
@@ -64,16 +108,61 @@ Result<> XdgAutostartLoginItem::setEnabled(bool enabled)
             return Result<>::failure(QStringLiteral("cannot remove %1: %2").arg(path, file.errorString()));
         return {};
     }
+    const Result<QString> exec = DesktopExec::encode(command());
+    if (!exec)
+        return Result<>::failure(exec.error());
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Result<>::failure(QStringLiteral("cannot create the folder of %1").arg(path));
-    QString exec = m_executable;
-    if (exec.isEmpty())
-        exec = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QStringLiteral("velmora");
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Velmora\n"
-                                         "Comment=The notch control surface\nExec=%1\nTerminal=false\n"
-                                         "X-GNOME-Autostart-enabled=true\n")
-                              .arg(quoteExec(exec));
-    if (auto written = WholeFile::replace(path, entry.toUtf8()); !written)
+    if (auto written = WholeFile::replace(path, entryText(*exec)); !written)
         return Result<>::failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return {};
+}
+
+Result<bool> XdgAutostartLoginItem::retargetIfStale()
+{
+    const QString path = defaultPath();
+    const std::optional<QByteArray> entry = readEntry(path);
+    // Not ours to rewrite when too long to have been read whole.
+    if (!entry || entry->size() > kMaxEntryBytes || isHidden(*entry))
+        return false;
+
+    QList<QByteArray> lines = entry->split('\n');
+    qsizetype execLine = -1;
+    qsizetype groupLine = -1;
+    bool inMainGroup = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray t = lines.at(i).trimmed();
+        if (t.startsWith('[')) {
+            inMainGroup = t == "[Desktop Entry]";
+            if (inMainGroup && groupLine < 0)
+                groupLine = i;
+            continue;
+        }
+        if (inMainGroup && execLine < 0 && keyOf(t) == "Exec")
+            execLine = i;
+    }
+    if (execLine >= 0) {
+        const QByteArray line = lines.at(execLine);
+        const QString value = QString::fromUtf8(line.mid(line.indexOf('=') + 1).trimmed());
+        if (programExists(DesktopExec::program(value)))
+            return false;
+    }
+
+    const Result<QString> exec = DesktopExec::encode(command());
+    if (!exec)
+        return Result<bool>::failure(exec.error());
+    const QByteArray newLine = QByteArrayLiteral("Exec=") + exec->toUtf8();
+    QByteArray text;
+    if (execLine >= 0 || groupLine >= 0) {
+        if (execLine >= 0)
+            lines[execLine] = newLine;
+        else
+            lines.insert(groupLine + 1, newLine);
+        text = lines.join('\n');
+    } else {
+        text = entryText(*exec);
+    }
+    if (auto written = WholeFile::replace(path, text); !written)
+        return Result<bool>::failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
+    return true;
 }

@@ -16,13 +16,20 @@ public:
 class XdgAutostartLoginItem final : public LoginItem
 {
 public:
-    // executable: the command written into Exec=; empty means this process's own path.
-    explicit XdgAutostartLoginItem(QString executable = {});
+    // command: the program written into Exec= (a bare name or an absolute path). Empty means
+    // the binary that runs: "velmora" when PATH finds this very binary under that name (as the
+    // application menu starts it), else its absolute path.
+    explicit XdgAutostartLoginItem(QString command = {});
     [[nodiscard]] static QString defaultPath();
 
     [[nodiscard]] bool isEnabled() const override;
     Result<> setEnabled(bool enabled) override;
 
+    // An enabled entry whose program no longer exists (a build folder since cleaned, an install
+    // moved away) is pointed at the command above; its other lines stay. True when rewritten.
+    Result<bool> retargetIfStale();
+
 private:
-    QString m_executable;
+    [[nodiscard]] QString command() const;
+    QString m_command;
 };

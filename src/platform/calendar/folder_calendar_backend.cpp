@@ -27,6 +27,9 @@ struct CalendarDir
     QStringList files; // absolute paths of its .ics files, in name order
 };
 
+// Years of a busy calendar exported as one file take a few megabytes.
+constexpr qint64 kMaxCalendarBytes = 32 * 1024 * 1024;
+
 struct CachedFile
 {
     qint64 size = -1;
@@ -35,14 +38,14 @@ struct CachedFile
     QDate day; // the day `events` were expanded for
     QList<CalendarEvent> events;
     QString contextKey;
+    bool saidCut = false; // repeats cut short by the work bound were logged
 };
 
 QString readSmallText(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.read(4096)).trimmed();
+    constexpr qint64 kMaxBytes = 4096; // a colour, a name
+    const WholeFile::Read read = WholeFile::read(path, kMaxBytes);
+    return read ? QString::fromUtf8(read.bytes).trimmed() : QString();
 }
 
 QString colorFromFile(const QString &path)
@@ -83,7 +86,13 @@ public:
                 if (!cf || !cf->file)
                     continue;
                 if (cf->day != day || cf->contextKey != ctxKey) {
-                    cf->events = cf->file->occurrences(from, to, ctx);
+                    int cut = 0;
+                    cf->events = cf->file->occurrences(from, to, ctx, &cut);
+                    if (cut > 0 && !std::exchange(cf->saidCut, true))
+                        log(QStringLiteral("calendar: the repeats of %1 event(s) in %2 were cut short: "
+                                           "their rules take too much work to expand")
+                                .arg(cut)
+                                .arg(path));
                     cf->day = day;
                     cf->contextKey = ctxKey;
                 }
@@ -118,10 +127,10 @@ public:
                 CachedFile *cf = load(path, &changed);
                 if (!cf || !cf->file || !cf->file->todoUids().contains(uid))
                     continue;
-                QFile in(path);
-                if (!in.open(QIODevice::ReadOnly))
-                    return Result<void>::failure(in.errorString());
-                const auto text = IcalFile::completeTodo(in.readAll(), uid, QDateTime::currentDateTime());
+                const WholeFile::Read in = WholeFile::read(path, kMaxCalendarBytes);
+                if (!in)
+                    return Result<void>::failure(path + QStringLiteral(": ") + in.error);
+                const auto text = IcalFile::completeTodo(in.bytes, uid, QDateTime::currentDateTime());
                 if (!text)
                     return Result<void>::failure(text.error());
                 return write(path, *text);
@@ -227,11 +236,11 @@ private:
         CachedFile cf;
         cf.size = size;
         cf.modifiedNs = modified;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + f.errorString());
+        const WholeFile::Read read = WholeFile::read(path, kMaxCalendarBytes);
+        if (!read) {
+            log(QStringLiteral("calendar: cannot read ") + path + QStringLiteral(": ") + read.error);
         } else {
-            auto parsed = IcalFile::parse(f.readAll());
+            auto parsed = IcalFile::parse(read.bytes);
             if (parsed) {
                 cf.file = *parsed;
                 if (const int cut = cf.file->cutDescriptions())

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,10 +20,18 @@ using CompPtr = std::unique_ptr<icalcomponent, CompFree>;
 
 // Invitation mails can carry megabytes of HTML; the notes line needs far less.
 constexpr qsizetype kMaxNotes = IcalFile::kMaxNotes;
-// A rule that yields more than this many occurrences before today is cut off.
-constexpr int kMaxIterations = 200000;
 // Occurrences one event may give for one day (a rule by the minute, a long list of dates).
 constexpr int kMaxPerDay = 96;
+// Work on repeat rules, in steps: a step is one period of a rule's frequency that libical walks
+// through, whether it yields an occurrence or not (a rule by the second that picks one month
+// walks every second in between). Bounded per event and per expansion of a file over a window.
+constexpr qint64 kMaxStepsPerEvent = 20000;
+constexpr qint64 kMaxStepsPerWindow = 100000;
+// An occurrence handed out costs as much as this many steps (an event is built for it).
+constexpr qint64 kStepsPerOccurrence = 10;
+// libical is never asked to walk further than this many steps in one go, so that its own
+// walk is counted too.
+constexpr qint64 kStepsPerChunk = 5000;
 
 QString str(const char *s)
 {
@@ -158,10 +167,32 @@ std::optional<Span> spanOf(icalcomponent *c)
 
 struct Window
 {
+    Window(const QDateTime &start, const QDateTime &end)
+        : from(start.toUTC())
+        , to(end.toUTC())
+        , firstDay(start.toLocalTime().date())
+        , lastDay(end.addMSecs(-1).toLocalTime().date())
+    {
+        // Local midnights from the day before to the day after: finding the local day of an
+        // instant near the window needs no time-zone lookup then (thousands of occurrences).
+        for (QDate d = firstDay.addDays(-1); d <= lastDay.addDays(2) && dayStarts.size() < 400; d = d.addDays(1))
+            dayStarts.append(d.startOfDay().toSecsSinceEpoch());
+    }
+
+    [[nodiscard]] QDate localDay(const QDateTime &instant) const
+    {
+        const qint64 secs = instant.toSecsSinceEpoch();
+        const auto after = std::upper_bound(dayStarts.cbegin(), dayStarts.cend(), secs);
+        if (after == dayStarts.cbegin() || after == dayStarts.cend())
+            return instant.toLocalTime().date();
+        return firstDay.addDays(-1 + (after - dayStarts.cbegin() - 1));
+    }
+
     QDateTime from;
     QDateTime to;
     QDate firstDay;
     QDate lastDay;
+    QList<qint64> dayStarts;
 };
 
 bool overlaps(const When &start, const Span &span, const Window &w)
@@ -324,6 +355,226 @@ QByteArray serialise(icalcomponent *root)
     return out;
 }
 
+// Seconds since the epoch of a moment of the file (a whole day from its local start).
+qint64 secondsOf(const When &w)
+{
+    return w.isDate ? w.date.startOfDay().toSecsSinceEpoch() : w.instant.toSecsSinceEpoch();
+}
+
+// The moment `secs` as a time of the same kind as `like`: in its zone, as a floating local time,
+// or as the local date.
+icaltimetype timeLike(qint64 secs, const icaltimetype &like)
+{
+    if (like.is_date || !like.zone) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(secs).toLocalTime();
+        icaltimetype t = icaltime_null_time();
+        t.year = local.date().year();
+        t.month = local.date().month();
+        t.day = local.date().day();
+        if (like.is_date) {
+            t.is_date = 1;
+        } else {
+            t.hour = local.time().hour();
+            t.minute = local.time().minute();
+            t.second = local.time().second();
+        }
+        return t;
+    }
+    return icaltime_from_timet_with_zone(time_t(secs), 0, const_cast<icaltimezone *>(like.zone));
+}
+
+// Seconds in one period of the frequency (months and years at their longest).
+qint64 periodSeconds(icalrecurrencetype_frequency freq)
+{
+    switch (freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return 1;
+    case ICAL_MINUTELY_RECURRENCE:
+        return 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return 3600;
+    case ICAL_DAILY_RECURRENCE:
+        return 86400;
+    case ICAL_WEEKLY_RECURRENCE:
+        return 7 * 86400;
+    case ICAL_MONTHLY_RECURRENCE:
+        return 31 * 86400;
+    case ICAL_YEARLY_RECURRENCE:
+        return 366 * 86400;
+    default:
+        return 0;
+    }
+}
+
+// The wall-clock time as seconds from a fixed day (icaltime_as_timet gives up before 1970).
+qint64 wallSeconds(const icaltimetype &t)
+{
+    return QDate(t.year, t.month, t.day).toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+bool subDaily(icalrecurrencetype_frequency freq)
+{
+    return freq == ICAL_SECONDLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE || freq == ICAL_HOURLY_RECURRENCE;
+}
+
+int entries(const short *list, int max)
+{
+    int n = 0;
+    while (n < max && list[n] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++n;
+    return n;
+}
+
+// More occurrences than the rule can give from its start to `end`: each period yields at most
+// one occurrence per combination of its BY lists (a weekday at most 5 times a month and 53 times
+// a year, a day of the month in each of 12 months, a week number 7 days), and no two
+// occurrences share a second (or, for dates, a day).
+double occurrencesBound(const icalrecurrencetype &rule, qint64 start, qint64 end, bool dates)
+{
+    const double span = double(std::max<qint64>(0, end - start));
+    const double interval = std::max<short>(1, rule.interval);
+    // Short days (clock changes) make more days than whole 24 hours: one in a hundred covers them.
+    double periods = span / double(periodSeconds(rule.freq)) / interval * 1.01 + 2;
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE)
+        periods = span / (rule.freq == ICAL_MONTHLY_RECURRENCE ? 28.0 : 365.0) / 86400 / interval * 1.01 + 2;
+    double each = 1;
+    const auto times = [&](int n, double factor) {
+        if (n > 0)
+            each *= n * factor;
+    };
+    times(entries(rule.by_second, ICAL_BY_SECOND_SIZE), 1);
+    times(entries(rule.by_minute, ICAL_BY_MINUTE_SIZE), 1);
+    times(entries(rule.by_hour, ICAL_BY_HOUR_SIZE), 1);
+    times(entries(rule.by_day, ICAL_BY_DAY_SIZE),
+        rule.freq == ICAL_YEARLY_RECURRENCE        ? 53
+            : rule.freq == ICAL_MONTHLY_RECURRENCE ? 5
+                                                   : 1);
+    times(entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE), rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
+    times(entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE), 1);
+    times(entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE), 7);
+    times(entries(rule.by_month, ICAL_BY_MONTH_SIZE), 1);
+    return std::min(periods * each, (dates ? span / 86400 * 1.01 : span) + 2);
+}
+
+// An iterator over the rule whose first occurrence is the first one at or after `at`, as far as
+// libical can tell; some earlier ones may come first. libical's own jump misplaces the
+// occurrences of rules by the second, minute or hour (an interval of 5 hours starts over at
+// the jump), so those start from a later start time on their own grid.
+icalrecur_iterator *iteratorFrom(const icalrecurrencetype &rule, icaltimetype dtstart, qint64 at, qint64 start)
+{
+    if (at <= start)
+        return icalrecur_iterator_new(rule, dtstart);
+    if (subDaily(rule.freq)) {
+        if (dtstart.is_date)
+            return icalrecur_iterator_new(rule, dtstart);
+        // Whole periods between the two, counted on the wall clock as libical counts them.
+        const qint64 wall = wallSeconds(timeLike(at, dtstart)) - wallSeconds(dtstart);
+        const qint64 period = periodSeconds(rule.freq) * std::max<short>(1, rule.interval);
+        const qint64 shift = std::max<qint64>(0, wall / period) * period;
+        icaltime_adjust(&dtstart, int(shift / 86400), 0, 0, int(shift % 86400));
+        return icalrecur_iterator_new(rule, dtstart);
+    }
+    icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+    if (it && !icalrecur_iterator_set_start(it, timeLike(at, dtstart))) {
+        icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, dtstart);
+    }
+    return it;
+}
+
+// Hands the rule's occurrences that may touch the window to `consider` (which says when their
+// day is full), within the event's and the file's step budgets. False when a budget ran out
+// before the window was covered.
+template <typename Consider>
+bool expandRule(icalrecurrencetype rule, const icaltimetype &dtstart, const Span &span, const Window &w,
+    qint64 &fileSteps, Consider &&consider)
+{
+    const qint64 period = periodSeconds(rule.freq) * std::max<short>(1, rule.interval);
+    const qint64 start = secondsOf(span.start);
+    if (period <= 0) {
+        consider(span.start); // an unreadable rule still shows the first occurrence
+        return true;
+    }
+    // Nothing past the window is needed, and a rule that ends earlier ends earlier.
+    qint64 end = w.to.toSecsSinceEpoch() + 86400;
+    if (!icaltime_is_null_time(rule.until)) {
+        const When until = toWhen(rule.until);
+        if (until.valid)
+            end = std::min(end, secondsOf(until) + (until.isDate ? 86399 : 0)); // UNTIL is inclusive
+    }
+    // A count that the rule cannot reach before the window ends is no limit: such a rule starts
+    // near the window like one without a count. Other counts are counted here, from the start.
+    qint64 count = rule.count;
+    if (count > 0 && double(count) > occurrencesBound(rule, start, end, dtstart.is_date))
+        count = 0;
+    rule.count = 0;
+    // Occurrences that start this much before the window may still reach into it. Rules by the
+    // day or longer start two days earlier still, which costs them a step or two.
+    const qint64 length = span.start.isDate ? qint64(span.days) * 86400 : span.seconds;
+    const qint64 lead = length + (subDaily(rule.freq) ? period : 2 * 86400);
+    qint64 at = count == 0 ? std::max(start, w.from.toSecsSinceEpoch() - lead) : start;
+    qint64 seen = 0;
+    qint64 eventSteps = 0;
+    if (fileSteps <= 0)
+        return false;
+    const auto spend = [&](qint64 n) {
+        fileSteps -= n;
+        eventSteps += n;
+        return fileSteps > 0 && eventSteps < kMaxStepsPerEvent;
+    };
+    while (at < end) {
+        const qint64 chunkEnd = std::min(end, at + kStepsPerChunk * period);
+        icalrecurrencetype chunk = rule;
+        chunk.until = timeLike(chunkEnd, dtstart);
+        icalrecur_iterator *it = iteratorFrom(chunk, dtstart, at, start);
+        if (!it) {
+            if (at == start)
+                consider(span.start);
+            return true;
+        }
+        qint64 last = at;
+        qint64 next = chunkEnd + 1; // where the following chunk starts
+        bool done = false;
+        bool withinBudget = true;
+        for (;;) {
+            const icaltimetype t = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(t)) {
+                withinBudget = spend(std::max<qint64>(1, (chunkEnd - last) / period));
+                break;
+            }
+            const When when = toWhen(t);
+            if (!when.valid) {
+                done = true;
+                break;
+            }
+            const qint64 secs = secondsOf(when);
+            withinBudget = spend(std::max<qint64>(1, (secs - last) / period));
+            last = std::max(last, secs);
+            if (secs >= at) {
+                if ((count > 0 && ++seen > count) || pastWindow(when, w)) {
+                    done = true;
+                    break;
+                }
+                // A full day moves on to the next one, unless occurrences are being counted.
+                if (consider(when) && count == 0) {
+                    const QDate day = when.isDate ? when.date : w.localDay(when.instant);
+                    next = day.addDays(1).startOfDay().toSecsSinceEpoch();
+                    break;
+                }
+            }
+            if (!withinBudget)
+                break;
+        }
+        icalrecur_iterator_free(it);
+        if (done)
+            return true;
+        if (!withinBudget)
+            return false;
+        at = next;
+    }
+    return true;
+}
+
 } // namespace
 
 struct IcalFile::Data
@@ -350,11 +601,14 @@ Result<std::shared_ptr<IcalFile>> IcalFile::parse(const QByteArray &text)
     return std::shared_ptr<IcalFile>(new IcalFile(std::move(data)));
 }
 
-QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTime &to, const Context &ctx) const
+QList<CalendarEvent> IcalFile::occurrences(
+    const QDateTime &from, const QDateTime &to, const Context &ctx, int *cutEvents) const
 {
     // Compared in UTC: comparing local times converts on every comparison.
-    const Window w {from.toUTC(), to.toUTC(), from.toLocalTime().date(), to.addMSecs(-1).toLocalTime().date()};
+    const Window w(from, to);
     QList<CalendarEvent> out;
+    qint64 steps = kMaxStepsPerWindow;
+    int cutRules = 0;
 
     // Moved or changed occurrences, by UID and the original start they replace.
     QHash<QString, QSet<qint64>> overridden;
@@ -399,57 +653,31 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
             extraDates.append(icaltime_is_null_time(rd.time) ? toWhen(rd.period.start) : propertyWhen(p, c));
         }
         QHash<QDate, int> perDay;
+        // Whether the occurrence's day is full after it.
         auto consider = [&](const When &start) {
             if (!start.valid)
-                return;
+                return false;
             if ((!skip.isEmpty() || !excluded.isEmpty())
                 && (skip.contains(start.key()) || excluded.contains(start.key())))
-                return;
-            if (!start.isDate && excludedDays.contains(start.instant.toLocalTime().date()))
-                return;
+                return false;
+            if (!start.isDate && excludedDays.contains(w.localDay(start.instant)))
+                return false;
             if (!overlaps(start, *span, w))
-                return;
-            int &count = perDay[start.isDate ? start.date : start.instant.toLocalTime().date()];
+                return false;
+            int &count = perDay[start.isDate ? start.date : w.localDay(start.instant)];
             if (count >= kMaxPerDay)
-                return;
+                return true;
             ++count;
             out.append(makeEvent(c, start, *span, ctx));
+            steps -= kStepsPerOccurrence;
+            return count >= kMaxPerDay;
         };
 
-        icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
-        if (!rrule) {
-            consider(span->start);
+        if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            if (!expandRule(icalproperty_get_rrule(rrule), icalcomponent_get_dtstart(c), *span, w, steps, consider))
+                ++cutRules;
         } else {
-            const icaltimetype dtstart = icalcomponent_get_dtstart(c);
-            const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
-            icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
-            // Long-running series: start near the window rather than at the first occurrence.
-            // Rules with a count must be walked from the start to count right.
-            if (it && rule.count == 0 && !dtstart.is_date && span->start.valid && !span->start.isDate) {
-                const qint64 jumpTo = w.from.toSecsSinceEpoch() - span->seconds - 2 * 86400;
-                if (jumpTo > span->start.instant.toSecsSinceEpoch()) {
-                    const icaltimetype at
-                        = icaltime_from_timet_with_zone(time_t(jumpTo), 0, const_cast<icaltimezone *>(dtstart.zone));
-                    if (!icalrecur_iterator_set_start(it, at)) {
-                        icalrecur_iterator_free(it);
-                        it = icalrecur_iterator_new(rule, dtstart);
-                    }
-                }
-            }
-            if (!it) {
-                consider(span->start); // an unreadable rule still shows the first occurrence
-            } else {
-                for (int i = 0; i < kMaxIterations; ++i) {
-                    const icaltimetype next = icalrecur_iterator_next(it);
-                    if (icaltime_is_null_time(next))
-                        break;
-                    const When start = toWhen(next);
-                    if (!start.valid || pastWindow(start, w))
-                        break;
-                    consider(start);
-                }
-                icalrecur_iterator_free(it);
-            }
+            consider(span->start);
         }
         for (const When &start : std::as_const(extraDates))
             consider(start);
@@ -462,6 +690,8 @@ QList<CalendarEvent> IcalFile::occurrences(const QDateTime &from, const QDateTim
         if (span && overlaps(span->start, *span, w))
             out.append(makeEvent(c, span->start, *span, ctx));
     }
+    if (cutEvents)
+        *cutEvents = cutRules;
     return out;
 }
 

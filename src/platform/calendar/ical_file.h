@@ -29,9 +29,11 @@ public:
     };
 
     // Occurrences overlapping [from, to): recurrences, exception dates and moved occurrences
-    // applied; timed items in their own zones, all-day items as local dates.
+    // applied; timed items in their own zones, all-day items as local dates. The work spent on
+    // repeat rules is bounded per event and per call; cutEvents, when given, receives how many
+    // events' repeats were cut short by it.
     [[nodiscard]] QList<CalendarEvent> occurrences(
-        const QDateTime &from, const QDateTime &to, const Context &context) const;
+        const QDateTime &from, const QDateTime &to, const Context &context, int *cutEvents = nullptr) const;
     // To-dos that are neither completed nor cancelled, in file order.
     [[nodiscard]] QList<CalendarReminder> openTodos(const QString &calendarId) const;
     [[nodiscard]] bool hasEvents() const;

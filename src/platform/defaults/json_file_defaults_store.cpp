@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -24,17 +23,13 @@ QString JsonFileDefaultsStore::defaultPath()
 
 void JsonFileDefaultsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const WholeFile::Read read = WholeFile::read(m_path, kMaxBytes);
+    if (read.outcome == WholeFile::Outcome::missing)
         return;
-    QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        file.close();
+    QString problem = read.error;
+    if (read) {
         QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
         if (error.error == QJsonParseError::NoError && doc.isObject()) {
             m_object = doc.object();
             return;
@@ -82,6 +77,11 @@ void JsonFileDefaultsStore::save()
 {
     if (m_readOnly)
         return;
+    // Here rather than at load: a read-only store (the demo's) leaves the folder alone.
+    if (!m_leftoversRemoved) {
+        m_leftoversRemoved = true;
+        WholeFile::removeLeftovers(m_path);
+    }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     (void)WholeFile::replace(m_path, QJsonDocument(m_object).toJson(QJsonDocument::Indented));
 }

@@ -5,12 +5,17 @@
 #include <QJsonObject>
 
 // Preferences kept as one JSON object in $XDG_CONFIG_HOME/Velmora/defaults.json.
-// Every change is written at once and atomically. A file that cannot be read or parsed is
-// moved aside as "defaults.json.corrupt-<time>" (never overwritten) and the store starts empty.
+// Every change is written at once and atomically. A file that cannot be read or parsed (or is
+// not a regular file, or is too large) is moved aside as "defaults.json.corrupt-<time>" (never overwritten) and the
+// store starts empty.
 class JsonFileDefaultsStore final : public DefaultsStore
 {
 public:
     explicit JsonFileDefaultsStore(QString path);
+
+    // Larger files are not read but kept aside as unreadable ones: the settings, the calculator's
+    // history and the exchange rates fit many times over.
+    static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
 
     // $XDG_CONFIG_HOME/Velmora/defaults.json
     [[nodiscard]] static QString defaultPath();
@@ -38,4 +43,5 @@ private:
     QString m_warning;
     QJsonObject m_object;
     bool m_readOnly = false;
+    bool m_leftoversRemoved = false;
 };

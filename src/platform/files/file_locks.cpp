@@ -1,4 +1,5 @@
 #include "platform/files/file_locks.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 
@@ -51,15 +52,16 @@ class SystemFileLocks final : public FileLocks
 public:
     Attempt tryLock(const QString &path) override
     {
-        const QByteArray native = QFile::encodeName(path);
+        // Only a regular file: a pipe or a device in its place would block or never end.
         bool writable = true;
-        int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
+        WholeFile::Opened opened = WholeFile::open(path, -1, WholeFile::Access::readWrite);
+        if (opened.outcome == WholeFile::Outcome::failed) {
             writable = false;
-            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            opened = WholeFile::open(path, -1);
         }
-        if (fd < 0)
+        if (opened.outcome != WholeFile::Outcome::opened)
             return {Outcome::unavailable, nullptr};
+        const int fd = opened.file.release();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return {Outcome::busy, nullptr};

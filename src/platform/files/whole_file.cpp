@@ -1,15 +1,20 @@
 #include "platform/files/whole_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace WholeFile {
@@ -45,7 +50,212 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString notRegular(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("is a pipe, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("is a device, not a file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("is a socket, not a file");
+    return QStringLiteral("is not a regular file");
+}
+
+QString tooLarge(qint64 maxBytes)
+{
+    return QStringLiteral("is larger than %1 bytes").arg(maxBytes);
+}
+
+// QSaveFile's temporary name: the file's own name, a dot and six letters.
+bool isLeftoverName(const char *name, size_t length)
+{
+    constexpr size_t kSuffix = 7;
+    if (length <= kSuffix || name[length - kSuffix] != '.')
+        return false;
+    return std::all_of(name + length - kSuffix + 1, name + length,
+        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 } // namespace
+
+OpenFile &OpenFile::operator=(OpenFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Opened open(const QString &path, qint64 maxBytes, Access access)
+{
+    return openNative(QFile::encodeName(path), maxBytes, access);
+}
+
+Opened openNative(const QByteArray &native, qint64 maxBytes, Access access)
+{
+    Opened out;
+    // O_NONBLOCK: opening a FIFO without a writer, or some devices, would wait forever.
+    const int flags = (access == Access::readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = -1;
+    do
+        fd = ::open(native.constData(), flags);
+    while (fd < 0 && errno == EINTR);
+    struct stat st
+    {
+    };
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            out.outcome = Outcome::missing;
+            return out;
+        }
+        // A folder opened for writing, or a device that refuses a reader that won't wait.
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            out.outcome = S_ISDIR(st.st_mode) ? Outcome::failed : Outcome::refused;
+            out.error = notRegular(st.st_mode);
+            return out;
+        }
+        out.error = systemError(error);
+        return out;
+    }
+    OpenFile file(fd);
+    // Checked on what was opened, so a file swapped in after a look at the path counts too.
+    if (::fstat(fd, &st) != 0) {
+        out.error = systemError(errno);
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A folder is what it always was to the stores, a file that cannot be read: left where it
+        // is. Anything else may be moved aside as undecodable.
+        out.outcome = S_ISDIR(st.st_mode) ? Outcome::failed : Outcome::refused;
+        out.error = notRegular(st.st_mode);
+        return out;
+    }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        out.outcome = Outcome::tooLarge;
+        out.error = tooLarge(maxBytes);
+        return out;
+    }
+    // A regular file never blocks; the flag would only surprise whoever reads or locks it.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    out.outcome = Outcome::opened;
+    out.file = std::move(file);
+    out.size = qint64(st.st_size);
+    return out;
+}
+
+Read read(const QString &path, qint64 maxBytes)
+{
+    return readNative(QFile::encodeName(path), maxBytes);
+}
+
+Read readNative(const QByteArray &path, qint64 maxBytes)
+{
+    maxBytes = std::max<qint64>(maxBytes, 0);
+    Opened opened = openNative(path, maxBytes);
+    Read out;
+    out.outcome = opened.outcome;
+    out.error = opened.error;
+    if (opened.outcome != Outcome::opened)
+        return out;
+    // One byte past the limit tells a file that grew while it was read.
+    const qint64 cap = maxBytes + 1;
+    QByteArray bytes(qsizetype(std::min(cap, std::max<qint64>(opened.size + 1, 4096))), Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have >= cap)
+                break;
+            bytes.resize(qsizetype(std::min(cap, have * 2)));
+        }
+        const ssize_t n = ::read(opened.file.fd(), bytes.data() + have, size_t(bytes.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            out.outcome = Outcome::failed;
+            out.error = systemError(errno);
+            return out;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    if (have > maxBytes) {
+        out.outcome = Outcome::tooLarge;
+        out.error = tooLarge(maxBytes);
+        return out;
+    }
+    bytes.truncate(qsizetype(have));
+    out.bytes = std::move(bytes);
+    return out;
+}
+
+int removeLeftovers(const QString &path, qint64 olderThanMs)
+{
+    // QSaveFile writes beside the file a link names; its temporaries are there.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    if (info.isSymLink())
+        return 0;
+    const QString name = info.fileName();
+    return removeLeftovers(
+        info.absolutePath(), [&name](QStringView storeName) { return storeName == name; }, olderThanMs);
+}
+
+int removeLeftovers(
+    const QString &folder, const std::function<bool(QStringView storeName)> &isStore, qint64 olderThanMs)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const uid_t user = ::geteuid();
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (!isLeftoverName(entry->d_name, length))
+            continue;
+        if (!isStore(QFile::decodeName(QByteArray(entry->d_name, qsizetype(length - 7)))))
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user)
+            continue;
+        const qint64 writtenMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (nowMs - writtenMs <= olderThanMs)
+            continue;
+        // Relative to the folder opened above, and never through a link: whatever sits at the
+        // name now is removed itself, not what it may point to.
+        if (::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 Result<QString> keepAside(const QString &path, const QDateTime &at)
 {

@@ -1,4 +1,5 @@
 #include "platform/launcher/linux_launcher_source.h"
+#include "platform/files/whole_file.h"
 
 #include "platform/activity/x11_window_identity.h"
 #include "platform/process/command_runner.h"
@@ -213,11 +214,13 @@ QStringList LinuxLauncherSource::parseStringArray(const QString &text)
 
 QStringList LinuxLauncherSource::kdeLaunchers(const QString &appletsrcPath)
 {
-    QFile file(appletsrcPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A panel's layout takes tens of kilobytes; a pipe or a device is not read.
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    const WholeFile::Read file = WholeFile::read(appletsrcPath, kMaxBytes);
+    if (!file)
         return {};
     // The first task manager with launchers is the panel's.
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray &raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.startsWith(QLatin1String("launchers=")))

@@ -1,12 +1,13 @@
 #include "platform/mpris/mpris_player_bus.h"
 
+#include "platform/dbus/peer_address.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -19,17 +20,12 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kDBus = QStringLiteral("org.freedesktop.DBus");
 const QString kDBusPath = QStringLiteral("/org/freedesktop/DBus");
 
-QDBusMessage getAll(const QString &busName, const QString &interface)
+std::optional<QDBusMessage> getAll(const QString &busName, const QString &interface)
 {
-    auto m = QDBusMessage::createMethodCall(busName, kPath, kProperties, QStringLiteral("GetAll"));
-    m << interface;
+    auto m = PeerAddress::methodCall(busName, kPath, kProperties, QStringLiteral("GetAll"));
+    if (m)
+        *m << interface;
     return m;
-}
-
-bool validObjectPath(const QString &path)
-{
-    static const QRegularExpression re(QStringLiteral("^/$|^(/[A-Za-z0-9_]+)+$"));
-    return re.match(path).hasMatch();
 }
 
 } // namespace
@@ -176,12 +172,24 @@ void MprisPlayerBus::fetch(
             pending->done(pending->snapshot);
     };
 
+    const std::optional<QDBusMessage> playerCall = getAll(busName, kPlayer);
+    if (!playerCall) {
+        // Not a bus name: nothing to ask, the same as a player that does not answer.
+        QMetaObject::invokeMethod(
+            this,
+            [pending, guard] {
+                if (guard)
+                    pending->done(std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const bool needRoot = !m_root.contains(busName);
     pending->waiting = needRoot ? 2 : 1;
     if (!needRoot)
         PlayerSnapshotRead::applyRootProperties(pending->snapshot, m_root.value(busName));
 
-    auto *player = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll(busName, kPlayer), kCallTimeoutMs), this);
+    auto *player = new QDBusPendingCallWatcher(m_bus.asyncCall(*playerCall, kCallTimeoutMs), this);
     connect(
         player, &QDBusPendingCallWatcher::finished, this, [this, pending, finish, busName](QDBusPendingCallWatcher *w) {
             w->deleteLater();
@@ -201,7 +209,7 @@ void MprisPlayerBus::fetch(
         });
     if (!needRoot)
         return;
-    auto *root = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll(busName, kRoot), kCallTimeoutMs), this);
+    auto *root = new QDBusPendingCallWatcher(m_bus.asyncCall(*getAll(busName, kRoot), kCallTimeoutMs), this);
     connect(
         root, &QDBusPendingCallWatcher::finished, this, [pending, finish, busName, self](QDBusPendingCallWatcher *w) {
             w->deleteLater();
@@ -219,10 +227,21 @@ void MprisPlayerBus::fetch(
 void MprisPlayerBus::call(const QString &busName, const QString &method, const QVariantList &args, QObject *context,
     std::function<void()> done)
 {
-    auto message = QDBusMessage::createMethodCall(busName, kPath, kPlayer, method);
-    message.setArguments(args);
+    auto message = PeerAddress::methodCall(busName, kPath, kPlayer, method);
     QPointer<QObject> guard(context);
-    auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
+    if (!message) {
+        log(QStringLiteral("media: %1 not sent: '%2' is no bus name").arg(method, busName.left(120)));
+        QMetaObject::invokeMethod(
+            this,
+            [guard, done = std::move(done)] {
+                if (guard && done)
+                    done();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    message->setArguments(args);
+    auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(*message, kCallTimeoutMs), this);
     connect(w, &QDBusPendingCallWatcher::finished, this,
         [this, guard, done = std::move(done), busName, method](QDBusPendingCallWatcher *watcher) {
             watcher->deleteLater();
@@ -253,7 +272,7 @@ void MprisPlayerBus::send(const QString &busName, PlayerCommand command, QObject
 void MprisPlayerBus::setPosition(
     const QString &busName, const QString &trackId, qint64 positionUs, QObject *context, std::function<void()> done)
 {
-    if (!validObjectPath(trackId)) {
+    if (!PeerAddress::isObjectPath(trackId)) {
         // SetPosition names the track by object path; a player that sent another kind of id
         // cannot be told where to go.
         log(QStringLiteral("media: cannot seek %1: track id '%2' is no object path").arg(busName, trackId.left(120)));

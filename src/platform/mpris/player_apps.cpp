@@ -1,4 +1,5 @@
 #include "platform/mpris/player_apps.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +37,13 @@ QStringList mimeappsFiles()
 // The desktop ids listed for a MIME type in one file's default section.
 QStringList defaultsIn(const QString &file, const QString &mime)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024; // some hundred kilobytes on a busy desktop
+    const WholeFile::Read read = WholeFile::read(file, kMaxBytes);
+    if (!read)
         return {};
     bool inDefaults = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QByteArray &raw : read.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inDefaults = line == QLatin1String("[Default Applications]");
             continue;

@@ -13,6 +13,13 @@ const QString kAppName = QStringLiteral("Velmora");
 // A server that does not say what it supports within this is posted to without buttons, and
 // asked again at the next post.
 constexpr int kCapabilitiesTimeoutMs = 2000;
+// A server that takes longer to show a notification is taken not to show it.
+constexpr int kCallTimeoutMs = 5000;
+
+bool noServer(QDBusError::ErrorType type)
+{
+    return type == QDBusError::ServiceUnknown || type == QDBusError::Disconnected;
+}
 
 QDBusMessage call(const QString &method)
 {
@@ -59,16 +66,19 @@ void FreedesktopNotifier::fetchCapabilities()
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         m_fetchingCapabilities = false;
-        QDBusPendingReply<QStringList> reply = *w;
+        const QDBusMessage reply = w->reply();
         QString error;
         bool available = true;
-        if (reply.isError()) {
-            error = reply.error().message();
-            // A slow server is still a server: post without buttons rather than not at all.
-            const auto type = reply.error().type();
-            available = type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut;
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            // An answer of another shape says nothing about buttons: post without them.
+            const QVariantList args = reply.arguments();
+            m_capabilities = reply.signature() == QLatin1String("as") ? args.first().toStringList() : QStringList();
         } else {
-            m_capabilities = reply.value();
+            // Only a server that is not there refuses the post; a slow or failing one is still
+            // posted to, without buttons, and a post that fails then says so.
+            const QDBusError failure = w->error();
+            error = failure.message();
+            available = !noServer(failure.type());
         }
         const auto waiters = std::exchange(m_capabilityWaiters, {});
         for (const auto &waiter : waiters)
@@ -128,23 +138,31 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
 
     QDBusMessage message = call(QStringLiteral("Notify"));
     message << kAppName << entry.serverId << QString() << request.title << request.body << actions << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        QDBusPendingReply<uint> reply = *w;
-        Entry &e = m_entries[identifier];
-        e.inFlight = false;
-        if (reply.isError()) {
-            emit postFailed(identifier, reply.error().message());
+        const QDBusMessage reply = w->reply();
+        m_entries[identifier].inFlight = false;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            const QDBusError failure = w->error();
+            const bool silent = failure.type() == QDBusError::NoReply || failure.type() == QDBusError::Timeout;
+            emit postFailed(identifier,
+                silent ? QStringLiteral("the notification server did not answer within %1 s").arg(kCallTimeoutMs / 1000)
+                       : failure.message());
         } else {
-            const uint id = reply.value();
+            // An id of another type is no id: the notification shows, but cannot be replaced.
+            const uint id = reply.signature() == QLatin1String("u") ? reply.arguments().first().toUInt() : 0;
+            Entry &e = m_entries[identifier];
             if (e.serverId != 0 && e.serverId != id)
                 m_identifierById.remove(e.serverId);
             e.serverId = id;
-            m_identifierById.insert(id, identifier);
+            if (id != 0)
+                m_identifierById.insert(id, identifier);
             emit accepted(identifier, id);
         }
+        // A receiver may have posted meanwhile, and the entries moved.
+        Entry &e = m_entries[identifier];
         if (e.closeWhenKnown) {
             e.closeWhenKnown = false;
             e.next.reset();
@@ -187,7 +205,7 @@ void FreedesktopNotifier::closeServerId(uint id)
     QDBusMessage message = call(QStringLiteral("CloseNotification"));
     message << id;
     // Fire and forget: a notification already gone is no error worth reporting.
-    m_bus.asyncCall(message);
+    m_bus.asyncCall(message, kCallTimeoutMs);
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString &actionKey)

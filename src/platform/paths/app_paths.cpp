@@ -1,8 +1,17 @@
 #include "platform/paths/app_paths.h"
+#include "platform/files/whole_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AppPaths {
 namespace {
@@ -19,10 +28,12 @@ QString xdgBase(const char *variable, const char *fallbackBelowHome)
 QString userDir(const char *key, const char *fallbackName)
 {
     // user-dirs.dirs lines look like: XDG_DOWNLOAD_DIR="$HOME/Downloads"
-    QFile file(xdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"));
-    if (file.open(QIODevice::ReadOnly)) {
+    constexpr qint64 kMaxBytes = 64 * 1024; // a dozen lines
+    const WholeFile::Read file
+        = WholeFile::read(xdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"), kMaxBytes);
+    if (file) {
         const QString wanted = QStringLiteral("XDG_%1_DIR").arg(QLatin1String(key));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(file.bytes).split(QLatin1Char('\n'));
         for (const QString &raw : lines) {
             const QString line = raw.trimmed();
             if (!line.startsWith(wanted + QLatin1Char('=')))
@@ -38,7 +49,69 @@ QString userDir(const char *key, const char *fallbackName)
     return homeDir() + QLatin1Char('/') + QLatin1String(fallbackName);
 }
 
+// The runtime folder, when it is what the XDG rules promise: a folder of this user's alone.
+std::optional<QString> runtimeDir()
+{
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (value.isEmpty() || !QDir::isAbsolutePath(value))
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(value).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 077) != 0)
+        return std::nullopt;
+    return QDir::cleanPath(value);
+}
+
+// Makes each missing folder of path below base, closed to others from the start.
+bool makeFolders(const QString &base, const QString &relative)
+{
+    QString path = base;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString installedDataDir()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELMORA_DATA_FROM_BIN));
+}
+
+std::optional<QString> privateDir(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    // Both end in ".../Velmora/<name>".
+    const QString base = runtimeDir().value_or(QFileInfo(cacheDir()).absolutePath());
+    const QString relative = QStringLiteral("Velmora/") + name;
+    if (!QDir().mkpath(base) || !makeFolders(base, relative))
+        return std::nullopt;
+    const QString path = base + QLatin1Char('/') + relative;
+    // Checked and closed on the opened folder: a link planted at the name is not followed, and
+    // what is checked is what is changed.
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    const bool ours
+        = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    if (!ours)
+        return std::nullopt;
+    return path;
+}
 
 QString homeDir()
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where the app keeps its files, following the XDG base and user directories.
 namespace AppPaths {
 
@@ -19,5 +21,15 @@ namespace AppPaths {
 [[nodiscard]] QString picturesDir();
 // $HOME (never empty).
 [[nodiscard]] QString homeDir();
+// The data folder the app was installed with ("<prefix>/share", holding velmora/ and
+// applications/), found from the running binary's folder; the build tree stages the same
+// layout beside its binary. Needs the application object.
+[[nodiscard]] QString installedDataDir();
+
+// A folder of this user's alone (mode 0700), for files handed to the user's other programs (a card
+// being shared): "$XDG_RUNTIME_DIR/Velmora/<name>", or "<cacheDir()>/<name>" without a usable
+// runtime folder. Made when missing. Nothing when what is there is not a folder of this user
+// (a link, someone else's folder), checked on the opened folder itself.
+[[nodiscard]] std::optional<QString> privateDir(const QString &name);
 
 } // namespace AppPaths

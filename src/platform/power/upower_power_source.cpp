@@ -1,15 +1,16 @@
 #include "platform/power/upower_power_source.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
+#include <limits>
 
 namespace {
 
@@ -18,29 +19,41 @@ const QString kPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kInterface = QStringLiteral("org.freedesktop.UPower");
 const QString kDevice = QStringLiteral("org.freedesktop.UPower.Device");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kOnBattery = QStringLiteral("OnBattery");
+const QString kType = QStringLiteral("Type");
+const QString kState = QStringLiteral("State");
+const QString kPercentage = QStringLiteral("Percentage");
+const QString kTimeToEmpty = QStringLiteral("TimeToEmpty");
+const QString kTimeToFull = QStringLiteral("TimeToFull");
+const QString kIsPresent = QStringLiteral("IsPresent");
 
-constexpr int kSettleMs = 100;
 constexpr uint kTypeBattery = 2;
 constexpr uint kStateCharging = 1;
 
-QDBusPendingCall getAll(const QDBusConnection &bus, const QString &path, const QString &interface)
+// The values the reading is made of; everything else an object says is dropped on arrival.
+const QStringList &wanted(int object)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("GetAll"));
-    m << interface;
-    return bus.asyncCall(m);
+    static const QStringList daemon {kOnBattery};
+    static const QStringList display {kType, kState, kPercentage, kTimeToEmpty, kTimeToFull, kIsPresent};
+    return object == 0 ? daemon : display;
+}
+
+QVariantMap onlyWanted(const QVariantMap &properties, int object)
+{
+    QVariantMap out;
+    for (const QString &key : wanted(object))
+        if (const auto it = properties.constFind(key); it != properties.constEnd())
+            out.insert(key, *it);
+    return out;
+}
+
+// Seconds as whole minutes; negative or absurd values are clamped.
+int minutes(const QVariant &seconds)
+{
+    return int(std::clamp<qint64>(seconds.toLongLong(), 0, std::numeric_limits<int>::max()) / 60);
 }
 
 } // namespace
-
-// One read in flight: the daemon's properties and each device's, in enumeration order.
-struct UPowerPowerSource::Pending
-{
-    int generation = 0;
-    int outstanding = 0;
-    bool failed = false;
-    std::optional<QVariantMap> daemon;
-    QList<std::optional<QVariantMap>> devices;
-};
 
 UPowerPowerSource::UPowerPowerSource(QDBusConnection bus, QObject *parent)
     : PowerSource(parent)
@@ -49,7 +62,7 @@ UPowerPowerSource::UPowerPowerSource(QDBusConnection bus, QObject *parent)
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
-    connect(m_settle, &QTimer::timeout, this, &UPowerPowerSource::read);
+    connect(m_settle, &QTimer::timeout, this, &UPowerPowerSource::settle);
 }
 
 UPowerPowerSource::~UPowerPowerSource() = default;
@@ -69,97 +82,117 @@ void UPowerPowerSource::start()
     if (m_started)
         return;
     m_started = true;
-    // Qt's D-Bus signal hook-up takes slot names; the slot takes the raw message, because typed
-    // slots for DeviceAdded/DeviceRemoved are refused.
-    m_bus.connect(
-        kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal(QDBusMessage)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal(QDBusMessage)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal(QDBusMessage)));
+    // Qt's D-Bus signal hook-up takes slot names; the slot takes the raw message, so that a
+    // signal of another shape arrives too and is checked here. The match rules name the two
+    // objects, so the bus never sends us the other devices' signals.
+    m_bus.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus.connect(kService, kDisplayDevice, kProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onPropertiesChanged(QDBusMessage)));
     m_owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { m_settle->start(); });
-    read();
+    connect(m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &newOwner) {
+            // A UPower that went away keeps the last reading; a new one is read whole.
+            if (newOwner.isEmpty())
+                return;
+            m_stale[daemon] = m_stale[display] = true;
+            settleSoon();
+        });
+    m_stale[daemon] = m_stale[display] = true;
+    settle();
 }
 
-void UPowerPowerSource::onSignal(const QDBusMessage &)
+void UPowerPowerSource::onPropertiesChanged(const QDBusMessage &message)
 {
-    m_settle->start();
+    const QString path = message.path();
+    const Object object = path == kPath ? daemon : display;
+    if (object == display && path != kDisplayDevice)
+        return;
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || args.first().toString() != (object == daemon ? kInterface : kDevice))
+        return;
+    // Taking apart a value of another shape aborts inside libdbus: a signal of another shape
+    // only says that something changed.
+    if (message.signature() != QLatin1String("sa{sv}as")) {
+        m_stale[object] = true;
+        settleSoon();
+        return;
+    }
+    const QVariantMap changed = onlyWanted(qdbus_cast<QVariantMap>(args.at(1)), object);
+    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+        m_properties[object].insert(it.key(), it.value());
+    bool invalidated = false;
+    for (const QString &key : qdbus_cast<QStringList>(args.at(2)))
+        invalidated = invalidated || wanted(object).contains(key);
+    if (invalidated)
+        m_stale[object] = true;
+    if (changed.isEmpty() && !invalidated)
+        return;
+    m_dirty = m_dirty || !changed.isEmpty();
+    settleSoon();
 }
 
-void UPowerPowerSource::read()
+void UPowerPowerSource::settleSoon()
 {
-    m_settle->stop();
-    auto pending = std::make_shared<Pending>();
-    pending->generation = ++m_generation;
+    // Never restarted: a steady stream of signals is read every kSettleMs, not postponed.
+    if (!m_settle->isActive())
+        m_settle->start();
+}
 
-    auto settleOne = [this, pending] {
-        if (--pending->outstanding == 0)
-            finish(*pending);
-    };
+void UPowerPowerSource::settle()
+{
+    for (Object object : {daemon, display})
+        if (m_stale[object] && !m_inFlight[object])
+            fetch(object);
+    if (!m_inFlight[daemon] && !m_inFlight[display])
+        publish();
+}
 
-    pending->outstanding = 2; // the daemon's properties and the device list
-    auto *daemon = new QDBusPendingCallWatcher(getAll(m_bus, kPath, kInterface), this);
-    connect(daemon, &QDBusPendingCallWatcher::finished, this, [pending, settleOne](QDBusPendingCallWatcher *w) {
+void UPowerPowerSource::fetch(Object object)
+{
+    m_stale[object] = false;
+    m_inFlight[object] = true;
+    ++m_calls;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, object == daemon ? kPath : kDisplayDevice, kProperties, QStringLiteral("GetAll"));
+    get << (object == daemon ? kInterface : kDevice);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, object](QDBusPendingCallWatcher *w) {
         w->deleteLater();
+        m_inFlight[object] = false;
         const QDBusPendingReply<QVariantMap> reply = *w;
-        if (reply.isError())
-            pending->failed = true;
-        else
-            pending->daemon = reply.value();
-        settleOne();
-    });
-
-    QDBusMessage list = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
-    auto *devices = new QDBusPendingCallWatcher(m_bus.asyncCall(list), this);
-    connect(devices, &QDBusPendingCallWatcher::finished, this, [this, pending, settleOne](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QList<QDBusObjectPath>> reply = *w;
-        if (reply.isError()) {
-            pending->failed = true;
-            settleOne();
-            return;
+        if (!reply.isError()) {
+            m_properties[object] = onlyWanted(reply.value(), object);
+            m_known[object] = true;
+            m_dirty = true;
         }
-        const QList<QDBusObjectPath> paths = reply.value();
-        pending->devices.resize(paths.size());
-        pending->outstanding += int(paths.size());
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            auto *device = new QDBusPendingCallWatcher(getAll(m_bus, paths[i].path(), kDevice), this);
-            connect(
-                device, &QDBusPendingCallWatcher::finished, this, [pending, settleOne, i](QDBusPendingCallWatcher *d) {
-                    d->deleteLater();
-                    const QDBusPendingReply<QVariantMap> r = *d;
-                    // A device removed meanwhile is simply not there.
-                    if (!r.isError())
-                        pending->devices[i] = r.value();
-                    settleOne();
-                });
-        }
-        settleOne();
+        if (m_stale[object]) // invalidated again while the call was out
+            settleSoon();
+        else if (!m_inFlight[daemon] && !m_inFlight[display])
+            publish();
     });
 }
 
-void UPowerPowerSource::finish(const Pending &pending)
+void UPowerPowerSource::publish()
 {
     ++m_reads;
-    if (pending.generation != m_generation || pending.failed || !pending.daemon)
+    // Until both objects have answered once there is nothing to say; a failed read keeps what
+    // was last read.
+    if (!m_dirty || !m_known[daemon] || !m_known[display])
         return;
+    m_dirty = false;
+    const QVariantMap &p = m_properties[display];
     std::optional<BatteryReading> found;
-    for (const std::optional<QVariantMap> &device : pending.devices) {
-        if (!device)
-            continue;
-        const QVariantMap &p = *device;
-        if (p.value(QStringLiteral("Type")).toUInt() != kTypeBattery || !p.value(QStringLiteral("PowerSupply")).toBool()
-            || !p.value(QStringLiteral("IsPresent")).toBool())
-            continue;
+    if (p.value(kType).toUInt() == kTypeBattery && p.value(kIsPresent).toBool()) {
         BatteryReading r;
-        const QVariant percentage = p.value(QStringLiteral("Percentage"));
+        const QVariant percentage = p.value(kPercentage);
         if (percentage.isValid())
             r.current = percentage.toDouble();
-        r.charging = p.value(QStringLiteral("State")).toUInt() == kStateCharging;
-        r.pluggedIn = !pending.daemon->value(QStringLiteral("OnBattery")).toBool();
-        r.minutesToEmpty = int(std::max<qint64>(0, p.value(QStringLiteral("TimeToEmpty")).toLongLong()) / 60);
-        r.minutesToFull = int(std::max<qint64>(0, p.value(QStringLiteral("TimeToFull")).toLongLong()) / 60);
+        r.charging = p.value(kState).toUInt() == kStateCharging;
+        r.pluggedIn = !m_properties[daemon].value(kOnBattery).toBool();
+        r.minutesToEmpty = minutes(p.value(kTimeToEmpty));
+        r.minutesToFull = minutes(p.value(kTimeToFull));
         found = r;
-        break;
     }
     if (found == m_battery)
         return;

@@ -1,5 +1,7 @@
 #include "platform/session/logind_session.h"
 
+#include "platform/dbus/peer_address.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -61,7 +63,7 @@ void LogindSession::takeSleepDelay()
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Velmora") << QStringLiteral("Saving screen time and distance")
          << QStringLiteral("delay");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         m_asking = false;
@@ -170,8 +172,12 @@ void LogindSession::lockSession(std::function<void(const QString &)> done)
             done(error.isEmpty() ? QStringLiteral("no session") : error);
             return;
         }
-        const QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kSession, QStringLiteral("Lock"));
-        whenAnswered<QDBusPendingReply<>>(self->m_bus, call, self,
+        const auto call = PeerAddress::methodCall(kService, path, kSession, QStringLiteral("Lock"));
+        if (!call) {
+            done(QStringLiteral("no session"));
+            return;
+        }
+        whenAnswered<QDBusPendingReply<>>(self->m_bus, *call, self,
             [done](const QDBusPendingReply<> &reply) { done(reply.isError() ? reply.error().message() : QString()); });
     });
 }
@@ -184,10 +190,14 @@ void LogindSession::readLockedHint(std::function<void(std::optional<bool>)> done
             done(std::nullopt);
             return;
         }
-        QDBusMessage get = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Get"));
-        get << kSession << QStringLiteral("LockedHint");
+        auto get = PeerAddress::methodCall(kService, path, kProperties, QStringLiteral("Get"));
+        if (!get) {
+            done(std::nullopt);
+            return;
+        }
+        *get << kSession << QStringLiteral("LockedHint");
         whenAnswered<QDBusPendingReply<QDBusVariant>>(
-            self->m_bus, get, self, [done](const QDBusPendingReply<QDBusVariant> &reply) {
+            self->m_bus, *get, self, [done](const QDBusPendingReply<QDBusVariant> &reply) {
                 if (reply.isError())
                     done(std::nullopt);
                 else

@@ -1,5 +1,7 @@
 #include "platform/toggles/disk_ejector.h"
 
+#include "platform/dbus/peer_address.h"
+
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -44,7 +46,9 @@ QDBusObjectPath objectPath(const QVariant &value)
 {
     if (value.canConvert<QDBusObjectPath>())
         return value.value<QDBusObjectPath>();
-    return QDBusObjectPath(value.toString());
+    // A path sent as text is taken only when it is one.
+    const QString text = value.toString();
+    return PeerAddress::isObjectPath(text) ? QDBusObjectPath(text) : QDBusObjectPath();
 }
 
 } // namespace
@@ -137,11 +141,15 @@ void DiskEjector::runSteps(QList<std::pair<QDBusObjectPath, QString>> steps, QSt
         return;
     }
     const auto [path, method] = steps.takeFirst();
-    QDBusMessage call = QDBusMessage::createMethodCall(
+    auto call = PeerAddress::methodCall(
         kService, path.path(), method == QLatin1String("Unmount") ? kFilesystem : kDrive, method);
-    call << QVariantMap();
+    if (!call) {
+        runSteps(steps, failures << QStringLiteral("%1: no object path").arg(method), done);
+        return;
+    }
+    *call << QVariantMap();
     QPointer<DiskEjector> self(this);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kStepTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(*call, kStepTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [self, steps, failures, done, path = path, method = method](QDBusPendingCallWatcher *w) mutable {
             w->deleteLater();

@@ -1,52 +1,161 @@
 #include "platform/toggles/trash_emptier.h"
 
+#include "platform/files/whole_file.h"
 #include "platform/worker/area_worker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// A real folder, not a link to one.
-bool isRealDir(const fs::path &path)
+using WholeFile::OpenFile;
+
+// Deeper than this, a trashed tree is left (one descriptor is held per level).
+constexpr int kMaxDepth = 256;
+
+QString systemError(int error)
 {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    return !ec && fs::is_directory(status);
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool isSticky(const fs::path &path)
+// A folder at name inside dirFd (or at a path, with AT_FDCWD); a link at the name is not followed.
+OpenFile openFolder(int dirFd, const char *name)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_ISVTX);
+    return OpenFile(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-void emptyFolder(const fs::path &folder, QStringList &failures)
+// The names in an open folder, read before anything in it is removed.
+std::vector<std::string> entries(int dirFd, int *error)
 {
-    if (!isRealDir(folder))
-        return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code removeError;
-        fs::remove_all(it->path(), removeError); // removes links themselves, never their targets
-        if (removeError)
-            failures << QString::fromStdString(it->path().string()) + QStringLiteral(": ")
-                    + QString::fromStdString(removeError.message());
+    std::vector<std::string> names;
+    const int fd = ::dup(dirFd);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        *error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return names;
     }
-    if (ec)
-        failures << QString::fromStdString(folder.string()) + QStringLiteral(": ")
-                + QString::fromStdString(ec.message());
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    *error = errno;
+    ::closedir(dir);
+    return names;
+}
+
+// Removes name inside dirFd and, for a folder, all it holds; every step is relative to a folder
+// already open, so a link is removed itself and never leads out. The first error is kept.
+bool removeTree(int dirFd, const char *name, int depth, QString *error)
+{
+    if (::unlinkat(dirFd, name, 0) == 0)
+        return true;
+    const int unlinkError = errno;
+    if (unlinkError != EISDIR && unlinkError != EPERM) {
+        *error = systemError(unlinkError);
+        return false;
+    }
+    if (depth >= kMaxDepth) {
+        *error = QStringLiteral("nested too deeply");
+        return false;
+    }
+    const OpenFile folder = openFolder(dirFd, name);
+    if (!folder.isOpen()) {
+        *error = systemError(errno == ENOTDIR ? unlinkError : errno);
+        return false;
+    }
+    int listError = 0;
+    bool ok = true;
+    for (const std::string &entry : entries(folder.fd(), &listError))
+        ok = removeTree(folder.fd(), entry.c_str(), depth + 1, error) && ok;
+    if (listError != 0 && ok) {
+        *error = systemError(listError);
+        ok = false;
+    }
+    if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
+        if (ok)
+            *error = systemError(errno);
+        return false;
+    }
+    return ok;
+}
+
+// Empties the folder at name inside the trash; a name that is no real folder is left alone.
+void emptyFolder(int trashFd, const char *name, const QString &path, QStringList &failures)
+{
+    const OpenFile folder = openFolder(trashFd, name);
+    if (!folder.isOpen())
+        return;
+    int listError = 0;
+    for (const std::string &entry : entries(folder.fd(), &listError)) {
+        QString error;
+        if (!removeTree(folder.fd(), entry.c_str(), 0, &error))
+            failures << path + QLatin1Char('/') + QFile::decodeName(entry.c_str()) + QStringLiteral(": ") + error;
+    }
+    if (listError != 0)
+        failures << path + QStringLiteral(": ") + systemError(listError);
+}
+
+struct Trash
+{
+    QString path;
+    OpenFile folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The trash folders that may be emptied, open. Each is checked on the folder opened, not on its
+// path: a real folder (never a link), owned by the user; a shared $top/.Trash must also be a real
+// folder with the sticky bit, so other users cannot swap the user's folder inside it.
+std::vector<Trash> openTrashes(const TrashEmptier::Places &places)
+{
+    std::vector<Trash> out;
+    auto add = [&](OpenFile folder, const QString &path) {
+        struct stat st
+        {
+        };
+        if (!folder.isOpen() || ::fstat(folder.fd(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != places.uid)
+            return;
+        for (const Trash &t : out)
+            if (t.device == st.st_dev && t.inode == st.st_ino)
+                return;
+        out.push_back({QDir::cleanPath(path), std::move(folder), st.st_dev, st.st_ino});
+    };
+    add(openFolder(AT_FDCWD, QFile::encodeName(places.homeTrash).constData()), places.homeTrash);
+    const QStringList tops = places.volumeTops ? places.volumeTops() : QStringList();
+    const QByteArray uid = QByteArray::number(places.uid);
+    for (const QString &top : tops) {
+        // The mount point itself may be reached through links; what lies inside may not.
+        const OpenFile root(
+            ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+        if (!root.isOpen())
+            continue;
+        const OpenFile shared = openFolder(root.fd(), ".Trash");
+        struct stat st
+        {
+        };
+        if (shared.isOpen() && ::fstat(shared.fd(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+            add(openFolder(shared.fd(), uid.constData()), top + QStringLiteral("/.Trash/") + QString::fromLatin1(uid));
+        add(openFolder(root.fd(), (".Trash-" + uid).constData()),
+            top + QStringLiteral("/.Trash-") + QString::fromLatin1(uid));
+    }
+    return out;
 }
 
 } // namespace
@@ -77,35 +186,24 @@ TrashEmptier::Places TrashEmptier::systemPlaces()
 QStringList TrashEmptier::trashFolders(const Places &places)
 {
     QStringList out;
-    auto add = [&out](const fs::path &path) {
-        const QString text = QString::fromStdString(path.lexically_normal().string());
-        if (isRealDir(path) && !out.contains(text))
-            out << text;
-    };
-    add(fs::path(places.homeTrash.toStdString()));
-    const QStringList tops = places.volumeTops ? places.volumeTops() : QStringList();
-    const std::string uid = std::to_string(places.uid);
-    for (const QString &top : tops) {
-        const fs::path root(top.toStdString());
-        const fs::path shared = root / ".Trash";
-        if (isRealDir(shared) && isSticky(shared))
-            add(shared / uid);
-        add(root / (".Trash-" + uid));
-    }
+    for (const Trash &trash : openTrashes(places))
+        out << trash.path;
     return out;
 }
 
 QStringList TrashEmptier::emptyNow(const Places &places)
 {
     QStringList failures;
-    for (const QString &folder : trashFolders(places)) {
-        const fs::path trash(folder.toStdString());
-        emptyFolder(trash / "files", failures);
-        emptyFolder(trash / "info", failures);
-        emptyFolder(trash / "expunged", failures);
-        std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(trash / "directorysizes", ec)))
-            fs::remove(trash / "directorysizes", ec);
+    for (const Trash &trash : openTrashes(places)) {
+        const int fd = trash.folder.fd();
+        emptyFolder(fd, "files", trash.path + QStringLiteral("/files"), failures);
+        emptyFolder(fd, "info", trash.path + QStringLiteral("/info"), failures);
+        emptyFolder(fd, "expunged", trash.path + QStringLiteral("/expunged"), failures);
+        struct stat st
+        {
+        };
+        if (::fstatat(fd, "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, "directorysizes", 0);
     }
     return failures;
 }

@@ -10,9 +10,10 @@
 class AreaWorker;
 
 // Empties the Trash by the freedesktop rules: the home trash and every mounted volume's
-// $top/.Trash/$uid (only under a sticky, real .Trash) and $top/.Trash-$uid. Entries are deleted
-// where they lie; no symbolic link is followed out of a trash, and a trash folder that is
-// itself a link is left alone. The deleting runs on the "trash" worker.
+// $top/.Trash/$uid (only under a sticky, real .Trash) and $top/.Trash-$uid, each only when it is
+// a real folder owned by the user, as checked on the folder once opened. Entries are deleted
+// relative to folders already open; no symbolic link is followed out of a trash, and a trash
+// folder that is itself a link is left alone. The deleting runs on the "trash" worker.
 class TrashEmptier final : public ToggleBackend
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "platform/tray/status_item.h"
 
+#include "platform/dbus/peer_address.h"
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -20,15 +22,14 @@ bool shaped(const QDBusArgument &argument, QLatin1String signature)
 }
 } // namespace
 
-Address parseAddress(const QString &entry)
+std::optional<Address> parseAddress(const QString &entry)
 {
-    const QString kDefaultPath = QStringLiteral("/StatusNotifierItem");
-    if (entry.startsWith(QLatin1Char('/')))
-        return {{}, entry};
     const qsizetype slash = entry.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {entry, kDefaultPath};
-    return {entry.left(slash), entry.mid(slash)};
+    Address address {
+        slash < 0 ? entry : entry.left(slash), slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash)};
+    if (!PeerAddress::isBusName(address.service) || !PeerAddress::isObjectPath(address.path))
+        return std::nullopt;
+    return address;
 }
 
 QString menuLabel(const QString &dbusLabel)
@@ -154,7 +155,7 @@ StatusItem readItem(const Address &address, const QVariantMap &props)
     item.tooltip = readToolTip(props.value(QStringLiteral("ToolTip")));
     const QVariant menu = props.value(QStringLiteral("Menu"));
     item.menuPath = menu.canConvert<QDBusObjectPath>() ? menu.value<QDBusObjectPath>().path() : menu.toString();
-    if (item.menuPath == QLatin1String("/"))
+    if (item.menuPath == QLatin1String("/") || !PeerAddress::isObjectPath(item.menuPath))
         item.menuPath.clear();
     item.itemIsMenu = props.value(QStringLiteral("ItemIsMenu")).toBool();
     return item;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 class QDBusArgument;
 
 // One picture of a tray item: ARGB32 in network byte order, as the item sends it.
@@ -47,15 +49,15 @@ struct StatusMenuEntry
 
 namespace StatusItems {
 
-// A RegisteredStatusNotifierItems entry: "service/path", "service" (the default path) or,
-// from some toolkits, a bare object path owned by the registering connection (not resolvable
-// here: no service).
+// A RegisteredStatusNotifierItems entry: "service/path" or "service" (the default path).
 struct Address
 {
     QString service;
     QString path;
 };
-[[nodiscard]] Address parseAddress(const QString &entry);
+// Nothing for an entry no call can be addressed to: a malformed bus name or object path, or a
+// bare object path owned by the registering connection, as some toolkits send (no service).
+[[nodiscard]] std::optional<Address> parseAddress(const QString &entry);
 
 // dbusmenu labels mark the mnemonic with '_'; Qt menus use '&'.
 [[nodiscard]] QString menuLabel(const QString &dbusLabel);
@@ -65,7 +67,7 @@ struct Address
 [[nodiscard]] QList<StatusItemPixels> readPixmaps(const QDBusArgument &argument);
 
 // An item as its org.kde.StatusNotifierItem properties (GetAll) describe it; values of another
-// type than the protocol's read as empty.
+// type than the protocol's read as empty, and so does a menu that is no object path.
 [[nodiscard]] StatusItem readItem(const Address &address, const QVariantMap &properties);
 
 // Whether the value is a menu layout "(ia{sv}av)".

@@ -1,5 +1,7 @@
 #include "platform/tray/status_notifier_presence.h"
 
+#include "platform/dbus/peer_address.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -133,14 +135,17 @@ void StatusNotifierPresence::followItems(bool follow)
     }
 }
 
+// Never restarted: items that keep signalling are read every kCoalesceMs, not postponed.
 void StatusNotifierPresence::onItemsRegisteredOrGone()
 {
-    m_coalesce->start();
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void StatusNotifierPresence::onItemChanged()
 {
-    m_coalesce->start();
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void StatusNotifierPresence::rescan()
@@ -174,14 +179,18 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
     };
     auto gather = std::make_shared<Gather>();
     QList<StatusItems::Address> addresses;
+    QStringList unusable;
     for (const QString &entry : entries.mid(0, kMaxItems)) {
-        const auto address = StatusItems::parseAddress(entry);
-        if (address.service.isEmpty()) {
-            qCInfo(lcTray) << "tray: item without a bus name left out:" << entry;
-            continue;
-        }
-        addresses << address;
+        if (const auto address = StatusItems::parseAddress(entry))
+            addresses << *address;
+        else
+            unusable << entry;
     }
+    // Said when the entries left out change, not at every scan.
+    if (unusable != std::exchange(m_unusable, unusable) && !unusable.isEmpty())
+        qCInfo(lcTray).noquote() << "tray:" << unusable.size()
+                                 << "item(s) without a usable bus name and object path left out, first:"
+                                 << unusable.first().left(120);
     gather->items.resize(addresses.size());
     if (addresses.isEmpty()) {
         publish({});
@@ -200,6 +209,7 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
     };
     for (int i = 0; i < addresses.size(); ++i) {
         const auto address = addresses.at(i);
+        // parseAddress checked both parts.
         QDBusMessage getAll
             = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
         getAll << kItemInterface;
@@ -214,6 +224,9 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
                     if (!m_silent.contains(key))
                         qCInfo(lcTray).noquote()
                             << "tray: item" << key << "did not describe itself:" << reply.error().message();
+                    // A watcher that keeps making up names must not grow the set without end.
+                    if (m_silent.size() >= 4 * kMaxItems)
+                        m_silent.clear();
                     m_silent.insert(key);
                 } else {
                     m_silent.remove(key);
@@ -250,14 +263,17 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
         done(std::nullopt, QStringLiteral("no menu"));
         return;
     }
-    QDBusMessage aboutToShow
-        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
-    aboutToShow << 0;
-    m_bus.asyncCall(aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
-    QDBusMessage layout
-        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("GetLayout"));
-    layout << 0 << -1 << QStringList();
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(layout, timeoutMs), this);
+    auto aboutToShow
+        = PeerAddress::methodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
+    auto layout = PeerAddress::methodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("GetLayout"));
+    if (!aboutToShow || !layout) {
+        done(std::nullopt, QStringLiteral("no usable menu address"));
+        return;
+    }
+    *aboutToShow << 0;
+    m_bus.asyncCall(*aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
+    *layout << 0 << -1 << QStringList();
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(*layout, timeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();
@@ -274,20 +290,26 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
 
 void StatusNotifierPresence::clickMenuEntry(const StatusItem &item, int entryId)
 {
-    QDBusMessage event
-        = QDBusMessage::createMethodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("Event"));
-    event << entryId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
-          << uint(QDateTime::currentSecsSinceEpoch());
-    m_bus.asyncCall(event, kItemTimeoutMs);
+    auto event = PeerAddress::methodCall(item.service, item.menuPath, kMenuInterface, QStringLiteral("Event"));
+    if (!event)
+        return;
+    *event << entryId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+           << uint(QDateTime::currentSecsSinceEpoch());
+    m_bus.asyncCall(*event, kItemTimeoutMs);
 }
 
 void StatusNotifierPresence::activate(
     const StatusItem &item, int x, int y, int timeoutMs, std::function<void(const QString &)> done)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(item.service, item.path, kItemInterface,
+    auto call = PeerAddress::methodCall(item.service, item.path, kItemInterface,
         item.itemIsMenu ? QStringLiteral("ContextMenu") : QStringLiteral("Activate"));
-    call << x << y;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, timeoutMs), this);
+    if (!call) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(QStringLiteral("no usable item address")); }, Qt::QueuedConnection);
+        return;
+    }
+    *call << x << y;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(*call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<> reply = *w;

@@ -53,4 +53,5 @@ private:
     int m_followers = 0;
     QList<StatusItem> m_items;
     QSet<QString> m_silent; // items whose last description failed, said once
+    QStringList m_unusable; // entries of the last scan that no call can be addressed to
 };

@@ -4,12 +4,15 @@
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
+#include "platform/files/whole_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -41,6 +44,26 @@ QImage fromPixels(const StatusItemPixels &pixels)
     return image;
 }
 
+// A picture file a tray item names: read the safe way (a pipe or a device named there would block
+// the panel) and drawn at the size asked for, which keeps a vector icon sharp.
+QImage imageFile(const QString &path, int side)
+{
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    const WholeFile::Read read = WholeFile::read(path, kMaxBytes);
+    if (!read)
+        return {};
+    QBuffer buffer;
+    buffer.setData(read.bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.width() <= side && image.height() <= side)
+        return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QImage trayIconImage(const MenuBarIcon &icon, int side)
@@ -59,16 +82,14 @@ QImage trayIconImage(const MenuBarIcon &icon, int side)
     QIcon themed;
     const QString name = icon.pid == 0 && icon.service.isEmpty() ? icon.appName.toLower() : icon.iconName;
     if (QFileInfo(name).isAbsolute())
-        themed = QIcon(name);
-    else if (!name.isEmpty()) {
+        return imageFile(name, side);
+    if (!name.isEmpty()) {
         themed = QIcon::fromTheme(name);
         if (themed.isNull() && !icon.iconThemePath.isEmpty())
             for (const char *ext : {".png", ".svg", ".xpm"})
                 if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext));
-                    QFileInfo::exists(file)) {
-                    themed = QIcon(file);
-                    break;
-                }
+                    QFileInfo::exists(file))
+                    return imageFile(file, side);
     }
     return themed.isNull() ? QImage() : themed.pixmap(side, side).toImage();
 }

@@ -1,0 +1,303 @@
+// One running copy per user and display, on a private session bus (run under dbus-run-session)
+// and with lock files in temporary folders. Each copy gets a connection of its own, as a process
+// of its own would.
+#include "platform/instance/linux_running_copy.h"
+#include "support/silent_bus_name.h"
+#include "support/test_env.h"
+#include "support/wait_until.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using Outcome = RunningCopy::Outcome;
+
+TEST(RunningCopyKey, OneDisplayOneKey)
+{
+    struct Case
+    {
+        const char *a;
+        const char *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {":0", ":0.0", true},
+        {":0", "unix:0", true},
+        {":0", ":00", true},
+        {"", "  ", true},
+        {":0", ":1", false},
+        {":1", ":1.1", false},
+        {":10", "localhost:10.0", false},
+        {"localhost:10", "otherhost:10", false},
+        {":99999999999999999999999", ":0", false},
+        {":0", "", false},
+    };
+    for (const Case &c : cases) {
+        const QString a = RunningCopy::displayKey(QString::fromUtf8(c.a));
+        const QString b = RunningCopy::displayKey(QString::fromUtf8(c.b));
+        EXPECT_EQ(a == b, c.same) << "'" << c.a << "' -> " << a.toStdString() << ", '" << c.b << "' -> "
+                                  << b.toStdString();
+    }
+}
+
+TEST(RunningCopyKey, AnyDisplayMakesAValidBusNameAndFileName)
+{
+    const QString longOne = QString(5000, u'x') + QStringLiteral(":1");
+    const QString longTwo = QString(5000, u'x') + QStringLiteral(":2");
+    // A bus-name element: letters, digits and underscores, not starting with a digit.
+    static const QRegularExpression element(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,100}$"));
+    for (const QString &display :
+        {QStringLiteral(":0"), QStringLiteral("host name/with.dots:3.1"), QStringLiteral("/tmp/.X11-unix/X0"),
+            QStringLiteral("häusle:2"), QStringLiteral("..:..:"), QStringLiteral("wayland-0"), longOne}) {
+        const QString key = RunningCopy::displayKey(display);
+        EXPECT_TRUE(element.match(key).hasMatch()) << display.left(40).toStdString() << " -> " << key.toStdString();
+    }
+    EXPECT_NE(RunningCopy::displayKey(longOne), RunningCopy::displayKey(longTwo));
+}
+
+TEST(RunningCopyKey, OneDataFolderOneKey)
+{
+    const QString root = testenv::freshDir(QStringLiteral("profiles"));
+    QDir().mkpath(root + QStringLiteral("/real/share"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/link")));
+    struct Case
+    {
+        QString a;
+        QString b;
+        bool same;
+    };
+    const Case cases[] = {
+        {root + "/real/share/Velmora", root + "/real/share/Velmora/", true},
+        {root + "/real/share/Velmora", root + "/real/share/../share/Velmora", true},
+        // Through a link, before and after the first launch has made the folder.
+        {root + "/real/share/Velmora", root + "/link/share/Velmora", true},
+        {root + "/real/share", root + "/link/share", true},
+        {root + "/real/share/Velmora", root + "/other/share/Velmora", false},
+        {root + "/real/share/Velmora", root + "/real/share/velmora", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RunningCopy::dataKey(c.a) == RunningCopy::dataKey(c.b), c.same)
+            << c.a.toStdString() << " / " << c.b.toStdString();
+    static const QRegularExpression element(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,100}$"));
+    EXPECT_TRUE(element.match(RunningCopy::dataKey(root + QStringLiteral("/ä ö/.x"))).hasMatch());
+}
+
+class RunningCopyTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_copies.clear();
+        for (const QString &name : m_connections)
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    // A copy as a process of its own would make it: its own bus connection (none when onBus is
+    // false) and a lock in folder.
+    LinuxRunningCopy &copy(const QString &display, const QString &folder, bool onBus = true,
+        const QString &data = QStringLiteral("/home/user/.local/share/Velmora"))
+    {
+        LinuxRunningCopy::Options o;
+        o.display = display;
+        o.dataFolder = data;
+        o.lockFolder = folder;
+        o.answerTimeoutMs = 500;
+        if (onBus) {
+            const QString name = QStringLiteral("copy-%1").arg(m_connections.size());
+            m_connections << name;
+            o.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        }
+        m_copies.push_back(std::make_unique<LinuxRunningCopy>(o));
+        return *m_copies.back();
+    }
+    // Ends a copy, as its process's exit would.
+    void quit(LinuxRunningCopy &c)
+    {
+        for (std::size_t i = 0; i < m_copies.size(); ++i) {
+            if (m_copies[i].get() == &c) {
+                m_copies.erase(m_copies.begin() + qsizetype(i));
+                break;
+            }
+        }
+    }
+    static bool owned(const QString &name)
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+    }
+
+    QString m_folder = testenv::freshDir(QStringLiteral("locks"));
+
+private:
+    std::vector<std::unique_ptr<LinuxRunningCopy>> m_copies;
+    QStringList m_connections;
+};
+
+TEST_F(RunningCopyTest, ALaterLaunchOnTheSameDisplayOpensTheRunningCopysPanel)
+{
+    for (const bool demo : {false, true}) {
+        LinuxRunningCopy &first = copy(QStringLiteral(":5"), m_folder);
+        int opened = 0;
+        first.setOpenHandler([&] { ++opened; });
+        ASSERT_EQ(first.claim(demo).outcome, Outcome::claimed);
+        EXPECT_TRUE(owned(first.busName()));
+
+        const RunningCopy::Claim second = copy(QStringLiteral(":5.0"), m_folder).claim(false);
+        EXPECT_EQ(second.outcome, Outcome::handedOver) << second.detail.toStdString();
+        EXPECT_EQ(second.otherIsDemo, demo);
+        EXPECT_TRUE(testenv::waitUntil([&] { return opened == 1; }));
+
+        // Another display of the same user has a notch of its own, and so has a copy with a data
+        // folder of its own.
+        EXPECT_EQ(copy(QStringLiteral(":6"), m_folder).claim(false).outcome, Outcome::claimed);
+        EXPECT_EQ(copy(QStringLiteral(":5"), m_folder, true, QStringLiteral("/elsewhere")).claim(false).outcome,
+            Outcome::claimed);
+        quit(first);
+        ASSERT_TRUE(testenv::waitUntil([&] { return !owned(first.busName()); }));
+        TearDown();
+    }
+}
+
+TEST_F(RunningCopyTest, LaunchesWhileTheAppStartsOpenThePanelOnceItIsUp)
+{
+    LinuxRunningCopy &first = copy(QStringLiteral(":5"), m_folder);
+    ASSERT_EQ(first.claim(false).outcome, Outcome::claimed);
+    EXPECT_EQ(copy(QStringLiteral(":5"), m_folder).claim(false).outcome, Outcome::handedOver);
+    EXPECT_EQ(copy(QStringLiteral(":5"), m_folder).claim(false).outcome, Outcome::handedOver);
+    QCoreApplication::processEvents();
+
+    int opened = 0;
+    first.setOpenHandler([&] { ++opened; });
+    EXPECT_EQ(opened, 0) << "the handler runs from the event loop, not inside the setter";
+    ASSERT_TRUE(testenv::waitUntil([&] { return opened >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RunningCopyTest, ACopyThatHoldsTheNameButNeverAnswersIsNotWaitedForLong)
+{
+    LinuxRunningCopy &launch = copy(QStringLiteral(":7"), m_folder);
+    QProcess stuck;
+    ASSERT_TRUE(testenv::startSilentOwner(stuck, launch.busName()));
+    const RunningCopy::Claim claim = launch.claim(false);
+    EXPECT_EQ(claim.outcome, Outcome::notAnswering) << claim.detail.toStdString();
+    // It took neither the lock nor, later, the name: no second notch once the stuck one goes.
+    EXPECT_EQ(copy(QStringLiteral(":7"), m_folder, false).claim(false).outcome, Outcome::claimed);
+    stuck.kill();
+    stuck.waitForFinished();
+}
+
+TEST_F(RunningCopyTest, WhatElseHoldsTheNameIsNotTakenForAFreeDisplay)
+{
+    LinuxRunningCopy &launch = copy(QStringLiteral(":8"), m_folder);
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    ASSERT_TRUE(other.registerService(launch.busName()));
+    const RunningCopy::Claim claim = launch.claim(false);
+    EXPECT_EQ(claim.outcome, Outcome::running) << claim.detail.toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+TEST_F(RunningCopyTest, ACopyThatQuitsWhileAskedLeavesTheDisplayToTheLaunch)
+{
+    LinuxRunningCopy &launch = copy(QStringLiteral(":9"), m_folder);
+    QProcess leaving;
+    leaving.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+            QStringLiteral(
+                "import dbus, dbus.mainloop.glib, os, sys\nfrom gi.repository import GLib\n"
+                "dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)\n"
+                "bus = dbus.SessionBus()\nbus.request_name(sys.argv[1])\n"
+                "bus.add_message_filter(lambda b, m: os._exit(0) if m.get_member() == 'OpenPanel' else None)\n"
+                "print('owned', flush=True)\nGLib.MainLoop().run()\n"),
+            launch.busName()});
+    ASSERT_TRUE(leaving.waitForReadyRead(10000));
+    const RunningCopy::Claim claim = launch.claim(false);
+    EXPECT_EQ(claim.outcome, Outcome::claimed) << claim.detail.toStdString();
+    EXPECT_TRUE(owned(launch.busName()));
+    leaving.waitForFinished();
+}
+
+TEST_F(RunningCopyTest, WithoutASessionBusTheLockDecides)
+{
+    LinuxRunningCopy &first = copy(QStringLiteral(":0"), m_folder, false);
+    ASSERT_EQ(first.claim(false).outcome, Outcome::claimed);
+    EXPECT_EQ(copy(QStringLiteral(":0.0"), m_folder, false).claim(false).outcome, Outcome::running);
+    EXPECT_EQ(copy(QStringLiteral(":1"), m_folder, false).claim(false).outcome, Outcome::claimed);
+    EXPECT_EQ(copy(QStringLiteral(":0"), m_folder, false, QStringLiteral("/elsewhere")).claim(false).outcome,
+        Outcome::claimed);
+    // A launch on a bus still sees the copy off it, and leaves the name free again.
+    LinuxRunningCopy &onBus = copy(QStringLiteral(":0"), m_folder);
+    EXPECT_EQ(onBus.claim(false).outcome, Outcome::running);
+    EXPECT_TRUE(testenv::waitUntil([&] { return !owned(onBus.busName()); }));
+
+    // Something the running copy started outlives it: the lock goes with the copy all the same.
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    quit(first);
+    EXPECT_EQ(copy(QStringLiteral(":0"), m_folder, false).claim(false).outcome, Outcome::claimed);
+    child.kill();
+    child.waitForFinished();
+}
+
+TEST_F(RunningCopyTest, SomethingStrangeWhereTheLockGoesNeitherHangsNorIsFollowed)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &path)> plant;
+    };
+    const QString elsewhere = testenv::freshDir(QStringLiteral("elsewhere")) + QStringLiteral("/target");
+    const Case cases[] = {
+        {"a FIFO", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link", [&](const QString &path) { ASSERT_TRUE(QFile::link(elsewhere, path)); }},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+    };
+    for (const Case &c : cases) {
+        const QString folder = testenv::freshDir(QStringLiteral("planted"));
+        LinuxRunningCopy &launch = copy(QStringLiteral(":3"), folder, false);
+        c.plant(launch.lockPath());
+        const RunningCopy::Claim claim = launch.claim(false);
+        EXPECT_EQ(claim.outcome, Outcome::claimed) << c.what;
+        EXPECT_TRUE(claim.detail.contains(QStringLiteral("no lock"))) << c.what << ": " << claim.detail.toStdString();
+        EXPECT_FALSE(QFile::exists(elsewhere)) << c.what;
+    }
+}
+
+TEST(RunningCopyOptions, TheLockGoesInTheRuntimeFolderElseTheDataFolderButNeverForTheDemo)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velmora");
+    EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(false).dataFolder, data);
+    struct Case
+    {
+        const char *runtime;
+        bool demo;
+        QString folder;
+    };
+    const Case cases[] = {
+        {runtime.constData(), false, QString::fromUtf8(runtime)},
+        {runtime.constData(), true, QString::fromUtf8(runtime)},
+        {"", false, data},
+        {"", true, QString()},
+        {"relative/runtime", false, data},
+        {"/nonexistent/runtime", false, data},
+    };
+    for (const Case &c : cases) {
+        qputenv("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(c.demo).lockFolder, c.folder)
+            << "runtime '" << c.runtime << "', demo " << c.demo;
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+} // namespace
