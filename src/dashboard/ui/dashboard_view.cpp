@@ -48,9 +48,9 @@ DashboardModels DashboardModels::shared()
     m.mileage = &CursorMileage::shared();
     m.launcher = &LauncherModel::shared();
     m.toggles = &QuickToggles::shared();
-    m.saveMileageCard = [](double meters) {
-        return MileageCard::saveToDownloads(
-            meters, CursorMileage::shared().recentDays(7), AppPaths::downloadsDir(), Clock::system().now());
+    m.saveMileageCard = [](double meters) -> DashboardModels::CardWrite {
+        return [meters, week = CursorMileage::shared().recentDays(7), folder = AppPaths::downloadsDir(),
+                   now = Clock::system().now()] { return MileageCard::saveToDownloads(meters, week, folder, now); };
     };
     m.shareMileage
         = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
