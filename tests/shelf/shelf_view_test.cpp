@@ -7,6 +7,7 @@
 #include "platform/clock/manual_clock.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/convert_strip.h"
+#include "shelf/ui/file_icon.h"
 #include "shelf/ui/shelf_cell.h"
 #include "shelf/ui/shelf_view.h"
 #include "shelf_fixture.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 
@@ -184,7 +186,17 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
                 sum += img.pixelColor(x, y).lightness();
         return sum;
     };
-    EXPECT_LT(brightness(a), brightness(b) * 0.7);
+    // A missing file shows the generic icon, a present one its own: the dimming is measured
+    // against the generic icon at full strength.
+    QImage full(missing->size(), QImage::Format_ARGB32);
+    full.fill(Qt::black);
+    {
+        QPainter p(&full);
+        p.drawPixmap(
+            QRectF(iconArea), FileIcon::pixmap(FileIcon::iconNameFor(QString()), ShelfCell::kIconSide, 1.0), QRectF());
+    }
+    EXPECT_GT(brightness(full), 0);
+    EXPECT_LT(brightness(a), brightness(full) * 0.7);
 
     // Hovering shows only the remove button, which still works.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
