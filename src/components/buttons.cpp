@@ -1,15 +1,19 @@
 #include "components/buttons.h"
 
 #include "components/icons.h"
+#include "components/labels.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 // A symbol beside text reads at the size of the text's capitals plus a little.
 constexpr double kSymbolPerFontPixel = 1.15;
+// A chevron after the text is a size smaller than a leading symbol.
+constexpr double kTrailingSymbolScale = 0.8;
 
 double lerp(double a, double b, double t)
 {
@@ -33,6 +37,17 @@ double ButtonLabelPainter::symbolSide() const
     return m_font.pixelSize() * kSymbolPerFontPixel;
 }
 
+double ButtonLabelPainter::textWidth() const
+{
+    const QFontMetricsF fm(m_font);
+    return m_label.monospacedDigits ? tabularLayout(m_label.text, fm).width : fm.horizontalAdvance(m_label.text);
+}
+
+double ButtonLabelPainter::trailingSide() const
+{
+    return symbolSide() * kTrailingSymbolScale;
+}
+
 QSizeF ButtonLabelPainter::size() const
 {
     const QFontMetricsF fm(m_font);
@@ -45,7 +60,12 @@ QSizeF ButtonLabelPainter::size() const
     if (!m_label.text.isEmpty()) {
         if (width > 0)
             width += m_iconSpacing;
-        width += fm.horizontalAdvance(m_label.text);
+        width += textWidth();
+    }
+    if (!m_label.trailingSymbol.isEmpty()) {
+        if (width > 0)
+            width += m_iconSpacing;
+        width += trailingSide();
     }
     return {width, height};
 }
@@ -53,17 +73,36 @@ QSizeF ButtonLabelPainter::size() const
 void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &color) const
 {
     const QSizeF content = size();
-    double x = rect.center().x() - content.width() / 2;
+    double x = m_label.spread ? rect.left() : rect.center().x() - content.width() / 2;
     if (!m_label.symbol.isEmpty()) {
         const double side = symbolSide();
         Icons::paint(p, QRectF(x, rect.center().y() - side / 2, side, side), m_label.symbol, side, color);
         x += side + m_iconSpacing;
     }
+    const double trailing = m_label.trailingSymbol.isEmpty() ? 0 : trailingSide() + m_iconSpacing;
     if (!m_label.text.isEmpty()) {
         p.setFont(m_font);
         p.setPen(color);
-        p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label.text);
+        const QFontMetricsF fm(m_font);
+        const double room = std::max(0.0, rect.right() - trailing - x);
+        if (m_label.monospacedDigits && textWidth() <= room + 0.5) {
+            drawTabular(p, x, rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent(), m_label.text,
+                tabularLayout(m_label.text, fm));
+        } else {
+            p.drawText(QRectF(x, rect.top(), room, rect.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                fm.elidedText(m_label.text, Qt::ElideRight, room + 0.5));
+        }
+        x += std::min(room, textWidth());
+    }
+    if (!m_label.trailingSymbol.isEmpty()) {
+        const double side = trailingSide();
+        if (m_label.spread)
+            x = rect.right() - side;
+        else if (!m_label.text.isEmpty() || !m_label.symbol.isEmpty())
+            x += m_iconSpacing;
+        Icons::paint(p, QRectF(x, rect.center().y() - side / 2, side, side), m_label.trailingSymbol, side,
+            m_label.trailingColor.value_or(color));
     }
 }
 
@@ -170,14 +209,21 @@ CapsuleButton::CapsuleButton(
 {
     setAction(std::move(action));
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    syncSizePolicy();
 }
 
 void CapsuleButton::setLabel(ButtonLabel label)
 {
     m_label = std::move(label);
+    syncSizePolicy();
     updateGeometry();
     update();
+}
+
+void CapsuleButton::syncSizePolicy()
+{
+    // A spread label takes the width its layout gives it.
+    setSizePolicy(m_label.spread ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize CapsuleButton::sizeHint() const
@@ -246,7 +292,8 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(currentFill());
     p.drawRoundedRect(r, radius, radius);
-    ButtonLabelPainter(m_label, m_st.font, m_st.iconSpacing).paint(p, r, currentLabelColor());
+    ButtonLabelPainter(m_label, m_st.font, m_st.iconSpacing)
+        .paint(p, r.adjusted(m_st.paddingH, 0, -m_st.paddingH, 0), currentLabelColor());
 }
 
 PrimaryButton::PrimaryButton(ButtonLabel label, QColor tint, std::function<void()> action, QWidget *parent)
@@ -299,9 +346,20 @@ double CircleIconButton::symbolSide() const
     return m_options.size * m_st.symbolScale;
 }
 
+QColor CircleIconButton::overFill() const
+{
+    const QColor &fill = m_options.fill;
+    // A neutral surface (translucent, or a dark grey) lightens to the hover surface; a tint such
+    // as the gold start button keeps its colour and only lifts.
+    const bool neutral = fill.alphaF() < 1.0f || (fill.hsvSaturationF() < 0.15f && fill.valueF() < 0.5f);
+    if (neutral)
+        return m_st.fillOver;
+    return fill.valueF() > 0.95f ? fill.darker(m_st.brightDarker) : fill.lighter(m_st.tintedLighter);
+}
+
 QColor CircleIconButton::currentFill() const
 {
-    return NotchTheme::mix(m_options.fill, m_st.fillOver, m_over.value());
+    return NotchTheme::mix(m_options.fill, overFill(), m_over.value());
 }
 
 double CircleIconButton::currentScale() const

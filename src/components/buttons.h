@@ -14,6 +14,13 @@ struct ButtonLabel
 {
     QString text;
     QString symbol;
+    // A smaller symbol after the text (a chevron), in the label's colour or its own.
+    QString trailingSymbol = {};
+    std::optional<QColor> trailingColor = {};
+    // The label fills its button: symbol and text at the start, the trailing symbol at the end.
+    bool spread = false;
+    // Digits in cells of one width, so a changing figure (a score) keeps its width.
+    bool monospacedDigits = false;
 };
 
 // Paints a button label centred in a rectangle: the symbol, then the text.
@@ -22,10 +29,13 @@ class ButtonLabelPainter final
 public:
     ButtonLabelPainter(const ButtonLabel &label, const QFont &font, double iconSpacing);
     [[nodiscard]] QSizeF size() const;
+    // Centred in `rect`, or across it for a spread label.
     void paint(QPainter &p, const QRectF &rect, const QColor &color) const;
 
 private:
     [[nodiscard]] double symbolSide() const;
+    [[nodiscard]] double trailingSide() const;
+    [[nodiscard]] double textWidth() const;
     const ButtonLabel &m_label;
     const QFont &m_font;
     double m_iconSpacing;
@@ -96,6 +106,7 @@ public:
     [[nodiscard]] double currentScale() const;
 
 protected:
+    void syncSizePolicy();
     void setTintOverride(std::optional<QColor> tint);
     void setSelectedState(bool selected, bool animated = true);
     [[nodiscard]] bool selectedState() const { return m_selected; }
@@ -168,6 +179,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    [[nodiscard]] QColor overFill() const;
     const KitStyle::CircleIconButton &m_st;
     Options m_options;
     PressFeedback m_press;

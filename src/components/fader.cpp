@@ -1,12 +1,51 @@
 #include "components/fader.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
 
-Fader::Fader(QWidget *widget)
+namespace {
+
+// Draws the widget at an opacity and a scale about its centre.
+class AppearEffect final : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setState(double opacity, double scale)
+    {
+        m_opacity = opacity;
+        m_scale = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QRectF r(offset, QSizeF(pixmap.size()) / pixmap.devicePixelRatio());
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(r.center());
+        painter->scale(m_scale, m_scale);
+        painter->translate(-r.center());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_opacity = 1;
+    double m_scale = 1;
+};
+
+} // namespace
+
+Fader::Fader(QWidget *widget, double hiddenScale)
     : m_widget(widget)
+    , m_hiddenScale(hiddenScale)
     , m_shown(!widget->isHidden())
     , m_value(NotchTheme::snappy, m_shown ? 1 : 0, [this] { apply(); })
 { }
@@ -14,6 +53,12 @@ Fader::Fader(QWidget *widget)
 double Fader::opacity() const
 {
     return std::clamp(m_value.value(), 0.0, 1.0);
+}
+
+double Fader::scale() const
+{
+    // The spring may overshoot a little: so does the scale, as a spring's would.
+    return m_hiddenScale + (1.0 - m_hiddenScale) * m_value.value();
 }
 
 void Fader::setShown(bool shown)
@@ -42,10 +87,19 @@ void Fader::apply()
         m_widget->setVisible(m_shown);
         return;
     }
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_widget->graphicsEffect());
+    if (m_hiddenScale == 1.0) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_widget->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_widget);
+            m_widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity());
+        return;
+    }
+    auto *effect = dynamic_cast<AppearEffect *>(m_widget->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_widget);
+        effect = new AppearEffect(m_widget);
         m_widget->setGraphicsEffect(effect);
     }
-    effect->setOpacity(opacity());
+    effect->setState(opacity(), scale());
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -393,10 +394,23 @@ QIcon themeIcon(const QString &name)
     static const bool fallbackSet = [] {
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("Adwaita"));
+        // Only some platform plugins search the XDG data folders' icons; the themes live there.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(
+                 QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir) && !paths.contains(dir + QLatin1Char('/')))
+                paths << dir;
+        QIcon::setThemeSearchPaths(paths);
         return true;
     }();
     (void)fallbackSet;
     return QIcon::fromTheme(name);
+}
+
+QIcon genericAppIcon()
+{
+    static const QIcon icon = themeIcon(QStringLiteral("application-x-executable"));
+    return icon;
 }
 
 QIcon appIcon(const QString &iconName)

@@ -33,6 +33,9 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double 
 // An application's icon as its desktop entry names it: an icon file, or a name in the icon
 // theme. Null when neither gives one.
 [[nodiscard]] QIcon appIcon(const QString &iconName);
+// The icon theme's generic application icon, for an application without an icon of its own;
+// null when the theme has none.
+[[nodiscard]] QIcon genericAppIcon();
 
 // Number of rendered pixmaps held by the cache (for tests).
 [[nodiscard]] int cacheSize();

@@ -83,7 +83,7 @@ const CapsuleButton &prominentChip()
 
 const CircleIconButton &circleIconButton()
 {
-    static const CircleIconButton st {0.42, QFont::DemiBold, NotchTheme::surfaceHover(), &pressable()};
+    static const CircleIconButton st {0.42, QFont::DemiBold, NotchTheme::surfaceHover(), 115, 110, &pressable()};
     return st;
 }
 

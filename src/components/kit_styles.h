@@ -40,7 +40,11 @@ struct CircleIconButton
 {
     double symbolScale; // of the circle's side
     QFont::Weight symbolWeight;
-    QColor fillOver;
+    QColor fillOver; // under the pointer, for a button on a neutral surface
+    // Under the pointer a coloured or white fill keeps its colour: lighter by this factor (as
+    // QColor::lighter takes it), or darker by the other when it is already at full brightness.
+    int tintedLighter;
+    int brightDarker;
     const Pressable *press;
 };
 

@@ -42,6 +42,76 @@ void paintCapsuleTag(
 }
 } // namespace
 
+QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const double room = width - metrics.horizontalAdvance(ellipsis);
+    if (room <= 0)
+        return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
+    // About a quarter of the room for the start, the rest for the end, whole characters each
+    // (never half a surrogate pair).
+    const auto fits = [&](const QString &s, double w) { return metrics.horizontalAdvance(s) <= w; };
+    const auto step = [&](qsizetype i, int dir) {
+        i += dir;
+        if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            i += dir;
+        return i;
+    };
+    qsizetype head = 0;
+    for (qsizetype next = step(0, 1); next <= text.size() && fits(text.left(next), room * 0.25); next = step(next, 1))
+        head = next;
+    if (head == 0 && text.size() > 1 && fits(text.left(step(0, 1)), room / 2))
+        head = step(0, 1); // one letter of the start, when it is narrow enough
+    const double tailRoom = room - metrics.horizontalAdvance(text.left(head));
+    qsizetype tail = text.size();
+    for (qsizetype next = step(text.size(), -1); next > head && fits(text.mid(next), tailRoom); next = step(next, -1))
+        tail = next;
+    return text.left(head) + ellipsis + text.mid(tail);
+}
+
+TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics)
+{
+    double cell = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        cell = std::max(cell, metrics.horizontalAdvance(QChar(d)));
+    TabularLine out;
+    out.x.reserve(text.size());
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.x << x;
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size()) {
+            out.x << x;
+            x += metrics.horizontalAdvance(text.mid(i, 2));
+            ++i;
+        } else {
+            x += ch.isDigit() && ch.unicode() < 128 ? cell : metrics.horizontalAdvance(ch);
+        }
+    }
+    out.width = x;
+    return out;
+}
+
+void drawTabular(QPainter &p, double left, double baseline, const QString &text, const TabularLine &layout)
+{
+    const QFontMetricsF fm(p.font());
+    double cell = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        cell = std::max(cell, fm.horizontalAdvance(QChar(d)));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isLowSurrogate())
+            continue;
+        const QString unit = ch.isHighSurrogate() ? text.mid(i, 2) : QString(ch);
+        double x = left + layout.x.at(i);
+        if (ch.isDigit() && ch.unicode() < 128)
+            x += (cell - fm.horizontalAdvance(ch)) / 2;
+        p.drawText(QPointF(x, baseline), unit);
+    }
+}
+
 // --- TextLine
 
 struct TextLine::Shown
@@ -84,9 +154,14 @@ void TextLine::reshape()
 
 void TextLine::setText(const QString &text)
 {
+    setText(text, true);
+}
+
+void TextLine::setText(const QString &text, bool roll)
+{
     if (text == m_text)
         return;
-    if (m_rollValue && !m_text.isEmpty() && !text.isEmpty() && isVisible()) {
+    if (roll && m_rollValue && !m_text.isEmpty() && !text.isEmpty() && isVisible()) {
         m_previous = m_text;
         m_rollValue->snapTo(0);
         m_rollValue->setTarget(1);
@@ -190,7 +265,31 @@ int TextLine::lineHeight() const
 
 QSize TextLine::sizeHint() const
 {
-    return {ceilInt(fullAdvance()), lineHeight()};
+    return {ceilInt(m_tabular ? lineWidth(m_drawn, m_font) : fullAdvance()), lineHeight()};
+}
+
+double TextLine::lineWidth(const QString &text, const QFont &font) const
+{
+    const QFontMetricsF fm(font);
+    return m_tabular ? tabularLayout(text, fm).width : fm.horizontalAdvance(text);
+}
+
+double TextLine::baselineFor(const QFont &font) const
+{
+    const QFontMetricsF fm(font);
+    if (m_alignment & Qt::AlignBottom)
+        return height() - QFontMetricsF(m_font).descent(); // a shrunk line keeps the full one's
+    if (m_alignment & Qt::AlignTop)
+        return fm.ascent();
+    return (height() - fm.height()) / 2 + fm.ascent();
+}
+
+void TextLine::setMonospacedDigits(bool on)
+{
+    m_tabular = on;
+    reshape();
+    updateGeometry();
+    update();
 }
 
 QSize TextLine::minimumSizeHint() const
@@ -258,7 +357,7 @@ QStringList TextLine::shownLines() const
 
 QFont TextLine::oneLineFont() const
 {
-    const double full = fullAdvance();
+    const double full = m_tabular ? lineWidth(m_drawn, m_font) : fullAdvance();
     if (m_minimumScale >= 1.0 || full <= width())
         return m_font;
     const double scale = std::max(m_minimumScale, width() / full);
@@ -296,8 +395,23 @@ bool TextLine::paintRoll(QPainter &p)
     if (!isRolling() || m_maxLines > 1)
         return false;
     const QFontMetricsF fm(m_font);
-    const double oldWidth = fm.horizontalAdvance(m_previous);
-    const double newWidth = fm.horizontalAdvance(m_text);
+    const TabularLine oldLayout = tabularLayout(m_previous, fm);
+    const TabularLine newLayout = tabularLayout(m_text, fm);
+    const double oldWidth = lineWidth(m_previous, m_font);
+    const double newWidth = lineWidth(m_text, m_font);
+    // Where a character starts in either text, and how it is drawn.
+    const auto startOf = [&](const QString &text, const TabularLine &layout, qsizetype i) {
+        return m_tabular ? layout.x.at(i) : fm.horizontalAdvance(text.left(i));
+    };
+    double cell = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        cell = std::max(cell, fm.horizontalAdvance(QChar(d)));
+    const auto drawChar = [&](const QString &text, qsizetype i, double x, double y) {
+        const QChar ch = text.at(i);
+        if (m_tabular && ch.isDigit() && ch.unicode() < 128)
+            x += (cell - fm.horizontalAdvance(ch)) / 2;
+        p.drawText(QPointF(x, y), QString(ch));
+    };
     if (std::max(oldWidth, newWidth) > width())
         return false; // a shrunk or cut line just changes
     const double t = std::clamp(m_rollValue->value(), 0.0, 1.0);
@@ -311,11 +425,7 @@ bool TextLine::paintRoll(QPainter &p)
         return 0.0;
     };
     // The baseline drawText() would use for the whole line.
-    double baseline = (height() - fm.height()) / 2 + fm.ascent();
-    if (m_alignment & Qt::AlignBottom)
-        baseline = height() - fm.height() + fm.ascent();
-    else if (m_alignment & Qt::AlignTop)
-        baseline = fm.ascent();
+    const double baseline = baselineFor(m_font);
     p.setFont(m_font);
     p.setPen(m_color);
     // Characters pair up from the end that stays put: the right end of right-aligned numbers.
@@ -326,23 +436,42 @@ bool TextLine::paintRoll(QPainter &p)
         const qsizetype in = fromRight ? m_text.size() - 1 - k : k;
         const bool hasOld = io >= 0 && io < m_previous.size();
         const bool hasNew = in >= 0 && in < m_text.size();
-        const double xo = hasOld ? left(oldWidth) + fm.horizontalAdvance(m_previous.left(io)) : 0;
-        const double xn = hasNew ? left(newWidth) + fm.horizontalAdvance(m_text.left(in)) : 0;
+        const double xo = hasOld ? left(oldWidth) + startOf(m_previous, oldLayout, io) : 0;
+        const double xn = hasNew ? left(newWidth) + startOf(m_text, newLayout, in) : 0;
         // Digits are not all equally wide: a character that stays moves at most a little.
         if (hasOld && hasNew && m_previous.at(io) == m_text.at(in) && std::abs(xo - xn) < 2) {
             p.setOpacity(1);
-            p.drawText(QPointF(xn, baseline), QString(m_text.at(in)));
+            drawChar(m_text, in, xn, baseline);
             continue;
         }
         if (hasOld) {
             p.setOpacity(1 - t);
-            p.drawText(QPointF(xo, baseline + dir * travel * t), QString(m_previous.at(io)));
+            drawChar(m_previous, io, xo, baseline + dir * travel * t);
         }
         if (hasNew) {
             p.setOpacity(t);
-            p.drawText(QPointF(xn, baseline - dir * travel * (1 - t)), QString(m_text.at(in)));
+            drawChar(m_text, in, xn, baseline - dir * travel * (1 - t));
         }
     }
+    return true;
+}
+
+bool TextLine::paintTabular(QPainter &p)
+{
+    if (!m_tabular || m_maxLines > 1 || isRolling())
+        return false;
+    const QFont font = oneLineFont();
+    if (lineWidth(m_text, font) > width())
+        return false; // cut with an ellipsis as any text
+    const TabularLine layout = tabularLayout(m_text, QFontMetricsF(font));
+    double left = 0;
+    if (m_alignment & Qt::AlignRight)
+        left = width() - layout.width;
+    else if (m_alignment & Qt::AlignHCenter)
+        left = (width() - layout.width) / 2;
+    p.setFont(font);
+    p.setPen(m_color);
+    drawTabular(p, left, baselineFor(font), m_text, layout);
     return true;
 }
 
@@ -350,6 +479,8 @@ void TextLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (paintTabular(p))
+        return;
     if (paintRoll(p))
         return;
     const Shown &s = shown();

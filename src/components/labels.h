@@ -4,6 +4,7 @@
 #include "components/interactive_widget.h"
 #include "components/kit_styles.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,23 @@ class QVBoxLayout;
 class NotchState;
 class ProminentChip;
 
+// Cuts a name in the middle so that its end stays: file names that share a start ("Screenshot
+// 2026-12-13 at 10.41.png", "… at 10.52.png") differ at their end, which Qt's even middle cut
+// loses in a narrow room. A short start is kept too; the text is whole when it fits.
+[[nodiscard]] QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width);
+
+// A line with monospaced digits: each digit sits centred in a cell as wide as the font's widest
+// digit, so figures that change keep their width and their place; other characters keep their
+// own advance. `x` holds where each character of the text starts.
+struct TabularLine
+{
+    QList<double> x;
+    double width = 0;
+};
+[[nodiscard]] TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics);
+// Draws the text so laid out from `left` on `baseline`, in the painter's font and pen.
+void drawTabular(QPainter &p, double left, double baseline, const QString &text, const TabularLine &layout);
+
 // Painted text cut with an ellipsis when it does not fit. One line by default; with more lines
 // allowed it wraps at word boundaries and cuts the last line. With a minimum scale below 1 a long
 // single line first shrinks its font down to that share before it is cut. The pointer passes
@@ -30,6 +48,8 @@ public:
     ~TextLine() override;
 
     void setText(const QString &text);
+    // As setText(), rolling only when `roll` is true (and a roll is set).
+    void setText(const QString &text, bool roll);
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
     void setMinimumScale(double scale);
@@ -41,6 +61,8 @@ public:
     // upwards when counting up, downwards when counting down (one line only).
     enum class Roll { none, up, down };
     void setRoll(Roll roll);
+    // Digits in cells of one width (figures, times); one line only.
+    void setMonospacedDigits(bool on);
     [[nodiscard]] bool isRolling() const;
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
@@ -76,6 +98,10 @@ private:
     // as much of it as its lines could ever show, then "…". Laying out all of a long text to show
     // its start would cost time in proportion to its length at every measure and paint.
     void updateDrawn();
+    // The width of a single line of text in a font, with or without monospaced digits.
+    [[nodiscard]] double lineWidth(const QString &text, const QFont &font) const;
+    // Where drawText would put the baseline of a line in `font` (the full font for a shrunk one).
+    [[nodiscard]] double baselineFor(const QFont &font) const;
     QString m_text;
     QString m_drawn;
     QFont m_font;
@@ -86,9 +112,11 @@ private:
     int m_maxLines = 1;
     bool m_breakLongWords = false;
     Roll m_roll = Roll::none;
+    bool m_tabular = false;
     QString m_previous;
     std::unique_ptr<Anim::SpringValue> m_rollValue;
     bool paintRoll(QPainter &p);
+    bool paintTabular(QPainter &p);
 };
 
 // A symbol drawn as a tinted template, centred in its box.

@@ -53,6 +53,9 @@ VELMORA_THEME_COLOR(orange)
 VELMORA_THEME_COLOR(purple)
 VELMORA_THEME_COLOR(teal)
 VELMORA_THEME_COLOR(grey)
+VELMORA_THEME_COLOR(popupFill)
+VELMORA_THEME_COLOR(popupBorder)
+VELMORA_THEME_COLOR(popupSelection)
 #undef VELMORA_THEME_COLOR
 
 // The accent is the gold role itself, not a copy that could drift.
@@ -69,6 +72,22 @@ const QColor &categoryColor(int index)
             toQColor(NotchPalette::categoryColors[4]), toQColor(NotchPalette::categoryColors[5])};
     const int i = ((index % kCategoryColorCount) + kCategoryColorCount) % kCategoryColorCount;
     return colors[i];
+}
+
+namespace {
+WindowColors windowColorsOf(const NotchPalette::WindowTones &t)
+{
+    return {toQColor(t.window), toQColor(t.base), toQColor(t.alternateBase), toQColor(t.button), toQColor(t.text),
+        toQColor(t.secondaryText), toQColor(t.disabledText), toQColor(t.border), toQColor(t.highlight),
+        toQColor(t.highlightedText), toQColor(t.link)};
+}
+} // namespace
+
+const WindowColors &windowColors(WindowTone tone)
+{
+    static const WindowColors dark = windowColorsOf(NotchPalette::darkWindow);
+    static const WindowColors light = windowColorsOf(NotchPalette::lightWindow);
+    return tone == WindowTone::light ? light : dark;
 }
 
 QString fontFamily()

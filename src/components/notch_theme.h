@@ -38,9 +38,31 @@ namespace NotchTheme {
 [[nodiscard]] const QColor &purple();
 [[nodiscard]] const QColor &teal();
 [[nodiscard]] const QColor &grey();
+// Menus and tooltips.
+[[nodiscard]] const QColor &popupFill();
+[[nodiscard]] const QColor &popupBorder();
+[[nodiscard]] const QColor &popupSelection();
 // Six colours picked by category position; an index outside wraps around.
 [[nodiscard]] const QColor &categoryColor(int index);
 inline constexpr int kCategoryColorCount = 6;
+
+// Ordinary windows (settings, recaps) in one of the two appearances.
+enum class WindowTone { dark, light };
+struct WindowColors
+{
+    QColor window;
+    QColor base;
+    QColor alternateBase;
+    QColor button;
+    QColor text;
+    QColor secondaryText;
+    QColor disabledText;
+    QColor border;
+    QColor highlight;
+    QColor highlightedText;
+    QColor link;
+};
+[[nodiscard]] const WindowColors &windowColors(WindowTone tone);
 
 // A critically-or-under damped spring as the panel's motion tokens describe it: the time of one
 // undamped period (response, seconds) and the fraction of critical damping.

@@ -32,4 +32,51 @@ inline constexpr Rgba teal {0.39, 0.82, 1.0};
 inline constexpr Rgba grey {0.56, 0.56, 0.58};
 // Category colours by position.
 inline constexpr Rgba categoryColors[6] = {grey, orange, teal, blue, purple, positive};
+
+// Menus and tooltips: one dark look wherever they open.
+inline constexpr Rgba popupFill {0.12, 0.12, 0.13};
+inline constexpr Rgba popupBorder {0.26, 0.26, 0.28};
+inline constexpr Rgba popupSelection {0.24, 0.24, 0.26};
+
+// Ordinary windows (settings, recaps) in the dark and the light appearance.
+struct WindowTones
+{
+    Rgba window; // the window's ground
+    Rgba base; // fields, lists, grouped boxes
+    Rgba alternateBase;
+    Rgba button;
+    Rgba text;
+    Rgba secondaryText;
+    Rgba disabledText;
+    Rgba border;
+    Rgba highlight;
+    Rgba highlightedText;
+    Rgba link;
+};
+inline constexpr WindowTones darkWindow {
+    .window = {0.11, 0.11, 0.12},
+    .base = {0.15, 0.15, 0.16},
+    .alternateBase = {0.18, 0.18, 0.19},
+    .button = {0.22, 0.22, 0.235},
+    .text = label,
+    .secondaryText = secondaryLabel,
+    .disabledText = tertiaryLabel,
+    .border = {0.27, 0.27, 0.29},
+    .highlight = gold,
+    .highlightedText = background,
+    .link = gold,
+};
+inline constexpr WindowTones lightWindow {
+    .window = {0.955, 0.955, 0.965},
+    .base = {1, 1, 1},
+    .alternateBase = {0.97, 0.97, 0.975},
+    .button = {1, 1, 1},
+    .text = {0.11, 0.11, 0.12},
+    .secondaryText = {0.42, 0.42, 0.45},
+    .disabledText = {0.62, 0.62, 0.65},
+    .border = {0.8, 0.8, 0.82},
+    .highlight = gold,
+    .highlightedText = background,
+    .link = {0.52, 0.4, 0.14}, // the accent, dark enough to read on white
+};
 } // namespace NotchPalette

@@ -10,6 +10,7 @@
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/notch_theme.h"
+#include "components/popup_look.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
@@ -24,6 +25,7 @@
 #include "platform/quiet/camera_use.h"
 #include "platform/tray/fake_tray_presence.h"
 #include "platform/tray/tray_icon.h"
+#include "support/popup_shot.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -446,6 +448,63 @@ TEST_F(ShellViewsTest, TheRailCentresTheSelectedToolOnceItIsLaidOut)
         }
         view.hide();
     }
+}
+
+TEST_F(ShellViewsTest, TheRailsTooltipsAreDarkAndReadable)
+{
+    PopupLook::install(); // as the app does at start
+    ExpandedView view(state, settings);
+    view.resize(state.panelSize().toSize());
+    view.show();
+    QApplication::processEvents();
+    ToolButton *button = view.railButtons().first();
+    const QImage tip = popupshot::grabToolTip(*button, button->toolTip());
+    ASSERT_FALSE(tip.isNull());
+    const popupshot::Legibility l = popupshot::legibility(tip);
+    EXPECT_TRUE(l.opaque) << "the rail's transparency must not reach its tooltips";
+    EXPECT_LT(l.fill.lightness(), 80);
+    EXPECT_GE(l.ratio, 7.0) << qPrintable(l.ink.name()) << " on " << qPrintable(l.fill.name());
+}
+
+TEST_F(ShellViewsTest, AToolChosenInTheOpenPanelFadesInAndTheTickerStopsAfterwards)
+{
+    // A black page on the view's light ground (the panel's own black is painted by the shell),
+    // so its fade shows in the picture.
+    ToolPages::registerPage(Tab::game, [](NotchState &, QWidget *parent) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("blackPage"));
+        w->setAutoFillBackground(true);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        w->setPalette(p);
+        return w;
+    });
+    Anim::setDisabled(false);
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    ExpandedView view(state, settings);
+    view.resize(state.panelSize().toSize());
+    view.show();
+    QApplication::processEvents();
+    ticker.advance(5);
+    const auto pageBrightness = [&] {
+        const QImage img = view.grab().toImage();
+        const QPoint middle = view.toolView()->mapTo(&view, view.toolView()->rect().center());
+        return qGray(img.pixel(middle));
+    };
+
+    state.setTab(Tab::game); // as the AI usage page's game chip does
+    ASSERT_EQ(view.toolView()->objectName(), QStringLiteral("blackPage"));
+    EXPECT_TRUE(view.isSwitching());
+    ticker.advance(0.03);
+    const int fading = pageBrightness();
+    ticker.advance(5);
+    EXPECT_FALSE(view.isSwitching());
+    const int shown = pageBrightness();
+    EXPECT_LT(shown, 15);
+    EXPECT_GT(fading, shown + 40) << "the page comes in with a fade";
+    EXPECT_EQ(view.toolView()->graphicsEffect(), nullptr) << "no effect once still";
+    EXPECT_EQ(ticker.activeCount(), 0);
+    ToolPages::registerPage(Tab::game, {});
 }
 
 TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)

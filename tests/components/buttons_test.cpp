@@ -66,6 +66,55 @@ TEST(CapsuleButtons, SizesFollowFontAndPadding)
     EXPECT_NEAR(chip.sizeHint().height(), fm.height() + 2 * 7, 1.0);
 }
 
+// Columns of a rendered chip that carry label ink (much lighter than the chip's fill).
+static QList<int> inkColumns(const QImage &img)
+{
+    QList<int> out;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+            if (qGray(img.pixel(x, y)) > 150) {
+                out << x;
+                break;
+            }
+    return out;
+}
+
+TEST(CapsuleButtons, ATrailingChevronFollowsTheWordOrTheFarEnd)
+{
+    const KitStyle::CapsuleButton &st = KitStyle::chipButton();
+    const double word = QFontMetricsF(st.font).horizontalAdvance(QStringLiteral("Continue"));
+
+    ChipButton after({QStringLiteral("Continue"), QString(), QStringLiteral("chevron.right")}, false, {});
+    after.resize(after.sizeHint());
+    const QList<int> ink = inkColumns(render(after));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.first(), st.paddingH, 2) << "the word comes first";
+    EXPECT_GT(ink.last(), st.paddingH + word + 2) << "the chevron after it";
+    EXPECT_LE(ink.last(), after.width() - st.paddingH + 1);
+
+    // Spread across a full-width row: gear and word at the start, the chevron at the end.
+    ChipButton row({QStringLiteral("Settings"), QStringLiteral("gearshape"), QStringLiteral("chevron.right"),
+                       NotchTheme::secondaryLabel(), true},
+        false, {});
+    EXPECT_NE(row.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed) << "takes the row's width";
+    row.resize(220, row.sizeHint().height());
+    const QImage img = render(row);
+    QList<int> columns;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(x, y)) > 110) { // the grey chevron counts too
+                columns << x;
+                break;
+            }
+    ASSERT_FALSE(columns.isEmpty());
+    EXPECT_LE(columns.first(), st.paddingH + 2);
+    EXPECT_GE(columns.last(), 220 - st.paddingH - 6); // the chevron sits inset in its box
+    int widestGap = 0;
+    for (int i = 1; i < columns.size(); ++i)
+        widestGap = std::max(widestGap, columns.at(i) - columns.at(i - 1));
+    EXPECT_GT(widestGap, 80) << "the space between the word and the chevron";
+}
+
 TEST(CapsuleButtons, FillsAtRestAndPressed)
 {
     PrimaryButton primary({"Start", {}}, NotchTheme::gold(), {});
@@ -142,6 +191,30 @@ TEST(CircleIconButton, HoverFillAndTintedSymbol)
     settle();
     img = render(b);
     EXPECT_COLOR_NEAR(img.pixelColor(20, 4), over(NotchTheme::surfaceHover()));
+}
+
+TEST(CircleIconButton, AColouredOrWhiteFillKeepsItsColourUnderThePointer)
+{
+    // The gold start button and the white play button: hovering gives feedback, never grey.
+    for (const QColor &fill : {NotchTheme::gold(), QColor(Qt::white), NotchTheme::positive()}) {
+        SCOPED_TRACE(qPrintable(fill.name()));
+        CircleIconButton b({"play.fill", 40, Qt::black, fill, std::nullopt}, {});
+        const QColor rest = render(b).pixelColor(20, 4);
+        hover(b, true);
+        settle();
+        const QColor lit = render(b).pixelColor(20, 4);
+        EXPECT_GT(std::abs(lit.lightness() - rest.lightness()), 6) << "visible feedback";
+        if (fill.hsvSaturation() > 0) {
+            EXPECT_GT(lit.lightness(), rest.lightness()) << "a tint lifts";
+            EXPECT_NEAR(lit.hsvHue(), fill.hsvHue(), 4);
+            EXPECT_GT(lit.hsvSaturationF(), fill.hsvSaturationF() * 0.6) << "not greyed";
+        } else {
+            EXPECT_GT(lit.lightness(), 200) << "white stays light";
+        }
+        hover(b, false);
+        settle();
+        EXPECT_COLOR_NEAR(render(b).pixelColor(20, 4), rest);
+    }
 }
 
 TEST(CircleIconButton, PressShrinksLikeAPlainButton)

@@ -98,6 +98,44 @@ std::pair<int, int> inkRows(const QImage &img)
 }
 } // namespace
 
+TEST(ElideKeepingEnd, KeepsTheDistinctEndAndAShortStartWithinTheWidth)
+{
+    const QFontMetricsF fm(NotchTheme::font(9));
+    const QChar cut(0x2026);
+    struct Case
+    {
+        const char *what;
+        QString text;
+        double width;
+        QString mustEnd; // what the shown text ends with
+    } cases[] = {
+        {"fits whole", QStringLiteral("a.png"), 46, QStringLiteral("a.png")},
+        {"screenshot names", QStringLiteral("Screenshot 2026-12-13 at 10.41.22.png"), 46, QStringLiteral(".22.png")},
+        {"numbered copies", QStringLiteral("Velmora export (final) 3.png"), 46, QStringLiteral(" 3.png")},
+        {"wider room keeps more", QStringLiteral("Screenshot 2026-12-13 at 10.41.22.png"), 120,
+            QStringLiteral("10.41.22.png")},
+        {"emoji stays whole", QStringLiteral("holiday 🌴🌴🌴🌴.jpg"), 40, QStringLiteral(".jpg")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = elideKeepingEnd(c.text, fm, c.width);
+        EXPECT_TRUE(shown.endsWith(c.mustEnd)) << qPrintable(shown);
+        EXPECT_LE(fm.horizontalAdvance(shown), c.width) << qPrintable(shown);
+        if (shown != c.text) {
+            EXPECT_EQ(shown.count(cut), 1) << qPrintable(shown);
+            EXPECT_FALSE(shown.startsWith(cut)) << "a little of the start stays: " << qPrintable(shown);
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown.at(i).isHighSurrogate()) {
+                EXPECT_TRUE(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) << "a broken pair";
+            } else if (shown.at(i).isLowSurrogate()) {
+                EXPECT_TRUE(i > 0 && shown.at(i - 1).isHighSurrogate()) << "a broken pair";
+            }
+        }
+    }
+    EXPECT_EQ(elideKeepingEnd(QStringLiteral("abcdef"), fm, 0), QString()) << "no room, nothing";
+}
+
 TEST(TextLine, MinimumScaleShrinksALongLineOnItsBaselineBeforeCutting)
 {
     const QString digits("1234567890");
@@ -497,6 +535,38 @@ TEST(GlassBackground, TranslucentRoundedAndRestyled)
     img.fill(Qt::transparent);
     glass.render(&img, {}, {}, QWidget::RenderFlags());
     EXPECT_GT(qAlpha(img.pixel(60, 30)), centre);
+}
+
+TEST(TextLine, MonospacedDigitsKeepAFigureStillAsItChanges)
+{
+    const QFont font = NotchTheme::font(26, QFont::Bold);
+    const QFontMetricsF fm(font);
+    ASSERT_GT(std::abs(fm.horizontalAdvance("1111") - fm.horizontalAdvance("8888")), 2)
+        << "the panel's font has proportional digits";
+    // From 1:00 to 8:00 the ":00" of a countdown stays where it was.
+    const double cell = tabularLayout(QStringLiteral("0"), fm).width;
+    const auto rest = [&](const QString &text, bool monospaced) {
+        TextLine line(text, font, Qt::white);
+        line.setMonospacedDigits(monospaced);
+        line.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line.resize(140, 40);
+        const QImage img = render(line);
+        return img.copy(int(std::ceil(cell)) + 1, 0, img.width() - int(std::ceil(cell)) - 1, img.height());
+    };
+    EXPECT_EQ(rest(QStringLiteral("1:00"), true), rest(QStringLiteral("8:00"), true));
+    EXPECT_NE(rest(QStringLiteral("1:00"), false), rest(QStringLiteral("8:00"), false)) << "the check can see it";
+    TextLine a(QStringLiteral("1111"), font, Qt::white), b(QStringLiteral("8888"), font, Qt::white);
+    a.setMonospacedDigits(true);
+    b.setMonospacedDigits(true);
+    EXPECT_EQ(a.sizeHint().width(), b.sizeHint().width());
+    // Other characters keep their own width.
+    EXPECT_LT(tabularLayout(QStringLiteral("1 mi"), fm).width, tabularLayout(QStringLiteral("1 MM"), fm).width);
+
+    // A score chip keeps its width as the score grows by a digit's worth.
+    ButtonLabel small {QStringLiteral("111"), QStringLiteral("flag.checkered")};
+    ButtonLabel big {QStringLiteral("888"), QStringLiteral("flag.checkered")};
+    small.monospacedDigits = big.monospacedDigits = true;
+    EXPECT_EQ(ChipButton(small, false, {}).sizeHint(), ChipButton(big, false, {}).sizeHint());
 }
 
 TEST(TextLine, ChangedDigitsRollIntoPlaceAndTheTickerStopsAfterwards)

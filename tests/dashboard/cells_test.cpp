@@ -21,8 +21,16 @@
 #include "today/reminders_service.h"
 #include "today/task_store.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMimeData>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 
 using namespace Dashboard;
 using dashtest::click;
@@ -312,14 +320,25 @@ TEST_F(DayProgressCellTest, RefreshesEachMinuteOnlyWhileShownAndAtOnceOnNewHours
     EXPECT_EQ(cell->amount()->text(), QStringLiteral("7h"));
 }
 
+// Events run until done() holds or 5 s pass.
+bool runUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 TEST_F(DayProgressCellTest, MileageSaveShowsACheckForAWhileAndAFailureNothing)
 {
-    bool succeed = true;
+    std::atomic<bool> succeed = true;
     int saves = 0;
     DashboardModels m = models();
-    m.saveMileageCard = [&](double) -> std::optional<QString> {
+    m.saveMileageCard = [&](double) -> DashboardModels::CardWrite {
         ++saves;
-        return succeed ? std::optional<QString>(QStringLiteral("/tmp/card.png")) : std::nullopt;
+        return [&succeed]() -> std::optional<QString> {
+            return succeed ? std::optional<QString>(QStringLiteral("/tmp/card.png")) : std::nullopt;
+        };
     };
     CursorMileageRow row(m, state);
     show(row, QSize(172, 22));
@@ -328,10 +347,11 @@ TEST_F(DayProgressCellTest, MileageSaveShowsACheckForAWhileAndAFailureNothing)
     EXPECT_FALSE(seen(row.shareButton())) << "no share menu in this build";
 
     click(*row.saveButton());
-    EXPECT_TRUE(row.isSaved());
+    ASSERT_TRUE(runUntil([&] { return row.isSaved(); }));
     EXPECT_EQ(row.saveButton()->toolTip(), QStringLiteral("Saved to Downloads"));
     clock.advance(1000);
     click(*row.saveButton()); // a second save keeps the check for its own 1.8 s
+    ASSERT_TRUE(runUntil([&] { return !row.isSaving(); }));
     clock.advance(1000);
     EXPECT_TRUE(row.isSaved());
     clock.advance(900);
@@ -340,8 +360,38 @@ TEST_F(DayProgressCellTest, MileageSaveShowsACheckForAWhileAndAFailureNothing)
 
     succeed = false;
     click(*row.saveButton());
+    ASSERT_TRUE(runUntil([&] { return !row.isSaving(); }));
     EXPECT_EQ(saves, 3);
     EXPECT_FALSE(row.isSaved());
+}
+
+TEST_F(DayProgressCellTest, MileageCardIsWrittenOffTheClickAndOnlyOnceAtATime)
+{
+    // A card that takes a while to draw and write: the click must not wait for it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> waitedForRelease = false;
+    int saves = 0;
+    DashboardModels m = models();
+    m.saveMileageCard = [&](double) -> DashboardModels::CardWrite {
+        ++saves;
+        return [released, &waitedForRelease]() -> std::optional<QString> {
+            waitedForRelease = released.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            return QStringLiteral("/tmp/card.png");
+        };
+    };
+    CursorMileageRow row(m, state);
+    show(row, QSize(172, 22));
+
+    click(*row.saveButton());
+    EXPECT_TRUE(row.isSaving());
+    EXPECT_FALSE(row.isSaved());
+    click(*row.saveButton()); // an impatient second click writes no second card
+    EXPECT_EQ(saves, 1);
+    release.set_value();
+    ASSERT_TRUE(runUntil([&] { return row.isSaved(); }));
+    EXPECT_TRUE(waitedForRelease) << "the click waited for the card to be written";
+    EXPECT_FALSE(row.isSaving());
 }
 
 // --- Tasks, notes, reminders
@@ -620,7 +670,35 @@ TEST_F(ShelfCellTest, NewestFourOfSixAndAGoneFileDeliversNothing)
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".pdf"))) << "the middle is cut, the extension stays";
 
-    std::unique_ptr<QMimeData> data(tiles[1]->dragData());
+    // Names that share their start show their different ends, and each fits under its icon.
+    shelf.clear();
+    QList<QUrl> shots;
+    for (const char *time : {"10.41.22", "10.52.07", "11.03.45"}) {
+        const QString path
+            = folder + QStringLiteral("/Velmora screenshot 2026-12-13 at %1.png").arg(QLatin1String(time));
+        testenv::writeFile(path, "x");
+        shots << QUrl::fromLocalFile(path);
+    }
+    shelf.add(shots);
+    show(cell);
+    QStringList shownNames;
+    for (ShelfFileTile *tile : cell.tiles()) {
+        const QString name = tile->shownName();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".png"))) << qPrintable(name);
+        EXPECT_LE(QFontMetricsF(NotchTheme::font(9)).horizontalAdvance(name), ShelfFileTile::kWidth)
+            << qPrintable(name);
+        EXPECT_FALSE(shownNames.contains(name)) << qPrintable(name) << " shown for two files";
+        shownNames << name;
+    }
+    EXPECT_EQ(shownNames.size(), 3);
+    shelf.clear();
+    shelf.add(urls);
+    shelf.add({QUrl::fromLocalFile(longName)});
+    show(cell);
+    const auto tilesAgain = cell.tiles();
+    ASSERT_EQ(tilesAgain.size(), 4);
+
+    std::unique_ptr<QMimeData> data(tilesAgain[1]->dragData());
     ASSERT_EQ(data->urls().size(), 1);
     QFile::remove(data->urls().first().toLocalFile());
     emit shelf.itemsChanged(); // the next redraw

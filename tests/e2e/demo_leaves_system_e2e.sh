@@ -58,6 +58,17 @@ press_settings() {
 dbus-monitor --session "type='method_call'" >"$work/bus.txt" 2>&1 &
 xsession_track $!
 
+# A screen saver on the bus, as every desktop has: keep awake and lock are offered only where one
+# (or the login manager) answers. The demo must still never call it.
+/usr/bin/python3 -m dbusmock --session org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver \
+  org.freedesktop.ScreenSaver >/dev/null 2>&1 &
+xsession_track $!
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.ScreenSaver 2>/dev/null | grep -q true && break
+  sleep 0.1
+done
+
 xsession_start
 xsession_app "$home" "$work/app.log" "$work/app.out" "$app" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
   GSETTINGS_BACKEND=keyfile PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=dashboard \

@@ -205,6 +205,79 @@ TEST_F(FocusViewTest, KeepWorkingStartsWorkAfterTheGuard)
     EXPECT_EQ(model->status(), PomodoroModel::Status::running);
 }
 
+// Inked pixels of a widget drawn on black.
+static int inkOf(QWidget *w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w->render(&img, {}, {}, QWidget::DrawChildren);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) > 40;
+    return n;
+}
+
+static QImage pictureOf(QWidget *w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w->render(&img, {}, {}, QWidget::DrawChildren);
+    return img;
+}
+
+TEST_F(FocusViewTest, StatusChangesMoveAndComeToRest)
+{
+    Anim::setDisabled(false);
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    view->show();
+    settle();
+    ticker.advance(5);
+    ASSERT_EQ(ticker.activeCount(), 0) << "nothing moves at rest";
+
+    // Start: the big button's symbol swaps (play to pause), Skip fades up from 0.4.
+    const QImage playAtRest = pictureOf(dial().playButton());
+    const int skipIdle = inkOf(dial().skipButton());
+    dial().pressStart();
+    settle();
+    ticker.advance(0.04);
+    const QImage swapping = pictureOf(dial().playButton());
+    const int skipFading = inkOf(dial().skipButton());
+    ticker.advance(5);
+    const QImage pauseAtRest = pictureOf(dial().playButton());
+    const int skipRunning = inkOf(dial().skipButton());
+    EXPECT_NE(swapping, playAtRest);
+    EXPECT_NE(swapping, pauseAtRest) << "mid-way, neither the old symbol nor the new one alone";
+    EXPECT_NE(playAtRest, pauseAtRest);
+    EXPECT_GT(skipRunning, skipIdle);
+    EXPECT_GE(skipFading, skipIdle);
+    EXPECT_LT(skipFading, skipRunning) << "Skip brightens over a moment, not at once";
+    EXPECT_EQ(ticker.activeCount(), 0);
+
+    // A work block ends with a break queued: "Keep working" grows in from 0.9 as it fades in.
+    runOut();
+    settle();
+    ASSERT_TRUE(dial().keepWorkingShown());
+    ticker.advance(0.03);
+    EXPECT_GT(dial().keepWorkingOpacity(), 0.0);
+    EXPECT_LT(dial().keepWorkingOpacity(), 1.0);
+    EXPECT_GE(dial().keepWorkingScale(), 0.9);
+    EXPECT_LT(dial().keepWorkingScale(), 1.0);
+    const int chipFading = inkOf(dial().keepWorkingButton());
+    ticker.advance(5);
+    EXPECT_NEAR(dial().keepWorkingScale(), 1.0, 1e-6);
+    EXPECT_LT(chipFading, inkOf(dial().keepWorkingButton()));
+    EXPECT_EQ(ticker.activeCount(), 0) << "the ticker stops once all is still";
+
+    // The stopwatch's time rolls when it starts, and not on each tenth while it runs.
+    modes().clickStopwatch();
+    EXPECT_TRUE(modes().stopwatchRolling());
+    ticker.advance(5);
+    clock.advance(300);
+    EXPECT_EQ(modes().stopwatchText(), QStringLiteral("00:00.3"));
+    EXPECT_FALSE(modes().stopwatchRolling());
+}
+
 TEST_F(FocusViewTest, SkipIsInertWhileIdle)
 {
     dial().pressSkip();

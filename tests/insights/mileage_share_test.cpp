@@ -1,3 +1,4 @@
+#include "components/popup_look.h"
 #include "insights/card_canvas.h"
 #include "insights/cursor_mileage.h"
 #include "insights/mileage_card.h"
@@ -8,6 +9,7 @@
 #include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/fake_pointer.h"
+#include "support/popup_shot.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -198,6 +200,18 @@ TEST_F(MileageShareTest, OffersTheSentenceAndTheCardUnderTheAnchorAfterCollapsin
     // Closing without a choice takes the menu away a moment later.
     menu->hide();
     EXPECT_TRUE(waitUntil([&] { return share().menu() == nullptr; }));
+}
+
+TEST_F(MileageShareTest, TheMenuIsDarkAndReadableOverThePanel)
+{
+    PopupLook::install(); // as the app does at start
+    share().present(QRect(100, 60, 40, 20), {});
+    ASSERT_TRUE(waitUntil([&] { return share().menu() && share().menu()->isVisible(); }));
+    const popupshot::Legibility l = popupshot::legibility(share().menu()->grab().toImage());
+    EXPECT_TRUE(l.opaque);
+    EXPECT_LT(l.fill.lightness(), 80) << "not the light default under the dark panel: " << qPrintable(l.fill.name());
+    EXPECT_GE(l.ratio, 7.0) << qPrintable(l.ink.name()) << " on " << qPrintable(l.fill.name());
+    share().menu()->hide();
 }
 
 TEST_F(MileageShareTest, EachEntryHandsItsPartOver)

@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
 #include "insights/duration_text.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,67 @@ TEST_F(ScreenTimeViewTest, ALongDaysTimeIsDrawnWhole)
     EXPECT_EQ(text, QStringLiteral("23h 53m"));
     const double advance = QFontMetricsF(NotchTheme::font(12, QFont::Medium)).horizontalAdvance(text);
     EXPECT_GE(right - left + 1, advance - 3) << "the time is cut";
+}
+
+// The page as the open panel lays it out: 340 points tall less the header, the rail and the
+// margins (the content host of a 950-point panel on a 1440-pixel screen).
+constexpr QSize kPanelPage(858, 272);
+
+TEST_F(ScreenTimeViewTest, TheWholeRankingShowsWithoutScrolling)
+{
+    writeBusyDay(dir);
+    const struct
+    {
+        const char *what;
+        bool demo;
+        bool compact;
+    } cases[] = {{"busy day, app in front", false, false}, {"compact", false, true}, {"demo", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.setValue(ScreenTimeView::compactKey, c.compact);
+        front.front = kTerm;
+        open(c.demo);
+        view->resize(kPanelPage);
+        QApplication::processEvents();
+        ASSERT_TRUE(view->nowCard());
+        ASSERT_EQ(view->rankRows().size(), 5);
+        EXPECT_EQ(bool(view->donut()), !c.compact);
+        const QWidget *viewport = view->rankRows().first()->parentWidget();
+        while (viewport && viewport->objectName() != QLatin1String("qt_scrollarea_viewport"))
+            viewport = viewport->parentWidget();
+        ASSERT_TRUE(viewport);
+        for (QWidget *row : view->rankRows()) {
+            const QRect shown(row->mapTo(viewport, QPoint()), row->size());
+            EXPECT_TRUE(viewport->rect().contains(shown))
+                << "row at " << shown.y() << ".." << shown.bottom() << " of a page " << viewport->height() << " tall";
+        }
+        view.reset();
+    }
+}
+
+TEST_F(ScreenTimeViewTest, SettingsIsAFullWidthRowAndAnAppWithoutIconGetsTheGenericOne)
+{
+    testenv::writeFile(dir + QStringLiteral("/2026-03-02.json"), R"({"wmclass:xeyes":{"name":"XEyes","seconds":300}})");
+    open();
+    view->resize(kPanelPage);
+    QApplication::processEvents();
+
+    ChipButton *settings = view->settingsButton();
+    EXPECT_EQ(settings->width(), settings->parentWidget()->width()) << "the whole insights column";
+    EXPECT_EQ(settings->label().trailingSymbol, QStringLiteral("chevron.right"));
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList {QStringLiteral("settings")});
+
+    // The icon spot of a ranked app with no desktop entry: the theme's application icon, not a
+    // flat square of one grey.
+    ASSERT_EQ(view->rankRows().size(), 1);
+    ASSERT_FALSE(Icons::genericAppIcon().isNull()) << "the test machine's icon theme has the generic icon";
+    const QImage row = shot(view->rankRows().first());
+    QSet<QRgb> colours;
+    for (int y = row.height() / 2 - 11; y < row.height() / 2 + 11; ++y)
+        for (int x = 24; x < 24 + 22; ++x)
+            colours.insert(row.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "a drawn icon has many shades";
 }
 
 TEST_F(ScreenTimeViewTest, CompactHidesTheChartAndIsStored)

@@ -1,10 +1,18 @@
+#include "components/notch_theme.h"
+#include "components/popup_look.h"
+#include "components/window_look.h"
+#include "core/app_settings.h"
 #include "insights/ui/wrapped_window.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/installed.h"
 
 #include "insights/wrapped_model.h"
+#include "platform/appearance/fake_color_scheme.h"
+#include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "support/popup_shot.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -100,6 +108,56 @@ TEST_F(WrappedWindowTest, OpensOnTheModelsPeriodAndFollowsTheCallersChoice)
     open(WrappedPeriod::lastWeek);
     EXPECT_TRUE(view().periodButton(WrappedPeriod::lastWeek)->isChecked());
     EXPECT_FALSE(view().periodButton(WrappedPeriod::thisMonth)->isChecked());
+}
+
+TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMenuStaysDark)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings(store, login);
+    FakeColorScheme desktop;
+    desktop.set(ColorSchemePreference::Dark);
+    WindowLook::setSources(&settings, &desktop);
+    PopupLook::install();
+    open();
+    QWidget *w = window->window();
+    const auto same = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+            && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    for (ColorSchemePreference preference : {ColorSchemePreference::Dark, ColorSchemePreference::Light}) {
+        desktop.set(preference);
+        QApplication::processEvents();
+        const NotchTheme::WindowTone tone
+            = preference == ColorSchemePreference::Dark ? NotchTheme::WindowTone::dark : NotchTheme::WindowTone::light;
+        const NotchTheme::WindowColors &c = NotchTheme::windowColors(tone);
+        const QImage shot = w->grab().toImage();
+        EXPECT_TRUE(same(shot.pixelColor(w->width() - 4, w->height() - 4), c.window)) << int(preference);
+        // The highlight in the panel's type, its text readable on the ground.
+        QLabel *highlight = view().highlightLabel();
+        EXPECT_EQ(highlight->font().family(), NotchTheme::fontFamily());
+        EXPECT_GE(popupshot::contrast(highlight->palette().color(highlight->foregroundRole()), c.window), 7.0);
+        // The chosen period stands out from the others.
+        QPushButton *chosen = view().periodButton(model->period());
+        QPushButton *other = view().periodButton(
+            model->period() == WrappedPeriod::lastWeek ? WrappedPeriod::thisWeek : WrappedPeriod::lastWeek);
+        const QColor chosenFill = chosen->grab().toImage().pixelColor(chosen->width() / 2, 3);
+        const QColor otherFill = other->grab().toImage().pixelColor(other->width() / 2, 3);
+        EXPECT_GT(
+            std::abs(chosenFill.lightness() - otherFill.lightness()) + std::abs(chosenFill.hue() - otherFill.hue()), 30)
+            << qPrintable(chosenFill.name()) << " vs " << qPrintable(otherFill.name());
+    }
+
+    // Share opens the kit's dark menu, whatever the window's tone.
+    view().shareButton()->click();
+    auto *menu = qobject_cast<QMenu *>(view().shareMenu());
+    ASSERT_TRUE(menu);
+    const popupshot::Legibility l = popupshot::legibility(menu->grab().toImage());
+    menu->close();
+    EXPECT_LT(l.fill.lightness(), 80);
+    EXPECT_GE(l.ratio, 7.0);
+    WindowLook::setSources(nullptr, nullptr);
+    window.reset(); // made under these sources, which go with this test
 }
 
 TEST_F(WrappedWindowTest, TheDefaultPeriodIsFixedWhenTheModelIsMade)

@@ -1,8 +1,11 @@
 #include "agents/claude_hooks.h"
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/notch_theme.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -714,6 +718,87 @@ TEST_F(SettingsWindowTest, ClaudeAlertsFollowTheFileAndSayWhyTheyFailed)
     EXPECT_FALSE(failure->isVisible());
 }
 
+// --- The window's look ---------------------------------------------------------------------
+
+// The commonest colour of an image: a page's ground.
+QColor groundOf(const QImage &img)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            ++counts[img.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+TEST_F(SettingsWindowTest, TheWindowFollowsTheAppearanceInThePanelsTypeAndColours)
+{
+    FakeColorScheme desktop;
+    WindowLook::setSources(&settings, &desktop);
+    desktop.set(ColorSchemePreference::Dark);
+    SettingsView window(services());
+    window.show();
+    QApplication::processEvents();
+
+    const struct
+    {
+        const char *what;
+        AppSettings::Appearance appearance;
+        ColorSchemePreference desktop;
+        NotchTheme::WindowTone tone;
+    } steps[] = {
+        {"the desktop prefers dark", AppSettings::Appearance::system, ColorSchemePreference::Dark,
+            NotchTheme::WindowTone::dark},
+        {"the desktop turns light", AppSettings::Appearance::system, ColorSchemePreference::Light,
+            NotchTheme::WindowTone::light},
+        {"no preference reads as light", AppSettings::Appearance::system, ColorSchemePreference::NoPreference,
+            NotchTheme::WindowTone::light},
+        {"the app's own setting wins", AppSettings::Appearance::dark, ColorSchemePreference::Light,
+            NotchTheme::WindowTone::dark},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        settings.setAppearance(step.appearance);
+        desktop.set(step.desktop);
+        QApplication::processEvents();
+        const NotchTheme::WindowColors &c = NotchTheme::windowColors(step.tone);
+        const QImage shot = window.grab().toImage();
+        const auto same = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        EXPECT_TRUE(same(shot.pixelColor(3, shot.height() - 3), c.window)) << "the window's ground";
+        EXPECT_TRUE(same(groundOf(shot), c.base)) << "the sections' boxes, most of the page";
+
+        // On the General page: a caption in the secondary text, a title in the text colour, and
+        // the tab's symbol drawn in the text colour, all readable on the ground.
+        auto *general = window.page(AppSettings::SettingsTab::general);
+        QLabel *caption = nullptr;
+        for (QLabel *l : general->findChildren<QLabel *>())
+            if (l->foregroundRole() == QPalette::PlaceholderText && l->isVisible() && !l->text().isEmpty())
+                caption = l;
+        ASSERT_TRUE(caption);
+        EXPECT_TRUE(same(caption->palette().color(caption->foregroundRole()), c.secondaryText));
+        EXPECT_EQ(caption->font().family(), NotchTheme::fontFamily()) << "the panel's type";
+        const QPixmap tabIcon = window.tabs()->tabIcon(0).pixmap(16);
+        const QImage icon = tabIcon.toImage();
+        QColor ink;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (qAlpha(icon.pixel(x, y)) > 200)
+                    ink = icon.pixelColor(x, y);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_GT(std::abs(ink.lightness() - c.window.lightness()), 120) << "the tab's symbol on the ground";
+    }
+    WindowLook::setSources(nullptr, nullptr);
+}
+
 // --- Dashboard -------------------------------------------------------------------------------
 
 QStringList storedTiles(const MemoryDefaultsStore &store)
@@ -803,6 +888,65 @@ TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
     page.resetButton()->click();
     EXPECT_EQ(settings.dashboardTiles(), DashTiles::defaultLayout());
     EXPECT_FALSE(page.resetButton()->isEnabled());
+}
+
+// The ink of a label as drawn in its row: the pixel that stands out most from the row's ground.
+QColor inkOf(QWidget *row, QWidget *label)
+{
+    const QImage img = row->grab().toImage();
+    const QColor ground = img.pixelColor(1, 1);
+    const QRect area(label->mapTo(row, QPoint()), label->size());
+    QColor ink = ground;
+    int best = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int d = std::abs(c.lightness() - ground.lightness());
+            if (d > best) {
+                best = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+TEST_F(SettingsWindowTest, DashboardRowsKeepTheirPlaceAndTheirSecondaryTextAfterAMove)
+{
+    // The page is built while another one shows, as when the window opens on General.
+    settings.setSettingsTab(AppSettings::SettingsTab::general);
+    SettingsView window(services());
+    window.show();
+    QApplication::processEvents();
+    settings.setSettingsTab(AppSettings::SettingsTab::dashboard);
+    QTest::qWait(250); // the list lays its rows out again a moment after a resize
+    auto *page = qobject_cast<DashboardSettingsView *>(window.page(AppSettings::SettingsTab::dashboard));
+    ASSERT_TRUE(page);
+    QListWidget *list = page->list();
+    auto rowWidget = [list](int row) { return list->itemWidget(list->item(row)); };
+    auto button
+        = [&](int row, const char *name) { return rowWidget(row)->findChild<QToolButton *>(QString::fromUtf8(name)); };
+    const auto placeOf = [&](int row) {
+        QToolButton *b = button(row, "moveLater");
+        return QRect(b->mapTo(&window, QPoint()), b->size());
+    };
+    const QRect before = placeOf(0);
+    const QRect viewport(list->viewport()->mapTo(&window, QPoint()), list->viewport()->size());
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_TRUE(viewport.contains(placeOf(row))) << "row " << row + 1 << "'s button is cut by the list";
+    for (int move = 0; move < 3; ++move) {
+        button(3, "moveLater")->click();
+        QTest::qWait(250);
+        EXPECT_EQ(placeOf(0), before) << "after move " << move + 1;
+    }
+
+    // Blurbs and numbers are the secondary text, apart from the titles.
+    for (int row : {0, 5}) {
+        QWidget *w = rowWidget(row);
+        const QColor title = inkOf(w, w->findChild<QLabel *>(QStringLiteral("title")));
+        const QColor blurb = inkOf(w, w->findChild<QLabel *>(QStringLiteral("blurb")));
+        EXPECT_GT(std::abs(blurb.lightness() - title.lightness()), 40)
+            << "blurb " << qPrintable(blurb.name()) << ", title " << qPrintable(title.name());
+    }
 }
 
 // --- The header's update pill ----------------------------------------------------------------

@@ -1,14 +1,17 @@
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/labels.h"
+#include "components/popup_look.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/convert_strip.h"
+#include "shelf/ui/file_icon.h"
 #include "shelf/ui/shelf_cell.h"
 #include "shelf/ui/shelf_view.h"
 #include "shelf_fixture.h"
+#include "support/popup_shot.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
@@ -74,7 +78,7 @@ protected:
     {
         QImage img(w->size(), QImage::Format_ARGB32);
         img.fill(Qt::black);
-        w->render(&img);
+        w->render(&img, {}, {}, QWidget::DrawChildren); // on the panel's black, no window ground
         return img;
     }
 
@@ -186,7 +190,17 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
                 sum += img.pixelColor(x, y).lightness();
         return sum;
     };
-    EXPECT_LT(brightness(a), brightness(b) * 0.7);
+    // A missing file shows the generic icon, a present one its own: the dimming is measured
+    // against the generic icon at full strength.
+    QImage full(missing->size(), QImage::Format_ARGB32);
+    full.fill(Qt::black);
+    {
+        QPainter p(&full);
+        p.drawPixmap(
+            QRectF(iconArea), FileIcon::pixmap(FileIcon::iconNameFor(QString()), ShelfCell::kIconSide, 1.0), QRectF());
+    }
+    EXPECT_GT(brightness(full), 0);
+    EXPECT_LT(brightness(a), brightness(full) * 0.7);
 
     // Hovering shows only the remove button, which still works.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -217,6 +231,30 @@ TEST_F(ShelfViewTest, AFilesNameInItsToolTipIsShownAsWritten)
     laidOut.setHtml(tip->text());
     EXPECT_EQ(laidOut.toPlainText(), path);
     QToolTip::hideText();
+}
+
+TEST_F(ShelfViewTest, ATilesMenuAndTooltipAreReadableOnThePanel)
+{
+    // As the app starts: menus and tooltips take the kit's look; the view's own styling must
+    // not reach them.
+    PopupLook::install();
+    add(image(QStringLiteral("photo.png")));
+    show();
+    ShelfCell *tile = cell(0);
+    QMenu *menu = tile->buildContextMenu(tile); // made under the cell, as a right click does
+    const popupshot::Legibility m = popupshot::legibility(popupshot::grabMenu(*menu));
+    menu->close();
+    EXPECT_GE(m.ratio, 7.0) << "menu text " << qPrintable(m.ink.name()) << " on " << qPrintable(m.fill.name());
+    EXPECT_TRUE(m.opaque) << "a menu with a fill of its own";
+    EXPECT_LT(m.fill.lightness(), 80) << "a dark menu, like the panel";
+    delete menu;
+
+    const QImage tip = popupshot::grabToolTip(*tile, tile->toolTipText());
+    ASSERT_FALSE(tip.isNull());
+    const popupshot::Legibility t = popupshot::legibility(tip);
+    EXPECT_GE(t.ratio, 7.0) << "tooltip text " << qPrintable(t.ink.name()) << " on " << qPrintable(t.fill.name());
+    EXPECT_TRUE(t.opaque);
+    EXPECT_LT(t.fill.lightness(), 80);
 }
 
 TEST_F(ShelfViewTest, AnImageTileOpensTheConvertStripWithItsChoices)

@@ -1,9 +1,11 @@
 #include "today/ui/notes_view.h"
 
 #include "components/buttons.h"
+#include "components/popup_look.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/clock/manual_clock.h"
+#include "support/popup_shot.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -106,6 +109,27 @@ TEST_F(NotesPageTest, OpeningWithNoNotesMakesOneBlankNote)
     view->newNoteButton()->trigger();
     view->newNoteButton()->trigger();
     EXPECT_EQ(store.notes().size(), 1) << "the blank note is reused";
+}
+
+TEST_F(NotesPageTest, TheEditorsMenuAndTheTrashTooltipAreDarkAndReadable)
+{
+    PopupLook::install(); // as the app does at start
+    show();
+    view->editor()->setPlainText(QStringLiteral("Some words")); // so "Select All" is on offer
+    const std::unique_ptr<QMenu> menu(view->editor()->createStandardContextMenu());
+    menu->setParent(view->editor(), menu->windowFlags()); // where a right click puts it
+    const popupshot::Legibility m = popupshot::legibility(popupshot::grabMenu(*menu));
+    menu->close();
+    EXPECT_TRUE(m.opaque);
+    EXPECT_LT(m.fill.lightness(), 80);
+    EXPECT_GE(m.ratio, 7.0) << qPrintable(m.ink.name()) << " on " << qPrintable(m.fill.name());
+
+    TodayKit::SymbolButton *trash = view->rows().first()->trashButton();
+    const QImage tip = popupshot::grabToolTip(*trash, trash->toolTip());
+    ASSERT_FALSE(tip.isNull());
+    const popupshot::Legibility t = popupshot::legibility(tip);
+    EXPECT_TRUE(t.opaque);
+    EXPECT_GE(t.ratio, 7.0) << qPrintable(t.ink.name()) << " on " << qPrintable(t.fill.name());
 }
 
 TEST_F(NotesPageTest, ABlankNoteRowShowsItsTitleWholeAtFirstOpen)

@@ -11,6 +11,7 @@
 #include "app/ui/desktop_quiet_probe.h"
 #include "app/ui/menu_content.h"
 #include "app/ui/tool_hooks.h"
+#include "components/window_look.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -89,6 +90,8 @@ AppDelegate::AppDelegate(LaunchOptions options)
     Clock &clock = Clock::system();
     m_settings
         = InstalledOwner<AppSettings>(std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem));
+    // The settings and recap windows follow the Appearance setting and the desktop's preference.
+    WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
     m_activities = InstalledOwner<LiveActivityCenter>(std::make_unique<LiveActivityCenter>(clock));
     // A demo reads the recap history and never adds to it.
     m_history = InstalledOwner<WrappedHistory>(
@@ -344,8 +347,11 @@ DashboardModels AppDelegate::dashboardModels() const
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
     CursorMileage &mileage = *m_insights.mileage;
-    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) {
-        return MileageCard::saveToDownloads(meters, mileage.recentDays(7), save, clock.now());
+    // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
+    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) -> DashboardModels::CardWrite {
+        return [meters, week = mileage.recentDays(7), save, now = clock.now()] {
+            return MileageCard::saveToDownloads(meters, week, save, now);
+        };
     };
     m.shareMileage
         = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };

@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/ui/tool_glyph.h"
 #include "components/buttons.h"
+#include "components/fader.h"
 #include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
@@ -190,7 +191,6 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setWidgetResizable(true);
-    m_railScroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_railScroll->viewport()->setAutoFillBackground(false);
     auto *fade = new QGraphicsOpacityEffect(m_railScroll);
     QLinearGradient mask(0, 0, 0, 1);
@@ -269,6 +269,7 @@ void ExpandedView::rebuildRail()
     }
     layout->addStretch(1);
     m_railScroll->setWidget(m_railColumn);
+    m_railColumn->setAutoFillBackground(false); // setWidget() turned it on; the panel shows through
     // Before the rail is laid out there is nothing to scroll: centre again once it has a size.
     m_railColumn->installEventFilter(this);
     m_railScroll->viewport()->installEventFilter(this);
@@ -308,13 +309,29 @@ void ExpandedView::showTool()
     centreRail();
     // A new identity for every tool switch: the old view and its local state go.
     delete m_toolView;
+    const bool switching = isVisible();
     QWidget *view = ToolPages::create(tab, m_state, m_contentHost);
     if (!view)
         view = new ToolPlaceholder(tab, m_contentHost);
     m_toolView = view;
     m_contentLayout->addWidget(view);
-    view->show();
+    // A tool chosen while the panel is open fades in (a rail button, the game chip, a tile).
+    if (switching) {
+        view->hide();
+        m_toolFade = std::make_unique<Fader>(view);
+        m_toolFade->setShown(true);
+    } else {
+        view->show();
+        m_toolFade.reset();
+    }
     syncHeader();
+}
+
+ExpandedView::~ExpandedView() = default;
+
+bool ExpandedView::isSwitching() const
+{
+    return m_toolFade && m_toolFade->isFading();
 }
 
 void ExpandedView::syncHeader()

@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class AppSettings;
 class CircleIconButton;
+class Fader;
 class HeaderTitle;
 class NotchState;
 class QHBoxLayout;
@@ -24,6 +27,7 @@ class ExpandedView final : public QWidget
     Q_OBJECT
 public:
     ExpandedView(NotchState &state, AppSettings &settings, QWidget *parent = nullptr);
+    ~ExpandedView() override;
 
     // The tool view on screen (a placeholder when the tool registered none).
     [[nodiscard]] QWidget *toolView() const { return m_toolView; }
@@ -34,6 +38,8 @@ public:
     // The update pill's place in the header (null when no pill is built); shown on the dashboard.
     [[nodiscard]] QWidget *updatePillHolder() const { return m_updatePill; }
     [[nodiscard]] QScrollArea *railScroll() const { return m_railScroll; }
+    // Whether a newly chosen tool is still fading in.
+    [[nodiscard]] bool isSwitching() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -61,6 +67,7 @@ private:
     QWidget *m_contentHost = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_toolView;
+    std::unique_ptr<Fader> m_toolFade;
     QScrollArea *m_railScroll = nullptr;
     QWidget *m_railColumn = nullptr;
     QHash<Tab, ToolButton *> m_railButtons;

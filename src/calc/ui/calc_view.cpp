@@ -124,6 +124,7 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     m_result->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     m_result->setMinimumScale(kResultMinimumScale);
     m_result->setRoll(TextLine::Roll::up);
+    m_result->setMonospacedDigits(true);
     resultRow->addWidget(m_result, 1, Qt::AlignBottom);
     m_copy = new CircleIconButton(
         {QStringLiteral("doc.on.doc"), kCopySize, NotchTheme::label(), NotchTheme::surfaceStrong(),

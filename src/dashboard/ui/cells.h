@@ -91,6 +91,8 @@ public:
     [[nodiscard]] CircleIconButton *saveButton() const { return m_save; }
     [[nodiscard]] CircleIconButton *shareButton() const { return m_share; }
     [[nodiscard]] bool isSaved() const { return m_saved; }
+    // Whether a card is being drawn and written.
+    [[nodiscard]] bool isSaving() const { return m_saving; }
     static constexpr qint64 kSavedMs = 1800;
 
 private:
@@ -105,6 +107,7 @@ private:
     CircleIconButton *m_share;
     ClockTimer *m_savedTimer;
     bool m_saved = false;
+    bool m_saving = false;
 };
 
 class DayProgressCell final : public QWidget

@@ -52,8 +52,11 @@ struct DashboardModels
     CursorMileage *mileage = nullptr;
     LauncherModel *launcher = nullptr;
     QuickToggles *toggles = nullptr;
-    // The mileage card: writes it into Downloads and gives the file, or nothing on failure.
-    std::function<std::optional<QString>(double meters)> saveMileageCard;
+    // The mileage card. Called on the GUI thread, it takes what the card shows and gives back the
+    // drawing and writing into Downloads, which may run on another thread and gives the file, or
+    // nothing on failure.
+    using CardWrite = std::function<std::optional<QString>()>;
+    std::function<CardWrite(double meters)> saveMileageCard;
     // Shows the share menu at a rectangle on the screen, after closing the panel through collapse.
     std::function<void(const QRect &anchor, std::function<void()> collapse)> shareMileage;
 };

@@ -80,7 +80,7 @@ ShelfFileTile::ShelfFileTile(const ShelfItem &item, QWidget *parent)
 
 QString ShelfFileTile::shownName() const
 {
-    return QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideMiddle, kWidth);
+    return elideKeepingEnd(m_name, QFontMetricsF(nameFont()), kWidth);
 }
 
 QMimeData *ShelfFileTile::dragData() const

@@ -15,10 +15,14 @@
 #include "platform/calendar/calendar_types.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/worker/thread_handoff.h"
 #include "today/calendar_service.h"
 #include "today/meeting_link.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace Dashboard {
@@ -256,13 +260,28 @@ void CursorMileageRow::refresh()
 
 void CursorMileageRow::saveCard()
 {
-    if (!m_models.saveMileageCard)
+    if (!m_models.saveMileageCard || m_saving)
+        return; // one card at a time
+    DashboardModels::CardWrite write = m_models.saveMileageCard(m_models.mileage ? m_models.mileage->metersToday() : 0);
+    if (!write)
         return;
-    if (!m_models.saveMileageCard(m_models.mileage ? m_models.mileage->metersToday() : 0))
-        return; // a failed save shows nothing
-    setSaved(true);
-    // A second save restarts the 1.8 s, so its check mark is not cleared early by the first.
-    m_savedTimer->start(kSavedMs);
+    // Drawing and encoding the card takes up to a second: on the GUI thread the click went
+    // unanswered that long, so it looked as if it needed a second one (which wrote a second card).
+    m_saving = true;
+    QPointer<QObject> self(this);
+    ThreadHandoff::queue([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+        [write = std::move(write), self] {
+            const bool saved = write().has_value();
+            ThreadHandoff::deliver(QCoreApplication::instance(), self, [self, saved] {
+                auto *row = static_cast<CursorMileageRow *>(self.data());
+                row->m_saving = false;
+                if (!saved)
+                    return; // a failed save shows nothing
+                row->setSaved(true);
+                // A second save restarts the 1.8 s, so its check mark is not cleared early by the first.
+                row->m_savedTimer->start(kSavedMs);
+            });
+        });
 }
 
 void CursorMileageRow::setSaved(bool saved)

@@ -15,25 +15,34 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace FocusUi {
 
-// Badge, mode title and status line.
+// Badge, mode title and status line; a change cross-fades from the old ones (the snappy spring).
 class PhaseRow final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit PhaseRow(QWidget *parent)
+        : QWidget(parent)
+        , m_change(NotchTheme::snappy, 1, [this] { update(); })
+    { }
     void setState(const QString &symbol, const QColor &color, const QString &title, const QString &subtitle)
     {
-        if (symbol == m_symbol && color == m_color && title == m_title && subtitle == m_subtitle)
+        const Look next {symbol, color, title, subtitle};
+        if (next == m_now)
             return;
-        m_symbol = symbol;
-        m_color = color;
-        m_title = title;
-        m_subtitle = subtitle;
+        m_before = m_now;
+        m_now = next;
+        if (isVisible() && !m_before.symbol.isEmpty()) {
+            m_change.snapTo(0);
+            m_change.setTarget(1);
+        }
         update();
     }
-    [[nodiscard]] QString symbol() const { return m_symbol; }
-    [[nodiscard]] QString subtitle() const { return m_subtitle; }
+    [[nodiscard]] QString symbol() const { return m_now.symbol; }
+    [[nodiscard]] QString subtitle() const { return m_now.subtitle; }
+    [[nodiscard]] bool isChanging() const { return m_change.isMoving(); }
     [[nodiscard]] QSize sizeHint() const override { return {160, 34}; }
 
 protected:
@@ -41,17 +50,35 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF badge(0, (height() - 30) / 2.0, 30, 30);
-        p.setPen(Qt::NoPen);
-        p.setBrush(NotchTheme::withOpacity(m_color, 0.18));
-        p.drawRoundedRect(badge, 8, 8);
-        Icons::paint(p, badge, m_symbol, 15, m_color);
-        FocusPaint::titleSubtitle(p, QRectF(40, 0, width() - 40, height()), m_title, m_subtitle);
+        const double t = std::clamp(m_change.value(), 0.0, 1.0);
+        if (t < 1) {
+            p.setOpacity(1 - t);
+            paintLook(p, m_before);
+        }
+        p.setOpacity(t);
+        paintLook(p, m_now);
     }
 
 private:
-    QString m_symbol, m_title, m_subtitle;
-    QColor m_color;
+    struct Look
+    {
+        QString symbol;
+        QColor color;
+        QString title, subtitle;
+        bool operator==(const Look &) const = default;
+    };
+    void paintLook(QPainter &p, const Look &look) const
+    {
+        const QRectF badge(0, (height() - 30) / 2.0, 30, 30);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NotchTheme::withOpacity(look.color, 0.18));
+        p.drawRoundedRect(badge, 8, 8);
+        Icons::paint(p, badge, look.symbol, 15, look.color);
+        FocusPaint::titleSubtitle(p, QRectF(40, 0, width() - 40, height()), look.title, look.subtitle);
+    }
+
+    Look m_now, m_before;
+    Anim::SpringValue m_change;
 };
 
 // The kit's dial ring and the time in its centre.
@@ -60,6 +87,7 @@ class DialFace final : public QWidget
 public:
     explicit DialFace(QWidget *parent)
         : QWidget(parent)
+        , m_glyphChange(NotchTheme::snappy, 1, [this] { update(); })
         , m_dial(new DialRing(0, NotchTheme::gold(), 6, 60, this))
         , m_time(new TextLine(QString(), FocusPaint::dialFont(), NotchTheme::label(), this))
     {
@@ -70,6 +98,7 @@ public:
         m_time->setAlignment(Qt::AlignCenter);
         m_time->setMinimumScale(0.7);
         m_time->setRoll(TextLine::Roll::down);
+        m_time->setMonospacedDigits(true);
     }
     void setState(const QString &text, double ring, const QColor &color, const QString &glyph)
     {
@@ -85,6 +114,11 @@ public:
         m_time->setText(text);
         if (color == m_color && glyph == m_glyph)
             return;
+        if (glyph != m_glyph && isVisible() && !m_glyph.isEmpty()) {
+            m_oldGlyph = m_glyph;
+            m_glyphChange.snapTo(0);
+            m_glyphChange.setTarget(1);
+        }
         m_color = color;
         m_glyph = glyph;
         update();
@@ -100,11 +134,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        Icons::paint(p, QRectF(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12), m_glyph, 10,
-            NotchTheme::withOpacity(m_color, 0.9));
+        const QRectF glyph(width() / 2.0 - 6, height() / 2.0 + 14, 12, 12);
+        const double t = std::clamp(m_glyphChange.value(), 0.0, 1.0);
+        if (t < 1)
+            Icons::paint(p, glyph, m_oldGlyph, 10, NotchTheme::withOpacity(m_color, 0.9 * (1 - t)));
+        Icons::paint(p, glyph, m_glyph, 10, NotchTheme::withOpacity(m_color, 0.9 * t));
     }
 
 private:
+    Anim::SpringValue m_glyphChange;
+    QString m_oldGlyph;
     DialRing *m_dial;
     TextLine *m_time;
     QString m_text, m_glyph;
@@ -120,6 +159,7 @@ public:
     FadingCircleButton(QString symbol, int side, QString help, std::function<void()> action, QWidget *parent)
         : InteractiveWidget(parent)
         , m_symbol(std::move(symbol))
+        , m_opacity(NotchTheme::snappy, 1, [this] { update(); })
     {
         setAction(std::move(action));
         setFixedSize(side, side);
@@ -127,13 +167,25 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
+    [[nodiscard]] double shownOpacity() const { return m_opacity.value(); }
+
 protected:
-    void onStateChanged(State) override { update(); }
+    void onStateChanged(State was) override
+    {
+        // Idle and back: the button fades between its two looks.
+        if ((was & StateFlag::Disabled) != (state() & StateFlag::Disabled)) {
+            if (isVisible())
+                m_opacity.setTarget(isDisabled() ? 0.4 : 1.0);
+            else
+                m_opacity.snapTo(isDisabled() ? 0.4 : 1.0);
+        }
+        update();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isDisabled() ? 0.4 : 1.0);
+        p.setOpacity(std::clamp(m_opacity.value(), 0.0, 1.0));
         const double scale = isDown() ? 0.92 : 1.0;
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(scale, scale);
@@ -147,14 +199,18 @@ protected:
 
 private:
     QString m_symbol;
+    Anim::SpringValue m_opacity;
 };
 
-// The big start/pause button: a symbol on a tinted circle.
+// The big start/pause button: a symbol on a tinted circle. A new symbol replaces the old one:
+// the old shrinks and fades as the new one grows in; a new tint blends in.
 class PlayButton final : public InteractiveWidget
 {
 public:
     PlayButton(std::function<void()> action, QWidget *parent)
         : InteractiveWidget(parent)
+        , m_swap(NotchTheme::snappy, 1, [this] { update(); })
+        , m_tintChange(NotchTheme::snappy, 1, [this] { update(); })
     {
         setAction(std::move(action));
         setFixedSize(42, 42);
@@ -166,9 +222,25 @@ public:
             setToolTip(help);
         if (symbol == m_symbol && tint == m_tint)
             return;
+        const bool animate = isVisible() && !m_symbol.isEmpty();
+        if (symbol != m_symbol && animate) {
+            m_oldSymbol = m_symbol;
+            m_swap.snapTo(0);
+            m_swap.setTarget(1);
+        }
+        if (tint != m_tint && animate) {
+            m_oldTint = currentTint();
+            m_tintChange.snapTo(0);
+            m_tintChange.setTarget(1);
+        }
         m_symbol = symbol;
         m_tint = tint;
         update();
+    }
+    [[nodiscard]] bool isSwapping() const { return m_swap.isMoving(); }
+    [[nodiscard]] QColor currentTint() const
+    {
+        return NotchTheme::mix(m_oldTint.isValid() ? m_oldTint : m_tint, m_tint, m_tintChange.value());
     }
 
 protected:
@@ -181,14 +253,26 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(scale, scale);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_tint);
+        p.setBrush(currentTint());
         p.drawEllipse(QPointF(0, 0), 21, 21);
-        Icons::paint(p, QRectF(-10, -10, 20, 20), m_symbol, 16, Qt::black);
+        const double t = std::clamp(m_swap.value(), 0.0, 1.0);
+        const auto symbolAt = [&p](const QString &symbol, double size, double opacity) {
+            p.save();
+            p.setOpacity(opacity);
+            p.scale(size, size);
+            Icons::paint(p, QRectF(-10, -10, 20, 20), symbol, 16, Qt::black);
+            p.restore();
+        };
+        if (t < 1)
+            symbolAt(m_oldSymbol, 1 - 0.5 * t, 1 - t);
+        symbolAt(m_symbol, 0.5 + 0.5 * t, t);
     }
 
 private:
-    QString m_symbol;
-    QColor m_tint;
+    QString m_symbol, m_oldSymbol;
+    QColor m_tint, m_oldTint;
+    Anim::SpringValue m_swap;
+    Anim::SpringValue m_tintChange;
 };
 
 // Today's blocks (the kit's, always eight slots at most) and their count.
@@ -310,7 +394,8 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
         {QStringLiteral("Keep working"), QString()}, false, [this] { m_model.continueWorking(); }, this);
     phase->addWidget(m_keepWorking);
     m_keepWorking->hide();
-    m_keepWorkingFade = std::make_unique<Fader>(m_keepWorking);
+    // It comes and goes growing from 0.9 of its size as it fades.
+    m_keepWorkingFade = std::make_unique<Fader>(m_keepWorking, 0.9);
     column->addLayout(phase);
 
     auto *dial = new QHBoxLayout;
@@ -442,6 +527,26 @@ SessionBlocks *DialColumn::sessionBlocks() const
 DialRing *DialColumn::dialRing() const
 {
     return m_dial->dial();
+}
+QWidget *DialColumn::playButton() const
+{
+    return m_play;
+}
+QWidget *DialColumn::skipButton() const
+{
+    return m_skip;
+}
+QWidget *DialColumn::keepWorkingButton() const
+{
+    return m_keepWorking;
+}
+double DialColumn::keepWorkingOpacity() const
+{
+    return m_keepWorkingFade->opacity();
+}
+double DialColumn::keepWorkingScale() const
+{
+    return m_keepWorkingFade->scale();
 }
 void DialColumn::pressStart()
 {

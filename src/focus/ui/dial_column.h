@@ -42,6 +42,13 @@ public:
     [[nodiscard]] int dialPaintCount() const;
     [[nodiscard]] SessionBlocks *sessionBlocks() const;
     [[nodiscard]] DialRing *dialRing() const;
+    // The controls as widgets, for pictures of their transitions.
+    [[nodiscard]] QWidget *playButton() const;
+    [[nodiscard]] QWidget *skipButton() const;
+    [[nodiscard]] QWidget *keepWorkingButton() const;
+    // "Keep working" as drawn now: its opacity and scale.
+    [[nodiscard]] double keepWorkingOpacity() const;
+    [[nodiscard]] double keepWorkingScale() const;
     void pressStart();
     void pressSkip();
     void pressReset();

@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "components/icons.h"
 #include "components/interactive_widget.h"
+#include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
 #include "focus/pomodoro_model.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace FocusUi {
 
@@ -123,6 +126,7 @@ public:
             m_stopwatch.isRunning(), active ? StopwatchModel::format(m_stopwatch.elapsed()) : QStringLiteral("Start"));
     }
     [[nodiscard]] QString text() const { return m_main->text(); }
+    [[nodiscard]] bool rolling() const { return m_main->timeLine()->isRolling(); }
     [[nodiscard]] bool resetShown() const { return m_reset->isVisibleTo(this); }
     void click() { m_main->trigger(); }
     void clickReset() { m_reset->trigger(); }
@@ -133,38 +137,51 @@ private:
     public:
         explicit Main(QWidget *parent)
             : InteractiveWidget(parent)
+            , m_time(new TextLine(QString(), minutesFont(), NotchTheme::secondaryLabel(), this))
         {
             setCursor(Qt::PointingHandCursor);
+            // The time counts up with monospaced digits, each changed digit rolling in.
+            m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_time->setMonospacedDigits(true);
+            m_time->setRoll(TextLine::Roll::up);
         }
         void setState(bool running, const QString &text)
         {
-            if (running == m_running && text == m_text)
+            if (running == m_running && text == m_time->text())
                 return;
+            // The time rolls when the stopwatch starts, pauses or resets, not on every tenth.
+            m_time->setText(text, running != m_running || !running);
             m_running = running;
-            m_text = text;
             update();
         }
-        [[nodiscard]] QString text() const { return m_text; }
+        [[nodiscard]] QString text() const { return m_time->text(); }
+        [[nodiscard]] TextLine *timeLine() const { return m_time; }
 
     protected:
         void onStateChanged(State) override { update(); }
+        void resizeEvent(QResizeEvent *) override
+        {
+            const double tw = timeWidth();
+            m_time->setGeometry(int(width() - tw), 0, int(std::ceil(tw)), height());
+        }
         void paintEvent(QPaintEvent *) override
         {
             QPainter p(this);
             p.setOpacity(isDown() ? 0.8 : 1.0);
             Icons::paint(p, QRectF(8, 0, 20, height()), QStringLiteral("stopwatch"), 13,
                 m_running ? NotchTheme::positive() : NotchTheme::secondaryLabel());
-            const QFontMetricsF fm(minutesFont());
-            const double tw = fm.horizontalAdvance(QStringLiteral("00:00.0")) + 4;
-            FocusPaint::text(p, QRectF(width() - tw, 0, tw, height()), m_text, minutesFont(),
-                NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
+            const double tw = timeWidth();
             FocusPaint::text(p, QRectF(38, 0, width() - tw - 48, height()), QStringLiteral("Stopwatch"), rowTitleFont(),
                 m_running ? NotchTheme::positive() : NotchTheme::label());
         }
 
     private:
+        [[nodiscard]] static double timeWidth()
+        {
+            return tabularLayout(QStringLiteral("00:00.0"), QFontMetricsF(minutesFont())).width + 4;
+        }
         bool m_running = false;
-        QString m_text;
+        TextLine *m_time;
     };
     class Grip final : public QWidget
     {
@@ -259,6 +276,10 @@ void ModesColumn::clickRow(int row)
 QString ModesColumn::stopwatchText() const
 {
     return m_stopwatchRow->text();
+}
+bool ModesColumn::stopwatchRolling() const
+{
+    return m_stopwatchRow->rolling();
 }
 bool ModesColumn::stopwatchResetShown() const
 {

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] bool rowSelected(int row) const;
     void clickRow(int row);
     [[nodiscard]] QString stopwatchText() const;
+    // Whether the stopwatch's time is rolling to a new text.
+    [[nodiscard]] bool stopwatchRolling() const;
     [[nodiscard]] bool stopwatchResetShown() const;
     void clickStopwatch();
     void clickStopwatchReset();

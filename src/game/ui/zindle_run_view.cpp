@@ -133,6 +133,15 @@ void paintRunner(QPainter &p, const ZindleRun &game, double groundY)
     ellipse(QRectF(100, top + 6, 4.5, 4.5), Qt::black);
 }
 
+// The score chip's label: the flag and the score in monospaced digits, so the chip keeps its
+// width as the score counts up.
+ButtonLabel scoreLabel(int score)
+{
+    ButtonLabel label {QString::number(score), QStringLiteral("flag.checkered")};
+    label.monospacedDigits = true;
+    return label;
+}
+
 } // namespace
 
 ZindleRunView::ZindleRunView(ZindleRun &game, Clock &clock, NotchState *state, QWidget *parent)
@@ -150,7 +159,7 @@ ZindleRunView::ZindleRunView(ZindleRun &game, Clock &clock, NotchState *state, Q
     auto *row = new QHBoxLayout(m_headerActions);
     row->setContentsMargins(0, 0, 0, 0);
     m_scoreChip = new ChipButton(
-        {QString::number(m_game.score()), QStringLiteral("flag.checkered")}, false, [] {}, m_headerActions);
+        scoreLabel(m_game.score()), false, [] {}, m_headerActions);
     row->addWidget(m_scoreChip);
     if (state)
         m_header = new PanelHeaderBinding(this, *state, headerSubtitle(m_game.best()), m_headerActions);
@@ -160,9 +169,7 @@ ZindleRunView::ZindleRunView(ZindleRun &game, Clock &clock, NotchState *state, Q
         update();
     });
     connect(&m_game, &ZindleRun::sceneChanged, this, &ZindleRunView::sceneMoved);
-    connect(&m_game, &ZindleRun::scoreChanged, this, [this] {
-        m_scoreChip->setLabel({QString::number(m_game.score()), QStringLiteral("flag.checkered")});
-    });
+    connect(&m_game, &ZindleRun::scoreChanged, this, [this] { m_scoreChip->setLabel(scoreLabel(m_game.score())); });
     connect(&m_game, &ZindleRun::bestChanged, this, [this] {
         if (m_header)
             m_header->setSubtitle(headerSubtitle(m_game.best()));

@@ -39,6 +39,7 @@ constexpr double kDotSide = 8;
 constexpr int kNowIcon = 30;
 constexpr int kRankIcon = 22;
 constexpr int kRankRowHeight = 28;
+constexpr int kRankSpacing = 8;
 constexpr double kDonutSide = 120;
 constexpr double kDonutLine = 16;
 constexpr double kDonutGap = 0.012;
@@ -52,7 +53,10 @@ QFont valueFont(double size, QFont::Weight weight)
 // The application's icon from its desktop entry, or the generic symbol.
 void paintAppIcon(QPainter &p, const QRectF &rect, const QString &iconName)
 {
-    const QIcon icon = Icons::appIcon(iconName);
+    // An application without an icon of its own gets the theme's generic one.
+    QIcon icon = Icons::appIcon(iconName);
+    if (icon.isNull())
+        icon = Icons::genericAppIcon();
     if (!icon.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -387,14 +391,17 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     m_categoryList->setSpacing(kCategorySpacing);
     left->addLayout(m_categoryList);
     left->addStretch(1);
+    // A full-width row: the gear and "Settings" at the start, a chevron at the end.
     m_settings = new ChipButton(
-        {QStringLiteral("Settings"), QStringLiteral("gearshape")}, false,
+        {QStringLiteral("Settings"), QStringLiteral("gearshape"), QStringLiteral("chevron.right"),
+            NotchTheme::secondaryLabel(), true},
+        false,
         [this] {
             if (m_do.showToolSettings)
                 m_do.showToolSettings();
         },
         insights);
-    left->addWidget(m_settings, 0, Qt::AlignLeft);
+    left->addWidget(m_settings);
     row->addWidget(insights);
 
     row->addSpacing(16);
@@ -527,10 +534,28 @@ void ScreenTimeView::rebuild()
         m_nowCard = new NowCard(*current, m_tracker.iconName(*current), m_tracker.currentSince(), m_clock, detail);
         m_detail->addWidget(m_nowCard);
     }
+    // The ranking: its eyebrow and the five longest, each bar relative to the first.
+    auto *ranking = new QWidget(detail);
+    auto *rankColumn = new QVBoxLayout(ranking);
+    rankColumn->setContentsMargins(0, 0, 0, 0);
+    rankColumn->setSpacing(kRankSpacing);
+    rankColumn->addWidget(new Eyebrow(QStringLiteral("App ranking"), ranking));
+    const double top = std::max(today.isEmpty() ? 1.0 : today.first().seconds, 1.0);
+    for (int i = 0; i < today.size() && i < kRankedApps; ++i) {
+        auto *r = new RankRow(i + 1, today.at(i), m_tracker.iconName(today.at(i)), top, ranking);
+        rankColumn->addWidget(r);
+        m_rankRows.append(r);
+    }
+    rankColumn->addStretch(1);
+
     if (!compact() && !categories.empty()) {
         std::vector<DonutSegment> segments;
         for (const auto &[category, seconds] : categories)
             segments.push_back({QUuid::createUuid(), seconds, categoryColor(category)});
+        // The panel is 340 points tall: a now card, the donut's row and the ranking one under
+        // the other leave the ranking below the page's edge. The ranking stands beside the
+        // donut instead, and the category legend, which repeats the insights column's list,
+        // follows below.
         m_chartRow = new QWidget(detail);
         auto *chart = new QHBoxLayout(m_chartRow);
         chart->setContentsMargins(0, 0, 0, 0);
@@ -551,27 +576,24 @@ void ScreenTimeView::rebuild()
         m_donut = new DonutChart(segments, kDonutLine, kDonutGap, centre, m_chartRow);
         m_donut->setFixedSize(static_cast<int>(kDonutSide), static_cast<int>(kDonutSide));
         chart->addWidget(m_donut, 0, Qt::AlignTop);
-        auto *legend = new QVBoxLayout;
-        legend->setContentsMargins(0, 4, 0, 0);
+        chart->addWidget(ranking, 1);
+        m_detail->addWidget(m_chartRow);
+
+        auto *legendBox = new QWidget(detail);
+        auto *legend = new QVBoxLayout(legendBox);
+        legend->setContentsMargins(0, 0, 0, 0);
         legend->setSpacing(8);
-        legend->addWidget(new Eyebrow(QStringLiteral("By category"), m_chartRow));
-        m_bar = new SegmentedBar(segments, kBarHeight, m_chartRow);
+        legend->addWidget(new Eyebrow(QStringLiteral("By category"), legendBox));
+        m_bar = new SegmentedBar(segments, kBarHeight, legendBox);
         legend->addWidget(m_bar);
         for (size_t i = 0; i < categories.size() && i < kLegendCategories; ++i) {
-            auto *r = new CategoryRow(categories[i].first, categories[i].second, m_chartRow);
+            auto *r = new CategoryRow(categories[i].first, categories[i].second, legendBox);
             legend->addWidget(r);
             m_legendRows.append(r);
         }
-        legend->addStretch(1);
-        chart->addLayout(legend, 1);
-        m_detail->addWidget(m_chartRow);
-    }
-    m_detail->addWidget(new Eyebrow(QStringLiteral("App ranking"), detail));
-    const double top = std::max(today.isEmpty() ? 1.0 : today.first().seconds, 1.0);
-    for (int i = 0; i < today.size() && i < kRankedApps; ++i) {
-        auto *r = new RankRow(i + 1, today.at(i), m_tracker.iconName(today.at(i)), top, detail);
-        m_detail->addWidget(r);
-        m_rankRows.append(r);
+        m_detail->addWidget(legendBox);
+    } else {
+        m_detail->addWidget(ranking);
     }
     m_detail->addStretch(1);
 }

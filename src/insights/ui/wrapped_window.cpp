@@ -1,5 +1,6 @@
 #include "insights/ui/wrapped_window.h"
 
+#include "components/window_look.h"
 #include "core/debug_log.h"
 #include "insights/card_canvas.h"
 #include "insights/ui/share_menu.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +45,11 @@ QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() + pointDelta);
+    // The window's type is sized in pixels; a point is 4/3 of a pixel at the usual 96 dpi.
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(8, f.pixelSize() + (pointDelta * 4) / 3));
+    else
+        f.setPointSizeF(f.pointSizeF() + pointDelta);
     f.setBold(bold);
     l->setFont(f);
     l->setWordWrap(true);
@@ -124,6 +131,17 @@ WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The chosen period stands out in the accent, in the light and the dark window alike.
+        const auto paintChoice = [b] {
+            const QPalette &window = b->parentWidget()->palette();
+            QPalette p = b->palette();
+            p.setColor(QPalette::Button, window.color(b->isChecked() ? QPalette::Highlight : QPalette::Button));
+            p.setColor(
+                QPalette::ButtonText, window.color(b->isChecked() ? QPalette::HighlightedText : QPalette::ButtonText));
+            b->setPalette(p);
+        };
+        WindowLook::onPaletteChange(b, paintChoice);
+        connect(b, &QPushButton::toggled, b, paintChoice);
         m_periods->addButton(b, int(period));
         segments->addWidget(b);
     }
@@ -265,6 +283,8 @@ void WrappedWindow::show(std::optional<WrappedPeriod> period)
             Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                 | Qt::CustomizeWindowHint);
         w->setObjectName(QStringLiteral("wrappedWindow"));
+        // The look first: the view takes its type and colours as it is built.
+        WindowLook::follow(w);
         w->setWindowTitle(QStringLiteral("Velmora Wrapped"));
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         auto *layout = new QVBoxLayout(w);

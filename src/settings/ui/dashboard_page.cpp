@@ -1,9 +1,11 @@
 #include "settings/ui/dashboard_page.h"
 
 #include "components/icons.h"
+#include "components/popup_look.h"
 #include "core/app_settings.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -107,7 +109,12 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    // The box shows through. No style sheet: one would override the rows' secondary text colour.
+    m_list->viewport()->setAutoFillBackground(false);
+    // Rows follow the list's width: the page may be laid out before its scroll bar takes its
+    // room (built while another page showed), and a list only lays its rows out again when its
+    // height changes.
+    m_list->viewport()->installEventFilter(this);
     // The list changes its items during the drop: read the new order once it has finished.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
         [this] { QTimer::singleShot(0, this, &DashboardSettingsView::takeDroppedOrder); });
@@ -126,6 +133,14 @@ DashboardSettingsView::DashboardSettingsView(AppSettings &settings, QWidget *par
     reset->addRow(resetRow);
 
     SettingBinding::watch(this, settings, QStringLiteral("dashboardTiles"), [this](const QVariant &) { refresh(); });
+}
+
+bool DashboardSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page also filters its own content (a scroll area does), before the list exists.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_list->doItemsLayout();
+    return FormPage::eventFilter(watched, event);
 }
 
 QList<DashTile> DashboardSettingsView::unused() const
@@ -217,7 +232,7 @@ void DashboardSettingsView::refresh()
         auto *menu = new QMenu(swap);
         for (DashTile other : spare) {
             QAction *a = menu->addAction(
-                QIcon(Icons::pixmap(DashTiles::icon(other), 14, palette().color(QPalette::WindowText), 2.0)),
+                QIcon(Icons::pixmap(DashTiles::icon(other), 14, PopupLook::palette().color(QPalette::WindowText), 2.0)),
                 DashTiles::title(other));
             connect(a, &QAction::triggered, this,
                 [this, i, other] { later(this, [this, i, other] { replace(i, other); }); });
@@ -239,7 +254,8 @@ void DashboardSettingsView::refresh()
 
         auto *item = new QListWidgetItem(m_list);
         item->setData(kTileRole, int(tile));
-        item->setSizeHint(row->sizeHint());
+        // Only the height: a row is as wide as the list, not as its texts.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         m_list->setItemWidget(item, row);
     }
     int height = 0;

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] QListWidget *list() const { return m_list; }
     [[nodiscard]] QPushButton *resetButton() const { return m_reset; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void write(const QList<DashTile> &tiles);

@@ -1,6 +1,7 @@
 #include "settings/ui/general_page.h"
 
 #include "components/plain_text.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -197,9 +198,11 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     support->setObjectName(QStringLiteral("supportMail"));
     support->setFlat(true);
     support->setCursor(Qt::PointingHandCursor);
-    QPalette linkPalette = support->palette();
-    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-    support->setPalette(linkPalette);
+    WindowLook::onPaletteChange(support, [support] {
+        QPalette linkPalette = support->palette();
+        linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
+        support->setPalette(linkPalette);
+    });
     connect(support, &QPushButton::clicked, this, [this] {
         if (m_s.emailSupport)
             m_s.emailSupport();

@@ -1,11 +1,14 @@
 #include "settings/ui/settings_form.h"
 
 #include "components/icons.h"
+#include "components/notch_theme.h"
 #include "components/plain_text.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -16,12 +19,27 @@
 
 namespace {
 
-QColor secondaryText(const QWidget *w)
+// The rounded box of a section, painted from the palette. Not a style sheet: one would cut the
+// rows inside off the window's palette, so they could not follow it from light to dark.
+class FormBox final : public QWidget
 {
-    QColor c = w->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.6);
-    return c;
-}
+public:
+    explicit FormBox(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("formBox"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Mid), 1));
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
 
 } // namespace
 
@@ -39,11 +57,7 @@ FormSection::FormSection(const QString &header, QWidget *parent)
     m_header->setVisible(!header.isEmpty());
     column->addWidget(m_header);
 
-    auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("formBox"));
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setStyleSheet(QStringLiteral("#formBox { border: 1px solid palette(mid); border-radius: 8px;"
-                                      " background: palette(base); }"));
+    auto *box = new FormBox(this);
     m_box = new QVBoxLayout(box);
     m_box->setContentsMargins(12, 10, 12, 10);
     m_box->setSpacing(8);
@@ -109,16 +123,23 @@ void FormPage::scrollToSection(FormSection *section)
 
 namespace FormKit {
 
+QFont scaled(QFont f, double factor)
+{
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(8, int(f.pixelSize() * factor + 0.5)));
+    else
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() * factor));
+    return f;
+}
+
 void makeCaption(QLabel *label)
 {
     // Captions carry error texts, which may quote names from outside (a path, a file's name).
     PlainText::makePlain(label);
-    QFont f = label->font();
-    f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, secondaryText(label));
-    label->setPalette(p);
+    label->setFont(NotchTheme::caption());
+    // The window's secondary text. A role rather than a colour: it follows the window from light
+    // to dark, and inside a list (whose Base ground makes a label draw with Text) it still holds.
+    label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
 }
 
@@ -133,7 +154,7 @@ QLabel *errorCaption(QWidget *parent)
 {
     auto *label = caption(QString(), parent);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(0xd0, 0x2b, 0x2b));
+    p.setColor(QPalette::PlaceholderText, QColor(0xd0, 0x2b, 0x2b));
     label->setPalette(p);
     label->hide();
     return label;
@@ -155,7 +176,10 @@ QWidget *titleBlurb(const QString &symbol, const QString &title, const QString &
         auto *icon = new QLabel(w);
         icon->setObjectName(QStringLiteral("symbol"));
         icon->setFixedWidth(18);
-        icon->setPixmap(Icons::pixmap(symbol, 16, w->palette().color(QPalette::WindowText), w->devicePixelRatioF()));
+        WindowLook::onPaletteChange(icon, [icon, symbol] {
+            icon->setPixmap(
+                Icons::pixmap(symbol, 16, icon->palette().color(QPalette::WindowText), icon->devicePixelRatioF()));
+        });
         icon->setAlignment(Qt::AlignCenter);
         h->addWidget(icon, 0, Qt::AlignVCenter);
     }
@@ -179,7 +203,8 @@ QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget
     auto *b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setToolTip(tooltip);
-    b->setIcon(QIcon(Icons::pixmap(symbol, 14, b->palette().color(QPalette::ButtonText), 2.0)));
+    WindowLook::onPaletteChange(b,
+        [b, symbol] { b->setIcon(QIcon(Icons::pixmap(symbol, 14, b->palette().color(QPalette::ButtonText), 2.0))); });
     return b;
 }
 

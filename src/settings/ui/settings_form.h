@@ -52,6 +52,8 @@ private:
 };
 
 namespace FormKit {
+// The font a size larger or smaller, whether it is sized in points or in pixels.
+[[nodiscard]] QFont scaled(QFont font, double factor);
 // Texts that explain a control: smaller, in the secondary colour, wrapped.
 [[nodiscard]] QLabel *caption(const QString &text, QWidget *parent = nullptr);
 void makeCaption(QLabel *label);

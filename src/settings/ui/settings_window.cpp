@@ -1,6 +1,7 @@
 #include "settings/ui/settings_window.h"
 
 #include "components/icons.h"
+#include "components/window_look.h"
 #include "core/debug_log.h"
 #include "settings/ui/dashboard_page.h"
 #include "settings/ui/focus_page.h"
@@ -29,6 +30,8 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     , m_settings(services.settings)
 {
     setObjectName(QStringLiteral("settingsView"));
+    // The look first: pages take their type and colours as they are built.
+    WindowLook::follow(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     m_tabs = new QTabWidget(this);
@@ -70,8 +73,13 @@ void SettingsView::addPage(AppSettings::SettingsTab tab, QWidget *page, const QS
             break;
         ++index;
     }
-    m_tabs->insertTab(index, page, QIcon(Icons::pixmap(symbol, 16, palette().color(QPalette::WindowText), 2.0)), label);
+    m_tabs->insertTab(index, page, label);
     m_pages.insert(tab, page);
+    // The tab's symbol in the window's text colour, light or dark.
+    WindowLook::onPaletteChange(page, [this, page, symbol] {
+        m_tabs->setTabIcon(
+            m_tabs->indexOf(page), QIcon(Icons::pixmap(symbol, 16, palette().color(QPalette::WindowText), 2.0)));
+    });
 }
 
 void SettingsView::showTab(AppSettings::SettingsTab tab)

@@ -2,6 +2,7 @@
 
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/window_look.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "platform/hotkeys/key_event.h"
@@ -71,9 +72,7 @@ ShortcutRecorder::ShortcutRecorder(ShortcutTarget target, ToolShortcuts &shortcu
     m_noteLabel->setObjectName(QStringLiteral("recorderNote"));
     m_noteLabel->setWordWrap(false);
     m_noteLabel->setAlignment(Qt::AlignRight);
-    QFont small = m_noteLabel->font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.92));
-    m_noteLabel->setFont(small);
+    m_noteLabel->setFont(FormKit::scaled(m_noteLabel->font(), 0.92));
     m_noteLabel->hide();
     column->addWidget(m_noteLabel, 0, Qt::AlignRight);
 
@@ -222,9 +221,15 @@ ShortcutRow::ShortcutRow(
     h->setSpacing(8);
     const QColor text = palette().color(QPalette::WindowText);
     auto *icon = new SymbolView(symbol, 16, text, this);
+    auto *titleLine = new TextLine(title, font(), text, this);
+    // Painted in the window's text colour, light or dark.
+    WindowLook::onPaletteChange(this, [this, icon, titleLine] {
+        icon->setColor(palette().color(QPalette::WindowText));
+        titleLine->setColor(palette().color(QPalette::WindowText));
+    });
     icon->setFixedWidth(18);
     h->addWidget(icon, 0, Qt::AlignVCenter);
-    m_title = new TextLine(title, font(), text, this);
+    m_title = titleLine;
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setMinimumWidth(40);

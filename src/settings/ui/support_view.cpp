@@ -151,7 +151,7 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(NotchTheme::body());
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit#supportEditor { background: transparent; border: none; }"));
     m_editor->viewport()->setAutoFillBackground(false);
     QPalette pal = m_editor->palette();
     pal.setColor(QPalette::Text, NotchTheme::label());
@@ -177,8 +177,8 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     row->addWidget(right, 1);
 
     m_continue = new ChipButton(
-        ButtonLabel {QStringLiteral("Continue"), QStringLiteral("chevron.right")}, false, [this] { pressContinue(); },
-        this);
+        ButtonLabel {QStringLiteral("Continue"), QString(), QStringLiteral("chevron.right")}, false,
+        [this] { pressContinue(); }, this);
     m_continue->setObjectName(QStringLiteral("supportContinue"));
     m_continue->hide();
     auto *dim = new QGraphicsOpacityEffect(m_continue);

@@ -19,11 +19,7 @@ TogglesSettingsView::TogglesSettingsView(AppSettings &settings, QuickToggles &to
     FormSection *section = addSection(QStringLiteral("Quick toggles on the Dashboard"));
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("toggleCount"));
-    QPalette p = m_count->palette();
-    QColor secondary = p.color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
-    p.setColor(QPalette::WindowText, secondary);
-    m_count->setPalette(p);
+    m_count->setForegroundRole(QPalette::PlaceholderText); // the window's secondary text
     section->addRow(m_count);
 
     for (QuickToggle t : QuickToggleNames::all()) {

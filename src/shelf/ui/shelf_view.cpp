@@ -106,8 +106,9 @@ ShelfView::ShelfView(ShelfStore &store, NotchState &state, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The panel shows through; no style sheet, which would also reach the cells' menus and tooltips.
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false); // setWidget() turned it on
 
     m_bottomLayout->setContentsMargins(0, 0, 0, 0);
     m_bottomLayout->setSpacing(0);

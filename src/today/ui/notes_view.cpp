@@ -187,7 +187,8 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     m_editor->setFont(body());
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    m_editor->setObjectName(QStringLiteral("noteEditor"));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit#noteEditor { background: transparent; border: none; }"));
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->document()->setDocumentMargin(4);
     QPalette pal = m_editor->palette();
