@@ -114,6 +114,8 @@ void setupInsights(InsightsSetup setup)
     auto *pointer = new X11PointerMotion(qApp);
     CursorMileage &mileage = CursorMileage::shared();
     QObject::connect(pointer, &PointerMotion::moved, &mileage, [&mileage](QPoint p) { mileage.record(p); });
+    QObject::connect(pointer, &PointerMotion::travelled, &mileage,
+        [&mileage](QPoint p, double path) { mileage.recordTravel(p, path); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &mileage, [&mileage] { mileage.flush(); });
 
     // Sleep stops the clock and saves both (the sleep waits for it); a lock only stops the clock.
