@@ -97,6 +97,8 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
             e.startupWMClass = value;
         else if (key == QStringLiteral("Exec"))
             e.execName = firstExecWord(value);
+        else if (key == QStringLiteral("Categories"))
+            e.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QStringLiteral("Hidden"))
             hidden = value == QStringLiteral("true");
         else if (key == QStringLiteral("Type"))

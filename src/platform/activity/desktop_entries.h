@@ -21,6 +21,7 @@ public:
         QString startupWMClass;
         QString execName; // the program of Exec=, without folder
         QString tryExec; // TryExec= as written: the entry is not installed without it
+        QStringList categories; // Categories=, in the file's order
     };
 
     // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS.
