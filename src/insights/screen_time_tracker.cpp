@@ -153,7 +153,7 @@ QString appPartOf(const QString &appId)
 }
 
 // A day on a Linux desktop: a browser, an editor, a terminal, a chat app, a music player, a file
-// manager, by their desktop ids and icon names.
+// manager, by their desktop ids, each with the icon of its kind that every icon theme has.
 struct DemoRow
 {
     const char *id;
@@ -162,15 +162,15 @@ struct DemoRow
     double seconds;
 };
 constexpr DemoRow kDemo[] = {
-    {"firefox-esr", "Firefox ESR", "firefox-esr", 5520},
-    {"org.gnome.TextEditor", "Text Editor", "org.gnome.TextEditor", 4440},
-    {"chromium", "Chromium", "chromium", 2460},
-    {"org.gnome.Terminal", "Terminal", "org.gnome.Terminal", 1980},
-    {"org.telegram.desktop", "Telegram Desktop", "telegram", 840},
-    {"libreoffice-writer", "LibreOffice Writer", "libreoffice-writer", 660},
-    {"org.gnome.Rhythmbox3", "Rhythmbox", "org.gnome.Rhythmbox3", 540},
-    {"thunderbird", "Thunderbird", "thunderbird", 420},
-    {"org.gnome.Nautilus", "Files", "org.gnome.Nautilus", 300},
+    {"firefox-esr", "Firefox ESR", "web-browser", 5520},
+    {"org.gnome.TextEditor", "Text Editor", "accessories-text-editor", 4440},
+    {"chromium", "Chromium", "web-browser", 2460},
+    {"org.gnome.Terminal", "Terminal", "utilities-terminal", 1980},
+    {"org.telegram.desktop", "Telegram Desktop", "user-available", 840},
+    {"libreoffice-writer", "LibreOffice Writer", "x-office-document", 660},
+    {"org.gnome.Rhythmbox3", "Rhythmbox", "multimedia-player", 540},
+    {"thunderbird", "Thunderbird", "mail-unread", 420},
+    {"org.gnome.Nautilus", "Files", "system-file-manager", 300},
 };
 constexpr double kDemoSince = 840;
 constexpr double kDemoAverage = 680;
@@ -544,7 +544,6 @@ void ScreenTimeTracker::applyDemo()
     m_today.clear();
     for (const DemoRow &r : kDemo) {
         m_today.append({QString::fromLatin1(r.id), QString::fromLatin1(r.name), r.seconds, {}});
-        // Theme icon names: the theme's own picture where it has one, else the generic one.
         m_iconCache.insert(QString::fromLatin1(r.id), QString::fromLatin1(r.icon));
     }
     m_current = m_today.at(1);
