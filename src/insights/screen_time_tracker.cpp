@@ -260,7 +260,7 @@ void ScreenTimeTracker::start()
     connect(&m_src.front, &FrontAppSource::frontChanged, this, &ScreenTimeTracker::frontChanged);
     m_handover = m_src.clock.createTimer(this);
     m_handover->setSingleShot(true);
-    connect(m_handover, &ClockTimer::timeout, this, [this] { switchTo(frontNow()); });
+    connect(m_handover, &ClockTimer::timeout, this, &ScreenTimeTracker::nothingLasted);
     m_timer = m_src.clock.createTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &ScreenTimeTracker::tick);
@@ -289,16 +289,28 @@ void ScreenTimeTracker::planTick()
 
 void ScreenTimeTracker::frontChanged()
 {
-    const std::optional<FrontApp> next = m_src.front.isSupported() ? m_src.front.frontmost() : std::nullopt;
-    const bool fromOurs = std::exchange(m_oursInFront, next && next->ours);
-    // The panel handing the keyboard back: some window managers make no window active for a
-    // moment in between. Only a nothing that lasts ends the session.
-    if (!next && fromOurs && m_front) {
-        m_handover->start(kHandoverMs);
+    if (m_demo || !m_started)
+        return;
+    const std::optional<FrontApp> next = frontNow();
+    // While the keyboard moves between a window and our panel, some window managers make no
+    // window active for a moment: only a nothing that lasts ends the session. Its time is not
+    // credited once it has lasted.
+    if (!next && m_front && !blocked()) {
+        if (!m_handover->isActive()) {
+            accrue();
+            m_handover->start(kHandoverMs);
+        }
         return;
     }
     m_handover->stop();
-    switchTo(next && next->ours ? m_front : next);
+    switchTo(next);
+}
+
+void ScreenTimeTracker::nothingLasted()
+{
+    // The wait is not credited (a step within it may have credited a part of it).
+    m_lastTick = m_src.clock.now();
+    switchTo(frontNow());
 }
 
 std::optional<FrontApp> ScreenTimeTracker::frontNow() const

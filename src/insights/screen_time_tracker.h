@@ -55,7 +55,7 @@ public:
     static constexpr double kMaxStep = 60;
     static constexpr double kMinSession = 2;
     static constexpr int kMaxSessions = 2000;
-    // How long no window may be active after one of ours before it counts.
+    // How long no window may be active before it counts as nothing in front.
     static constexpr int kHandoverMs = 250;
     // A longer day file is not read (and today's is kept aside): a day of apps takes kilobytes.
     static constexpr qint64 kMaxDayFileBytes = 2 * 1024 * 1024;
@@ -124,6 +124,7 @@ private:
     void planTick();
     void accrue();
     void frontChanged();
+    void nothingLasted();
     void switchTo(std::optional<FrontApp> next);
     void setFlag(bool &field, bool value);
     [[nodiscard]] bool blocked() const { return m_locked || m_asleep || m_displayOff; }
@@ -139,7 +140,6 @@ private:
     Sources m_src;
     ClockTimer *m_timer = nullptr;
     ClockTimer *m_handover = nullptr;
-    bool m_oursInFront = false;
     qint64 m_gridOrigin = 0; // monotonic ms of the start: the steps' grid
     bool m_started = false;
     bool m_demo = false;

@@ -122,8 +122,11 @@ TEST_F(ScreenTimeTest, SwitchingCreditsTheOutgoingAppAndRecordsSessions)
     EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 20);
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
 
-    // A window without pid and class is reported as nothing: not timed.
+    // A window without pid and class is reported as nothing: not timed, once it has lasted a
+    // moment (a handover between two windows makes no window active for a moment).
     m_front.activate(std::nullopt);
+    EXPECT_TRUE(t->current());
+    m_clock.advance(ScreenTimeTracker::kHandoverMs);
     EXPECT_FALSE(t->current());
     EXPECT_FALSE(t->currentSince());
     m_clock.advanceSeconds(30);
@@ -161,21 +164,27 @@ TEST_F(ScreenTimeTest, OurOwnWindowsAreLookedThrough)
     m_front.activate(kEditor);
     EXPECT_DOUBLE_EQ(secondsOf(*t, kBrowser.id), 5);
 
-    // A nothing after our window that lasts is nothing: the app's credit ends within a moment.
+    // The panel opening makes no window active for a moment, too, before it is.
+    m_clock.advanceSeconds(2);
+    m_front.activate(std::nullopt);
+    m_clock.advanceSeconds(0.005);
     m_front.activate(panel);
-    m_clock.advanceSeconds(1);
+    m_clock.advanceSeconds(2.995);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(t->current()->id, kEditor.id);
+    EXPECT_EQ(t->currentSince(), m_clock.now().addSecs(-5));
+
+    // A nothing that lasts is nothing: the app's credit ends where it began.
     m_front.activate(std::nullopt);
     m_clock.advanceSeconds(5);
     EXPECT_FALSE(t->current());
-    EXPECT_NEAR(secondsOf(*t, kEditor.id), 60 + 1 + ScreenTimeTracker::kHandoverMs / 1000.0, 1e-9);
-    m_front.activate(kEditor);
+    EXPECT_NEAR(secondsOf(*t, kEditor.id), 65, 1e-9);
 
     // With nothing known in front, our window credits nobody.
-    m_front.activate(std::nullopt);
     m_front.activate(panel);
     m_clock.advanceSeconds(30);
     EXPECT_FALSE(t->current());
-    EXPECT_NEAR(t->totalSeconds(), 66.25, 1e-9);
+    EXPECT_NEAR(t->totalSeconds(), 70, 1e-9);
 
     // Started while our window is active: nothing in front until another app is.
     m_front.front = panel;

@@ -9,7 +9,6 @@
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
-#include <QApplication>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -75,13 +74,15 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     EXPECT_EQ(tracker.current()->name, QStringLiteral("Helper One"));
     clock.advanceSeconds(15);
 
-    // Told of our window becoming active (the tracker hears the same signal first).
-    int changes = 0;
-    QObject::connect(&front, &FrontAppSource::frontChanged, &own, [&] { ++changes; });
+    // Told of our window becoming active (the tracker hears the same signal first); the window
+    // manager may make no window active on the way.
+    bool oursReported = false;
+    QObject::connect(&front, &FrontAppSource::frontChanged, &own, [&] {
+        const auto f = front.frontmost();
+        oursReported = oursReported || (f && f->ours);
+    });
     activate(own.winId());
-    ASSERT_TRUE(testenv::waitUntil([&] { return changes > 0 && QApplication::activeWindow() == &own; }, 5000));
-    ASSERT_TRUE(front.frontmost().has_value());
-    EXPECT_TRUE(front.frontmost()->ours);
+    ASSERT_TRUE(testenv::waitUntil([&] { return oursReported; }, 5000));
     EXPECT_EQ(currentId(tracker), QStringLiteral("org.example.HelperOne"));
     clock.advanceSeconds(15);
 
