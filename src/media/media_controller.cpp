@@ -1,9 +1,9 @@
 #include "media/media_controller.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "media/artwork_loader.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/mpris/media_player_bus.h"
 #include "platform/mpris/player_apps.h"
 
@@ -11,8 +11,6 @@
 #include <memory>
 
 namespace {
-
-MediaController *g_shared = nullptr;
 
 QString flag(bool b)
 {
@@ -52,20 +50,11 @@ MediaController::MediaController(
     });
 }
 
-MediaController::~MediaController()
-{
-    if (g_shared == this)
-        g_shared = nullptr;
-}
+MediaController::~MediaController() = default;
 
 MediaController *MediaController::shared()
 {
-    return g_shared;
-}
-
-void MediaController::setShared(MediaController *controller)
-{
-    g_shared = controller;
+    return Installed<MediaController>::current();
 }
 
 void MediaController::setApps(Apps apps)
@@ -104,8 +93,8 @@ void MediaController::start()
     if (m_started)
         return;
     m_started = true;
-    if (DemoMode::isOn()) {
-        apply(demoTrack());
+    if (m_sample) {
+        apply(*m_sample);
         return;
     }
     connect(&m_bus, &MediaPlayerBus::playerAppeared, this, [this] {
@@ -156,7 +145,7 @@ bool MediaController::isTicking() const
 void MediaController::schedulePoll()
 {
     // No player, no poll: a player's appearance restarts it.
-    if (!m_started || DemoMode::isOn() || m_bus.players().isEmpty()) {
+    if (!m_started || m_sample.has_value() || m_bus.players().isEmpty()) {
         m_pollTimer->stop();
         return;
     }
@@ -202,7 +191,7 @@ QStringList MediaController::orderedPlayers() const
 
 void MediaController::refresh()
 {
-    if (DemoMode::isOn() || !m_started)
+    if (m_sample.has_value() || !m_started)
         return;
     if (m_polling) {
         // The answer in flight may predate what triggered this: look once more after it.
@@ -367,7 +356,7 @@ void MediaController::setArtwork(Artwork artwork)
 
 void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 {
-    if (DemoMode::isOn()) {
+    if (m_sample.has_value()) {
         if (m_artwork.image.isNull() && m_demoArtwork) {
             const QImage image = m_demoArtwork();
             setArtwork({image, ArtworkImages::thumb(image)});
@@ -406,7 +395,7 @@ void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 
 void MediaController::send(const QString &commandText, const std::function<void(const QString &source)> &call)
 {
-    if (DemoMode::isOn())
+    if (m_sample.has_value())
         return;
     QString source = m_track ? m_track->source : m_lastPlayingSource;
     const QStringList players = orderedPlayers();
@@ -420,7 +409,7 @@ void MediaController::send(const QString &commandText, const std::function<void(
 
 void MediaController::playPause()
 {
-    if (DemoMode::isOn() && m_track) {
+    if (m_sample.has_value() && m_track) {
         NowPlayingTrack t = *m_track;
         t.isPlaying = !t.isPlaying;
         apply(t);
@@ -436,7 +425,7 @@ void MediaController::skip(const QString &command)
     const bool next = command == QLatin1String("next track");
     if (!next && command != QLatin1String("previous track"))
         return;
-    if (DemoMode::isOn() && m_track) {
+    if (m_sample.has_value() && m_track) {
         NowPlayingTrack t = *m_track;
         t.position = 0;
         apply(t);
@@ -457,7 +446,7 @@ void MediaController::seek(double seconds)
     const double target = std::max(0.0, std::min(wanted, m_track->duration));
     m_track->position = target;
     emit trackChanged();
-    if (!m_track->canSeek && !DemoMode::isOn())
+    if (!m_track->canSeek && !m_sample.has_value())
         return;
     const QString number = QString::number(target, 'f', 1); // never the locale's decimal comma
     const QString trackId = m_track->trackId;

@@ -45,13 +45,17 @@ public:
         QObject *parent = nullptr);
     ~MediaController() override;
 
-    // The app's controller; installed by start-up (null until then).
+    // The app's controller, as the app's root installed it (null until then).
     [[nodiscard]] static MediaController *shared();
-    static void setShared(MediaController *controller);
 
     void setApps(Apps apps);
-    // Draws the demo track's cover (the views' drawing, injected).
-    void setDemoArtwork(std::function<QImage()> draw) { m_demoArtwork = std::move(draw); }
+    // Before start(): show this track instead of the desktop's players (demo mode), whose cover
+    // draw() paints; the bus is never used. Play, pause, skip and seek act on the sample alone.
+    void setSample(const NowPlayingTrack &track, std::function<QImage()> draw)
+    {
+        m_sample = track;
+        m_demoArtwork = std::move(draw);
+    }
 
     [[nodiscard]] const std::optional<NowPlayingTrack> &track() const { return m_track; }
     [[nodiscard]] const QImage &artwork() const { return m_artwork.image; }
@@ -105,6 +109,7 @@ private:
     LiveActivityCenter &m_center;
     Clock &m_clock;
     Apps m_apps;
+    std::optional<NowPlayingTrack> m_sample;
     std::function<QImage()> m_demoArtwork;
 
     bool m_started = false;

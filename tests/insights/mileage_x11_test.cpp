@@ -40,7 +40,8 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
     FakeScreenSizes screens;
     screens.list = {{QStringLiteral("screen"), QRect(0, 0, 2400, 1350), 1, 600}};
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
-    CursorMileage mileage(clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
+    CursorMileage mileage(
+        clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"), false);
     int reports = 0;
     QObject::connect(&pointer, &PointerMotion::moved, &mileage, [&](QPoint p) {
         ++reports;
