@@ -1,5 +1,6 @@
 # Sourced by the end-to-end tests: a private X session on a free display.
-#   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY
+#   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY;
+#                                   XSESSION_WM=icewm (or another) runs that window manager instead
 #   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
 #   xsession_stop                   ends every process started here
 #   xsession_home <folder>          exports a private home: HOME=folder, the XDG folders under it
@@ -44,7 +45,11 @@ xsession_start() {
   export DISPLAY=":$(head -n1 "$fdfile")"
   rm -f "$fdfile" "$fdfile.log"
   [[ "${1:-}" == "--resizable" ]] && xsetroot -solid white
-  xsession_openbox || return 1
+  if [[ -n "${XSESSION_WM:-}" && "$XSESSION_WM" != openbox ]]; then
+    xsession_other_wm "$XSESSION_WM" || return 1
+  else
+    xsession_openbox || return 1
+  fi
   if [[ "${1:-}" == "--compositor" ]]; then
     xcompmgr >/dev/null 2>&1 &
     XSESSION_PIDS+=($!)
@@ -67,6 +72,14 @@ xsession_openbox() {
   done
   rm -f "$out"
   return 1
+}
+
+# Another window manager, waited for until it answers as one.
+xsession_other_wm() {
+  command -v "$1" >/dev/null || { echo "xsession: no $1 installed" >&2; return 1; }
+  "$1" >/dev/null 2>&1 &
+  XSESSION_PIDS+=($!)
+  xsession_wait 60 wmctrl -m || { echo "xsession: $1 did not come up on $DISPLAY" >&2; return 1; }
 }
 
 # Whether the window manager answers, or the openbox given has ended (then the wait stops).

@@ -13,7 +13,7 @@ struct TileInfo
 
 const TileInfo kTiles[] = {
     {DashTile::today, "today", "Today", "calendar", "Your next two events"},
-    {DashTile::launcher, "launcher", "Launcher", "square.grid.2x2", "Your Dock apps, one click away"},
+    {DashTile::launcher, "launcher", "Launcher", "square.grid.2x2", "Your favourite apps, one click away"},
     {DashTile::pomodoro, "pomodoro", "Pomodoro", "briefcase.fill", "Timer, controls and today's blocks"},
     {DashTile::dayProgress, "dayProgress", "Day Progress", "sunrise", "Time left in your workday, plus cursor mileage"},
     {DashTile::tasks, "tasks", "Tasks", "checkmark.circle", "Your open tasks"},

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -310,6 +311,13 @@ void PomodoroModel::finishPhase()
         return;
     }
 
+    // Read before the end time goes: a skip lands between two ticks, so the time left is
+    // taken from the clock, not from the last tick.
+    double left = m_remaining;
+    if (m_status == Status::running && m_endMs)
+        left = static_cast<double>(*m_endMs - m_clock.epochMs()) / 1000.0;
+    const double focusedSeconds = std::clamp(m_total - left, 0.0, m_total);
+
     stopTimer();
     if (m_settings.playSounds())
         m_sound.play(Sound::sessionEnded);
@@ -322,8 +330,9 @@ void PomodoroModel::finishPhase()
         m_remaining = m_total;
     } else {
         if (m_phase == Phase::focus) {
-            // The full block length counts, also when it was skipped early.
-            m_history.recordFocusBlock(std::lround(m_total / 60.0));
+            // The time really spent in the block counts (pauses excluded): a block skipped early
+            // is a finished block of fewer minutes.
+            m_history.recordFocusBlock(std::lround(focusedSeconds / 60.0));
             refreshDay();
             m_sessionsToday.append(m_clock.now());
             saveSessions();

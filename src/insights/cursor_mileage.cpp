@@ -153,11 +153,26 @@ void CursorMileage::record(QPointF devicePixels)
     const std::optional<QPointF> last = std::exchange(m_last, devicePixels);
     if (!last)
         return;
-    const ScreenSize *screen = screenAt(devicePixels);
-    const double scale = screen && screen->scale > 0 ? screen->scale : 1.0;
     const QPointF delta = devicePixels - *last;
-    const double d = std::hypot(delta.x(), delta.y()) / scale; // in points
-    if (!(d > kJitter && d < kMaxSensiblePointJump))
+    add(devicePixels, std::hypot(delta.x(), delta.y()), true);
+}
+
+void CursorMileage::recordTravel(QPointF devicePixels, double pathDevicePixels)
+{
+    if (m_demo)
+        return;
+    m_last = devicePixels;
+    // Each step was checked where it was read; the way of an interval may well be long.
+    if (std::isfinite(pathDevicePixels))
+        add(devicePixels, pathDevicePixels, false);
+}
+
+void CursorMileage::add(QPointF p, double devicePixels, bool oneJump)
+{
+    const ScreenSize *screen = screenAt(p);
+    const double scale = screen && screen->scale > 0 ? screen->scale : 1.0;
+    const double d = devicePixels / scale; // in points
+    if (!(d > kJitter) || (oneJump && !(d < kMaxSensiblePointJump)))
         return;
     rolloverIfNeeded();
     const double m = screen ? metersPerPoint(*screen) : kFallbackMetersPerPoint;

@@ -40,8 +40,11 @@ public:
     // $XDG_DATA_HOME/Velmora/cursor-mileage.json
     [[nodiscard]] static QString defaultPath();
 
-    // One pointer position in root-window device pixels.
+    // One pointer position in root-window device pixels: the straight line from the last counts.
     void record(QPointF devicePixels);
+    // The pointer is at devicePixels after a way of pathDevicePixels (every back-and-forth in
+    // it) since the last position; measured on the screen it is on now.
+    void recordTravel(QPointF devicePixels, double pathDevicePixels);
     // Metres today (0 when nothing moved yet today, also just after midnight).
     [[nodiscard]] double metersToday() const;
     // The last n days, today first.
@@ -65,6 +68,9 @@ private:
     void rolloverIfNeeded();
     [[nodiscard]] const ScreenSize *screenAt(QPointF p);
     [[nodiscard]] double metersPerPoint(const ScreenSize &screen);
+    // Adds a way of so many device pixels on the screen at p; a single jump (oneJump) that
+    // long is no movement.
+    void add(QPointF p, double devicePixels, bool oneJump);
 
     Clock &m_clock;
     ScreenSizes &m_screens;

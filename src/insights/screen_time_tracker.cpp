@@ -2,6 +2,7 @@
 #include "platform/files/whole_file.h"
 #include "platform/installed.h"
 
+#include "core/debug_log.h"
 #include "platform/activity/desktop_entries.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/clock.h"
@@ -21,77 +22,155 @@ namespace {
 
 using Category = ScreenTimeTracker::Category;
 
+// A desktop entry's Categories= onto ours. The specific ones (a terminal, a browser, mail) are
+// looked for first, then the main ones in this order: an editor that also lists Utility is
+// development, a mail client that also lists Office is communication.
+struct DesktopCategory
+{
+    const char *name;
+    Category category;
+};
+constexpr DesktopCategory kSpecificCategories[] = {
+    {"TerminalEmulator", Category::development},
+    {"IDE", Category::development},
+    {"TextEditor", Category::development},
+    {"Debugger", Category::development},
+    {"WebBrowser", Category::browsing},
+    {"Email", Category::communication},
+    {"Chat", Category::communication},
+    {"InstantMessaging", Category::communication},
+    {"IRCClient", Category::communication},
+    {"VideoConference", Category::communication},
+    {"Telephony", Category::communication},
+    {"FileManager", Category::utilities},
+    {"Player", Category::entertainment},
+    {"Music", Category::entertainment},
+    {"Calendar", Category::productivity},
+    {"WordProcessor", Category::productivity},
+    {"Spreadsheet", Category::productivity},
+    {"Presentation", Category::productivity},
+};
+constexpr DesktopCategory kMainCategories[] = {
+    {"Development", Category::development},
+    {"Game", Category::entertainment},
+    {"AudioVideo", Category::entertainment},
+    {"Audio", Category::entertainment},
+    {"Video", Category::entertainment},
+    {"Office", Category::productivity},
+    {"Graphics", Category::productivity},
+    {"Education", Category::productivity},
+    {"Science", Category::productivity},
+    {"Network", Category::communication},
+    {"Settings", Category::utilities},
+    {"System", Category::utilities},
+    {"Utility", Category::utilities},
+};
+
+std::optional<Category> fromDesktopCategories(const QStringList &categories)
+{
+    for (const DesktopCategory &c : kSpecificCategories)
+        if (categories.contains(QLatin1String(c.name)))
+            return c.category;
+    for (const DesktopCategory &c : kMainCategories)
+        if (categories.contains(QLatin1String(c.name)))
+            return c.category;
+    return std::nullopt;
+}
+
 struct KeywordList
 {
     Category category;
     std::vector<const char *> keywords;
 };
 
-// Tested in this order (productivity last); plain substrings of the lower-cased id. The Linux
-// entries are whole desktop-entry ids, never bare words, so an unrelated id stays "other".
+// For an application without a desktop entry, or one whose entry names no category we know:
+// whole words (or runs of words) of its name, tested in this order (productivity last). Never
+// parts of a word, nor the domain of a reverse-DNS id: "github" or "craft" inside an id says
+// nothing about the application.
 const std::vector<KeywordList> &keywordLists()
 {
     static const std::vector<KeywordList> lists = {
         {Category::utilities,
-            {"velmora", "com.apple.finder", "systempreferences", "com.apple.systemsettings", "activitymonitor",
-                "com.apple.console", "diskutility", "keychainaccess",
-                // Linux
-                "org.gnome.nautilus", "org.kde.dolphin", "thunar", "pcmanfm", "org.gnome.settings",
-                "org.kde.systemsettings", "gnome-system-monitor", "org.gnome.systemmonitor",
-                "org.kde.plasma-systemmonitor", "org.gnome.diskutility", "org.gnome.baobab"}},
+            {"velmora", "files", "file manager", "nautilus", "dolphin", "thunar", "pcmanfm", "nemo", "caja", "settings",
+                "system monitor", "disks", "disk usage analyzer", "baobab", "archive manager"}},
         {Category::development,
-            {"com.apple.dt.xcode", "terminal", "iterm", "vscode", "com.microsoft.vscode", "cursor", "jetbrains",
-                "intellij", "pycharm", "webstorm", "androidstudio", "sublimetext", "github", "warp", "ghostty",
-                "docker", "postman", "tableplus",
-                // Linux
-                "org.gnome.terminal", "org.gnome.console", "org.gnome.ptyxis", "org.kde.konsole", "xfce4-terminal",
-                "kitty", "alacritty", "org.wezfurlong.wezterm", "xterm", "org.kde.kate", "org.gnome.texteditor",
-                "org.gnome.gedit", "org.gnome.builder", "org.kde.kdevelop", "org.geany.geany", "emacs", "gvim"}},
+            {"terminal", "console", "konsole", "xterm", "kitty", "alacritty", "wezterm", "ghostty", "tilix",
+                "terminator", "code", "codium", "vscode", "vscodium", "visual studio", "sublime", "sublime text",
+                "text editor", "gedit", "kate", "geany", "builder", "kdevelop", "emacs", "vim", "gvim", "neovim",
+                "intellij", "pycharm", "webstorm", "clion", "android studio", "docker", "postman", "github desktop",
+                "meld", "gitg", "zed"}},
         {Category::browsing,
-            {"com.apple.safari", "chrome", "company.thebrowser.browser", "arc", "firefox", "brave",
-                "com.microsoft.edgemac", "opera", "vivaldi", "orion", "zen",
-                // Linux
-                "chromium", "org.gnome.epiphany", "org.kde.falkon"}},
+            {"firefox", "chromium", "chrome", "google chrome", "brave", "vivaldi", "opera", "epiphany", "falkon", "web",
+                "librewolf", "floorp", "browser"}},
         {Category::communication,
-            {"slack", "discord", "com.microsoft.teams", "zoom", "telegram", "whatsapp", "com.apple.mail",
-                "com.apple.mobilesms", "messages", "com.apple.facetime", "signal", "skype", "superhuman", "spark",
-                // Linux
-                "thunderbird", "org.mozilla.thunderbird", "org.gnome.evolution", "org.gnome.geary", "org.kde.kmail2",
-                "org.gnome.fractal", "im.riot.riot"}},
+            {"thunderbird", "evolution", "geary", "mail", "kmail", "slack", "discord", "telegram", "signal", "element",
+                "fractal", "zoom", "teams", "skype", "whatsapp", "chat", "messages", "pidgin", "hexchat"}},
         {Category::entertainment,
-            {"com.apple.music", "spotify", "com.apple.tv", "netflix", "youtube", "vlc", "iina", "com.apple.podcasts",
-                "plex", "steam", "twitch",
-                // Linux
-                "org.gnome.totem", "rhythmbox", "org.gnome.rhythmbox3", "org.kde.elisa", "org.gnome.lollypop",
-                "org.gnome.music"}},
+            {"spotify", "rhythmbox", "lollypop", "elisa", "music", "mpv", "vlc", "celluloid", "totem", "videos",
+                "clapper", "steam", "minecraft", "lutris", "heroic", "netflix", "youtube", "twitch", "plex", "podcasts",
+                "shortwave"}},
         {Category::productivity,
-            {"com.apple.notes", "com.apple.iwork.pages", "com.apple.iwork.numbers", "com.apple.iwork.keynote", "notion",
-                "obsidian", "figma", "sketch", "com.microsoft.word", "com.microsoft.excel", "com.microsoft.powerpoint",
-                "craft", "bear", "things", "omnifocus", "todoist", "linear", "com.apple.reminders", "com.apple.ical",
-                "com.apple.preview", "affinity", "adobe",
-                // Linux
-                "libreoffice-writer", "libreoffice-calc", "libreoffice-impress", "libreoffice-startcenter",
-                "org.gnome.evince", "org.kde.okular", "org.gnome.calendar", "org.gnome.notes", "org.kde.calligra"}},
+            {"libreoffice", "writer", "calc", "impress", "onlyoffice", "notes", "obsidian", "notion", "joplin",
+                "logseq", "gimp", "inkscape", "krita", "darktable", "figma", "evince", "okular", "document viewer",
+                "foliate", "calendar", "todoist", "planner", "zotero", "xournal++"}},
     };
     return lists;
 }
 
+// The words of a name, lower-cased and joined by single spaces, with a space at each end.
+QString wordsOf(const QString &text)
+{
+    QString out = QStringLiteral(" ");
+    bool inWord = false;
+    for (const QChar c : text.toLower()) {
+        // "+" belongs to a few names ("xournal++"); every other sign parts words.
+        if (c.isLetterOrNumber() || c == QLatin1Char('+')) {
+            out += c;
+            inWord = true;
+        } else if (inWord) {
+            out += QLatin1Char(' ');
+            inWord = false;
+        }
+    }
+    if (inWord)
+        out += QLatin1Char(' ');
+    return out;
+}
+
+// What of an id names the application: the last part of a reverse-DNS id
+// ("org.gnome.Nautilus" -> "Nautilus"), a class without its "wmclass:", else the whole id.
+QString appPartOf(const QString &appId)
+{
+    QString id = appId;
+    if (id.startsWith(QLatin1String("wmclass:")))
+        return id.mid(8);
+    if (id.count(QLatin1Char('.')) >= 2) {
+        const QStringList parts = id.split(QLatin1Char('.'));
+        // "org.libreoffice.LibreOffice.writer": the last part names the program of a suite.
+        return parts.size() >= 4 ? parts.at(parts.size() - 2) + QLatin1Char(' ') + parts.last() : parts.last();
+    }
+    return id;
+}
+
+// A day on a Linux desktop: a browser, an editor, a terminal, a chat app, a music player, a file
+// manager, by their desktop ids, each with the icon of its kind that every icon theme has.
 struct DemoRow
 {
     const char *id;
     const char *name;
+    const char *icon;
     double seconds;
 };
 constexpr DemoRow kDemo[] = {
-    {"com.apple.Safari", "Safari", 5520},
-    {"com.apple.dt.Xcode", "Xcode", 4440},
-    {"com.google.Chrome", "Google Chrome", 2460},
-    {"com.apple.Terminal", "Terminal", 1980},
-    {"com.apple.MobileSMS", "Messages", 840},
-    {"com.apple.Notes", "Notes", 660},
-    {"com.spotify.client", "Spotify", 540},
-    {"com.apple.mail", "Mail", 420},
-    {"com.apple.finder", "Finder", 300},
+    {"firefox-esr", "Firefox ESR", "web-browser", 5520},
+    {"org.gnome.TextEditor", "Text Editor", "accessories-text-editor", 4440},
+    {"chromium", "Chromium", "web-browser", 2460},
+    {"org.gnome.Terminal", "Terminal", "utilities-terminal", 1980},
+    {"org.telegram.desktop", "Telegram Desktop", "user-available", 840},
+    {"libreoffice-writer", "LibreOffice Writer", "x-office-document", 660},
+    {"org.gnome.Rhythmbox3", "Rhythmbox", "multimedia-player", 540},
+    {"thunderbird", "Thunderbird", "mail-unread", 420},
+    {"org.gnome.Nautilus", "Files", "system-file-manager", 300},
 };
 constexpr double kDemoSince = 840;
 constexpr double kDemoAverage = 680;
@@ -163,6 +242,8 @@ void ScreenTimeTracker::start()
     });
     loadCurrentDay();
     m_front = frontNow();
+    DebugLog::write(
+        [&] { return QStringLiteral("screen time: front ") + (m_front ? m_front->id : QStringLiteral("-")); });
     m_currentSince = now;
     m_lastTick = now;
     m_displayOff = !m_src.display.displayOn();
@@ -171,7 +252,10 @@ void ScreenTimeTracker::start()
         m_currentSince.reset();
     }
     publish();
-    connect(&m_src.front, &FrontAppSource::frontChanged, this, [this] { switchTo(frontNow()); });
+    connect(&m_src.front, &FrontAppSource::frontChanged, this, &ScreenTimeTracker::frontChanged);
+    m_handover = m_src.clock.createTimer(this);
+    m_handover->setSingleShot(true);
+    connect(m_handover, &ClockTimer::timeout, this, &ScreenTimeTracker::nothingLasted);
     m_timer = m_src.clock.createTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &ScreenTimeTracker::tick);
@@ -198,11 +282,42 @@ void ScreenTimeTracker::planTick()
     m_timer->start(std::max<qint64>(1000, now.msecsTo(nextDay) + 1000));
 }
 
+void ScreenTimeTracker::frontChanged()
+{
+    if (m_demo || !m_started)
+        return;
+    const std::optional<FrontApp> next = frontNow();
+    // While the keyboard moves between a window and our panel, some window managers make no
+    // window active for a moment: only a nothing that lasts ends the session. Its time is not
+    // credited once it has lasted.
+    if (!next && m_front && !blocked()) {
+        if (!m_handover->isActive()) {
+            accrue();
+            m_handover->start(kHandoverMs);
+        }
+        return;
+    }
+    m_handover->stop();
+    switchTo(next);
+}
+
+void ScreenTimeTracker::nothingLasted()
+{
+    // The wait is not credited (a step within it may have credited a part of it).
+    m_lastTick = m_src.clock.now();
+    switchTo(frontNow());
+}
+
 std::optional<FrontApp> ScreenTimeTracker::frontNow() const
 {
     if (!m_src.front.isSupported())
         return std::nullopt;
-    return m_src.front.frontmost();
+    std::optional<FrontApp> front = m_src.front.frontmost();
+    // Our own windows are looked through: the panel takes the keyboard over the app the user is
+    // in, and that app stays the one in front (nothing, when we know of none).
+    if (front && front->ours)
+        return m_front;
+    return front;
 }
 
 void ScreenTimeTracker::tick()
@@ -258,6 +373,8 @@ void ScreenTimeTracker::switchTo(std::optional<FrontApp> next)
         return;
     closeSession();
     m_front = std::move(next);
+    DebugLog::write(
+        [&] { return QStringLiteral("screen time: front ") + (m_front ? m_front->id : QStringLiteral("-")); });
     if (m_front)
         m_currentSince = m_src.clock.now();
     else
@@ -432,8 +549,10 @@ void ScreenTimeTracker::loadCurrentDay()
 void ScreenTimeTracker::applyDemo()
 {
     m_today.clear();
-    for (const DemoRow &r : kDemo)
+    for (const DemoRow &r : kDemo) {
         m_today.append({QString::fromLatin1(r.id), QString::fromLatin1(r.name), r.seconds, {}});
+        m_iconCache.insert(QString::fromLatin1(r.id), QString::fromLatin1(r.icon));
+    }
     m_current = m_today.at(1);
     m_currentSince = m_src.clock.now().addMSecs(static_cast<qint64>(-kDemoSince * 1000));
     m_average = kDemoAverage;
@@ -449,14 +568,30 @@ double ScreenTimeTracker::totalSeconds() const
     return total;
 }
 
-ScreenTimeTracker::Category ScreenTimeTracker::category(const QString &appId)
+ScreenTimeTracker::Category ScreenTimeTracker::category(
+    const QString &appId, const QString &name, const QStringList &desktopCategories)
 {
-    const QByteArray s = appId.toLower().toUtf8();
+    if (const auto fromEntry = fromDesktopCategories(desktopCategories))
+        return *fromEntry;
+    const QString words = wordsOf(name) + wordsOf(appPartOf(appId));
     for (const KeywordList &list : keywordLists())
         for (const char *k : list.keywords)
-            if (s.contains(k))
+            if (words.contains(QLatin1Char(' ') + QLatin1String(k) + QLatin1Char(' ')))
                 return list.category;
     return Category::other;
+}
+
+ScreenTimeTracker::Category ScreenTimeTracker::categoryOf(const AppUsage &app) const
+{
+    auto it = m_categoryCache.constFind(app.id);
+    if (it == m_categoryCache.cend()) {
+        QStringList categories;
+        if (!app.path.isEmpty())
+            if (const auto entry = DesktopEntries::read(app.path))
+                categories = entry->categories;
+        it = m_categoryCache.insert(app.id, category(app.id, app.name, categories));
+    }
+    return *it;
 }
 
 QString ScreenTimeTracker::categoryKey(Category category)
@@ -484,7 +619,7 @@ std::vector<std::pair<ScreenTimeTracker::Category, double>> ScreenTimeTracker::b
 {
     QHash<int, double> totals;
     for (const AppUsage &a : m_today)
-        totals[static_cast<int>(category(a.id))] += a.seconds;
+        totals[static_cast<int>(categoryOf(a))] += a.seconds;
     std::vector<std::pair<Category, double>> out;
     for (Category c : kAllCategories) {
         const double t = totals.value(static_cast<int>(c));

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -56,6 +57,8 @@ public:
     static constexpr double kMaxStep = 60;
     static constexpr double kMinSession = 2;
     static constexpr int kMaxSessions = 2000;
+    // How long no window may be active before it counts as nothing in front.
+    static constexpr int kHandoverMs = 250;
     // A longer day file is not read (and today's is kept aside): a day of apps takes kilobytes.
     static constexpr qint64 kMaxDayFileBytes = 2 * 1024 * 1024;
 
@@ -95,7 +98,12 @@ public:
     // The theme icon name or icon file of an application, empty without one; cached.
     [[nodiscard]] QString iconName(const AppUsage &app) const;
 
-    [[nodiscard]] static Category category(const QString &appId);
+    // From the desktop entry's Categories= first, then from keywords matched on whole words of
+    // the application's name (and the naming part of its id), else other.
+    [[nodiscard]] static Category category(
+        const QString &appId, const QString &name = {}, const QStringList &desktopCategories = {});
+    // The category of a row of today or the front application, its desktop entry read once.
+    [[nodiscard]] Category categoryOf(const AppUsage &app) const;
     [[nodiscard]] static QString categoryKey(Category category);
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);
@@ -117,6 +125,8 @@ private:
     // Arms the next step: on the grid while it can change anything, else at the day's end.
     void planTick();
     void accrue();
+    void frontChanged();
+    void nothingLasted();
     void switchTo(std::optional<FrontApp> next);
     void setFlag(bool &field, bool value);
     [[nodiscard]] bool blocked() const { return m_locked || m_asleep || m_displayOff; }
@@ -131,6 +141,7 @@ private:
 
     Sources m_src;
     ClockTimer *m_timer = nullptr;
+    ClockTimer *m_handover = nullptr;
     qint64 m_gridOrigin = 0; // monotonic ms of the start: the steps' grid
     bool m_started = false;
     bool m_demo = false;
@@ -152,4 +163,5 @@ private:
     bool m_asleep = false;
     bool m_displayOff = false;
     mutable QHash<QString, QString> m_iconCache;
+    mutable QHash<QString, Category> m_categoryCache;
 };

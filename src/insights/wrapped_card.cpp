@@ -35,6 +35,12 @@ double paragraphHeight(const QString &s, const QFont &f, double width)
     return QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 400), Qt::AlignHCenter | Qt::TextWordWrap, s).height();
 }
 
+// The cursor's line under a focused-day headline; none for a cursor that never moved.
+bool hasCursorLine(const WrappedSummary &s)
+{
+    return s.mostFocusedDay && s.cursorKm * 1000 >= 0.5;
+}
+
 } // namespace
 
 QString tokens(qint64 n)
@@ -51,6 +57,9 @@ QString tokens(qint64 n)
 QList<Tile> tiles(const WrappedSummary &s, const WrappedCardOptions &o)
 {
     QList<Tile> out;
+    // A row of zeros would read as a measured nothing; the headline says nothing was recorded.
+    if (s.isEmpty())
+        return out;
     out.append({s.focusHoursText(), QStringLiteral("Focus time")});
     out.append({QString::number(s.focusBlocks),
         s.focusBlocks == 1 ? QStringLiteral("Pomodoro block") : QStringLiteral("Pomodoro blocks")});
@@ -72,7 +81,7 @@ QList<Tile> tiles(const WrappedSummary &s, const WrappedCardOptions &o)
 double headlineDepth(const WrappedSummary &s)
 {
     double d = 372 + paragraphHeight(s.highlight(), cardFont(50, QFont::Bold, -1.0), 920);
-    if (s.mostFocusedDay)
+    if (hasCursorLine(s))
         d += 14 + paragraphHeight(s.cursorMilestone(), cardFont(32, QFont::Medium, -0.4), 880);
     return d;
 }
@@ -111,7 +120,7 @@ QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
     const double h = paragraphHeight(head, headFont, 920);
     cv.paragraph(head, headFont, blend(kViolet, kText, 0.35), QRectF(80, 372, 920, h));
     double d = 372 + h;
-    if (s.mostFocusedDay) {
+    if (hasCursorLine(s)) {
         const QFont second = cardFont(32, QFont::Medium, -0.4);
         const double h2 = paragraphHeight(s.cursorMilestone(), second, 880);
         cv.paragraph(s.cursorMilestone(), second, kMuted, QRectF(100, d + 14, 880, h2));
@@ -138,10 +147,8 @@ QImage make(const WrappedSummary &s, const WrappedCardOptions &o)
         cv.text(list.at(i).label, cardFont(23, QFont::Medium, -0.2), kMuted, r.x() + 28, yUp + 24);
     }
 
-    if (s.partialSince)
-        cv.centred(
-            QStringLiteral("Tracking since ") + QLocale().toString(s.partialSince->date(), QStringLiteral("MMM d")),
-            cardFont(22, QFont::Medium, 0), QColor(255, 255, 255, qRound(0.45 * 255)), 108);
+    if (const QString note = s.trackingNote(); !note.isEmpty())
+        cv.centred(note, cardFont(22, QFont::Medium, 0), QColor(255, 255, 255, qRound(0.45 * 255)), 108);
     cv.centred(CardCanvas::kDomain, cardFont(32, QFont::Bold, -0.3), kAccent, 58);
     return cv.finish();
 }

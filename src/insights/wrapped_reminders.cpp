@@ -78,7 +78,7 @@ void WrappedReminders::announce(WrappedPeriod period, const QString &flag)
     request.identifier = id;
     request.title = WrappedPeriods::isMonth(period) ? summary.title() + QStringLiteral(" is wrapped")
                                                     : QStringLiteral("Your week is wrapped");
-    request.body = summary.highlight() + QStringLiteral(". Tap to see your recap.");
+    request.body = summary.highlight() + QStringLiteral(". Click to see your recap.");
     request.userInfo.insert(QStringLiteral("wrapped"), WrappedPeriods::rawValue(period));
     m_pendingFlagById.insert(id, flag);
     m_services.notifier.post(request);

@@ -72,6 +72,11 @@ bool WrappedPeriods::isMonth(WrappedPeriod period)
     return period == WrappedPeriod::lastMonth || period == WrappedPeriod::thisMonth;
 }
 
+bool WrappedPeriods::isPast(WrappedPeriod period)
+{
+    return period == WrappedPeriod::lastWeek || period == WrappedPeriod::lastMonth;
+}
+
 std::pair<QDateTime, QDateTime> WrappedPeriods::range(WrappedPeriod period, const QDateTime &now)
 {
     switch (period) {
@@ -205,5 +210,29 @@ QString WrappedSummary::cursorMilestone() const
 
 QString WrappedSummary::highlight() const
 {
+    if (isEmpty()) {
+        switch (period) {
+        case WrappedPeriod::lastWeek:
+            return QStringLiteral("Nothing was recorded last week");
+        case WrappedPeriod::thisWeek:
+            return QStringLiteral("Nothing recorded this week yet");
+        case WrappedPeriod::lastMonth:
+            return QStringLiteral("Nothing was recorded last month");
+        case WrappedPeriod::thisMonth:
+            break;
+        }
+        return QStringLiteral("Nothing recorded this month yet");
+    }
     return mostFocusedDay ? QStringLiteral("Your most focused day was ") + *mostFocusedDay : cursorMilestone();
+}
+
+QString WrappedSummary::trackingNote() const
+{
+    if (!partialSince)
+        return {};
+    const QString date = QLocale().toString(partialSince->date(), QStringLiteral("MMM d"));
+    // History that began after the period ended covers none of it.
+    if (trackingBeganAfter())
+        return QStringLiteral("Tracking began ") + date + QStringLiteral(", after this period");
+    return QStringLiteral("Tracking since ") + date;
 }

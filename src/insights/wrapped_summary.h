@@ -18,6 +18,8 @@ inline constexpr WrappedPeriod all[]
 [[nodiscard]] QString rawValue(WrappedPeriod period);
 [[nodiscard]] std::optional<WrappedPeriod> fromRawValue(const QString &raw);
 [[nodiscard]] bool isMonth(WrappedPeriod period);
+// Last week and last month: they have ended, nothing more comes into them.
+[[nodiscard]] bool isPast(WrappedPeriod period);
 // [start, end): the current periods end now, the past ones where the current ones begin.
 [[nodiscard]] std::pair<QDateTime, QDateTime> range(WrappedPeriod period, const QDateTime &now);
 // The recap window's first choice: last month early in a month, last week on a Monday, else
@@ -67,8 +69,11 @@ struct WrappedSummary
     [[nodiscard]] QString focusHoursText() const;
     [[nodiscard]] QString cursorText() const;
     [[nodiscard]] QString cursorMilestone() const;
-    // "Your most focused day was …", else the cursor milestone.
+    // "Your most focused day was …", else the cursor milestone; for a period with nothing in it,
+    // that nothing was recorded.
     [[nodiscard]] QString highlight() const;
+    // The card's foot line about where the history begins, empty when it covers the period.
+    [[nodiscard]] QString trackingNote() const;
     // Nothing at all to show: no focus, no distance, no app, no tokens, no meetings.
     [[nodiscard]] bool isEmpty() const
     {

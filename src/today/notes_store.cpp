@@ -387,7 +387,7 @@ QList<Note> NotesStore::demoNotes(const QDateTime &now)
                  QStringLiteral("Blocked · ZR-220 waiting on design")},
             93600, 10800),
         note({QStringLiteral("Launch checklist"), QStringLiteral("Zindle product live"),
-                 QStringLiteral("Sparkle appcast"), QStringLiteral("Press kit")},
+                 QStringLiteral("Flathub release"), QStringLiteral("Press kit")},
             259200, 86400),
     };
 }

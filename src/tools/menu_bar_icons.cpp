@@ -228,17 +228,24 @@ QList<MenuBarIcon> MenuBarIcons::fromItems(const QList<StatusItem> &items, bool 
 
 QList<MenuBarIcon> MenuBarIcons::demoIcons()
 {
-    auto demo = [](const char *id, const char *name, double x, double width, bool hidden) {
-        MenuBarIcon icon;
-        icon.id = QString::fromLatin1(id);
-        icon.appName = icon.label = QString::fromLatin1(name);
-        icon.frame = QRectF(x, 0, width, 24);
-        icon.isHidden = hidden;
-        return icon;
-    };
-    return {demo("d1", "Notes", 810, 30, true), demo("d2", "Photos", 780, 30, true),
-        demo("d3", "Calendar", 750, 30, true), demo("d4", "Weather", 980, 60, false),
-        demo("d5", "Music", 940, 30, false), demo("d6", "Reminders", 900, 30, false)};
+    // Items a Linux desktop's tray typically holds, drawn from the icon theme.
+    auto demo
+        = [](const char *id, const char *name, const char *iconName, const char *fallback, double x, bool hidden) {
+              MenuBarIcon icon;
+              icon.id = QString::fromLatin1(id);
+              icon.appName = icon.label = QString::fromLatin1(name);
+              icon.iconName = QString::fromLatin1(iconName);
+              icon.fallbackSymbol = QString::fromLatin1(fallback);
+              icon.frame = QRectF(x, 0, 30, 24);
+              icon.isHidden = hidden;
+              return icon;
+          };
+    return {demo("d1", "Updates", "software-update-available-symbolic", "arrow.down.circle.fill", 810, true),
+        demo("d2", "Clipboard", "edit-paste-symbolic", "doc.on.doc", 780, true),
+        demo("d3", "Night Light", "night-light-symbolic", "moon.fill", 750, true),
+        demo("d4", "Network", "network-wireless-signal-excellent-symbolic", "globe", 980, false),
+        demo("d5", "Volume", "audio-volume-high-symbolic", "waveform", 940, false),
+        demo("d6", "Keyboard", "input-keyboard-symbolic", "keyboard", 900, false)};
 }
 
 MenuBarIcons &MenuBarIcons::shared()

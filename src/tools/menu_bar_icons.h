@@ -27,6 +27,8 @@ struct MenuBarIcon
     QString iconName;
     QString iconThemePath;
     QList<StatusItemPixels> pixmaps;
+    // The samples' own symbol (components' icon table) for a theme that lacks iconName.
+    QString fallbackSymbol;
     friend bool operator==(const MenuBarIcon &, const MenuBarIcon &) = default;
 };
 

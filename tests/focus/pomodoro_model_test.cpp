@@ -198,14 +198,55 @@ TEST_F(PomodoroTest, PauseAsTheTimeRunsOutLeavesNoPhantomPausedTimer)
     EXPECT_EQ(clock.activeTimerCount(), 1) << "only the day check is left";
 }
 
-TEST_F(PomodoroTest, SkipAfterAWorkBlockRanRecordsItsFullLength)
+TEST_F(PomodoroTest, SkippingAWorkBlockRecordsTheMinutesActuallyFocused)
+{
+    // Run, then optionally pause for a while (not focused) and run again, then skip. Minutes are
+    // rounded to the nearest whole one, halves up.
+    struct Case
+    {
+        const char *what;
+        double runSeconds;
+        double pausedSeconds;
+        double runAgainSeconds;
+        qint64 minutes;
+    };
+    const Case table[] = {
+        {"25 s into the block", 25, 0, 0, 0},
+        {"between two ticks", 29.6, 0, 0, 0},
+        {"a minute and a half", 90, 0, 0, 2},
+        {"three minutes", 180, 0, 0, 3},
+        {"a long pause counts nothing", 600, 3600, 300, 15},
+        {"skipped while paused", 420, 60, 0, 7},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        history.recordFocusBlock(0); // a known start for the day
+        const WrappedHistory::Day before = history.days().value(WrappedHistory::key(clock.now()));
+        model->start(25, Phase::focus);
+        clock.advanceSeconds(c.runSeconds);
+        if (c.pausedSeconds > 0) {
+            model->pause();
+            clock.advanceSeconds(c.pausedSeconds);
+            if (c.runAgainSeconds > 0) {
+                model->resume();
+                clock.advanceSeconds(c.runAgainSeconds);
+            }
+        }
+        model->finishPhase();
+        const WrappedHistory::Day after = history.days().value(WrappedHistory::key(clock.now()));
+        EXPECT_EQ(after.focusMinutes - before.focusMinutes, c.minutes);
+        EXPECT_EQ(after.focusBlocks - before.focusBlocks, 1) << "a skipped block is still a finished block";
+        EXPECT_TRUE(model->awaitingChoice());
+        model->stop();
+    }
+}
+
+TEST_F(PomodoroTest, ABlockThatRunsOutRecordsItsWholeLength)
 {
     model->start(25, Phase::focus);
-    clock.advanceSeconds(180);
-    model->finishPhase();
-    EXPECT_EQ(model->sessionsToday().size(), 1);
+    runOut();
     EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())).focusMinutes, 25);
-    EXPECT_TRUE(model->awaitingChoice());
+    EXPECT_EQ(model->sessionsToday().size(), 1);
 }
 
 TEST_F(PomodoroTest, SkippingAWorkBlockThatNeverRanBehavesLikeStop)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class CursorMileageTest : public ::testing::Test
@@ -54,6 +56,30 @@ TEST_F(CursorMileageTest, CountsSegmentsBetweenJitterAndJumps)
         m->record({c.distance, 1});
         EXPECT_NEAR(m->metersToday(), (c.expectedPoints + 1) * 0.00025, 1e-12);
     }
+}
+
+TEST_F(CursorMileageTest, AWayCountsWholeAndPositionsGoOnFromItsEnd)
+{
+    auto m = make();
+    // 10,000 px of back-and-forth that ends 200 px from where it began: all of it counts, also
+    // beyond what a single jump may be.
+    m->record({1000, 500});
+    m->recordTravel({1200, 500}, 10'000);
+    EXPECT_NEAR(m->metersToday(), 10'000 * 0.00025, 1e-12);
+    // The next position is measured from the way's end.
+    m->record({1200, 600});
+    EXPECT_NEAR(m->metersToday(), 10'100 * 0.00025, 1e-12);
+    // Under the jitter, or not a number: nothing.
+    m->recordTravel({1200, 600}, 0.4);
+    m->recordTravel({1200, 600}, std::numeric_limits<double>::quiet_NaN());
+    m->recordTravel({1200, 600}, std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(m->metersToday(), 10'100 * 0.00025, 1e-12);
+    // Measured in points on the screen the pointer is on.
+    screens.list = {{QStringLiteral("hidpi"), QRect(0, 0, 4800, 2700), 2, 600}};
+    auto scaled = make();
+    const double before = scaled->metersToday();
+    scaled->recordTravel({100, 100}, 1000);
+    EXPECT_NEAR(scaled->metersToday() - before, 500 * 0.00025, 1e-12);
 }
 
 TEST_F(CursorMileageTest, MetresPerPointFollowTheScreenUnderThePointer)

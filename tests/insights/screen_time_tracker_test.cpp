@@ -119,12 +119,75 @@ TEST_F(ScreenTimeTest, SwitchingCreditsTheOutgoingAppAndRecordsSessions)
     EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 20);
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
 
-    // Our own window (or one without pid and class) is reported as nothing: not timed.
+    // A window without pid and class is reported as nothing: not timed, once it has lasted a
+    // moment (a handover between two windows makes no window active for a moment).
     m_front.activate(std::nullopt);
+    EXPECT_TRUE(t->current());
+    m_clock.advance(ScreenTimeTracker::kHandoverMs);
     EXPECT_FALSE(t->current());
     EXPECT_FALSE(t->currentSince());
     m_clock.advanceSeconds(30);
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
+}
+
+// The open panel takes the keyboard and with it the active window: the app the user was in stays
+// in front, is credited on, and its session goes on through the peek.
+TEST_F(ScreenTimeTest, OurOwnWindowsAreLookedThrough)
+{
+    FrontApp panel;
+    panel.ours = true;
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(20);
+    m_front.activate(panel);
+    m_clock.advanceSeconds(30);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(t->current()->id, kEditor.id);
+    EXPECT_EQ(t->currentSince(), m_clock.now().addSecs(-50));
+    // The panel closes and hands the keyboard back; the window manager makes no window active
+    // for a moment in between.
+    m_front.activate(std::nullopt);
+    m_clock.advanceSeconds(0.005);
+    m_front.activate(kEditor);
+    m_clock.advanceSeconds(9.995);
+    m_front.activate(kBrowser);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 60);
+    EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 60) << "one session, not three";
+
+    // From the panel straight to another app: the switch happens there, as usual.
+    m_front.activate(panel);
+    m_clock.advanceSeconds(5);
+    m_front.activate(kEditor);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kBrowser.id), 5);
+
+    // The panel opening makes no window active for a moment, too, before it is.
+    m_clock.advanceSeconds(2);
+    m_front.activate(std::nullopt);
+    m_clock.advanceSeconds(0.005);
+    m_front.activate(panel);
+    m_clock.advanceSeconds(2.995);
+    ASSERT_TRUE(t->current());
+    EXPECT_EQ(t->current()->id, kEditor.id);
+    EXPECT_EQ(t->currentSince(), m_clock.now().addSecs(-5));
+
+    // A nothing that lasts is nothing: the app's credit ends where it began.
+    m_front.activate(std::nullopt);
+    m_clock.advanceSeconds(5);
+    EXPECT_FALSE(t->current());
+    EXPECT_NEAR(secondsOf(*t, kEditor.id), 65, 1e-9);
+
+    // With nothing known in front, our window credits nobody.
+    m_front.activate(panel);
+    m_clock.advanceSeconds(30);
+    EXPECT_FALSE(t->current());
+    EXPECT_NEAR(t->totalSeconds(), 70, 1e-9);
+
+    // Started while our window is active: nothing in front until another app is.
+    m_front.front = panel;
+    auto fresh = make();
+    fresh->start();
+    EXPECT_FALSE(fresh->current());
 }
 
 TEST_F(ScreenTimeTest, LockAndWakeCloseAndReopenTheSession)
@@ -357,7 +420,7 @@ TEST_F(ScreenTimeTest, DemoModeServesFixedFiguresAndWritesNothing)
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 17160);
     ASSERT_EQ(t->today().size(), 9);
     ASSERT_TRUE(t->current());
-    EXPECT_EQ(t->current()->id, QStringLiteral("com.apple.dt.Xcode"));
+    EXPECT_EQ(t->current()->id, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(t->currentSince()->secsTo(QDateTime(QDate(2026, 3, 2), QTime(10, 0))), 840);
     EXPECT_TRUE(QDir(m_dir).entryList(QDir::Files).isEmpty());
 
@@ -370,61 +433,82 @@ TEST_F(ScreenTimeTest, DemoModeServesFixedFiguresAndWritesNothing)
 
 TEST_F(ScreenTimeTest, ByCategoryDropsEmptyCategoriesAndKeepsDeclarationOrderOnTies)
 {
+    // A game whose name reads like a note-taker: its desktop entry decides.
+    const QString entry = m_dir + QStringLiteral("-apps/com.example.Notes.desktop");
+    testenv::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Notes\nCategories=Game;ArcadeGame;\n");
     testenv::writeFile(m_dir + QStringLiteral("/2026-03-02.json"),
         R"({"org.kde.konsole":{"name":"Konsole","seconds":60},"thunderbird":{"name":"Mail","seconds":60},)"
-        R"("spotify":{"name":"Music","seconds":0},"org.gnome.Nautilus":{"name":"Files","seconds":90}})");
+        R"("spotify":{"name":"Music","seconds":0},"org.gnome.Nautilus":{"name":"Files","seconds":90},)"
+        R"("com.example.Notes":{"name":"Notes","seconds":30,"bundlePath":")"
+            + entry.toUtf8() + R"("}})");
     auto t = make();
     t->start();
     const auto cats = t->byCategory();
-    ASSERT_EQ(cats.size(), 3u);
+    ASSERT_EQ(cats.size(), 4u);
     EXPECT_EQ(cats[0].first, Category::utilities);
     EXPECT_EQ(cats[1].first, Category::development);
     EXPECT_EQ(cats[2].first, Category::communication);
+    EXPECT_EQ(cats[3], std::make_pair(Category::entertainment, 30.0));
 }
 
-TEST(ScreenTimeCategory, KeywordTableInTestOrder)
+TEST(ScreenTimeCategory, FromTheDesktopEntryFirstThenWholeWordsOfTheName)
 {
-    const std::vector<std::pair<const char *, Category>> cases = {
-        {"com.apple.Safari", Category::browsing},
-        {"com.apple.dt.Xcode", Category::development},
-        {"com.apple.Terminal", Category::development},
-        {"com.apple.MobileSMS", Category::communication},
-        {"com.apple.mail", Category::communication},
-        {"com.apple.Notes", Category::productivity},
-        {"com.spotify.client", Category::entertainment},
-        {"com.apple.finder", Category::utilities},
-        {"com.example.editor", Category::other},
-        {"com.apple.archiveutility", Category::browsing}, // "arc", and no utilities keyword
-        {"COM.APPLE.SAFARI", Category::browsing},
-        {"com.velmora.chrome", Category::utilities}, // both lists: the earlier one wins
-        {"wmclass:xeyes", Category::other},
-        // Linux desktop-entry ids
-        {"org.gnome.Nautilus", Category::utilities},
-        {"org.kde.dolphin", Category::utilities},
-        {"thunar", Category::utilities},
-        {"gnome-system-monitor", Category::utilities},
-        {"org.gnome.Terminal", Category::development},
-        {"org.gnome.Console", Category::development},
-        {"org.kde.konsole", Category::development},
-        {"xfce4-terminal", Category::development},
-        {"kitty", Category::development},
-        {"Alacritty", Category::development},
-        {"org.kde.kate", Category::development},
-        {"org.gnome.TextEditor", Category::development},
-        {"emacs", Category::development},
-        {"firefox-esr", Category::browsing},
-        {"chromium", Category::browsing},
-        {"org.gnome.Epiphany", Category::browsing},
-        {"thunderbird", Category::communication},
-        {"org.gnome.Evolution", Category::communication},
-        {"org.gnome.Geary", Category::communication},
-        {"org.gnome.Totem", Category::entertainment},
-        {"rhythmbox", Category::entertainment},
-        {"libreoffice-writer", Category::productivity},
-        {"libreoffice-calc", Category::productivity},
-        {"org.gnome.Evince", Category::productivity},
-        {"org.kde.okular", Category::productivity},
+    // Categories= as the Debian and Flathub packages ship them; nullptr: no entry installed.
+    struct Case
+    {
+        const char *id;
+        const char *name;
+        const char *categories;
+        Category expected;
     };
-    for (const auto &[id, expected] : cases)
-        EXPECT_EQ(ScreenTimeTracker::category(QString::fromLatin1(id)), expected) << id;
+    const Case cases[] = {
+        {"io.github.celluloid_player.Celluloid", "Celluloid", "GTK;GNOME;AudioVideo;Player;Video;",
+            Category::entertainment},
+        {"com.github.johnfactotum.Foliate", "Foliate", "GTK;Office;Viewer;", Category::productivity},
+        {"com.mojang.Minecraft", "Minecraft", "Game;", Category::entertainment},
+        {"code", "Visual Studio Code", "TextEditor;Development;IDE;", Category::development},
+        {"codium", "VSCodium", "TextEditor;Development;IDE;", Category::development},
+        {"sublime_text", "Sublime Text", "TextEditor;Development;", Category::development},
+        {"org.gimp.GIMP", "GNU Image Manipulation Program", "Graphics;2DGraphics;RasterGraphics;GTK;",
+            Category::productivity},
+        {"nemo", "Files", "GNOME;GTK;Utility;Core;FileManager;", Category::utilities},
+        {"caja", "Files", "GTK;Utility;Core;FileManager;", Category::utilities},
+        {"mpv", "mpv Media Player", "AudioVideo;Audio;Video;Player;TV;", Category::entertainment},
+        {"org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "Office;WordProcessor;X-Red-Hat-Base;",
+            Category::productivity},
+        {"firefox-esr", "Firefox ESR", "Network;WebBrowser;", Category::browsing},
+        {"org.gnome.Nautilus", "Files", "GNOME;GTK;Utility;Core;FileManager;", Category::utilities},
+        // Mail beats the Office it also lists; a terminal beats System; an editor beats Utility.
+        {"thunderbird", "Thunderbird", "Office;Network;Email;", Category::communication},
+        {"org.gnome.Terminal", "Terminal", "GNOME;GTK;System;TerminalEmulator;", Category::development},
+        {"org.gnome.TextEditor", "Text Editor", "GNOME;GTK;Utility;TextEditor;", Category::development},
+        {"com.discordapp.Discord", "Discord", "Network;InstantMessaging;", Category::communication},
+        {"org.gnome.Evince", "Document Viewer", "GNOME;GTK;Office;Viewer;Graphics;2DGraphics;VectorGraphics;",
+            Category::productivity},
+        {"com.valvesoftware.Steam", "Steam", "Network;FileTransfer;Game;", Category::entertainment},
+        {"org.gnome.Settings", "Settings", "GNOME;GTK;Settings;", Category::utilities},
+        {"org.gnome.Calculator", "Calculator", "GNOME;GTK;Utility;Calculator;", Category::utilities},
+        // An entry that names nothing we know leaves it to the name.
+        {"org.example.Notes", "Notes", "X-Custom;", Category::productivity},
+        // No entry: whole words of the name and of the naming part of the id, never of the domain.
+        {"io.github.celluloid_player.Celluloid", "Celluloid", nullptr, Category::entertainment},
+        {"com.github.johnfactotum.Foliate", "Foliate", nullptr, Category::productivity},
+        {"com.mojang.Minecraft", "Minecraft", nullptr, Category::entertainment},
+        {"com.example.Craftsman", "Craftsman", nullptr, Category::other},
+        {"sublime_text", "sublime_text", nullptr, Category::development},
+        {"code", "code", nullptr, Category::development},
+        {"org.libreoffice.LibreOffice.writer", "", nullptr, Category::productivity},
+        {"wmclass:xterm", "XTerm", nullptr, Category::development},
+        {"wmclass:xeyes", "xeyes", nullptr, Category::other},
+        {"com.example.Codecs", "Codecs", nullptr, Category::other},
+        {"velmora", "Velmora", nullptr, Category::utilities},
+    };
+    for (const Case &c : cases) {
+        const QStringList categories = c.categories
+            ? QString::fromLatin1(c.categories).split(QLatin1Char(';'), Qt::SkipEmptyParts)
+            : QStringList();
+        EXPECT_EQ(
+            ScreenTimeTracker::category(QString::fromLatin1(c.id), QString::fromUtf8(c.name), categories), c.expected)
+            << c.id << (c.categories ? " with its entry" : " without an entry");
+    }
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the X11 screen-time test in a private Xvfb session with openbox.
+# Runs an X11 test program (screen time, mileage) in a private Xvfb session with openbox.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"

@@ -1,5 +1,5 @@
 // Screen time on a real X server with a window manager: windows of another process are credited
-// to their desktop entries, our own window to nothing.
+// to their desktop entries; our own window is looked through to the app that was in front.
 #include "insights/screen_time_tracker.h"
 
 #include "platform/activity/fake_activity.h"
@@ -74,8 +74,16 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     EXPECT_EQ(tracker.current()->name, QStringLiteral("Helper One"));
     clock.advanceSeconds(15);
 
+    // Told of our window becoming active (the tracker hears the same signal first); the window
+    // manager may make no window active on the way.
+    bool oursReported = false;
+    QObject::connect(&front, &FrontAppSource::frontChanged, &own, [&] {
+        const auto f = front.frontmost();
+        oursReported = oursReported || (f && f->ours);
+    });
     activate(own.winId());
-    ASSERT_TRUE(testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("(none)"), 5000));
+    ASSERT_TRUE(testenv::waitUntil([&] { return oursReported; }, 5000));
+    EXPECT_EQ(currentId(tracker), QStringLiteral("org.example.HelperOne"));
     clock.advanceSeconds(15);
 
     activate(two);
@@ -88,7 +96,8 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     for (const AppUsage &a : tracker.today())
         seconds.insert(a.id, a.seconds);
     EXPECT_EQ(seconds.size(), 2);
-    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 15);
+    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 30);
+    EXPECT_DOUBLE_EQ(tracker.longestSessionSeconds(), 30) << "the peek at our window cut no session";
     EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperTwo")), 15);
 
     helper.kill();

@@ -92,6 +92,30 @@ TEST(WrappedCard, DrawsTheCardAtItsSizeWithTilesWhereTheyBelong)
     EXPECT_EQ(QImage::fromData(*png).size(), QSize(1080, 1350));
 }
 
+TEST(WrappedCard, AnEmptyPeriodShowsNoRowOfZeros)
+{
+    WrappedSummary empty;
+    empty.period = WrappedPeriod::lastWeek;
+    empty.start = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+    empty.end = QDateTime(QDate(2026, 3, 9), QTime(0, 0));
+    empty.partialSince = QDateTime(QDate(2026, 3, 13), QTime(0, 0));
+    EXPECT_TRUE(WrappedCard::tiles(empty, {true, true, true}).isEmpty());
+    const QImage card = WrappedCard::make(empty, {true, true, true});
+    // Where the first tile of a full card sits, the background shows: no white veil.
+    const QRect first = WrappedCard::tileRects(4, WrappedCard::headlineDepth(empty)).first();
+    const QImage full = WrappedCard::make(summary(), {true, true, true});
+    const QPoint inside(first.right() - 20, first.center().y());
+    EXPECT_GT(brightness(full.pixel(inside)), brightness(card.pixel(inside)) + 15);
+
+    // A focused day with a cursor that never moved: no "travelled 0 m" line under the headline.
+    WrappedSummary still = summary();
+    still.mostFocusedDay = QStringLiteral("Tuesday");
+    still.cursorKm = 0;
+    WrappedSummary moved = still;
+    moved.cursorKm = 3.2;
+    EXPECT_LT(WrappedCard::headlineDepth(still), WrappedCard::headlineDepth(moved));
+}
+
 TEST(WrappedCard, SavesUnderFreeSafeNamesAndNeverOverAFile)
 {
     const QString downloads = testenv::freshDir(QStringLiteral("downloads"));

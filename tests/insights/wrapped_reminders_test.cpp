@@ -106,7 +106,7 @@ TEST_F(WrappedRemindersTest, TheNotificationCarriesThePeriodForTheTap)
     ASSERT_EQ(notifier.posted().size(), 1);
     const UserNotificationRequest &r = notifier.posted().first();
     EXPECT_EQ(r.identifier, QStringLiteral("wrapped.lastWeek"));
-    EXPECT_EQ(r.body, QStringLiteral("Your most focused day was Monday. Tap to see your recap."));
+    EXPECT_EQ(r.body, QStringLiteral("Your most focused day was Monday. Click to see your recap."));
     EXPECT_EQ(r.userInfo, (QVariantMap {{QStringLiteral("wrapped"), QStringLiteral("lastWeek")}}));
     EXPECT_TRUE(r.actions.isEmpty());
 }

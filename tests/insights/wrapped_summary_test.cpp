@@ -130,3 +130,47 @@ TEST(WrappedSummary, GathersTheFiguresOfThePeriod)
     EXPECT_EQ(s.mostFocusedDay, QStringLiteral("Monday, Mar 2"));
     EXPECT_FALSE(s.partialSince);
 }
+
+TEST(WrappedSummary, APeriodWithoutDataSaysSoPlainly)
+{
+    // History kept from Wednesday Mar 4; nothing recorded since, the cursor never moved.
+    WrappedSummary::Sources src;
+    src.historyDay = [](const QString &) { return std::optional<WrappedSummary::HistoryDay>(); };
+    src.trackingSince = [] { return at(2026, 3, 4, 0); };
+    src.cursorMeters = [](const QDateTime &from, const QDateTime &) {
+        return std::vector<std::pair<QDate, double>> {{from.date(), 0}};
+    };
+    src.screenTime = [](const QDateTime &, const QDateTime &) { return std::vector<std::pair<QString, double>> {}; };
+    struct Case
+    {
+        WrappedPeriod period;
+        const char *highlight;
+        const char *note;
+    };
+    const Case cases[] = {
+        {WrappedPeriod::lastWeek, "Nothing was recorded last week", "Tracking began Mar 4, after this period"},
+        {WrappedPeriod::lastMonth, "Nothing was recorded last month", "Tracking began Mar 4, after this period"},
+        {WrappedPeriod::thisWeek, "Nothing recorded this week yet", "Tracking since Mar 4"},
+        {WrappedPeriod::thisMonth, "Nothing recorded this month yet", "Tracking since Mar 4"},
+    };
+    const QDateTime now = at(2026, 3, 8, 18);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(WrappedPeriods::rawValue(c.period).toStdString());
+        const WrappedSummary s = WrappedSummary::make(c.period, now, src);
+        EXPECT_TRUE(s.isEmpty());
+        EXPECT_EQ(s.highlight(), QString::fromUtf8(c.highlight));
+        EXPECT_EQ(s.trackingNote(), QString::fromUtf8(c.note));
+    }
+
+    // One focus block and no movement: the focused day leads, no word about a cursor.
+    src.historyDay = [](const QString &k) {
+        return k == QStringLiteral("2026-03-05") ? std::optional<WrappedSummary::HistoryDay>({1, 25, 0, 0})
+                                                 : std::optional<WrappedSummary::HistoryDay>();
+    };
+    const WrappedSummary s = WrappedSummary::make(WrappedPeriod::thisWeek, now, src);
+    EXPECT_FALSE(s.isEmpty());
+    EXPECT_EQ(s.highlight(), QStringLiteral("Your most focused day was Thursday"));
+    // From the first day of tracking on, the history covers the period: no note.
+    src.trackingSince = [] { return at(2026, 3, 2, 0); };
+    EXPECT_EQ(WrappedSummary::make(WrappedPeriod::thisWeek, now, src).trackingNote(), QString());
+}

@@ -208,9 +208,14 @@ TEST_F(WrappedWindowTest, NotesFollowTheFigures)
         EXPECT_TRUE(shows(view().highlightLabel()));
     }
 
-    // History that began after last week ended covers none of it.
+    // History that began after last week ended covers none of it: the window says nothing was
+    // recorded, and no "fills up" promise for a period that is over.
     since = at(2026, 3, 4, 0);
+    focusBlocks = 0;
+    cursorMeters = 0;
     open(WrappedPeriod::lastWeek);
+    EXPECT_EQ(view().highlightLabel()->text(), QStringLiteral("Nothing was recorded last week"));
+    EXPECT_FALSE(shows(view().emptyLabel()));
     ASSERT_TRUE(shows(view().partialLabel()));
     EXPECT_EQ(view().partialLabel()->text(),
         QStringLiteral("Velmora started keeping focus and meeting history on 4 March, after this period."));

@@ -195,7 +195,7 @@ TEST(MenuBarIcons, DemoModeServesTheSampleAndOpensNothing)
     EXPECT_TRUE(model.trusted());
     ASSERT_EQ(model.icons().size(), 6);
     EXPECT_EQ(model.hidden().size(), 3);
-    EXPECT_EQ(model.icons().first().label, QStringLiteral("Notes"));
+    EXPECT_EQ(model.icons().first().label, QStringLiteral("Updates"));
     int collapsed = 0;
     model.open(model.icons().first(), [&] { ++collapsed; });
     clock.advance(3000);

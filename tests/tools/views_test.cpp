@@ -525,6 +525,20 @@ TEST_F(MenuBarViewTest, HiddenAndVisibleSections)
         view.hiddenTiles().first()->mapTo(&view, QPoint()).y(), view.visibleHeading()->mapTo(&view, QPoint()).y());
 }
 
+TEST_F(MenuBarViewTest, DemoItemsShowPicturesNotPlaceholders)
+{
+    MenuBarIcons demo {{tray, clock, true}};
+    MenuBarView view(demo, state);
+    const QImage image = shoot(view, "tray-demo");
+    ASSERT_EQ(view.hiddenTiles().size() + view.visibleTiles().size(), 6);
+    // The theme's symbol tinted to the label's colour, or our own glyph in it where the theme has
+    // none; the dashed placeholder is drawn in the dimmer secondary colour.
+    for (MenuBarTile *tile : view.hiddenTiles() + view.visibleTiles()) {
+        const QRect picture = tile->iconRect().toAlignedRect().translated(tile->mapTo(&view, QPoint()));
+        EXPECT_GT(coverage(image, picture, NotchTheme::label()), 0.04) << tile->icon().label.toStdString();
+    }
+}
+
 TEST_F(MenuBarViewTest, NothingHiddenHasOneSection)
 {
     items(0, 2);
@@ -616,6 +630,18 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         {"a pipe in the theme folder", QStringLiteral("pipe"), dir, false},
         {"a device by its path", dir + QStringLiteral("/zero.png"), {}, false},
     };
+    // A symbolic icon takes the label's colour: the theme's dark ink would vanish on the panel.
+    QImage ink(64, 64, QImage::Format_ARGB32);
+    ink.fill(QColor(0x2e, 0x34, 0x36));
+    ASSERT_TRUE(ink.save(dir + QStringLiteral("/ink-symbolic.png")));
+    {
+        MenuBarIcon icon;
+        icon.pid = 42;
+        icon.iconName = QStringLiteral("ink-symbolic");
+        icon.iconThemePath = dir;
+        const QColor centre = trayIconImage(icon, 44).pixelColor(22, 22);
+        EXPECT_EQ(centre.rgb(), NotchTheme::label().rgb());
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MenuBarIcon icon;

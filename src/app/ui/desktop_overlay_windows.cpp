@@ -284,10 +284,12 @@ void DesktopOverlayWindows::deactivate()
     if (m_watcher)
         m_watcher->setWatchButtons(false);
     const bool hadFocus = QGuiApplication::focusWindow() == m_panel->windowHandle();
-    m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-    // Hand the keyboard back to the window that had it before the panel took it.
+    // Hand the keyboard back to the window that had it before the panel took it. Asked before
+    // the panel gives up focus: the other way round some window managers make no window active
+    // in between, which ends the front app's screen-time session.
     if (hadFocus && m_previousFocus)
         X11::activate(m_previousFocus);
+    m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     m_previousFocus = 0;
 }
 

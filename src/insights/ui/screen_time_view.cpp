@@ -115,9 +115,11 @@ private:
 class NowCard final : public QWidget
 {
 public:
-    NowCard(const AppUsage &usage, QString iconName, std::optional<QDateTime> since, Clock &clock, QWidget *parent)
+    NowCard(const AppUsage &usage, Category category, QString iconName, std::optional<QDateTime> since, Clock &clock,
+        QWidget *parent)
         : QWidget(parent)
         , m_usage(usage)
+        , m_category(category)
         , m_icon(std::move(iconName))
         , m_since(std::move(since))
         , m_clock(clock)
@@ -164,8 +166,8 @@ protected:
             QRectF(nameX, line1 - 10, std::max(0.0, rightLimit - nameX), 20), Qt::AlignLeft | Qt::AlignVCenter, name);
 
         const double line2 = cy + 10;
-        Icons::paint(p, QRectF(x, line2 - 7, 14, 14),
-            ScreenTimeView::categorySymbol(ScreenTimeTracker::category(m_usage.id)), 11, NotchTheme::secondaryLabel());
+        Icons::paint(p, QRectF(x, line2 - 7, 14, 14), ScreenTimeView::categorySymbol(m_category), 11,
+            NotchTheme::secondaryLabel());
         p.setFont(valueFont(12, QFont::Medium));
         p.setPen(NotchTheme::secondaryLabel());
         p.drawText(QRectF(x + 20, line2 - 9, 100, 18), Qt::AlignLeft | Qt::AlignVCenter, elapsedText());
@@ -173,6 +175,7 @@ protected:
 
 private:
     AppUsage m_usage;
+    Category m_category;
     QString m_icon;
     std::optional<QDateTime> m_since;
     Clock &m_clock;
@@ -531,7 +534,8 @@ void ScreenTimeView::rebuild()
     m_donut = nullptr;
     m_bar = nullptr;
     if (current) {
-        m_nowCard = new NowCard(*current, m_tracker.iconName(*current), m_tracker.currentSince(), m_clock, detail);
+        m_nowCard = new NowCard(*current, m_tracker.categoryOf(*current), m_tracker.iconName(*current),
+            m_tracker.currentSince(), m_clock, detail);
         m_detail->addWidget(m_nowCard);
     }
     // The ranking: its eyebrow and the five longest, each bar relative to the first.

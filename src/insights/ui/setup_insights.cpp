@@ -60,6 +60,8 @@ InsightsArea setupInsights(const InsightsContext &ctx)
 
     // The pointer is followed over the whole desktop, not only over our own windows.
     QObject::connect(&ctx.pointer, &PointerMotion::moved, &mileage, [&mileage](QPoint p) { mileage.record(p); });
+    QObject::connect(&ctx.pointer, &PointerMotion::travelled, &mileage,
+        [&mileage](QPoint p, double path) { mileage.recordTravel(p, path); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &mileage, [&mileage] { mileage.flush(); });
 
     // Sleep stops the clock and saves both (the sleep waits for it); a lock only stops the clock.

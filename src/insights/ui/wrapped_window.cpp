@@ -219,7 +219,9 @@ void WrappedView::sync()
     const auto &s = m_model.summary();
     m_highlight->setVisible(s.has_value());
     m_highlight->setText(s ? s->highlight() : QString());
-    m_empty->setVisible(s && s->isEmpty());
+    // "Run a few Pomodoros and it fills up" only fits a period still running.
+    const bool running = s && !WrappedPeriods::isPast(s->period);
+    m_empty->setVisible(s && s->isEmpty() && running);
     const QString partial = s ? WrappedModel::partialNote(*s) : QString();
     m_partial->setVisible(!partial.isEmpty());
     m_partial->setText(partial);

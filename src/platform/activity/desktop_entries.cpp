@@ -100,6 +100,8 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
             e.execName = QFileInfo(e.execProgram).fileName();
         } else if (key == QStringLiteral("Terminal"))
             e.terminal = value == QStringLiteral("true");
+        else if (key == QStringLiteral("Categories"))
+            e.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QStringLiteral("Hidden"))
             hidden = value == QStringLiteral("true");
         else if (key == QStringLiteral("Type"))

@@ -23,6 +23,7 @@ public:
         QString execProgram; // the program of Exec= as written (a name or a path)
         bool terminal = false; // Terminal=true: it runs in a terminal window
         QString tryExec; // TryExec= as written: the entry is not installed without it
+        QStringList categories; // Categories=, in the file's order
     };
 
     // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS.

@@ -12,6 +12,9 @@ struct FrontApp
     QString name; // the entry's name, or the window class
     QString path; // the desktop entry's file, empty without one
     QString iconName; // theme icon name or icon file, empty without one
+    // One of this app's own windows (the open panel takes the keyboard, and with it the active
+    // window): the application behind it stays the one in front.
+    bool ours = false;
 
     bool operator==(const FrontApp &) const = default;
 };
@@ -25,7 +28,8 @@ public:
 
     // Whether front windows can be known at all (not in a Wayland session).
     [[nodiscard]] virtual bool isSupported() const = 0;
-    // Nothing when no window is active, the window is our own, or it has neither pid nor class.
+    // Nothing when no window is active or it has neither pid nor class; one with ours set when
+    // the active window is one of our own.
     [[nodiscard]] virtual std::optional<FrontApp> frontmost() = 0;
 
 signals:

@@ -62,11 +62,15 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         return std::nullopt;
 
     const WindowIdentity w = d->identity->read(window);
-    if (w.pid == getpid() || w.isEmpty())
+    FrontApp own;
+    own.ours = true;
+    if (w.pid == getpid())
+        return own;
+    if (w.isEmpty())
         return std::nullopt;
     if (const auto e = d->entries.match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
-            return std::nullopt;
+            return own;
         return FrontApp {e->id, e->name, e->path, e->iconName};
     }
     const QString name = !w.wmClass.isEmpty() ? w.wmClass : w.instance;

@@ -21,4 +21,5 @@ public:
     bool supported = true;
     [[nodiscard]] bool isSupported() const override { return supported; }
     void move(QPoint p) { emit moved(p); }
+    void travel(QPoint p, double path) { emit travelled(p, path); }
 };

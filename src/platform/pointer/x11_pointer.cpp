@@ -2,6 +2,7 @@
 
 #include "platform/x11/xcb_helpers.h"
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,6 +14,15 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+double fromFixed(const xcb_input_fp3232_t &v)
+{
+    return static_cast<double>(v.integral) + static_cast<double>(v.frac) / 4294967296.0;
+}
+
+} // namespace
+
 struct X11PointerMotion::Private
 {
     xcb_connection_t *c = nullptr;
@@ -20,6 +30,8 @@ struct X11PointerMotion::Private
     uint8_t xinputOpcode = 0;
     QSocketNotifier *notifier = nullptr;
     QTimer *coalesce = nullptr;
+    QHash<uint16_t, bool> relative; // source device -> its X and Y axes are relative
+    double path = 0; // the relative steps since the last report
 };
 
 X11PointerMotion::X11PointerMotion(QObject *parent)
@@ -74,19 +86,68 @@ bool X11PointerMotion::isSupported() const
     return d->c != nullptr;
 }
 
-void X11PointerMotion::readEvents()
+bool X11PointerMotion::relativeAxes(uint16_t deviceId)
+{
+    if (const auto it = d->relative.constFind(deviceId); it != d->relative.cend())
+        return *it;
+    // A pointer counts as relative unless its X or Y axis says otherwise.
+    bool relative = true;
+    auto *reply = xcb_input_xi_query_device_reply(d->c, xcb_input_xi_query_device(d->c, deviceId), nullptr);
+    if (reply) {
+        for (auto info = xcb_input_xi_query_device_infos_iterator(reply); info.rem;
+             xcb_input_xi_device_info_next(&info)) {
+            for (auto cls = xcb_input_xi_device_info_classes_iterator(info.data); cls.rem;
+                 xcb_input_device_class_next(&cls)) {
+                if (cls.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
+                    continue;
+                const auto *v = reinterpret_cast<const xcb_input_valuator_class_t *>(cls.data);
+                if (v->number <= 1 && v->mode == XCB_INPUT_VALUATOR_MODE_ABSOLUTE)
+                    relative = false;
+            }
+        }
+        free(reply);
+    }
+    d->relative.insert(deviceId, relative);
+    return relative;
+}
+
+bool X11PointerMotion::drain()
 {
     bool moved = false;
     while (xcb_generic_event_t *e = xcb_poll_for_event(d->c)) {
-        if ((e->response_type & 0x7f) == XCB_GE_GENERIC) {
-            const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
-            moved = moved || (g->extension == d->xinputOpcode && g->event_type == XCB_INPUT_RAW_MOTION);
+        const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
+        if ((e->response_type & 0x7f) == XCB_GE_GENERIC && g->extension == d->xinputOpcode
+            && g->event_type == XCB_INPUT_RAW_MOTION) {
+            moved = true;
+            auto *raw = reinterpret_cast<xcb_input_raw_button_press_event_t *>(e);
+            if (relativeAxes(raw->sourceid)) {
+                // The values follow the mask: one for each axis whose bit is set, in axis order.
+                const uint32_t *mask = xcb_input_raw_button_press_valuator_mask(raw);
+                const xcb_input_fp3232_t *values = xcb_input_raw_button_press_axisvalues(raw);
+                const int count = xcb_input_raw_button_press_axisvalues_length(raw);
+                double step[2] = {0, 0};
+                int at = 0;
+                for (int axis = 0; axis < 2 && raw->valuators_len > 0; ++axis)
+                    if (mask[0] & (1u << axis)) {
+                        if (at < count)
+                            step[axis] = fromFixed(values[at]);
+                        ++at;
+                    }
+                const double length = std::hypot(step[0], step[1]);
+                if (length < kMaxStep)
+                    d->path += length;
+            }
         }
         free(e);
     }
-    if (moved && !d->coalesce->isActive()) {
-        // Until the query, further motion stays in the socket: one wake-up per interval,
-        // however fast the mouse reports.
+    return moved;
+}
+
+void X11PointerMotion::readEvents()
+{
+    if (drain() && !d->coalesce->isActive()) {
+        // Until the interval ends, further motion stays in the socket: one wake-up per interval,
+        // however fast the device reports.
         d->notifier->setEnabled(false);
         d->coalesce->start();
     }
@@ -94,13 +155,20 @@ void X11PointerMotion::readEvents()
 
 void X11PointerMotion::query()
 {
-    while (xcb_generic_event_t *e = xcb_poll_for_event(d->c))
-        free(e);
+    drain();
     d->notifier->setEnabled(true);
     auto *r = xcb_query_pointer_reply(d->c, xcb_query_pointer(d->c, d->root), nullptr);
-    if (r && r->same_screen)
-        emit PointerMotion::moved(QPoint(r->root_x, r->root_y));
+    if (r && r->same_screen) {
+        const QPoint at(r->root_x, r->root_y);
+        // A relative device's steps are the way; with none (a tablet, a touch screen, a scroll)
+        // the position alone. A tablet moved in the same interval as a mouse is not added.
+        if (d->path > 0)
+            emit PointerMotion::travelled(at, d->path);
+        else
+            emit PointerMotion::moved(at);
+    }
     free(r);
+    d->path = 0;
     // Motion that came while waiting for the reply now sits in xcb's queue, out of the
     // notifier's sight: look at it now, or it waits for the next movement.
     readEvents();

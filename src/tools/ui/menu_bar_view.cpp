@@ -79,19 +79,33 @@ QImage trayIconImage(const MenuBarIcon &icon, int side)
         }
         return fromPixels(*best).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    QIcon themed;
-    const QString name = icon.pid == 0 && icon.service.isEmpty() ? icon.appName.toLower() : icon.iconName;
+    const QString &name = icon.iconName;
     if (QFileInfo(name).isAbsolute())
         return imageFile(name, side);
-    if (!name.isEmpty()) {
-        themed = QIcon::fromTheme(name);
-        if (themed.isNull() && !icon.iconThemePath.isEmpty())
-            for (const char *ext : {".png", ".svg", ".xpm"})
-                if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext));
-                    QFileInfo::exists(file))
-                    return imageFile(file, side);
-    }
-    return themed.isNull() ? QImage() : themed.pixmap(side, side).toImage();
+    if (name.isEmpty())
+        return {};
+    // A symbolic icon is a shape drawn in the theme's dark ink, meant to take the colour of the
+    // text around it, as the desktop's own panel does; on our dark panel it takes the label's.
+    const bool symbolic = name.endsWith(QLatin1String("-symbolic"));
+    const auto shown = [&](QImage image) {
+        if (!symbolic || image.isNull())
+            return image;
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), NotchTheme::label());
+        p.end();
+        return image;
+    };
+    const QIcon themed = Icons::themeIcon(name);
+    if (!themed.isNull())
+        return shown(themed.pixmap(side, side).toImage());
+    if (!icon.iconThemePath.isEmpty())
+        for (const char *ext : {".png", ".svg", ".xpm"})
+            if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext));
+                QFileInfo::exists(file))
+                return shown(imageFile(file, side));
+    return {};
 }
 
 // --- MenuBarTile
@@ -154,6 +168,9 @@ void MenuBarTile::paintEvent(QPaintEvent *)
     const QRectF icon = iconRect();
     if (!m_image.isNull())
         p.drawImage(icon, m_image);
+    else if (!m_icon.fallbackSymbol.isEmpty())
+        p.drawPixmap(icon.adjusted(kIconSide * 0.15, kIconSide * 0.15, -kIconSide * 0.15, -kIconSide * 0.15).toRect(),
+            Icons::pixmap(m_icon.fallbackSymbol, kIconSide * 0.7, NotchTheme::label(), devicePixelRatioF()));
     else
         p.drawPixmap(icon.toRect(),
             Icons::pixmap(QStringLiteral("app.dashed"), kIconSide, NotchTheme::secondaryLabel(), devicePixelRatioF()));
