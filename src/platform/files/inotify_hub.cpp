@@ -1,0 +1,214 @@
+#include "platform/files/inotify_hub.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_refuseInstance {false};
+std::atomic<bool> g_refuseWatches {false};
+
+// Bits a subscriber asks for that change how the kernel watch behaves, not what it reports.
+constexpr uint32_t kFlags = IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK | IN_MASK_ADD | IN_ONESHOT;
+// Always reported, whatever the mask.
+constexpr uint32_t kAlways = IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
+
+struct Subscription
+{
+    int id = 0;
+    int wd = -1;
+    uint32_t mask = 0;
+    QPointer<QObject> receiver;
+    InotifyHub::Handler handler;
+    bool ended = false; // the kernel dropped its watch; its last batch is on the way
+};
+
+} // namespace
+
+struct InotifyHub::Private
+{
+    mutable QMutex mutex;
+    int fd = -1;
+    QThread *thread = nullptr;
+    QObject *reader = nullptr; // lives on thread, owns the notifier
+    int nextId = 0;
+    QHash<int, Subscription> subscriptions; // by id
+    QMultiHash<int, int> byWd; // wd -> subscription ids
+
+    bool open();
+    void readEvents();
+    // Whether the subscription is still there to deliver to; an ending one goes with this call.
+    bool take(int id, bool ending);
+};
+
+InotifyHub::InotifyHub()
+    : d(new Private)
+{ }
+
+// The hub lives as long as the process: its thread is never joined at exit.
+InotifyHub::~InotifyHub() = default;
+
+InotifyHub &InotifyHub::shared()
+{
+    static auto *hub = new InotifyHub;
+    return *hub;
+}
+
+void InotifyHub::setRefusingForTesting(bool instance, bool watches)
+{
+    g_refuseInstance = instance;
+    g_refuseWatches = watches;
+}
+
+bool InotifyHub::isOpen() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->fd >= 0;
+}
+
+int InotifyHub::subscriptionCount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return int(d->subscriptions.size());
+}
+
+bool InotifyHub::Private::open()
+{
+    if (fd >= 0)
+        return true;
+    fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!thread) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("com.halvardon.velmora.inotify"));
+        thread->start();
+    }
+    reader = new QObject;
+    reader->moveToThread(thread);
+    const int readFd = fd;
+    QObject *owner = reader;
+    // The notifier must be made on the thread that runs it.
+    QMetaObject::invokeMethod(
+        owner,
+        [this, owner, readFd] {
+            auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
+            QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+InotifyHub::Added InotifyHub::add(const QString &path, uint32_t mask, QObject *receiver, Handler handler)
+{
+    QMutexLocker lock(&d->mutex);
+    if (g_refuseInstance)
+        return {-1, EMFILE}; // as if it had never opened
+    if (!d->open())
+        return {-1, errno ? errno : EMFILE};
+    if (g_refuseWatches)
+        return {-1, ENOSPC};
+    // Adding to what other subscribers of the same inode asked for, never replacing it.
+    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), mask | IN_MASK_ADD);
+    if (wd < 0)
+        return {-1, errno};
+    Subscription s;
+    s.id = ++d->nextId;
+    s.wd = wd;
+    s.mask = (mask & ~kFlags) | kAlways;
+    s.receiver = receiver;
+    s.handler = std::move(handler);
+    d->subscriptions.insert(s.id, s);
+    d->byWd.insert(wd, s.id);
+    return {s.id, 0};
+}
+
+void InotifyHub::remove(int id)
+{
+    QMutexLocker lock(&d->mutex);
+    const auto it = d->subscriptions.constFind(id);
+    if (it == d->subscriptions.cend())
+        return;
+    const int wd = it->wd;
+    const bool ended = it->ended;
+    d->subscriptions.erase(it);
+    if (ended)
+        return; // its kernel watch is gone already
+    d->byWd.remove(wd, id);
+    // The kernel watch goes with its last subscriber; the others keep the wider mask, which
+    // only costs events they filter out.
+    if (!d->byWd.contains(wd) && d->fd >= 0)
+        ::inotify_rm_watch(d->fd, wd);
+}
+
+bool InotifyHub::Private::take(int id, bool ending)
+{
+    QMutexLocker lock(&mutex);
+    const auto it = subscriptions.constFind(id);
+    if (it == subscriptions.cend())
+        return false;
+    if (ending)
+        subscriptions.erase(it);
+    return true;
+}
+
+void InotifyHub::Private::readEvents()
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
+    QMutexLocker lock(&mutex);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Lost events concern everyone.
+                for (const Subscription &s : std::as_const(subscriptions))
+                    if (!s.ended)
+                        batches[s.id].append(InotifyHub::Event {IN_Q_OVERFLOW, {}});
+                continue;
+            }
+            const QList<int> ids = byWd.values(e->wd);
+            for (int id : ids) {
+                const auto s = subscriptions.find(id);
+                if (s == subscriptions.end() || !(e->mask & s->mask))
+                    continue;
+                batches[id].append(InotifyHub::Event {e->mask, e->len ? QByteArray(e->name) : QByteArray()});
+                if (e->mask & IN_IGNORED)
+                    s->ended = true;
+            }
+            if (e->mask & IN_IGNORED)
+                byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
+        }
+    }
+    for (auto it = batches.cbegin(); it != batches.cend(); ++it) {
+        const Subscription &s = subscriptions.value(it.key());
+        if (s.id == 0 || !s.receiver)
+            continue;
+        const bool ending = s.ended;
+        QMetaObject::invokeMethod(
+            s.receiver.data(),
+            [this, id = s.id, ending, handler = s.handler, events = it.value()] {
+                // Dropped when the subscriber left while the batch was on its way; an ended
+                // subscription still gets its last batch, which says why it ended.
+                if (take(id, ending))
+                    handler(events);
+            },
+            Qt::QueuedConnection);
+    }
+}
