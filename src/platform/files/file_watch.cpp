@@ -29,6 +29,14 @@ struct LinuxFileWatch::Private
     QHash<int, QString> folders;
     QHash<int, QString> files;
     QHash<int, QString> uses;
+    struct Part
+    {
+        Kind kind;
+        int id;
+        QList<InotifyHub::Event> events;
+    };
+    QList<Part> pending;
+    bool flushQueued = false;
 };
 
 LinuxFileWatch::LinuxFileWatch(QObject *parent)
@@ -49,8 +57,8 @@ bool LinuxFileWatch::watchFolder(const QString &path)
     if (std::find(d->folders.cbegin(), d->folders.cend(), path) != d->folders.cend())
         return true;
     auto id = std::make_shared<int>(0);
-    const InotifyHub::Added added = InotifyHub::shared().add(
-        path, kFolderEvents, this, [this, id](const QList<InotifyHub::Event> &events) { folderEvents(*id, events); });
+    const InotifyHub::Added added = InotifyHub::shared().add(path, kFolderEvents, this,
+        [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::folder, *id, events); });
     if (!added.ok())
         return false;
     *id = added.id;
@@ -63,8 +71,8 @@ bool LinuxFileWatch::watchFile(const QString &path)
     if (isWatchingFile(path))
         return true;
     auto id = std::make_shared<int>(0);
-    const InotifyHub::Added added = InotifyHub::shared().add(
-        path, kFileEvents, this, [this, id](const QList<InotifyHub::Event> &events) { fileEvents(*id, events); });
+    const InotifyHub::Added added = InotifyHub::shared().add(path, kFileEvents, this,
+        [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::file, *id, events); });
     if (!added.ok())
         return false;
     *id = added.id;
@@ -78,7 +86,7 @@ bool LinuxFileWatch::watchFileUse(const QString &path)
         return true;
     auto id = std::make_shared<int>(0);
     const InotifyHub::Added added = InotifyHub::shared().add(
-        path, kUseEvents, this, [this, id](const QList<InotifyHub::Event> &events) { useEvents(*id, events); });
+        path, kUseEvents, this, [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::use, *id, events); });
     if (!added.ok())
         return false;
     *id = added.id;
@@ -91,59 +99,70 @@ bool LinuxFileWatch::isWatchingFile(const QString &path) const
     return std::find(d->files.cbegin(), d->files.cend(), path) != d->files.cend();
 }
 
-void LinuxFileWatch::folderEvents(int id, const QList<InotifyHub::Event> &events)
+// Each kind of watch hands its part of a read here; the parts of one read are handled together
+// once all have come (the hub delivers them in one go), as the old single reader did.
+void LinuxFileWatch::queue(Kind kind, int id, const QList<InotifyHub::Event> &events)
 {
-    const QString path = d->folders.value(id);
-    if (path.isEmpty())
+    d->pending.append({kind, id, events});
+    if (std::exchange(d->flushQueued, true))
         return;
-    bool changedAny = false;
-    // Entries first: a receiver that reads on folderChanged then knows which file is at the path.
-    for (const InotifyHub::Event &e : events) {
-        const QString entry = e.name.isEmpty() ? QString() : path + QLatin1Char('/') + QFile::decodeName(e.name);
-        if (!entry.isEmpty() && (e.mask & (IN_CREATE | IN_MOVED_TO)))
-            emit entryAdded(entry);
-        if (!entry.isEmpty() && (e.mask & (IN_DELETE | IN_MOVED_FROM)))
-            emit entryRemoved(entry);
-        if (e.mask & IN_IGNORED)
-            d->folders.remove(id); // the hub ended this watch
-        if (!(e.mask & IN_IGNORED) || !entry.isEmpty())
-            changedAny = true;
-    }
-    if (changedAny)
-        emit folderChanged(path);
+    QMetaObject::invokeMethod(
+        this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
-void LinuxFileWatch::fileEvents(int id, const QList<InotifyHub::Event> &events)
+void LinuxFileWatch::flush()
 {
-    const QString path = d->files.value(id);
-    if (path.isEmpty())
-        return;
-    bool changedAny = false;
-    for (const InotifyHub::Event &e : events) {
-        // Deleted or replaced: that file is gone from the path, and from the watch.
-        if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-            if (d->files.remove(id) && !(e.mask & IN_IGNORED))
-                InotifyHub::shared().remove(id);
+    d->flushQueued = false;
+    const QList<Private::Part> parts = std::exchange(d->pending, {});
+    QList<std::pair<void (FileWatch::*)(const QString &), QString>> out;
+    for (const Private::Part &part : parts) {
+        for (const InotifyHub::Event &e : part.events) {
+            if (part.kind == Kind::folder) {
+                const QString path = d->folders.value(part.id);
+                if (path.isEmpty())
+                    break;
+                const QString entry
+                    = e.name.isEmpty() ? QString() : path + QLatin1Char('/') + QFile::decodeName(e.name);
+                if (!entry.isEmpty() && (e.mask & (IN_CREATE | IN_MOVED_TO)))
+                    out.append({&FileWatch::entryAdded, entry});
+                if (!entry.isEmpty() && (e.mask & (IN_DELETE | IN_MOVED_FROM)))
+                    out.append({&FileWatch::entryRemoved, entry});
+                if (e.mask & IN_IGNORED)
+                    d->folders.remove(part.id); // the hub ended this watch
+                if (!(e.mask & IN_IGNORED) || !entry.isEmpty())
+                    out.append({&FileWatch::folderChanged, path});
+            } else if (part.kind == Kind::file) {
+                const QString path = d->files.value(part.id);
+                if (path.isEmpty())
+                    break;
+                // Deleted or replaced: that file is gone from the path, and from the watch.
+                if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    d->files.remove(part.id);
+                    if (!(e.mask & IN_IGNORED))
+                        InotifyHub::shared().remove(part.id);
+                }
+                if (!(e.mask & IN_IGNORED))
+                    out.append({&FileWatch::fileChanged, path});
+            } else {
+                const QString path = d->uses.value(part.id);
+                if (path.isEmpty())
+                    break;
+                if (e.mask & IN_IGNORED)
+                    d->uses.remove(part.id); // gone (its folder reports the entry's removal)
+                else
+                    out.append({&FileWatch::fileUsed, path});
+            }
         }
-        if (!(e.mask & IN_IGNORED))
-            changedAny = true;
     }
-    if (changedAny)
-        emit fileChanged(path);
-}
-
-void LinuxFileWatch::useEvents(int id, const QList<InotifyHub::Event> &events)
-{
-    const QString path = d->uses.value(id);
-    if (path.isEmpty())
-        return;
-    bool usedAny = false;
-    for (const InotifyHub::Event &e : events) {
-        if (e.mask & IN_IGNORED)
-            d->uses.remove(id); // gone (its folder reports the entry's removal)
-        else
-            usedAny = true;
+    // Entries first: a receiver that reads on a change then knows already which file is at the path.
+    for (const auto &[signal, path] : std::as_const(out))
+        if (signal == &FileWatch::entryAdded || signal == &FileWatch::entryRemoved)
+            Q_EMIT(this->*signal)(path);
+    QList<std::pair<void (FileWatch::*)(const QString &), QString>> sent;
+    for (const auto &change : std::as_const(out)) {
+        if (change.first == &FileWatch::entryAdded || change.first == &FileWatch::entryRemoved || sent.contains(change))
+            continue;
+        sent.append(change);
+        Q_EMIT(this->*change.first)(change.second);
     }
-    if (usedAny)
-        emit fileUsed(path);
 }

@@ -48,9 +48,9 @@ public:
     bool watchFileUse(const QString &path) override;
 
 private:
-    void folderEvents(int id, const QList<InotifyHub::Event> &events);
-    void fileEvents(int id, const QList<InotifyHub::Event> &events);
-    void useEvents(int id, const QList<InotifyHub::Event> &events);
+    enum class Kind { folder, file, use };
+    void queue(Kind kind, int id, const QList<InotifyHub::Event> &events);
+    void flush();
 
     struct Private;
     Private *d;

@@ -166,6 +166,13 @@ void InotifyHub::Private::readEvents()
 {
     alignas(inotify_event) char buffer[64 * 1024];
     QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
+    QList<int> order; // subscription ids as they first had an event
+    const auto note = [&](int id, InotifyHub::Event event) {
+        auto &batch = batches[id];
+        if (batch.isEmpty())
+            order.append(id);
+        batch.append(std::move(event));
+    };
     QMutexLocker lock(&mutex);
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -180,7 +187,7 @@ void InotifyHub::Private::readEvents()
                 // Lost events concern everyone.
                 for (const Subscription &s : std::as_const(subscriptions))
                     if (!s.ended)
-                        batches[s.id].append(InotifyHub::Event {IN_Q_OVERFLOW, {}});
+                        note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
                 continue;
             }
             const QList<int> ids = byWd.values(e->wd);
@@ -188,7 +195,7 @@ void InotifyHub::Private::readEvents()
                 const auto s = subscriptions.find(id);
                 if (s == subscriptions.end() || !(e->mask & s->mask))
                     continue;
-                batches[id].append(InotifyHub::Event {e->mask, e->len ? QByteArray(e->name) : QByteArray()});
+                note(id, InotifyHub::Event {e->mask, e->len ? QByteArray(e->name) : QByteArray()});
                 if (e->mask & IN_IGNORED)
                     s->ended = true;
             }
@@ -196,18 +203,37 @@ void InotifyHub::Private::readEvents()
                 byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
         }
     }
-    for (auto it = batches.cbegin(); it != batches.cend(); ++it) {
-        const Subscription &s = subscriptions.value(it.key());
+    // One delivery per receiver, its subscriptions in the order the kernel reported them, so a
+    // receiver with several watches sees one read's events together.
+    struct Part
+    {
+        int id;
+        bool ending;
+        InotifyHub::Handler handler;
+        QList<InotifyHub::Event> events;
+    };
+    QList<QPointer<QObject>> receivers;
+    QHash<QObject *, QList<Part>> parts;
+    for (int id : std::as_const(order)) {
+        const Subscription &s = subscriptions.value(id);
         if (s.id == 0 || !s.receiver)
             continue;
-        const bool ending = s.ended;
+        QObject *receiver = s.receiver.data();
+        if (!parts.contains(receiver))
+            receivers.append(s.receiver);
+        parts[receiver].append({s.id, s.ended, s.handler, batches.value(id)});
+    }
+    for (const QPointer<QObject> &receiver : std::as_const(receivers)) {
+        if (!receiver)
+            continue;
         QMetaObject::invokeMethod(
-            s.receiver.data(),
-            [this, id = s.id, ending, handler = s.handler, events = it.value()] {
-                // Dropped when the subscriber left while the batch was on its way; an ended
-                // subscription still gets its last batch, which says why it ended.
-                if (take(id, ending))
-                    handler(events);
+            receiver.data(),
+            [this, list = parts.value(receiver.data())] {
+                // A part is dropped when its subscriber left while it was on its way; an ended
+                // subscription still gets its last part, which says why it ended.
+                for (const Part &part : list)
+                    if (take(part.id, part.ending))
+                        part.handler(part.events);
             },
             Qt::QueuedConnection);
     }
