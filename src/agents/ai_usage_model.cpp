@@ -5,9 +5,9 @@
 #include "agents/usage_recorder.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/procfs/process_table.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -90,10 +90,7 @@ AIUsageModel::~AIUsageModel()
 
 AIUsageModel &AIUsageModel::shared()
 {
-    static ProcfsProcessTable processes;
-    static auto *model = new AIUsageModel(Dependencies {Clock::system(), LiveActivityCenter::shared(),
-        AppSettings::shared(), processes, std::nullopt, &UsageRecorder::recordDayTotals, DemoMode::isOn()});
-    return *model;
+    return Installed<AIUsageModel>::get("AIUsageModel");
 }
 
 void AIUsageModel::start()

@@ -3,12 +3,12 @@
 #include "agents/claude_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/file_watch.h"
+#include "platform/installed.h"
 #include "platform/sound/canberra_sound_player.h"
 
 #include <QDir>
@@ -50,14 +50,7 @@ ClaudeAlertCenter::~ClaudeAlertCenter() = default;
 
 ClaudeAlertCenter &ClaudeAlertCenter::shared()
 {
-    static CanberraSoundPlayer player;
-    // The alert sounds as events of the freedesktop sound theme.
-    auto play = [](const QString &name) {
-        player.play(name == QLatin1String("Ping") ? QStringLiteral("message-new-instant") : QStringLiteral("message"));
-    };
-    static auto *center = new ClaudeAlertCenter(
-        Dependencies {Clock::system(), LiveActivityCenter::shared(), AppSettings::shared(), play, DemoMode::isOn()});
-    return *center;
+    return Installed<ClaudeAlertCenter>::get("ClaudeAlertCenter");
 }
 
 bool ClaudeAlertCenter::isSweeping() const
@@ -185,7 +178,7 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
         AppBus::instance().post(NotificationNames::claudeNeedsUser,
             approval ? QStringLiteral("Claude needs your approval") : QStringLiteral("Claude is waiting for you"));
         if (m_deps.settings.playSounds() && m_deps.playSound)
-            m_deps.playSound(approval ? QStringLiteral("Ping") : QStringLiteral("Tink"));
+            m_deps.playSound(approval ? Sound::agentNeedsApproval : Sound::agentWaiting);
         publish();
     } else if (name == QLatin1String("Stop")) {
         const QJsonValue active = event.value(QStringLiteral("stop_hook_active"));

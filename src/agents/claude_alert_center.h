@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/live_activity.h"
+#include "platform/sound/sound_player.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,8 +31,8 @@ public:
         Clock &clock;
         LiveActivityCenter &center;
         AppSettings &settings;
-        // Plays a named sound ("Ping", "Tink"); nothing = silent.
-        std::function<void(const QString &)> playSound;
+        // Plays a sound; nothing = silent.
+        std::function<void(Sound)> playSound;
         bool demo = false;
         // The events file's watch and lock; nothing = the system's.
         FileWatch *watch = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/files/file_locks.h"
 #include "platform/files/kept_file.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -241,3 +242,8 @@ Result<> uninstall()
 }
 
 } // namespace ClaudeHooks
+
+AgentHooks &AgentHooks::shared()
+{
+    return Installed<AgentHooks>::get("AgentHooks");
+}

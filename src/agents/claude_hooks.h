@@ -30,3 +30,26 @@ Result<> install();
 Result<> uninstall();
 
 } // namespace ClaudeHooks
+
+// Our hook as the alert switches see it: whether it is in place, and putting it in or taking it
+// out. The app's root chooses which one the switches get.
+class AgentHooks
+{
+public:
+    virtual ~AgentHooks() = default;
+    [[nodiscard]] virtual bool isInstalled() const = 0;
+    virtual Result<> install() = 0;
+    virtual Result<> uninstall() = 0;
+
+    // The one the app's switches use, as the app's root installed it.
+    [[nodiscard]] static AgentHooks &shared();
+};
+
+// The hook in the agent's real settings file (ClaudeHooks above).
+class ClaudeSettingsHooks final : public AgentHooks
+{
+public:
+    [[nodiscard]] bool isInstalled() const override { return ClaudeHooks::isInstalled(); }
+    Result<> install() override { return ClaudeHooks::install(); }
+    Result<> uninstall() override { return ClaudeHooks::uninstall(); }
+};

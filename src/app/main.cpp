@@ -1,10 +1,8 @@
+#include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
-#include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
-#include "platform/desktop/linux_desktop_opener.h"
 #include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
 
@@ -24,8 +22,9 @@ int main(int argc, char **argv)
 
     // One notch per user and display: a later launch hands over to the running copy and ends
     // here, before it makes a window or a tray item or reads a store.
-    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(DemoMode::isOn()));
-    if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, DemoMode::isOn()); !launch.start) {
+    const LaunchOptions options = LaunchOptions::fromEnvironment();
+    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(options.demo));
+    if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, options.demo); !launch.start) {
         std::fprintf(stderr, "%s\n", qPrintable(launch.line));
         DebugLog::flush();
         return launch.exitStatus;
@@ -34,24 +33,23 @@ int main(int argc, char **argv)
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 
-    LinuxDesktopOpener desktop;
-    DesktopOpener::setShared(&desktop);
-    QObject::connect(&desktop, &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
-
-    AppDelegate::migrateLegacyData();
-    (void)AppSettings::shared();
-
-    AppDelegate delegate;
-    QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
-        delegate.applicationDidFinishLaunching();
-        // A later launch opens the panel, as the menu's "Open notch" does; one that came while
-        // the app was starting waits for the overlay.
-        runningCopy.setOpenHandler([&delegate] {
-            if (NotchOverlayController *overlay = delegate.overlay())
-                overlay->setExpanded(true, QStringLiteral("second launch"), true);
+    int code = 0;
+    {
+        // A demo leaves the user's folders as they are.
+        if (!options.demo)
+            AppDelegate::migrateLegacyData();
+        AppDelegate delegate(options);
+        QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
+            delegate.start();
+            // A later launch opens the panel, as the menu's "Open notch" does; one that came while
+            // the app was starting waits for the overlay.
+            runningCopy.setOpenHandler([&delegate] {
+                if (NotchOverlayController *overlay = delegate.overlay())
+                    overlay->setExpanded(true, QStringLiteral("second launch"), true);
+            });
         });
-    });
-    const int code = app.exec();
+        code = app.exec();
+    }
     DebugLog::flush();
     return code;
 }

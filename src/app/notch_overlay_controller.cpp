@@ -4,7 +4,6 @@
 #include "app/quiet_monitor.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/env_flags.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
@@ -23,14 +22,16 @@ QString flag(bool on)
 } // namespace
 
 NotchOverlayController::NotchOverlayController(OverlayWindows &windows, AppSettings &settings,
-    LiveActivityCenter &center, QuietMonitor &quiet, Clock &clock, QObject *parent)
+    LiveActivityCenter &center, QuietMonitor &quiet, Clock &clock, ColorScheme &scheme, Options options,
+    QObject *parent)
     : QObject(parent)
     , m_windows(windows)
     , m_settings(settings)
     , m_center(center)
     , m_quiet(quiet)
     , m_clock(clock)
-    , m_pinnedOpen(EnvFlags::isSet("PERCHKIT_PIN_EXPANDED"))
+    , m_scheme(scheme)
+    , m_options(options)
 {
     const auto singleShot = [this](auto onTimeout) {
         ClockTimer *t = m_clock.createTimer(this);
@@ -76,9 +77,8 @@ void NotchOverlayController::start()
         emit appearanceChanged();
     });
     connect(&m_settings, &AppSettings::glassPanelChanged, this, &NotchOverlayController::applyAppearance);
-    ColorScheme &scheme = ColorScheme::shared();
-    connect(&scheme, &ColorScheme::changed, this, &NotchOverlayController::applyAppearance);
-    scheme.start();
+    connect(&m_scheme, &ColorScheme::changed, this, &NotchOverlayController::applyAppearance);
+    m_scheme.start();
     applyAppearance();
     bus.observe(NotificationNames::timerFinished, this, [this](const QVariant &) {
         if (!m_settings.enabledTabs().contains(Tab::focus) || quietForCall())
@@ -113,9 +113,6 @@ void NotchOverlayController::start()
             self->applyQuiet();
     };
     m_quiet.start();
-
-    if (EnvFlags::isSet("PERCHKIT_TEST_HOVER"))
-        scheduleTestHover();
 }
 
 void NotchOverlayController::rebuild()
@@ -123,7 +120,7 @@ void NotchOverlayController::rebuild()
     m_geometry = NotchGeometry::detect(m_windows.screens(), m_windows.primaryScreen(), m_settings.simulateNotch(),
         NotchMetrics::kSimulatedWidth, NotchMetrics::kSimulatedHeight);
     if (!m_geometry) {
-        m_windows.orderOut();
+        m_windows.hide();
         return;
     }
     m_state.setNotchSize(m_geometry->notchRect.size());
@@ -139,7 +136,7 @@ void NotchOverlayController::rebuild()
             self->setExpanded(false, QStringLiteral("close button"), true);
     });
 
-    if (EnvFlags::isSet("PERCHKIT_BACKDROP") && !m_backdropShown) {
+    if (m_options.backdrop && !m_backdropShown) {
         m_backdropShown = true;
         m_windows.showBackdrop(m_geometry->screenFrame);
     }
@@ -149,7 +146,7 @@ void NotchOverlayController::rebuild()
     applyAppearance();
     updatePointerRegion();
     if (!m_hiddenForFullScreen)
-        m_windows.orderFront();
+        m_windows.raise();
 }
 
 PanelTone NotchOverlayController::panelTone(
@@ -173,8 +170,7 @@ void NotchOverlayController::applyAppearance()
 {
     if (!m_windows.hasPanel())
         return;
-    m_windows.setPanelTone(
-        panelTone(m_settings.glassPanel(), m_settings.appearance(), ColorScheme::shared().preference()));
+    m_windows.setPanelTone(panelTone(m_settings.glassPanel(), m_settings.appearance(), m_scheme.preference()));
 }
 
 QRect NotchOverlayController::collapsedHitRect() const
@@ -256,7 +252,7 @@ void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
         m_fileDragActive = false;
 
     if (m_state.isExpanded()) {
-        if (m_pinnedOpen)
+        if (m_options.pinnedOpen)
             return;
         if (isDrag) {
             m_closeWork->stop();
@@ -406,7 +402,7 @@ void NotchOverlayController::hideForFullScreen()
     if (m_state.isExpanded())
         setExpanded(false, QStringLiteral("full screen"), true);
     m_hiddenForFullScreen = true;
-    m_windows.orderOut();
+    m_windows.hide();
     DebugLog::write(QStringLiteral("overlay: hidden for full screen"));
 }
 
@@ -415,7 +411,7 @@ void NotchOverlayController::showAfterFullScreen()
     m_hiddenForFullScreen = false;
     if (!m_geometry)
         return;
-    m_windows.orderFront();
+    m_windows.raise();
     DebugLog::write(QStringLiteral("overlay: back after full screen"));
 }
 

@@ -22,6 +22,15 @@ class QuietMonitor;
 // under a resting pointer reports the same as an arrival); it never opens or closes the panel.
 enum class PointerEventType { mouseMoved, leftMouseDown, leftMouseDragged, keyDown, entered };
 
+// How this run's overlay behaves beyond the settings.
+struct OverlayOptions
+{
+    // The open panel stays open whatever the pointer does (Escape still closes it).
+    bool pinnedOpen = false;
+    // A gradient backdrop behind the panel, for demonstrations.
+    bool backdrop = false;
+};
+
 // Runs the notch: owns the panel state, lays out the windows, decides from pointer events when
 // the panel opens and closes, and applies the quiet rules. setExpanded() is the only way the
 // panel opens or closes; its reason shows only in the debug log.
@@ -29,8 +38,11 @@ class NotchOverlayController final : public QObject
 {
     Q_OBJECT
 public:
+    using Options = OverlayOptions;
+
+    // scheme: the desktop's light/dark preference, which the glass panel follows.
     NotchOverlayController(OverlayWindows &windows, AppSettings &settings, LiveActivityCenter &center,
-        QuietMonitor &quiet, Clock &clock, QObject *parent = nullptr);
+        QuietMonitor &quiet, Clock &clock, ColorScheme &scheme, Options options = {}, QObject *parent = nullptr);
     ~NotchOverlayController() override;
 
     [[nodiscard]] NotchState &state() { return m_state; }
@@ -53,6 +65,8 @@ public:
     void showMeetingHeadsUp();
     // A global hot key: a tool, or the notch itself when nothing.
     void openFromShortcut(std::optional<Tab> tool);
+    // A scripted hover over the notch 3 s from now, a finished timer at 5 s, and quit at 7 s.
+    void scheduleTestHover();
 
     // One pointer event at a global position.
     void handleMouse(PointerEventType type, QPoint location);
@@ -85,7 +99,6 @@ private:
     void updatePointerRegion();
     void hideForFullScreen();
     void showAfterFullScreen();
-    void scheduleTestHover();
     void after(qint64 ms, std::function<void()> work);
     [[nodiscard]] bool quietForCall() const;
     [[nodiscard]] bool headsUpRunning() const;
@@ -95,12 +108,13 @@ private:
     LiveActivityCenter &m_center;
     QuietMonitor &m_quiet;
     Clock &m_clock;
+    ColorScheme &m_scheme;
     NotchState m_state;
     std::optional<NotchGeometry> m_geometry;
     ClockTimer *m_openWork = nullptr;
     ClockTimer *m_closeWork = nullptr;
     ClockTimer *m_headsUpWork = nullptr;
-    const bool m_pinnedOpen;
+    const Options m_options;
     bool m_backdropShown = false;
     bool m_fileDragActive = false;
     bool m_hiddenForFullScreen = false;

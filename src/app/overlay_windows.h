@@ -24,8 +24,8 @@ public:
     [[nodiscard]] virtual bool hasPanel() const = 0;
     // Creates the windows the first time, moves them afterwards (never new windows).
     virtual void place(const QRect &panelFrame, const QRect &notchRect) = 0;
-    virtual void orderFront() = 0;
-    virtual void orderOut() = 0;
+    virtual void raise() = 0;
+    virtual void hide() = 0;
     // The part of the screen where the panel takes the pointer; everything else passes through.
     virtual void setPointerRegion(const QRect &globalRect) = 0;
     // Opening: bring the panel up, with the keyboard when takeFocus.

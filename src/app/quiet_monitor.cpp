@@ -1,14 +1,13 @@
 #include "app/quiet_monitor.h"
 
 #include "core/debug_log.h"
-#include "core/env_flags.h"
 #include "platform/clock/clock.h"
 
-QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
+QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, bool pretendCall, QObject *parent)
     : QObject(parent)
     , m_probe(probe)
     , m_clock(clock)
-    , m_pretendCall(EnvFlags::isSet("PERCHKIT_TEST_CALL"))
+    , m_pretendCall(pretendCall)
 { }
 
 void QuietMonitor::start()

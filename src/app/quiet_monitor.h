@@ -34,7 +34,8 @@ class QuietMonitor final : public QObject
 {
     Q_OBJECT
 public:
-    QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent = nullptr);
+    // pretendCall: behave as if a call used the camera (the camera counts as busy elsewhere).
+    QuietMonitor(QuietProbe &probe, Clock &clock, bool pretendCall = false, QObject *parent = nullptr);
 
     [[nodiscard]] bool fullScreen() const { return m_fullScreen; }
     [[nodiscard]] bool cameraBusyElsewhere() const { return m_cameraBusyElsewhere; }

@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// Actions the shell offers but other tools carry out. Each tool's setup function fills in its
-// own; a menu item whose tool is not built in does nothing.
+// Actions the shell offers but other areas carry out; the app's root fills them in once every
+// area is set up. An action still empty does nothing.
 struct ShellActions
 {
     std::function<void()> toggleFocusTimer; // "Start / pause focus timer"
@@ -28,4 +28,10 @@ struct ShellActions
     std::function<int()> cameraPermission;
 
     [[nodiscard]] static ShellActions &shared();
+    // Runs an action when one is set.
+    static void run(const std::function<void()> &action)
+    {
+        if (action)
+            action();
+    }
 };

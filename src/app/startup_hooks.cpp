@@ -1,39 +1,44 @@
 #include "app/startup_hooks.h"
 
+#include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "app/shell_actions.h"
-#include "core/env_flags.h"
 #include "core/tab.h"
 #include "platform/clock/clock.h"
 
-#include <QPointer>
-
 namespace StartupHooks {
+namespace {
 
-void schedule(NotchOverlayController &controller, Clock &clock)
+void after(NotchOverlayController &controller, Clock &clock, qint64 ms, std::function<void()> work)
 {
-    if (const std::optional<QString> page = EnvFlags::value("PERCHKIT_OPEN_SETTINGS")) {
-        ClockTimer *timer = clock.createTimer(&controller);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &ClockTimer::timeout, &controller, [name = *page, timer] {
-            if (ShellActions::shared().showSettingsPage)
-                ShellActions::shared().showSettingsPage(name);
-            timer->deleteLater();
-        });
-        timer->start(1500);
-    }
-    if (!EnvFlags::isSet("PERCHKIT_START_EXPANDED"))
-        return;
-    const std::optional<Tab> tab = Tabs::fromRawValue(EnvFlags::value("PERCHKIT_START_TAB").value_or(QString()));
     ClockTimer *timer = clock.createTimer(&controller);
     timer->setSingleShot(true);
-    QObject::connect(timer, &ClockTimer::timeout, &controller, [&controller, tab, timer] {
+    QObject::connect(timer, &ClockTimer::timeout, &controller, [timer, work = std::move(work)] {
+        work();
+        timer->deleteLater();
+    });
+    timer->start(ms);
+}
+
+} // namespace
+
+void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options)
+{
+    if (options.openSettings)
+        after(controller, clock, 1500, [name = *options.openSettings] {
+            if (ShellActions::shared().showSettingsPage)
+                ShellActions::shared().showSettingsPage(name);
+        });
+    if (options.testHover)
+        controller.scheduleTestHover();
+    if (!options.startExpanded)
+        return;
+    const std::optional<Tab> tab = Tabs::fromRawValue(options.startTab.value_or(QString()));
+    after(controller, clock, 600, [&controller, tab] {
         if (tab)
             controller.state().setTab(*tab);
         controller.setExpanded(true, QStringLiteral("unspecified"), true);
-        timer->deleteLater();
     });
-    timer->start(600);
 }
 
 } // namespace StartupHooks

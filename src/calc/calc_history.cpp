@@ -1,7 +1,6 @@
 #include "calc/calc_history.h"
 
 #include "calc/calc_time.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 
@@ -133,7 +132,7 @@ QList<CalcEntry> CalcHistoryStore::load()
 
 void CalcHistoryStore::save(const QList<CalcEntry> &entries)
 {
-    if (DemoMode::isOn())
+    if (m_samples)
         return;
     if (m_undecodable) {
         // Keep what could not be read rather than overwrite it.
@@ -152,8 +151,8 @@ void CalcHistoryStore::save(const QList<CalcEntry> &entries)
 QList<CalcEntry> CalcHistoryStore::initialList(const QDateTime &now)
 {
     QList<CalcEntry> list = load();
-    if (list.isEmpty() && DemoMode::isOn())
-        list = DemoMode::calcHistory(now);
+    if (list.isEmpty() && m_samples)
+        list = m_samples(now);
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -26,15 +27,19 @@ struct CalcEntry
 };
 
 // The kept list in the defaults under "calcHistory": a JSON array, newest first, of
-// {"id","expression","display","at"} objects, stored as text. Never writes in demo mode.
+// {"id","expression","display","at"} objects, stored as text. A store given samples (demo mode)
+// never writes.
 class CalcHistoryStore
 {
 public:
     static inline const QString key = QStringLiteral("calcHistory");
     static constexpr int maxEntries = 50;
+    // The sample list, relative to now.
+    using Samples = std::function<QList<CalcEntry>(const QDateTime &now)>;
 
-    explicit CalcHistoryStore(DefaultsStore &defaults)
+    explicit CalcHistoryStore(DefaultsStore &defaults, Samples samples = {})
         : m_defaults(defaults)
+        , m_samples(std::move(samples))
     { }
 
     // The stored list, or an empty one when there is none or it does not decode. An
@@ -44,8 +49,7 @@ public:
     // Where an undecodable stored list went, once a save moved it aside.
     [[nodiscard]] QString keptAsideKey() const { return m_keptAsideKey; }
 
-    // The list the calculator starts with: the stored one, or in demo mode the samples when
-    // nothing is stored.
+    // The list the calculator starts with: the stored one, or the samples when nothing is stored.
     [[nodiscard]] QList<CalcEntry> initialList(const QDateTime &now);
 
     [[nodiscard]] static QByteArray encode(const QList<CalcEntry> &entries);
@@ -53,6 +57,7 @@ public:
 
 private:
     DefaultsStore &m_defaults;
+    Samples m_samples;
     std::optional<QJsonValue> m_undecodable;
     QString m_keptAsideKey;
 };

@@ -6,10 +6,11 @@
 
 #include <QPointer>
 
-CalcSession::CalcSession(DefaultsStore &defaults, RateProvider &rates, Clock &clock, QObject *parent)
+CalcSession::CalcSession(
+    DefaultsStore &defaults, RateProvider &rates, Clock &clock, CalcHistoryStore::Samples samples, QObject *parent)
     : QObject(parent)
     , m_rates(rates)
-    , m_store(std::make_unique<CalcHistoryStore>(defaults))
+    , m_store(std::make_unique<CalcHistoryStore>(defaults, std::move(samples)))
     , m_history(std::make_unique<CalcHistory>(*m_store, clock))
     , m_debounce(clock.createTimer(this))
 {

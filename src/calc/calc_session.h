@@ -23,7 +23,9 @@ class CalcSession final : public QObject
 public:
     static constexpr int debounceMs = 120;
 
-    CalcSession(DefaultsStore &defaults, RateProvider &rates, Clock &clock, QObject *parent = nullptr);
+    // samples: the history shown when nothing is kept (demo mode, which keeps nothing).
+    CalcSession(DefaultsStore &defaults, RateProvider &rates, Clock &clock, CalcHistoryStore::Samples samples = {},
+        QObject *parent = nullptr);
     ~CalcSession() override;
 
     [[nodiscard]] const QString &input() const { return m_input; }

@@ -4,6 +4,7 @@
 #include "core/app_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/installed.h"
 #include "platform/net/bounded_reply.h"
 
 #include <QNetworkAccessManager>
@@ -26,8 +27,7 @@ RatesService::~RatesService()
 
 RatesService &RatesService::shared()
 {
-    static RatesService *service = new RatesService(AppSettings::shared().defaults(), Clock::system());
-    return *service;
+    return Installed<RatesService>::get("RatesService");
 }
 
 QUrl RatesService::defaultBaseUrl()

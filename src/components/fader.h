@@ -18,7 +18,6 @@ public:
 
     void setShown(bool shown);
     [[nodiscard]] bool isShown() const { return m_shown; }
-    [[nodiscard]] bool isFading() const { return m_value.isMoving(); }
     // The opacity drawn now.
     [[nodiscard]] double opacity() const;
 

@@ -1,11 +1,11 @@
 #include "core/app_settings.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "platform/autostart/login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/installed.h"
 
 #include <QJsonArray>
 #include <QMetaObject>
@@ -194,23 +194,7 @@ AppSettings::AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject 
 
 AppSettings &AppSettings::shared()
 {
-    static auto *instance = [] {
-        auto *store = new JsonFileDefaultsStore(JsonFileDefaultsStore::defaultPath());
-        if (!store->loadWarning().isEmpty())
-            DebugLog::write(store->loadWarning());
-        store->setReadOnly(store->isReadOnly() || DemoMode::isOn());
-        static XdgAutostartLoginItem loginItem;
-        // An entry from an older run may start a binary that is gone (a cleaned build folder).
-        if (!DemoMode::isOn()) {
-            const Result<bool> retargeted = loginItem.retargetIfStale();
-            if (!retargeted)
-                DebugLog::write(QStringLiteral("settings: launch at login entry not updated: ") + retargeted.error());
-            else if (*retargeted)
-                DebugLog::write(QStringLiteral("settings: launch at login entry pointed at this binary"));
-        }
-        return new AppSettings(*store, loginItem);
-    }();
-    return *instance;
+    return Installed<AppSettings>::get("AppSettings");
 }
 
 QString AppSettings::appearanceRawValue(Appearance appearance)

@@ -1,6 +1,7 @@
 #include "core/live_activity.h"
 
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 
 LiveActivityCenter::LiveActivityCenter(Clock &clock, QObject *parent)
     : QObject(parent)
@@ -16,8 +17,7 @@ LiveActivityCenter::LiveActivityCenter(Clock &clock, QObject *parent)
 
 LiveActivityCenter &LiveActivityCenter::shared()
 {
-    static auto *center = new LiveActivityCenter(Clock::system());
-    return *center;
+    return Installed<LiveActivityCenter>::get("LiveActivityCenter");
 }
 
 std::optional<LiveActivity> LiveActivityCenter::entry(Source source) const

@@ -1,8 +1,8 @@
 #include "core/wrapped_history.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 
@@ -89,12 +89,14 @@ std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
 
 } // namespace
 
-WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
+WrappedHistory::WrappedHistory(Clock &clock, QString filePath, bool readOnly, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_filePath(std::move(filePath))
+    , m_readOnly(readOnly)
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (!m_readOnly)
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     load();
     if (!m_trackingSince) {
         m_trackingSince = QDateTime(m_clock.now().toLocalTime().date(), QTime(0, 0));
@@ -104,8 +106,7 @@ WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
 
 WrappedHistory &WrappedHistory::shared()
 {
-    static auto *instance = new WrappedHistory(Clock::system(), defaultPath());
-    return *instance;
+    return Installed<WrappedHistory>::get("WrappedHistory");
 }
 
 QString WrappedHistory::defaultPath()
@@ -123,7 +124,7 @@ QString WrappedHistory::key(const QDateTime &date)
 void WrappedHistory::load()
 {
     // The demo reads the history but never writes in the data folder.
-    if (!DemoMode::isOn())
+    if (!m_readOnly)
         WholeFile::removeLeftovers(m_filePath);
     const WholeFile::Read read = WholeFile::read(m_filePath, kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing)
@@ -147,7 +148,7 @@ void WrappedHistory::load()
 
 void WrappedHistory::save()
 {
-    if (DemoMode::isOn())
+    if (m_readOnly)
         return;
 
     const QString cutoff = key(m_clock.now().addDays(-kKeepDays));
@@ -193,7 +194,7 @@ WrappedHistory::Day &WrappedHistory::today()
 
 void WrappedHistory::recordFocusBlock(qint64 minutes)
 {
-    if (DemoMode::isOn())
+    if (m_readOnly)
         return;
     Day &day = today();
     day.focusBlocks += 1;
@@ -204,7 +205,7 @@ void WrappedHistory::recordFocusBlock(qint64 minutes)
 
 void WrappedHistory::recordMeetingJoined()
 {
-    if (DemoMode::isOn())
+    if (m_readOnly)
         return;
     today().meetingsJoined += 1;
     save();
@@ -213,7 +214,7 @@ void WrappedHistory::recordMeetingJoined()
 
 void WrappedHistory::recordAITokens(const QList<QPair<QDateTime, qint64>> &totals)
 {
-    if (DemoMode::isOn())
+    if (m_readOnly)
         return;
     bool changedAny = false;
     for (const auto &[date, tokens] : totals) {

@@ -28,8 +28,8 @@ public:
     };
 
     // Loads filePath (creating its folder); a history without a start date gets today's and is
-    // saved at once.
-    WrappedHistory(Clock &clock, QString filePath, QObject *parent = nullptr);
+    // saved at once. A read-only history (demo mode) is read and never changed or saved.
+    WrappedHistory(Clock &clock, QString filePath, bool readOnly = false, QObject *parent = nullptr);
     [[nodiscard]] static WrappedHistory &shared();
     // $XDG_DATA_HOME/Velmora/wrapped-history.json
     [[nodiscard]] static QString defaultPath();
@@ -62,6 +62,7 @@ private:
 
     Clock &m_clock;
     QString m_filePath;
+    const bool m_readOnly;
     QMap<QString, Day> m_days;
     std::optional<QDateTime> m_trackingSince;
     // The file on disk could not be decoded; it is moved aside before the first write.

@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "core/wrapped_history.h"
@@ -10,6 +9,7 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/installed.h"
 #include "platform/session/login_session.h"
 #include "platform/sound/sound_player.h"
 
@@ -312,7 +312,7 @@ void PomodoroModel::finishPhase()
 
     stopTimer();
     if (m_settings.playSounds())
-        m_sound.play(QStringLiteral("Glass"));
+        m_sound.play(Sound::sessionEnded);
     m_endMs.reset();
 
     if (m_mode == Mode::quickTimer || m_mode == Mode::custom) {
@@ -470,8 +470,6 @@ void PomodoroModel::loadSessions()
 
 void PomodoroModel::saveSessions()
 {
-    if (DemoMode::isOn())
-        return;
     const QString key = sessionsKey(m_clock.now().toLocalTime().date());
     QJsonArray array;
     for (const QDateTime &d : std::as_const(m_sessionsToday))
@@ -516,4 +514,9 @@ void PomodoroModel::applyDemo()
     startTimer();
     emit remainingChanged();
     emit stateChanged();
+}
+
+PomodoroModel &PomodoroModel::shared()
+{
+    return Installed<PomodoroModel>::get("PomodoroModel");
 }

@@ -2,10 +2,10 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "focus/pomodoro_model.h"
 #include "platform/bus/app_bus.h"
+#include "platform/installed.h"
 #include "platform/notifier/user_notifier.h"
 
 PomodoroNotifier::PomodoroNotifier(UserNotifier &notifier, AppSettings &settings, QObject *parent)
@@ -37,7 +37,7 @@ void PomodoroNotifier::registerCategories()
 
 void PomodoroNotifier::requestAuthorizationIfNeeded()
 {
-    if (m_asked || DemoMode::isOn())
+    if (m_asked)
         return;
     m_asked = true;
     QPointer<PomodoroNotifier> self(this);
@@ -75,7 +75,7 @@ void PomodoroNotifier::breakFinished(int focusMinutes)
 
 void PomodoroNotifier::post(const QString &title, const QString &body, const QString &id)
 {
-    if (!m_settings.sessionNotifications() || m_authorized == false || DemoMode::isOn())
+    if (!m_settings.sessionNotifications() || m_authorized == false)
         return;
     UserNotificationRequest request;
     request.identifier = id;
@@ -117,4 +117,9 @@ void PomodoroNotifier::route(const QString &identifier, const QString &action, c
         m_model->startQueuedPhase();
     else
         m_model->clearChoice();
+}
+
+PomodoroNotifier &PomodoroNotifier::shared()
+{
+    return Installed<PomodoroNotifier>::get("PomodoroNotifier");
 }

@@ -1,12 +1,13 @@
 #include "focus/quick_timer_model.h"
 
+#include "platform/installed.h"
+
 #include <algorithm>
 #include <cmath>
 
 QuickTimerModel &QuickTimerModel::shared()
 {
-    static auto *instance = new QuickTimerModel;
-    return *instance;
+    return Installed<QuickTimerModel>::get("QuickTimerModel");
 }
 
 double QuickTimerModel::progress() const

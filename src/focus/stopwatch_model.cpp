@@ -2,6 +2,7 @@
 
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 
 #include <cmath>
 
@@ -18,8 +19,7 @@ StopwatchModel::StopwatchModel(Clock &clock, LiveActivityCenter &activities, QOb
 
 StopwatchModel &StopwatchModel::shared()
 {
-    static auto *instance = new StopwatchModel(Clock::system(), LiveActivityCenter::shared());
-    return *instance;
+    return Installed<StopwatchModel>::get("StopwatchModel");
 }
 
 void StopwatchModel::start()

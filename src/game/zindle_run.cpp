@@ -6,6 +6,7 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/installed.h"
 #include "platform/sound/sound_player.h"
 
 #include <QRectF>
@@ -203,7 +204,7 @@ void ZindleRun::gameOver()
         emit bestChanged();
     }
     if (m_s.settings.playSounds())
-        m_s.sound.play(QStringLiteral("Bottle"));
+        m_s.sound.play(Sound::gameOver);
 }
 
 void ZindleRun::claudeCalled(const QString &reason)
@@ -224,4 +225,9 @@ void ZindleRun::claudeCalled(const QString &reason)
         AppBus::instance().post(NotificationNames::zindleRunStepAside);
     });
     timer->start(stepAsideDelayMs);
+}
+
+ZindleRun &ZindleRun::shared()
+{
+    return Installed<ZindleRun>::get("ZindleRun");
 }

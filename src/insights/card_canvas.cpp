@@ -168,6 +168,13 @@ std::optional<QString> saveNew(const QByteArray &data, const QString &folder, co
     return std::nullopt;
 }
 
+Saver into(std::function<QString()> folder)
+{
+    return [folder = std::move(folder)](const QByteArray &png, const QString &base) {
+        return saveNew(png, folder ? folder() : QString(), base);
+    };
+}
+
 std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName)
 {
     const auto dir = AppPaths::privateDir(QStringLiteral("cards"));

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,11 @@ namespace CardFiles {
 [[nodiscard]] QString safeName(const QString &text);
 // "<base>.png", else "<base> 2.png", " 3" and on: created only when absent, never over a file.
 [[nodiscard]] std::optional<QString> saveNew(const QByteArray &data, const QString &folder, const QString &base);
+// Where a card the user saves goes: its PNG bytes and base name in, the file out (nothing when
+// it could not be kept). The app's root chooses it (Downloads, or in demo mode nowhere).
+using Saver = std::function<std::optional<QString>(const QByteArray &png, const QString &base)>;
+// saveNew() into the folder, asked for at each save.
+[[nodiscard]] Saver into(std::function<QString()> folder);
 // Into a folder of the user's alone (the runtime folder's, else the cache's), replacing an earlier
 // copy.
 [[nodiscard]] std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName);

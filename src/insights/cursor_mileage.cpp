@@ -1,7 +1,7 @@
 #include "insights/cursor_mileage.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/x11_pointer.h"
@@ -18,7 +18,7 @@ constexpr double kDemoBase = 300;
 constexpr double kDemoStep = 90;
 } // namespace
 
-CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent)
+CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, bool samples, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_screens(screens)
@@ -29,7 +29,7 @@ CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePat
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(kSaveDelayMs);
     connect(m_saveTimer, &ClockTimer::timeout, this, &CursorMileage::save);
-    if (DemoMode::isOn()) {
+    if (samples) {
         m_demo = true;
         m_metersToday = kDemoToday;
         return;
@@ -42,9 +42,7 @@ CursorMileage::~CursorMileage() = default;
 
 CursorMileage &CursorMileage::shared()
 {
-    static X11ScreenSizes screens;
-    static CursorMileage mileage(Clock::system(), screens, defaultPath());
-    return mileage;
+    return Installed<CursorMileage>::get("CursorMileage");
 }
 
 QString CursorMileage::defaultPath()

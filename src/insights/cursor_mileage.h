@@ -31,7 +31,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     static constexpr double kDemoToday = 412;
 
-    CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent = nullptr);
+    // samples: the demo's figures; nothing is read or saved.
+    CursorMileage(
+        Clock &clock, ScreenSizes &screens, QString filePath, bool samples = false, QObject *parent = nullptr);
     ~CursorMileage() override;
 
     [[nodiscard]] static CursorMileage &shared();

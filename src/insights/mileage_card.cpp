@@ -91,12 +91,12 @@ QString downloadsBaseName(const QDateTime &now)
 }
 
 std::optional<QString> saveToDownloads(
-    double meters, const Week &week, const QString &downloadsDir, const QDateTime &now)
+    double meters, const Week &week, const CardFiles::Saver &save, const QDateTime &now)
 {
     const auto data = pngData(meters, week, now);
-    if (!data)
+    if (!data || !save)
         return std::nullopt;
-    return CardFiles::saveNew(*data, downloadsDir, downloadsBaseName(now));
+    return save(*data, downloadsBaseName(now));
 }
 
 std::optional<QString> writeTemporaryFile(double meters, const Week &week, const QDateTime &now)

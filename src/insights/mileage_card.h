@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insights/card_canvas.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QImage>
@@ -24,9 +26,9 @@ using Week = std::vector<std::pair<QDate, double>>;
 // or nothing moved.
 [[nodiscard]] QList<QRectF> bars(const Week &week);
 [[nodiscard]] QImage make(double meters, const QDateTime &date, const Week &week);
-// Into Downloads as "Velmora cursor <yyyy-MM-dd>[ n].png"; never over a file.
+// Into Downloads through save, as "Velmora cursor <yyyy-MM-dd>[ n].png"; never over a file.
 [[nodiscard]] std::optional<QString> saveToDownloads(
-    double meters, const Week &week, const QString &downloadsDir, const QDateTime &now);
+    double meters, const Week &week, const CardFiles::Saver &save, const QDateTime &now);
 // "Velmora cursor <distance>.png" in the private temporary folder, replacing an earlier copy.
 [[nodiscard]] std::optional<QString> writeTemporaryFile(double meters, const Week &week, const QDateTime &now);
 [[nodiscard]] QString downloadsBaseName(const QDateTime &now);

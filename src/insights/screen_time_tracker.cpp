@@ -1,7 +1,7 @@
 #include "insights/screen_time_tracker.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
-#include "core/demo_mode.h"
 #include "platform/activity/desktop_entries.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/clock.h"
@@ -115,12 +115,7 @@ ScreenTimeTracker::~ScreenTimeTracker() = default;
 
 ScreenTimeTracker &ScreenTimeTracker::shared()
 {
-    // Sources and tracker live for the whole run.
-    static X11FrontAppSource front(QCoreApplication::applicationName().toLower());
-    static X11IdleSource idle;
-    static X11DisplayPower display;
-    static ScreenTimeTracker tracker({Clock::system(), front, idle, display, defaultDirectory()});
-    return tracker;
+    return Installed<ScreenTimeTracker>::get("ScreenTimeTracker");
 }
 
 X11FrontAppSource &ScreenTimeTracker::sharedFrontSource()
@@ -153,7 +148,7 @@ void ScreenTimeTracker::start()
     if (m_started)
         return;
     m_started = true;
-    if (DemoMode::isOn()) {
+    if (m_src.samples) {
         m_demo = true;
         applyDemo();
         return;

@@ -46,6 +46,8 @@ public:
         IdleSource &idle;
         DisplayPowerSource &display;
         QString directory; // the day files' folder
+        // The demo's figures: the desktop is not followed, nothing is read or saved.
+        bool samples = false;
     };
 
     static constexpr double kIdleThreshold = 120;

@@ -161,12 +161,12 @@ QString baseName(const WrappedSummary &summary)
     return QStringLiteral("Velmora Wrapped ") + safeName(summary.rangeText());
 }
 
-std::optional<QString> saveToDownloads(const QImage &image, const WrappedSummary &summary, const QString &downloadsDir)
+std::optional<QString> saveToDownloads(const QImage &image, const WrappedSummary &summary, const CardFiles::Saver &save)
 {
     const auto data = png(image);
-    if (!data)
+    if (!data || !save)
         return std::nullopt;
-    return CardFiles::saveNew(*data, downloadsDir, baseName(summary));
+    return save(*data, baseName(summary));
 }
 
 std::optional<QString> temporaryFile(const QImage &image, const WrappedSummary &summary)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insights/card_canvas.h"
 #include "insights/wrapped_summary.h"
 
 #include <QByteArray>
@@ -39,9 +40,10 @@ struct Tile
 // The headline block's depth below the top edge, as make() lays it out.
 [[nodiscard]] double headlineDepth(const WrappedSummary &summary);
 [[nodiscard]] std::optional<QByteArray> png(const QImage &image);
-// Into Downloads under the first free "Velmora Wrapped <range>[ n].png"; never over a file.
+// Into Downloads through save, under the first free "Velmora Wrapped <range>[ n].png"; never
+// over a file.
 [[nodiscard]] std::optional<QString> saveToDownloads(
-    const QImage &image, const WrappedSummary &summary, const QString &downloadsDir);
+    const QImage &image, const WrappedSummary &summary, const CardFiles::Saver &save);
 // Into a private (0700) folder under the temporary folder, replacing an earlier copy.
 [[nodiscard]] std::optional<QString> temporaryFile(const QImage &image, const WrappedSummary &summary);
 [[nodiscard]] QString tokens(qint64 n);

@@ -3,11 +3,12 @@
 #include "core/debug_log.h"
 #include "insights/card_canvas.h"
 #include "insights/wrapped_sources.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
-#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -20,9 +21,7 @@ WrappedModel::WrappedModel(Services services, QObject *parent)
 
 WrappedModel &WrappedModel::shared()
 {
-    static auto *model = new WrappedModel(
-        {Clock::system(), [] { return WrappedSources::app(); }, [] { return AppPaths::downloadsDir(); }}, qApp);
-    return *model;
+    return Installed<WrappedModel>::get("WrappedModel");
 }
 
 void WrappedModel::setPeriod(WrappedPeriod period)
@@ -66,7 +65,7 @@ void WrappedModel::setStatus(const QString &status)
 void WrappedModel::save()
 {
     const auto saved = m_summary && !m_card.isNull()
-        ? WrappedCard::saveToDownloads(m_card, *m_summary, m_services.downloadsDir())
+        ? WrappedCard::saveToDownloads(m_card, *m_summary, m_services.saveCard)
         : std::nullopt;
     if (!saved) {
         setStatus(QStringLiteral("Couldn't save the card."));
@@ -80,7 +79,7 @@ void WrappedModel::copy()
 {
     if (m_card.isNull())
         return;
-    QGuiApplication::clipboard()->setImage(m_card);
+    Clipboard::shared().setImage(m_card);
     setStatus(QStringLiteral("Copied. Paste it anywhere."));
 }
 

@@ -22,7 +22,8 @@ public:
     {
         Clock &clock;
         std::function<WrappedSummary::Sources()> sources;
-        std::function<QString()> downloadsDir;
+        // Where "Save to Downloads" keeps the card.
+        CardFiles::Saver saveCard;
     };
 
     explicit WrappedModel(Services services, QObject *parent = nullptr);

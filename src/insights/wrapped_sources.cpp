@@ -1,12 +1,11 @@
 #include "insights/wrapped_sources.h"
 
 #include "agents/ai_usage_model.h"
-#include "core/demo_mode.h"
 #include "core/wrapped_history.h"
 #include "insights/cursor_mileage.h"
 #include "insights/screen_time_tracker.h"
 
-WrappedSummary::Sources WrappedSources::app()
+WrappedSummary::Sources WrappedSources::app(bool samples)
 {
     WrappedSummary::Sources s;
     s.historyDay = [](const QString &key) -> std::optional<WrappedSummary::HistoryDay> {
@@ -24,6 +23,6 @@ WrappedSummary::Sources WrappedSources::app()
     s.aiTokens = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().tokens(from, to); };
     s.topProject
         = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().topProject(from, to); };
-    s.demo = DemoMode::isOn();
+    s.demo = samples;
     return s;
 }

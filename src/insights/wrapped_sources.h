@@ -5,5 +5,6 @@
 // The recap figures from the app's own stores: the recap history, cursor mileage, screen time
 // and the AI usage model.
 namespace WrappedSources {
-[[nodiscard]] WrappedSummary::Sources app();
+// samples: the demo's figures instead.
+[[nodiscard]] WrappedSummary::Sources app(bool samples);
 } // namespace WrappedSources

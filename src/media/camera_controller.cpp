@@ -2,10 +2,7 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-
-namespace {
-CameraController *g_shared = nullptr;
-}
+#include "platform/installed.h"
 
 CameraController::CameraController(CameraPipeline &pipeline, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -55,14 +52,14 @@ CameraController::CameraController(CameraPipeline &pipeline, Clock &clock, QObje
     });
 }
 
-CameraController *CameraController::shared()
+CameraController &CameraController::shared()
 {
-    return g_shared;
+    return Installed<CameraController>::get("CameraController");
 }
 
-void CameraController::setShared(CameraController *controller)
+CameraController *CameraController::ifMade()
 {
-    g_shared = controller;
+    return Installed<CameraController>::current();
 }
 
 void CameraController::readAccess()

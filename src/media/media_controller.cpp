@@ -1,9 +1,9 @@
 #include "media/media_controller.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "media/artwork_loader.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/mpris/media_player_bus.h"
 #include "platform/mpris/player_apps.h"
 
@@ -11,8 +11,6 @@
 #include <memory>
 
 namespace {
-
-MediaController *g_shared = nullptr;
 
 QString flag(bool b)
 {
@@ -48,20 +46,11 @@ MediaController::MediaController(
     });
 }
 
-MediaController::~MediaController()
-{
-    if (g_shared == this)
-        g_shared = nullptr;
-}
+MediaController::~MediaController() = default;
 
 MediaController *MediaController::shared()
 {
-    return g_shared;
-}
-
-void MediaController::setShared(MediaController *controller)
-{
-    g_shared = controller;
+    return Installed<MediaController>::current();
 }
 
 void MediaController::setApps(Apps apps)
@@ -100,8 +89,8 @@ void MediaController::start()
     if (m_started)
         return;
     m_started = true;
-    if (DemoMode::isOn()) {
-        apply(demoTrack());
+    if (m_sample) {
+        apply(*m_sample);
         return;
     }
     connect(&m_bus, &MediaPlayerBus::playerAppeared, this, [this] {
@@ -120,7 +109,7 @@ void MediaController::start()
         publish();
     });
     connect(&m_bus, &MediaPlayerBus::playerChanged, this, [this](const QString &busName) {
-        if (m_started && !DemoMode::isOn() && m_bus.players().contains(busName))
+        if (m_started && !m_sample && m_bus.players().contains(busName))
             fetchPlayer(busName);
     });
     m_bus.start();
@@ -152,7 +141,7 @@ bool MediaController::isTicking() const
 void MediaController::schedulePoll()
 {
     // No player, no poll: a player's appearance restarts it.
-    if (!m_started || DemoMode::isOn() || m_bus.players().isEmpty()) {
+    if (!m_started || m_sample.has_value() || m_bus.players().isEmpty()) {
         m_pollTimer->stop();
         return;
     }
@@ -198,7 +187,7 @@ QStringList MediaController::orderedPlayers() const
 
 void MediaController::refresh()
 {
-    if (DemoMode::isOn() || !m_started)
+    if (m_sample.has_value() || !m_started)
         return;
     const QStringList players = orderedPlayers();
     schedulePoll();
@@ -261,7 +250,7 @@ void MediaController::answered(const QString &busName, const std::optional<Playe
 
 void MediaController::publish()
 {
-    if (DemoMode::isOn() || !m_started)
+    if (m_sample || !m_started)
         return;
     QList<std::optional<NowPlayingTrack>> tracks;
     for (const QString &name : orderedPlayers())
@@ -362,7 +351,7 @@ void MediaController::setArtwork(Artwork artwork)
 
 void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 {
-    if (DemoMode::isOn()) {
+    if (m_sample.has_value()) {
         if (m_artwork.image.isNull() && m_demoArtwork) {
             const QImage image = m_demoArtwork();
             setArtwork({image, ArtworkImages::thumb(image)});
@@ -401,7 +390,7 @@ void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 
 void MediaController::send(const QString &commandText, const std::function<void(const QString &source)> &call)
 {
-    if (DemoMode::isOn())
+    if (m_sample.has_value())
         return;
     QString source = m_track ? m_track->source : m_lastPlayingSource;
     const QStringList players = orderedPlayers();
@@ -415,7 +404,7 @@ void MediaController::send(const QString &commandText, const std::function<void(
 
 void MediaController::playPause()
 {
-    if (DemoMode::isOn() && m_track) {
+    if (m_sample.has_value() && m_track) {
         NowPlayingTrack t = *m_track;
         t.isPlaying = !t.isPlaying;
         apply(t);
@@ -431,7 +420,7 @@ void MediaController::skip(const QString &command)
     const bool next = command == QLatin1String("next track");
     if (!next && command != QLatin1String("previous track"))
         return;
-    if (DemoMode::isOn() && m_track) {
+    if (m_sample.has_value() && m_track) {
         NowPlayingTrack t = *m_track;
         t.position = 0;
         apply(t);
@@ -452,7 +441,7 @@ void MediaController::seek(double seconds)
     const double target = std::max(0.0, std::min(wanted, m_track->duration));
     m_track->position = target;
     emit trackChanged();
-    if (!m_track->canSeek && !DemoMode::isOn())
+    if (!m_track->canSeek && !m_sample.has_value())
         return;
     const QString number = QString::number(target, 'f', 1); // never the locale's decimal comma
     const QString trackId = m_track->trackId;
@@ -464,7 +453,7 @@ void MediaController::seek(double seconds)
 
 void MediaController::open(const QString &source)
 {
-    if (!DemoMode::isOn() && !source.isEmpty() && m_bus.players().contains(source)) {
+    if (!m_sample && !source.isEmpty() && m_bus.players().contains(source)) {
         // Running: starting its application again would open a second, empty window.
         if (m_canRaise.value(source)) {
             DebugLog::write([&] { return QStringLiteral("media: raise ") + source; });

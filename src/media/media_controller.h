@@ -46,9 +46,8 @@ public:
         QObject *parent = nullptr);
     ~MediaController() override;
 
-    // The app's controller; installed by start-up (null until then).
+    // The app's controller, as the app's root installed it (null until then).
     [[nodiscard]] static MediaController *shared();
-    static void setShared(MediaController *controller);
 
     void setApps(Apps apps);
     // How a player that sends no Identity is named: its desktop entry's Name (from the XDG folders
@@ -58,8 +57,13 @@ public:
         m_desktopEntryName = std::move(lookUp);
         m_entryNames.clear();
     }
-    // Draws the demo track's cover (the views' drawing, injected).
-    void setDemoArtwork(std::function<QImage()> draw) { m_demoArtwork = std::move(draw); }
+    // Before start(): show this track instead of the desktop's players (demo mode), whose cover
+    // draw() paints; the bus is never used. Play, pause, skip and seek act on the sample alone.
+    void setSample(const NowPlayingTrack &track, std::function<QImage()> draw)
+    {
+        m_sample = track;
+        m_demoArtwork = std::move(draw);
+    }
 
     [[nodiscard]] const std::optional<NowPlayingTrack> &track() const { return m_track; }
     [[nodiscard]] const QImage &artwork() const { return m_artwork.image; }
@@ -117,6 +121,7 @@ private:
     LiveActivityCenter &m_center;
     Clock &m_clock;
     Apps m_apps;
+    std::optional<NowPlayingTrack> m_sample;
     std::function<QImage()> m_demoArtwork;
     std::function<std::optional<QString>(const QString &id)> m_desktopEntryName;
 

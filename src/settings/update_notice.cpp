@@ -2,11 +2,11 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "settings/app_info.h"
 #include "settings/updater.h"
 
@@ -32,16 +32,7 @@ UpdateNotice::~UpdateNotice()
 
 UpdateNotice &UpdateNotice::shared()
 {
-    static auto *instance = new UpdateNotice({
-        .clock = Clock::system(),
-        .defaults = AppSettings::shared().defaults(),
-        .activities = LiveActivityCenter::shared(),
-        .opener = DesktopOpener::shared(),
-        .configuredFeed = AppInfo::configuredFeedUrl(),
-        .currentBuild = AppInfo::currentBuild(),
-        .versionString = Updater::versionString(),
-    });
-    return *instance;
+    return Installed<UpdateNotice>::get("UpdateNotice");
 }
 
 void UpdateNotice::setNetworkAccessManager(QNetworkAccessManager *manager)
@@ -63,7 +54,7 @@ std::optional<QUrl> UpdateNotice::feedUrl() const
 
 void UpdateNotice::start()
 {
-    if (m_started || DemoMode::isOn())
+    if (m_started)
         return;
     m_started = true;
     const qint64 firstDelay = qEnvironmentVariableIsSet(kFeedEnv) ? 1000 : 20000;

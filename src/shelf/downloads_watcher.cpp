@@ -6,6 +6,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/files/folder_watch.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -392,9 +393,7 @@ DownloadsWatcher::~DownloadsWatcher()
 
 DownloadsWatcher &DownloadsWatcher::shared()
 {
-    static auto *watcher = new DownloadsWatcher(AppPaths::downloadsDir(), AppSettings::shared(),
-        LiveActivityCenter::shared(), ShelfStore::shared(), Clock::system());
-    return *watcher;
+    return Installed<DownloadsWatcher>::get("DownloadsWatcher");
 }
 
 void DownloadsWatcher::start()

@@ -281,6 +281,14 @@ QStringList destinations(const QString &source, const QString &downloads, const 
     return folders;
 }
 
+QString outputName(const QString &source, ImageConversion conversion)
+{
+    const Output output = outputFor(conversion, isType(extensionType(source), "image/png"));
+    const QString fileName = QFileInfo(source).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? fileName.left(dot) : fileName) + output.suffix + QLatin1Char('.') + output.extension;
+}
+
 std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion, const QStringList &folders)
 {
     const auto opened = openImage(source);

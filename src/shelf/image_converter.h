@@ -49,5 +49,7 @@ enum class Failure { unreadable, unwritable };
 // on to "name 2", "name 3"…
 [[nodiscard]] std::variant<QString, Failure> convert(
     const QString &source, ImageConversion conversion, const QStringList &folders);
+// The copy's file name before any clash: "photo.jpg", "photo (half size).png"…
+[[nodiscard]] QString outputName(const QString &source, ImageConversion conversion);
 
 } // namespace ImageConverter

@@ -3,9 +3,9 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -145,12 +145,7 @@ ScreenshotWatcher::~ScreenshotWatcher()
 
 ScreenshotWatcher &ScreenshotWatcher::shared()
 {
-    static auto *watcher = [] {
-        auto *w = new ScreenshotWatcher(AppSettings::shared(), ShelfStore::shared(), DemoMode::isOn());
-        AppBus::instance().observe(NotificationNames::screenshotWatcherApply, w, [w](const QVariant &) { w->apply(); });
-        return w;
-    }();
-    return *watcher;
+    return Installed<ScreenshotWatcher>::get("ScreenshotWatcher");
 }
 
 QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders()

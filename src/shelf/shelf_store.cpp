@@ -1,9 +1,9 @@
 #include "shelf/shelf_store.h"
 #include "platform/files/whole_file.h"
+#include "platform/installed.h"
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
@@ -67,18 +67,7 @@ ShelfStore::~ShelfStore() = default;
 
 ShelfStore &ShelfStore::shared()
 {
-    static ShelfStore *store = [] {
-        Options o;
-        o.demo = DemoMode::isOn();
-        o.filePath = o.demo ? QDir::tempPath() + QStringLiteral("/velmora-demo-shelf.json")
-                            : AppPaths::dataDir() + QStringLiteral("/shelf.json");
-        o.downloadsDir = AppPaths::downloadsDir();
-        o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-        if (o.demo)
-            o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
-        return new ShelfStore(std::move(o), Clock::system(), LiveActivityCenter::shared());
-    }();
-    return *store;
+    return Installed<ShelfStore>::get("ShelfStore");
 }
 
 void ShelfStore::load()
@@ -259,7 +248,7 @@ void ShelfStore::open(const ShelfItem &item)
         openPath(*path);
 }
 
-void ShelfStore::copyToPasteboard(const QList<ShelfItem> &items)
+void ShelfStore::copyToClipboard(const QList<ShelfItem> &items)
 {
     QList<QUrl> urls;
     for (const ShelfItem &item : items)
@@ -288,8 +277,11 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
     const QStringList folders = ImageConverter::destinations(*source, m_options.downloadsDir, m_options.convertedDir);
     QPointer<ShelfStore> self(this);
     const QString sourcePath = *source;
-    runInBackground([self, item, sourcePath, conversion, folders] {
-        const auto outcome = ImageConverter::convert(sourcePath, conversion, folders);
+    auto make = m_options.convert;
+    if (!make)
+        make = &ImageConverter::convert;
+    runInBackground([self, item, sourcePath, conversion, folders, make] {
+        const auto outcome = make(sourcePath, conversion, folders);
         if (!self)
             return;
         ThreadHandoff::invoke(self.data(), [self, item, sourcePath, conversion, outcome] {

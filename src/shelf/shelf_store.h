@@ -35,6 +35,11 @@ public:
         QString convertedDir; // last place for converted copies
         bool demo = false; // reads and writes nothing
         QList<QUrl> demoFiles; // added at start in demo mode
+        // Makes the converted copy in the first of the folders that takes it (off the GUI
+        // thread); empty: ImageConverter::convert.
+        std::function<std::variant<QString, ImageConverter::Failure>(
+            const QString &source, ImageConversion conversion, const QStringList &folders)>
+            convert = {};
     };
     ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
     ~ShelfStore() override;
@@ -67,7 +72,7 @@ public:
     // Opens the file with its default application; nothing for a file that is gone.
     void open(const ShelfItem &item);
     // Puts the files that still exist on the clipboard; nothing when none does.
-    void copyToPasteboard(const QList<ShelfItem> &items);
+    void copyToClipboard(const QList<ShelfItem> &items);
     // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
     void convert(const ShelfItem &item, ImageConversion conversion);
 

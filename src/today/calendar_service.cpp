@@ -2,12 +2,12 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
@@ -84,30 +84,9 @@ CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSett
 
 CalendarService::~CalendarService() = default;
 
-CalendarService::Options CalendarService::optionsFromEnvironment()
-{
-    Options o;
-    o.demo = DemoMode::isOn();
-    if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING")) {
-        const QByteArray raw = qgetenv("PERCHKIT_TEST_MEETING");
-        double value = 0;
-        const auto [end, ec] = std::from_chars(raw.constData(), raw.constData() + raw.size(), value);
-        // The whole value must be a number; "12abc" or "" is ignored.
-        if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(value))
-            o.testMeetingIn = value;
-    }
-    return o;
-}
-
 CalendarService &CalendarService::shared()
 {
-    static auto *service = [] {
-        auto *s = new CalendarService(CalendarSources::shared(), Clock::system(), AppSettings::shared(),
-            LiveActivityCenter::shared(), optionsFromEnvironment());
-        s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
-        return s;
-    }();
-    return *service;
+    return Installed<CalendarService>::get("CalendarService");
 }
 
 QString CalendarService::headsUpKey(const CalendarEvent &event)

@@ -34,8 +34,6 @@ public:
 
     // The app's instance, over the source chosen at run time (see CalendarSources).
     [[nodiscard]] static CalendarService &shared();
-    // Options from the environment: PERCHKIT_TEST_MEETING and demo mode.
-    [[nodiscard]] static Options optionsFromEnvironment();
 
     // Refreshes now, and from then on every 30 s; over a source that announces its changes,
     // instead just when the list can change by itself (an event ends, a meeting nears or

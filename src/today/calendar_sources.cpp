@@ -2,10 +2,10 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/calendar/eds_calendar_backend.h"
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/installed.h"
 
 #include <QTimer>
 
@@ -22,24 +22,7 @@ CalendarSources::~CalendarSources() = default;
 
 CalendarSources &CalendarSources::shared()
 {
-    static auto *sources = [] {
-        DefaultsStore &defaults = AppSettings::shared().defaults();
-        // Demo mode shows samples and never reaches for the user's calendars.
-        if (DemoMode::isOn())
-            return new CalendarSources(defaults, nullptr, nullptr);
-        auto log = [](const QString &line) { DebugLog::write(line); };
-        return new CalendarSources(
-            defaults, [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options {log}); },
-            [&defaults, log](const QString &folder) {
-                FolderCalendarBackend::Options o;
-                o.folder = folder;
-                o.ownAddresses = defaults.stringList(kOwnAddressesKey).value_or(QStringList());
-                o.taskList = defaults.stringValue(kTaskListKey);
-                o.log = log;
-                return std::make_unique<FolderCalendarBackend>(std::move(o));
-            });
-    }();
-    return *sources;
+    return Installed<CalendarSources>::get("CalendarSources");
 }
 
 QString CalendarSources::folder() const

@@ -1,8 +1,8 @@
 #include "today/notes_store.h"
 #include "platform/files/whole_file.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/signals/quit_signals.h"
 
@@ -143,23 +143,7 @@ NotesStore::~NotesStore() = default;
 
 NotesStore &NotesStore::shared()
 {
-    static NotesStore *store = [] {
-        const bool demo = DemoMode::isOn();
-        Options options;
-        options.demo = demo;
-        if (demo) {
-            options.filePath = QDir::tempPath() + QStringLiteral("/velmora-demo-notes.json");
-            options.legacyPath = QDir::tempPath() + QStringLiteral("/velmora-demo-notes.md");
-        } else {
-            QDir().mkpath(AppPaths::dataDir());
-            options.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
-            options.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
-            // A logout or kill must not lose the edit waiting for its deferred save.
-            QuitSignals::ensureInstalled();
-        }
-        return new NotesStore(Clock::system(), options);
-    }();
-    return *store;
+    return Installed<NotesStore>::get("NotesStore");
 }
 
 const Note *NotesStore::current() const

@@ -1,8 +1,8 @@
 #include "today/reminders_service.h"
 
-#include "core/demo_mode.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
@@ -35,12 +35,7 @@ RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Optio
 
 RemindersService &RemindersService::shared()
 {
-    static auto *service = [] {
-        auto *s = new RemindersService(CalendarSources::shared(), Clock::system(), Options {DemoMode::isOn()});
-        s->setAccessPrompt([] { return CalendarSources::shared().promptForFolder(); });
-        return s;
-    }();
-    return *service;
+    return Installed<RemindersService>::get("RemindersService");
 }
 
 QList<CalendarReminder> RemindersService::ordered(QList<CalendarReminder> list)

@@ -1,8 +1,8 @@
 #include "today/task_store.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -34,15 +34,7 @@ TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
 
 TaskStore &TaskStore::shared()
 {
-    static TaskStore *store = [] {
-        const bool demo = DemoMode::isOn();
-        const QString path = demo ? QDir::tempPath() + QStringLiteral("/velmora-demo-tasks.json")
-                                  : AppPaths::dataDir() + QStringLiteral("/tasks.json");
-        if (!demo)
-            QDir().mkpath(AppPaths::dataDir());
-        return new TaskStore(Clock::system(), {path, demo});
-    }();
-    return *store;
+    return Installed<TaskStore>::get("TaskStore");
 }
 
 QList<TodoItem> TaskStore::openItems() const

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "platform/installed.h"
 #include "platform/power/power_source.h"
 
 #include <algorithm>
@@ -22,8 +23,7 @@ BatteryMonitor::BatteryMonitor(PowerSource &source, LiveActivityCenter &center, 
 
 BatteryMonitor &BatteryMonitor::shared()
 {
-    static auto *monitor = new BatteryMonitor(PowerSource::system(), LiveActivityCenter::shared());
-    return *monitor;
+    return Installed<BatteryMonitor>::get("BatteryMonitor");
 }
 
 void BatteryMonitor::start()

@@ -1,8 +1,8 @@
 #include "tools/dev_server_monitor.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/process_signaller.h"
 #include "platform/worker/area_worker.h"
@@ -29,11 +29,7 @@ DevServerMonitor::~DevServerMonitor()
 
 DevServerMonitor &DevServerMonitor::shared()
 {
-    static ProcfsListenerTable listeners;
-    static PidfdSignaller signaller;
-    static auto *monitor = new DevServerMonitor(Dependencies {
-        listeners, signaller, Clock::system(), QCoreApplication::applicationPid(), QDir::homePath(), DemoMode::isOn()});
-    return *monitor;
+    return Installed<DevServerMonitor>::get("DevServerMonitor");
 }
 
 void DevServerMonitor::setActive(bool active)

@@ -1,7 +1,7 @@
 #include "tools/launcher_model.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
+#include "platform/installed.h"
 #include "platform/launcher/linux_launcher_source.h"
 
 #include <QDir>
@@ -23,9 +23,7 @@ LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
 
 LauncherModel &LauncherModel::shared()
 {
-    static auto *source = new LinuxLauncherSource;
-    static auto *model = new LauncherModel(*source, DemoMode::isOn());
-    return *model;
+    return Installed<LauncherModel>::get("LauncherModel");
 }
 
 QList<LauncherApp> LauncherModel::demoApps()

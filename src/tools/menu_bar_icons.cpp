@@ -1,7 +1,7 @@
 #include "tools/menu_bar_icons.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/tray/tray_presence.h"
 
 #include <QHash>
@@ -243,6 +243,5 @@ QList<MenuBarIcon> MenuBarIcons::demoIcons()
 
 MenuBarIcons &MenuBarIcons::shared()
 {
-    static auto *icons = new MenuBarIcons({TrayPresence::shared(), Clock::system(), DemoMode::isOn()});
-    return *icons;
+    return Installed<MenuBarIcons>::get("MenuBarIcons");
 }

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -235,19 +236,5 @@ QString QuickToggles::screenshotPath(const QDateTime &at) const
 
 QuickToggles &QuickToggles::shared()
 {
-    static QuickToggles *toggles = [] {
-        static FreedesktopNotifier notifier;
-        const auto b = DesktopToggleBackends::create(LoginSession::shared());
-        QHash<QuickToggle, ToggleBackend *> backends {{QuickToggle::darkMode, b.darkMode},
-            {QuickToggle::keepAwake, b.keepAwake}, {QuickToggle::mute, b.mute}, {QuickToggle::screenshot, b.screenshot},
-            {QuickToggle::screenshotToFile, b.screenshotToFile}, {QuickToggle::sleepDisplay, b.sleepDisplay},
-            {QuickToggle::lockScreen, b.lockScreen}, {QuickToggle::hideDesktopIcons, b.hideDesktopIcons},
-            {QuickToggle::showHiddenFiles, b.showHiddenFiles}, {QuickToggle::dockAutohide, b.dockAutohide},
-            {QuickToggle::ejectDisks, b.ejectDisks}, {QuickToggle::emptyTrash, b.emptyTrash}};
-        auto *model = new QuickToggles({backends, Clock::system(), &notifier, AppPaths::desktopDir()});
-        // Nothing the toggles hold may outlive the app.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, model, [model] { model->releaseAll(); });
-        return model;
-    }();
-    return *toggles;
+    return Installed<QuickToggles>::get("QuickToggles");
 }

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
+#include "platform/installed.h"
 #include "platform/power/power_source.h"
 
 #include <algorithm>
@@ -31,9 +32,7 @@ SystemStatsMonitor::~SystemStatsMonitor() = default;
 
 SystemStatsMonitor &SystemStatsMonitor::shared()
 {
-    static ProcfsSystemCounters counters;
-    static auto *monitor = new SystemStatsMonitor(counters, PowerSource::system(), Clock::system());
-    return *monitor;
+    return Installed<SystemStatsMonitor>::get("SystemStatsMonitor");
 }
 
 void SystemStatsMonitor::setActive(bool active)

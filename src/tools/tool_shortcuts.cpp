@@ -4,6 +4,7 @@
 #include "core/debug_log.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
+#include "platform/installed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +29,7 @@ ToolShortcuts::ToolShortcuts(DefaultsStore &defaults, GlobalKeys &keys, QObject 
 
 ToolShortcuts &ToolShortcuts::shared()
 {
-    static auto *keys = new X11GlobalKeys;
-    static auto *instance = new ToolShortcuts(AppSettings::shared().defaults(), *keys);
-    return *instance;
+    return Installed<ToolShortcuts>::get("ToolShortcuts");
 }
 
 void ToolShortcuts::load()

@@ -50,7 +50,6 @@ public:
     [[nodiscard]] QString unavailableReason() const;
 
     std::function<void(const ShortcutTarget &)> onFire;
-    bool handlerInstalled = false;
 
     // Starts listening for presses (once; later calls do nothing).
     void installHandler();

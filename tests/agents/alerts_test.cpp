@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
     {
         return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-            clock, center, settings, [this](const QString &name) { sounds.append(name); }, demo});
+            clock, center, settings, [this](Sound sound) { sounds.append(sound); }, demo});
     }
     void append(const QByteArray &bytes)
     {
@@ -101,7 +101,7 @@ protected:
     QString dir;
     QString eventsPath;
     QStringList posted;
-    QStringList sounds;
+    QList<Sound> sounds;
 };
 
 } // namespace
@@ -119,14 +119,14 @@ TEST_F(ClaudeAlertCenterTest, ApprovalsComeFirstAndAnswersClearThem)
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
     EXPECT_EQ(shown()->kind, AgentAlertKind::waiting);
     EXPECT_EQ(posted, QStringList {QStringLiteral("Claude is waiting for you")});
-    EXPECT_EQ(sounds, QStringList {QStringLiteral("Tink")});
+    EXPECT_EQ(sounds, QList<Sound> {Sound::agentWaiting});
 
     clock.advance(1000);
     append(event("shop", "Notification", ",\"notification_type\":\"permission_prompt\""));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 2; }));
     EXPECT_EQ(shown()->project, QStringLiteral("shop"));
     EXPECT_EQ(shown()->kind, AgentAlertKind::approval);
-    EXPECT_EQ(sounds.last(), QStringLiteral("Ping"));
+    EXPECT_EQ(sounds.last(), Sound::agentNeedsApproval);
     // Idle while an approval is pending changes nothing.
     append(event("shop", "Notification", ",\"notification_type\":\"idle_prompt\""));
     settle();

@@ -14,6 +14,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -34,6 +35,9 @@ namespace {
 class AIUsageViewTest : public ::testing::Test
 {
 protected:
+    // The switch acts on the settings file the test points it at.
+    ClaudeSettingsHooks hooks;
+    InstallScope<AgentHooks> hooksInstall {hooks};
     AIUsageViewTest()
         // Noon, so a corpus of the last hours lies within today whenever the suite runs.
         : clock(QDateTime(QDate::currentDate(), QTime(12, 0)))

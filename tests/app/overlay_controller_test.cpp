@@ -1,3 +1,4 @@
+#include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "app/startup_hooks.h"
 #include "core/app_settings.h"
@@ -30,17 +31,15 @@ protected:
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
         settings.setShowDock(false);
-        ColorScheme::setShared(&scheme);
     }
-    void TearDown() override
-    {
-        ColorScheme::setShared(nullptr);
-        DebugLog::configureForTesting(std::nullopt);
-    }
+    void TearDown() override { DebugLog::configureForTesting(std::nullopt); }
 
+    // With the launch options the environment asks for, as the app reads them.
     void start()
     {
-        controller = std::make_unique<NotchOverlayController>(windows, settings, center, quiet, clock);
+        const LaunchOptions options = LaunchOptions::fromEnvironment();
+        controller = std::make_unique<NotchOverlayController>(windows, settings, center, quiet, clock, scheme,
+            OverlayOptions {.pinnedOpen = options.pinExpanded, .backdrop = options.backdrop});
         controller->start();
     }
     QStringList overlayLines()
@@ -512,7 +511,7 @@ TEST_F(OverlayControllerTest, StartExpandedHookOpensOnTheNamedToolOrTheCurrentOn
         qputenv("PERCHKIT_START_EXPANDED", c.expanded);
         qputenv("PERCHKIT_START_TAB", c.tab);
         start();
-        StartupHooks::schedule(*controller, clock);
+        StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment());
         clock.advance(599);
         EXPECT_FALSE(controller->state().isExpanded());
         clock.advance(1);
@@ -527,6 +526,7 @@ TEST_F(OverlayControllerTest, TestHoverHookOpensClosesAndQuits)
 {
     qputenv("PERCHKIT_TEST_HOVER", "1");
     start();
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment());
     qunsetenv("PERCHKIT_TEST_HOVER");
     bool quit = false;
     controller->quitApplication = [&] { quit = true; };

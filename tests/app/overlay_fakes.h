@@ -40,12 +40,12 @@ public:
         panelFrame = panel;
         notchFrame = notch;
     }
-    void orderFront() override
+    void raise() override
     {
         front = true;
         calls << QStringLiteral("front");
     }
-    void orderOut() override
+    void hide() override
     {
         front = false;
         calls << QStringLiteral("out");

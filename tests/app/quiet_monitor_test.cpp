@@ -1,3 +1,4 @@
+#include "app/launch_options.h"
 #include "app/quiet_monitor.h"
 #include "overlay_fakes.h"
 #include "platform/clock/manual_clock.h"
@@ -51,7 +52,7 @@ TEST(QuietMonitor, PretendedCallCountsAsBusyAtTheFirstCheck)
     qputenv("PERCHKIT_TEST_CALL", "1");
     ManualClock clock;
     FakeQuietProbe probe;
-    QuietMonitor quiet(probe, clock);
+    QuietMonitor quiet(probe, clock, LaunchOptions::fromEnvironment().testCall);
     qunsetenv("PERCHKIT_TEST_CALL");
     quiet.start();
     EXPECT_TRUE(quiet.cameraBusyElsewhere());

@@ -1,6 +1,5 @@
 #include "calc/calc_history.h"
 #include "calc/calc_time.h"
-#include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 
@@ -20,9 +19,6 @@ QString entryJson(const QString &id, const QString &expression, double at)
 class CalcHistoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DemoMode::setForTesting(false); }
-    void TearDown() override { DemoMode::setForTesting(false); }
-
     QString stored() const { return defaults.value(CalcHistoryStore::key).toString(); }
 
     MemoryDefaultsStore defaults;
@@ -140,11 +136,10 @@ TEST_F(CalcHistoryTest, AnUndecodableListReadsEmptyAndIsKeptAsideBeforeTheNextWr
 
 TEST_F(CalcHistoryTest, DemoSamplesOnlyWhenNothingIsStoredAndDemoNeverWrites)
 {
-    DemoMode::setForTesting(true);
     defaults.setValue(CalcHistoryStore::key, QStringLiteral("[]"));
     defaults.clearWrites();
     {
-        CalcHistoryStore store(defaults);
+        CalcHistoryStore store(defaults, &DemoMode::calcHistory);
         CalcHistory history(store, clock);
         ASSERT_EQ(history.entries().size(), 4);
         EXPECT_EQ(history.entries()[0].expression, QStringLiteral("120 usd in inr"));
@@ -161,11 +156,11 @@ TEST_F(CalcHistoryTest, DemoSamplesOnlyWhenNothingIsStoredAndDemoNeverWrites)
     // A stored list wins over the samples, and an unreadable one is not moved in demo mode.
     defaults.setValue(CalcHistoryStore::key,
         u'[' + entryJson(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("7"), 1) + u']');
-    CalcHistoryStore store(defaults);
+    CalcHistoryStore store(defaults, &DemoMode::calcHistory);
     EXPECT_EQ(store.initialList(clock.now()).size(), 1);
     defaults.setValue(CalcHistoryStore::key, QStringLiteral("broken"));
     defaults.clearWrites();
-    CalcHistoryStore demoStore(defaults);
+    CalcHistoryStore demoStore(defaults, &DemoMode::calcHistory);
     EXPECT_EQ(demoStore.initialList(clock.now()).size(), 4);
     demoStore.save({});
     EXPECT_TRUE(defaults.writes().isEmpty());

@@ -1,6 +1,5 @@
 #include "calc/calc_session.h"
 #include "calc/rates.h"
-#include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 
@@ -31,7 +30,6 @@ public:
 class CalcSessionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DemoMode::setForTesting(false); }
     void type(const QString &text)
     {
         session.setInput(text);

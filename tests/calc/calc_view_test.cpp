@@ -4,10 +4,11 @@
 #include "calc/ui/calc_widgets.h"
 #include "components/buttons.h"
 #include "components/notch_theme.h"
-#include "core/demo_mode.h"
 #include "core/notch_state.h"
+#include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/installed.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -31,9 +32,11 @@ const RatesTable &fixtureRates()
 class CalcViewTest : public ::testing::Test
 {
 protected:
+    // Copies reach the display's clipboard, where the test reads them.
+    SystemClipboard clipboard;
+    InstallScope<Clipboard> clipboardInstall {clipboard};
     void SetUp() override
     {
-        DemoMode::setForTesting(false);
         view = std::make_unique<CalcView>(state, defaults, rates, clock);
         view->resize(880, 250);
         view->show();

@@ -1,5 +1,4 @@
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/env_flags.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,6 @@
 #include "core/wrapped_history.h"
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
 
@@ -17,8 +16,6 @@ namespace {
 class WrappedHistoryTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { DemoMode::setForTesting(false); }
-
     QString path() const { return m_dir + QStringLiteral("/Velmora/wrapped-history.json"); }
     QJsonObject fileObject() const { return QJsonDocument::fromJson(testenv::readFile(path())).object(); }
 
@@ -175,13 +172,13 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     EXPECT_EQ(WrappedHistory(m_clock, path()).days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
 }
 
-TEST_F(WrappedHistoryTest, DemoModeReadsButNeverWrites)
+// Demo mode's history.
+TEST_F(WrappedHistoryTest, AReadOnlyHistoryReadsButNeverWrites)
 {
     testenv::writeFile(
         path(), R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}}})");
     const QByteArray before = testenv::readFile(path());
-    DemoMode::setForTesting(true);
-    WrappedHistory history(m_clock, path());
+    WrappedHistory history(m_clock, path(), true);
     EXPECT_EQ(history.days().size(), 1);
     EXPECT_TRUE(history.trackingSince()) << "kept in memory only";
     history.recordFocusBlock(25);
@@ -189,4 +186,10 @@ TEST_F(WrappedHistoryTest, DemoModeReadsButNeverWrites)
     history.recordAITokens({{m_clock.now(), 100}});
     EXPECT_EQ(history.days().size(), 1);
     EXPECT_EQ(testenv::readFile(path()), before);
+
+    // Without a file it makes neither the file nor its folder.
+    const QString missing = testenv::freshDir(QStringLiteral("wrapped-none")) + QStringLiteral("/Velmora/h.json");
+    WrappedHistory empty(m_clock, missing, true);
+    empty.recordFocusBlock(25);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
 }

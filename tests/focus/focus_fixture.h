@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "core/notification_names.h"
 #include "core/wrapped_history.h"
@@ -44,7 +43,6 @@ protected:
     void TearDown() override
     {
         model.reset();
-        DemoMode::setForTesting(false);
         DebugLog::configureForTesting(std::nullopt);
     }
 

@@ -1,10 +1,19 @@
 // A stand-in for the app in the notification round trip: the focus timers as start-up builds
-// them, over the real desktop notifier, without windows. Quits after PERCHKIT_DRIVER_SECONDS.
+// them, over the real desktop notifier and the settings file, without windows. Runs the block
+// PERCHKIT_POMODORO_TEST asks for, as the app's hook does. Quits after PERCHKIT_DRIVER_SECONDS.
+#include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/live_activity.h"
 #include "core/notification_names.h"
+#include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
+#include "platform/autostart/login_item.h"
 #include "platform/bus/app_bus.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/json_file_defaults_store.h"
+#include "platform/notifier/freedesktop_notifier.h"
+#include "platform/sound/canberra_sound_player.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,8 +21,19 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    PomodoroNotifier::shared().registerCategories();
-    (void)PomodoroModel::shared();
+    Clock &clock = Clock::system();
+    JsonFileDefaultsStore store(JsonFileDefaultsStore::defaultPath());
+    XdgAutostartLoginItem loginItem;
+    AppSettings settings(store, loginItem);
+    LiveActivityCenter center(clock);
+    WrappedHistory history(clock, WrappedHistory::defaultPath());
+    FreedesktopNotifier desktop;
+    CanberraSoundPlayer sound;
+    PomodoroNotifier notifier(desktop, settings);
+    notifier.registerCategories();
+    PomodoroModel model({clock, settings, center, notifier, sound, history});
+    if (qEnvironmentVariableIsSet("PERCHKIT_POMODORO_TEST"))
+        model.armTestBlock(qEnvironmentVariable("PERCHKIT_POMODORO_TEST"));
 
     QObject observer;
     AppBus::instance().observe(NotificationNames::timerFinished, &observer,

@@ -87,7 +87,7 @@ TEST_F(PomodoroTest, BreakEndQueuesWorkWithoutCounting)
     ASSERT_EQ(notifier.posted().size(), 1);
     EXPECT_EQ(notifier.posted()[0].identifier, QStringLiteral("pomodoro.break-done"));
     EXPECT_EQ(notifier.posted()[0].body, QStringLiteral("Ready for another 25 minutes?"));
-    EXPECT_EQ(sound.played(), QStringList {QStringLiteral("Glass")});
+    EXPECT_EQ(sound.played(), QList<Sound> {Sound::sessionEnded});
 }
 
 TEST_F(PomodoroTest, PauseHoldsTheTimeAndResumeContinuesIt)

@@ -68,18 +68,16 @@ TEST_F(PomodoroPersistenceTest, SessionsSurviveARestartInBothKeys)
     EXPECT_EQ(model->sessionsToday(), QList<QDateTime> {first});
 }
 
-TEST_F(PomodoroPersistenceTest, DemoModeWritesNothing)
+// What a demo run keeps of it is up to its read-only store and silent notifier (the app's demo
+// back-ends); the model itself runs the sample block like any other.
+TEST_F(PomodoroPersistenceTest, TheDemoBlockRunsWithTwoBlocksDone)
 {
-    DemoMode::setForTesting(true);
     makeModel();
     model->applyDemo();
     EXPECT_EQ(model->sessionsToday().size(), 2);
     EXPECT_EQ(model->timeString(), QStringLiteral("18:28"));
-    store.clearWrites();
     runOut();
-    EXPECT_TRUE(store.writes().isEmpty());
-    EXPECT_TRUE(notifier.posted().isEmpty());
-    EXPECT_EQ(notifier.availabilityChecks(), 0);
+    EXPECT_EQ(model->sessionsToday().size(), 3);
 }
 
 class PomodoroMidnightTest : public FocusFixture

@@ -3,20 +3,25 @@
 
 #include <gtest/gtest.h>
 
-TEST(SoundPlayer, TheAppsSoundNamesMapToThemeEvents)
+TEST(SoundPlayer, TheAppsSoundsMapToThemeEvents)
 {
-    EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("Glass")), QByteArrayLiteral("complete"));
-    EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("Bottle")), QByteArrayLiteral("dialog-warning"));
-    EXPECT_EQ(CanberraSoundPlayer::eventIdFor(QStringLiteral("bell")), QByteArrayLiteral("bell"));
+    const std::pair<Sound, QByteArray> cases[] = {
+        {Sound::sessionEnded, "complete"},
+        {Sound::gameOver, "dialog-warning"},
+        {Sound::agentNeedsApproval, "message-new-instant"},
+        {Sound::agentWaiting, "message"},
+    };
+    for (const auto &[sound, event] : cases)
+        EXPECT_EQ(CanberraSoundPlayer::eventIdFor(sound), event) << int(sound);
 }
 
 TEST(SoundPlayer, PlayingWithoutASoundServerIsSilentAndReturns)
 {
     // Test machines have no audio: playing must neither fail loudly nor wait for the sound.
     CanberraSoundPlayer player;
-    player.play(QStringLiteral("Glass"));
-    player.play(QStringLiteral("Glass"));
+    player.play(Sound::sessionEnded);
+    player.play(Sound::sessionEnded);
     RecordingSoundPlayer recorder;
-    recorder.play(QStringLiteral("Glass"));
-    EXPECT_EQ(recorder.played(), QStringList {QStringLiteral("Glass")});
+    recorder.play(Sound::sessionEnded);
+    EXPECT_EQ(recorder.played(), QList<Sound> {Sound::sessionEnded});
 }

@@ -4,6 +4,7 @@
 #include "app/overlay_fakes.h"
 #include "core/live_activity.h"
 #include "game_fixture.h"
+#include "platform/appearance/fake_color_scheme.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
     {
         GameFixture::SetUp();
         settings.setShowDock(false);
-        controller = std::make_unique<NotchOverlayController>(windows, settings, center, quiet, clock);
+        controller = std::make_unique<NotchOverlayController>(windows, settings, center, quiet, clock, scheme);
         controller->gameIsPlaying = [this] { return game->isPlaying(); };
         controller->start();
     }
@@ -39,6 +40,7 @@ protected:
     FakeOverlayWindows windows;
     FakeQuietProbe probe;
     QuietMonitor quiet {probe, clock};
+    FakeColorScheme scheme;
     std::unique_ptr<NotchOverlayController> controller;
 };
 

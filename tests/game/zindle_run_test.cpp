@@ -313,7 +313,7 @@ TEST_F(ZindleRunTest, GameOverKnocksOnlyWithSoundsOn)
         sound.clear();
         makeGame();
         crash();
-        EXPECT_EQ(sound.played(), on ? QStringList {QStringLiteral("Bottle")} : QStringList {}) << on;
+        EXPECT_EQ(sound.played(), on ? QList<Sound> {Sound::gameOver} : QList<Sound> {}) << on;
     }
 }
 

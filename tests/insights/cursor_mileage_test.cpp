@@ -1,6 +1,5 @@
 #include "insights/cursor_mileage.h"
 
-#include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/test_env.h"
@@ -22,8 +21,10 @@ protected:
         // 600 mm over 2400 px at scale 1: 0.00025 m per point.
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
     }
-    void TearDown() override { DemoMode::setForTesting(false); }
-    std::unique_ptr<CursorMileage> make() { return std::make_unique<CursorMileage>(clock, screens, path); }
+    std::unique_ptr<CursorMileage> make(bool samples = false)
+    {
+        return std::make_unique<CursorMileage>(clock, screens, path, samples);
+    }
     QJsonObject file() const { return QJsonDocument::fromJson(testenv::readFile(path)).object(); }
 
     QString path = testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/cursor-mileage.json");
@@ -149,8 +150,7 @@ TEST_F(CursorMileageTest, KeepsNinetyDaysAndSetsAsideAnUnreadableFile)
 
 TEST_F(CursorMileageTest, DemoShowsFixedFiguresAndRecordsNothing)
 {
-    DemoMode::setForTesting(true);
-    auto m = make();
+    auto m = make(true);
     m->record({0, 0});
     m->record({1000, 0});
     EXPECT_DOUBLE_EQ(m->metersToday(), 412);

@@ -2,8 +2,10 @@
 #include "insights/cursor_mileage.h"
 #include "insights/mileage_card.h"
 #include "insights/ui/mileage_share.h"
+#include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/test_env.h"
@@ -111,7 +113,7 @@ TEST(MileageCard, SavesUnderTheFirstFreeNameAndNamesTheTemporaryFileByDistance)
     const QDateTime day(QDate(2026, 12, 8), QTime(15, 0));
     testenv::writeFile(downloads + QStringLiteral("/Velmora cursor 2026-12-08.png"), "mine");
     testenv::writeFile(downloads + QStringLiteral("/Velmora cursor 2026-12-08 2.png"), "mine too");
-    const auto saved = MileageCard::saveToDownloads(1234, {}, downloads, day);
+    const auto saved = MileageCard::saveToDownloads(1234, {}, CardFiles::into([&] { return downloads; }), day);
     ASSERT_TRUE(saved);
     EXPECT_EQ(QFileInfo(*saved).fileName(), QStringLiteral("Velmora cursor 2026-12-08 3.png"));
     EXPECT_EQ(QImage(*saved).size(), QSize(1200, 675));
@@ -122,7 +124,7 @@ TEST(MileageCard, SavesUnderTheFirstFreeNameAndNamesTheTemporaryFileByDistance)
     testenv::writeFile(full + QStringLiteral("/Velmora cursor 2026-12-08.png"), "x");
     for (int n = 2; n <= 99; ++n)
         testenv::writeFile(full + QStringLiteral("/Velmora cursor 2026-12-08 %1.png").arg(n), "x");
-    const auto hundredth = MileageCard::saveToDownloads(5, {}, full, day);
+    const auto hundredth = MileageCard::saveToDownloads(5, {}, CardFiles::into([&] { return full; }), day);
     ASSERT_TRUE(hundredth);
     EXPECT_EQ(QFileInfo(*hundredth).fileName(), QStringLiteral("Velmora cursor 2026-12-08 100.png"));
     EXPECT_EQ(testenv::readFile(full + QStringLiteral("/Velmora cursor 2026-12-08 99.png")), "x");
@@ -137,6 +139,9 @@ TEST(MileageCard, SavesUnderTheFirstFreeNameAndNamesTheTemporaryFileByDistance)
 class MileageShareTest : public ::testing::Test
 {
 protected:
+    // Copies reach the display's clipboard, where the test reads them.
+    SystemClipboard clipboard;
+    InstallScope<Clipboard> clipboardInstall {clipboard};
     void SetUp() override
     {
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
@@ -146,7 +151,8 @@ protected:
         mileagePtr->record(QPointF(0, 0));
         for (int i = 1; i <= 824; ++i)
             mileagePtr->record(QPointF(i % 2 ? 2000 : 0, 0));
-        sharePtr = std::make_unique<MileageShare>(*mileagePtr, clock);
+        sharePtr = std::make_unique<MileageShare>(
+            *mileagePtr, clock, CardFiles::into([] { return AppPaths::downloadsDir(); }));
     }
 
     ManualClock clock {QDateTime(QDate(2026, 12, 8), QTime(15, 0))};

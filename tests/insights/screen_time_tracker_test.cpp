@@ -1,6 +1,5 @@
 #include "insights/screen_time_tracker.h"
 
-#include "core/demo_mode.h"
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
@@ -23,12 +22,10 @@ const FrontApp kBrowser {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"
 class ScreenTimeTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { DemoMode::setForTesting(false); }
-
-    std::unique_ptr<ScreenTimeTracker> make()
+    std::unique_ptr<ScreenTimeTracker> make(bool samples = false)
     {
         return std::make_unique<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir});
+            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir, samples});
     }
     double secondsOf(const ScreenTimeTracker &t, const QString &id) const
     {
@@ -353,9 +350,8 @@ TEST_F(ScreenTimeTest, AfterMidnightWithoutAStepYesterdaysRowsAreNotToday)
 
 TEST_F(ScreenTimeTest, DemoModeServesFixedFiguresAndWritesNothing)
 {
-    DemoMode::setForTesting(true);
     m_front.front = kEditor;
-    auto t = make();
+    auto t = make(true);
     t->start();
     m_clock.advanceSeconds(120);
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 17160);

@@ -3,7 +3,6 @@
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/notch_theme.h"
-#include "core/demo_mode.h"
 #include "core/notch_state.h"
 #include "insights/duration_text.h"
 #include "platform/activity/fake_activity.h"
@@ -24,15 +23,12 @@ const FrontApp kTerm {QStringLiteral("kitty"), QStringLiteral("kitty"), {}, {}};
 class ScreenTimeViewTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        view.reset();
-        DemoMode::setForTesting(false);
-    }
+    void TearDown() override { view.reset(); }
 
-    void open()
+    void open(bool samples = false)
     {
-        tracker = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, front, idle, display, dir});
+        tracker = std::make_unique<ScreenTimeTracker>(
+            ScreenTimeTracker::Sources {clock, front, idle, display, dir, samples});
         tracker->start();
         ScreenTimeView::Actions actions;
         actions.collapse = [this] { calls << QStringLiteral("collapse"); };
@@ -193,8 +189,7 @@ TEST_F(ScreenTimeViewTest, WithoutFrontWindowsThePageSaysWhy)
 
 TEST_F(ScreenTimeViewTest, DemoFiguresFillThePageAndTheNowCardCounts)
 {
-    DemoMode::setForTesting(true);
-    open();
+    open(true);
     EXPECT_EQ(view->totalChip()->label().text, QStringLiteral("4h 46m"));
     ASSERT_TRUE(view->nowCard());
     EXPECT_EQ(view->rankRows().size(), 5);

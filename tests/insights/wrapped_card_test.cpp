@@ -99,8 +99,8 @@ TEST(WrappedCard, SavesUnderFreeSafeNamesAndNeverOverAFile)
     const QImage card(10, 10, QImage::Format_ARGB32);
     const QString base = WrappedCard::baseName(s);
     testenv::writeFile(downloads + QLatin1Char('/') + base + QStringLiteral(" 2.png"), "user's own file");
-    const auto first = WrappedCard::saveToDownloads(card, s, downloads);
-    const auto second = WrappedCard::saveToDownloads(card, s, downloads);
+    const auto first = WrappedCard::saveToDownloads(card, s, CardFiles::into([&] { return downloads; }));
+    const auto second = WrappedCard::saveToDownloads(card, s, CardFiles::into([&] { return downloads; }));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(QFileInfo(*first).fileName(), base + QStringLiteral(".png"));
     EXPECT_EQ(QFileInfo(*second).fileName(), base + QStringLiteral(" 3.png"));

@@ -49,8 +49,8 @@ protected:
     FreedesktopNotifier notifier {QDBusConnection::sessionBus()};
     PomodoroNotifier pomodoro {notifier, settings};
     ManualClock windowClock {QDateTime(QDate(2026, 3, 5), QTime(12, 0))};
-    WrappedModel model {
-        {windowClock, [] { return sources(); }, [] { return testenv::freshDir(QStringLiteral("downloads")); }}};
+    WrappedModel model {{windowClock, [] { return sources(); },
+        CardFiles::into([] { return testenv::freshDir(QStringLiteral("downloads")); })}};
     WrappedWindow window {model};
     WrappedReminders reminders {{clock, store, notifier, [] { return true; }, [] { return sources(); }}};
 };

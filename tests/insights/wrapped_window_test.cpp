@@ -1,4 +1,6 @@
 #include "insights/ui/wrapped_window.h"
+#include "platform/clipboard/system_clipboard.h"
+#include "platform/installed.h"
 
 #include "insights/wrapped_model.h"
 #include "platform/clock/manual_clock.h"
@@ -27,6 +29,9 @@ QDateTime at(int y, int m, int d, int h)
 class WrappedWindowTest : public ::testing::Test
 {
 protected:
+    // Copies reach the display's clipboard, where the test reads them.
+    SystemClipboard clipboard;
+    InstallScope<Clipboard> clipboardInstall {clipboard};
     std::unique_ptr<WrappedModel> makeModel()
     {
         return std::make_unique<WrappedModel>(WrappedModel::Services {clock,
@@ -44,7 +49,7 @@ protected:
                 s.trackingSince = [this] { return since; };
                 return s;
             },
-            [this] { return downloads; }});
+            CardFiles::into([this] { return downloads; })});
     }
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {

@@ -423,9 +423,8 @@ TEST(MediaControllerTest, ATitleWithALineFeedStaysOnItsLogLine)
 
 TEST(MediaControllerTest, DemoModeSimulatesTheTrackWithoutTheBus)
 {
-    DemoScope demo(true);
     ControllerRig rig;
-    rig.controller.setDemoArtwork([] { return solid(Qt::magenta, 600); });
+    rig.controller.setSample(MediaController::demoTrack(), [] { return solid(Qt::magenta, 600); });
     rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Real")));
     rig.controller.start();
     rig.settle();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "media/artwork_loader.h"
 #include "media/media_controller.h"
@@ -146,12 +145,6 @@ struct LogCapture
         return out;
     }
     [[nodiscard]] QStringList matching(const QString &needle) const { return lines().filter(needle); }
-};
-
-struct DemoScope
-{
-    explicit DemoScope(bool on) { DemoMode::setForTesting(on); }
-    ~DemoScope() { DemoMode::setForTesting(false); }
 };
 
 } // namespace mediatest

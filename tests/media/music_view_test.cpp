@@ -248,8 +248,7 @@ TEST_F(MusicViewTest, PaintsTheCoverCroppedIntoTheSquare)
 
 TEST_F(MusicViewTest, Screenshot)
 {
-    DemoScope demo(true);
-    rig.controller.setDemoArtwork(&DemoArtwork::draw);
+    rig.controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
     open(std::nullopt);
     ASSERT_TRUE(view->showsTrack());
     QImage image(900, 230, QImage::Format_ARGB32_Premultiplied);

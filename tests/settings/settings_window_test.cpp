@@ -8,6 +8,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
 #include "platform/hotkeys/fake_global_keys.h"
+#include "platform/installed.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "settings/app_info.h"
 #include "settings/ui/dashboard_page.h"
@@ -86,6 +87,9 @@ const QByteArray kNewerFeed = R"(<?xml version="1.0"?><rss xmlns:sparkle="x"><ch
 class SettingsWindowTest : public ::testing::Test
 {
 protected:
+    // The switch acts on the settings file the test points it at.
+    ClaudeSettingsHooks hooks;
+    InstallScope<AgentHooks> hooksInstall {hooks};
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
     void SetUp() override

@@ -1,5 +1,4 @@
 #include "core/debug_log.h"
-#include "core/demo_mode.h"
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
@@ -131,7 +130,6 @@ protected:
     {
         notice.reset();
         DebugLog::configureForTesting(std::nullopt);
-        DemoMode::setForTesting(false);
         qunsetenv("PERCHKIT_UPDATE_FEED");
     }
 
@@ -400,15 +398,6 @@ TEST_F(UpdateNoticeTest, ScheduleFirstCheckThenEverySixHours)
         clock.advance(UpdateNotice::repeatMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return feed.hits == 3 && !notice->isChecking(); }, 5000));
     }
-}
-
-TEST_F(UpdateNoticeTest, DemoModeSchedulesNothing)
-{
-    DemoMode::setForTesting(true);
-    notice->start();
-    EXPECT_EQ(clock.activeTimerCount(), 0);
-    clock.advance(UpdateNotice::repeatMs * 2);
-    EXPECT_EQ(server.hits, 0);
 }
 
 } // namespace

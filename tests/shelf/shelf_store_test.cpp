@@ -249,13 +249,13 @@ TEST_F(ShelfStoreTest, RevealOpenAndCopyLeaveOutFilesThatAreGone)
     const ShelfItem keptItem = store->items().at(1);
     store->reveal(goneItem);
     store->open(goneItem);
-    store->copyToPasteboard({goneItem});
+    store->copyToClipboard({goneItem});
     EXPECT_TRUE(revealed.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(copied.isEmpty()) << "the clipboard keeps what it had";
     store->reveal(keptItem);
     store->open(keptItem);
-    store->copyToPasteboard(store->items());
+    store->copyToClipboard(store->items());
     EXPECT_EQ(revealed, QStringList {kept});
     EXPECT_EQ(opened, QStringList {kept});
     EXPECT_EQ(copied, QList<QList<QUrl>> {{QUrl::fromLocalFile(kept)}});

@@ -442,22 +442,6 @@ TEST_F(CalendarServiceTest, TestMeetingIsAnnouncedAtTheFirstRefreshOrWhenDue)
     EXPECT_EQ(w.backend.eventFetches(), 0);
 }
 
-TEST(CalendarServiceOptions, TestMeetingVariableMustBeAWholeNumber)
-{
-    struct Row
-    {
-        const char *value;
-        std::optional<double> parsed;
-    };
-    for (const Row r : {Row {"120", 120.0}, Row {"-5.5", -5.5}, Row {"abc", std::nullopt}, Row {"12abc", std::nullopt},
-             Row {"", std::nullopt}}) {
-        qputenv("PERCHKIT_TEST_MEETING", r.value);
-        EXPECT_EQ(CalendarService::optionsFromEnvironment().testMeetingIn, r.parsed) << r.value;
-    }
-    qunsetenv("PERCHKIT_TEST_MEETING");
-    EXPECT_FALSE(CalendarService::optionsFromEnvironment().testMeetingIn);
-}
-
 TEST_F(CalendarServiceTest, HeadsUpIsLogged)
 {
     const QString log = testenv::freshDir() + QStringLiteral("/debug.log");

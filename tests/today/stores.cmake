@@ -14,9 +14,7 @@ velmora_test(today_signal_tests
 add_dependencies(today_signal_tests today_signal_child)
 target_compile_definitions(today_signal_tests PRIVATE SIGNAL_CHILD_PATH="$<TARGET_FILE:today_signal_child>")
 
-if(TARGET velmora_today_ui)
-  velmora_test(today_page_tests GUI
-    SOURCES page_shots.h page_shots.cpp page_tasks_test.cpp page_notes_test.cpp page_today_test.cpp page_reminders_test.cpp
-    DEPENDS velmora_today_ui velmora_platform_desktop_fake velmora_platform_calendar_fake Qt6::Test)
-  target_compile_definitions(today_page_tests PRIVATE TODAY_SHOTS_DIR="${CMAKE_BINARY_DIR}/today-shots")
-endif()
+velmora_test(today_page_tests GUI
+  SOURCES page_shots.h page_shots.cpp page_tasks_test.cpp page_notes_test.cpp page_today_test.cpp page_reminders_test.cpp
+  DEPENDS velmora_today_ui velmora_platform_desktop_fake velmora_platform_calendar_fake Qt6::Test)
+target_compile_definitions(today_page_tests PRIVATE TODAY_SHOTS_DIR="${CMAKE_BINARY_DIR}/today-shots")

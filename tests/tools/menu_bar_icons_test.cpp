@@ -1,6 +1,5 @@
 // The tray-icons model against a fake status-notifier watcher: the naming and hidden rules,
 // viewer counting (nothing runs while no page shows the icons), and opening an icon's menu.
-#include "core/demo_mode.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/tray/fake_tray_presence.h"
 #include "tools/menu_bar_icons.h"

@@ -3,6 +3,7 @@
 // included. Run by upower_run.sh under dbus-run-session.
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/power/system_power_source.h"
 #include "platform/power/upower_power_source.h"
 #include "support/wait_until.h"
 #include "tools/battery_monitor.h"
@@ -257,4 +258,30 @@ TEST(UPowerBattery, NotThereMeansTheKernelFolder)
     // Without the mock, nothing owns or can start the name on this private bus.
     EXPECT_FALSE(UPowerPowerSource::isAvailable(QDBusConnection::systemBus()));
     EXPECT_FALSE(UPowerPowerSource::isAvailable(QDBusConnection(QStringLiteral("never connected"))));
+}
+
+TEST(UPowerBattery, TheSystemSourceAsksWithoutWaitingAndTurnsToUPowerWhenItIsThere)
+{
+    for (const bool there : {false, true}) {
+        std::optional<MockUPower> upower;
+        if (there) {
+            upower.emplace();
+            ASSERT_TRUE(upower->ok());
+            upower->setDisplay(kDischarging50);
+        }
+        SystemPowerSource source(QDBusConnection::systemBus());
+        const QString named = QStringLiteral("UPower");
+        source.start();
+        EXPECT_NE(source.description(), named) << "the answer comes later, never in start()";
+        if (there) {
+            ASSERT_TRUE(waitUntil([&] { return source.battery() && source.battery()->current == 50.0; }));
+            EXPECT_EQ(source.description(), named);
+        } else {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_NE(source.description(), named);
+        }
+    }
 }

@@ -444,7 +444,7 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     });
 
     connect(&m_model, &AIUsageModel::changed, this, &AIUsageView::refresh);
-    m_alertsOn = ClaudeHooks::isInstalled();
+    m_alertsOn = AgentHooks::shared().isInstalled();
     refreshBell();
     refresh();
 }
@@ -459,7 +459,7 @@ void AIUsageView::showEvent(QShowEvent *event)
         m_model.scheduleTimers();
         m_model.rescan();
     }
-    m_alertsOn = ClaudeHooks::isInstalled();
+    m_alertsOn = AgentHooks::shared().isInstalled();
     refreshBell();
     refresh();
 }
@@ -483,12 +483,12 @@ void AIUsageView::resizeEvent(QResizeEvent *event)
 
 void AIUsageView::toggleAlerts()
 {
-    // Errors are dropped here: the bell shows what the settings file really holds afterwards.
+    // Errors are dropped here: the bell shows what the hook really is afterwards.
     if (m_alertsOn)
-        (void)ClaudeHooks::uninstall();
+        (void)AgentHooks::shared().uninstall();
     else
-        (void)ClaudeHooks::install();
-    m_alertsOn = ClaudeHooks::isInstalled();
+        (void)AgentHooks::shared().install();
+    m_alertsOn = AgentHooks::shared().isInstalled();
     refreshBell();
 }
 

@@ -3,14 +3,34 @@
 #include "agents/ai_usage_model.h"
 #include "agents/claude_alert_center.h"
 #include "agents/ui/ai_usage_view.h"
+#include "agents/usage_recorder.h"
 #include "components/tool_pages.h"
+#include "core/app_context.h"
 #include "core/app_settings.h"
+#include "platform/sound/sound_player.h"
 
-void setupAgents()
+AgentsArea::AgentsArea() = default;
+AgentsArea::AgentsArea(AgentsArea &&) noexcept = default;
+AgentsArea &AgentsArea::operator=(AgentsArea &&) noexcept = default;
+AgentsArea::~AgentsArea() = default;
+
+AgentsArea setupAgents(const AgentsContext &ctx)
 {
-    ToolPages::registerPage(Tab::aiUsage, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new AIUsageView(AIUsageModel::shared(), state, AppSettings::shared(), parent);
+    const AppContext &app = ctx.app;
+    AgentsArea area;
+    SoundPlayer &sound = app.sound;
+    auto play = [&sound](Sound which) { sound.play(which); };
+    area.alerts
+        = InstalledOwner<ClaudeAlertCenter>(std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
+            app.clock, app.activities, app.settings, play, ctx.samples, &ctx.eventsWatch, &ctx.locks}));
+    AppSettings &settings = app.settings;
+    area.usage = InstalledOwner<AIUsageModel>(std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock,
+        app.activities, settings, ctx.processes, ctx.logRoot, &UsageRecorder::recordDayTotals, ctx.samples}));
+    AIUsageModel &usage = *area.usage;
+    ToolPages::registerPage(Tab::aiUsage, [&usage, &settings](NotchState &state, QWidget *parent) -> QWidget * {
+        return new AIUsageView(usage, state, settings, parent);
     });
-    ClaudeAlertCenter::shared().start();
-    AIUsageModel::shared().start();
+    area.alerts->start();
+    usage.start();
+    return area;
 }

@@ -1,5 +1,45 @@
 #pragma once
 
+#include "platform/installed.h"
+
+#include <QString>
+
+#include <optional>
+
+struct AppContext;
+class AIUsageModel;
+class ClaudeAlertCenter;
+class FileLocks;
+class FileWatch;
+class ProcessTable;
+
+// What the coding-agent tools are built over; the app's root chooses it.
+struct AgentsContext
+{
+    const AppContext &app;
+    // The running agents' processes.
+    ProcessTable &processes;
+    // The hook's events file: its watch and its lock.
+    FileWatch &eventsWatch;
+    FileLocks &locks;
+    // Root of the agents' log folders; nothing: the home folder.
+    std::optional<QString> logRoot = {};
+    // Sample figures, and no alerts read; the agents' files are never touched.
+    bool samples = false;
+};
+
+// The agent alerts beside the notch and the usage model with its page.
+struct AgentsArea
+{
+    InstalledOwner<ClaudeAlertCenter> alerts;
+    InstalledOwner<AIUsageModel> usage;
+
+    AgentsArea();
+    AgentsArea(AgentsArea &&) noexcept;
+    AgentsArea &operator=(AgentsArea &&) noexcept;
+    ~AgentsArea();
+};
+
 // Registers the AI usage page and starts the agent services in start-up order: the alert
-// centre, then the usage model (sample figures in demo mode).
-void setupAgents();
+// centre, then the usage model.
+[[nodiscard]] AgentsArea setupAgents(const AgentsContext &ctx);

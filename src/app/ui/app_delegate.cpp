@@ -1,5 +1,7 @@
 #include "app/ui/app_delegate.h"
 
+#include "agents/ai_usage_model.h"
+#include "agents/claude_hooks.h"
 #include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
@@ -8,85 +10,144 @@
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/desktop_quiet_probe.h"
 #include "app/ui/menu_content.h"
+#include "app/ui/tool_hooks.h"
+#include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/wrapped_history.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "insights/cursor_mileage.h"
+#include "insights/mileage_card.h"
+#include "insights/screen_time_tracker.h"
+#include "insights/ui/mileage_share.h"
+#include "insights/ui/wrapped_window.h"
+#include "insights/wrapped_model.h"
+#include "media/camera_controller.h"
+#include "media/media_controller.h"
+#include "platform/activity/x11_activity.h"
+#include "platform/appearance/color_scheme.h"
+#include "platform/autostart/login_item.h"
+#include "platform/camera/qt_camera_pipeline.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
+#include "platform/defaults/defaults_store.h"
+#include "platform/desktop/desktop_opener.h"
+#include "platform/files/file_locks.h"
+#include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
+#include "platform/session/login_session.h"
 #include "platform/signals/quit_signals.h"
-#include "platform/sound/canberra_sound_player.h"
+#include "platform/sound/sound_player.h"
 #include "platform/tray/tray_presence.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QPointer>
-#include <QSystemTrayIcon>
-#include <QTimer>
-
-#ifdef VELMORA_HAVE_FOCUS
-#include "focus/pomodoro_model.h"
-#include "focus/ui/setup_focus.h"
-#endif
-#ifdef VELMORA_HAVE_TODAY
-#include "today/calendar_service.h"
-#include "today/reminders_service.h"
-#include "today/today_setup.h"
-#include "today/ui/setup_today.h"
-#endif
-#ifdef VELMORA_HAVE_MEDIA
-#include "media/ui/setup_media.h"
-#endif
-#ifdef VELMORA_HAVE_CALC
-#include "calc/ui/setup_calc.h"
-#endif
-#ifdef VELMORA_HAVE_TOOLS
-#include "tools/launcher_model.h"
-#include "tools/quick_toggles.h"
-#include "tools/tool_shortcuts.h"
-#include "tools/ui/setup_system_monitors.h"
-#endif
-#ifdef VELMORA_HAVE_AGENTS
-#include "agents/ui/setup_agents.h"
-#endif
-#ifdef VELMORA_HAVE_SHELF
-#include "shelf/shelf_store.h"
-#include "shelf/ui/setup_shelf.h"
-#endif
-#ifdef VELMORA_HAVE_SETTINGS
-#include "platform/desktop/desktop_opener.h"
 #include "settings/mailto_link.h"
 #include "settings/ui/settings_window.h"
-#include "settings/ui/setup_settings.h"
 #include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
-#endif
-#ifdef VELMORA_HAVE_GAME
-#include "game/ui/setup_game.h"
-#endif
-#ifdef VELMORA_HAVE_DASHBOARD
-#include "dashboard/ui/setup_dashboard.h"
-#endif
-#ifdef VELMORA_HAVE_INSIGHTS
-#include "insights/screen_time_tracker.h"
-#include "insights/ui/setup_insights.h"
-#include "insights/ui/wrapped_window.h"
-#ifdef VELMORA_HAVE_FOCUS
-#include "focus/pomodoro_notifier.h"
-#endif
-#include "platform/activity/x11_activity.h"
-#endif
+#include "shelf/demo_shelf.h"
+#include "shelf/image_converter.h"
+#include "shelf/shelf_store.h"
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
+#include "tools/dev_server_monitor.h"
+#include "tools/launcher_model.h"
+#include "tools/quick_toggles.h"
+#include "tools/system_stats_monitor.h"
+#include "tools/tool_shortcuts.h"
 
-AppDelegate::AppDelegate() = default;
+#include "platform/calendar/eds_calendar_backend.h"
+#include "platform/calendar/folder_calendar_backend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+
+namespace {
+
+QString demoFile(const QString &name)
+{
+    return QDir::tempPath() + QStringLiteral("/velmora-demo-") + name;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(LaunchOptions options)
+    : m_options(std::move(options))
+    , m_backends(m_options.demo ? DesktopBackends::forDemo() : DesktopBackends::forDesktop())
+{
+    DesktopOpener::setShared(m_backends.opener.get());
+    ColorScheme::setShared(m_backends.colorScheme.get());
+    Installed<Clipboard>::set(m_backends.clipboard.get());
+    Installed<AgentHooks>::set(m_backends.agentHooks.get());
+    Installed<LoginSession>::set(m_backends.session.get());
+    Installed<TrayPresence>::set(m_backends.tray.get());
+
+    Clock &clock = Clock::system();
+    m_settings
+        = InstalledOwner<AppSettings>(std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem));
+    m_activities = InstalledOwner<LiveActivityCenter>(std::make_unique<LiveActivityCenter>(clock));
+    // A demo reads the recap history and never adds to it.
+    m_history = InstalledOwner<WrappedHistory>(
+        std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo));
+    m_app = std::make_unique<AppContext>(AppContext {
+        .clock = clock,
+        .settings = *m_settings,
+        .defaults = *m_backends.defaults,
+        .activities = *m_activities,
+        .history = *m_history,
+        .opener = *m_backends.opener,
+        .notifier = *m_backends.notifier,
+        .sound = *m_backends.sound,
+        .session = *m_backends.session,
+    });
+    m_saveCard = m_options.demo ? CardFiles::Saver([](const QByteArray &, const QString &base) {
+        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
+        DebugLog::write(QStringLiteral("demo: would save ") + path);
+        return std::optional<QString>(path);
+    })
+                                : CardFiles::into([] { return AppPaths::downloadsDir(); });
+    // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
+    m_camera = InstalledLoader<CameraController>([&clock] {
+        auto pipeline = std::make_unique<QtCameraPipeline>();
+        auto controller = std::make_unique<CameraController>(*pipeline, clock);
+        pipeline.release()->setParent(controller.get());
+        return controller;
+    });
+}
 
 AppDelegate::~AppDelegate()
 {
-    // The windows refer to the controller's state; they go first.
+    // The windows hold the tools' pages and refer to the controller's state; they go first, then
+    // the areas in reverse start order, then the services they were built over.
+    delete m_tray;
+    m_menu.reset();
     m_windows.reset();
     m_overlay.reset();
+    m_dashboard.reset();
+    m_agents = {};
+    m_game = {};
+    m_settingsArea = {};
+    m_calc = {};
+    m_desktopTools = {};
+    m_insights = {};
+    m_shelf = {};
+    m_focus = {};
+    m_monitors = {};
+    m_media = {};
+    m_today = {};
+    m_camera.reset();
+    m_shortcuts.reset();
+    m_quiet.reset();
+    m_probe.reset();
+    m_watcher.reset();
+    Installed<TrayPresence>::set(nullptr);
+    Installed<LoginSession>::set(nullptr);
+    Installed<AgentHooks>::set(nullptr);
+    Installed<Clipboard>::set(nullptr);
 }
 
 void AppDelegate::migrateLegacyData()
@@ -96,199 +157,280 @@ void AppDelegate::migrateLegacyData()
     migration.run();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+// The start-up sequence: each area is built over the services above by one setup call, which
+// registers its pages with ToolPages and starts its services; the order is the services' start
+// order.
+void AppDelegate::start()
 {
+    const AppContext &app = *m_app;
     // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending.
     QuitSignals::ensureInstalled();
-    migrateLegacyData();
-    setupOverlay();
+    // A demo leaves the user's folders as they are.
+    if (!m_options.demo)
+        migrateLegacyData();
+    setupShell();
     setupMenu();
-    setupTools();
-    logPermissions();
-    StartupHooks::schedule(*m_overlay, Clock::system());
-}
-
-// Each tool wires itself in with one setup call: it registers its page with ToolPages, its
-// timer texts with TimerActivityFeed and its menu and drop actions with ShellActions.
-void AppDelegate::setupTools()
-{
-#ifdef VELMORA_HAVE_TODAY
-    setupToday();
-    // The statuses the start-up permission line reports.
-    ShellActions::shared().calendarPermission = [] { return int(CalendarService::shared().status()); };
-    ShellActions::shared().remindersPermission = [] { return int(RemindersService::shared().status()); };
-#endif
-#ifdef VELMORA_HAVE_MEDIA
-    // Started right after the calendar, as the services' start order has it.
-    setupMedia();
-    ShellActions::shared().cameraPermission = &CameraHooks::permission;
-    m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
-    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
-#endif
-    if (const auto which = qEnvironmentVariable("PERCHKIT_TEST_PERMISSION"); !which.isEmpty())
-        QTimer::singleShot(1000, this, [which] { requestPermissionForTest(which); });
-#ifdef VELMORA_HAVE_TOOLS
-    // The battery monitor starts here: after the calendar (and media), before the agents.
-    setupSystemMonitors();
-#endif
-#ifdef VELMORA_HAVE_FOCUS
-    setupFocus({.openSettings = [] {
-        if (ShellActions::shared().showSettings)
-            ShellActions::shared().showSettings();
-    }});
-    ShellActions::shared().toggleFocusTimer = [] { PomodoroModel::shared().toggleFromMenu(); };
-#endif
-#ifdef VELMORA_HAVE_SHELF
-    // The watchers start before the agent alerts.
-    ShelfSetup::setupPage();
-    ShellActions::shared().addToShelf = [](const QList<QUrl> &urls) { ShelfStore::shared().add(urls); };
-    ShelfSetup::startWatchers();
-    ShelfSetup::scheduleTestHooks();
-#endif
-#ifdef VELMORA_HAVE_INSIGHTS
-    // The tracker starts right after the battery monitor in the start order; the event watcher
-    // tells its front-window source when the active window changed.
-    connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, &ScreenTimeTracker::sharedFrontSource(),
-        &X11FrontAppSource::refresh);
-    setupInsights({
-        .showWrapped =
-            [] {
-                if (ShellActions::shared().showWrapped)
-                    ShellActions::shared().showWrapped();
-            },
-        .openSettings =
-            [] {
-                if (ShellActions::shared().showSettings)
-                    ShellActions::shared().showSettings();
-            },
-        .collapseForShare = [this] { m_overlay->setExpanded(false, QStringLiteral("share"), true); },
-#ifdef VELMORA_HAVE_FOCUS
-        .notifier = &PomodoroNotifier::shared().userNotifier(),
-#endif
-    });
-    ShellActions::shared().showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
-#ifdef VELMORA_HAVE_FOCUS
-    // A tapped recap notification opens the window on its period (none when it names none).
-    PomodoroNotifier::shared().setWrappedHandler([](std::optional<QString> period) {
-        WrappedWindow::shared().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
-    });
-#endif
-#endif
-#ifdef VELMORA_HAVE_TOOLS
-    // The launcher follows the screen-time tracker in the start order.
-    LauncherModel::shared().start();
-    // The toggles read their states now (dark mode, mute…), so the dashboard shows them at
-    // once, and keep awake is let go at quit even when no toggle was ever shown.
-    (void)QuickToggles::shared();
-#endif
-#ifdef VELMORA_HAVE_CALC
-    setupCalc();
-#endif
-#ifdef VELMORA_HAVE_SETTINGS
-    static UpdateAlertPresenter updateAlerts;
-    UpdateNotice::shared().setAlerts(&updateAlerts);
-    // Builds that update through a package manager check nothing, and the menu item stays grey.
-    if (Updater::canCheckForUpdates()) {
-        ShellActions::shared().checkForUpdates = [] { Updater::checkForUpdates(); };
-        UpdateNotice::shared().start();
-    }
-    ShellActions::shared().emailSupport = [] {
-        if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
-            DesktopOpener::shared().openUrl(*url);
-    };
-    {
-        SettingsSetup setup;
-        setup.emailSupport = [] { ShellActions::shared().emailSupport(); };
-        setup.openWrapped = [] {
-            if (ShellActions::shared().showWrapped)
-                ShellActions::shared().showWrapped();
-        };
-#ifdef VELMORA_HAVE_TODAY
-        setup.calendarFolder = [] { return TodaySetup::calendarFolder(); };
-        setup.chooseCalendarFolder = [] {
-            const QString folder = QFileDialog::getExistingDirectory(
-                nullptr, QStringLiteral("Choose your calendar folder"), QDir::homePath());
-            if (!folder.isEmpty())
-                TodaySetup::useCalendarFolder(folder);
-        };
-        setup.useCalendarServer = [] { TodaySetup::useCalendarFolder(QString()); };
-#endif
-        SettingsWindow &window = setupSettings(std::move(setup));
-        ShellActions::shared().showSettings = [&window] { window.show(); };
-        ShellActions::shared().showSettingsPage = [&window](const QString &page) {
-            AppSettings::shared().setSettingsTab(settingsTabNamed(page));
-            window.show();
-        };
-        ShellActions::shared().makeUpdatePill = [](QWidget *parent) { return makeUpdatePill(parent); };
-    }
-#endif
-#ifdef VELMORA_HAVE_GAME
-    setupGame();
-    m_overlay->gameIsPlaying = [] { return ::gameIsPlaying(); };
-#endif
-#ifdef VELMORA_HAVE_AGENTS
-    setupAgents(); // registers its page, then starts the alerts and the log reader
-#endif
-#ifdef VELMORA_HAVE_DASHBOARD
-    // Last: its cells read the models the tools above have set up.
-    setupDashboard();
-#endif
+    m_today = setupToday(todayContext());
+    m_media = setupMedia({app, *m_backends.players, m_options.demo});
+    m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
+        *m_backends.signaller, *m_backends.tray, m_options.demo});
+    m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
+    m_shelf = setupShelf(shelfContext());
+    m_insights = setupInsights(insightsContext());
+    m_desktopTools = setupDesktopTools(
+        {app, *m_backends.launcher, std::exchange(m_backends.toggles, {}), AppPaths::desktopDir(), m_options.demo});
+    m_calc = setupCalc({app, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
+    m_settingsArea = setupSettings(settingsContext());
+    m_game = setupGame({app, m_options.testGame});
+    m_agents = setupAgents(
+        {app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), std::nullopt, m_options.demo});
+    // Last: its cells read the models the areas above have set up.
+    m_dashboard.emplace(setupDashboard(dashboardModels()));
+    connectAreas();
     // Services start once every page is registered: the calendar's first heads-up may come at once.
-#ifdef VELMORA_HAVE_TODAY
-    TodaySetup::setupCalendar();
-    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [] { TodaySetup::refreshOnExpansion(); });
-#endif
+    m_today.start(app);
+    logPermissions();
+    scheduleHooks();
 }
 
-void AppDelegate::requestPermissionForTest(const QString &which)
+void AppDelegate::setupShell()
 {
-#ifdef VELMORA_HAVE_TODAY
-    if (which == QLatin1String("calendar") || which == QLatin1String("reminders"))
-        (void)TodaySetup::requestPermissionForTest(which);
-#endif
-#ifdef VELMORA_HAVE_MEDIA
-    if (which == QLatin1String("camera"))
-        CameraHooks::requestAccess();
-#endif
-    Q_UNUSED(which);
-}
-
-void AppDelegate::setupOverlay()
-{
+    const AppContext &app = *m_app;
     m_watcher = std::make_unique<X11EventWatcher>();
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
-    m_quiet = std::make_unique<QuietMonitor>(*m_probe, Clock::system());
-    m_windows
-        = std::make_unique<DesktopOverlayWindows>(AppSettings::shared(), LiveActivityCenter::shared(), m_watcher.get());
-    m_overlay = std::make_unique<NotchOverlayController>(
-        *m_windows, AppSettings::shared(), LiveActivityCenter::shared(), *m_quiet, Clock::system());
+    m_quiet = std::make_unique<QuietMonitor>(*m_probe, app.clock, m_options.testCall);
+    m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_watcher.get());
+    m_overlay = std::make_unique<NotchOverlayController>(*m_windows, app.settings, app.activities, *m_quiet, app.clock,
+        *m_backends.colorScheme,
+        NotchOverlayController::Options {.pinnedOpen = m_options.pinExpanded, .backdrop = m_options.backdrop});
     m_overlay->quitApplication = [] { QCoreApplication::quit(); };
-    m_overlay->playHeadsUpSound = [] {
-        static CanberraSoundPlayer player;
-        player.play(QStringLiteral("Glass"));
-    };
+    m_overlay->playHeadsUpSound = [&sound = app.sound] { sound.play(Sound::sessionEnded); };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
-#ifdef VELMORA_HAVE_TOOLS
+    // The screen-time tracker hears from the event watcher when the active window changed.
+    connect(
+        m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
+
     // A global key opens its tool, or toggles the notch.
-    auto &shortcuts = ToolShortcuts::shared();
+    m_shortcuts = InstalledOwner<ToolShortcuts>(std::make_unique<ToolShortcuts>(app.defaults, *m_backends.keys));
+    ToolShortcuts &shortcuts = *m_shortcuts;
     shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
         if (overlay)
             overlay->openFromShortcut(target.tool);
     };
-    if (!shortcuts.handlerInstalled) {
-        shortcuts.handlerInstalled = true;
-        shortcuts.installHandler();
-    }
+    shortcuts.installHandler();
     shortcuts.registerAll();
-#endif
 }
 
 void AppDelegate::setupMenu()
 {
     m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
     m_tray = new TrayItem(
-        m_menu.get(), TrayPresence::shared(), [] { return X11::embeddingTrayRunning(); }, this);
+        m_menu.get(), *m_backends.tray, [] { return X11::embeddingTrayRunning(); }, this);
+}
+
+TodayContext AppDelegate::todayContext() const
+{
+    TodayContext ctx {.app = *m_app};
+    ctx.calendar.testMeetingIn = m_options.testMeetingIn;
+    ctx.calendar.demo = m_options.demo;
+    ctx.reminders.demo = m_options.demo;
+    if (m_options.demo) {
+        // Samples, and never the user's calendars or files.
+        ctx.tasks = {demoFile(QStringLiteral("tasks.json")), true};
+        ctx.notes.filePath = demoFile(QStringLiteral("notes.json"));
+        ctx.notes.legacyPath = demoFile(QStringLiteral("notes.md"));
+        ctx.notes.demo = true;
+        return ctx;
+    }
+    QDir().mkpath(AppPaths::dataDir());
+    ctx.tasks = {AppPaths::dataDir() + QStringLiteral("/tasks.json"), false};
+    ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
+    ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
+    auto log = [](const QString &line) { DebugLog::write(line); };
+    ctx.calendarServer = [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options {log}); };
+    DefaultsStore &defaults = m_app->defaults;
+    ctx.calendarFolder = [&defaults, log](const QString &folder) {
+        FolderCalendarBackend::Options o;
+        o.folder = folder;
+        o.ownAddresses = defaults.stringList(CalendarSources::kOwnAddressesKey).value_or(QStringList());
+        o.taskList = defaults.stringValue(CalendarSources::kTaskListKey);
+        o.log = log;
+        return std::make_unique<FolderCalendarBackend>(std::move(o));
+    };
+    return ctx;
+}
+
+ShelfContext AppDelegate::shelfContext() const
+{
+    ShelfContext ctx {.app = *m_app};
+    ShelfStore::Options &o = ctx.store;
+    o.demo = m_options.demo;
+    o.filePath = o.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+    o.downloadsDir = AppPaths::downloadsDir();
+    o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
+    if (o.demo)
+        o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
+    Clipboard &clipboard = *m_backends.clipboard;
+    ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
+    ctx.watchDownloads = !m_options.demo;
+    ctx.watchScreenshots = !m_options.demo;
+    if (m_options.demo) {
+        // The copy is named as the real one would be and never written.
+        o.convertedDir.clear();
+        o.convert = [](const QString &source, ImageConversion conversion,
+                        const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
+            if (!ImageConverter::pixelSize(source))
+                return ImageConverter::Failure::unreadable;
+            if (folders.isEmpty())
+                return ImageConverter::Failure::unwritable;
+            const QString path = QDir(folders.first()).filePath(ImageConverter::outputName(source, conversion));
+            DebugLog::write(QStringLiteral("demo: would convert %1 into %2").arg(source, path));
+            return path;
+        };
+    }
+    return ctx;
+}
+
+InsightsContext AppDelegate::insightsContext() const
+{
+    return {
+        .app = *m_app,
+        .front = *m_backends.front,
+        .idle = *m_backends.idle,
+        .display = *m_backends.display,
+        .screens = *m_backends.screens,
+        .pointer = *m_backends.pointer,
+        .screenTimeDir = ScreenTimeTracker::defaultDirectory(),
+        .mileagePath = CursorMileage::defaultPath(),
+        .saveCard = m_saveCard,
+        .openSettings = [] { ShellActions::run(ShellActions::shared().showSettings); },
+        .samples = m_options.demo,
+    };
+}
+
+SettingsContext AppDelegate::settingsContext()
+{
+    SettingsContext ctx {.app = *m_app};
+    ctx.checkForUpdates = updateCheck();
+    // A demo never asks the feed by itself.
+    ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;
+    ctx.emailSupport = [] { ShellActions::run(ShellActions::shared().emailSupport); };
+    ctx.openWrapped = [] { ShellActions::run(ShellActions::shared().showWrapped); };
+    TodayArea &today = m_today;
+    ctx.calendarFolder = [&today] { return today.sources->folder(); };
+    ctx.chooseCalendarFolder = [&today] { today.chooseFolder(); };
+    ctx.useCalendarServer = [&today] { today.sources->useFolder(QString()); };
+    return ctx;
+}
+
+DashboardModels AppDelegate::dashboardModels() const
+{
+    const AppContext &app = *m_app;
+    DashboardModels m {app.settings, app.clock, app.opener};
+    m.history = &app.history;
+    m.calendar = m_today.calendar.get();
+    m.pomodoro = m_focus.pomodoro.get();
+    m.tasks = m_today.tasks.get();
+    m.notes = m_today.notes.get();
+    m.reminders = m_today.reminders.get();
+    m.media = m_media.controller.get();
+    m.ai = m_agents.usage.get();
+    m.stats = m_monitors.stats.get();
+    m.devServers = m_monitors.devServers.get();
+    m.shelf = m_shelf.store.get();
+    m.screenTime = m_insights.screenTime.get();
+    m.mileage = m_insights.mileage.get();
+    m.launcher = m_desktopTools.launcher.get();
+    m.toggles = m_desktopTools.toggles.get();
+    CursorMileage &mileage = *m_insights.mileage;
+    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) {
+        return MileageCard::saveToDownloads(meters, mileage.recentDays(7), save, clock.now());
+    };
+    m.shareMileage
+        = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
+    return m;
+}
+
+// What the areas offer each other and the shell: the menu's items, the header's actions, drops
+// on the notch, and the few signals that cross from one area to another.
+void AppDelegate::connectAreas()
+{
+    const AppContext &app = *m_app;
+    ShellActions &actions = ShellActions::shared();
+    PomodoroModel &pomodoro = *m_focus.pomodoro;
+    actions.toggleFocusTimer = [&pomodoro] { pomodoro.toggleFromMenu(); };
+    actions.showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
+    actions.emailSupport = [&opener = app.opener] {
+        if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
+            opener.openUrl(*url);
+    };
+    actions.checkForUpdates = updateCheck();
+    SettingsWindow &window = *m_settingsArea.window;
+    AppSettings &settings = app.settings;
+    actions.showSettings = [&window] { window.show(); };
+    actions.showSettingsPage = [&window, &settings](const QString &page) {
+        settings.setSettingsTab(settingsTabNamed(page));
+        window.show();
+    };
+    const SettingsArea &settingsArea = m_settingsArea;
+    actions.makeUpdatePill = [&settingsArea](QWidget *parent) { return settingsArea.makeUpdatePill(parent); };
+    ShelfStore &shelf = *m_shelf.store;
+    actions.addToShelf = [&shelf](const QList<QUrl> &urls) { shelf.add(urls); };
+
+    // The start-up permission line's statuses.
+    CalendarService &calendar = *m_today.calendar;
+    RemindersService &reminders = *m_today.reminders;
+    actions.calendarPermission = [&calendar] { return int(calendar.status()); };
+    actions.remindersPermission = [&reminders] { return int(reminders.status()); };
+    actions.cameraPermission = &CameraHooks::permission;
+
+    m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
+    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
+    TodayArea &today = m_today;
+    connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [&today] { today.refresh(); });
+    GameArea &game = m_game;
+    m_overlay->gameIsPlaying = [&game] { return game.isPlaying(); };
+
+    // Once the recap has been looked at, each finished scan of the agents' logs refreshes it.
+    connect(
+        m_agents.usage.get(), &AIUsageModel::lastScanChanged, m_insights.wrapped.get(), &WrappedModel::aiScanFinished);
+    // A tapped recap notification opens the window on its period (none when it names none).
+    m_focus.notifier->setWrappedHandler([](std::optional<QString> period) {
+        WrappedWindow::shared().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
+    });
+}
+
+void AppDelegate::scheduleHooks()
+{
+    StartupHooks::schedule(*m_overlay, m_app->clock, m_options);
+    ToolHooks::schedule(m_options,
+        {
+            .overlay = *m_overlay,
+            .pomodoro = *m_focus.pomodoro,
+            .shelf = *m_shelf.store,
+            .devServers = *m_monitors.devServers,
+            .calendar = *m_today.calendar,
+            .reminders = *m_today.reminders,
+            .mileage = *m_insights.mileage,
+            .saveCard = m_saveCard,
+        });
+}
+
+std::function<void()> AppDelegate::updateCheck()
+{
+    // Builds that update through a package manager check nothing, and the menu item stays grey.
+    if (!Updater::canCheckForUpdates())
+        return {};
+    if (!m_options.demo)
+        return [] { UpdateNotice::shared().check(true); };
+    // The feed is never asked; the answer is the one an up-to-date build gets.
+    return [this] {
+        DebugLog::write(QStringLiteral("demo: would check for updates"));
+        if (m_settingsArea.alerts)
+            m_settingsArea.alerts->showMessage(QStringLiteral("You're up to date"),
+                QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
+    };
 }
 
 void AppDelegate::logPermissions()

@@ -1,45 +1,102 @@
 #pragma once
 
+#include "agents/ui/setup_agents.h"
+#include "app/launch_options.h"
+#include "app/ui/desktop_backends.h"
+#include "calc/ui/setup_calc.h"
+#include "dashboard/ui/setup_dashboard.h"
+#include "focus/ui/setup_focus.h"
+#include "game/ui/setup_game.h"
+#include "insights/ui/setup_insights.h"
+#include "media/ui/setup_media.h"
+#include "platform/installed.h"
+#include "settings/ui/setup_settings.h"
+#include "shelf/ui/setup_shelf.h"
+#include "today/ui/setup_today.h"
+#include "tools/ui/setup_tools.h"
+
 #include <QObject>
 
 #include <memory>
 
+struct AppContext;
+class AppSettings;
+class CameraController;
 class DesktopOverlayWindows;
 class DesktopQuietProbe;
-class LegacyMigration;
+class LiveActivityCenter;
 class MenuContent;
 class NotchOverlayController;
 class QuietMonitor;
+class ToolShortcuts;
 class TrayItem;
+class WrappedHistory;
 class X11EventWatcher;
 
-// Runs the start-up sequence once the event loop is up and keeps the overlay for the whole run.
+// The app's root: builds every service and model once, chooses each one's back-end (the
+// desktop's, or in demo mode ones that change nothing outside the app), runs the start-up
+// sequence and keeps everything for the whole run.
 class AppDelegate final : public QObject
 {
     Q_OBJECT
 public:
-    AppDelegate();
+    // Builds the back-ends and the settings, activities and recap history every area uses.
+    explicit AppDelegate(LaunchOptions options);
     ~AppDelegate() override;
 
     // Moves the former data folder into the app folder; tried before and after launch.
     static void migrateLegacyData();
 
-    void applicationDidFinishLaunching();
+    // The start-up sequence, once the event loop is up.
+    void start();
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
 
 private:
-    void setupOverlay();
+    void setupShell();
     void setupMenu();
-    void setupTools();
+    void connectAreas();
+    void scheduleHooks();
     void logPermissions();
-    // PERCHKIT_TEST_PERMISSION: "calendar", "reminders" or "camera".
-    static void requestPermissionForTest(const QString &which);
 
+    [[nodiscard]] TodayContext todayContext() const;
+    [[nodiscard]] ShelfContext shelfContext() const;
+    [[nodiscard]] InsightsContext insightsContext() const;
+    [[nodiscard]] SettingsContext settingsContext();
+    [[nodiscard]] DashboardModels dashboardModels() const;
+    // "Check for Updates…" and "Check now"; empty in builds that check nothing.
+    [[nodiscard]] std::function<void()> updateCheck();
+
+    const LaunchOptions m_options;
+    DesktopBackends m_backends;
+    InstalledOwner<AppSettings> m_settings;
+    InstalledOwner<LiveActivityCenter> m_activities;
+    InstalledOwner<WrappedHistory> m_history;
+    std::unique_ptr<AppContext> m_app;
+    // Where the cards the user saves go.
+    CardFiles::Saver m_saveCard;
+
+    // The shell.
     std::unique_ptr<X11EventWatcher> m_watcher;
     std::unique_ptr<DesktopQuietProbe> m_probe;
     std::unique_ptr<QuietMonitor> m_quiet;
     std::unique_ptr<DesktopOverlayWindows> m_windows;
     std::unique_ptr<NotchOverlayController> m_overlay;
+    InstalledOwner<ToolShortcuts> m_shortcuts;
     std::unique_ptr<MenuContent> m_menu;
     TrayItem *m_tray = nullptr;
+
+    // The areas, in start order.
+    TodayArea m_today;
+    MediaArea m_media;
+    SystemMonitorsArea m_monitors;
+    FocusArea m_focus;
+    ShelfArea m_shelf;
+    InsightsArea m_insights;
+    DesktopToolsArea m_desktopTools;
+    CalcArea m_calc;
+    SettingsArea m_settingsArea;
+    GameArea m_game;
+    AgentsArea m_agents;
+    std::optional<DashboardArea> m_dashboard;
+    InstalledLoader<CameraController> m_camera;
 };

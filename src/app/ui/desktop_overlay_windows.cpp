@@ -224,7 +224,7 @@ void DesktopOverlayWindows::updatePointerCatcher()
     m_watcher->setPointerCatcher(rects, m_panel ? m_panel->winId() : 0);
 }
 
-void DesktopOverlayWindows::orderFront()
+void DesktopOverlayWindows::raise()
 {
     if (!m_panel)
         return;
@@ -239,7 +239,7 @@ void DesktopOverlayWindows::orderFront()
     setPointerRegion(m_pointerRegion);
 }
 
-void DesktopOverlayWindows::orderOut()
+void DesktopOverlayWindows::hide()
 {
     if (!m_panel)
         return;

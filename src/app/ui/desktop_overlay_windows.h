@@ -35,8 +35,8 @@ public:
     [[nodiscard]] int primaryScreen() const override;
     [[nodiscard]] bool hasPanel() const override { return m_panel != nullptr; }
     void place(const QRect &panelFrame, const QRect &notchRect) override;
-    void orderFront() override;
-    void orderOut() override;
+    void raise() override;
+    void hide() override;
     void setPointerRegion(const QRect &globalRect) override;
     void activate(bool takeFocus) override;
     void deactivate() override;
@@ -45,10 +45,6 @@ public:
     void setPanelTone(PanelTone tone) override;
 
     [[nodiscard]] NotchPanel *panel() const { return m_panel; }
-    [[nodiscard]] NotchDropZonePanel *dropZone() const { return m_dropZone; }
-    [[nodiscard]] bool usesCompositor() const { return m_compositor; }
-    // Whether the window manager was asked to blur behind the open glass panel.
-    [[nodiscard]] bool blursBehind() const { return m_blurRequested; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,10 +5,10 @@
 #include "components/icons.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "platform/tray/tray_icon.h"
 #include "platform/tray/tray_presence.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 
 namespace {
 void run(const std::function<void()> &action)
@@ -73,14 +73,7 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool
 
 void TrayItem::show()
 {
-    auto *icon = new QSystemTrayIcon(this);
-    icon->setIcon(QIcon(Icons::pixmap(QStringLiteral("rectangle.topthird.inset.filled"), 22, Qt::white, 2.0)));
-    icon->setToolTip(QStringLiteral("Velmora"));
-    icon->setContextMenu(m_menu);
-    QObject::connect(icon, &QSystemTrayIcon::activated, m_menu, [menu = m_menu](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger)
-            menu->popup(QCursor::pos());
-    });
-    icon->show();
-    m_icon = icon;
+    m_icon = new TrayIcon(QIcon(Icons::pixmap(QStringLiteral("rectangle.topthird.inset.filled"), 22, Qt::white, 2.0)),
+        QStringLiteral("Velmora"), m_menu, this);
+    connect(m_icon, &TrayIcon::tapped, m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); });
 }

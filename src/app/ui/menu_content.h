@@ -5,7 +5,7 @@
 #include <functional>
 
 class NotchOverlayController;
-class QSystemTrayIcon;
+class TrayIcon;
 
 // The menu of the app's tray item: open the notch, the focus timer, the recap, support,
 // updates, settings and quit. Items whose tool is not built in are shown and do nothing.
@@ -34,11 +34,11 @@ public:
     TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool()> embeddingTray, QObject *parent = nullptr);
 
     // Null until a tray exists.
-    [[nodiscard]] QSystemTrayIcon *icon() const { return m_icon; }
+    [[nodiscard]] TrayIcon *icon() const { return m_icon; }
 
 private:
     void show();
 
     MenuContent *m_menu;
-    QSystemTrayIcon *m_icon = nullptr;
+    TrayIcon *m_icon = nullptr;
 };

@@ -32,7 +32,6 @@ public:
     // The open glass shell's region, for the window manager's blur; empty otherwise.
     [[nodiscard]] QRegion glassRegion() const;
     void setGlassTone(GlassTone tone);
-    [[nodiscard]] GlassTone glassTone() const { return m_tone; }
     [[nodiscard]] ExpandedView *expandedView() const { return m_expanded; }
     [[nodiscard]] CollapsedView *collapsedView() const { return m_collapsed; }
     [[nodiscard]] bool isSettled() const;

@@ -7,9 +7,9 @@
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 
-#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -83,11 +83,12 @@ TextLine *textLine(const QFont &font, const QColor &color, QWidget *parent)
 
 } // namespace
 
-CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, QWidget *parent)
+CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock,
+    CalcHistoryStore::Samples samples, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_clock(clock)
-    , m_session(new CalcSession(defaults, rates, clock, this))
+    , m_session(new CalcSession(defaults, rates, clock, std::move(samples), this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +283,7 @@ void CalcView::rebuildHistory()
                 m_session->setInput(expression);
                 m_field->setFocus();
             },
-            [display = entry.display] { QGuiApplication::clipboard()->setText(display); });
+            [display = entry.display] { Clipboard::shared().setText(display); });
         m_historyRows->insertWidget(index++, rowWidget);
     }
     m_historyStack->setCurrentWidget(entries.isEmpty() ? m_emptyHistory : static_cast<QWidget *>(m_historyScroll));
@@ -296,7 +297,7 @@ void CalcView::copyResult()
 {
     if (!canCopy())
         return;
-    QGuiApplication::clipboard()->setText(m_session->result()->display);
+    Clipboard::shared().setText(m_session->result()->display);
     setCopied(true);
     // Each copy resets the mark on its own; the first to fire clears it.
     ClockTimer *reset = m_clock.createTimer(this);

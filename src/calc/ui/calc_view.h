@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/calc_history.h"
 #include "components/buttons.h"
 
 #include <QPointer>
@@ -26,7 +27,9 @@ class CalcView final : public QWidget
 {
     Q_OBJECT
 public:
-    CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, QWidget *parent = nullptr);
+    // samples: the history shown when nothing is kept (demo mode, which keeps nothing).
+    CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock,
+        CalcHistoryStore::Samples samples = {}, QWidget *parent = nullptr);
     ~CalcView() override;
 
     static inline const QString subtitle = QStringLiteral("Maths, units, currency");

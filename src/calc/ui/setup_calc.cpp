@@ -3,12 +3,22 @@
 #include "calc/rates_service.h"
 #include "calc/ui/calc_view.h"
 #include "components/tool_pages.h"
-#include "core/app_settings.h"
-#include "platform/clock/clock.h"
+#include "core/app_context.h"
 
-void setupCalc()
+CalcArea::CalcArea() = default;
+CalcArea::CalcArea(CalcArea &&) noexcept = default;
+CalcArea &CalcArea::operator=(CalcArea &&) noexcept = default;
+CalcArea::~CalcArea() = default;
+
+CalcArea setupCalc(const CalcContext &ctx)
 {
-    ToolPages::registerPage(Tab::calc, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new CalcView(state, AppSettings::shared().defaults(), RatesService::shared(), Clock::system(), parent);
-    });
+    const AppContext &app = ctx.app;
+    CalcArea area;
+    area.rates = InstalledOwner<RatesService>(std::make_unique<RatesService>(app.defaults, app.clock));
+    RatesService &rates = *area.rates;
+    ToolPages::registerPage(
+        Tab::calc, [&rates, &app, samples = ctx.sampleHistory](NotchState &state, QWidget *parent) -> QWidget * {
+            return new CalcView(state, app.defaults, rates, app.clock, samples, parent);
+        });
+    return area;
 }

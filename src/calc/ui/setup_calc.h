@@ -1,5 +1,29 @@
 #pragma once
 
-// Registers the calculator tool with the panel. Uses the app's defaults and the shared
-// exchange-rate service.
-void setupCalc();
+#include "calc/calc_history.h"
+#include "platform/installed.h"
+
+struct AppContext;
+class RatesService;
+
+// What the calculator is built over; the app's root chooses it.
+struct CalcContext
+{
+    const AppContext &app;
+    // The history shown when nothing is kept; given, the calculator keeps nothing (demo mode).
+    CalcHistoryStore::Samples sampleHistory = {};
+};
+
+// The calculator's exchange rates and its page.
+struct CalcArea
+{
+    InstalledOwner<RatesService> rates;
+
+    CalcArea();
+    CalcArea(CalcArea &&) noexcept;
+    CalcArea &operator=(CalcArea &&) noexcept;
+    ~CalcArea();
+};
+
+// Registers the calculator tool with the panel, over the app's defaults and its exchange rates.
+[[nodiscard]] CalcArea setupCalc(const CalcContext &ctx);

@@ -206,7 +206,6 @@ public:
     [[nodiscard]] TextLine *trackTitle() const { return m_title; }
     [[nodiscard]] TextLine *artist() const { return m_artist; }
     [[nodiscard]] CircleIconButton *playButton() const { return m_play; }
-    [[nodiscard]] CircleIconButton *previousButton() const { return m_previous; }
     [[nodiscard]] CircleIconButton *nextButton() const { return m_next; }
     [[nodiscard]] QWidget *artwork() const { return m_artwork; }
 
@@ -344,9 +343,6 @@ public:
     ScreenTimeCell(const DashboardModels &models, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *total() const { return m_total; }
     [[nodiscard]] QWidget *top() const { return m_top; }
-    [[nodiscard]] TextLine *topName() const { return m_topName; }
-    [[nodiscard]] TextLine *topTime() const { return m_topTime; }
-    [[nodiscard]] QWidget *topIcon() const { return m_topIcon; }
     [[nodiscard]] TextLine *nothing() const { return m_nothing; }
 
 private:

@@ -56,7 +56,4 @@ struct DashboardModels
     std::function<std::optional<QString>(double meters)> saveMileageCard;
     // Shows the share menu at a rectangle on the screen, after closing the panel through collapse.
     std::function<void(const QRect &anchor, std::function<void()> collapse)> shareMileage;
-
-    // The app's shared instances.
-    [[nodiscard]] static DashboardModels shared();
 };

@@ -30,33 +30,6 @@
 
 #include <QPainter>
 
-DashboardModels DashboardModels::shared()
-{
-    DashboardModels m {AppSettings::shared(), Clock::system(), DesktopOpener::shared()};
-    m.history = &WrappedHistory::shared();
-    m.calendar = &CalendarService::shared();
-    m.pomodoro = &PomodoroModel::shared();
-    m.tasks = &TaskStore::shared();
-    m.notes = &NotesStore::shared();
-    m.reminders = &RemindersService::shared();
-    m.media = MediaController::shared();
-    m.ai = &AIUsageModel::shared();
-    m.stats = &SystemStatsMonitor::shared();
-    m.devServers = &DevServerMonitor::shared();
-    m.shelf = &ShelfStore::shared();
-    m.screenTime = &ScreenTimeTracker::shared();
-    m.mileage = &CursorMileage::shared();
-    m.launcher = &LauncherModel::shared();
-    m.toggles = &QuickToggles::shared();
-    m.saveMileageCard = [](double meters) {
-        return MileageCard::saveToDownloads(
-            meters, CursorMileage::shared().recentDays(7), AppPaths::downloadsDir(), Clock::system().now());
-    };
-    m.shareMileage
-        = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
-    return m;
-}
-
 namespace {
 
 // A cell's frame: its content sits inside the margins and nothing draws past its edges.

@@ -3,9 +3,9 @@
 #include "components/tool_pages.h"
 #include "dashboard/ui/dashboard_view.h"
 
-void setupDashboard()
+DashboardArea setupDashboard(const DashboardModels &models)
 {
-    ToolPages::registerPage(Tab::dashboard, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new DashboardView(DashboardModels::shared(), state, parent);
-    });
+    ToolPages::registerPage(Tab::dashboard,
+        [models](NotchState &state, QWidget *parent) -> QWidget * { return new DashboardView(models, state, parent); });
+    return {models};
 }

@@ -1,6 +1,7 @@
 #include "focus/ui/setup_focus.h"
 
 #include "components/tool_pages.h"
+#include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
 #include "focus/pomodoro_model.h"
@@ -12,23 +13,41 @@
 #include "focus/ui/focus_view.h"
 #include "platform/clock/clock.h"
 
-void setupFocus(FocusSetup setup)
+FocusArea::FocusArea() = default;
+FocusArea::FocusArea(FocusArea &&) noexcept = default;
+FocusArea &FocusArea::operator=(FocusArea &&) noexcept = default;
+
+FocusArea::~FocusArea()
 {
-    PomodoroNotifier::shared().registerCategories();
-    PomodoroModel &model = PomodoroModel::shared();
-    StopwatchModel &stopwatch = StopwatchModel::shared();
-    QuickTimerModel &quickTimer = QuickTimerModel::shared();
+    // The model posts through the notifier until it goes.
+    pomodoro.reset();
+}
 
-    registerTimerFeed(model, quickTimer, stopwatch);
+FocusArea setupFocus(const FocusContext &ctx)
+{
+    const AppContext &app = ctx.app;
+    FocusArea area;
+    area.notifier = InstalledOwner<PomodoroNotifier>(std::make_unique<PomodoroNotifier>(app.notifier, app.settings));
+    area.pomodoro = InstalledOwner<PomodoroModel>(std::make_unique<PomodoroModel>(
+        PomodoroModel::Services {app.clock, app.settings, app.activities, *area.notifier, app.sound, app.history}));
+    area.pomodoro->followSleep(app.session);
+    area.stopwatch = InstalledOwner<StopwatchModel>(std::make_unique<StopwatchModel>(app.clock, app.activities));
+    area.quickTimer = InstalledOwner<QuickTimerModel>(std::make_unique<QuickTimerModel>());
+    area.notifier->registerCategories();
 
-    auto openSettings = std::move(setup.openSettings);
-    ToolPages::registerPage(Tab::focus, [&model, &stopwatch, openSettings](NotchState &state, QWidget *parent) {
-        auto *view = new FocusView(
-            {model, stopwatch, AppSettings::shared(), Clock::system(), FocusTargetSources::all(), openSettings}, &state,
-            parent);
-        // A source that registers while the tool is shown joins at once.
-        QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
-            [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });
-        return view;
-    });
+    PomodoroModel &model = *area.pomodoro;
+    StopwatchModel &stopwatch = *area.stopwatch;
+    registerTimerFeed(model, *area.quickTimer, stopwatch);
+
+    ToolPages::registerPage(Tab::focus,
+        [&model, &stopwatch, &settings = app.settings, &clock = app.clock, openSettings = ctx.openSettings](
+            NotchState &state, QWidget *parent) {
+            auto *view = new FocusView(
+                {model, stopwatch, settings, clock, FocusTargetSources::all(), openSettings}, &state, parent);
+            // A source that registers while the tool is shown joins at once.
+            QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
+                [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });
+            return view;
+        });
+    return area;
 }

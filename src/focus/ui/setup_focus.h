@@ -1,16 +1,37 @@
 #pragma once
 
+#include "platform/installed.h"
+
 #include <functional>
 
-class QWidget;
+struct AppContext;
+class PomodoroModel;
+class PomodoroNotifier;
+class QuickTimerModel;
+class StopwatchModel;
 
-struct FocusSetup
+// What the focus tool is built over; the app's root chooses it.
+struct FocusContext
 {
+    const AppContext &app;
     // Opens the settings window ("Edit" in the focus header); the page is already set.
-    std::function<void()> openSettings;
+    std::function<void()> openSettings = {};
 };
 
-// Creates the focus timers at start-up (arming PERCHKIT_POMODORO_TEST from this moment),
-// starts listening for notification answers, registers the focus tool's view and feeds the
-// collapsed notch's timer texts.
-void setupFocus(FocusSetup setup = {});
+// The focus timers, their notifications, the focus page and the collapsed notch's timer texts.
+struct FocusArea
+{
+    InstalledOwner<PomodoroNotifier> notifier;
+    InstalledOwner<PomodoroModel> pomodoro;
+    InstalledOwner<StopwatchModel> stopwatch;
+    InstalledOwner<QuickTimerModel> quickTimer;
+
+    FocusArea();
+    FocusArea(FocusArea &&) noexcept;
+    FocusArea &operator=(FocusArea &&) noexcept;
+    ~FocusArea();
+};
+
+// Creates the focus timers at start-up, starts listening for notification answers, registers
+// the focus tool's view and feeds the collapsed notch's timer texts.
+[[nodiscard]] FocusArea setupFocus(const FocusContext &ctx);

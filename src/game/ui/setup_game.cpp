@@ -1,18 +1,38 @@
 #include "game/ui/setup_game.h"
 
 #include "components/tool_pages.h"
+#include "core/app_context.h"
+#include "core/app_settings.h"
 #include "game/ui/zindle_run_view.h"
 #include "game/zindle_run.h"
-#include "platform/clock/clock.h"
 
-void setupGame()
+GameArea::GameArea() = default;
+GameArea::GameArea(GameArea &&) noexcept = default;
+GameArea &GameArea::operator=(GameArea &&) noexcept = default;
+
+GameArea::~GameArea()
 {
-    ToolPages::registerPage(Tab::game, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new ZindleRunView(ZindleRun::shared(), Clock::system(), &state, parent);
-    });
+    game.reset();
 }
 
-bool gameIsPlaying()
+bool GameArea::isPlaying() const
 {
-    return ZindleRun::shared().isPlaying();
+    const ZindleRun *run = game.made();
+    return run && run->isPlaying();
+}
+
+GameArea setupGame(const GameContext &ctx)
+{
+    const AppContext &app = ctx.app;
+    GameArea area;
+    area.random = std::make_unique<MersenneRunRandom>();
+    area.game = InstalledLoader<ZindleRun>([&app, random = area.random.get(), autoplay = ctx.autoplay] {
+        return std::make_unique<ZindleRun>(
+            ZindleRun::Services {app.clock, app.settings, app.defaults, app.sound, *random, autoplay});
+    });
+    Clock &clock = app.clock;
+    ToolPages::registerPage(Tab::game, [&clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new ZindleRunView(ZindleRun::shared(), clock, &state, parent);
+    });
+    return area;
 }

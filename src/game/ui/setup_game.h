@@ -1,7 +1,35 @@
 #pragma once
 
-// Registers the runner game's view with the panel. The game's model is made when first used
-// and from then on pauses a run when a coding agent needs the user.
-void setupGame();
-// Whether a run is in play (the panel stays open while the pointer wanders off the game).
-[[nodiscard]] bool gameIsPlaying();
+#include "platform/installed.h"
+
+#include <memory>
+
+struct AppContext;
+class RunRandom;
+class ZindleRun;
+
+// What the runner game is built over; the app's root chooses it.
+struct GameContext
+{
+    const AppContext &app;
+    // The game plays itself: a run starts once it is first shown and the runner jumps in time.
+    bool autoplay = false;
+};
+
+// The runner game's view and its model, made when first used; from then on the model pauses a
+// run when a coding agent needs the user.
+struct GameArea
+{
+    std::unique_ptr<RunRandom> random;
+    InstalledLoader<ZindleRun> game;
+
+    GameArea();
+    GameArea(GameArea &&) noexcept;
+    GameArea &operator=(GameArea &&) noexcept;
+    ~GameArea();
+
+    // Whether a run is in play (the panel stays open while the pointer wanders off the game).
+    [[nodiscard]] bool isPlaying() const;
+};
+
+[[nodiscard]] GameArea setupGame(const GameContext &ctx);

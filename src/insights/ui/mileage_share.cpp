@@ -6,6 +6,7 @@
 #include "insights/mileage_card.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QCoreApplication>
@@ -20,16 +21,16 @@ QString rectText(const QRect &r)
 }
 } // namespace
 
-MileageShare::MileageShare(CursorMileage &mileage, Clock &clock, QObject *parent)
+MileageShare::MileageShare(CursorMileage &mileage, Clock &clock, CardFiles::Saver save, QObject *parent)
     : QObject(parent)
     , m_mileage(mileage)
     , m_clock(clock)
+    , m_save(std::move(save))
 { }
 
 MileageShare &MileageShare::shared()
 {
-    static auto *instance = new MileageShare(CursorMileage::shared(), Clock::system(), qApp);
-    return *instance;
+    return Installed<MileageShare>::get("MileageShare");
 }
 
 QString MileageShare::shareText(double meters)
@@ -52,8 +53,8 @@ ShareContent MileageShare::content() const
     c.text = shareText(meters);
     c.subject = QStringLiteral("My cursor travelled ") + CursorMileage::format(meters) + QStringLiteral(" today");
     c.imageFile = MileageCard::writeTemporaryFile(meters, week, now);
-    c.saveToDownloads = [meters, week, now] {
-        const auto saved = MileageCard::saveToDownloads(meters, week, AppPaths::downloadsDir(), now);
+    c.saveToDownloads = [meters, week, now, save = m_save] {
+        const auto saved = MileageCard::saveToDownloads(meters, week, save, now);
         DebugLog::write([&] { return QStringLiteral("share: saved ") + saved.value_or(QStringLiteral("nothing")); });
         if (saved)
             DesktopOpener::shared().revealFiles({*saved});

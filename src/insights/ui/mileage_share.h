@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insights/card_canvas.h"
 #include "insights/ui/share_menu.h"
 
 #include <QObject>
@@ -20,7 +21,8 @@ public:
     static constexpr int kShowDelayMs = 320;
     static constexpr int kDismissDelayMs = 500;
 
-    MileageShare(CursorMileage &mileage, Clock &clock, QObject *parent = nullptr);
+    // save: where "Save to Downloads" keeps the card.
+    MileageShare(CursorMileage &mileage, Clock &clock, CardFiles::Saver save, QObject *parent = nullptr);
     [[nodiscard]] static MileageShare &shared();
 
     // anchor: the share button's rectangle in global coordinates. collapse runs at once.
@@ -43,5 +45,6 @@ private:
 
     CursorMileage &m_mileage;
     Clock &m_clock;
+    CardFiles::Saver m_save;
     QPointer<ShareMenu> m_menu;
 };

@@ -1,21 +1,65 @@
 #pragma once
 
+#include "insights/card_canvas.h"
+#include "platform/installed.h"
+
+#include <QString>
+
 #include <functional>
+#include <memory>
 
-class UserNotifier;
+struct AppContext;
+class CursorMileage;
+class DisplayPowerSource;
+class FrontAppSource;
+class IdleSource;
+class MileageShare;
+class PointerMotion;
+class ScreenSizes;
+class ScreenTimeTracker;
+class WrappedModel;
+class WrappedReminders;
+class WrappedWindow;
 
-struct InsightsSetup
+// What screen time, the pointer's mileage and the recaps are built over; the app's root
+// chooses it.
+struct InsightsContext
 {
-    // Opens the recap window (no period: the window picks one).
-    std::function<void()> showWrapped;
+    const AppContext &app;
+    // The desktop as screen time and mileage follow it.
+    FrontAppSource &front;
+    IdleSource &idle;
+    DisplayPowerSource &display;
+    ScreenSizes &screens;
+    PointerMotion &pointer;
+    // Where the day files and the distance are kept.
+    QString screenTimeDir = {};
+    QString mileagePath = {};
+    // Where saved cards go (Downloads).
+    CardFiles::Saver saveCard = {};
     // Opens the settings window; the page is already set.
-    std::function<void()> openSettings;
-    // Closes the panel before the share menu opens (the share hook's collapse).
-    std::function<void()> collapseForShare;
-    // The app's notifier, which the recap reminders post through; none: no reminders.
-    UserNotifier *notifier = nullptr;
+    std::function<void()> openSettings = {};
+    // Sample figures; no reminder is ever posted.
+    bool samples = false;
+};
+
+// Screen time and its page, the pointer's mileage, the recap and its reminders, and the
+// recap window and share menu, which are made when first shown.
+struct InsightsArea
+{
+    InstalledOwner<ScreenTimeTracker> screenTime;
+    InstalledOwner<CursorMileage> mileage;
+    InstalledOwner<WrappedModel> wrapped;
+    InstalledLoader<WrappedWindow> window;
+    InstalledLoader<MileageShare> share;
+    std::unique_ptr<WrappedReminders> reminders;
+
+    InsightsArea();
+    InsightsArea(InsightsArea &&) noexcept;
+    InsightsArea &operator=(InsightsArea &&) noexcept;
+    ~InsightsArea();
 };
 
 // Registers the screen-time page, starts the tracker, the pointer's mileage and the recap
-// reminders, and flushes screen time and distance at quit.
-void setupInsights(InsightsSetup setup);
+// reminders, and flushes screen time and distance at quit and before sleep.
+[[nodiscard]] InsightsArea setupInsights(const InsightsContext &ctx);

@@ -1,10 +1,9 @@
 #include "insights/ui/share_menu.h"
 
 #include "core/debug_log.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/desktop/desktop_opener.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QImage>
 
 ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
@@ -13,7 +12,7 @@ ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
 {
     setObjectName(QStringLiteral("shareMenu"));
     addAction(kCopyText, this, [this] {
-        QGuiApplication::clipboard()->setText(m_content.text);
+        Clipboard::shared().setText(m_content.text);
         DebugLog::write(QStringLiteral("share: copied the text"));
     });
     const bool image = m_content.imageFile.has_value();
@@ -23,7 +22,7 @@ ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
             DebugLog::write(QStringLiteral("share: card file unreadable"));
             return;
         }
-        QGuiApplication::clipboard()->setImage(card);
+        Clipboard::shared().setImage(card);
         DebugLog::write(QStringLiteral("share: copied the image"));
     })->setEnabled(image);
     addAction(kSave, this, [this] { m_content.saveToDownloads(); })->setEnabled(bool(m_content.saveToDownloads));

@@ -4,6 +4,7 @@
 #include "insights/card_canvas.h"
 #include "insights/ui/share_menu.h"
 #include "insights/wrapped_model.h"
+#include "platform/installed.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -250,8 +251,7 @@ WrappedWindow::~WrappedWindow()
 
 WrappedWindow &WrappedWindow::shared()
 {
-    static auto *window = new WrappedWindow(WrappedModel::shared(), qApp);
-    return *window;
+    return Installed<WrappedWindow>::get("WrappedWindow");
 }
 
 void WrappedWindow::show(std::optional<WrappedPeriod> period)

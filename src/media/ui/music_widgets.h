@@ -15,7 +15,6 @@ class ArtworkSquare final : public QWidget
 public:
     explicit ArtworkSquare(double side, QWidget *parent = nullptr);
     void setImage(const QImage &image);
-    [[nodiscard]] bool hasImage() const { return !m_image.isNull(); }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "media/ui/setup_media.h"
 
 #include "components/tool_pages.h"
+#include "core/app_context.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
 #include "media/artwork_loader.h"
@@ -10,71 +11,56 @@
 #include "media/ui/mirror_view.h"
 #include "media/ui/music_view.h"
 #include "platform/camera/camera_access.h"
-#include "platform/camera/qt_camera_pipeline.h"
-#include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/mpris/mpris_player_bus.h"
 #include "platform/worker/area_worker.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
-namespace {
-CameraController &camera();
+MediaArea::MediaArea() = default;
+MediaArea::MediaArea(MediaArea &&) noexcept = default;
+MediaArea &MediaArea::operator=(MediaArea &&) noexcept = default;
+
+MediaArea::~MediaArea()
+{
+    // The controller goes before the cover loading it uses.
+    controller.reset();
 }
 
-void setupMedia()
+MediaArea setupMedia(const MediaContext &ctx)
 {
-    if (MediaController::shared())
-        return;
-    // Kept for the whole run; parented to the application so they go before it does.
-    QObject *app = QCoreApplication::instance();
-    static auto *worker = new AreaWorker(QStringLiteral("com.halvardon.velmora.media"));
-    auto *network = new QNetworkAccessManager(app);
-    auto *loader = new UrlArtworkLoader(*worker, *network, app);
-    auto *fetcher = new ArtworkFetcher(*loader, app);
-    auto *bus = new MprisPlayerBus(std::nullopt, app);
-    bus->setLog([](const QString &line) { DebugLog::write(line); });
-    auto *controller = new MediaController(*bus, *fetcher, LiveActivityCenter::shared(), Clock::system(), app);
-    MediaController::setShared(controller);
-    controller->setDemoArtwork(&DemoArtwork::draw);
-    controller->setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [](const QString &file) {
-                             DesktopOpener::shared().launchDesktopEntry(file);
-                         }});
+    const AppContext &app = ctx.app;
+    MediaArea area;
+    area.worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.media"));
+    area.network = std::make_unique<QNetworkAccessManager>();
+    area.loader = std::make_unique<UrlArtworkLoader>(*area.worker, *area.network);
+    area.fetcher = std::make_unique<ArtworkFetcher>(*area.loader);
+    area.controller = InstalledOwner<MediaController>(
+        std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock));
+    MediaController &controller = *area.controller;
+    if (ctx.sampleTrack)
+        controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
+    DesktopOpener &opener = app.opener;
+    controller.setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [&opener](const QString &file) {
+                            opener.launchDesktopEntry(file);
+                        }});
 
-    ToolPages::registerPage(Tab::music, [controller](NotchState &state, QWidget *parent) {
+    ToolPages::registerPage(Tab::music, [&controller, &opener](NotchState &state, QWidget *parent) {
         return new MusicView(
-            state, *controller, [](const QUrl &url) { DesktopOpener::shared().openUrl(url); }, parent);
+            state, controller, [&opener](const QUrl &url) { opener.openUrl(url); }, parent);
     });
-    controller->start();
+    controller.start();
 
-    // The camera has no demo mode.
-    ToolPages::registerPage(
-        Tab::mirror, [](NotchState &state, QWidget *parent) { return new MirrorView(state, camera(), parent); });
+    // The camera has no demo mode; it is made when the mirror first shows.
+    ToolPages::registerPage(Tab::mirror,
+        [](NotchState &state, QWidget *parent) { return new MirrorView(state, CameraController::shared(), parent); });
+    return area;
 }
-
-namespace {
-
-// Made when the mirror first shows (or a hook asks for access): the multimedia back-end's start
-// costs start-up nothing.
-CameraController &camera()
-{
-    if (CameraController *existing = CameraController::shared())
-        return *existing;
-    QObject *app = QCoreApplication::instance();
-    auto *pipeline = new QtCameraPipeline(app);
-    auto *controller = new CameraController(*pipeline, Clock::system(), app);
-    CameraController::setShared(controller);
-    return *controller;
-}
-
-} // namespace
 
 namespace CameraHooks {
 
 int permission()
 {
-    const CameraController *camera = CameraController::shared();
+    const CameraController *camera = CameraController::ifMade();
     // Before the mirror has shown, the device nodes tell without starting the back-end.
     const CameraAuthorization authorization = camera ? camera->authorization() : CameraAccess::check({});
     switch (authorization) {
@@ -91,19 +77,19 @@ int permission()
 
 bool ownCameraInUse()
 {
-    const CameraController *camera = CameraController::shared();
+    const CameraController *camera = CameraController::ifMade();
     return camera && camera->isInUseByUs();
 }
 
 void stop()
 {
-    if (CameraController *camera = CameraController::shared())
+    if (CameraController *camera = CameraController::ifMade())
         camera->stop();
 }
 
 void requestAccess()
 {
-    camera().requestAccess();
+    CameraController::shared().requestAccess();
 }
 
 } // namespace CameraHooks

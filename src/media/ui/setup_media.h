@@ -1,10 +1,48 @@
 #pragma once
 
-// Creates and starts the media controller (no bus traffic in demo mode) and the camera
-// controller, and registers the music and mirror pages with the panel.
-void setupMedia();
+#include "platform/installed.h"
 
-// What the shell asks of the camera, once setupMedia() has run.
+#include <memory>
+
+struct AppContext;
+class ArtworkFetcher;
+class AreaWorker;
+class MediaController;
+class MediaPlayerBus;
+class QNetworkAccessManager;
+class UrlArtworkLoader;
+
+// What the music and mirror tools are built over; the app's root chooses it. The camera itself
+// comes from the loader the root installed for CameraController, when the mirror first shows.
+struct MediaContext
+{
+    const AppContext &app;
+    // The desktop's media players.
+    MediaPlayerBus &players;
+    // The demo's track instead; the players are never asked.
+    bool sampleTrack = false;
+};
+
+// The media controller with its cover loading, and the music and mirror pages.
+struct MediaArea
+{
+    std::unique_ptr<AreaWorker> worker;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<UrlArtworkLoader> loader;
+    std::unique_ptr<ArtworkFetcher> fetcher;
+    InstalledOwner<MediaController> controller;
+
+    MediaArea();
+    MediaArea(MediaArea &&) noexcept;
+    MediaArea &operator=(MediaArea &&) noexcept;
+    ~MediaArea();
+};
+
+// Creates and starts the media controller and registers the music and mirror pages with the
+// panel.
+[[nodiscard]] MediaArea setupMedia(const MediaContext &ctx);
+
+// What the shell asks of the camera.
 namespace CameraHooks {
 // 0 undecided, 2 denied, 3 granted (the start-up log's scale).
 [[nodiscard]] int permission();

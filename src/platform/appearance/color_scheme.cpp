@@ -1,30 +1,19 @@
 #include "platform/appearance/color_scheme.h"
 
-#include "platform/appearance/portal_color_scheme.h"
+#include "platform/installed.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<ColorScheme> &installed()
+ColorScheme::~ColorScheme()
 {
-    static QPointer<ColorScheme> scheme;
-    return scheme;
+    if (Installed<ColorScheme>::current() == this)
+        Installed<ColorScheme>::set(nullptr);
 }
-} // namespace
-
-ColorScheme::~ColorScheme() = default;
 
 ColorScheme &ColorScheme::shared()
 {
-    if (installed())
-        return *installed();
-    static auto *fallback = new PortalColorScheme;
-    return *fallback;
+    return Installed<ColorScheme>::get("ColorScheme");
 }
 
 ColorScheme *ColorScheme::setShared(ColorScheme *scheme)
 {
-    ColorScheme *previous = installed();
-    installed() = scheme;
-    return previous;
+    return Installed<ColorScheme>::set(scheme);
 }

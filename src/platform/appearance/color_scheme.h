@@ -45,10 +45,10 @@ public:
     // Names where the preference comes from, for the start-up log line.
     [[nodiscard]] virtual QString description() const = 0;
 
-    // The one the app uses: what start-up installed, else the desktop's, made on first use on
-    // the GUI thread (not started).
+    // The one the app uses, as the app's root installed it (not started).
     [[nodiscard]] static ColorScheme &shared();
-    // Start-up or a test installs one; null goes back to the default. Returns the one before.
+    // The root or a test installs one. Returns the one before; one that is destroyed uninstalls
+    // itself.
     static ColorScheme *setShared(ColorScheme *scheme);
 
 signals:

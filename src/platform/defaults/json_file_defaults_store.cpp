@@ -10,8 +10,9 @@
 
 #include <cstdio>
 
-JsonFileDefaultsStore::JsonFileDefaultsStore(QString path)
+JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access)
     : m_path(std::move(path))
+    , m_readOnly(access == Access::readOnly)
 {
     load();
 }
@@ -36,11 +37,14 @@ void JsonFileDefaultsStore::load()
         }
         problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     }
-    // Keep the unreadable file for the user; a later save must not overwrite it.
-    if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
-        m_keptAside = *aside;
-    else
-        m_readOnly = true; // could not move it away: never write over it
+    // Keep the unreadable file for the user; a later save must not overwrite it. A read-only
+    // store leaves it where it is.
+    if (!m_readOnly) {
+        if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
+            m_keptAside = *aside;
+        else
+            m_readOnly = true; // could not move it away: never write over it
+    }
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
                                 .arg(m_path, problem,
                                     m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")

@@ -11,7 +11,10 @@
 class JsonFileDefaultsStore final : public DefaultsStore
 {
 public:
-    explicit JsonFileDefaultsStore(QString path);
+    enum class Access { readWrite, readOnly };
+    // A read-only store (the demo's) reads the file and never writes, moves or tidies anything
+    // beside it: an unreadable file stays where it is and the store starts empty.
+    explicit JsonFileDefaultsStore(QString path, Access access = Access::readWrite);
 
     // Larger files are not read but kept aside as unreadable ones: the settings, the calculator's
     // history and the exchange rates fit many times over.

@@ -1,30 +1,19 @@
 #include "platform/desktop/desktop_opener.h"
 
-#include "platform/desktop/linux_desktop_opener.h"
+#include "platform/installed.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<DesktopOpener> &installed()
+DesktopOpener::~DesktopOpener()
 {
-    static QPointer<DesktopOpener> opener;
-    return opener;
+    if (Installed<DesktopOpener>::current() == this)
+        Installed<DesktopOpener>::set(nullptr);
 }
-} // namespace
-
-DesktopOpener::~DesktopOpener() = default;
 
 DesktopOpener &DesktopOpener::shared()
 {
-    if (installed())
-        return *installed();
-    static auto *fallback = new LinuxDesktopOpener;
-    return *fallback;
+    return Installed<DesktopOpener>::get("DesktopOpener");
 }
 
 DesktopOpener *DesktopOpener::setShared(DesktopOpener *opener)
 {
-    DesktopOpener *previous = installed();
-    installed() = opener;
-    return previous;
+    return Installed<DesktopOpener>::set(opener);
 }

@@ -25,10 +25,10 @@ public:
     // Opens the user's mail program on a new message with no recipient yet, files attached.
     virtual void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) = 0;
 
-    // The one the app uses: what start-up installed, else a Linux back-end made on first use.
+    // The one the app uses, as the app's root installed it.
     [[nodiscard]] static DesktopOpener &shared();
-    // Start-up installs the app's; tests install a fake. Null goes back to the default. Returns
-    // the one installed before (null when none was).
+    // The root installs the app's; tests install a fake. Returns the one installed before (null
+    // when none was). One that is destroyed uninstalls itself.
     static DesktopOpener *setShared(DesktopOpener *opener);
 
 signals:

@@ -1,4 +1,5 @@
 #include "platform/desktop/linux_desktop_opener.h"
+#include "platform/desktop/desktop_entries.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -6,7 +7,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent, int revealTimeoutMs)
     : DesktopOpener(parent)
@@ -86,11 +86,8 @@ void LinuxDesktopOpener::openFolders(const QStringList &paths)
 void LinuxDesktopOpener::launchDesktopEntry(const QString &idOrPath)
 {
     QString path = idOrPath;
-    if (!idOrPath.contains(QLatin1Char('/'))) {
-        const QString name
-            = idOrPath.endsWith(QLatin1String(".desktop")) ? idOrPath : idOrPath + QStringLiteral(".desktop");
-        path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
-    }
+    if (!idOrPath.contains(QLatin1Char('/')))
+        path = DesktopEntries::locate(idOrPath);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         emit failed(QStringLiteral("desktop: no desktop entry ") + idOrPath);
         return;

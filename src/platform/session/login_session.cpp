@@ -1,9 +1,9 @@
 #include "platform/session/login_session.h"
 
+#include "platform/installed.h"
 #include "platform/session/logind_session.h"
 
 LoginSession &LoginSession::shared()
 {
-    static auto *session = new LogindSession();
-    return *session;
+    return Installed<LoginSession>::get("LoginSession");
 }

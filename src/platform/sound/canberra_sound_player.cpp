@@ -12,17 +12,23 @@ CanberraSoundPlayer::~CanberraSoundPlayer()
         ca_context_destroy(m_context);
 }
 
-QByteArray CanberraSoundPlayer::eventIdFor(const QString &name)
+QByteArray CanberraSoundPlayer::eventIdFor(Sound sound)
 {
-    if (name == QLatin1String("Glass"))
+    switch (sound) {
+    case Sound::sessionEnded:
         return QByteArrayLiteral("complete");
-    // The game-over knock: the theme's short warning sound.
-    if (name == QLatin1String("Bottle"))
+    case Sound::gameOver:
+        // The theme's short warning sound.
         return QByteArrayLiteral("dialog-warning");
-    return name.toUtf8();
+    case Sound::agentNeedsApproval:
+        return QByteArrayLiteral("message-new-instant");
+    case Sound::agentWaiting:
+        return QByteArrayLiteral("message");
+    }
+    return QByteArrayLiteral("complete");
 }
 
-void CanberraSoundPlayer::play(const QString &name)
+void CanberraSoundPlayer::play(Sound sound)
 {
     // The context (and its audio connection) is made on first use, never at start-up.
     if (!m_context && !m_failed) {
@@ -37,7 +43,7 @@ void CanberraSoundPlayer::play(const QString &name)
     }
     if (!m_context)
         return;
-    const QByteArray id = eventIdFor(name);
+    const QByteArray id = eventIdFor(sound);
     // Plays on libcanberra's own thread; errors (no sound server) only mean silence.
     ca_context_play(
         m_context, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_EVENT_DESCRIPTION, "Timer finished", nullptr);

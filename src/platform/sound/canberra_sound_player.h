@@ -6,8 +6,7 @@
 
 struct ca_context;
 
-// Event sounds of the freedesktop sound theme through libcanberra. The app's own sound names
-// map to theme events; an unknown name is passed on as an event id.
+// Event sounds of the freedesktop sound theme through libcanberra.
 class CanberraSoundPlayer final : public SoundPlayer
 {
 public:
@@ -16,9 +15,9 @@ public:
     CanberraSoundPlayer(const CanberraSoundPlayer &) = delete;
     CanberraSoundPlayer &operator=(const CanberraSoundPlayer &) = delete;
 
-    void play(const QString &name) override;
+    void play(Sound sound) override;
 
-    [[nodiscard]] static QByteArray eventIdFor(const QString &name);
+    [[nodiscard]] static QByteArray eventIdFor(Sound sound);
 
 private:
     ca_context *m_context = nullptr;

@@ -13,10 +13,11 @@
 
 #include <QDBusConnection>
 
-DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session)
+DesktopToggleBackends DesktopToggleBackends::create(
+    LoginSession &session, ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage)
 {
     DesktopToggleBackends out;
-    out.darkMode = new DarkModeBackend(ColorScheme::shared());
+    out.darkMode = new DarkModeBackend(scheme);
     out.keepAwake = new KeepAwakeBackend(session, QDBusConnection::sessionBus());
     out.mute = new MuteBackend();
     out.lockScreen = new LockScreenBackend(session, QDBusConnection::sessionBus());
@@ -34,7 +35,7 @@ DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session)
     ejector->probe();
     out.ejectDisks = ejector;
     // Both captures share the desktop's tool; each toggle has its own back-end object.
-    auto toClipboard = [](const QString &file) { return clipboardWriter && clipboardWriter(file); };
+    auto toClipboard = [clipboardImage](const QString &file) { return clipboardImage && clipboardImage(file); };
     for (ToggleBackend **slot : {&out.screenshot, &out.screenshotToFile}) {
         auto *capture = new ScreenshotBackend(CommandRunner(), QDBusConnection::sessionBus(), toClipboard);
         capture->probePortal();

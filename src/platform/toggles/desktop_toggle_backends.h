@@ -1,5 +1,6 @@
 #pragma once
 
+class ColorScheme;
 class LoginSession;
 class ToggleBackend;
 class QObject;
@@ -24,9 +25,8 @@ struct DesktopToggleBackends
     ToggleBackend *ejectDisks = nullptr;
     ToggleBackend *emptyTrash = nullptr;
 
-    [[nodiscard]] static DesktopToggleBackends create(LoginSession &session);
-
-    // Puts the picture in a file on the clipboard (set by the widgets' start-up; the back-ends
-    // themselves stay free of the GUI).
-    static inline std::function<bool(const QString &file)> clipboardWriter;
+    // clipboardImage puts the picture in a file on the clipboard (the caller's, so the back-ends
+    // stay free of the GUI).
+    [[nodiscard]] static DesktopToggleBackends create(
+        LoginSession &session, ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage);
 };

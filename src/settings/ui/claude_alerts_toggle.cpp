@@ -23,16 +23,17 @@ ClaudeAlertsToggle::ClaudeAlertsToggle(QWidget *parent)
         this));
     m_failure = FormKit::errorCaption(this);
     column->addWidget(m_failure);
-    showState(ClaudeHooks::isInstalled());
+    showState(AgentHooks::shared().isInstalled());
     // The switch never moves by itself: it ends where the file's state puts it.
     connect(m_switch, &QCheckBox::toggled, this, &ClaudeAlertsToggle::apply);
 }
 
 void ClaudeAlertsToggle::apply(bool wanted)
 {
-    const Result<> result = wanted ? ClaudeHooks::install() : ClaudeHooks::uninstall();
+    AgentHooks &hooks = AgentHooks::shared();
+    const Result<> result = wanted ? hooks.install() : hooks.uninstall();
     FormKit::setErrorText(m_failure, result ? QString() : result.error());
-    showState(ClaudeHooks::isInstalled());
+    showState(hooks.isInstalled());
 }
 
 void ClaudeAlertsToggle::showState(bool on)

@@ -1,46 +1,78 @@
 #include "settings/ui/setup_settings.h"
 
 #include "components/tool_pages.h"
+#include "core/app_context.h"
 #include "core/app_settings.h"
+#include "core/live_activity.h"
 #include "core/permission_prompting.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
 #include "settings/mailto_link.h"
 #include "settings/ui/settings_window.h"
 #include "settings/ui/support_view.h"
+#include "settings/ui/update_alert_presenter.h"
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
 
-SettingsWindow &setupSettings(SettingsSetup setup)
+SettingsArea::SettingsArea() = default;
+SettingsArea::SettingsArea(SettingsArea &&) noexcept = default;
+SettingsArea &SettingsArea::operator=(SettingsArea &&) noexcept = default;
+
+SettingsArea::~SettingsArea()
 {
-    static auto *window = new SettingsWindow({
-        .settings = AppSettings::shared(),
-        .opener = DesktopOpener::shared(),
-        .updates = Updater::canCheckForUpdates() ? &UpdateNotice::shared() : nullptr,
-        .canCheckForUpdates = Updater::canCheckForUpdates(),
-        .checkForUpdates = [] { Updater::checkForUpdates(); },
-        .emailSupport = std::move(setup.emailSupport),
-        .openWrapped = std::move(setup.openWrapped),
-        .calendarFolder = std::move(setup.calendarFolder),
-        .chooseCalendarFolder = std::move(setup.chooseCalendarFolder),
-        .useCalendarServer = std::move(setup.useCalendarServer),
+    window.reset();
+    updates.reset();
+}
+
+SettingsArea setupSettings(const SettingsContext &ctx)
+{
+    const AppContext &app = ctx.app;
+    SettingsArea area;
+    area.alerts = std::make_unique<UpdateAlertPresenter>();
+    area.updates = InstalledOwner<UpdateNotice>(std::make_unique<UpdateNotice>(UpdateNotice::Services {
+        .clock = app.clock,
+        .defaults = app.defaults,
+        .activities = app.activities,
+        .opener = app.opener,
+        .configuredFeed = AppInfo::configuredFeedUrl(),
+        .currentBuild = AppInfo::currentBuild(),
+        .versionString = Updater::versionString(),
+    }));
+    area.updates->setAlerts(area.alerts.get());
+    if (ctx.checkOnSchedule)
+        area.updates->start();
+
+    const bool canCheck = bool(ctx.checkForUpdates);
+    area.window = std::make_unique<SettingsWindow>(SettingsServices {
+        .settings = app.settings,
+        .opener = app.opener,
+        .updates = canCheck ? area.updates.get() : nullptr,
+        .canCheckForUpdates = canCheck,
+        .checkForUpdates = ctx.checkForUpdates,
+        .emailSupport = ctx.emailSupport,
+        .openWrapped = ctx.openWrapped,
+        .calendarFolder = ctx.calendarFolder,
+        .chooseCalendarFolder = ctx.chooseCalendarFolder,
+        .useCalendarServer = ctx.useCalendarServer,
         .shortcuts = []() -> ToolShortcuts & { return ToolShortcuts::shared(); },
         .toggles = []() -> QuickToggles & { return QuickToggles::shared(); },
     });
-    PermissionPrompting::setOpenHandler([](const QString &anchor) { window->showAccessHelp(anchor); });
-    ToolPages::registerPage(Tab::support, [](NotchState &state, QWidget *parent) -> QWidget * {
+    SettingsWindow &window = *area.window;
+    PermissionPrompting::setOpenHandler([&window](const QString &anchor) { window.showAccessHelp(anchor); });
+    DesktopOpener &opener = app.opener;
+    ToolPages::registerPage(Tab::support, [&opener](NotchState &state, QWidget *parent) -> QWidget * {
         const QString version = AppInfo::shortVersion();
-        return new SupportView({DesktopOpener::shared(), MailtoLink::systemDescription(),
-                                   version.isEmpty() ? QStringLiteral("dev") : version},
-            state, parent);
+        return new SupportView(
+            {opener, MailtoLink::systemDescription(), version.isEmpty() ? QStringLiteral("dev") : version}, state,
+            parent);
     });
-    return *window;
+    return area;
 }
 
-QWidget *makeUpdatePill(QWidget *parent)
+QWidget *SettingsArea::makeUpdatePill(QWidget *parent) const
 {
-    return new UpdatePill(UpdateNotice::shared(), DesktopOpener::shared(), parent);
+    return new UpdatePill(*updates, DesktopOpener::shared(), parent);
 }

@@ -1,23 +1,51 @@
 #pragma once
 
+#include "platform/installed.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+struct AppContext;
 class QWidget;
 class SettingsWindow;
+class UpdateAlertPresenter;
+class UpdateNotice;
 
-struct SettingsSetup
+// What the settings window, the support tool and the update note are built over; the app's
+// root chooses it.
+struct SettingsContext
 {
-    std::function<void()> emailSupport;
-    std::function<void()> openWrapped;
-    std::function<QString()> calendarFolder;
-    std::function<void()> chooseCalendarFolder;
-    std::function<void()> useCalendarServer;
+    const AppContext &app;
+    // "Check for Updates…" and "Check now"; empty: this build checks nothing.
+    std::function<void()> checkForUpdates = {};
+    // The update note checks the feed on its own schedule.
+    bool checkOnSchedule = false;
+    std::function<void()> emailSupport = {};
+    std::function<void()> openWrapped = {};
+    std::function<QString()> calendarFolder = {};
+    std::function<void()> chooseCalendarFolder = {};
+    std::function<void()> useCalendarServer = {};
 };
 
-// Builds the settings window's owner (the window itself comes with its first show), makes it
-// the permission prompts' help and registers the support tool's view.
-SettingsWindow &setupSettings(SettingsSetup setup);
-// The header's update pill, for the shell to place on the dashboard.
-[[nodiscard]] QWidget *makeUpdatePill(QWidget *parent);
+// The update note with its alerts, and the settings window's owner (the window itself comes
+// with its first show).
+struct SettingsArea
+{
+    std::unique_ptr<UpdateAlertPresenter> alerts;
+    InstalledOwner<UpdateNotice> updates;
+    std::unique_ptr<SettingsWindow> window;
+
+    SettingsArea();
+    SettingsArea(SettingsArea &&) noexcept;
+    SettingsArea &operator=(SettingsArea &&) noexcept;
+    ~SettingsArea();
+
+    // The header's update pill, for the shell to place on the dashboard.
+    [[nodiscard]] QWidget *makeUpdatePill(QWidget *parent) const;
+};
+
+// Builds the settings window's owner, makes it the permission prompts' help, starts the update
+// note's schedule when asked and registers the support tool's view.
+[[nodiscard]] SettingsArea setupSettings(const SettingsContext &ctx);

@@ -1,44 +1,48 @@
 #include "shelf/ui/setup_shelf.h"
 
 #include "components/tool_pages.h"
-#include "core/demo_mode.h"
-#include "core/env_flags.h"
+#include "core/app_context.h"
+#include "core/notification_names.h"
+#include "platform/bus/app_bus.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/files/file_clipboard.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/screenshot_watcher.h"
-#include "shelf/shelf_store.h"
 #include "shelf/ui/shelf_view.h"
 
-#include <QTimer>
+ShelfArea::ShelfArea() = default;
+ShelfArea::ShelfArea(ShelfArea &&) noexcept = default;
+ShelfArea &ShelfArea::operator=(ShelfArea &&) noexcept = default;
 
-namespace ShelfSetup {
-
-void setupPage()
+ShelfArea::~ShelfArea()
 {
-    ShelfStore &store = ShelfStore::shared();
-    store.revealPaths = [](const QStringList &paths) { DesktopOpener::shared().revealFiles(paths); };
-    store.openPath = [](const QString &path) { DesktopOpener::shared().openFile(path); };
-    store.writeClipboard = [](const QList<QUrl> &files) { FileClipboard::write(files); };
-    ToolPages::registerPage(Tab::shelf, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new ShelfView(ShelfStore::shared(), state, parent);
-    });
+    // The watchers hand files to the store until they go.
+    screenshots.reset();
+    downloads.reset();
 }
 
-void startWatchers()
+ShelfArea setupShelf(const ShelfContext &ctx)
 {
-    if (!DemoMode::isOn())
-        DownloadsWatcher::shared().start();
-    ScreenshotWatcher::shared().apply();
-}
+    const AppContext &app = ctx.app;
+    ShelfArea area;
+    area.store = InstalledOwner<ShelfStore>(std::make_unique<ShelfStore>(ctx.store, app.clock, app.activities));
+    ShelfStore &store = *area.store;
+    DesktopOpener &opener = app.opener;
+    store.revealPaths = [&opener](const QStringList &paths) { opener.revealFiles(paths); };
+    store.openPath = [&opener](const QString &path) { opener.openFile(path); };
+    store.writeClipboard = ctx.writeClipboard;
+    ToolPages::registerPage(Tab::shelf,
+        [&store](NotchState &state, QWidget *parent) -> QWidget * { return new ShelfView(store, state, parent); });
 
-void scheduleTestHooks()
-{
-    if (const std::optional<QString> path = EnvFlags::value("PERCHKIT_TEST_CONVERT_FILE"))
-        QTimer::singleShot(
-            1500, &ShelfStore::shared(), [path = *path] { ShelfStore::shared().convertFileForTest(path); });
-    if (EnvFlags::isSet("PERCHKIT_TEST_CONVERT"))
-        QTimer::singleShot(1200, &ShelfStore::shared(), [] { ShelfStore::shared().openConversionChoicesForTest(); });
+    if (ctx.watchDownloads) {
+        area.downloads = InstalledOwner<DownloadsWatcher>(
+            std::make_unique<DownloadsWatcher>(ctx.store.downloadsDir, app.settings, app.activities, store, app.clock));
+        area.downloads->start();
+    }
+    area.screenshots = InstalledOwner<ScreenshotWatcher>(
+        std::make_unique<ScreenshotWatcher>(app.settings, store, !ctx.watchScreenshots));
+    ScreenshotWatcher &screenshots = *area.screenshots;
+    AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
+        [&screenshots](const QVariant &) { screenshots.apply(); });
+    screenshots.apply();
+    return area;
 }
-
-} // namespace ShelfSetup

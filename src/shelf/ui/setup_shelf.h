@@ -1,13 +1,43 @@
 #pragma once
 
-// Wires the shelf into the app: its page, the desktop (open, show in folder, clipboard), the
-// watchers in start-up order, and the test hooks PERCHKIT_TEST_CONVERT_FILE and
-// PERCHKIT_TEST_CONVERT.
-namespace ShelfSetup {
+#include "platform/installed.h"
+#include "shelf/shelf_store.h"
 
-void setupPage();
-// The downloads watcher (not in demo mode), then the screenshot watcher.
-void startWatchers();
-void scheduleTestHooks();
+#include <QList>
+#include <QUrl>
 
-} // namespace ShelfSetup
+#include <functional>
+
+struct AppContext;
+class DownloadsWatcher;
+class ScreenshotWatcher;
+
+// What the shelf is built over; the app's root chooses it.
+struct ShelfContext
+{
+    const AppContext &app;
+    ShelfStore::Options store = {};
+    // Puts files on the clipboard ("Copy").
+    std::function<void(const QList<QUrl> &files)> writeClipboard = {};
+    // Finished downloads come to the shelf; off: the Downloads folder is not watched at all.
+    bool watchDownloads = true;
+    // New screenshots come to the shelf while the setting is on; off: never.
+    bool watchScreenshots = true;
+};
+
+// The shelf's store, its page, and the watchers that bring downloads and screenshots to it.
+struct ShelfArea
+{
+    InstalledOwner<ShelfStore> store;
+    InstalledOwner<DownloadsWatcher> downloads;
+    InstalledOwner<ScreenshotWatcher> screenshots;
+
+    ShelfArea();
+    ShelfArea(ShelfArea &&) noexcept;
+    ShelfArea &operator=(ShelfArea &&) noexcept;
+    ~ShelfArea();
+};
+
+// Wires the shelf into the app: its page, the desktop (open, show in folder, clipboard) and the
+// watchers in start-up order: downloads, then screenshots.
+[[nodiscard]] ShelfArea setupShelf(const ShelfContext &ctx);

@@ -379,7 +379,7 @@ QMenu *ShelfCell::buildContextMenu(QWidget *parent)
     menu->addAction(QStringLiteral("Open"), this, [store, item] { store->open(item); })->setEnabled(!missing);
     menu->addAction(QStringLiteral("Show in Folder"), this, [store, item] { store->reveal(item); })
         ->setEnabled(!missing);
-    menu->addAction(QStringLiteral("Copy"), this, [store, item] { store->copyToPasteboard({item}); })
+    menu->addAction(QStringLiteral("Copy"), this, [store, item] { store->copyToClipboard({item}); })
         ->setEnabled(!missing);
     if (path && ImageConverter::isImage(*path)) {
         menu->addSeparator();

@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
+#include "platform/desktop/desktop_entries.h"
 #include "platform/desktop/desktop_opener.h"
 #include "today/reminders_service.h"
 
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace TodayStyle;
@@ -227,8 +227,7 @@ QString RemindersView::subtitle(CalendarAccess status, const QList<CalendarRemin
 bool RemindersView::openTaskApplication()
 {
     for (const char *id : kTaskApplications) {
-        const QString entry = QString::fromLatin1(id) + QStringLiteral(".desktop");
-        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+        const QString path = DesktopEntries::locate(QString::fromLatin1(id));
         if (path.isEmpty())
             continue;
         DesktopOpener::shared().launchDesktopEntry(path);

@@ -1,12 +1,11 @@
 #include "today/ui/setup_today.h"
 
 #include "components/tool_pages.h"
+#include "core/app_context.h"
+#include "core/app_settings.h"
 #include "core/focus_target_sources.h"
-#include "platform/clock/clock.h"
-#include "today/calendar_service.h"
-#include "today/notes_store.h"
-#include "today/reminders_service.h"
-#include "today/task_store.h"
+#include "platform/session/login_session.h"
+#include "today/calendar_focus_targets.h"
 #include "today/task_target_source.h"
 #include "today/today_setup.h"
 #include "today/ui/notes_view.h"
@@ -14,35 +13,84 @@
 #include "today/ui/tasks_view.h"
 #include "today/ui/today_view.h"
 
+#include <QDir>
 #include <QFileDialog>
 
-void setupToday()
+TodayArea::TodayArea() = default;
+TodayArea::TodayArea(TodayArea &&) noexcept = default;
+TodayArea &TodayArea::operator=(TodayArea &&) noexcept = default;
+TodayArea::~TodayArea() = default;
+
+TodayArea setupToday(const TodayContext &ctx)
 {
+    const AppContext &app = ctx.app;
+    TodayArea area;
+    area.sources = InstalledOwner<CalendarSources>(
+        std::make_unique<CalendarSources>(app.defaults, ctx.calendarServer, ctx.calendarFolder));
+    CalendarSources &sources = *area.sources;
+    area.calendar = InstalledOwner<CalendarService>(
+        std::make_unique<CalendarService>(sources, app.clock, app.settings, app.activities, ctx.calendar));
+    area.calendar->setAccessPrompt([&sources] { return sources.promptForFolder(); });
+    area.reminders
+        = InstalledOwner<RemindersService>(std::make_unique<RemindersService>(sources, app.clock, ctx.reminders));
+    area.reminders->setAccessPrompt([&sources] { return sources.promptForFolder(); });
+    area.tasks = InstalledOwner<TaskStore>(std::make_unique<TaskStore>(app.clock, ctx.tasks));
+    area.notes = InstalledOwner<NotesStore>(std::make_unique<NotesStore>(app.clock, ctx.notes));
+
     // The focus tool offers the open tasks as targets.
-    static auto *tasks = new TaskTargetSource(TaskStore::shared());
-    if (!FocusTargetSources::all().contains(tasks))
-        FocusTargetSources::setSource(FocusTargetSources::Kind::tasks, tasks);
-    ToolPages::registerPage(Tab::today, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new TodayView(CalendarService::shared(), state, Clock::system(), JoinActions::system(), parent);
+    area.taskTargets = std::make_unique<TaskTargetSource>(*area.tasks);
+    FocusTargetSources::setSource(FocusTargetSources::Kind::tasks, area.taskTargets.get());
+
+    CalendarService &calendar = *area.calendar;
+    RemindersService &reminders = *area.reminders;
+    TaskStore &tasks = *area.tasks;
+    NotesStore &notes = *area.notes;
+    Clock &clock = app.clock;
+    ToolPages::registerPage(Tab::today, [&calendar, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new TodayView(calendar, state, clock, JoinActions::system(), parent);
     });
-    ToolPages::registerPage(Tab::reminders, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new RemindersView(RemindersService::shared(), state, Clock::system(), parent);
+    ToolPages::registerPage(Tab::reminders, [&reminders, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new RemindersView(reminders, state, clock, parent);
     });
-    ToolPages::registerPage(Tab::tasks, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new TasksView(TaskStore::shared(), state, Clock::system(), parent);
+    ToolPages::registerPage(Tab::tasks, [&tasks, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new TasksView(tasks, state, clock, parent);
     });
-    ToolPages::registerPage(Tab::notes, [](NotchState &state, QWidget *parent) -> QWidget * {
-        return new NotesView(NotesStore::shared(), state, Clock::system(), parent);
+    ToolPages::registerPage(Tab::notes, [&notes, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new NotesView(notes, state, clock, parent);
     });
     // "Allow Calendar access" with no calendar server: the user points at a folder of
     // calendar files (one subfolder per calendar, as sync tools keep them).
-    auto chooseFolder = [] {
+    auto choose = [&sources] {
         const QString folder = QFileDialog::getExistingDirectory(
             nullptr, QStringLiteral("Choose your calendar folder"), QDir::homePath());
         if (!folder.isEmpty())
-            TodaySetup::useCalendarFolder(folder);
+            sources.useFolder(folder);
     };
-    TodaySetup::setCalendarFolderPicker(chooseFolder);
+    sources.setFolderPicker(choose);
     // The pages' "can't read the calendar folder" prompts name it and choose another.
-    TodayKit::CalendarFolderAccess::shared() = {[] { return TodaySetup::calendarFolder(); }, chooseFolder};
+    TodayKit::CalendarFolderAccess::shared() = {[&sources] { return sources.folder(); }, choose};
+    return area;
+}
+
+void TodayArea::start(const AppContext &app)
+{
+    CalendarService &service = *calendar;
+    service.start();
+    // Timers stand still while the machine sleeps: look again at the wake.
+    QObject::connect(&app.session, &LoginSession::resumed, &service, [&service] { service.refreshIfAuthorized(); });
+    // The focus tool offers today's events and reminders as targets.
+    eventTargets = std::make_unique<EventTargetSource>(service);
+    reminderTargets = std::make_unique<ReminderTargetSource>(*reminders);
+    FocusTargetSources::setSource(FocusTargetSources::Kind::events, eventTargets.get());
+    FocusTargetSources::setSource(FocusTargetSources::Kind::reminders, reminderTargets.get());
+}
+
+void TodayArea::refresh()
+{
+    TodaySetup::refreshOnExpansion(*calendar, *reminders);
+}
+
+void TodayArea::chooseFolder()
+{
+    sources->promptForFolder();
 }

@@ -1,5 +1,59 @@
 #pragma once
 
-// Registers the pages of the today, reminders, tasks and notes tools with the expanded panel, and
-// offers the open tasks to the focus tool's targets.
-void setupToday();
+#include "platform/installed.h"
+#include "today/calendar_service.h"
+#include "today/calendar_sources.h"
+#include "today/notes_store.h"
+#include "today/reminders_service.h"
+#include "today/task_store.h"
+
+#include <memory>
+
+struct AppContext;
+class EventTargetSource;
+class ReminderTargetSource;
+class TaskTargetSource;
+
+// What the today tools are built over; the app's root chooses it.
+struct TodayContext
+{
+    const AppContext &app;
+    // Where the calendar comes from: the calendar server's back-end, made when first needed,
+    // and a folder of calendar files. A demo run gives neither and shows samples.
+    CalendarSources::Factory calendarServer = {};
+    CalendarSources::FolderFactory calendarFolder = {};
+    CalendarService::Options calendar = {};
+    RemindersService::Options reminders = {};
+    TaskStore::Options tasks = {};
+    NotesStore::Options notes = {};
+};
+
+// The today, reminders, tasks and notes tools: their services and stores, their pages, and the
+// lists they offer the focus tool.
+struct TodayArea
+{
+    InstalledOwner<CalendarSources> sources;
+    InstalledOwner<CalendarService> calendar;
+    InstalledOwner<RemindersService> reminders;
+    InstalledOwner<TaskStore> tasks;
+    InstalledOwner<NotesStore> notes;
+    std::unique_ptr<TaskTargetSource> taskTargets;
+    std::unique_ptr<EventTargetSource> eventTargets;
+    std::unique_ptr<ReminderTargetSource> reminderTargets;
+
+    TodayArea();
+    TodayArea(TodayArea &&) noexcept;
+    TodayArea &operator=(TodayArea &&) noexcept;
+    ~TodayArea();
+
+    // Starts the calendar (an immediate refresh, then timed ones and one at every wake from
+    // sleep) and offers today's events and reminders to the focus tool. Once, after every page
+    // is registered: the first heads-up may come at once.
+    void start(const AppContext &app);
+    // The panel opens: both services read their source again.
+    void refresh();
+    // "Choose Calendar Folder…": the folder chooser, which ends by using the chosen folder.
+    void chooseFolder();
+};
+
+[[nodiscard]] TodayArea setupToday(const TodayContext &ctx);

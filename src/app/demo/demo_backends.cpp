@@ -1,0 +1,202 @@
+#include "app/demo/demo_backends.h"
+
+#include "app/ui/desktop_backends.h"
+#include "core/debug_log.h"
+
+#include <QPointer>
+
+namespace {
+
+void would(const QString &what)
+{
+    DebugLog::write(QStringLiteral("demo: would ") + what);
+}
+
+QString quoted(const QString &text)
+{
+    return u'\u201C' + text + u'\u201D';
+}
+
+// The toggles' own names, as the log says them.
+QString switchName(QuickToggle toggle)
+{
+    switch (toggle) {
+    case QuickToggle::darkMode:
+        return QStringLiteral("dark mode");
+    case QuickToggle::keepAwake:
+        return QStringLiteral("keep awake");
+    case QuickToggle::mute:
+        return QStringLiteral("mute");
+    case QuickToggle::hideDesktopIcons:
+        return QStringLiteral("hiding the desktop icons");
+    case QuickToggle::showHiddenFiles:
+        return QStringLiteral("showing hidden files");
+    case QuickToggle::dockAutohide:
+        return QStringLiteral("hiding the dock");
+    default:
+        return QuickToggleNames::rawValue(toggle);
+    }
+}
+
+} // namespace
+
+DemoToggleBackend::DemoToggleBackend(QuickToggle toggle, ToggleBackend *real, QObject *parent)
+    : ToggleBackend(parent)
+    , m_toggle(toggle)
+    , m_real(real)
+{
+    m_real->setParent(this);
+    connect(m_real, &ToggleBackend::availableChanged, this, &ToggleBackend::availableChanged);
+    connect(m_real, &ToggleBackend::stateChanged, this, &ToggleBackend::stateChanged);
+}
+
+bool DemoToggleBackend::isAvailable() const
+{
+    return m_real->isAvailable();
+}
+
+void DemoToggleBackend::readState(std::function<void(std::optional<bool> on)> done)
+{
+    m_real->readState(std::move(done));
+}
+
+QString DemoToggleBackend::action(QuickToggle toggle, std::optional<bool> on, const QString &target)
+{
+    if (on)
+        return QStringLiteral("turn %1 %2").arg(switchName(toggle), *on ? QStringLiteral("on") : QStringLiteral("off"));
+    switch (toggle) {
+    case QuickToggle::screenshot:
+        return QStringLiteral("take a screenshot to the clipboard");
+    case QuickToggle::screenshotToFile:
+        return QStringLiteral("take a screenshot to ") + target;
+    case QuickToggle::sleepDisplay:
+        return QStringLiteral("sleep the display");
+    case QuickToggle::lockScreen:
+        return QStringLiteral("lock the screen");
+    case QuickToggle::ejectDisks:
+        return QStringLiteral("eject all disks");
+    case QuickToggle::emptyTrash:
+        return QStringLiteral("empty the trash");
+    default:
+        return QStringLiteral("carry out ") + QuickToggleNames::rawValue(toggle);
+    }
+}
+
+void DemoToggleBackend::setOn(bool on, Done done)
+{
+    would(action(m_toggle, on, {}));
+    succeed(std::move(done));
+}
+
+void DemoToggleBackend::trigger(const QString &target, Done done)
+{
+    would(action(m_toggle, std::nullopt, target));
+    succeed(std::move(done));
+}
+
+void DemoToggleBackend::succeed(Done done)
+{
+    // Answered later, as the real back-ends do.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done)] { done(ToggleOutcome::ok()); }, Qt::QueuedConnection);
+}
+
+void DemoDesktopOpener::openUrl(const QUrl &url)
+{
+    would(QStringLiteral("open ") + url.toString());
+}
+
+void DemoDesktopOpener::revealFiles(const QStringList &paths)
+{
+    would(QStringLiteral("show %1 in the file manager").arg(paths.join(QStringLiteral(", "))));
+}
+
+void DemoDesktopOpener::openFile(const QString &path)
+{
+    would(QStringLiteral("open ") + path);
+}
+
+void DemoDesktopOpener::launchDesktopEntry(const QString &idOrPath)
+{
+    would(QStringLiteral("start ") + idOrPath);
+}
+
+void DemoDesktopOpener::composeEmail(const QString &subject, const QString &body, const QStringList &attachments)
+{
+    Q_UNUSED(body);
+    would(QStringLiteral("write a mail %1 with %2 attachment(s)").arg(quoted(subject)).arg(attachments.size()));
+}
+
+DemoLoginItem::DemoLoginItem(bool enabled)
+    : m_enabled(enabled)
+{ }
+
+Result<> DemoLoginItem::setEnabled(bool enabled)
+{
+    would(QStringLiteral("turn launch at login ") + (enabled ? QStringLiteral("on") : QStringLiteral("off")));
+    m_enabled = enabled;
+    return Result<>::success();
+}
+
+void DemoUserNotifier::checkAvailability(std::function<void(bool available, const QString &error)> done)
+{
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done)] { done(true, {}); }, Qt::QueuedConnection);
+}
+
+void DemoUserNotifier::post(const UserNotificationRequest &request)
+{
+    would(QStringLiteral("show the notification ") + quoted(request.title));
+}
+
+DemoAgentHooks::DemoAgentHooks(bool installed)
+    : m_installed(installed)
+{ }
+
+Result<> DemoAgentHooks::install()
+{
+    would(QStringLiteral("add the alert hook to ") + ClaudeHooks::settingsFile());
+    m_installed = true;
+    return Result<>::success();
+}
+
+Result<> DemoAgentHooks::uninstall()
+{
+    would(QStringLiteral("take the alert hook out of ") + ClaudeHooks::settingsFile());
+    m_installed = false;
+    return Result<>::success();
+}
+
+void DemoClipboard::setText(const QString &text)
+{
+    would(QStringLiteral("copy %1 characters of text").arg(text.size()));
+}
+
+void DemoClipboard::setImage(const QImage &image)
+{
+    would(QStringLiteral("copy a %1 × %2 picture").arg(image.width()).arg(image.height()));
+}
+
+void DemoClipboard::setFiles(const QList<QUrl> &files)
+{
+    QStringList paths;
+    for (const QUrl &url : files)
+        paths << url.toLocalFile();
+    would(QStringLiteral("copy %1 to the clipboard").arg(paths.join(QStringLiteral(", "))));
+}
+
+namespace DemoBackends {
+
+void takeOver(DesktopBackends &b)
+{
+    b.loginItem = std::make_unique<DemoLoginItem>(b.loginItem->isEnabled());
+    b.opener = std::make_unique<DemoDesktopOpener>();
+    b.notifier = std::make_unique<DemoUserNotifier>();
+    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled());
+    b.clipboard = std::make_unique<DemoClipboard>();
+    for (auto it = b.toggles.begin(); it != b.toggles.end(); ++it)
+        if (it.value())
+            it.value() = new DemoToggleBackend(it.key(), it.value());
+}
+
+} // namespace DemoBackends

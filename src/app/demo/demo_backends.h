@@ -1,0 +1,107 @@
+#pragma once
+
+#include "agents/claude_hooks.h"
+#include "core/quick_toggle.h"
+#include "platform/autostart/login_item.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/desktop_opener.h"
+#include "platform/notifier/user_notifier.h"
+#include "platform/toggles/toggle_backend.h"
+
+#include <memory>
+
+struct DesktopBackends;
+
+// Demo mode touches nothing outside the app. Each back-end here stands in for the desktop's
+// where it would act on the system: it answers as the real one would, so the interface shows the
+// same outcome, and writes one "demo: would …" line to the debug log instead. What is only read
+// (a toggle's availability and state, whether the hook or the login item is there) is still
+// asked of the real back-end.
+namespace DemoBackends {
+
+// Puts the demo's stand-ins in place of every back-end that acts on the system.
+void takeOver(DesktopBackends &backends);
+
+} // namespace DemoBackends
+
+// A quick toggle that reads like the real one and changes nothing.
+class DemoToggleBackend final : public ToggleBackend
+{
+    Q_OBJECT
+public:
+    // Takes real over (as a child).
+    DemoToggleBackend(QuickToggle toggle, ToggleBackend *real, QObject *parent = nullptr);
+
+    [[nodiscard]] bool isAvailable() const override;
+    void readState(std::function<void(std::optional<bool> on)> done) override;
+    void setOn(bool on, Done done) override;
+    void trigger(const QString &target, Done done) override;
+    void release() override { }
+
+    // "would empty the trash", "would turn dark mode on"…
+    [[nodiscard]] static QString action(QuickToggle toggle, std::optional<bool> on, const QString &target);
+
+private:
+    void succeed(Done done);
+
+    QuickToggle m_toggle;
+    ToggleBackend *m_real;
+};
+
+// Opens, shows and starts nothing.
+class DemoDesktopOpener final : public DesktopOpener
+{
+    Q_OBJECT
+public:
+    using DesktopOpener::DesktopOpener;
+    void openUrl(const QUrl &url) override;
+    void revealFiles(const QStringList &paths) override;
+    void openFile(const QString &path) override;
+    void launchDesktopEntry(const QString &idOrPath) override;
+    void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) override;
+};
+
+// Launch at login as the switch last left it in this run; the autostart entry is only read.
+class DemoLoginItem final : public LoginItem
+{
+public:
+    explicit DemoLoginItem(bool enabled);
+    [[nodiscard]] bool isEnabled() const override { return m_enabled; }
+    Result<> setEnabled(bool enabled) override;
+
+private:
+    bool m_enabled;
+};
+
+// Notifications the desktop never sees.
+class DemoUserNotifier final : public UserNotifier
+{
+    Q_OBJECT
+public:
+    using UserNotifier::UserNotifier;
+    void checkAvailability(std::function<void(bool available, const QString &error)> done) override;
+    void post(const UserNotificationRequest &request) override;
+    void remove(const QStringList &identifiers) override { Q_UNUSED(identifiers); }
+};
+
+// The agent's alert hook as the switch last left it in this run; its settings file is only read.
+class DemoAgentHooks final : public AgentHooks
+{
+public:
+    explicit DemoAgentHooks(bool installed);
+    [[nodiscard]] bool isInstalled() const override { return m_installed; }
+    Result<> install() override;
+    Result<> uninstall() override;
+
+private:
+    bool m_installed;
+};
+
+// A clipboard that keeps nothing.
+class DemoClipboard final : public Clipboard
+{
+public:
+    void setText(const QString &text) override;
+    void setImage(const QImage &image) override;
+    void setFiles(const QList<QUrl> &files) override;
+};

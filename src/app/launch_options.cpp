@@ -1,0 +1,59 @@
+#include "app/launch_options.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool flag(const char *name)
+{
+    return qgetenv(name) == QByteArrayLiteral("1");
+}
+
+std::optional<QString> value(const char *name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+std::optional<double> LaunchOptions::secondsValue(const QByteArray &raw)
+{
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(raw.constData(), raw.constData() + raw.size(), seconds);
+    // The whole value must be a number; "12abc" or "" is ignored.
+    if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(seconds))
+        return seconds;
+    return std::nullopt;
+}
+
+LaunchOptions LaunchOptions::fromEnvironment()
+{
+    LaunchOptions o;
+    o.demo = flag("PERCHKIT_DEMO");
+    o.backdrop = flag("PERCHKIT_BACKDROP");
+    o.pinExpanded = flag("PERCHKIT_PIN_EXPANDED");
+    o.testHover = flag("PERCHKIT_TEST_HOVER");
+    o.testCall = flag("PERCHKIT_TEST_CALL");
+    o.testGame = flag("PERCHKIT_TEST_GAME");
+    o.testShare = flag("PERCHKIT_TEST_SHARE");
+    o.testCard = flag("PERCHKIT_TEST_CARD");
+    o.testConvert = flag("PERCHKIT_TEST_CONVERT");
+    o.openWrapped = flag("PERCHKIT_OPEN_WRAPPED");
+    o.startExpanded = flag("PERCHKIT_START_EXPANDED");
+    if (o.startExpanded)
+        o.startTab = value("PERCHKIT_START_TAB");
+    o.openSettings = value("PERCHKIT_OPEN_SETTINGS");
+    o.wrappedOut = value("PERCHKIT_TEST_WRAPPED_OUT");
+    o.convertFile = value("PERCHKIT_TEST_CONVERT_FILE");
+    o.stopPort = value("PERCHKIT_TEST_STOP_PORT");
+    o.permission = value("PERCHKIT_TEST_PERMISSION");
+    o.pomodoroTest = value("PERCHKIT_POMODORO_TEST");
+    if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING"))
+        o.testMeetingIn = secondsValue(qgetenv("PERCHKIT_TEST_MEETING"));
+    return o;
+}

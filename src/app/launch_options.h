@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Everything the environment asks of this run, read once at start-up: demo mode, the demo
+// backdrop, and the start-up and test hooks. The app's root hands each value to what it drives;
+// nothing else reads these variables. A flag is on only for the exact value "1".
+struct LaunchOptions
+{
+    bool demo = false; // PERCHKIT_DEMO
+    bool backdrop = false; // PERCHKIT_BACKDROP
+    bool pinExpanded = false; // PERCHKIT_PIN_EXPANDED
+    bool testHover = false; // PERCHKIT_TEST_HOVER
+    bool testCall = false; // PERCHKIT_TEST_CALL
+    bool testGame = false; // PERCHKIT_TEST_GAME
+    bool testShare = false; // PERCHKIT_TEST_SHARE
+    bool testCard = false; // PERCHKIT_TEST_CARD
+    bool testConvert = false; // PERCHKIT_TEST_CONVERT
+    bool openWrapped = false; // PERCHKIT_OPEN_WRAPPED
+    bool startExpanded = false; // PERCHKIT_START_EXPANDED
+    // Present even when empty.
+    std::optional<QString> startTab; // PERCHKIT_START_TAB (read only with startExpanded)
+    std::optional<QString> openSettings; // PERCHKIT_OPEN_SETTINGS
+    std::optional<QString> wrappedOut; // PERCHKIT_TEST_WRAPPED_OUT
+    std::optional<QString> convertFile; // PERCHKIT_TEST_CONVERT_FILE
+    std::optional<QString> stopPort; // PERCHKIT_TEST_STOP_PORT
+    std::optional<QString> permission; // PERCHKIT_TEST_PERMISSION
+    std::optional<QString> pomodoroTest; // PERCHKIT_POMODORO_TEST
+    // Seconds from now, when PERCHKIT_TEST_MEETING is a whole finite number.
+    std::optional<double> testMeetingIn;
+
+    [[nodiscard]] static LaunchOptions fromEnvironment();
+    // "12.5" → 12.5; anything that is not wholly a finite number gives nothing.
+    [[nodiscard]] static std::optional<double> secondsValue(const QByteArray &raw);
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/quick_toggle.h"
+
+#include <QHash>
+
+#include <memory>
+
+class AgentHooks;
+class Clipboard;
+class ColorScheme;
+class DefaultsStore;
+class DesktopOpener;
+class DisplayPowerSource;
+class FileWatch;
+class GlobalKeys;
+class IdleSource;
+class LauncherSource;
+class ListenerTable;
+class LoginItem;
+class LoginSession;
+class MediaPlayerBus;
+class PointerMotion;
+class PowerSource;
+class ProcessSignaller;
+class ProcessTable;
+class ScreenSizes;
+class SoundPlayer;
+class SystemCounters;
+class ToggleBackend;
+class TrayPresence;
+class UserNotifier;
+class X11FrontAppSource;
+
+// Every back-end the app acts on the desktop through, made once by the app's root and kept for
+// the run. Which kind each one is (the desktop's own, or one for a demo that changes nothing
+// outside the app) is decided where they are made, never by their users.
+struct DesktopBackends
+{
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<DesktopOpener> opener;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<AgentHooks> agentHooks;
+    std::unique_ptr<ColorScheme> colorScheme;
+    std::unique_ptr<UserNotifier> notifier;
+    std::unique_ptr<SoundPlayer> sound;
+    std::unique_ptr<LoginSession> session;
+    std::unique_ptr<TrayPresence> tray;
+    std::unique_ptr<PowerSource> power;
+    std::unique_ptr<SystemCounters> counters;
+    std::unique_ptr<ListenerTable> listeners;
+    std::unique_ptr<ProcessSignaller> signaller;
+    std::unique_ptr<ProcessTable> processes;
+    std::unique_ptr<LauncherSource> launcher;
+    std::unique_ptr<GlobalKeys> keys;
+    std::unique_ptr<MediaPlayerBus> players;
+    std::unique_ptr<X11FrontAppSource> front;
+    std::unique_ptr<IdleSource> idle;
+    std::unique_ptr<DisplayPowerSource> display;
+    std::unique_ptr<ScreenSizes> screens;
+    std::unique_ptr<PointerMotion> pointer;
+    std::unique_ptr<FileWatch> agentEvents;
+    // One per quick toggle; the toggles' model takes them over.
+    QHash<QuickToggle, ToggleBackend *> toggles;
+
+    DesktopBackends();
+    DesktopBackends(DesktopBackends &&) noexcept;
+    DesktopBackends &operator=(DesktopBackends &&) noexcept;
+    ~DesktopBackends();
+
+    // This desktop's.
+    [[nodiscard]] static DesktopBackends forDesktop();
+    // For a demo: the settings are only read, and every back-end that would act on the system
+    // is the demo's, which changes nothing outside the app.
+    [[nodiscard]] static DesktopBackends forDemo();
+
+private:
+    // The desktop's back-ends over these settings, all but the login item.
+    [[nodiscard]] static DesktopBackends withSettings(std::unique_ptr<DefaultsStore> defaults);
+};

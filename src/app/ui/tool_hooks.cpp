@@ -1,0 +1,121 @@
+#include "app/ui/tool_hooks.h"
+
+#include "app/launch_options.h"
+#include "app/notch_overlay_controller.h"
+#include "core/debug_log.h"
+#include "focus/pomodoro_model.h"
+#include "insights/cursor_mileage.h"
+#include "insights/mileage_card.h"
+#include "insights/ui/mileage_share.h"
+#include "insights/ui/wrapped_window.h"
+#include "insights/wrapped_card.h"
+#include "insights/wrapped_sources.h"
+#include "media/ui/setup_media.h"
+#include "platform/clock/clock.h"
+#include "shelf/shelf_store.h"
+#include "today/today_setup.h"
+#include "tools/dev_server_monitor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace ToolHooks {
+namespace {
+
+constexpr int kWrappedOutDelayMs = 4000;
+constexpr int kShareDelayMs = 2000;
+constexpr int kCardDelayMs = 1000;
+constexpr int kOpenWrappedDelayMs = 4500;
+constexpr int kPermissionDelayMs = 1000;
+constexpr int kConvertFileDelayMs = 1500;
+constexpr int kConvertDelayMs = 1200;
+
+// The four recap cards into a folder, one log line each.
+void writeWrappedCards(const QString &folder, bool samples)
+{
+    for (WrappedPeriod period : WrappedPeriods::all) {
+        const WrappedSummary s
+            = WrappedSummary::make(period, QDateTime::currentDateTime(), WrappedSources::app(samples));
+        const WrappedCardOptions options {true, true, period == WrappedPeriod::lastMonth};
+        if (const auto png = WrappedCard::png(WrappedCard::make(s, options))) {
+            QFile file(QDir(folder).filePath(WrappedPeriods::rawValue(period) + QStringLiteral(".png")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(*png);
+        }
+        DebugLog::write([&] {
+            return QStringLiteral("wrapped test: %1 %2 focus=%3 cursor=%4km top=%5 ai=%6 headline=%7")
+                .arg(WrappedPeriods::rawValue(period), s.rangeText())
+                .arg(s.focusBlocks)
+                .arg(QString::asprintf("%.1f", s.cursorKm), s.topApp ? s.topApp->first : QStringLiteral("-"))
+                .arg(s.aiTokens)
+                .arg(s.highlight());
+        });
+    }
+}
+
+// The share menu as the dashboard's share button would open it: 300 points below the top of
+// the main screen, at its centre.
+void presentShare(NotchOverlayController &overlay)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect frame = screen ? screen->geometry() : QRect();
+    QPointer<NotchOverlayController> guard(&overlay);
+    MileageShare::shared().present(QRect(frame.x() + frame.width() / 2, frame.y() + 300 - 12, 12, 12), [guard] {
+        if (guard)
+            guard->setExpanded(false, QStringLiteral("share"), true);
+    });
+}
+
+// The mileage card into Downloads, then quit.
+void writeCardAndQuit(CursorMileage &mileage, const CardFiles::Saver &save)
+{
+    const auto saved
+        = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, Clock::system().now());
+    DebugLog::write([&] { return QStringLiteral("card: wrote ") + saved.value_or(QStringLiteral("nothing")); });
+    QCoreApplication::quit();
+}
+
+void requestPermission(const QString &which, const Targets &t)
+{
+    if (TodaySetup::requestPermissionForTest(which, t.calendar, t.reminders))
+        return;
+    if (which == QLatin1String("camera"))
+        CameraHooks::requestAccess();
+}
+
+} // namespace
+
+void schedule(const LaunchOptions &options, const Targets &t)
+{
+    QObject *app = qApp;
+    const bool armed = options.pomodoroTest && t.pomodoro.armTestBlock(*options.pomodoroTest);
+    if (!armed && options.demo)
+        t.pomodoro.applyDemo();
+    if (options.testShare)
+        QTimer::singleShot(kShareDelayMs, app, [&overlay = t.overlay] { presentShare(overlay); });
+    if (options.testCard)
+        QTimer::singleShot(
+            kCardDelayMs, app, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); });
+    if (options.wrappedOut)
+        QTimer::singleShot(kWrappedOutDelayMs, app,
+            [folder = *options.wrappedOut, samples = options.demo] { writeWrappedCards(folder, samples); });
+    if (options.openWrapped)
+        QTimer::singleShot(kOpenWrappedDelayMs, app, [] { WrappedWindow::shared().show(std::nullopt); });
+    // Stop the dev server on a port shortly after start-up; the scan runs on the monitor's
+    // worker, and the stop acts on its answer.
+    t.devServers.scheduleStopPort(options.stopPort);
+    if (options.convertFile)
+        QTimer::singleShot(kConvertFileDelayMs, &t.shelf,
+            [&shelf = t.shelf, path = *options.convertFile] { shelf.convertFileForTest(path); });
+    if (options.testConvert)
+        QTimer::singleShot(kConvertDelayMs, &t.shelf, [&shelf = t.shelf] { shelf.openConversionChoicesForTest(); });
+    if (options.permission && !options.permission->isEmpty())
+        QTimer::singleShot(kPermissionDelayMs, app, [which = *options.permission, t] { requestPermission(which, t); });
+}
+
+} // namespace ToolHooks

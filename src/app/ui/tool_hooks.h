@@ -1,0 +1,34 @@
+#pragma once
+
+#include "insights/card_canvas.h"
+
+#include <QString>
+
+struct LaunchOptions;
+class CalendarService;
+class CursorMileage;
+class DevServerMonitor;
+class NotchOverlayController;
+class PomodoroModel;
+class RemindersService;
+class ShelfStore;
+
+// The start-up and test hooks that drive the tools, as the launch options ask for them; each
+// runs on the GUI thread after a fixed delay from start-up, through the models' public API.
+namespace ToolHooks {
+
+struct Targets
+{
+    NotchOverlayController &overlay;
+    PomodoroModel &pomodoro;
+    ShelfStore &shelf;
+    DevServerMonitor &devServers;
+    CalendarService &calendar;
+    RemindersService &reminders;
+    CursorMileage &mileage;
+    CardFiles::Saver saveCard;
+};
+
+void schedule(const LaunchOptions &options, const Targets &targets);
+
+} // namespace ToolHooks

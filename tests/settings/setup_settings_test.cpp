@@ -1,0 +1,53 @@
+// The settings area as the app's root sets it up: the update note checks the feed on its own only
+// when asked to (never in demo mode), and "Check now" is offered only with a check to run.
+#include "core/app_context.h"
+#include "core/app_settings.h"
+#include "core/live_activity.h"
+#include "core/permission_prompting.h"
+#include "core/wrapped_history.h"
+#include "platform/autostart/fake_login_item.h"
+#include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/desktop/fake_desktop_opener.h"
+#include "platform/notifier/fake_user_notifier.h"
+#include "platform/session/fake_login_session.h"
+#include "platform/sound/recording_sound_player.h"
+#include "settings/ui/setup_settings.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SetupSettingsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { PermissionPrompting::setOpenHandler(nullptr); }
+
+    ManualClock clock;
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    LiveActivityCenter activities {clock};
+    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("settings-history")) + QStringLiteral("/h.json")};
+    FakeDesktopOpener opener;
+    FakeUserNotifier notifier;
+    RecordingSoundPlayer sound;
+    FakeLoginSession session;
+    AppContext app {clock, settings, store, activities, history, opener, notifier, sound, session};
+};
+
+TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
+{
+    // Should a check start anyway, it finds no feed to ask.
+    qputenv("PERCHKIT_UPDATE_FEED", "%%no feed");
+    for (const bool onSchedule : {false, true}) {
+        const int timersBefore = clock.activeTimerCount();
+        SettingsArea area = setupSettings({.app = app, .checkForUpdates = [] {}, .checkOnSchedule = onSchedule});
+        ASSERT_TRUE(area.updates);
+        EXPECT_EQ(clock.activeTimerCount() > timersBefore, onSchedule) << onSchedule;
+    }
+    qunsetenv("PERCHKIT_UPDATE_FEED");
+}
+
+} // namespace
