@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -164,7 +165,7 @@ bool InotifyHub::Private::take(int id, bool ending)
 
 void InotifyHub::Private::readEvents()
 {
-    alignas(inotify_event) char buffer[64 * 1024];
+    char buffer[64 * 1024];
     QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
     QList<int> order; // subscription ids as they first had an event
     const auto note = [&](int id, InotifyHub::Event event) {
@@ -173,16 +174,39 @@ void InotifyHub::Private::readEvents()
             order.append(id);
         batch.append(std::move(event));
     };
-    QMutexLocker lock(&mutex);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // A burst (a file deleted and written again) is read as one, as a reader that wakes a little
+    // late would: after the queue runs dry, look again shortly, a few times at most. The lock is
+    // not held meanwhile, so adding and removing watches never waits for this.
+    QByteArray raw;
+    int readFd = -1;
+    {
+        QMutexLocker lock(&mutex);
+        readFd = fd;
+    }
+    for (int quiet = 0; quiet < 3 && raw.size() < (1 << 20);) {
+        const ssize_t n = ::read(readFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
+        if (n > 0) {
+            raw.append(buffer, qsizetype(n));
+            continue;
+        }
+        ++quiet;
+        QThread::msleep(3);
+    }
+    QMutexLocker lock(&mutex);
+    {
+        const char *data = raw.constData();
+        const ssize_t n = ssize_t(raw.size());
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            inotify_event header {};
+            std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
+            const char *name = data + at + sizeof header;
+            at += ssize_t(sizeof(inotify_event) + header.len);
+            if (at > n)
+                break;
+            const inotify_event *e = &header;
+            const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
             if (e->mask & IN_Q_OVERFLOW) {
                 // Lost events concern everyone.
                 for (const Subscription &s : std::as_const(subscriptions))
@@ -195,7 +219,7 @@ void InotifyHub::Private::readEvents()
                 const auto s = subscriptions.find(id);
                 if (s == subscriptions.end() || !(e->mask & s->mask))
                     continue;
-                note(id, InotifyHub::Event {e->mask, e->len ? QByteArray(e->name) : QByteArray()});
+                note(id, InotifyHub::Event {e->mask, entry});
                 if (e->mask & IN_IGNORED)
                     s->ended = true;
             }
