@@ -51,6 +51,40 @@ void appendLine(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+QString escaped(const QString &message)
+{
+    QString out;
+    out.reserve(message.size());
+    for (const QChar c : message) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            continue;
+        case u'\n':
+            out += QLatin1String("\\n");
+            continue;
+        case u'\r':
+            out += QLatin1String("\\r");
+            continue;
+        case u'\t':
+            out += QLatin1String("\\t");
+            continue;
+        default:
+            break;
+        }
+        // C0 and C1 controls, DEL, and the Unicode line and paragraph separators end or redraw
+        // lines in a viewer; bidirectional overrides reorder what follows them.
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029
+            || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+        if (control)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool isOn()
 {
     State &s = state();
@@ -75,8 +109,8 @@ void write(const QString &message)
     if (!s.path)
         return;
     // Stamped when the event happens, on the caller's thread.
-    const QByteArray line = (QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + message
-        + QLatin1Char('\n'))
+    const QByteArray line = (QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ')
+        + escaped(message) + QLatin1Char('\n'))
                                 .toUtf8();
     if (!s.worker)
         s.worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.debuglog"));

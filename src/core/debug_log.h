@@ -11,6 +11,9 @@
 namespace DebugLog {
 
 [[nodiscard]] bool isOn();
+// Every message is written as one line: backslash, line breaks, tabs and other control or
+// direction characters come out as escapes ("\\n", "\\u001b"), whoever wrote the message.
+[[nodiscard]] QString escaped(const QString &message);
 void write(const QString &message);
 
 // Deferred message: makeMessage runs only when the log is on.

@@ -30,19 +30,15 @@ MediaController::MediaController(
     , m_tickTimer(clock.createTimer(this))
     , m_afterCommand(clock.createTimer(this))
     , m_pauseExpiry(clock.createTimer(this))
-    , m_refreshDeadline(clock.createTimer(this))
 {
     m_apps.findDesktopEntry = &PlayerApps::findDesktopEntry;
     m_apps.defaultAudioApp = &PlayerApps::defaultAudioApp;
+    m_desktopEntryName = &PlayerApps::desktopEntryName;
     m_pollTimer->setSingleShot(false);
     m_tickTimer->setSingleShot(false);
     connect(m_pollTimer, &ClockTimer::timeout, this, &MediaController::refresh);
     connect(m_tickTimer, &ClockTimer::timeout, this, &MediaController::tick);
     connect(m_afterCommand, &ClockTimer::timeout, this, &MediaController::refresh);
-    connect(m_refreshDeadline, &ClockTimer::timeout, this, [this] {
-        if (auto finish = std::exchange(m_finishRefresh, {}))
-            finish();
-    });
     connect(m_pauseExpiry, &ClockTimer::timeout, this, [this] {
         m_pausedActivityExpiredForKey = m_pauseExpiryKey;
         m_pauseExpiryKey.reset();
@@ -98,24 +94,24 @@ void MediaController::start()
         return;
     }
     connect(&m_bus, &MediaPlayerBus::playerAppeared, this, [this] {
-        // A new player: look at once, asking it too (a round in flight did not), and make sure
-        // the poll runs again.
-        if (m_polling) {
-            m_polling = false;
-            m_refreshAgain = false;
-            ++m_refreshGeneration;
-            m_finishRefresh = {};
-            m_refreshDeadline->stop();
-        }
+        // A new player: ask it at once and make sure the poll runs again.
         schedulePoll();
         refresh();
     });
     connect(&m_bus, &MediaPlayerBus::playerVanished, this, [this](const QString &busName) {
+        // Gone from the bus is gone from the page now, not at the next answer of another player.
         m_lastAnswers.remove(busName);
+        m_inFlight.remove(busName);
+        m_askAgain.remove(busName);
+        m_canRaise.remove(busName);
         DebugLog::write([&] { return QStringLiteral("media: player gone ") + busName; });
-        refresh();
+        schedulePoll();
+        publish();
     });
-    connect(&m_bus, &MediaPlayerBus::playerChanged, this, &MediaController::refresh);
+    connect(&m_bus, &MediaPlayerBus::playerChanged, this, [this](const QString &busName) {
+        if (m_started && !m_sample && m_bus.players().contains(busName))
+            fetchPlayer(busName);
+    });
     m_bus.start();
     schedulePoll();
     refresh();
@@ -193,69 +189,72 @@ void MediaController::refresh()
 {
     if (m_sample.has_value() || !m_started)
         return;
-    if (m_polling) {
-        // The answer in flight may predate what triggered this: look once more after it.
-        m_refreshAgain = true;
-        return;
-    }
     const QStringList players = orderedPlayers();
     schedulePoll();
     if (players.isEmpty()) {
+        m_lastAnswers.clear();
         apply(std::nullopt);
         return;
     }
-    m_polling = true;
-    // Players are asked side by side and the answer is published once all have replied or the
-    // deadline passed, so one that hangs delays the others by the deadline at most.
-    struct Round
-    {
-        QStringList players;
-        QList<std::optional<NowPlayingTrack>> tracks;
-        QList<bool> answered;
-        int waiting = 0;
-    };
-    auto round = std::make_shared<Round>();
-    round->players = players;
-    round->tracks.resize(players.size());
-    round->answered.fill(false, players.size());
-    round->waiting = int(players.size());
-    const QString preferred = m_lastPlayingSource;
-    const quint64 generation = ++m_refreshGeneration;
-    m_finishRefresh = [this, round, preferred] {
-        // A player that missed the deadline counts with its latest answer.
-        for (int i = 0; i < round->players.size(); ++i) {
-            if (!round->answered[i])
-                round->tracks[i] = m_lastAnswers.value(round->players[i]);
-        }
-        finishRefresh(round->tracks, preferred);
-    };
-    m_refreshDeadline->start(kRefreshDeadlineMs);
-    for (int i = 0; i < players.size(); ++i) {
-        m_bus.fetch(players[i], this, [this, i, round, generation](std::optional<PlayerSnapshot> snapshot) {
-            const QString busName = round->players[i];
-            std::optional<NowPlayingTrack> track = snapshot ? NowPlaying::fromSnapshot(*snapshot) : std::nullopt;
-            if (snapshot && !snapshot->desktopEntry.isEmpty()) {
-                m_entries.insert(busName, snapshot->desktopEntry);
-                if (!NowPlaying::isSpotify(busName))
-                    m_lastOtherEntry = snapshot->desktopEntry;
-            }
-            if (m_bus.players().contains(busName))
-                m_lastAnswers.insert(busName, track);
-            if (generation != m_refreshGeneration)
-                return; // this round was published at its deadline
-            round->tracks[i] = track;
-            round->answered[i] = true;
-            if (--round->waiting == 0) {
-                m_refreshDeadline->stop();
-                if (auto finish = std::exchange(m_finishRefresh, {}))
-                    finish();
-            }
-        });
-    }
+    for (const QString &name : players)
+        fetchPlayer(name);
 }
 
-void MediaController::finishRefresh(const QList<std::optional<NowPlayingTrack>> &tracks, const QString &preferred)
+void MediaController::fetchPlayer(const QString &busName)
 {
+    if (m_inFlight.contains(busName)) {
+        // The answer on its way may predate what asked now: ask once more after it.
+        m_askAgain.insert(busName);
+        return;
+    }
+    const quint64 token = ++m_fetchToken;
+    m_inFlight.insert(busName, token);
+    m_bus.fetch(busName, this, [this, busName, token](std::optional<PlayerSnapshot> snapshot) {
+        if (m_inFlight.value(busName) != token)
+            return; // the player left (and maybe came back) meanwhile
+        m_inFlight.remove(busName);
+        answered(busName, snapshot);
+        if (m_askAgain.remove(busName))
+            fetchPlayer(busName);
+    });
+}
+
+QString MediaController::nameFromEntry(const QString &entryId)
+{
+    if (entryId.isEmpty() || !m_desktopEntryName)
+        return {};
+    auto it = m_entryNames.constFind(entryId);
+    if (it == m_entryNames.cend())
+        it = m_entryNames.insert(entryId, m_desktopEntryName(entryId));
+    return it->value_or(QString());
+}
+
+void MediaController::answered(const QString &busName, const std::optional<PlayerSnapshot> &snapshot)
+{
+    if (!m_bus.players().contains(busName))
+        return;
+    std::optional<NowPlayingTrack> track = snapshot ? NowPlaying::fromSnapshot(*snapshot) : std::nullopt;
+    if (snapshot) {
+        m_canRaise.insert(busName, snapshot->canRaise);
+        if (!snapshot->desktopEntry.isEmpty()) {
+            m_entries.insert(busName, snapshot->desktopEntry);
+            if (!NowPlaying::isSpotify(busName))
+                m_lastOtherEntry = snapshot->desktopEntry;
+        }
+        if (track && track->identity.trimmed().isEmpty())
+            track->identity = nameFromEntry(snapshot->desktopEntry);
+    }
+    m_lastAnswers.insert(busName, track);
+    publish();
+}
+
+void MediaController::publish()
+{
+    if (m_sample || !m_started)
+        return;
+    QList<std::optional<NowPlayingTrack>> tracks;
+    for (const QString &name : orderedPlayers())
+        tracks << m_lastAnswers.value(name);
     std::optional<NowPlayingTrack> choice;
     for (const auto &t : tracks) {
         if (t && t->isPlaying) {
@@ -263,9 +262,9 @@ void MediaController::finishRefresh(const QList<std::optional<NowPlayingTrack>> 
             break;
         }
     }
-    if (!choice && !preferred.isEmpty()) {
+    if (!choice && !m_lastPlayingSource.isEmpty()) {
         for (const auto &t : tracks) {
-            if (t && t->source == preferred) {
+            if (t && t->source == m_lastPlayingSource) {
                 choice = t;
                 break;
             }
@@ -279,11 +278,7 @@ void MediaController::finishRefresh(const QList<std::optional<NowPlayingTrack>> 
             }
         }
     }
-    m_polling = false;
-    ++m_refreshGeneration;
     apply(choice);
-    if (std::exchange(m_refreshAgain, false))
-        refresh();
 }
 
 void MediaController::apply(const std::optional<NowPlayingTrack> &next)
@@ -458,6 +453,16 @@ void MediaController::seek(double seconds)
 
 void MediaController::open(const QString &source)
 {
+    if (!m_sample && !source.isEmpty() && m_bus.players().contains(source)) {
+        // Running: starting its application again would open a second, empty window.
+        if (m_canRaise.value(source)) {
+            DebugLog::write([&] { return QStringLiteral("media: raise ") + source; });
+            m_bus.raise(source, this, [] {});
+        } else {
+            DebugLog::write([&] { return QStringLiteral("media: %1 runs and cannot raise itself").arg(source); });
+        }
+        return;
+    }
     std::optional<QString> file;
     if (NowPlaying::isSpotify(source))
         file = m_apps.findDesktopEntry(PlayerApps::spotifyIds());

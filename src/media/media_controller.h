@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -15,12 +16,14 @@ class ArtworkFetcher;
 class Clock;
 class ClockTimer;
 class MediaPlayerBus;
+struct PlayerSnapshot;
 
-// The one owner of what is playing. Asks the players on the bus (a playing one wins, else the one
-// that played last, else the first), polls every 5 s or every 1 s while the music page shows
-// (and not at all while no player exists), advances the shown position between polls, fetches
-// covers with a throttled retry, and feeds the collapsed notch's media activity. In demo mode it
-// shows a sample track and never touches the bus.
+// The one owner of what is playing. Asks the players on the bus, each on its own (a player that
+// hangs delays no other; its latest answer stands meanwhile), and shows one of them (a playing one
+// wins, else the one that played last, else the first); a player that leaves the bus goes at once. Polls every 5 s or
+// every 1 s while the music page shows (and not at all while no player exists), advances the shown position between
+// polls, fetches covers with a throttled retry, and feeds the collapsed notch's media activity. In demo mode it shows a
+// sample track and never touches the bus.
 class MediaController final : public QObject
 {
     Q_OBJECT
@@ -30,8 +33,6 @@ public:
     static constexpr qint64 kTickMs = 500;
     static constexpr qint64 kAfterCommandMs = 150;
     static constexpr qint64 kPausedActivityMs = 60000;
-    // A refresh publishes what has come back by then: a hung player delays no other.
-    static constexpr qint64 kRefreshDeadlineMs = 2000;
 
     // How players are found and started; the defaults look in the XDG folders and do nothing.
     struct Apps
@@ -49,6 +50,13 @@ public:
     [[nodiscard]] static MediaController *shared();
 
     void setApps(Apps apps);
+    // How a player that sends no Identity is named: its desktop entry's Name (from the XDG folders
+    // unless replaced here).
+    void setDesktopEntryNames(std::function<std::optional<QString>(const QString &id)> lookUp)
+    {
+        m_desktopEntryName = std::move(lookUp);
+        m_entryNames.clear();
+    }
     // Before start(): show this track instead of the desktop's players (demo mode), whose cover
     // draw() paints; the bus is never used. Play, pause, skip and seek act on the sample alone.
     void setSample(const NowPlayingTrack &track, std::function<QImage()> draw)
@@ -71,7 +79,8 @@ public:
     void skip(const QString &command);
     void seek(double seconds);
 
-    // Starts the application behind a player, when its desktop entry is installed.
+    // Brings a running player's window forward when it can; starts the application behind a
+    // player that is not running, when its desktop entry is installed.
     void open(const QString &source);
     // "Open Music": the last other player's application, else the desktop's audio application.
     [[nodiscard]] bool canOpenMusic() const;
@@ -92,7 +101,10 @@ signals:
 
 private:
     [[nodiscard]] QStringList orderedPlayers() const;
-    void finishRefresh(const QList<std::optional<NowPlayingTrack>> &tracks, const QString &preferred);
+    void fetchPlayer(const QString &busName);
+    void answered(const QString &busName, const std::optional<PlayerSnapshot> &snapshot);
+    void publish();
+    [[nodiscard]] QString nameFromEntry(const QString &entryId);
     void apply(const std::optional<NowPlayingTrack> &track);
     void schedulePoll();
     void updateTick();
@@ -111,25 +123,27 @@ private:
     Apps m_apps;
     std::optional<NowPlayingTrack> m_sample;
     std::function<QImage()> m_demoArtwork;
+    std::function<std::optional<QString>(const QString &id)> m_desktopEntryName;
 
     bool m_started = false;
     bool m_active = false;
-    bool m_polling = false;
-    bool m_refreshAgain = false;
     ClockTimer *m_pollTimer;
     ClockTimer *m_tickTimer;
     ClockTimer *m_afterCommand;
     ClockTimer *m_pauseExpiry;
-    ClockTimer *m_refreshDeadline;
-    quint64 m_refreshGeneration = 0;
-    std::function<void()> m_finishRefresh;
+    // Per player: the fetch in flight (its token) and whether to ask once more after it.
+    QHash<QString, quint64> m_inFlight;
+    QSet<QString> m_askAgain;
+    quint64 m_fetchToken = 0;
 
     std::optional<NowPlayingTrack> m_track;
     Artwork m_artwork;
     QString m_lastPlayingSource;
     QString m_lastOtherEntry; // desktop entry id of the last non-Spotify player seen
     QHash<QString, QString> m_entries; // bus name -> desktop entry id
-    // Each player's latest answer, standing in for one that misses a round's deadline.
+    QHash<QString, bool> m_canRaise; // bus name -> CanRaise
+    QHash<QString, std::optional<QString>> m_entryNames; // desktop entry id -> its Name, looked up once
+    // Each player's latest answer.
     QHash<QString, std::optional<NowPlayingTrack>> m_lastAnswers;
     std::optional<QString> m_loadedArtworkKey;
     int m_artworkAttempts = 0;

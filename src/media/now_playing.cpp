@@ -34,7 +34,14 @@ QString playerName(const QString &source, const QString &identity)
 {
     if (!identity.trimmed().isEmpty())
         return identity.trimmed();
-    return isSpotify(source) ? QStringLiteral("Spotify") : QStringLiteral("Music");
+    if (isSpotify(source))
+        return QStringLiteral("Spotify");
+    // "org.mpris.MediaPlayer2.vlc.instance4711" is vlc: the instance part only tells copies apart.
+    QString rest = source.startsWith(MediaPlayerBus::kPrefix) ? source.mid(MediaPlayerBus::kPrefix.size()) : source;
+    QStringList parts = rest.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    while (parts.size() > 1 && parts.last().startsWith(QLatin1String("instance")))
+        parts.removeLast();
+    return parts.isEmpty() ? QStringLiteral("Music") : parts.last();
 }
 
 } // namespace NowPlaying

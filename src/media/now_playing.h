@@ -32,7 +32,8 @@ namespace NowPlaying {
 [[nodiscard]] std::optional<NowPlayingTrack> fromSnapshot(const PlayerSnapshot &snapshot);
 
 [[nodiscard]] bool isSpotify(const QString &source);
-// The name the page shows for a player: its identity, else "Spotify" or "Music".
+// The name the page shows for a player: its identity (or its desktop entry's name), else
+// "Spotify", else the bus name's last part less any ".instance…" suffix.
 [[nodiscard]] QString playerName(const QString &source, const QString &identity);
 
 } // namespace NowPlaying

@@ -143,6 +143,12 @@ void DownloadsScanEngine::start()
         m_baseline.forget();
         m_baseline.take(lister, m_directory);
     });
+    connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
+        DebugLog::write(live ? QStringLiteral("downloads: watching by events again")
+                             : QStringLiteral("downloads: no folder watch to be had, looking on a timer"));
+        if (onLiveChanged)
+            onLiveChanged(live);
+    });
     if (!m_watch->start(m_directory))
         DebugLog::write(QStringLiteral("downloads: cannot open folder for events"));
 }
@@ -400,6 +406,12 @@ void DownloadsWatcher::start()
         ThreadHandoff::invoke(self.data(), [self, active, finished] {
             if (self)
                 self->publish(active, finished);
+        });
+    };
+    m_engine->onLiveChanged = [self, folder = m_directory](bool live) {
+        ThreadHandoff::invoke(self.data(), [self, folder, live] {
+            if (self)
+                self->m_shelf.setUnwatched(folder, !live);
         });
     };
     DownloadsScanEngine *engine = m_engine;

@@ -63,6 +63,8 @@ public:
     std::function<void(const QList<InProgressDownload> &active, const QStringList &finished)> onUpdate;
     // How the folder is listed (tests inject failures).
     Lister lister;
+    // Called on the engine's thread when the folder stops or starts being followed by events.
+    std::function<void(bool live)> onLiveChanged;
 
     // Takes the silent baseline and starts watching; call on the engine's thread.
     void start();

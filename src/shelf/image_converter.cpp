@@ -1,5 +1,6 @@
 #include "shelf/image_converter.h"
 #include "platform/files/whole_file.h"
+#include "shelf/heif_image.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -95,11 +96,13 @@ constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 // A reader on the file opened the safe way: a pipe or a device named like a picture would block
-// or never end. The name's extension is the first guess at the format, as for a path.
+// or never end. HEIF and AVIF are told by their content and go to libheif; for the rest the
+// name's extension is Qt's first guess at the format, and the content decides when it is wrong.
 struct OpenedImage
 {
     QFile file;
     QImageReader reader;
+    bool heif = false;
 };
 std::unique_ptr<OpenedImage> openImage(const QString &path)
 {
@@ -110,9 +113,25 @@ std::unique_ptr<OpenedImage> openImage(const QString &path)
     if (!image->file.open(opened.file.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return nullptr;
     (void)opened.file.release();
-    image->reader.setDevice(&image->file);
-    image->reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    image->heif = HeifImage::isHeif(image->file);
+    if (!image->heif) {
+        image->reader.setDevice(&image->file);
+        image->reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    }
     return image;
+}
+
+// The picture's size when it can be decoded here; vector drawings and documents are no pictures
+// to convert.
+std::optional<QSize> decodableSize(OpenedImage &image)
+{
+    if (image.heif)
+        return HeifImage::shownSize(image.file);
+    const QSize size = image.reader.size();
+    const QByteArray format = image.reader.format();
+    if (!size.isValid() || size.isEmpty() || format.startsWith("svg") || format == "pdf")
+        return std::nullopt;
+    return size;
 }
 
 // The type the name's extension gives, lower-cased; the content plays no part.
@@ -206,9 +225,7 @@ QString failureCaseName(Failure f)
 
 bool isImage(const QString &path)
 {
-    const QMimeType type = extensionType(path);
-    return type.isValid() && type.name().startsWith(QLatin1String("image/")) && !isType(type, "image/svg+xml")
-        && !isType(type, "application/pdf");
+    return pixelSize(path).has_value();
 }
 
 std::optional<QSize> pixelSize(const QString &path)
@@ -216,17 +233,16 @@ std::optional<QSize> pixelSize(const QString &path)
     const auto image = openImage(path);
     if (!image)
         return std::nullopt;
-    const QSize size = image->reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return std::nullopt;
-    return size;
+    return decodableSize(*image);
 }
 
 QList<ImageConversion> options(const QString &path)
 {
     const QMimeType type = extensionType(path);
     const std::optional<QSize> size = pixelSize(path);
-    const qint64 longest = size ? std::max(size->width(), size->height()) : std::numeric_limits<qint64>::max();
+    if (!size)
+        return {}; // nothing offered that could only fail
+    const qint64 longest = std::max(size->width(), size->height());
     QList<ImageConversion> list;
     if (!isType(type, "image/png"))
         list.append(ImageConversion::png);
@@ -280,20 +296,28 @@ std::variant<QString, Failure> convert(const QString &source, ImageConversion co
         return Failure::unreadable;
     QImageReader &reader = opened->reader;
     reader.setAllocationLimit(kAllocationLimitMb);
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
+    const std::optional<QSize> stored = decodableSize(*opened);
+    if (!stored)
         return Failure::unreadable;
-    const int longest = std::max(stored.width(), stored.height());
+    const int longest = std::max(stored->width(), stored->height());
     int limit = longest;
     if (conversion == ImageConversion::halfSize)
         limit = std::max(1, longest / 2);
     else if (conversion == ImageConversion::max1920)
         limit = std::min(longest, 1920);
-    // Scaled in the stored orientation; the reader then turns the result upright.
-    if (limit != longest)
-        reader.setScaledSize(scaledSize(stored, limit));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image;
+    if (opened->heif) {
+        // Decoded upright already, so the shown size is the one to scale.
+        image = HeifImage::read(opened->file, qint64(kAllocationLimitMb) << 20);
+        if (!image.isNull() && limit != longest)
+            image = image.scaled(scaledSize(image.size(), limit), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        // Scaled in the stored orientation; the reader then turns the result upright.
+        if (limit != longest)
+            reader.setScaledSize(scaledSize(*stored, limit));
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
     if (image.isNull())
         return Failure::unreadable;
 

@@ -27,11 +27,13 @@ enum class Failure { unreadable, unwritable };
 [[nodiscard]] QString failureText(Failure f); // shown to the user
 [[nodiscard]] QString failureCaseName(Failure f); // "unreadable", for the log
 
-// By the name's extension alone: an image type that is neither SVG nor PDF.
+// Whether the file decodes as a picture here (by its content, whatever its name says); vector
+// drawings and documents do not count. Reads the file's header.
 [[nodiscard]] bool isImage(const QString &path);
-// The stored pixel size from the file's header (before any orientation), when readable.
+// The pixel size from the file's header, when it decodes here (stored size for Qt's formats,
+// shown size for HEIF and AVIF; the longest side is the same either way).
 [[nodiscard]] std::optional<QSize> pixelSize(const QString &path);
-// The conversions worth offering for the file, in order.
+// The conversions worth offering for the file, in order; none when it cannot be decoded.
 [[nodiscard]] QList<ImageConversion> options(const QString &path);
 
 // The output's pixel size for a stored size: the longest side becomes exactly `limit`, the

@@ -1,4 +1,5 @@
 #include "shelf/screenshot_watcher.h"
+#include "shelf/screenshot_names.h"
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -30,15 +31,18 @@ ScreenshotScanEngine::ScreenshotScanEngine(int debounceMs, WatchFactory makeWatc
 
 ScreenshotScanEngine::~ScreenshotScanEngine() = default;
 
-bool ScreenshotScanEngine::isCapture(const FolderEntry &entry)
+bool ScreenshotScanEngine::isCapture(const FolderEntry &entry, bool dedicated)
 {
-    return entry.statted && entry.isFile && entry.name.startsWith(QLatin1String("Screenshot"));
+    if (!entry.statted || !entry.isFile)
+        return false;
+    return dedicated ? ScreenshotNames::isImageName(entry.name) : ScreenshotNames::isKnownCaptureName(entry.name);
 }
 
-void ScreenshotScanEngine::start(const QString &directory)
+void ScreenshotScanEngine::start(const QString &directory, bool dedicated)
 {
     stop();
     m_directory = directory;
+    m_dedicated = dedicated;
     m_baseline.take(lister, m_directory);
     m_watch = m_makeWatch(this);
     connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
@@ -50,6 +54,16 @@ void ScreenshotScanEngine::start(const QString &directory)
     connect(m_watch, &FolderWatch::folderBack, this, [this] {
         m_baseline.forget();
         m_baseline.take(lister, m_directory);
+    });
+    connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
+        DebugLog::write([&] {
+            return QStringLiteral("screenshots: %1 %2")
+                .arg(live ? QStringLiteral("watching by events again:")
+                          : QStringLiteral("no folder watch to be had, looking on a timer:"),
+                    ShelfText::escaped(m_directory));
+        });
+        if (onLiveChanged)
+            onLiveChanged(live);
     });
     if (!m_watch->start(m_directory))
         DebugLog::write(
@@ -104,7 +118,7 @@ void ScreenshotScanEngine::scan()
         if (m_baseline.known.contains(e.path) || m_beingWritten.contains(e.name))
             continue;
         m_baseline.known.insert(e.path);
-        if (isCapture(e) && onCapture)
+        if (isCapture(e, m_dedicated) && onCapture)
             onCapture(QUrl::fromLocalFile(e.path));
     }
     m_baseline.known.intersect(current);
@@ -118,27 +132,14 @@ ScreenshotWatcher::ScreenshotWatcher(
     , m_settings(settings)
     , m_shelf(shelf)
     , m_demo(demo)
+    , m_debounceMs(debounceMs)
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.screenshots")))
-    , m_engine(new ScreenshotScanEngine(debounceMs))
-{
-    m_engine->moveToThread(m_worker->thread());
-    QPointer<ScreenshotWatcher> self(this);
-    m_engine->onCapture = [self](const QUrl &url) {
-        ThreadHandoff::invoke(self.data(), [self, url] {
-            if (!self || !self->m_settings.addScreenshotsToShelf())
-                return;
-            self->m_shelf.add({url});
-            DebugLog::write(
-                [&] { return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName())); });
-            emit self->added(url);
-        });
-    };
-}
+{ }
 
 ScreenshotWatcher::~ScreenshotWatcher()
 {
-    ScreenshotScanEngine *engine = m_engine;
-    m_worker->post([engine] { delete engine; });
+    const QList<ScreenshotScanEngine *> engines = std::exchange(m_engines, {});
+    m_worker->post([engines] { qDeleteAll(engines); });
     m_worker->drain();
 }
 
@@ -147,31 +148,67 @@ ScreenshotWatcher &ScreenshotWatcher::shared()
     return Installed<ScreenshotWatcher>::get("ScreenshotWatcher");
 }
 
-QString ScreenshotWatcher::captureFolder()
+QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders()
 {
     if (qEnvironmentVariableIsSet("PERCHKIT_SCREENSHOT_DIR"))
-        return qEnvironmentVariable("PERCHKIT_SCREENSHOT_DIR");
+        return {{qEnvironmentVariable("PERCHKIT_SCREENSHOT_DIR"), true}};
+    QList<CaptureFolder> folders;
     const QString screenshots = AppPaths::picturesDir() + QStringLiteral("/Screenshots");
     if (QFileInfo(screenshots).isDir())
-        return screenshots;
-    return AppPaths::desktopDir();
+        folders.append({screenshots, true});
+    for (const QString &shared : {AppPaths::picturesDir(), AppPaths::desktopDir()}) {
+        const bool known
+            = std::any_of(folders.cbegin(), folders.cend(), [&](const CaptureFolder &f) { return f.path == shared; });
+        if (!known && !shared.isEmpty())
+            folders.append({shared, false});
+    }
+    return folders;
 }
 
 void ScreenshotWatcher::apply()
 {
-    ScreenshotScanEngine *engine = m_engine;
     if (m_settings.addScreenshotsToShelf() && !m_demo) {
         if (m_started)
             return;
         m_started = true;
-        const QString folder = captureFolder();
-        m_worker->post([engine, folder] { engine->start(folder); });
+        QPointer<ScreenshotWatcher> self(this);
+        for (const CaptureFolder &folder : captureFolders()) {
+            auto *engine = new ScreenshotScanEngine(m_debounceMs);
+            engine->moveToThread(m_worker->thread());
+            engine->onCapture = [self](const QUrl &url) {
+                ThreadHandoff::invoke(self.data(), [self, url] {
+                    if (!self || !self->m_settings.addScreenshotsToShelf())
+                        return;
+                    self->m_shelf.add({url});
+                    DebugLog::write([&] {
+                        return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
+                    });
+                    emit self->added(url);
+                });
+            };
+            engine->onLiveChanged = [self, path = folder.path](bool live) {
+                ThreadHandoff::invoke(self.data(), [self, path, live] {
+                    if (self)
+                        self->m_shelf.setUnwatched(path, !live);
+                });
+            };
+            m_engines.append(engine);
+            m_folders.append(folder.path);
+            m_worker->post([engine, folder] { engine->start(folder.path, folder.dedicated); });
+        }
         return;
     }
     if (!m_started)
         return;
     m_started = false;
-    m_worker->post([engine] { engine->stop(); });
+    const QList<ScreenshotScanEngine *> engines = std::exchange(m_engines, {});
+    m_worker->post([engines] {
+        for (ScreenshotScanEngine *engine : engines)
+            engine->stop();
+        qDeleteAll(engines);
+    });
+    for (const QString &folder : std::exchange(m_folders, {}))
+        m_shelf.setUnwatched(folder, false); // not watched at all now, and nothing to say
 }
 
 void ScreenshotWatcher::drain()

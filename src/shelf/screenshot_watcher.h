@@ -18,9 +18,10 @@ class AreaWorker;
 class QTimer;
 class ShelfStore;
 
-// Does the folder work of the screenshot watcher on the thread it lives on. A new file counts
-// as a capture when its name starts with "Screenshot"; a file still being written is judged
-// once, when it is closed after writing or moved in.
+// Does the folder work of the screenshot watcher for one folder, on the thread it lives on. In a
+// folder meant for screenshots any new image counts as a capture; in a shared one only a name a
+// screenshot tool gives (ScreenshotNames). A file still being written is judged once, when it is
+// closed after writing or moved in.
 class ScreenshotScanEngine final : public QObject
 {
     Q_OBJECT
@@ -33,14 +34,16 @@ public:
 
     // Called on the engine's thread for each new capture.
     std::function<void(const QUrl &capture)> onCapture;
+    // Called on the engine's thread when the folder stops or starts being followed by events.
+    std::function<void(bool live)> onLiveChanged;
     Lister lister;
 
     // Both on the engine's thread; a stop then a start takes a fresh baseline.
-    void start(const QString &directory);
+    void start(const QString &directory, bool dedicated = true);
     void stop();
     void scan();
 
-    [[nodiscard]] static bool isCapture(const FolderEntry &entry);
+    [[nodiscard]] static bool isCapture(const FolderEntry &entry, bool dedicated);
 
 private:
     void noteEvents(const QList<FolderEvent> &events);
@@ -48,6 +51,7 @@ private:
     int m_debounceMs;
     WatchFactory m_makeWatch;
     QString m_directory;
+    bool m_dedicated = true;
     FolderWatch *m_watch = nullptr;
     QTimer *m_debounce;
     FolderBaseline m_baseline {QStringLiteral("screenshots")};
@@ -68,8 +72,16 @@ public:
     void apply();
     [[nodiscard]] bool isStarted() const { return m_started; }
 
-    // PERCHKIT_SCREENSHOT_DIR, else $XDG_PICTURES_DIR/Screenshots when it exists, else the Desktop.
-    [[nodiscard]] static QString captureFolder();
+    struct CaptureFolder
+    {
+        QString path;
+        bool dedicated = false; // meant for screenshots: any new image counts
+        friend bool operator==(const CaptureFolder &, const CaptureFolder &) = default;
+    };
+    // PERCHKIT_SCREENSHOT_DIR alone when set; else $XDG_PICTURES_DIR/Screenshots when it exists,
+    // then the shared Pictures and Desktop folders, where the tools without a folder of their own
+    // save.
+    [[nodiscard]] static QList<CaptureFolder> captureFolders();
     // Blocks until the engine is idle (tests).
     void drain();
 
@@ -80,7 +92,9 @@ private:
     AppSettings &m_settings;
     ShelfStore &m_shelf;
     bool m_demo;
+    int m_debounceMs;
     std::unique_ptr<AreaWorker> m_worker;
-    ScreenshotScanEngine *m_engine;
+    QList<ScreenshotScanEngine *> m_engines; // one per folder, living on the worker
+    QStringList m_folders; // the engines' folders
     bool m_started = false;
 };

@@ -7,6 +7,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
+#include "platform/files/folder_watch.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/demo_shelf.h"
@@ -343,4 +344,27 @@ void ShelfStore::openConversionChoicesForTest()
         }
     }
     setConverting(std::nullopt);
+}
+
+void ShelfStore::setUnwatched(const QString &folder, bool unwatched)
+{
+    if (unwatched == m_unwatched.contains(folder))
+        return;
+    if (unwatched)
+        m_unwatched.append(folder);
+    else
+        m_unwatched.removeAll(folder);
+    emit watchNoticeChanged();
+}
+
+QString ShelfStore::watchNotice() const
+{
+    if (m_unwatched.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &folder : m_unwatched)
+        names.append(QFileInfo(folder).fileName());
+    return QStringLiteral("Not watching %1 live (system limit): checked every %2 s")
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(InotifyFolderWatch::kRetryMs / 1000);
 }

@@ -55,6 +55,12 @@ public:
     [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
     [[nodiscard]] const QString &filePath() const { return m_options.filePath; }
 
+    // A folder the downloads or screenshot watcher cannot follow by events now (the system gave
+    // no watch) and looks at on a timer instead; the page says so in one line.
+    void setUnwatched(const QString &folder, bool unwatched);
+    // "" while every folder is watched live.
+    [[nodiscard]] QString watchNotice() const;
+
     // Adds the files among urls that exist and are not on the shelf yet, the last given first.
     void add(const QList<QUrl> &urls);
     void remove(const ShelfItem &item);
@@ -88,6 +94,7 @@ signals:
     void convertingChanged();
     void busyChanged();
     void convertMessageChanged();
+    void watchNoticeChanged();
 
 private:
     void load();
@@ -103,6 +110,7 @@ private:
     QList<ShelfItem> m_items;
     bool m_dropTargeted = false;
     std::optional<ShelfItem> m_converting;
+    QStringList m_unwatched; // in the order they went blind
     QSet<QUuid> m_busy;
     std::optional<QString> m_convertMessage;
     ClockTimer *m_messageWork;

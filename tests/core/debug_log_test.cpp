@@ -74,6 +74,33 @@ TEST_F(DebugLogTest, NeverTruncatesAnExistingLogAndRetriesAfterAFailedOpen)
     EXPECT_TRUE(text.contains(QStringLiteral("kept")));
 }
 
+TEST_F(DebugLogTest, EveryMessageStaysOneLineWhateverItCarries)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("title: a\n10:00:00.000 overlay: forged"),
+            QStringLiteral("title: a\\n10:00:00.000 overlay: forged")},
+        {QStringLiteral("cr\rtab\tend"), QStringLiteral("cr\\rtab\\tend")},
+        {QStringLiteral("esc \x1b[2J bell \x07 del \x7f"), QStringLiteral("esc \\u001b[2J bell \\u0007 del \\u007f")},
+        {QStringLiteral("c1 ") + QChar(0x85) + QStringLiteral(" ls ") + QChar(0x2028) + QStringLiteral(" rlo ")
+                + QChar(0x202e),
+            QStringLiteral("c1 \\u0085 ls \\u2028 rlo \\u202e")},
+        // A literal backslash-n cannot pass for an escaped line feed.
+        {QStringLiteral("path C:\\new"), QStringLiteral("path C:\\\\new")},
+        {QStringLiteral("plain é — ü 日本"), QStringLiteral("plain é — ü 日本")},
+    };
+    const QString path = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
+    DebugLog::configureForTesting(path);
+    for (const auto &[message, expected] : cases) {
+        DebugLog::write(message);
+        DebugLog::write([&] { return message; });
+    }
+    DebugLog::flush();
+    const QStringList lines = QString::fromUtf8(testenv::readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(cases.size()) * 2);
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].section(QLatin1Char(' '), 1), cases[size_t(i / 2)].second) << i;
+}
+
 TEST(EnvFlags, OnlyTheExactValueOneCounts)
 {
     const std::vector<std::pair<const char *, bool>> cases

@@ -124,6 +124,17 @@ TEST(MediaBusTest, FollowsMpvThroughTracksCoversTransportAndExit)
     rig.controller.skip(QStringLiteral("next track"));
     ASSERT_TRUE(waitUntil([&] { return rig.title() == "Probe Two" && rig.coverColor() == QColor(Qt::blue); }));
 
+    // The chip on a running mpv: raised when it can be, never started a second time.
+    QStringList launched;
+    rig.controller.setApps({.findDesktopEntry = [](const QStringList &ids) -> std::optional<QString> {
+                                return QStringLiteral("/apps/") + ids.value(0) + QStringLiteral(".desktop");
+                            },
+        .defaultAudioApp = {},
+        .launch = [&](const QString &file) { launched << file; }});
+    rig.controller.open(rig.controller.preferredSource());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(launched.isEmpty());
+
     rig.controller.playPause();
     ASSERT_TRUE(waitUntil([&] { return rig.controller.track() && !rig.controller.track()->isPlaying; }));
     rig.controller.playPause();
@@ -190,6 +201,8 @@ public:
             QVariantMap props;
             if (iface == QLatin1String("org.mpris.MediaPlayer2")) {
                 props.insert(QStringLiteral("Identity"), QStringLiteral("Stand-in"));
+                props.insert(QStringLiteral("DesktopEntry"), QStringLiteral("stand-in"));
+                props.insert(QStringLiteral("CanRaise"), true);
             } else {
                 props.insert(QStringLiteral("PlaybackStatus"), m_status);
                 props.insert(QStringLiteral("Position"), qlonglong(5000000));
@@ -285,10 +298,11 @@ TEST(MediaBusTest, StandInWithOddTypesStillShowsItsTrack)
     EXPECT_TRUE(waitUntil([&] { return !log.matching(QStringLiteral("media: artwork file missing")).isEmpty(); }));
 }
 
-TEST(MediaBusTest, HungPlayerKeepsTheLoopFreeAndOthersWorking)
+TEST(MediaBusTest, HungPlayerDelaysNoOtherAndOneThatQuitsGoesAtOnce)
 {
     StandInPlayer hung(QStringLiteral("hung"), metadata(QStringLiteral("Never"), QString()), true);
-    StandInPlayer alive(QStringLiteral("alive"), metadata(QStringLiteral("Alive Song"), QString()));
+    auto alive
+        = std::make_unique<StandInPlayer>(QStringLiteral("alive"), metadata(QStringLiteral("Alive Song"), QString()));
     LiveRig rig;
     int ticks = 0;
     QTimer ticker;
@@ -298,12 +312,41 @@ TEST(MediaBusTest, HungPlayerKeepsTheLoopFreeAndOthersWorking)
     clock.start();
     rig.controller.start();
     ASSERT_TRUE(waitUntil([&] { return rig.title() == "Alive Song"; }));
-    EXPECT_LT(clock.elapsed(), MediaController::kRefreshDeadlineMs + 1500);
-    EXPECT_GT(ticks, int(clock.elapsed() / 50) / 2) << "the event loop kept running";
+    // A player's answer shows when it comes, not when the hung one's call gives up.
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(ticks, int(clock.elapsed() / 50) / 2) << "the event loop kept running";
+
+    // The pause that took 2.2 s to show: it shows as soon as the player answers.
+    QElapsedTimer pause;
+    pause.start();
     rig.controller.playPause();
-    ASSERT_TRUE(waitUntil([&] { return rig.controller.track() && !rig.controller.track()->isPlaying; }))
-        << "the next call works";
-    EXPECT_TRUE(alive.calls.contains(QStringLiteral("PlayPause")));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller.track() && !rig.controller.track()->isPlaying; }));
+    EXPECT_LT(pause.elapsed(), 1000);
+    EXPECT_TRUE(alive->calls.contains(QStringLiteral("PlayPause")));
+
+    // Its name leaves the bus: the page clears without waiting for anyone.
+    QElapsedTimer gone;
+    gone.start();
+    alive.reset();
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller.track(); }));
+    EXPECT_LT(gone.elapsed(), 1000);
+}
+
+TEST(MediaBusTest, OpeningARunningPlayerRaisesItInsteadOfStartingAnother)
+{
+    StandInPlayer player(QStringLiteral("raisable"), metadata(QStringLiteral("Song"), QString()));
+    LiveRig rig;
+    QStringList launched;
+    rig.controller.setApps({.findDesktopEntry = [](const QStringList &ids) -> std::optional<QString> {
+                                return QStringLiteral("/apps/") + ids.value(0) + QStringLiteral(".desktop");
+                            },
+        .defaultAudioApp = {},
+        .launch = [&](const QString &file) { launched << file; }});
+    rig.controller.start();
+    ASSERT_TRUE(waitUntil([&] { return rig.title() == "Song"; }));
+    rig.controller.open(rig.controller.preferredSource());
+    EXPECT_TRUE(waitUntil([&] { return player.calls.contains(QStringLiteral("Raise")); }));
+    EXPECT_TRUE(launched.isEmpty());
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST(MediaControllerTest, PlayerWithoutSeekingGetsNoPositionButTheBarMoves)
     EXPECT_DOUBLE_EQ(rig.controller.track()->position, 100);
 }
 
-TEST(MediaControllerTest, HungPlayerDelaysOthersOnlyUntilTheDeadline)
+TEST(MediaControllerTest, HungPlayerDelaysNoOtherAndAPlayerThatLeavesGoesAtOnce)
 {
     ControllerRig rig;
     rig.bus.addPlayer(kFox, snapshot(QStringLiteral("Hung")));
@@ -295,12 +295,65 @@ TEST(MediaControllerTest, HungPlayerDelaysOthersOnlyUntilTheDeadline)
     rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Alive")));
     rig.controller.start();
     rig.settle();
-    EXPECT_FALSE(rig.controller.track());
-    rig.clock.advance(MediaController::kRefreshDeadlineMs);
-    ASSERT_TRUE(rig.controller.track());
+    ASSERT_TRUE(rig.controller.track()) << "shown without waiting for the hung player";
     EXPECT_EQ(rig.controller.track()->source, kMpv);
+
+    // Its pause shows as soon as it answers, with the hung call still open.
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Alive"), QStringLiteral("Paused")));
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_FALSE(rig.controller.track()->isPlaying);
+    EXPECT_EQ(rig.bus.pendingCount(), 1) << "one call to the hung player, not one per refresh";
+
     rig.controller.playPause();
     EXPECT_EQ(rig.bus.commands(), QStringList {QStringLiteral("PlayPause ") + kMpv}) << "the next call still works";
+    rig.settle();
+
+    // Quitting clears the page in the same turn: no answer of anyone is awaited.
+    rig.bus.removePlayer(kMpv);
+    EXPECT_FALSE(rig.controller.track());
+    EXPECT_FALSE(rig.center.current());
+
+    // The hung player answers at last and shows.
+    rig.bus.setHung(kFox, false);
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->title, "Hung");
+}
+
+TEST(MediaControllerTest, ChipRaisesARunningPlayerAndStartsOnlyOneThatIsNot)
+{
+    struct Case
+    {
+        const char *name;
+        bool running;
+        bool canRaise;
+        QStringList commands;
+        QStringList launched;
+    };
+    const QList<Case> cases = {
+        {"RunningRaises", true, true, {QStringLiteral("Raise ") + kMpv}, {}},
+        {"RunningWithoutRaiseStartsNothing", true, false, {}, {}},
+        {"QuitIsStartedAgain", false, true, {}, {QStringLiteral("/apps/mpv.desktop")}},
+    };
+    for (const Case &c : cases) {
+        ControllerRig rig;
+        PlayerSnapshot s = snapshot(QStringLiteral("One"));
+        s.desktopEntry = QStringLiteral("mpv");
+        s.canRaise = c.canRaise;
+        rig.bus.addPlayer(kMpv, s);
+        rig.controller.start();
+        rig.settle();
+        const QString source = rig.controller.preferredSource();
+        ASSERT_EQ(source, kMpv) << c.name;
+        if (!c.running) {
+            rig.bus.removePlayer(kMpv);
+            rig.settle();
+        }
+        rig.controller.open(source);
+        EXPECT_EQ(rig.bus.commands(), c.commands) << c.name;
+        EXPECT_EQ(rig.launched, c.launched) << c.name;
+    }
 }
 
 TEST(MediaControllerTest, OpeningPlayers)
@@ -312,16 +365,60 @@ TEST(MediaControllerTest, OpeningPlayers)
     rig.bus.addPlayer(kMpv, s);
     rig.controller.start();
     rig.settle();
-    rig.controller.open(rig.controller.preferredSource());
     rig.bus.removePlayer(kMpv);
     rig.settle();
     EXPECT_TRUE(rig.controller.canOpenMusic()) << "the player that quit can be started again";
     rig.controller.openMusic();
     EXPECT_TRUE(rig.controller.spotifyInstalled());
     rig.controller.open(kSpotify);
-    EXPECT_EQ(rig.launched,
-        (QStringList {QStringLiteral("/apps/mpv.desktop"), QStringLiteral("/apps/mpv.desktop"),
-            QStringLiteral("/apps/spotify.desktop")}));
+    EXPECT_EQ(
+        rig.launched, (QStringList {QStringLiteral("/apps/mpv.desktop"), QStringLiteral("/apps/spotify.desktop")}));
+}
+
+TEST(MediaControllerTest, PlayerWithoutIdentityIsNamedByItsDesktopEntry)
+{
+    ControllerRig rig;
+    QStringList lookedUp;
+    rig.controller.setDesktopEntryNames([&](const QString &id) -> std::optional<QString> {
+        lookedUp << id;
+        return id == QLatin1String("org.example.Tunes") ? std::optional(QStringLiteral("Tunes")) : std::nullopt;
+    });
+    PlayerSnapshot named = snapshot(QStringLiteral("One"));
+    named.desktopEntry = QStringLiteral("org.example.Tunes");
+    rig.bus.addPlayer(kMpv, named);
+    rig.controller.start();
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->identity, "Tunes");
+    rig.controller.refresh();
+    rig.settle();
+    EXPECT_EQ(lookedUp, QStringList {"org.example.Tunes"}) << "looked up once, not at every poll";
+
+    // Its own Identity wins; without a usable entry the page falls back to the bus name.
+    named.identity = QStringLiteral("Tunes Deluxe");
+    rig.bus.setSnapshot(kMpv, named);
+    rig.settle();
+    EXPECT_EQ(rig.controller.track()->identity, "Tunes Deluxe");
+    PlayerSnapshot bare = snapshot(QStringLiteral("One"));
+    bare.desktopEntry = QStringLiteral("uninstalled");
+    rig.bus.setSnapshot(kMpv, bare);
+    rig.settle();
+    EXPECT_EQ(rig.controller.track()->identity, "");
+    EXPECT_EQ(NowPlaying::playerName(kMpv, rig.controller.track()->identity), "mpv");
+}
+
+TEST(MediaControllerTest, ATitleWithALineFeedStaysOnItsLogLine)
+{
+    LogCapture log;
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Song\n12:00:00.000 overlay: forged")));
+    rig.controller.start();
+    rig.settle();
+    const QStringList lines = log.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("media: "))) << line.toStdString();
+    EXPECT_EQ(log.matching(QStringLiteral("'Song\\n12:00:00.000 overlay: forged'")).size(), 1);
 }
 
 TEST(MediaControllerTest, DemoModeSimulatesTheTrackWithoutTheBus)

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(States, MirrorStateTest,
     ::testing::Values(
         StateCase {"denied", CameraAuthorization::denied, true, false, false, "Camera access is off", "denied"},
         StateCase {"restricted", CameraAuthorization::restricted, true, false, false, "Camera access is off", "denied"},
-        StateCase {"noCamera", CameraAuthorization::authorized, false, false, false, "Starting camera…", "noCamera"},
+        StateCase {"noCamera", CameraAuthorization::authorized, false, false, false, "No camera found", "noCamera"},
         StateCase {"starting", CameraAuthorization::authorized, true, false, false, "Starting camera…", "preview"},
         StateCase {"live", CameraAuthorization::authorized, true, true, false,
             "Live · camera stops when the notch closes", "preview"},

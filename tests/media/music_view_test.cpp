@@ -50,9 +50,12 @@ protected:
     void open(std::optional<PlayerSnapshot> s)
     {
         if (s) {
-            s->desktopEntry = QStringLiteral("mpv");
-            s->identity = QStringLiteral("mpv");
-            rig.bus.addPlayer(kMpv, s);
+            if (s->desktopEntry.isNull())
+                s->desktopEntry = QStringLiteral("mpv");
+            if (s->identity.isNull())
+                s->identity = QStringLiteral("mpv");
+            s->canRaise = true;
+            rig.bus.addPlayer(busName, s);
         }
         rig.controller.start();
         rig.settle();
@@ -63,12 +66,26 @@ protected:
     }
 
     ScrubBar &bar() { return *view->progressBar(); }
+    // Pixels drawn in a child's rectangle of the page as painted on black.
+    int inkIn(const QWidget *child)
+    {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect r(child->mapTo(view.get(), QPoint(0, 0)), child->size());
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += qGray(image.pixel(x, y)) > 60 ? 1 : 0;
+        return ink;
+    }
     QPoint barPoint(double share) { return QPoint(int(std::lround(share * bar().width())), 8); }
 
     ControllerRig rig;
     NotchState state;
     std::unique_ptr<MusicView> view;
     QList<QUrl> opened;
+    QString busName = kMpv;
 };
 
 TEST_F(MusicViewTest, ClickAtAQuarterSeeksToAQuarter)
@@ -135,15 +152,42 @@ TEST_F(MusicViewTest, HeaderChipAndButtonFollowThePlayer)
     EXPECT_EQ(view->playerChip()->toolTip(), "Open mpv");
     PlayerSnapshot playing = snapshot(QStringLiteral("One"));
     playing.identity = QStringLiteral("mpv");
+    playing.canRaise = true;
     rig.bus.setSnapshot(kMpv, playing);
     rig.settle();
     EXPECT_EQ(state.headerSubtitle(), "Playing from mpv");
     EXPECT_EQ(view->playPauseButton()->toolTip(), "Pause");
     view->playerChip()->trigger();
-    EXPECT_EQ(rig.launched, QStringList {"/apps/mpv.desktop"});
+    EXPECT_EQ(rig.bus.commands(), QStringList {"Raise " + kMpv}) << "the running player comes forward";
+    EXPECT_TRUE(rig.launched.isEmpty()) << "no second copy is started";
     EXPECT_TRUE(rig.controller.isActive());
     view->hide();
     EXPECT_FALSE(rig.controller.isActive());
+}
+
+TEST_F(MusicViewTest, AStreamShowsNoRemainingTime)
+{
+    open(snapshot(QStringLiteral("Radio"), QStringLiteral("Playing"), 0, 30));
+    EXPECT_EQ(view->elapsedLine()->text(), "0:30");
+    EXPECT_EQ(view->remainingLine()->text(), "");
+    EXPECT_GT(inkIn(view->elapsedLine()), 0);
+    EXPECT_EQ(inkIn(view->remainingLine()), 0) << "nothing drawn where \"-0:00\" stood";
+    rig.bus.setSnapshot(kMpv, snapshot(QStringLiteral("Song"), QStringLiteral("Playing"), 100, 30));
+    rig.settle();
+    EXPECT_EQ(view->remainingLine()->text(), "-1:10");
+    EXPECT_GT(inkIn(view->remainingLine()), 0);
+}
+
+TEST_F(MusicViewTest, APlayerWithoutIdentityIsNamedByItsBusName)
+{
+    busName = QStringLiteral("org.mpris.MediaPlayer2.vlc.instance4711");
+    PlayerSnapshot s = snapshot(QStringLiteral("One"), QStringLiteral("Paused"));
+    s.identity = QStringLiteral("");
+    s.desktopEntry = QStringLiteral("");
+    open(s);
+    EXPECT_EQ(state.headerSubtitle(), "Paused in vlc");
+    EXPECT_EQ(view->playerChip()->label().text, "vlc");
+    EXPECT_EQ(view->playerChip()->toolTip(), "Open vlc");
 }
 
 TEST_F(MusicViewTest, LongTitleWrapsToTwoLinesAndEmptyLinesGo)

@@ -1,5 +1,11 @@
 #include "media/now_playing.h"
+#include "platform/mpris/media_player_bus.h"
+#include "platform/mpris/player_apps.h"
 #include "platform/mpris/player_snapshot.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -79,6 +85,10 @@ TEST(PlayerSnapshotTest, PropertiesGiveStatusPositionAndSeeking)
     EXPECT_EQ(s.status, "Paused");
     EXPECT_EQ(s.positionUs, 0);
     EXPECT_FALSE(s.canSeek) << "only a real boolean counts";
+    PlayerSnapshotRead::applyRootProperties(s, {{QStringLiteral("CanRaise"), QStringLiteral("true")}});
+    EXPECT_FALSE(s.canRaise);
+    PlayerSnapshotRead::applyRootProperties(s, {{QStringLiteral("CanRaise"), true}});
+    EXPECT_TRUE(s.canRaise);
     EXPECT_EQ(s.title, "Song");
     EXPECT_EQ(s.trackId, "/t/1");
 }
@@ -122,5 +132,34 @@ INSTANTIATE_TEST_SUITE_P(States, TrackTest,
         TrackCase {"Stopped", "Stopped", "Song", false, false}, TrackCase {"NoTitle", "Playing", "", false, false},
         TrackCase {"BlankTitle", "Playing", "  ", false, false}),
     [](const auto &param) { return std::string(param.param.name); });
+
+TEST(PlayerNameTest, IdentityElseSpotifyElseTheBusNamesPlayerPart)
+{
+    const std::vector<std::tuple<QString, QString, QString>> cases = {
+        {QStringLiteral("org.mpris.MediaPlayer2.mpv"), QStringLiteral(" mpv "), QStringLiteral("mpv")},
+        {QStringLiteral("org.mpris.MediaPlayer2.spotify"), QString(), QStringLiteral("Spotify")},
+        {QStringLiteral("org.mpris.MediaPlayer2.mpv"), QString(), QStringLiteral("mpv")},
+        {QStringLiteral("org.mpris.MediaPlayer2.vlc.instance4711"), QStringLiteral("  "), QStringLiteral("vlc")},
+        {QStringLiteral("org.mpris.MediaPlayer2.firefox.instance_1_7"), QString(), QStringLiteral("firefox")},
+        {QStringLiteral("org.mpris.MediaPlayer2.org.example.Tunes"), QString(), QStringLiteral("Tunes")},
+    };
+    for (const auto &[source, identity, expected] : cases)
+        EXPECT_EQ(NowPlaying::playerName(source, identity), expected) << source.toStdString();
+}
+
+TEST(PlayerNameTest, DesktopEntryNameComesFromTheMainGroup)
+{
+    const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/";
+    testenv::writeFile(apps + "tunes.desktop",
+        "[Desktop Entry]\nType=Application\nName[de]=Musik\nName = Tunes Player \nExec=tunes\n"
+        "[Desktop Action new]\nName=New Window\n");
+    testenv::writeFile(apps + "actiononly.desktop", "[Desktop Action x]\nName=Not The App\n[Desktop Entry]\nExec=a\n");
+    QDir().mkpath(apps + "folder.desktop");
+    EXPECT_EQ(PlayerApps::desktopEntryName(QStringLiteral("tunes")), "Tunes Player");
+    EXPECT_EQ(PlayerApps::desktopEntryName(QStringLiteral("tunes.desktop")), "Tunes Player");
+    EXPECT_EQ(PlayerApps::desktopEntryName(QStringLiteral("actiononly")), std::nullopt);
+    EXPECT_EQ(PlayerApps::desktopEntryName(QStringLiteral("folder")), std::nullopt);
+    EXPECT_EQ(PlayerApps::desktopEntryName(QStringLiteral("missing")), std::nullopt);
+}
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
+#include "platform/files/folder_watch.h"
+#include "platform/files/inotify_hub.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
@@ -210,6 +212,64 @@ TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivityAndANewOneStartsFrom
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("fresh.txt"));
     EXPECT_EQ(finishedAfter(400), QStringList());
+}
+
+TEST_F(DownloadsWatcherTest, WithoutAWatchTheFolderIsLookedAtOnATimerAndThePageSaysSo)
+{
+    // The system gives no watch (as at its limit): the real back-end, refused by the hub.
+    struct Refusal
+    {
+        Refusal()
+        {
+            InotifyFolderWatch::setDefaultRetryMsForTesting(60);
+            InotifyHub::setRefusingForTesting(false, true);
+        }
+        ~Refusal()
+        {
+            InotifyHub::setRefusingForTesting(false, false);
+            InotifyFolderWatch::setDefaultRetryMsForTesting(0);
+        }
+    } refusal;
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shelf->watchNotice().isEmpty(); }, 3000));
+    EXPECT_EQ(shelf->watchNotice(),
+        QStringLiteral("Not watching %1 live (system limit): checked every 10 s").arg(QFileInfo(downloads).fileName()));
+    // A download still finishes, found by looking.
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    makeFile(downloads, QStringLiteral("looked-for.zip"), "zip");
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("looked-for.zip"));
+
+    // Watches can be had again: the line goes and events come once more.
+    InotifyHub::setRefusingForTesting(false, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shelf->watchNotice().isEmpty(); }, 3000));
+    makeFile(downloads, QStringLiteral("by-event.zip"), "zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 3000));
+    EXPECT_EQ(finished.last().at(0).toUrl().fileName(), QStringLiteral("by-event.zip"));
+}
+
+// The engine alone, on the test's thread, with a watch and a listing the test controls.
+TEST(DownloadsScanEngine, ARefusedWatchIsReportedAndEveryTimedLookScans)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("eng"));
+    ManualClock clock;
+    auto *watch = new FakeFolderWatch;
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    });
+    QList<bool> live;
+    engine.onLiveChanged = [&](bool value) { live << value; };
+    QList<QStringList> reports;
+    engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &finished) { reports.append(finished); };
+    engine.start();
+    watch->setLive(false);
+    EXPECT_EQ(live, QList<bool> {false});
+    makeFile(dir, QStringLiteral("new.txt"));
+    emit watch->overflowed(); // a timed look
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.scanCount() > 0; }, 2000));
+    watch->setLive(true);
+    EXPECT_EQ(live, (QList<bool> {false, true}));
 }
 
 // The engine alone, on the test's thread, with a watch and a listing the test controls.

@@ -77,9 +77,9 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
         const QString path = solid(dir, c.name, c.w, c.h);
         EXPECT_EQ(ImageConverter::options(path), c.offered) << c.name.toStdString();
     }
-    // A size that cannot be read offers both resizes.
+    // What cannot be decoded is offered nothing, whatever its name promises.
     const QString broken = makeFile(dir, QStringLiteral("broken.png"), "not an image");
-    EXPECT_EQ(ImageConverter::options(broken), (QList<C> {C::jpg, C::halfSize, C::max1920, C::compress}));
+    EXPECT_EQ(ImageConverter::options(broken), QList<C> {});
     EXPECT_EQ(ImageConverter::convert(broken, C::jpg, {dir}),
         (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     EXPECT_EQ(ImageConverter::failureText(ImageConverter::Failure::unreadable),
@@ -90,18 +90,72 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
     const QString device = dir + QStringLiteral("/zero.png");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     for (const QString &odd : {pipe, device}) {
-        EXPECT_EQ(ImageConverter::options(odd), (QList<C> {C::jpg, C::halfSize, C::max1920, C::compress}));
+        EXPECT_EQ(ImageConverter::options(odd), QList<C> {});
         EXPECT_EQ(ImageConverter::convert(odd, C::jpg, {dir}),
             (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     }
 }
 
-TEST_F(ImageConverterTest, TellsImagesByTheirExtension)
+TEST_F(ImageConverterTest, TellsImagesByWhetherTheyDecode)
 {
-    for (const char *name : {"a.png", "a.JPEG", "a.heic", "a.webp", "a.gif", "a.tiff"})
-        EXPECT_TRUE(ImageConverter::isImage(QString::fromLatin1(name))) << name;
-    for (const char *name : {"a.svg", "a.pdf", "a.txt", "a", "png"})
-        EXPECT_FALSE(ImageConverter::isImage(QString::fromLatin1(name))) << name;
+    const QString heic = QStringLiteral(SHELF_FIXTURES_DIR "/turned.heic");
+    const QString png = solid(dir, QStringLiteral("real.png"), 10, 10);
+    const QString svg = makeFile(dir, QStringLiteral("drawing.svg"),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+    QFile::copy(png, dir + QStringLiteral("/png-named.txt"));
+    QFile::copy(heic, dir + QStringLiteral("/phone-photo.jpg"));
+    QFile::copy(heic, dir + QStringLiteral("/noextension"));
+    const std::vector<std::pair<QString, bool>> cases = {
+        {png, true},
+        {heic, true},
+        {QStringLiteral(SHELF_FIXTURES_DIR "/turned-mirrored.avif"), true},
+        {dir + QStringLiteral("/png-named.txt"), true},
+        {dir + QStringLiteral("/phone-photo.jpg"), true},
+        {dir + QStringLiteral("/noextension"), true},
+        {svg, false},
+        {makeFile(dir, QStringLiteral("fake.heic"),
+             QByteArray("\0\0\0\x18"
+                        "ftypheic")
+                 + QByteArray(40, 'x')),
+            false},
+        {makeFile(dir, QStringLiteral("notes.txt"), "hello"), false},
+        {dir + QStringLiteral("/missing.png"), false},
+    };
+    for (const auto &[path, decodes] : cases)
+        EXPECT_EQ(ImageConverter::isImage(path), decodes) << QFileInfo(path).fileName().toStdString();
+}
+
+TEST_F(ImageConverterTest, PhonePhotosConvertUprightEveryWay)
+{
+    using C = ImageConversion;
+    // Both fixtures store 48 × 16 with the left third red; their rotation (and the AVIF's mirror)
+    // show them 16 × 48, red on top for the HEIC and at the bottom for the AVIF.
+    const struct
+    {
+        const char *fixture;
+        bool redOnTop;
+    } photos[] = {{"turned.heic", true}, {"turned-mirrored.avif", false}};
+    for (const auto &photo : photos) {
+        const QString source = dir + QLatin1Char('/') + QString::fromLatin1(photo.fixture);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SHELF_FIXTURES_DIR "/") + QString::fromLatin1(photo.fixture), source));
+        EXPECT_EQ(ImageConverter::options(source), (QList<C> {C::png, C::jpg, C::compress})) << photo.fixture;
+        for (C c : {C::png, C::jpg, C::compress}) {
+            const QString out = written(ImageConverter::convert(source, c, {dir}));
+            const QImage image(out);
+            ASSERT_EQ(image.size(), QSize(16, 48)) << photo.fixture << " " << out.toStdString();
+            const QColor top = image.pixelColor(8, 5);
+            const QColor bottom = image.pixelColor(8, 42);
+            const QColor red = photo.redOnTop ? top : bottom;
+            const QColor blue = photo.redOnTop ? bottom : top;
+            EXPECT_GT(red.red(), 180) << photo.fixture << " " << out.toStdString();
+            EXPECT_LT(red.blue(), 90) << photo.fixture << " " << out.toStdString();
+            EXPECT_GT(blue.blue(), 180) << photo.fixture << " " << out.toStdString();
+        }
+    }
+    // Resizing works on the upright picture: the long side stays the long one.
+    const QString heic = dir + QStringLiteral("/turned.heic");
+    const QImage half(written(ImageConverter::convert(heic, C::halfSize, {dir})));
+    EXPECT_EQ(half.size(), QSize(8, 24));
 }
 
 TEST_F(ImageConverterTest, ResizesToTheExactLimitKeepingTheAspect)

@@ -3,6 +3,7 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "shelf/screenshot_names.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
@@ -54,20 +55,72 @@ protected:
     std::unique_ptr<ShelfStore> shelf;
 };
 
-TEST_F(ScreenshotWatcherTest, NewCapturesJoinOnceAndOtherFilesNever)
+TEST_F(ScreenshotWatcherTest, InTheScreenshotFolderEveryNewImageJoinsOnce)
 {
     makeFile(captures, QStringLiteral("Screenshot from before.png"));
     auto watcher = makeWatcher();
     QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
     makeFile(captures, QStringLiteral("Screenshot from 2026-12-12 10-00-00.png"), "png");
-    makeFile(captures, QStringLiteral("holiday.jpg"), "jpg");
-    makeFile(captures, QStringLiteral("Screenshot_2026-12-12.png"), "png");
+    makeFile(captures, QStringLiteral("holiday.JPG"), "jpg");
+    makeFile(captures, QStringLiteral("notes.txt"), "text");
+    makeFile(captures, QStringLiteral(".tool-temp.png"), "png");
     ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() == 2; }, 3000));
     QTest::qWait(200);
     EXPECT_EQ(added.count(), 2);
     QStringList names = shelved();
     names.sort();
-    EXPECT_EQ(names, (QStringList {"Screenshot from 2026-12-12 10-00-00.png", "Screenshot_2026-12-12.png"}));
+    EXPECT_EQ(names, (QStringList {"Screenshot from 2026-12-12 10-00-00.png", "holiday.JPG"}));
+}
+
+TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
+{
+    qunsetenv("PERCHKIT_SCREENSHOT_DIR");
+    const QString home = qEnvironmentVariable("HOME");
+    const QString pictures = home + QStringLiteral("/Pictures");
+    const QString desktop = home + QStringLiteral("/Desktop");
+    QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
+    QDir().mkpath(pictures);
+    QDir().mkpath(desktop);
+    auto watcher = makeWatcher();
+    QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
+    makeFile(pictures, QStringLiteral("Screenshot_20260101_120000.png"), "png");
+    makeFile(pictures, QStringLiteral("holiday.jpg"), "jpg");
+    makeFile(desktop, QStringLiteral("Bildschirmfoto vom 2026-01-01 12-00-00.png"), "png");
+    makeFile(desktop, QStringLiteral("scan.png"), "png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() == 2; }, 3000));
+    QTest::qWait(200);
+    QStringList names = shelved();
+    names.sort();
+    EXPECT_EQ(names, (QStringList {"Bildschirmfoto vom 2026-01-01 12-00-00.png", "Screenshot_20260101_120000.png"}));
+}
+
+TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
+{
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QStringLiteral("Screenshot from 2024-01-01 12-00-00.png"), true}, // GNOME
+        {QStringLiteral("screenshot 2024.PNG"), true}, // any case
+        {QStringLiteral("Screenshot_20240101_120000.png"), true}, // KDE
+        {QStringLiteral("Screenshot_2024-01-01_12-00-00.jpg"), true}, // Xfce
+        {QStringLiteral("Bildschirmfoto vom 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Capture d’écran du 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Capture d'écran du 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Captura de pantalla de 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Снимок экрана от 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("2024-01-01_12-00.png"), true}, // Flameshot
+        {QStringLiteral("2024-01-01_12-00_1.png"), true},
+        {QStringLiteral("20240101_12h00m00s_grim.png"), true},
+        {QStringLiteral("2024-01-01-120000_1920x1080_scrot.png"), true},
+        {QStringLiteral("Screenshot from 2024-01-01 12-00-00.txt"), false}, // not an image
+        {QStringLiteral("Screenshot from 2024-01-01 12-00-00.png.part"), false},
+        {QStringLiteral(".Screenshot from 2024.png"), false}, // hidden temporary file
+        {QStringLiteral("holiday 2024-01-01.png"), false},
+        {QStringLiteral("2024-01-01.png"), false},
+        {QStringLiteral("bildschirmfoto vom 2024.png"), false}, // translations keep their case
+        {QStringLiteral("My Screenshot.png"), false}, // the word must lead
+        {QStringLiteral("20240101_12h00m00s.png"), false},
+    };
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(ScreenshotNames::isKnownCaptureName(name), expected) << name.toStdString();
 }
 
 TEST_F(ScreenshotWatcherTest, AFileStillBeingWrittenIsJudgedWhenItIsClosed)
@@ -110,7 +163,7 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
     shelftest::LogCapture log;
     const QString missing = captures + QStringLiteral("/not-there");
     qputenv("PERCHKIT_SCREENSHOT_DIR", missing.toUtf8());
-    EXPECT_EQ(ScreenshotWatcher::captureFolder(), missing);
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<ScreenshotWatcher::CaptureFolder> {{missing, true}}));
     auto watcher = makeWatcher();
     EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing))
         << log.lines().join('\n').toStdString();
@@ -118,16 +171,19 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
     EXPECT_FALSE(demo->isStarted());
 }
 
-TEST(ScreenshotFolder, FallsBackFromPicturesScreenshotsToTheDesktop)
+TEST(ScreenshotFolder, TheScreenshotsFolderWhenItExistsThenPicturesAndTheDesktop)
 {
+    using F = ScreenshotWatcher::CaptureFolder;
     qunsetenv("PERCHKIT_SCREENSHOT_DIR");
     const QString home = qEnvironmentVariable("HOME");
-    const QString pictures = home + QStringLiteral("/Pictures/Screenshots");
-    QDir(pictures).removeRecursively();
-    EXPECT_EQ(ScreenshotWatcher::captureFolder(), home + QStringLiteral("/Desktop"));
-    QDir().mkpath(pictures);
-    EXPECT_EQ(ScreenshotWatcher::captureFolder(), pictures);
-    QDir(pictures).removeRecursively();
+    const QString screenshots = home + QStringLiteral("/Pictures/Screenshots");
+    QDir(screenshots).removeRecursively();
+    const F pictures {home + QStringLiteral("/Pictures"), false};
+    const F desktop {home + QStringLiteral("/Desktop"), false};
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<F> {pictures, desktop}));
+    QDir().mkpath(screenshots);
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<F> {{screenshots, true}, pictures, desktop}));
+    QDir(screenshots).removeRecursively();
 }
 
 } // namespace

@@ -336,7 +336,12 @@ TEST_F(ShelfStoreTest, AFailedConversionShowsWhyAndLogsIt)
 TEST_F(ShelfStoreTest, TheConvertChoicesHookOpensTheStripOnTheFirstImage)
 {
     auto store = makeStore();
-    store->add({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("a.png"))),
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/a.png")));
+    // Named like a picture, yet nothing a decoder reads: not offered.
+    store->add({QUrl::fromLocalFile(folder + QStringLiteral("/a.png")),
+        QUrl::fromLocalFile(makeFile(folder, QStringLiteral("fake.png"), "not a picture")),
         QUrl::fromLocalFile(makeFile(folder, QStringLiteral("notes.txt")))});
     store->openConversionChoicesForTest();
     ASSERT_TRUE(store->converting());

@@ -307,6 +307,41 @@ TEST_F(ShelfViewTest, AnOpenStripHidesTheResultLineUntilItCloses)
     EXPECT_TRUE(view->messageLine()->isVisible());
 }
 
+TEST_F(ShelfViewTest, AFolderWithoutAWatchIsSaidInOneLineAboveThePage)
+{
+    show();
+    EXPECT_FALSE(view->watchNoticeLine()->isVisible());
+    const auto inkIn = [this](QWidget *child) {
+        const QImage shot = render(view.get());
+        const QRect r(child->mapTo(view.get(), QPoint(0, 0)), child->size());
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += qGray(shot.pixel(x, y)) > 60 ? 1 : 0;
+        return ink;
+    };
+    for (const bool withItems : {false, true}) {
+        SCOPED_TRACE(withItems ? "with items" : "empty shelf");
+        if (withItems)
+            add(image(QStringLiteral("a.png")));
+        store->setUnwatched(QStringLiteral("/home/u/Downloads"), true);
+        store->setUnwatched(QStringLiteral("/home/u/Pictures"), true);
+        QCoreApplication::processEvents();
+        NameLine *line = view->watchNoticeLine();
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), "Not watching Downloads, Pictures live (system limit): checked every 10 s");
+        EXPECT_EQ(line->shownText(), line->text()) << "fits the page uncut";
+        EXPECT_EQ(line->geometry().top(), 0);
+        QWidget *below = withItems ? static_cast<QWidget *>(view->scrollArea()) : view->emptyState();
+        EXPECT_GE(below->mapTo(view.get(), QPoint(0, 0)).y(), line->geometry().bottom()) << "the page moves down";
+        EXPECT_GT(inkIn(line), 20) << "the line is drawn";
+        store->setUnwatched(QStringLiteral("/home/u/Downloads"), false);
+        store->setUnwatched(QStringLiteral("/home/u/Pictures"), false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(line->isVisible());
+    }
+}
+
 TEST_F(ShelfViewTest, DraggingFilesOverThePageShowsTheOverlayAndADropAddsThem)
 {
     show();

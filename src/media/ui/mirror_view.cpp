@@ -153,19 +153,39 @@ MirrorView::~MirrorView()
         m_camera.stop();
 }
 
-QString MirrorView::subtitle() const
+MirrorView::Page MirrorView::currentPage() const
 {
     switch (m_camera.authorization()) {
     case CameraAuthorization::notDetermined:
-        return QStringLiteral("Camera check before a call");
+        return Page::prompt;
     case CameraAuthorization::restricted:
     case CameraAuthorization::denied:
-        return QStringLiteral("Camera access is off");
+        return Page::denied;
     case CameraAuthorization::authorized:
         break;
     }
-    if (m_camera.hasCamera() && m_camera.hasFailed() && !m_camera.isRunning())
+    if (!m_camera.hasCamera())
+        return Page::noCamera;
+    if (m_camera.hasFailed() && !m_camera.isRunning())
+        return Page::failed;
+    return Page::preview;
+}
+
+// The header names the page below it, so the two never disagree.
+QString MirrorView::subtitle() const
+{
+    switch (currentPage()) {
+    case Page::prompt:
+        return QStringLiteral("Camera check before a call");
+    case Page::denied:
+        return QStringLiteral("Camera access is off");
+    case Page::noCamera:
+        return QStringLiteral("No camera found");
+    case Page::failed:
         return QStringLiteral("Camera unavailable");
+    case Page::preview:
+        break;
+    }
     return m_camera.isRunning() ? QStringLiteral("Live · camera stops when the notch closes")
                                 : QStringLiteral("Starting camera…");
 }
@@ -188,19 +208,20 @@ void MirrorView::refresh()
 {
     m_header->setSubtitle(subtitle());
     QWidget *page = m_preview;
-    switch (m_camera.authorization()) {
-    case CameraAuthorization::notDetermined:
+    switch (currentPage()) {
+    case Page::prompt:
         page = m_ask;
         break;
-    case CameraAuthorization::restricted:
-    case CameraAuthorization::denied:
+    case Page::denied:
         page = m_deniedPage;
         break;
-    case CameraAuthorization::authorized:
-        if (!m_camera.hasCamera())
-            page = m_noCamera;
-        else if (m_camera.hasFailed() && !m_camera.isRunning())
-            page = m_failure;
+    case Page::noCamera:
+        page = m_noCamera;
+        break;
+    case Page::failed:
+        page = m_failure;
+        break;
+    case Page::preview:
         break;
     }
     m_stack->setCurrentWidget(page);

@@ -59,6 +59,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    enum class Page { prompt, denied, noCamera, failed, preview };
+    [[nodiscard]] Page currentPage() const;
     void refresh();
 
     NotchState &m_state;

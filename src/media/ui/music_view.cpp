@@ -236,7 +236,9 @@ void MusicView::refreshTimes()
         return;
     const double shown = m_bar->shownPosition();
     m_elapsed->setText(MediaTime::format(shown));
-    m_remaining->setText(QStringLiteral("-") + MediaTime::format(std::max(0.0, t->duration - shown)));
+    // A stream has no end to count down to.
+    m_remaining->setText(
+        t->duration > 0 ? QStringLiteral("-") + MediaTime::format(std::max(0.0, t->duration - shown)) : QString());
 }
 
 void MusicView::showEvent(QShowEvent *event)

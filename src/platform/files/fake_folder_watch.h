@@ -12,8 +12,18 @@ public:
 
     bool start(const QString &path) override;
     void stop() override { ++stops; }
+    [[nodiscard]] bool isLive() const override { return live; }
+    // As the system at its watch limit would: not live, looked at on a timer.
+    void setLive(bool value)
+    {
+        if (live == value)
+            return;
+        live = value;
+        emit liveChanged(value);
+    }
 
     bool canWatch = true;
+    bool live = true;
     QString startedPath;
     int starts = 0;
     int stops = 0;

@@ -1,14 +1,13 @@
 #include "platform/files/file_watch.h"
 
+#include "platform/files/inotify_hub.h"
+
 #include <QFile>
 #include <QHash>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <cerrno>
 
 #include <sys/inotify.h>
-#include <unistd.h>
 
 FileWatch::~FileWatch() = default;
 
@@ -26,65 +25,72 @@ constexpr uint32_t kUseEvents = IN_OPEN | IN_CLOSE;
 
 struct LinuxFileWatch::Private
 {
-    int fd = -1;
-    QSocketNotifier *notifier = nullptr;
-    QHash<int, QString> folders; // by watch descriptor
+    // By the app-wide hub's subscription id.
+    QHash<int, QString> folders;
     QHash<int, QString> files;
     QHash<int, QString> uses;
+    struct Part
+    {
+        Kind kind;
+        int id;
+        QList<InotifyHub::Event> events;
+    };
+    QList<Part> pending;
+    bool flushQueued = false;
 };
 
 LinuxFileWatch::LinuxFileWatch(QObject *parent)
     : FileWatch(parent)
     , d(new Private)
-{
-    d->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (d->fd < 0)
-        return;
-    d->notifier = new QSocketNotifier(d->fd, QSocketNotifier::Read, this);
-    connect(d->notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
-}
+{ }
 
 LinuxFileWatch::~LinuxFileWatch()
 {
-    if (d->fd >= 0)
-        ::close(d->fd);
+    for (const auto *map : {&d->folders, &d->files, &d->uses})
+        for (auto it = map->cbegin(); it != map->cend(); ++it)
+            InotifyHub::shared().remove(it.key());
     delete d;
 }
 
 bool LinuxFileWatch::watchFolder(const QString &path)
 {
-    if (d->fd < 0)
-        return false;
     if (std::find(d->folders.cbegin(), d->folders.cend(), path) != d->folders.cend())
         return true;
-    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kFolderEvents);
-    if (wd < 0)
+    auto id = std::make_shared<int>(0);
+    const InotifyHub::Added added = InotifyHub::shared().add(path, kFolderEvents, this,
+        [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::folder, *id, events); });
+    if (!added.ok())
         return false;
-    d->folders.insert(wd, path);
+    *id = added.id;
+    d->folders.insert(added.id, path);
     return true;
 }
 
 bool LinuxFileWatch::watchFile(const QString &path)
 {
-    if (d->fd < 0)
-        return false;
     if (isWatchingFile(path))
         return true;
-    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kFileEvents);
-    if (wd < 0)
+    auto id = std::make_shared<int>(0);
+    const InotifyHub::Added added = InotifyHub::shared().add(path, kFileEvents, this,
+        [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::file, *id, events); });
+    if (!added.ok())
         return false;
-    d->files.insert(wd, path);
+    *id = added.id;
+    d->files.insert(added.id, path);
     return true;
 }
 
 bool LinuxFileWatch::watchFileUse(const QString &path)
 {
-    if (d->fd < 0)
+    if (std::find(d->uses.cbegin(), d->uses.cend(), path) != d->uses.cend())
+        return true;
+    auto id = std::make_shared<int>(0);
+    const InotifyHub::Added added = InotifyHub::shared().add(
+        path, kUseEvents, this, [this, id](const QList<InotifyHub::Event> &events) { queue(Kind::use, *id, events); });
+    if (!added.ok())
         return false;
-    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), kUseEvents);
-    if (wd < 0)
-        return false;
-    d->uses.insert(wd, path); // the same file watched again gives the same descriptor back
+    *id = added.id;
+    d->uses.insert(added.id, path);
     return true;
 }
 
@@ -93,51 +99,62 @@ bool LinuxFileWatch::isWatchingFile(const QString &path) const
     return std::find(d->files.cbegin(), d->files.cend(), path) != d->files.cend();
 }
 
-void LinuxFileWatch::readEvents()
+// Each kind of watch hands its part of a read here; the parts of one read are handled together
+// once all have come (the hub delivers them in one go), as the old single reader did.
+void LinuxFileWatch::queue(Kind kind, int id, const QList<InotifyHub::Event> &events)
 {
-    alignas(inotify_event) char buffer[16384];
+    d->pending.append({kind, id, events});
+    if (std::exchange(d->flushQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void LinuxFileWatch::flush()
+{
+    d->flushQueued = false;
+    const QList<Private::Part> parts = std::exchange(d->pending, {});
     QList<std::pair<void (FileWatch::*)(const QString &), QString>> out;
-    for (;;) {
-        const ssize_t n = ::read(d->fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            if (const auto folder = d->folders.constFind(e->wd); folder != d->folders.cend()) {
-                const QString path = *folder;
-                const QString entry = e->len ? path + QLatin1Char('/') + QFile::decodeName(e->name) : QString();
-                if (!entry.isEmpty() && (e->mask & (IN_CREATE | IN_MOVED_TO)))
+    for (const Private::Part &part : parts) {
+        for (const InotifyHub::Event &e : part.events) {
+            if (part.kind == Kind::folder) {
+                const QString path = d->folders.value(part.id);
+                if (path.isEmpty())
+                    break;
+                const QString entry
+                    = e.name.isEmpty() ? QString() : path + QLatin1Char('/') + QFile::decodeName(e.name);
+                if (!entry.isEmpty() && (e.mask & (IN_CREATE | IN_MOVED_TO)))
                     out.append({&FileWatch::entryAdded, entry});
-                if (!entry.isEmpty() && (e->mask & (IN_DELETE | IN_MOVED_FROM)))
+                if (!entry.isEmpty() && (e.mask & (IN_DELETE | IN_MOVED_FROM)))
                     out.append({&FileWatch::entryRemoved, entry});
-                if (e->mask & IN_IGNORED)
-                    d->folders.remove(e->wd);
-                if (!(e->mask & IN_IGNORED) || !entry.isEmpty())
+                if (e.mask & IN_IGNORED)
+                    d->folders.remove(part.id); // the hub ended this watch
+                if (!(e.mask & IN_IGNORED) || !entry.isEmpty())
                     out.append({&FileWatch::folderChanged, path});
-            } else if (const auto file = d->files.constFind(e->wd); file != d->files.cend()) {
-                const QString path = *file;
+            } else if (part.kind == Kind::file) {
+                const QString path = d->files.value(part.id);
+                if (path.isEmpty())
+                    break;
                 // Deleted or replaced: that file is gone from the path, and from the watch.
-                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                    d->files.remove(e->wd);
-                    if (!(e->mask & IN_IGNORED))
-                        ::inotify_rm_watch(d->fd, e->wd);
+                if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    d->files.remove(part.id);
+                    if (!(e.mask & IN_IGNORED))
+                        InotifyHub::shared().remove(part.id);
                 }
-                if (!(e->mask & IN_IGNORED))
+                if (!(e.mask & IN_IGNORED))
                     out.append({&FileWatch::fileChanged, path});
-            } else if (const auto used = d->uses.constFind(e->wd); used != d->uses.cend()) {
-                const QString path = *used;
-                if (e->mask & IN_IGNORED)
-                    d->uses.remove(e->wd); // gone (its folder reports the entry's removal)
+            } else {
+                const QString path = d->uses.value(part.id);
+                if (path.isEmpty())
+                    break;
+                if (e.mask & IN_IGNORED)
+                    d->uses.remove(part.id); // gone (its folder reports the entry's removal)
                 else
                     out.append({&FileWatch::fileUsed, path});
             }
         }
     }
-    // Sent after the whole batch is read, entries first: a receiver that reads on a change then
-    // knows already which file is at the path.
+    // Entries first: a receiver that reads on a change then knows already which file is at the path.
     for (const auto &[signal, path] : std::as_const(out))
         if (signal == &FileWatch::entryAdded || signal == &FileWatch::entryRemoved)
             Q_EMIT(this->*signal)(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/inotify_hub.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,8 +33,8 @@ signals:
     void fileUsed(const QString &path);
 };
 
-// The kernel's file notifications (inotify), delivered on the thread that owns the watch. A
-// watched file that is deleted or replaced leaves the watch.
+// The kernel's file notifications, through the app's one inotify instance, delivered on the
+// thread that owns the watch. A watched file that is deleted or replaced leaves the watch.
 class LinuxFileWatch final : public FileWatch
 {
     Q_OBJECT
@@ -46,7 +48,9 @@ public:
     bool watchFileUse(const QString &path) override;
 
 private:
-    void readEvents();
+    enum class Kind { folder, file, use };
+    void queue(Kind kind, int id, const QList<InotifyHub::Event> &events);
+    void flush();
 
     struct Private;
     Private *d;

@@ -1,24 +1,35 @@
 #include "platform/files/folder_watch.h"
 
+#include "platform/files/inotify_hub.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QTimer>
 
-#include <array>
+#include <atomic>
 #include <cerrno>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 constexpr uint32_t kFolderMask
     = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kAncestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+std::atomic<int> g_defaultRetryMs {InotifyFolderWatch::kRetryMs};
 } // namespace
 
-InotifyFolderWatch::InotifyFolderWatch(QObject *parent)
+void InotifyFolderWatch::setDefaultRetryMsForTesting(int ms)
+{
+    g_defaultRetryMs = ms > 0 ? ms : kRetryMs;
+}
+
+InotifyFolderWatch::InotifyFolderWatch(QObject *parent, int retryMs)
     : FolderWatch(parent)
-{ }
+    , m_retry(new QTimer(this))
+{
+    m_retry->setInterval(retryMs > 0 ? retryMs : g_defaultRetryMs.load());
+    connect(m_retry, &QTimer::timeout, this, &InotifyFolderWatch::retry);
+}
 
 InotifyFolderWatch::~InotifyFolderWatch()
 {
@@ -29,45 +40,103 @@ bool InotifyFolderWatch::start(const QString &path)
 {
     stop();
     m_path = QDir::cleanPath(path);
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &InotifyFolderWatch::readEvents);
-    if (watchFolder())
+    m_gone = false;
+    switch (watchFolder()) {
+    case Watch::added:
         return true;
-    awaitFolder();
+    case Watch::missing:
+        awaitFolder();
+        return false;
+    case Watch::unavailable:
+        setLive(false);
+        return false;
+    }
     return false;
 }
 
 void InotifyFolderWatch::stop()
 {
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
-        delete m_notifier;
-        m_notifier = nullptr;
-    }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_folderWd = -1;
-    m_ancestorWd = -1;
+    dropWatches();
+    m_retry->stop();
+    m_live = true;
 }
 
-bool InotifyFolderWatch::watchFolder()
+InotifyFolderWatch::Watch InotifyFolderWatch::watchFolder()
 {
-    m_folderWd = inotify_add_watch(m_fd, QFile::encodeName(m_path).constData(), kFolderMask);
-    return m_folderWd >= 0;
+    const InotifyHub::Added added
+        = InotifyHub::shared().add(m_path, kFolderMask, this, [this](const QList<InotifyHub::Event> &events) {
+              QList<FolderEvent> out;
+              bool overflow = false;
+              bool gone = false;
+              for (const InotifyHub::Event &e : events) {
+                  if (e.mask & IN_Q_OVERFLOW) {
+                      overflow = true;
+                      continue;
+                  }
+                  if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                      gone = true;
+                      continue;
+                  }
+                  if (e.name.isEmpty())
+                      continue;
+                  FolderEvent event;
+                  event.name = QFile::decodeName(e.name);
+                  event.isFolder = (e.mask & IN_ISDIR) != 0;
+                  if (e.mask & IN_CREATE)
+                      event.kind = FolderEvent::Kind::created;
+                  else if (e.mask & IN_CLOSE_WRITE)
+                      event.kind = FolderEvent::Kind::closedAfterWrite;
+                  else if (e.mask & IN_MOVED_TO)
+                      event.kind = FolderEvent::Kind::movedIn;
+                  else if (e.mask & IN_DELETE)
+                      event.kind = FolderEvent::Kind::removed;
+                  else if (e.mask & IN_MOVED_FROM)
+                      event.kind = FolderEvent::Kind::movedOut;
+                  else
+                      continue;
+                  out.append(event);
+              }
+              if (!out.isEmpty() && !gone)
+                  emit changed(out);
+              if (overflow && !gone)
+                  emit overflowed();
+              if (gone) {
+                  m_gone = true;
+                  emit folderGone();
+                  awaitFolder();
+              }
+          });
+    if (added.ok()) {
+        m_folderSub = added.id;
+        return Watch::added;
+    }
+    // No such folder (or not one, or not ours to read): waited for. Anything else is the system
+    // refusing a watch.
+    if (added.error == ENOENT || added.error == ENOTDIR || added.error == EACCES)
+        return Watch::missing;
+    return Watch::unavailable;
 }
 
 void InotifyFolderWatch::dropWatches()
 {
-    if (m_folderWd >= 0)
-        inotify_rm_watch(m_fd, m_folderWd);
-    if (m_ancestorWd >= 0)
-        inotify_rm_watch(m_fd, m_ancestorWd);
-    m_folderWd = -1;
-    m_ancestorWd = -1;
+    if (m_folderSub > 0)
+        InotifyHub::shared().remove(m_folderSub);
+    if (m_ancestorSub > 0)
+        InotifyHub::shared().remove(m_ancestorSub);
+    m_folderSub = -1;
+    m_ancestorSub = -1;
+}
+
+void InotifyFolderWatch::setLive(bool live)
+{
+    if (live)
+        m_retry->stop();
+    else if (!m_retry->isActive())
+        m_retry->start();
+    if (m_live == live)
+        return;
+    m_live = live;
+    emit liveChanged(live);
 }
 
 // Watches the nearest existing ancestor for the folder's return; when the folder is already
@@ -76,77 +145,56 @@ void InotifyFolderWatch::awaitFolder()
 {
     dropWatches();
     for (int attempt = 0; attempt < 64; ++attempt) {
-        if (watchFolder()) {
-            emit folderBack();
+        const Watch folder = watchFolder();
+        if (folder == Watch::added) {
+            setLive(true);
+            if (std::exchange(m_gone, false))
+                emit folderBack();
+            return;
+        }
+        if (folder == Watch::unavailable) {
+            setLive(false);
             return;
         }
         QString ancestor = QFileInfo(m_path).path();
         while (!QFileInfo(ancestor).isDir() && ancestor != QLatin1String("/"))
             ancestor = QFileInfo(ancestor).path();
-        m_ancestorWd = inotify_add_watch(m_fd, QFile::encodeName(ancestor).constData(), kAncestorMask);
+        const InotifyHub::Added added = InotifyHub::shared().add(
+            ancestor, kAncestorMask, this, [this](const QList<InotifyHub::Event> &) { awaitFolder(); });
+        if (!added.ok()) {
+            // Cannot wait for it by events: look again on the timer.
+            setLive(added.error == ENOENT || added.error == ENOTDIR || added.error == EACCES);
+            if (m_live)
+                m_retry->start(); // an ancestor vanished between the look and the watch
+            return;
+        }
+        m_ancestorSub = added.id;
+        setLive(true);
         // The folder may have appeared between the two calls: look once more.
-        if (!QFileInfo(m_path).isDir() || m_ancestorWd < 0)
+        if (!QFileInfo(m_path).isDir())
             return;
         dropWatches();
     }
 }
 
-void InotifyFolderWatch::readEvents()
+// On the timer while no watch could be had: try to watch again, else look at the folder.
+void InotifyFolderWatch::retry()
 {
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer {};
-    QList<FolderEvent> events;
-    bool overflow = false;
-    bool gone = false;
-    bool ancestorChanged = false;
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
-        if (length <= 0)
-            break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) {
-                overflow = true;
-                continue;
-            }
-            if (e->wd == m_ancestorWd && m_ancestorWd >= 0) {
-                ancestorChanged = true;
-                continue;
-            }
-            if (e->wd != m_folderWd || m_folderWd < 0)
-                continue;
-            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
-                gone = true;
-                continue;
-            }
-            if (e->len == 0)
-                continue;
-            FolderEvent event;
-            event.name = QFile::decodeName(QByteArray(e->name));
-            event.isFolder = (e->mask & IN_ISDIR) != 0;
-            if (e->mask & IN_CREATE)
-                event.kind = FolderEvent::Kind::created;
-            else if (e->mask & IN_CLOSE_WRITE)
-                event.kind = FolderEvent::Kind::closedAfterWrite;
-            else if (e->mask & IN_MOVED_TO)
-                event.kind = FolderEvent::Kind::movedIn;
-            else if (e->mask & IN_DELETE)
-                event.kind = FolderEvent::Kind::removed;
-            else if (e->mask & IN_MOVED_FROM)
-                event.kind = FolderEvent::Kind::movedOut;
-            else
-                continue;
-            events.append(event);
-        }
+    if (m_folderSub > 0) {
+        m_retry->stop();
+        return;
     }
-    if (!events.isEmpty() && !gone)
-        emit changed(events);
-    if (overflow && !gone)
-        emit overflowed();
-    if (gone) {
-        emit folderGone();
-        awaitFolder();
-    } else if (ancestorChanged) {
-        awaitFolder();
+    const bool wasLive = m_live;
+    const bool exists = QFileInfo(m_path).isDir();
+    if (!wasLive && exists == m_gone) {
+        // Seen by looking, as the events would have told it.
+        m_gone = !exists;
+        if (m_gone)
+            emit folderGone();
+        else
+            emit folderBack();
     }
+    awaitFolder();
+    if ((m_folderSub > 0 && !wasLive) || (!m_live && exists))
+        emit overflowed(); // what happened unseen since the last look
 }

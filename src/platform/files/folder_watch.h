@@ -17,7 +17,10 @@ struct FolderEvent
 // Watches the entries at a folder's top level: created, removed, moved in or out, and closed
 // after writing (not every write). Lives on the thread that uses it. When the folder itself is
 // deleted or moved away it reports folderGone() and waits, without polling, for a folder to
-// exist at the path again, then reports folderBack() and watches that one.
+// exist at the path again, then reports folderBack() and watches that one. When the system gives
+// no watch (at its limit of watches or watch instances), it says so by liveChanged(false) and
+// asks for a look at the whole folder (overflowed()) every retryMs, trying to watch again each
+// time; liveChanged(true) when it watches again.
 class FolderWatch : public QObject
 {
     Q_OBJECT
@@ -25,38 +28,49 @@ public:
     using QObject::QObject;
 
     // Starts watching; false when the folder cannot be watched now (it is then awaited as
-    // after folderGone()).
+    // after folderGone(), or looked at on the timer when no watch can be had).
     virtual bool start(const QString &path) = 0;
     virtual void stop() = 0;
+    // False while events cannot be had and the folder is looked at on a timer instead.
+    [[nodiscard]] virtual bool isLive() const { return true; }
 
 signals:
     void changed(const QList<FolderEvent> &events);
-    // Events were lost: look at the whole folder again.
+    // Events were lost, or cannot be had: look at the whole folder again.
     void overflowed();
     void folderGone();
     void folderBack();
+    void liveChanged(bool live);
 };
 
-// The Linux watch, backed by inotify.
+// The Linux watch, through the app's one inotify instance.
 class InotifyFolderWatch final : public FolderWatch
 {
     Q_OBJECT
 public:
-    explicit InotifyFolderWatch(QObject *parent = nullptr);
+    static constexpr int kRetryMs = 10000;
+
+    // retryMs 0: kRetryMs, or what tests set.
+    explicit InotifyFolderWatch(QObject *parent = nullptr, int retryMs = 0);
+    static void setDefaultRetryMsForTesting(int ms);
     ~InotifyFolderWatch() override;
 
     bool start(const QString &path) override;
     void stop() override;
+    [[nodiscard]] bool isLive() const override { return m_live; }
 
 private:
-    void readEvents();
-    bool watchFolder();
+    enum class Watch { added, missing, unavailable };
+    Watch watchFolder();
     void awaitFolder();
     void dropWatches();
+    void setLive(bool live);
+    void retry();
 
-    int m_fd = -1;
-    int m_folderWd = -1;
-    int m_ancestorWd = -1;
     QString m_path;
-    class QSocketNotifier *m_notifier = nullptr;
+    int m_folderSub = -1;
+    int m_ancestorSub = -1;
+    bool m_live = true;
+    bool m_gone = false; // folderGone() sent, folderBack() not yet
+    class QTimer *m_retry;
 };

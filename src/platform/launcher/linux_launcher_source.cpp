@@ -1,4 +1,6 @@
 #include "platform/launcher/linux_launcher_source.h"
+
+#include "platform/files/file_watch.h"
 #include "platform/files/whole_file.h"
 
 #include "platform/activity/x11_window_identity.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -38,6 +39,16 @@ bool tryExecMissing(const QString &tryExec)
     return QStandardPaths::findExecutable(tryExec).isEmpty();
 }
 
+// Folders for their entries, files for edits in place; a path already watched stays as it is.
+void watchPath(FileWatch &watch, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        watch.watchFolder(path);
+    else if (info.exists())
+        watch.watchFile(path);
+}
+
 } // namespace
 
 struct LinuxLauncherSource::Private
@@ -50,7 +61,7 @@ struct LinuxLauncherSource::Private
     bool gnomeFailureLogged = false;
     bool gnomeQuerying = false;
     bool gnomeAgain = false;
-    QFileSystemWatcher *watcher = nullptr;
+    LinuxFileWatch *watcher = nullptr; // through the app's one inotify instance
     QList<DesktopApp> lastFavourites;
     bool started = false;
 
@@ -102,12 +113,11 @@ void LinuxLauncherSource::start()
     d->started = true;
 
     // Both desktops save by replacing the file: the folders tell of that, the files of edits in place.
-    d->watcher = new QFileSystemWatcher(this);
+    d->watcher = new LinuxFileWatch(this);
     for (const QString &path : {d->options.configDir, d->dconfDir, d->kdeFile, d->dconfDir + QStringLiteral("/user")})
-        if (QFileInfo::exists(path))
-            d->watcher->addPath(path);
-    connect(d->watcher, &QFileSystemWatcher::directoryChanged, this, &LinuxLauncherSource::configChanged);
-    connect(d->watcher, &QFileSystemWatcher::fileChanged, this, &LinuxLauncherSource::configChanged);
+        watchPath(*d->watcher, path);
+    connect(d->watcher, &FileWatch::folderChanged, this, &LinuxLauncherSource::configChanged);
+    connect(d->watcher, &FileWatch::fileChanged, this, &LinuxLauncherSource::configChanged);
     readGnomeFavourites();
 
     d->c = Xcb::connect();
@@ -131,8 +141,7 @@ void LinuxLauncherSource::configChanged()
 {
     // A replaced file drops out of the watch: watch it again.
     for (const QString &path : {d->kdeFile, d->dconfDir + QStringLiteral("/user"), d->dconfDir})
-        if (QFileInfo::exists(path) && !d->watcher->files().contains(path) && !d->watcher->directories().contains(path))
-            d->watcher->addPath(path);
+        watchPath(*d->watcher, path);
     readGnomeFavourites();
     // KDE's file is read on every favourites() call; tell the model when the list may differ.
     const QList<DesktopApp> now = favourites();

@@ -32,6 +32,12 @@ void FakeMediaPlayerBus::setPosition(
     queue(busName, context, std::move(done));
 }
 
+void FakeMediaPlayerBus::raise(const QString &busName, QObject *context, std::function<void()> done)
+{
+    m_commands << QStringLiteral("Raise ") + busName;
+    queue(busName, context, std::move(done));
+}
+
 void FakeMediaPlayerBus::addPlayer(const QString &busName, std::optional<PlayerSnapshot> snapshot)
 {
     m_snapshots.insert(busName, std::move(snapshot));

@@ -20,6 +20,7 @@ public:
     void send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done) override;
     void setPosition(const QString &busName, const QString &trackId, qint64 positionUs, QObject *context,
         std::function<void()> done) override;
+    void raise(const QString &busName, QObject *context, std::function<void()> done) override;
 
     // A player appears with what it reports (nothing: no answer to a fetch, as after a failure).
     void addPlayer(const QString &busName, std::optional<PlayerSnapshot> snapshot);
@@ -38,7 +39,7 @@ public:
     int flush();
     [[nodiscard]] int pendingCount() const { return int(m_pending.size()); }
     [[nodiscard]] int fetchCount() const { return m_fetches; }
-    // "PlayPause <bus>", "Next <bus>", "SetPosition <bus> <track> <µs>".
+    // "PlayPause <bus>", "Next <bus>", "SetPosition <bus> <track> <µs>", "Raise <bus>".
     [[nodiscard]] const QStringList &commands() const { return m_commands; }
     void clearCommands() { m_commands.clear(); }
 

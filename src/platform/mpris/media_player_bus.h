@@ -41,6 +41,9 @@ public:
         const QString &busName, const QString &trackId, qint64 positionUs, QObject *context, std::function<void()> done)
         = 0;
 
+    // Asks the player to bring its window forward (the root interface's Raise).
+    virtual void raise(const QString &busName, QObject *context, std::function<void()> done) = 0;
+
     // Where failures go, one line each (the app's debug log); nothing by default.
     void setLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
 

@@ -224,10 +224,10 @@ void MprisPlayerBus::fetch(
         });
 }
 
-void MprisPlayerBus::call(const QString &busName, const QString &method, const QVariantList &args, QObject *context,
-    std::function<void()> done)
+void MprisPlayerBus::call(const QString &busName, const QString &interface, const QString &method,
+    const QVariantList &args, QObject *context, std::function<void()> done)
 {
-    auto message = PeerAddress::methodCall(busName, kPath, kPlayer, method);
+    auto message = PeerAddress::methodCall(busName, kPath, interface, method);
     QPointer<QObject> guard(context);
     if (!message) {
         log(QStringLiteral("media: %1 not sent: '%2' is no bus name").arg(method, busName.left(120)));
@@ -266,7 +266,12 @@ void MprisPlayerBus::send(const QString &busName, PlayerCommand command, QObject
         method = QStringLiteral("Previous");
         break;
     }
-    call(busName, method, {}, context, std::move(done));
+    call(busName, kPlayer, method, {}, context, std::move(done));
+}
+
+void MprisPlayerBus::raise(const QString &busName, QObject *context, std::function<void()> done)
+{
+    call(busName, kRoot, QStringLiteral("Raise"), {}, context, std::move(done));
 }
 
 void MprisPlayerBus::setPosition(
@@ -286,7 +291,7 @@ void MprisPlayerBus::setPosition(
             Qt::QueuedConnection);
         return;
     }
-    call(busName, QStringLiteral("SetPosition"),
+    call(busName, kPlayer, QStringLiteral("SetPosition"),
         {QVariant::fromValue(QDBusObjectPath(trackId)), QVariant::fromValue(std::max<qint64>(0, positionUs))}, context,
         std::move(done));
 }

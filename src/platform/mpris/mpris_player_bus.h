@@ -31,6 +31,7 @@ public:
     void send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done) override;
     void setPosition(const QString &busName, const QString &trackId, qint64 positionUs, QObject *context,
         std::function<void()> done) override;
+    void raise(const QString &busName, QObject *context, std::function<void()> done) override;
 
     [[nodiscard]] static bool isPlayerName(const QString &name);
 
@@ -43,8 +44,8 @@ private:
     void add(const QString &name, const QString &owner);
     void remove(const QString &name);
     void signalFrom(const QString &sender);
-    void call(const QString &busName, const QString &method, const QVariantList &args, QObject *context,
-        std::function<void()> done);
+    void call(const QString &busName, const QString &interface, const QString &method, const QVariantList &args,
+        QObject *context, std::function<void()> done);
 
     QDBusConnection m_bus {QString()};
     bool m_started = false;

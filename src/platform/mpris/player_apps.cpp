@@ -81,6 +81,36 @@ std::optional<QString> findDesktopEntry(const QStringList &ids)
     return std::nullopt;
 }
 
+std::optional<QString> desktopEntryName(const QString &id)
+{
+    const std::optional<QString> file = findDesktopEntry({id});
+    if (!file)
+        return std::nullopt;
+    constexpr qint64 kMaxBytes = 256 * 1024;
+    const WholeFile::Read read = WholeFile::read(*file, kMaxBytes);
+    if (!read)
+        return std::nullopt;
+    bool inEntry = false;
+    for (const QByteArray &raw : read.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inEntry)
+                break; // only the main group names the application
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Name")) {
+            const QString name = line.mid(eq + 1).trimmed().left(200);
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> defaultAudioApp()
 {
     static const QStringList mimes = {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-vorbis+ogg"),

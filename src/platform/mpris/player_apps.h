@@ -16,6 +16,9 @@ namespace PlayerApps {
 // the XDG data folders.
 [[nodiscard]] std::optional<QString> findDesktopEntry(const QStringList &ids);
 
+// The Name of an installed desktop entry ("mpv" finds mpv.desktop), when it has one.
+[[nodiscard]] std::optional<QString> desktopEntryName(const QString &id);
+
 // Path of the desktop entry the desktop opens audio files with, when one is set and installed.
 [[nodiscard]] std::optional<QString> defaultAudioApp();
 

@@ -128,6 +128,8 @@ void applyRootProperties(PlayerSnapshot &s, const QVariantMap &properties)
 {
     s.identity = text(properties.value(QStringLiteral("Identity")));
     s.desktopEntry = text(properties.value(QStringLiteral("DesktopEntry")));
+    const QVariant raise = plain(properties.value(QStringLiteral("CanRaise")));
+    s.canRaise = raise.userType() == QMetaType::Bool && raise.toBool();
 }
 
 } // namespace PlayerSnapshotRead

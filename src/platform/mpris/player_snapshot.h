@@ -20,6 +20,7 @@ struct PlayerSnapshot
     qint64 lengthUs = 0; // 0 when unknown
     qint64 positionUs = 0; // never negative
     bool canSeek = false;
+    bool canRaise = false; // the player can bring its own window forward
 
     friend bool operator==(const PlayerSnapshot &, const PlayerSnapshot &) = default;
 };
@@ -36,7 +37,7 @@ inline constexpr int kMaxArtUrl = 14 * 1024 * 1024;
 void applyMetadata(PlayerSnapshot &snapshot, const QVariantMap &metadata);
 // Fills status, position, capability and metadata from the Player interface's properties.
 void applyPlayerProperties(PlayerSnapshot &snapshot, const QVariantMap &properties);
-// Identity and desktop entry from the root interface's properties.
+// Identity, desktop entry and CanRaise from the root interface's properties.
 void applyRootProperties(PlayerSnapshot &snapshot, const QVariantMap &properties);
 
 } // namespace PlayerSnapshotRead

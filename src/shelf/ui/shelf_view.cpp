@@ -87,6 +87,7 @@ ShelfView::ShelfView(ShelfStore &store, NotchState &state, QWidget *parent)
     , m_gridLayout(new QGridLayout(m_grid))
     , m_bottom(new QWidget)
     , m_bottomLayout(new QVBoxLayout(m_bottom))
+    , m_watchNotice(new NameLine(NotchTheme::caption(), NotchTheme::secondaryLabel()))
     , m_overlay(new DropOverlay(this))
 {
     setAcceptDrops(true);
@@ -121,6 +122,7 @@ ShelfView::ShelfView(ShelfStore &store, NotchState &state, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_watchNotice);
     layout->addWidget(m_empty, 1);
     layout->addWidget(m_content, 1);
     m_overlay->hide();
@@ -133,6 +135,12 @@ ShelfView::ShelfView(ShelfStore &store, NotchState &state, QWidget *parent)
     connect(&m_store, &ShelfStore::convertingChanged, this, &ShelfView::rebuildBottom);
     connect(&m_store, &ShelfStore::convertMessageChanged, this, &ShelfView::rebuildBottom);
     connect(&m_store, &ShelfStore::dropTargetedChanged, this, &ShelfView::updateOverlay);
+    const auto followNotice = [this] {
+        m_watchNotice->setText(m_store.watchNotice());
+        m_watchNotice->setVisible(!m_store.watchNotice().isEmpty());
+    };
+    connect(&m_store, &ShelfStore::watchNoticeChanged, this, followNotice);
+    followNotice();
     rebuildGrid();
     rebuildBottom();
     updateOverlay();

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] QList<ShelfCell *> cells() const { return m_cells; }
     [[nodiscard]] ConvertStrip *convertStrip() const { return m_strip; }
     [[nodiscard]] NameLine *messageLine() const { return m_message; }
+    // Says which folders are looked at on a timer for want of a watch; hidden otherwise.
+    [[nodiscard]] NameLine *watchNoticeLine() const { return m_watchNotice; }
     [[nodiscard]] ShelfHeaderActions *headerActions() const { return m_actions; }
     [[nodiscard]] QWidget *dropOverlay() const { return m_overlay; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
@@ -73,6 +75,7 @@ private:
     QVBoxLayout *m_bottomLayout;
     ConvertStrip *m_strip = nullptr;
     NameLine *m_message = nullptr;
+    NameLine *m_watchNotice;
     QWidget *m_overlay;
     QList<ShelfCell *> m_cells;
 };

@@ -1,0 +1,264 @@
+#include "platform/files/inotify_hub.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_refuseInstance {false};
+std::atomic<bool> g_refuseWatches {false};
+
+// Bits a subscriber asks for that change how the kernel watch behaves, not what it reports.
+constexpr uint32_t kFlags = IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK | IN_MASK_ADD | IN_ONESHOT;
+// Always reported, whatever the mask.
+constexpr uint32_t kAlways = IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
+
+struct Subscription
+{
+    int id = 0;
+    int wd = -1;
+    uint32_t mask = 0;
+    QPointer<QObject> receiver;
+    InotifyHub::Handler handler;
+    bool ended = false; // the kernel dropped its watch; its last batch is on the way
+};
+
+} // namespace
+
+struct InotifyHub::Private
+{
+    mutable QMutex mutex;
+    int fd = -1;
+    QThread *thread = nullptr;
+    QObject *reader = nullptr; // lives on thread, owns the notifier
+    int nextId = 0;
+    QHash<int, Subscription> subscriptions; // by id
+    QMultiHash<int, int> byWd; // wd -> subscription ids
+
+    bool open();
+    void readEvents();
+    // Whether the subscription is still there to deliver to; an ending one goes with this call.
+    bool take(int id, bool ending);
+};
+
+InotifyHub::InotifyHub()
+    : d(new Private)
+{ }
+
+// The hub lives as long as the process: its thread is never joined at exit.
+InotifyHub::~InotifyHub() = default;
+
+InotifyHub &InotifyHub::shared()
+{
+    static auto *hub = new InotifyHub;
+    return *hub;
+}
+
+void InotifyHub::setRefusingForTesting(bool instance, bool watches)
+{
+    g_refuseInstance = instance;
+    g_refuseWatches = watches;
+}
+
+bool InotifyHub::isOpen() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->fd >= 0;
+}
+
+int InotifyHub::subscriptionCount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return int(d->subscriptions.size());
+}
+
+bool InotifyHub::Private::open()
+{
+    if (fd >= 0)
+        return true;
+    fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!thread) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("com.halvardon.velmora.inotify"));
+        thread->start();
+    }
+    reader = new QObject;
+    reader->moveToThread(thread);
+    const int readFd = fd;
+    QObject *owner = reader;
+    // The notifier must be made on the thread that runs it.
+    QMetaObject::invokeMethod(
+        owner,
+        [this, owner, readFd] {
+            auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
+            QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+InotifyHub::Added InotifyHub::add(const QString &path, uint32_t mask, QObject *receiver, Handler handler)
+{
+    QMutexLocker lock(&d->mutex);
+    if (g_refuseInstance)
+        return {-1, EMFILE}; // as if it had never opened
+    if (!d->open())
+        return {-1, errno ? errno : EMFILE};
+    if (g_refuseWatches)
+        return {-1, ENOSPC};
+    // Adding to what other subscribers of the same inode asked for, never replacing it.
+    const int wd = ::inotify_add_watch(d->fd, QFile::encodeName(path).constData(), mask | IN_MASK_ADD);
+    if (wd < 0)
+        return {-1, errno};
+    Subscription s;
+    s.id = ++d->nextId;
+    s.wd = wd;
+    s.mask = (mask & ~kFlags) | kAlways;
+    s.receiver = receiver;
+    s.handler = std::move(handler);
+    d->subscriptions.insert(s.id, s);
+    d->byWd.insert(wd, s.id);
+    return {s.id, 0};
+}
+
+void InotifyHub::remove(int id)
+{
+    QMutexLocker lock(&d->mutex);
+    const auto it = d->subscriptions.constFind(id);
+    if (it == d->subscriptions.cend())
+        return;
+    const int wd = it->wd;
+    const bool ended = it->ended;
+    d->subscriptions.erase(it);
+    if (ended)
+        return; // its kernel watch is gone already
+    d->byWd.remove(wd, id);
+    // The kernel watch goes with its last subscriber; the others keep the wider mask, which
+    // only costs events they filter out.
+    if (!d->byWd.contains(wd) && d->fd >= 0)
+        ::inotify_rm_watch(d->fd, wd);
+}
+
+bool InotifyHub::Private::take(int id, bool ending)
+{
+    QMutexLocker lock(&mutex);
+    const auto it = subscriptions.constFind(id);
+    if (it == subscriptions.cend())
+        return false;
+    if (ending)
+        subscriptions.erase(it);
+    return true;
+}
+
+void InotifyHub::Private::readEvents()
+{
+    char buffer[64 * 1024];
+    QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
+    QList<int> order; // subscription ids as they first had an event
+    const auto note = [&](int id, InotifyHub::Event event) {
+        auto &batch = batches[id];
+        if (batch.isEmpty())
+            order.append(id);
+        batch.append(std::move(event));
+    };
+    // A burst (a file deleted and written again) is read as one, as a reader that wakes a little
+    // late would: after the queue runs dry, look again shortly, a few times at most. The lock is
+    // not held meanwhile, so adding and removing watches never waits for this.
+    QByteArray raw;
+    int readFd = -1;
+    {
+        QMutexLocker lock(&mutex);
+        readFd = fd;
+    }
+    for (int quiet = 0; quiet < 3 && raw.size() < (1 << 20);) {
+        const ssize_t n = ::read(readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            raw.append(buffer, qsizetype(n));
+            continue;
+        }
+        ++quiet;
+        QThread::msleep(3);
+    }
+    QMutexLocker lock(&mutex);
+    {
+        const char *data = raw.constData();
+        const ssize_t n = ssize_t(raw.size());
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            inotify_event header {};
+            std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
+            const char *name = data + at + sizeof header;
+            at += ssize_t(sizeof(inotify_event) + header.len);
+            if (at > n)
+                break;
+            const inotify_event *e = &header;
+            const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Lost events concern everyone.
+                for (const Subscription &s : std::as_const(subscriptions))
+                    if (!s.ended)
+                        note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
+                continue;
+            }
+            const QList<int> ids = byWd.values(e->wd);
+            for (int id : ids) {
+                const auto s = subscriptions.find(id);
+                if (s == subscriptions.end() || !(e->mask & s->mask))
+                    continue;
+                note(id, InotifyHub::Event {e->mask, entry});
+                if (e->mask & IN_IGNORED)
+                    s->ended = true;
+            }
+            if (e->mask & IN_IGNORED)
+                byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
+        }
+    }
+    // One delivery per receiver, its subscriptions in the order the kernel reported them, so a
+    // receiver with several watches sees one read's events together.
+    struct Part
+    {
+        int id;
+        bool ending;
+        InotifyHub::Handler handler;
+        QList<InotifyHub::Event> events;
+    };
+    QList<QPointer<QObject>> receivers;
+    QHash<QObject *, QList<Part>> parts;
+    for (int id : std::as_const(order)) {
+        const Subscription &s = subscriptions.value(id);
+        if (s.id == 0 || !s.receiver)
+            continue;
+        QObject *receiver = s.receiver.data();
+        if (!parts.contains(receiver))
+            receivers.append(s.receiver);
+        parts[receiver].append({s.id, s.ended, s.handler, batches.value(id)});
+    }
+    for (const QPointer<QObject> &receiver : std::as_const(receivers)) {
+        if (!receiver)
+            continue;
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [this, list = parts.value(receiver.data())] {
+                // A part is dropped when its subscriber left while it was on its way; an ended
+                // subscription still gets its last part, which says why it ended.
+                for (const Part &part : list)
+                    if (take(part.id, part.ending))
+                        part.handler(part.events);
+            },
+            Qt::QueuedConnection);
+    }
+}
