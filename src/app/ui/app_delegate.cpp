@@ -29,7 +29,7 @@
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
-#include "platform/camera/qt_camera_pipeline.h"
+#include "platform/camera/camera_module.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
@@ -59,7 +59,7 @@
 #include "tools/system_stats_monitor.h"
 #include "tools/tool_shortcuts.h"
 
-#include "platform/calendar/eds_calendar_backend.h"
+#include "platform/calendar/calendar_server_module.h"
 #include "platform/calendar/folder_calendar_backend.h"
 
 #include <QApplication>
@@ -112,7 +112,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
                                 : CardFiles::into([] { return AppPaths::downloadsDir(); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
     m_camera = InstalledLoader<CameraController>([&clock] {
-        auto pipeline = std::make_unique<QtCameraPipeline>();
+        auto pipeline = loadCameraPipeline();
         auto controller = std::make_unique<CameraController>(*pipeline, clock);
         pipeline.release()->setParent(controller.get());
         return controller;
@@ -248,7 +248,8 @@ TodayContext AppDelegate::todayContext() const
     ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     auto log = [](const QString &line) { DebugLog::write(line); };
-    ctx.calendarServer = [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options {log}); };
+    // The server's module is loaded only when a calendar is first asked for.
+    ctx.calendarServer = [log] { return loadCalendarServer(log); };
     DefaultsStore &defaults = m_app->defaults;
     ctx.calendarFolder = [&defaults, log](const QString &folder) {
         FolderCalendarBackend::Options o;
