@@ -9,7 +9,9 @@
 #include "app/startup_hooks.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/desktop_quiet_probe.h"
+#include "app/ui/first_paint.h"
 #include "app/ui/menu_content.h"
+#include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
@@ -191,6 +193,15 @@ void AppDelegate::start()
     m_today.start(app);
     logPermissions();
     scheduleHooks();
+    // What the notch does not need to show itself waits for its first frame.
+    afterFirstPaint(m_windows->panel(), [this] {
+        m_firstPainted = true;
+        DebugLog::write(QStringLiteral("startup: first paint"));
+        if (m_calendarServer)
+            m_calendarServer->load();
+        if (m_agents.usage)
+            m_agents.usage->start();
+    });
 }
 
 void AppDelegate::setupShell()
@@ -248,8 +259,14 @@ TodayContext AppDelegate::todayContext() const
     ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     auto log = [](const QString &line) { DebugLog::write(line); };
-    // The server's module is loaded only when a calendar is first asked for.
-    ctx.calendarServer = [log] { return loadCalendarServer(log); };
+    // The server's module (its client libraries are large) is loaded once the notch has painted.
+    ctx.calendarServer = [this, log] {
+        auto server = std::make_unique<DeferredCalendarBackend>([log] { return loadCalendarServer(log); });
+        m_calendarServer = server.get();
+        if (m_firstPainted)
+            server->load();
+        return server;
+    };
     DefaultsStore &defaults = m_app->defaults;
     ctx.calendarFolder = [&defaults, log](const QString &folder) {
         FolderCalendarBackend::Options o;

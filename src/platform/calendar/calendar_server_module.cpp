@@ -58,3 +58,66 @@ std::unique_ptr<CalendarBackend> loadCalendarServer(std::function<void(const QSt
             + (entry.ok() ? QStringLiteral("its module made no back-end") : entry.error()));
     return unavailableCalendarServer();
 }
+
+DeferredCalendarBackend::DeferredCalendarBackend(
+    std::function<std::unique_ptr<CalendarBackend>()> make, QObject *parent)
+    : CalendarBackend(parent)
+    , m_make(std::move(make))
+{ }
+
+DeferredCalendarBackend::~DeferredCalendarBackend() = default;
+
+void DeferredCalendarBackend::load()
+{
+    if (m_real)
+        return;
+    auto make = std::exchange(m_make, {});
+    m_real = make ? make() : nullptr;
+    if (!m_real)
+        m_real = unavailableCalendarServer();
+    connect(m_real.get(), &CalendarBackend::changed, this, &CalendarBackend::changed);
+    connect(m_real.get(), &CalendarBackend::accessChanged, this, &CalendarBackend::accessChanged);
+    Q_EMIT accessChanged();
+}
+
+CalendarAccess DeferredCalendarBackend::eventAccess() const
+{
+    return m_real ? m_real->eventAccess() : CalendarAccess::notDetermined;
+}
+
+CalendarAccess DeferredCalendarBackend::reminderAccess() const
+{
+    return m_real ? m_real->reminderAccess() : CalendarAccess::notDetermined;
+}
+
+bool DeferredCalendarBackend::reportsChanges() const
+{
+    // Until loaded nothing changes, and load() says so.
+    return !m_real || m_real->reportsChanges();
+}
+
+void DeferredCalendarBackend::fetchEvents(QDate day, QObject *context, std::function<void(QList<CalendarEvent>)> done)
+{
+    load();
+    m_real->fetchEvents(day, context, std::move(done));
+}
+
+void DeferredCalendarBackend::fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done)
+{
+    load();
+    m_real->fetchReminders(context, std::move(done));
+}
+
+void DeferredCalendarBackend::completeReminder(
+    const QString &identifier, QObject *context, std::function<void(Result<void>)> done)
+{
+    load();
+    m_real->completeReminder(identifier, context, std::move(done));
+}
+
+void DeferredCalendarBackend::addReminder(
+    const QString &title, QObject *context, std::function<void(Result<void>)> done)
+{
+    load();
+    m_real->addReminder(title, context, std::move(done));
+}
