@@ -2,7 +2,8 @@
 //   tools_bench [--samples N] [--listeners N]
 // - one statistics sample (the /proc files kept open), bare and with the stats page open and
 //   painted, as the page's timer takes it;
-// - one dev-server scan with N listeners of our own (explicit ports), raw (port, pid) rows and
+// - one dev-server scan with N listeners of our own (explicit ports), raw (port, pid) rows (a first
+//   scan that walks every process's fds, and a later one while the sockets stay the same) and
 //   the whole scan, against `ss -ltnpH` run in the same session, checking both find the same
 //   (port, pid) set.
 
@@ -168,6 +169,14 @@ int main(int argc, char **argv)
 
         const int runs = 30;
         Rows procRows;
+        // A table of its own each time: every process's fds walked, as the first scan does.
+        const Figures walk = timeIt(runs, [&] {
+            ProcfsListenerTable fresh;
+            procRows.clear();
+            for (const ListenerRow &r : fresh.listeners())
+                procRows.insert({r.port, r.pid});
+        });
+        // The kept table while the sockets stay the same, as every later scan of an open page.
         const Figures raw = timeIt(runs, [&] {
             procRows.clear();
             for (const ListenerRow &r : table.listeners())
@@ -189,8 +198,11 @@ int main(int argc, char **argv)
         procRows.clear();
         for (const ListenerRow &r : table.listeners())
             procRows.insert({r.port, r.pid});
-        std::printf("  /proc rows (port, pid): median %.0f us, p99 %.0f us, %d rows\n", raw.median, raw.p99,
-            int(procRows.size()));
+        std::printf("  /proc rows (port, pid), every process's fds walked: median %.0f us, p99 %.0f us\n", walk.median,
+            walk.p99);
+        std::printf("  /proc rows (port, pid), sockets unchanged since the last scan: median %.0f us, p99 %.0f us, "
+                    "%d rows, %d full walks\n",
+            raw.median, raw.p99, int(procRows.size()), table.fullWalks());
         std::printf("  whole scan with the dev-process test: median %.0f us, p99 %.0f us, %d servers\n", full.median,
             full.p99, servers);
         std::printf("  ss -ltnpH (a child process): median %.0f us, %d rows\n", ssMedian, int(ss.size()));

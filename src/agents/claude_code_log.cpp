@@ -1,16 +1,16 @@
 #include "agents/claude_code_log.h"
 
 #include "agents/log_text.h"
+#include "agents/record_scanner.h"
 #include "core/saturating.h"
-#include "platform/files/whole_file.h"
+#include "platform/files/file_source.h"
 #include "platform/memory/heap_release.h"
+#include "platform/worker/worker_pool.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-
-#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,27 +19,23 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
+using RecordScan::Field;
+using RecordScan::Kind;
+using RecordScan::Record;
+using RecordScan::Schema;
+using RecordScan::Take;
 
-// Small enough to stay in cache and cheap to fault in, per reading thread; a longer line is
-// carried across reads.
+// Each reading thread reads through one buffer of this size, whatever the length of the lines:
+// a longer line streams through the scanner in pieces.
 constexpr size_t kChunkBytes = 256u << 10;
-// A parser grown past this by a long line or a whole chat is let go after its file.
-constexpr size_t kParserKeepBytes = 1u << 20;
 constexpr qint64 kParallelThreshold = 32 << 20;
+// A Gemini CLI project's .project_root names a folder; anything larger is not one.
+constexpr size_t kProjectRootLimit = 64u << 10;
 // A whole-JSON session larger than this is left unread: a long chat takes a few megabytes.
 constexpr qint64 kMaxWholeJsonBytes = 64 << 20;
 
@@ -122,25 +118,6 @@ private:
     HashSet64 m_fresh;
 };
 
-quint64 hashKey(std::string_view a, std::string_view b)
-{
-    // FNV-1a over both parts with the separator, then a final mix.
-    quint64 h = 1469598103934665603ull;
-    auto feed = [&h](std::string_view s) {
-        for (unsigned char c : s) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-    };
-    feed(a);
-    feed("|");
-    feed(b);
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
-}
-
 // Model identifiers, shared by every file of the reader.
 class ModelTable
 {
@@ -195,87 +172,14 @@ private:
     std::unordered_map<std::string, QString> m_texts;
 };
 
-std::optional<std::string_view> str(const object &o, const char *key)
-{
-    std::string_view v;
-    if (o[key].get_string().get(v) == simdjson::SUCCESS)
-        return v;
-    return std::nullopt;
-}
-
-std::optional<object> obj(const object &o, const char *key)
-{
-    object v;
-    if (o[key].get_object().get(v) == simdjson::SUCCESS)
-        return v;
-    return std::nullopt;
-}
-
-// A token count: a JSON number with an integral value, else 0; a negative count is 0.
-qint64 count(const object &o, const char *key)
-{
-    element e;
-    if (o[key].get(e) != simdjson::SUCCESS)
-        return 0;
-    switch (e.type()) {
-    case simdjson::dom::element_type::INT64:
-        return std::max<qint64>(0, e.get_int64().value_unsafe());
-    case simdjson::dom::element_type::UINT64: {
-        const auto v = e.get_uint64().value_unsafe();
-        return v > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(v);
-    }
-    case simdjson::dom::element_type::DOUBLE: {
-        const double d = e.get_double().value_unsafe();
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
-            return std::max<qint64>(0, qint64(d));
-        return 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-// An array all of whose elements are objects; anything else counts as none.
-std::optional<array> objectArray(const object &o, const char *key)
-{
-    array a;
-    if (o[key].get_array().get(a) != simdjson::SUCCESS)
-        return std::nullopt;
-    for (element e : a)
-        if (!e.is_object())
-            return std::nullopt;
-    return a;
-}
-
-std::optional<qint64> date(const object &o, const char *key)
-{
-    if (const auto s = str(o, key))
-        return LogText::parseTimestamp(*s);
-    return std::nullopt;
-}
-
-QString qstr(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Keys whose values are identifiers or bookkeeping, never a title.
-bool isStructuralKey(std::string_view key)
-{
-    static const std::set<std::string_view> keys
-        = {"type", "sessionId", "session_id", "uuid", "parentUuid", "leafUuid", "messageId", "requestId", "timestamp",
-            "cwd", "gitBranch", "version", "userType", "isSidechain", "slug", "agentId"};
-    return keys.count(key) > 0;
-}
-
 struct FileState
 {
     std::string path;
     AgentTool tool = AgentTool::claudeCode;
     bool wholeJson = false;
     quint32 index = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     quint64 offset = 0;
     std::string carry;
     bool discarding = false; // dropping the rest of an overlong line until its line feed
@@ -330,86 +234,278 @@ struct FileState
     }
 };
 
+// What the parsers read of each kind of record, and where the record keeps it.
+namespace claude {
+enum Slot : quint8 {
+    type,
+    cwd,
+    branch,
+    timestamp,
+    requestId,
+    uuid,
+    customTitle,
+    title,
+    aiTitle,
+    message,
+    messageId,
+    model,
+    content,
+    usage,
+    input,
+    output,
+    cacheRead,
+    cacheWrite
+};
+const Field kUsage[] = {{"input_tokens", Take::count, input}, {"output_tokens", Take::count, output},
+    {"cache_read_input_tokens", Take::count, cacheRead}, {"cache_creation_input_tokens", Take::count, cacheWrite}};
+const Schema kUsageSchema {kUsage};
+const Field kMessage[] = {{"id", Take::hash, messageId}, {"model", Take::text, model},
+    {"content", Take::shown, content}, {"usage", Take::object, usage, &kUsageSchema}};
+const Schema kMessageSchema {kMessage};
+const Field kLine[] = {{"type", Take::text, type}, {"cwd", Take::text, cwd}, {"gitBranch", Take::text, branch},
+    {"timestamp", Take::text, timestamp}, {"requestId", Take::hash, requestId}, {"uuid", Take::hash, uuid},
+    {"customTitle", Take::shown, customTitle}, {"title", Take::shown, title}, {"aiTitle", Take::shown, aiTitle},
+    {"message", Take::object, message, &kMessageSchema}};
+const Schema kLineSchema {kLine, true};
+} // namespace claude
+
+namespace codex {
+enum Slot : quint8 {
+    timestamp,
+    type,
+    payload,
+    payloadType,
+    cwd,
+    git,
+    branch,
+    payloadModel,
+    info,
+    infoModel,
+    totals,
+    input,
+    output,
+    cached
+};
+const Field kTotals[] = {{"input_tokens", Take::count, input}, {"output_tokens", Take::count, output},
+    {"cached_input_tokens", Take::count, cached}};
+const Schema kTotalsSchema {kTotals};
+const Field kInfo[] = {{"model", Take::text, infoModel}, {"total_token_usage", Take::object, totals, &kTotalsSchema}};
+const Schema kInfoSchema {kInfo};
+const Field kGit[] = {{"branch", Take::text, branch}};
+const Schema kGitSchema {kGit};
+const Field kPayload[]
+    = {{"type", Take::text, payloadType}, {"cwd", Take::text, cwd}, {"git", Take::object, git, &kGitSchema},
+        {"model", Take::text, payloadModel}, {"info", Take::object, info, &kInfoSchema}};
+const Schema kPayloadSchema {kPayload};
+const Field kLine[] = {{"timestamp", Take::text, timestamp}, {"type", Take::text, type},
+    {"payload", Take::object, payload, &kPayloadSchema}};
+const Schema kLineSchema {kLine};
+} // namespace codex
+
+namespace gemini {
+// A message's slots come first: a line that is a message is read like an element of "messages".
+enum Slot : quint8 {
+    timestamp,
+    type,
+    content,
+    id,
+    tokens,
+    input,
+    cached,
+    output,
+    thoughts,
+    model,
+    set,
+    setMessages,
+    setSummary,
+    rewindTo,
+    sessionId,
+    startTime,
+    kind,
+    summary,
+    messages
+};
+const Field kTokens[] = {{"input", Take::count, input}, {"cached", Take::count, cached},
+    {"output", Take::count, output}, {"thoughts", Take::count, thoughts}};
+const Schema kTokensSchema {kTokens};
+const Field kMessage[]
+    = {{"timestamp", Take::text, timestamp}, {"type", Take::text, type}, {"content", Take::content, content},
+        {"id", Take::text, id}, {"tokens", Take::object, tokens, &kTokensSchema}, {"model", Take::text, model}};
+const Schema kMessageSchema {kMessage};
+const Field kSet[] = {{"messages", Take::objects, setMessages, &kMessageSchema}, {"summary", Take::shown, setSummary}};
+const Schema kSetSchema {kSet};
+const Field kLine[] = {{"timestamp", Take::text, timestamp}, {"type", Take::text, type},
+    {"content", Take::content, content}, {"id", Take::text, id}, {"tokens", Take::object, tokens, &kTokensSchema},
+    {"model", Take::text, model}, {"$set", Take::object, set, &kSetSchema}, {"$rewindTo", Take::kind, rewindTo},
+    {"sessionId", Take::kind, sessionId}, {"startTime", Take::text, startTime}, {"kind", Take::text, kind}};
+const Schema kLineSchema {kLine};
+const Field kChat[] = {{"startTime", Take::text, startTime}, {"summary", Take::shown, summary},
+    {"messages", Take::objects, messages, &kMessageSchema}};
+const Schema kChatSchema {kChat};
+} // namespace gemini
+
+bool isString(const Record &r, int slot)
+{
+    return r.has(slot, Kind::string);
+}
+
+std::string_view text(const Record &r, int slot)
+{
+    return isString(r, slot) ? std::string_view(r[slot].text) : std::string_view();
+}
+
+std::optional<qint64> date(const Record &r, int slot)
+{
+    if (!isString(r, slot))
+        return std::nullopt;
+    return LogText::parseTimestamp(r[slot].text);
+}
+
+QString qstr(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A Gemini CLI message's prompt text: a string, or the "text" strings of an array of objects
+// joined by spaces; anything else is empty.
+QString geminiText(const Record &r)
+{
+    const RecordScan::Slot &c = r[gemini::content];
+    if (c.kind == Kind::string || (c.kind == Kind::array && c.allObjects))
+        return c.shown.result();
+    return QString();
+}
+
+// The effects of Gemini CLI messages, gathered while their document streams by and applied once
+// it turned out valid: the time span, the first and last prompt, and one reply per id (counted
+// once, with the model of its first appearance, and stored as its last).
+class GeminiBatch final : public RecordScan::ElementSink
+{
+public:
+    struct Reply
+    {
+        std::string id;
+        AIUsageEvent event;
+        std::string model;
+        std::string firstModel;
+    };
+
+    void clear()
+    {
+        first.reset();
+        last.reset();
+        firstPrompt.reset();
+        lastPrompt.reset();
+        replies.clear();
+        index.clear();
+    }
+
+    void element(const Record &r) override
+    {
+        const auto ts = date(r, gemini::timestamp);
+        if (ts) {
+            first = first ? std::min(*first, *ts) : *ts;
+            last = last ? std::max(*last, *ts) : *ts;
+        }
+        const std::string_view type = text(r, gemini::type);
+        if (type == "user") {
+            QString prompt = geminiText(r);
+            if (!prompt.isEmpty()) {
+                if (!firstPrompt)
+                    firstPrompt = prompt;
+                lastPrompt = std::move(prompt);
+            }
+            return;
+        }
+        if (type != "gemini" || !isString(r, gemini::id) || !r.has(gemini::tokens, Kind::object))
+            return;
+        const qint64 input = r[gemini::input].count;
+        const qint64 cached = r[gemini::cached].count;
+        const qint64 output = r[gemini::output].count;
+        const qint64 thoughts = r[gemini::thoughts].count;
+        if ((input == 0 && output == 0 && thoughts == 0) || !ts)
+            return;
+        std::string_view model = text(r, gemini::model);
+        if (model.empty())
+            model = "gemini";
+        Reply reply;
+        reply.event.timestampMs = *ts;
+        reply.event.tool = AgentTool::gemini;
+        reply.event.input = std::max<qint64>(0, input - cached);
+        reply.event.output = Saturating::add(output, thoughts);
+        reply.event.cacheRead = std::min(input, cached);
+        reply.model.assign(model);
+        reply.id = r[gemini::id].text;
+        const auto [it, added] = index.try_emplace(reply.id, replies.size());
+        if (added) {
+            reply.firstModel = reply.model;
+            replies.push_back(std::move(reply));
+        } else {
+            reply.firstModel = std::move(replies[it->second].firstModel);
+            replies[it->second] = std::move(reply);
+        }
+    }
+
+    std::optional<qint64> first;
+    std::optional<qint64> last;
+    std::optional<QString> firstPrompt;
+    std::optional<QString> lastPrompt;
+    std::vector<Reply> replies; // in the order their ids first appeared
+    std::unordered_map<std::string, size_t> index;
+};
+
 struct Candidate
 {
     std::string path;
     AgentTool tool;
     bool wholeJson;
-    struct stat st;
+    FileStamp stamp;
 };
 
-qint64 mtimeNs(const struct stat &st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-template <typename F> void listDir(const std::string &dir, F &&f)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue; // hidden entries, "." and ".."
-        f(std::string(e->d_name), e->d_type);
-    }
-    closedir(d);
-}
-
-bool endsWith(const std::string &s, std::string_view suffix)
+bool endsWith(std::string_view s, std::string_view suffix)
 {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Deep walk of a tree without following links to folders (no cycles).
-template <typename F> void walkTree(const std::string &dir, F &&f, int depth = 0)
+// What one reading thread works with: its buffer, scanner, records and gathered records. Made
+// once per thread, so reading a file allocates nothing however long its lines.
+struct Reader
 {
-    if (depth > 32)
-        return;
-    listDir(dir, [&](const std::string &name, unsigned char type) {
-        const std::string path = dir + '/' + name;
-        bool isDir = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            isDir = lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            walkTree(path, f, depth + 1);
-        else
-            f(path, name);
-    });
-}
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    RecordScan::Scanner scanner;
+    Record record;
+    GeminiBatch batch;
+    AIUsageRecords scratch;
+};
 
 } // namespace
 
 struct ClaudeCodeLog::Impl
 {
     Options options;
+    FileSource *files = nullptr;
     ModelTable models;
     TextPool texts;
     QList<QString> paths;
     QHash<QString, quint32> pathIndex;
-    std::unordered_map<std::string, std::unique_ptr<FileState>> files;
+    std::unordered_map<std::string, std::unique_ptr<FileState>> states;
     QHash<QString, AISessionMeta> sessions;
     Stats lastStats;
     std::atomic<qint64> bytesRead {0};
     // Kept across scans for the common one-thread case, so a small rescan allocates nothing.
-    simdjson::dom::parser sharedParser;
-    std::unique_ptr<char[]> sharedBuffer;
+    std::unique_ptr<Reader> mainReader;
 
     qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
     QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
 
     std::vector<Candidate> candidates(qint64 cutoffMs);
-    void readFile(FileState &state, const Candidate &c, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer,
-        AIUsageRecords &scratch);
-    void readLines(FileState &state, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer);
-    void readWholeJson(FileState &state, const Candidate &c, simdjson::dom::parser &parser);
-    void handleLine(FileState &state, const char *data, size_t len, bool padded, simdjson::dom::parser &parser);
-    void parseClaude(const object &o, FileState &s);
-    void parseCodex(const object &o, FileState &s);
-    void parseGemini(const object &o, FileState &s);
-    void geminiMessage(const object &o, FileState &s);
+    void readFile(FileState &state, const Candidate &c, Reader &reader);
+    void readLines(FileState &state, ChunkedFile &file, Reader &reader);
+    void readWholeJson(FileState &state, const Candidate &c, ChunkedFile &file, Reader &reader);
+    void applyClaude(const Record &r, FileState &s);
+    void applyCodex(const Record &r, FileState &s);
+    void applyGemini(const Record &r, FileState &s, GeminiBatch &batch);
+    void applyBatch(GeminiBatch &batch, FileState &s);
     quint16 modelIndex(FileState &s, std::string_view model);
     void finishFile(FileState &s);
     void publish(FileState &s, qint64 cutoffMs);
@@ -418,17 +514,21 @@ struct ClaudeCodeLog::Impl
 
 namespace {
 
-std::optional<QString> readProjectRoot(const QString &projectDir)
+QString projectRootIn(FileSource &files, const QString &chatPath)
 {
-    // A path, one line: a longer file is no project root.
-    constexpr qint64 kMaxBytes = 64 * 1024;
-    const WholeFile::Read read = WholeFile::read(projectDir + QStringLiteral("/.project_root"), kMaxBytes);
-    if (!read)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(read.bytes).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
+    QString folder = QFileInfo(chatPath).absolutePath();
+    auto components = [](const QString &p) { return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() + 1; };
+    while (QFileInfo(folder).fileName() != QLatin1String("chats") && components(folder) >= 3)
+        folder = QFileInfo(folder).absolutePath();
+    const QString project = QFileInfo(folder).absolutePath();
+    // Read like the logs: a FIFO or a huge file in its place is not waited for, nor read whole.
+    if (const auto bytes
+        = files.readSmall((project + QStringLiteral("/.project_root")).toStdString(), kProjectRootLimit)) {
+        const QString text = qstr(*bytes).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QFileInfo(project).fileName();
 }
 
 } // namespace
@@ -441,6 +541,7 @@ ClaudeCodeLog::ClaudeCodeLog(Options options)
     : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
+    d->files = d->options.files ? d->options.files : &FileSource::system();
 }
 
 ClaudeCodeLog::~ClaudeCodeLog() = default;
@@ -457,14 +558,7 @@ QString ClaudeCodeLog::defaultRoot()
 
 QString ClaudeCodeLog::geminiProjectRoot(const QString &chatPath)
 {
-    QString folder = QFileInfo(chatPath).absolutePath();
-    auto components = [](const QString &p) { return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() + 1; };
-    while (QFileInfo(folder).fileName() != QLatin1String("chats") && components(folder) >= 3)
-        folder = QFileInfo(folder).absolutePath();
-    const QString project = QFileInfo(folder).absolutePath();
-    if (const auto text = readProjectRoot(project))
-        return *text;
-    return QFileInfo(project).fileName();
+    return projectRootIn(FileSource::system(), chatPath);
 }
 
 std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
@@ -473,48 +567,49 @@ std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
     const std::string base = root().toStdString();
     const qint64 cutoffNs = cutoffMs * 1000000;
     auto consider = [&](const std::string &path, AgentTool tool, bool wholeJson) {
-        Candidate c {path, tool, wholeJson, {}};
-        if (stat(path.c_str(), &c.st) != 0 || !S_ISREG(c.st.st_mode))
+        const auto stamp = files->stat(path);
+        if (!stamp || stamp->modifiedNs < cutoffNs)
             return;
-        if (mtimeNs(c.st) < cutoffNs)
-            return;
-        out.push_back(std::move(c));
+        out.push_back({path, tool, wholeJson, *stamp});
     };
 
+    // Claude Code: one level below each project folder.
     const std::string projects = base + "/.claude/projects";
-    listDir(projects, [&](const std::string &dirName, unsigned char) {
-        const std::string dir = projects + '/' + dirName;
-        listDir(dir, [&](const std::string &name, unsigned char) {
+    files->list(projects, [&](std::string_view project, bool) {
+        const std::string dir = projects + '/' + std::string(project);
+        files->list(dir, [&](std::string_view name, bool) {
             if (endsWith(name, ".jsonl"))
-                consider(dir + '/' + name, AgentTool::claudeCode, false);
+                consider(dir + '/' + std::string(name), AgentTool::claudeCode, false);
         });
     });
 
-    walkTree(base + "/.codex/sessions", [&](const std::string &path, const std::string &name) {
+    FileTree::walk(*files, base + "/.codex/sessions", [&](const std::string &path, std::string_view name) {
         if (endsWith(name, ".jsonl"))
             consider(path, AgentTool::codex, false);
     });
 
     for (const char *tmp : {"/.gemini/tmp", "/.cache/.gemini/tmp"}) {
         const std::string tmpRoot = base + tmp;
-        listDir(tmpRoot, [&](const std::string &hash, unsigned char) {
-            walkTree(tmpRoot + '/' + hash + "/chats", [&](const std::string &path, const std::string &name) {
-                if (name.find(".tmp-") != std::string::npos || name.find(".unreadable-") != std::string::npos)
-                    return;
-                if (endsWith(name, ".jsonl"))
-                    consider(path, AgentTool::gemini, false);
-                else if (endsWith(name, ".json"))
-                    consider(path, AgentTool::gemini, true);
-            });
+        files->list(tmpRoot, [&](std::string_view hash, bool) {
+            FileTree::walk(*files, tmpRoot + '/' + std::string(hash) + "/chats",
+                [&](const std::string &path, std::string_view name) {
+                    if (name.find(".tmp-") != std::string_view::npos
+                        || name.find(".unreadable-") != std::string_view::npos)
+                        return;
+                    if (endsWith(name, ".jsonl"))
+                        consider(path, AgentTool::gemini, false);
+                    else if (endsWith(name, ".json"))
+                        consider(path, AgentTool::gemini, true);
+                });
         });
     }
 
     // One file reached by two roads (a linked folder, a hard link) is read once.
-    std::set<std::pair<dev_t, ino_t>> seenInodes;
+    std::set<std::pair<quint64, quint64>> seenInodes;
     std::vector<Candidate> unique;
     unique.reserve(out.size());
     for (auto &c : out)
-        if (seenInodes.insert({c.st.st_dev, c.st.st_ino}).second)
+        if (seenInodes.insert({c.stamp.device, c.stamp.inode}).second)
             unique.push_back(std::move(c));
     return unique;
 }
@@ -558,26 +653,26 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     std::set<std::string> live;
     for (const Candidate &c : cands) {
         live.insert(c.path);
-        auto &slot = I.files[c.path];
+        auto &slot = I.states[c.path];
         if (!slot) {
             slot = std::make_unique<FileState>();
             slot->path = c.path;
             slot->tool = c.tool;
             slot->wholeJson = c.wholeJson;
             slot->index = I.indexFor(c.path);
-            slot->dev = c.st.st_dev;
-            slot->ino = c.st.st_ino;
+            slot->device = c.stamp.device;
+            slot->inode = c.stamp.inode;
         }
         FileState &s = *slot;
-        const auto size = quint64(c.st.st_size);
+        const auto size = quint64(c.stamp.size);
         // A truncated file, or another file in its place, is read again from the beginning.
-        if (size < s.offset || s.dev != c.st.st_dev || s.ino != c.st.st_ino) {
+        if (size < s.offset || s.device != c.stamp.device || s.inode != c.stamp.inode) {
             s.resetContent();
             s.meta = AISessionMeta();
-            s.dev = c.st.st_dev;
-            s.ino = c.st.st_ino;
+            s.device = c.stamp.device;
+            s.inode = c.stamp.inode;
         }
-        const qint64 modifiedMs = mtimeNs(c.st) / 1000000;
+        const qint64 modifiedMs = c.stamp.modifiedNs / 1000000;
         if (s.meta.sessionId.isEmpty()) {
             s.meta.sessionId = I.paths.at(int(s.index));
             s.meta.tool = c.tool;
@@ -588,10 +683,11 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
             s.dirty = true;
         }
         if (c.tool == AgentTool::gemini && s.meta.cwd.isEmpty()) {
-            s.meta.cwd = ClaudeCodeLog::geminiProjectRoot(s.meta.filePath);
+            s.meta.cwd = projectRootIn(*I.files, s.meta.filePath);
             s.dirty = true;
         }
-        const bool needs = c.wholeJson ? (!s.jsonModifiedNs || *s.jsonModifiedNs != mtimeNs(c.st)) : size > s.offset;
+        const bool needs
+            = c.wholeJson ? (!s.jsonModifiedNs || *s.jsonModifiedNs != c.stamp.modifiedNs) : size > s.offset;
         if (needs)
             work.push_back({&s, &c, c.wholeJson ? qint64(size) : qint64(size - s.offset)});
     }
@@ -602,38 +698,29 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     // By default a scan goes parallel only when there is much to read; a set count always does.
     int threads = I.options.threads;
     if (threads <= 0) {
-        threads = std::min(8, int(std::max(1u, std::thread::hardware_concurrency())));
+        threads = std::min(8, WorkerPool::cores());
         if (pendingBytes < kParallelThreshold)
             threads = 1;
     }
-    threads = std::min<int>(threads, int(work.size()));
+    threads = std::max(1, std::min<int>(threads, int(work.size())));
     // Largest first, so one big file does not start last.
     std::sort(work.begin(), work.end(), [](const Work &a, const Work &b) { return a.pending > b.pending; });
 
-    std::atomic<size_t> next {0};
-    auto runner = [&] {
-        simdjson::dom::parser parser;
-        std::unique_ptr<char[]> buffer;
-        AIUsageRecords scratch;
-        for (size_t i = next++; i < work.size(); i = next++)
-            I.readFile(*work[i].state, *work[i].cand, parser, buffer, scratch);
-    };
-    if (threads <= 1) {
-        AIUsageRecords scratch;
-        for (const Work &w : work)
-            I.readFile(*w.state, *w.cand, I.sharedParser, I.sharedBuffer, scratch);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(runner);
-        for (auto &t : pool)
-            t.join();
-    }
+    if (!I.mainReader)
+        I.mainReader = std::make_unique<Reader>();
+    std::vector<std::unique_ptr<Reader>> readers(static_cast<size_t>(threads));
+    WorkerPool::run(threads, work.size(), [&](size_t i, int worker) {
+        auto &own = readers[size_t(worker)];
+        if (!own && worker > 0)
+            own = std::make_unique<Reader>();
+        I.readFile(*work[i].state, *work[i].cand, worker == 0 ? *I.mainReader : *own);
+    });
+    readers.clear();
 
-    for (auto it = I.files.begin(); it != I.files.end();) {
+    for (auto it = I.states.begin(); it != I.states.end();) {
         if (!live.count(it->first)) {
             I.sessions.remove(it->second->meta.sessionId);
-            it = I.files.erase(it);
+            it = I.states.erase(it);
         } else {
             ++it;
         }
@@ -642,7 +729,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     auto snap = std::make_shared<AILogSnapshot>();
     qint64 retained = 0;
     qint64 records = 0;
-    for (auto &[path, s] : I.files) {
+    for (auto &[path, s] : I.states) {
         I.publish(*s, cutoff);
         if (s->dirty) {
             I.finishFile(*s);
@@ -662,7 +749,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     snap->sessions = I.sessions;
     snap->scannedAt = QDateTime::fromMSecsSinceEpoch(I.now());
     I.lastStats = {I.bytesRead.load(), int(work.size()), int(cands.size()), retained, records};
-    // A big read leaves parsers, buffers and growth room freed in the readers' pools.
+    // A big read leaves buffers and growth room freed in the readers' pools.
     if (pendingBytes >= kParallelThreshold)
         HeapRelease::releaseFreeMemory();
     return snap;
@@ -710,145 +797,175 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
         s.meta.modelCounts.insert(models.name(idx), n);
 }
 
-void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, simdjson::dom::parser &parser,
-    std::unique_ptr<char[]> &buffer, AIUsageRecords &scratch)
+void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, Reader &reader)
 {
     s.dirty = true;
+    const auto file = files->open(c.path);
+    // Not the file that was listed (replaced since): read at the next scan.
+    if (!file || file->stamp().device != c.stamp.device || file->stamp().inode != c.stamp.inode)
+        return;
     if (c.wholeJson) {
-        readWholeJson(s, c, parser);
-    } else if (const WholeFile::Opened opened = WholeFile::openNative(QByteArray::fromStdString(c.path), -1);
-               opened.file.isOpen()) {
-        // New records gather in the reader's scratch, then join the file's in one block of the
-        // exact size: growing each file's array would leave its outgrown blocks behind.
-        scratch.clear();
-        s.fresh = &scratch;
-        readLines(s, opened.file.fd(), parser, buffer);
-        s.fresh = nullptr;
-        s.seen.commit();
-        if (!scratch.empty()) {
-            auto joined = std::make_shared<AIUsageRecords>();
-            joined->reserve(s.events->size() + scratch.size());
-            joined->append(*s.events);
-            joined->append(scratch);
-            s.events = std::move(joined);
-        }
+        readWholeJson(s, c, *file, reader);
+        return;
     }
-    if (parser.capacity() > kParserKeepBytes)
-        parser = simdjson::dom::parser();
+    // New records gather in the reader's scratch, then join the file's in one block of the
+    // exact size: growing each file's array would leave its outgrown blocks behind.
+    reader.scratch.clear();
+    s.fresh = &reader.scratch;
+    readLines(s, *file, reader);
+    s.fresh = nullptr;
+    s.seen.commit();
+    if (!reader.scratch.empty()) {
+        auto joined = std::make_shared<AIUsageRecords>();
+        joined->reserve(s.events->size() + reader.scratch.size());
+        joined->append(*s.events);
+        joined->append(reader.scratch);
+        s.events = std::move(joined);
+    }
 }
 
-void ClaudeCodeLog::Impl::readLines(
-    FileState &s, int fd, simdjson::dom::parser &parser, std::unique_ptr<char[]> &buffer)
+void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &reader)
 {
-    if (!buffer) {
-        buffer.reset(new char[kChunkBytes + simdjson::SIMDJSON_PADDING]); // filled by each read, never zeroed
-        std::memset(buffer.get() + kChunkBytes, 0, simdjson::SIMDJSON_PADDING);
-    }
+    RecordScan::Scanner &scanner = reader.scanner;
+    const Schema &schema = s.tool == AgentTool::claudeCode ? claude::kLineSchema
+        : s.tool == AgentTool::codex                       ? codex::kLineSchema
+                                                           : gemini::kLineSchema;
+    char *const buffer = reader.buffer.get();
     quint64 pos = s.offset;
+    quint64 chunkStart = pos;
+    // The line being read: begun in the carry (an unfinished line of the last read) or at
+    // lineStart in the file.
+    bool inLine = false;
+    bool lineInCarry = false;
+    quint64 lineStart = pos;
+    auto begin = [&] {
+        reader.batch.clear();
+        scanner.begin(schema, reader.record, &reader.batch);
+        inLine = true;
+    };
+    if (!s.carry.empty()) {
+        begin();
+        scanner.feed(s.carry.data(), s.carry.size());
+        lineInCarry = true;
+    }
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer.get(), kChunkBytes, off_t(pos));
+        const qint64 n = file.readAt(buffer, kChunkBytes, pos);
         if (n <= 0)
             break;
+        chunkStart = pos;
         pos += quint64(n);
         bytesRead += n;
-        const char *data = buffer.get();
-        const char *end = data + n;
-        const char *cur = data;
+        const char *cur = buffer;
+        const char *end = buffer + n;
         while (cur < end) {
-            const char *nl = static_cast<const char *>(std::memchr(cur, '\n', size_t(end - cur)));
-            if (!nl) {
-                if (!s.discarding)
-                    s.carry.append(cur, size_t(end - cur));
-                break;
-            }
+            const auto *nl = static_cast<const char *>(std::memchr(cur, '\n', size_t(end - cur)));
+            const char *stop = nl ? nl : end;
             if (s.discarding) {
+                // The rest of a line dropped as too long is never read.
+                if (!nl)
+                    break;
                 s.discarding = false;
-            } else if (!s.carry.empty()) {
-                s.carry.append(cur, size_t(nl - cur));
-                handleLine(s, s.carry.data(), s.carry.size(), false, parser);
-                s.carry.clear();
             } else {
-                handleLine(s, cur, size_t(nl - cur), true, parser);
+                if (!inLine)
+                    begin();
+                if (!scanner.failed())
+                    scanner.feed(cur, size_t(stop - cur));
+                if (!nl)
+                    break;
+                if (scanner.finish()) {
+                    switch (s.tool) {
+                    case AgentTool::claudeCode:
+                        applyClaude(reader.record, s);
+                        break;
+                    case AgentTool::codex:
+                        applyCodex(reader.record, s);
+                        break;
+                    case AgentTool::gemini:
+                        applyGemini(reader.record, s, reader.batch);
+                        break;
+                    }
+                }
+                inLine = false;
+                lineInCarry = false;
             }
             cur = nl + 1;
+            lineStart = chunkStart + quint64(cur - buffer);
         }
     }
     s.offset = pos;
-    // Only a line still unfinished at the end of the file is bounded.
-    if (qsizetype(s.carry.size()) > kCarryLimit) {
+    if (!inLine) {
+        s.carry.clear();
+        if (s.carry.capacity() > 4096)
+            s.carry.shrink_to_fit();
+        return;
+    }
+    // An unfinished line at the end of the file waits in the carry for its line feed, unless it
+    // is already too long: then it is dropped, with the rest of it when that arrives.
+    const quint64 tail = pos - lineStart;
+    const quint64 total = tail + (lineInCarry ? s.carry.size() : 0);
+    if (total > quint64(kCarryLimit)) {
         s.carry.clear();
         s.carry.shrink_to_fit();
         s.discarding = true;
-    } else if (s.carry.empty() && s.carry.capacity() > 4096) {
-        s.carry.shrink_to_fit();
+        return;
     }
+    if (!lineInCarry)
+        s.carry.clear();
+    const size_t had = s.carry.size();
+    s.carry.resize(had + size_t(tail));
+    if (lineStart >= chunkStart) {
+        std::memcpy(s.carry.data() + had, buffer + (lineStart - chunkStart), size_t(tail));
+        return;
+    }
+    // Begun in an earlier piece of this read: taken from the file again.
+    size_t have = 0;
+    while (have < tail) {
+        const qint64 n = file.readAt(s.carry.data() + had + have, size_t(tail) - have, lineStart + have);
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    s.carry.resize(had + have);
 }
 
-void ClaudeCodeLog::Impl::handleLine(
-    FileState &s, const char *data, size_t len, bool padded, simdjson::dom::parser &parser)
+void ClaudeCodeLog::Impl::applyClaude(const Record &r, FileState &s)
 {
-    if (len == 0)
-        return;
-    element doc;
-    if (parser.parse(data, len, !padded).get(doc) != simdjson::SUCCESS)
-        return;
-    object o;
-    if (doc.get_object().get(o) != simdjson::SUCCESS)
-        return;
-    switch (s.tool) {
-    case AgentTool::claudeCode:
-        parseClaude(o, s);
-        break;
-    case AgentTool::codex:
-        parseCodex(o, s);
-        break;
-    case AgentTool::gemini:
-        parseGemini(o, s);
-        break;
+    const std::string_view kind = text(r, claude::type);
+    if (const std::string_view cwd = text(r, claude::cwd); !cwd.empty() && cwd != s.lastCwd) {
+        s.lastCwd.assign(cwd);
+        s.meta.cwd = texts.intern(cwd);
     }
-}
-
-void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
-{
-    const std::string_view kind = str(o, "type").value_or(std::string_view());
-    if (const auto cwd = str(o, "cwd"); cwd && !cwd->empty() && *cwd != s.lastCwd) {
-        s.lastCwd.assign(*cwd);
-        s.meta.cwd = texts.intern(*cwd);
+    if (const std::string_view br = text(r, claude::branch); !br.empty() && br != "HEAD" && br != s.lastBranch) {
+        s.lastBranch.assign(br);
+        s.meta.branch = texts.intern(br);
     }
-    if (const auto br = str(o, "gitBranch"); br && !br->empty() && *br != "HEAD" && *br != s.lastBranch) {
-        s.lastBranch.assign(*br);
-        s.meta.branch = texts.intern(*br);
-    }
-    const auto ts = date(o, "timestamp");
+    const auto ts = date(r, claude::timestamp);
     if (ts)
         s.meta.note(*ts);
 
     if (kind == "assistant") {
-        const auto message = obj(o, "message");
-        if (!message)
+        if (!r.has(claude::message, Kind::object) || !r.has(claude::usage, Kind::object))
             return;
-        const auto usage = obj(*message, "usage");
-        if (!usage)
-            return;
-        const std::string_view id = str(*message, "id").value_or(std::string_view());
-        std::optional<std::string_view> second = str(o, "requestId");
-        if (!second)
-            second = str(o, "uuid");
+        const RecordScan::StringHash id
+            = isString(r, claude::messageId) ? r[claude::messageId].hash : RecordScan::StringHash();
+        const RecordScan::StringHash *second = isString(r, claude::requestId) ? &r[claude::requestId].hash
+            : isString(r, claude::uuid)                                       ? &r[claude::uuid].hash
+                                                                              : nullptr;
         // Without a request id or uuid the key is random: such a reply is never de-duplicated.
-        if (second && !s.seen.insert(hashKey(id, *second)))
+        if (second && !s.seen.insert(RecordScan::StringHash::joined(id, '|', *second)))
             return;
         if (!ts)
             return; // undated: never counted, and never dated "now"
-        const std::string_view model = str(*message, "model").value_or(std::string_view());
+        const std::string_view model = text(r, claude::model);
         AIUsageEvent e;
         e.timestampMs = *ts;
         e.session = s.index;
         e.model = modelIndex(s, model);
         e.tool = AgentTool::claudeCode;
-        e.input = count(*usage, "input_tokens");
-        e.output = count(*usage, "output_tokens");
-        e.cacheRead = count(*usage, "cache_read_input_tokens");
-        e.cacheWrite = count(*usage, "cache_creation_input_tokens");
+        e.input = r[claude::input].count;
+        e.output = r[claude::output].count;
+        e.cacheRead = r[claude::cacheRead].count;
+        e.cacheWrite = r[claude::cacheWrite].count;
         s.fresh->push_back(e);
         s.meta.messages += 1;
         if (!model.empty())
@@ -856,72 +973,55 @@ void ClaudeCodeLog::Impl::parseClaude(const object &o, FileState &s)
         return;
     }
     if (kind == "user") {
-        const auto message = obj(o, "message");
-        if (!message)
+        if (!r.has(claude::message, Kind::object) || !isString(r, claude::content))
             return;
-        const auto content = str(*message, "content");
-        if (!content)
-            return;
-        const QString text = LogText::singleLine(qstr(*content));
-        if (text.isEmpty() || text.startsWith(QLatin1Char('<')) || text.startsWith(QLatin1String("[Image")))
+        const QString prompt = r[claude::content].shown.result();
+        if (prompt.isEmpty() || prompt.startsWith(QLatin1Char('<')) || prompt.startsWith(QLatin1String("[Image")))
             return;
         if (!s.meta.firstPrompt)
-            s.meta.firstPrompt = text;
-        s.meta.lastPrompt = text;
+            s.meta.firstPrompt = prompt;
+        s.meta.lastPrompt = prompt;
         return;
     }
     if (kind == "custom-title" || kind == "ai-title") {
-        std::optional<std::string_view> candidate;
-        for (const char *key : {"customTitle", "title", "aiTitle"})
-            if ((candidate = str(o, key)))
+        // The first of these keys that holds a string, even an empty one, else a short string value.
+        QString title;
+        bool found = false;
+        for (const int slot : {claude::customTitle, claude::title, claude::aiTitle}) {
+            if (isString(r, slot)) {
+                found = true;
+                if (!r[slot].shown.isEmpty())
+                    title = r[slot].shown.result();
                 break;
-        if (!candidate) {
-            for (auto field : o) {
-                std::string_view v;
-                if (isStructuralKey(field.key) || field.value.get_string().get(v) != simdjson::SUCCESS)
-                    continue;
-                const auto chars = qstr(v).size();
-                if (chars >= 4 && chars < 120) {
-                    candidate = v;
-                    break;
-                }
             }
         }
-        if (candidate && !candidate->empty()) {
-            const QString title = LogText::singleLine(qstr(*candidate));
-            if (!title.isEmpty())
-                s.meta.title = title;
-        }
+        if (!found && r.hasTitleCandidate)
+            title = LogText::singleLine(qstr(r.titleCandidate));
+        if (!title.isEmpty())
+            s.meta.title = title;
     }
 }
 
-void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
+void ClaudeCodeLog::Impl::applyCodex(const Record &r, FileState &s)
 {
-    const auto ts = date(o, "timestamp");
+    const auto ts = date(r, codex::timestamp);
     if (ts)
         s.meta.note(*ts);
-    const std::string_view kind = str(o, "type").value_or(std::string_view());
-    const auto payload = obj(o, "payload");
-    if (!payload)
+    const std::string_view kind = text(r, codex::type);
+    if (!r.has(codex::payload, Kind::object))
         return;
     if (kind == "session_meta") {
-        if (const auto cwd = str(*payload, "cwd"))
-            s.meta.cwd = texts.intern(*cwd);
-        if (const auto git = obj(*payload, "git"))
-            if (const auto br = str(*git, "branch"))
-                s.meta.branch = texts.intern(*br);
+        if (isString(r, codex::cwd))
+            s.meta.cwd = texts.intern(r[codex::cwd].text);
+        if (r.has(codex::git, Kind::object) && isString(r, codex::branch))
+            s.meta.branch = texts.intern(r[codex::branch].text);
         return;
     }
-    if (kind != "event_msg" || str(*payload, "type").value_or(std::string_view()) != "token_count")
+    if (kind != "event_msg" || text(r, codex::payloadType) != "token_count")
         return;
-    const auto info = obj(*payload, "info");
-    if (!info)
+    if (!r.has(codex::info, Kind::object) || !r.has(codex::totals, Kind::object))
         return;
-    const auto totals = obj(*info, "total_token_usage");
-    if (!totals)
-        return;
-    const std::array<qint64, 3> current
-        = {count(*totals, "input_tokens"), count(*totals, "output_tokens"), count(*totals, "cached_input_tokens")};
+    const std::array<qint64, 3> current = {r[codex::input].count, r[codex::output].count, r[codex::cached].count};
     const std::array<qint64, 3> last = s.codexLastTotal.value_or(std::array<qint64, 3> {0, 0, 0});
     const qint64 dIn = std::max<qint64>(0, current[0] - last[0]);
     const qint64 dOut = std::max<qint64>(0, current[1] - last[1]);
@@ -930,10 +1030,10 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
     if ((dIn == 0 && dOut == 0 && dCached == 0) || !ts)
         return;
     std::string_view model = "codex";
-    if (const auto m = str(*info, "model"))
-        model = *m;
-    else if (const auto pm = str(*payload, "model"))
-        model = *pm;
+    if (isString(r, codex::infoModel))
+        model = r[codex::infoModel].text;
+    else if (isString(r, codex::payloadModel))
+        model = r[codex::payloadModel].text;
     AIUsageEvent e;
     e.timestampMs = *ts;
     e.session = s.index;
@@ -947,108 +1047,79 @@ void ClaudeCodeLog::Impl::parseCodex(const object &o, FileState &s)
     s.countModel(e.model);
 }
 
-void ClaudeCodeLog::Impl::parseGemini(const object &o, FileState &s)
+void ClaudeCodeLog::Impl::applyGemini(const Record &r, FileState &s, GeminiBatch &batch)
 {
-    if (const auto set = obj(o, "$set")) {
-        if (const auto messages = objectArray(*set, "messages"))
-            for (element m : *messages)
-                geminiMessage(m.get_object().value_unsafe(), s);
-        if (const auto summary = str(*set, "summary"); summary && !summary->empty())
-            s.meta.title = LogText::singleLine(qstr(*summary));
+    if (r.has(gemini::set, Kind::object)) {
+        // An update of the chat: its messages (all objects, or none), then its summary.
+        if (r.has(gemini::setMessages, Kind::array) && r[gemini::setMessages].allObjects)
+            applyBatch(batch, s);
+        if (isString(r, gemini::setSummary) && !r[gemini::setSummary].shown.isEmpty())
+            s.meta.title = r[gemini::setSummary].shown.result();
         return;
     }
-    element ignored;
-    if (o["$rewindTo"].get(ignored) == simdjson::SUCCESS)
+    if (r[gemini::rewindTo].kind != Kind::absent)
         return;
-    const bool hasType = o["type"].get(ignored) == simdjson::SUCCESS;
-    const bool hasSession = o["sessionId"].get(ignored) == simdjson::SUCCESS;
+    const bool hasType = r[gemini::type].kind != Kind::absent;
+    const bool hasSession = r[gemini::sessionId].kind != Kind::absent;
     if (hasType || !hasSession) {
-        geminiMessage(o, s);
+        batch.clear();
+        batch.element(r);
+        applyBatch(batch, s);
         return;
     }
-    if (const auto start = date(o, "startTime"))
+    if (const auto start = date(r, gemini::startTime))
         s.meta.note(*start);
-    if (str(o, "kind").value_or(std::string_view()) == "subagent" && !s.meta.title)
+    if (text(r, gemini::kind) == "subagent" && !s.meta.title)
         s.meta.title = QStringLiteral("Subagent");
 }
 
-void ClaudeCodeLog::Impl::geminiMessage(const object &o, FileState &s)
+void ClaudeCodeLog::Impl::applyBatch(GeminiBatch &batch, FileState &s)
 {
-    const auto ts = date(o, "timestamp");
-    if (ts)
-        s.meta.note(*ts);
-    const std::string_view type = str(o, "type").value_or(std::string_view());
-    if (type == "user") {
-        QString text;
-        element content;
-        if (o["content"].get(content) == simdjson::SUCCESS) {
-            std::string_view sv;
-            array a;
-            if (content.get_string().get(sv) == simdjson::SUCCESS) {
-                text = qstr(sv);
-            } else if (content.get_array().get(a) == simdjson::SUCCESS) {
-                bool allObjects = true;
-                for (element e : a)
-                    allObjects = allObjects && e.is_object();
-                if (allObjects) {
-                    QStringList parts;
-                    for (element e : a)
-                        if (const auto t = str(e.get_object().value_unsafe(), "text"))
-                            parts.append(qstr(*t));
-                    text = parts.join(QLatin1Char(' '));
-                }
-            }
+    if (batch.first)
+        s.meta.note(*batch.first);
+    if (batch.last)
+        s.meta.note(*batch.last);
+    if (batch.firstPrompt && !s.meta.firstPrompt)
+        s.meta.firstPrompt = batch.firstPrompt;
+    if (batch.lastPrompt)
+        s.meta.lastPrompt = batch.lastPrompt;
+    for (auto &reply : batch.replies) {
+        reply.event.session = s.index;
+        reply.event.model = modelIndex(s, reply.model);
+        // A reply seen before keeps its count; a new one counts once, under its first model.
+        if (s.geminiEvents.insert_or_assign(reply.id, reply.event).second) {
+            s.meta.messages += 1;
+            s.countModel(modelIndex(s, reply.firstModel));
         }
-        text = LogText::singleLine(text);
-        if (!text.isEmpty()) {
-            if (!s.meta.firstPrompt)
-                s.meta.firstPrompt = text;
-            s.meta.lastPrompt = text;
-        }
-        return;
-    }
-    if (type != "gemini")
-        return;
-    const auto id = str(o, "id");
-    const auto tokens = obj(o, "tokens");
-    if (!id || !tokens)
-        return;
-    const qint64 input = count(*tokens, "input");
-    const qint64 cached = count(*tokens, "cached");
-    const qint64 output = count(*tokens, "output");
-    const qint64 thoughts = count(*tokens, "thoughts");
-    if ((input == 0 && output == 0 && thoughts == 0) || !ts)
-        return;
-    std::string_view model = "gemini";
-    if (const auto m = str(o, "model"); m && !m->empty())
-        model = *m;
-    AIUsageEvent e;
-    e.timestampMs = *ts;
-    e.session = s.index;
-    e.model = modelIndex(s, model);
-    e.tool = AgentTool::gemini;
-    e.input = std::max<qint64>(0, input - cached);
-    e.output = Saturating::add(output, thoughts);
-    e.cacheRead = std::min(input, cached);
-    const auto [it, inserted] = s.geminiEvents.insert_or_assign(std::string(*id), e);
-    Q_UNUSED(it);
-    if (inserted) {
-        s.meta.messages += 1;
-        s.countModel(e.model);
     }
 }
 
-void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, simdjson::dom::parser &parser)
+void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, ChunkedFile &file, Reader &reader)
 {
-    const WholeFile::Read read = WholeFile::readNative(QByteArray::fromStdString(c.path), kMaxWholeJsonBytes);
-    if (!read)
+    if (file.stamp().size > kMaxWholeJsonBytes)
         return;
-    const simdjson::padded_string bytes(read.bytes.constData(), size_t(read.bytes.size()));
-    bytesRead += qint64(bytes.size());
-    element doc;
-    object o;
-    if (parser.parse(bytes).get(doc) != simdjson::SUCCESS || doc.get_object().get(o) != simdjson::SUCCESS)
+    RecordScan::Scanner &scanner = reader.scanner;
+    reader.batch.clear();
+    scanner.begin(gemini::kChatSchema, reader.record, &reader.batch);
+    char *const buffer = reader.buffer.get();
+    quint64 pos = 0;
+    for (;;) {
+        const qint64 n = file.readAt(buffer, kChunkBytes, pos);
+        if (n < 0)
+            return; // tried again at the next scan
+        if (n == 0)
+            break;
+        pos += quint64(n);
+        bytesRead += n;
+        if (pos > quint64(kMaxWholeJsonBytes))
+            return; // grew past the limit while read
+        scanner.feed(buffer, size_t(n));
+        if (scanner.failed())
+            return;
+    }
+    if (!scanner.finish())
         return; // tried again at the next scan
+    const Record &r = reader.record;
     const QString cwd = s.meta.cwd;
     const QString id = s.meta.sessionId;
     const qint64 modified = s.meta.fileModifiedMs;
@@ -1059,13 +1130,12 @@ void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, simdjs
     s.meta.tool = AgentTool::gemini;
     s.meta.cwd = cwd;
     s.meta.fileModifiedMs = modified;
-    if (const auto start = date(o, "startTime"))
+    if (const auto start = date(r, gemini::startTime))
         s.meta.note(*start);
-    if (const auto summary = str(o, "summary"); summary && !summary->empty())
-        s.meta.title = LogText::singleLine(qstr(*summary));
-    if (const auto messages = objectArray(o, "messages"))
-        for (element m : *messages)
-            geminiMessage(m.get_object().value_unsafe(), s);
-    s.jsonModifiedNs = mtimeNs(c.st);
-    s.offset = quint64(c.st.st_size);
+    if (isString(r, gemini::summary) && !r[gemini::summary].shown.isEmpty())
+        s.meta.title = r[gemini::summary].shown.result();
+    if (r.has(gemini::messages, Kind::array) && r[gemini::messages].allObjects)
+        applyBatch(reader.batch, s);
+    s.jsonModifiedNs = c.stamp.modifiedNs;
+    s.offset = quint64(c.stamp.size);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class FileSource;
+
 // An in-memory, incrementally updated picture of the session logs of Claude Code, Codex and
 // Gemini CLI under one root folder. Each scan() reads only what was appended since the last
 // one (a whole-file Gemini chat only when its modification time changed), forgets files that
@@ -26,6 +28,8 @@ public:
         int threads = 0;
         // Wall clock in milliseconds since the epoch; nothing = the system clock.
         std::function<qint64()> nowMs;
+        // Where the logs are read; nothing = the system's files.
+        FileSource *files = nullptr;
     };
 
     static constexpr qint64 kWindowSeconds = 2592000; // 30 days

@@ -91,6 +91,35 @@ std::optional<qint64> parseTimestamp(std::string_view s)
     return secs * 1000 + millis;
 }
 
+namespace {
+
+constexpr size_t kFirstProbe = 1024;
+
+// Where the text (line feeds already spaces, leading white space gone) is surely cut: its 90th
+// character ends before a character that is not white space, so the whole holds a 91st. Grapheme
+// boundaries depend only on what precedes them and the character at them, so those found before
+// the end of this prefix are the whole text's.
+std::optional<QString> cutOfPrefix(const QString &t)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, t);
+    int count = 0;
+    qsizetype cut89 = -1;
+    for (qsizetype pos = finder.toNextBoundary(); pos != -1 && pos < t.size(); pos = finder.toNextBoundary()) {
+        ++count;
+        if (count == 89)
+            cut89 = pos;
+        if (count == 90) {
+            for (qsizetype i = pos; i < t.size(); ++i)
+                if (!t.at(i).isSpace())
+                    return t.left(cut89) + QChar(0x2026);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString singleLine(const QString &text)
 {
     QString t = text;
@@ -109,6 +138,75 @@ QString singleLine(const QString &text)
             return t.left(cut89) + QChar(0x2026);
     }
     return t;
+}
+
+void ShownText::clear()
+{
+    m_bytes.clear();
+    m_shown.clear();
+    m_probeAt = kFirstProbe;
+    m_any = false;
+    m_decided = false;
+}
+
+void ShownText::append(const char *utf8, size_t size)
+{
+    if (size == 0)
+        return;
+    m_any = true;
+    if (m_decided)
+        return;
+    if (m_bytes.empty()) {
+        // Leading ASCII white space never shows; other white space goes at the next probe.
+        while (size > 0 && (*utf8 == ' ' || (*utf8 >= '\t' && *utf8 <= '\r'))) {
+            ++utf8;
+            --size;
+        }
+    }
+    m_bytes.append(utf8, size);
+    if (m_probeAt == 0)
+        m_probeAt = kFirstProbe;
+    if (m_bytes.size() >= m_probeAt)
+        probe();
+}
+
+void ShownText::probe()
+{
+    // Pieces may end inside a character: its start waits for its rest.
+    size_t whole = m_bytes.size();
+    for (size_t back = 1; back <= 3 && back <= m_bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(m_bytes[m_bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back)
+            whole = m_bytes.size() - back;
+        break;
+    }
+    QString t = QString::fromUtf8(m_bytes.data(), qsizetype(whole));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    qsizetype lead = 0;
+    while (lead < t.size() && t.at(lead).isSpace())
+        ++lead;
+    if (lead == t.size()) {
+        m_bytes.clear(); // white space so far: none of it shows
+        return;
+    }
+    if (auto cut = cutOfPrefix(t.mid(lead))) {
+        m_shown = std::move(*cut);
+        m_decided = true;
+        m_bytes.clear();
+        m_bytes.shrink_to_fit();
+        return;
+    }
+    m_probeAt = m_bytes.size() * 2;
+}
+
+QString ShownText::result() const
+{
+    if (m_decided)
+        return m_shown;
+    return singleLine(QString::fromUtf8(m_bytes.data(), qsizetype(m_bytes.size())));
 }
 
 } // namespace LogText

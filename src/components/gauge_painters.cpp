@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,31 @@ void TickGaugePainter::paint(QPainter &p, const QRectF &frame) const
         drawTick(p, square.center(), 360.0 * i / ticks, radius - tickLength / 2, tickWidth, tickLength,
             i < lit ? color : st.unlit);
     p.restore();
+}
+
+void TickGaugePainter::paintTick(QPainter &p, const QRectF &frame, int index, bool lit) const
+{
+    if (ticks <= 0)
+        return;
+    const QRectF square = squareIn(frame);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    drawTick(p, square.center(), 360.0 * index / ticks, square.width() / 2 - tickLength / 2, tickWidth, tickLength,
+        lit ? color : st.unlit);
+    p.restore();
+}
+
+QRectF TickGaugePainter::tickBounds(const QRectF &frame, int index) const
+{
+    if (ticks <= 0)
+        return {};
+    const QRectF square = squareIn(frame);
+    const double offset = square.width() / 2 - tickLength / 2;
+    QTransform turn;
+    turn.translate(square.center().x(), square.center().y());
+    turn.rotate(360.0 * index / ticks);
+    // A pixel of room on every side for the antialiased edge.
+    return turn.mapRect(QRectF(-tickWidth / 2, -offset - tickLength / 2, tickWidth, tickLength)).adjusted(-1, -1, 1, 1);
 }
 
 QPointF DialRingPainter::knobCenter(const QRectF &frame) const

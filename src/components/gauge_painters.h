@@ -84,6 +84,10 @@ struct TickGaugePainter
     double tickWidth = 2;
     const KitStyle::TickGauge &st = KitStyle::tickGauge();
     void paint(QPainter &p, const QRectF &frame) const;
+    // Tick `index` alone, lit or not, exactly as paint() draws it.
+    void paintTick(QPainter &p, const QRectF &frame, int index, bool lit) const;
+    // The area tick `index` can touch, its antialiased edge included.
+    [[nodiscard]] QRectF tickBounds(const QRectF &frame, int index) const;
 };
 
 struct DialRingPainter

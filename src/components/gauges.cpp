@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QGridLayout>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -103,25 +104,51 @@ void ProgressRing::paintEvent(QPaintEvent *)
 
 // --- TickGauge
 
+// Every tick once lit and once unlit, each in its own cell of a strip, rendered at the widget's
+// exact subpixel position so that copying a cell back draws the same pixels as painting it.
+struct TickGauge::Sprites
+{
+    QSize size;
+    double ratio = 0;
+    QColor color;
+    std::vector<QRect> cells; // each tick's cell in the widget, in device pixels
+    std::vector<int> stripX; // where that cell starts in the strips
+    QImage lit;
+    QImage unlit;
+};
+
 TickGauge::TickGauge(Options options, QWidget *center, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
     , m_center(center)
-    , m_value(KitStyle::tickGauge().spring, clampUnit(m_options.progress), [this] { update(); })
+    , m_value(KitStyle::tickGauge().spring, clampUnit(m_options.progress), [this] { onValue(); })
+    , m_shownLit(GaugeMath::litTicks(m_value.value(), m_options.ticks))
 {
     centre(this, center);
+}
+
+TickGauge::~TickGauge() = default;
+
+TickGaugePainter TickGauge::painter() const
+{
+    return {m_value.value(), m_options.color, m_options.ticks, m_options.tickLength, m_options.tickWidth};
 }
 
 void TickGauge::setProgress(double progress)
 {
     m_options.progress = progress;
     const double target = clampUnit(progress);
-    if (shows(m_value, target, *this, std::numbers::pi * std::min(width(), height())))
+    // Against where the value is heading: a sample lighting the same ticks changes nothing seen.
+    const double from = m_value.isMoving() ? m_value.target() : m_value.value();
+    if (Anim::disabled() || !isVisible()
+        || GaugeMath::litTicks(target, m_options.ticks) != GaugeMath::litTicks(from, m_options.ticks))
         m_value.setTarget(target);
 }
 
 void TickGauge::setColor(const QColor &color)
 {
+    if (color == m_options.color)
+        return;
     m_options.color = color;
     update();
 }
@@ -131,16 +158,101 @@ int TickGauge::litTicks() const
     return GaugeMath::litTicks(m_value.value(), m_options.ticks);
 }
 
+void TickGauge::onValue()
+{
+    const int lit = litTicks();
+    if (lit != m_shownLit) {
+        const TickGaugePainter p = painter();
+        QRegion turned;
+        for (int i = std::min(lit, m_shownLit); i < std::max(lit, m_shownLit); ++i)
+            turned += p.tickBounds(rect(), i).toAlignedRect();
+        m_shownLit = lit;
+        update(turned);
+    }
+    if (!m_value.isMoving())
+        return;
+    // A damped spring's energy only falls, so it never strays from its target by more than this
+    // reach again (with a little room for the stepping). Once every value within it lights the
+    // ticks shown now, nothing more will be seen to move: the value takes its target at once
+    // instead of easing in unseen over more frames.
+    const double omega = 2 * std::numbers::pi / std::max(KitStyle::tickGauge().spring.response, 1e-3);
+    const double target = m_value.target();
+    const double offset = m_value.value() - target;
+    const double speed = m_value.velocity() / omega;
+    const double reach = 1.05 * std::sqrt(offset * offset + speed * speed);
+    const int ticks = m_options.ticks;
+    if (GaugeMath::litTicks(target - reach, ticks) == lit && GaugeMath::litTicks(target + reach, ticks) == lit
+        && GaugeMath::litTicks(target, ticks) == lit)
+        m_value.snapTo(target);
+}
+
 QSize TickGauge::sizeHint() const
 {
     return {ceilInt(kDefaultRingSide * 2), ceilInt(kDefaultRingSide * 2)};
 }
 
-void TickGauge::paintEvent(QPaintEvent *)
+const TickGauge::Sprites &TickGauge::sprites(double ratio)
+{
+    if (m_sprites && m_sprites->size == size() && m_sprites->ratio == ratio && m_sprites->color == m_options.color)
+        return *m_sprites;
+    auto s = std::make_unique<Sprites>();
+    s->size = size();
+    s->ratio = ratio;
+    s->color = m_options.color;
+    const TickGaugePainter p = painter();
+    const int ticks = std::max(m_options.ticks, 0);
+    int width = 0;
+    int height = 1;
+    for (int i = 0; i < ticks; ++i) {
+        const QRectF b = p.tickBounds(rect(), i);
+        const QRect cell = QRectF(b.topLeft() * ratio, b.bottomRight() * ratio).toAlignedRect();
+        s->cells.push_back(cell);
+        s->stripX.push_back(width);
+        width += cell.width();
+        height = std::max(height, cell.height());
+    }
+    for (QImage *strip : {&s->lit, &s->unlit}) {
+        *strip = QImage(std::max(width, 1), height, QImage::Format_ARGB32_Premultiplied);
+        strip->fill(Qt::transparent);
+        QPainter sp(strip);
+        for (int i = 0; i < ticks; ++i) {
+            const QRect &cell = s->cells[size_t(i)];
+            sp.resetTransform();
+            sp.setClipRect(QRect(s->stripX[size_t(i)], 0, cell.width(), cell.height()));
+            // Whole device pixels of shift keep the tick's subpixel position.
+            sp.translate(s->stripX[size_t(i)] - cell.x(), -cell.y());
+            sp.scale(ratio, ratio);
+            p.paintTick(sp, rect(), i, strip == &s->lit);
+        }
+    }
+    m_sprites = std::move(s);
+    return *m_sprites;
+}
+
+void TickGauge::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    TickGaugePainter {m_value.value(), m_options.color, m_options.ticks, m_options.tickLength, m_options.tickWidth}
-        .paint(p, rect());
+    // The strips hold whole device pixels: they fit a plain scale by the pixel ratio and a
+    // whole-pixel offset, which is how a window paints; anything else (a scaled or shifted
+    // rendering) draws the ticks directly.
+    const QTransform device = p.deviceTransform();
+    const double ratio = device.m11();
+    const bool aligned = device.type() <= QTransform::TxScale && ratio > 0 && device.m22() == ratio
+        && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (!aligned) {
+        painter().paint(p, rect());
+        return;
+    }
+    const Sprites &s = sprites(ratio);
+    const int lit = litTicks();
+    const QRectF dirty = event->rect();
+    for (size_t i = 0; i < s.cells.size(); ++i) {
+        const QRect &cell = s.cells[i];
+        const QRectF target(QPointF(cell.topLeft()) / ratio, QSizeF(cell.size()) / ratio);
+        if (!target.intersects(dirty))
+            continue;
+        p.drawImage(target, int(i) < lit ? s.lit : s.unlit, QRectF(s.stripX[i], 0, cell.width(), cell.height()));
+    }
 }
 
 // --- DialRing

@@ -38,7 +38,11 @@ private:
     Anim::SpringValue m_value;
 };
 
-// Ring of ticks lit up to a progress, around a centre widget.
+// Ring of ticks lit up to a progress, around a centre widget. What shows is only the number of
+// lit ticks: a new value that lights as many as before is not animated, an animation frame that
+// lights none more or fewer paints nothing, one that does repaints only the ticks it turns,
+// never the centre, and the animation ends as soon as the spring can no longer light another
+// tick. The ticks are drawn from small images made once per size, scale and colour.
 class TickGauge final : public QWidget
 {
     Q_OBJECT
@@ -52,10 +56,12 @@ public:
         double tickWidth = 2;
     };
     TickGauge(Options options, QWidget *center = nullptr, QWidget *parent = nullptr);
+    ~TickGauge() override;
 
     void setProgress(double progress);
     void setColor(const QColor &color);
     [[nodiscard]] int litTicks() const;
+    [[nodiscard]] bool isAnimating() const { return m_value.isMoving(); }
     [[nodiscard]] QWidget *center() const { return m_center; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -63,9 +69,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Sprites;
+    [[nodiscard]] TickGaugePainter painter() const;
+    void onValue();
+    const Sprites &sprites(double ratio);
+
     Options m_options;
     QWidget *m_center;
     Anim::SpringValue m_value;
+    int m_shownLit;
+    std::unique_ptr<Sprites> m_sprites;
 };
 
 // Dial ring with tick marks, a track, the arc and a knob at the arc's end.

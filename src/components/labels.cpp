@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
+#include "components/shaped_line.h"
 #include "core/notch_state.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 int ceilInt(double v)
@@ -42,6 +44,13 @@ void paintCapsuleTag(
 
 // --- TextLine
 
+struct TextLine::Shown
+{
+    QSize size;
+    QFont font; // the single line's, perhaps shrunk
+    std::vector<ShapedLine> lines;
+};
+
 TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
     : QWidget(parent)
     , m_text(std::move(text))
@@ -50,6 +59,13 @@ TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+TextLine::~TextLine() = default;
+
+void TextLine::reshape()
+{
+    m_shown.reset();
 }
 
 void TextLine::setText(const QString &text)
@@ -62,31 +78,42 @@ void TextLine::setText(const QString &text)
         m_rollValue->setTarget(1);
     }
     m_text = text;
+    m_advance.reset();
+    reshape();
     updateGeometry();
     update();
 }
 
 void TextLine::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
 
 void TextLine::setAlignment(Qt::Alignment alignment)
 {
+    if (alignment == m_alignment)
+        return;
     m_alignment = alignment;
     update();
 }
 
 void TextLine::setStrikeThrough(bool strike)
 {
+    if (strike == m_font.strikeOut())
+        return;
     m_font.setStrikeOut(strike);
+    m_advance.reset();
+    reshape();
     update();
 }
 
 void TextLine::setMaxLines(int lines)
 {
     m_maxLines = std::max(1, lines);
+    reshape();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(m_maxLines > 1);
     // A fixed vertical policy would hold a wrapping text to the one line of its size hint.
@@ -98,8 +125,45 @@ void TextLine::setMaxLines(int lines)
 void TextLine::setBreakLongWords(bool on)
 {
     m_breakLongWords = on;
+    reshape();
     updateGeometry();
     update();
+}
+
+void TextLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reshape();
+}
+
+double TextLine::fullAdvance() const
+{
+    if (!m_advance)
+        m_advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    return *m_advance;
+}
+
+const TextLine::Shown &TextLine::shown() const
+{
+    if (m_shown && m_shown->size == size())
+        return *m_shown;
+    auto s = std::make_unique<Shown>();
+    s->size = size();
+    // The same strings drawElided() would draw.
+    if (m_maxLines > 1) {
+        s->font = m_font;
+        const QFontMetricsF fm(m_font);
+        for (const QString &line : wrapped(width())) {
+            s->lines.emplace_back();
+            s->lines.back().set(fm.elidedText(line, Qt::ElideRight, width()), m_font, this);
+        }
+    } else {
+        s->font = oneLineFont();
+        s->lines.emplace_back();
+        s->lines.back().set(QFontMetricsF(s->font).elidedText(m_text, Qt::ElideRight, width()), s->font, this);
+    }
+    m_shown = std::move(s);
+    return *m_shown;
 }
 
 int TextLine::lineHeight() const
@@ -109,7 +173,7 @@ int TextLine::lineHeight() const
 
 QSize TextLine::sizeHint() const
 {
-    return {ceilInt(QFontMetricsF(m_font).horizontalAdvance(m_text)), lineHeight()};
+    return {ceilInt(fullAdvance()), lineHeight()};
 }
 
 QSize TextLine::minimumSizeHint() const
@@ -172,12 +236,12 @@ QStringList TextLine::shownLines() const
     if (m_maxLines > 1)
         return wrapped(width());
     // What paintEvent draws: the line shrunk as far as allowed, then cut.
-    return {QFontMetricsF(oneLineFont()).elidedText(m_text, Qt::ElideRight, width())};
+    return {shown().lines.front().text()};
 }
 
 QFont TextLine::oneLineFont() const
 {
-    const double full = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    const double full = fullAdvance();
     if (m_minimumScale >= 1.0 || full <= width())
         return m_font;
     const double scale = std::max(m_minimumScale, width() / full);
@@ -192,6 +256,7 @@ QFont TextLine::oneLineFont() const
 void TextLine::setMinimumScale(double scale)
 {
     m_minimumScale = std::clamp(scale, 0.0, 1.0);
+    reshape();
     update();
 }
 
@@ -270,25 +335,22 @@ void TextLine::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     if (paintRoll(p))
         return;
+    const Shown &s = shown();
+    p.setPen(m_color);
     if (m_maxLines > 1) {
         const int step = lineHeight();
         double y = 0;
-        for (const QString &line : wrapped(width())) {
-            drawElided(p, QRectF(0, y, width(), step), line, m_font, m_color, m_alignment);
+        for (const ShapedLine &line : s.lines) {
+            line.draw(p, QRectF(0, y, width(), step), m_alignment);
             y += step;
         }
         return;
     }
-    const QFont font = oneLineFont();
-    if (font == m_font) {
-        drawElided(p, rect(), m_text, m_font, m_color, m_alignment);
-        return;
-    }
     QRectF r = rect();
     // A shrunk bottom-aligned line keeps the baseline it has at full size.
-    if (m_alignment & Qt::AlignBottom)
-        r.setBottom(r.bottom() - (QFontMetricsF(m_font).descent() - QFontMetricsF(font).descent()));
-    drawElided(p, r, m_text, font, m_color, m_alignment);
+    if (s.font != m_font && (m_alignment & Qt::AlignBottom))
+        r.setBottom(r.bottom() - (QFontMetricsF(m_font).descent() - QFontMetricsF(s.font).descent()));
+    s.lines.front().draw(p, r, m_alignment);
 }
 
 // --- SymbolView
@@ -304,12 +366,16 @@ SymbolView::SymbolView(QString symbol, double side, QColor color, QWidget *paren
 
 void SymbolView::setSymbol(const QString &symbol)
 {
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     update();
 }
 
 void SymbolView::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

@@ -27,6 +27,7 @@ class TextLine final : public QWidget
     Q_OBJECT
 public:
     TextLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
+    ~TextLine() override;
 
     void setText(const QString &text);
     void setColor(const QColor &color);
@@ -53,12 +54,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     [[nodiscard]] int lineHeight() const;
     [[nodiscard]] QStringList wrapped(double width) const;
     // The font a single line is drawn in at the present width.
     [[nodiscard]] QFont oneLineFont() const;
+    // The width of the whole text in its font, measured once per text and font.
+    [[nodiscard]] double fullAdvance() const;
+    // What paintEvent draws at the present size, shaped once: a repaint (a caret blinking over
+    // it, a gauge beside it) then only draws. Dropped whenever the text, font or size change.
+    struct Shown;
+    const Shown &shown() const;
+    void reshape();
+    mutable std::unique_ptr<Shown> m_shown;
+    mutable std::optional<double> m_advance;
     QString m_text;
     QFont m_font;
     QColor m_color;

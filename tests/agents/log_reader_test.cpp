@@ -1,5 +1,7 @@
 #include "agent_corpus.h"
 #include "agents/claude_code_log.h"
+#include "agents/log_text.h"
+#include "platform/files/fake_file_source.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <tuple>
 
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -377,6 +381,24 @@ TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
     EXPECT_EQ(snap->sessions.value(chat).messages, 2);
     EXPECT_FALSE(snap->sessions.value(chat).title.has_value());
 
+    // Caught half-written (yet not smaller, which would start it over): the last good reading
+    // stays, and the file is read again at the next scan.
+    const QByteArray full
+        = "{\"summary\":\"Later\",\"messages\":[" + message("m1", 10, 1) + "," + message("m3", 40, 1) + "]}";
+    testenv::writeFile(chat, full.left(full.size() - 30) + QByteArray(30, ' '));
+    setModified(chat, kNow.addSecs(-150));
+    EXPECT_EQ(inputSum(*log.scan()), 30);
+    testenv::writeFile(chat, full);
+    snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 50);
+    EXPECT_EQ(snap->sessions.value(chat).title, QStringLiteral("Later"));
+    // A message that is not an object: no message counts, the rest of the chat does.
+    testenv::writeFile(chat, "{\"summary\":\"Odd\",\"messages\":[" + message("m4", 80, 1) + ",3]}");
+    setModified(chat, kNow.addSecs(-140));
+    snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 0); // messages only when all are objects
+    EXPECT_EQ(snap->sessions.value(chat).title, QStringLiteral("Odd"));
+
     // Replies with no tokens give no record but widen the span; zero-token replies stay uncounted.
     const QString lines = dir + QStringLiteral("/chats/session-2.jsonl");
     testenv::writeFile(lines,
@@ -399,4 +421,73 @@ TEST(ClaudeCodeLogParsers, GeminiProjectRootFromItsFile)
         ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/deep/x.json")), QStringLiteral("/home/dev/site"));
     testenv::writeFile(dir + QStringLiteral("/.project_root"), "   \n");
     EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/x.json")), QStringLiteral("hash9"));
+}
+
+// A prompt or title pasted with megabytes of output shows as any long one does, cut by characters.
+TEST(ClaudeCodeLogParsers, LongPromptsAndTitlesAreCutLikeShortOnes)
+{
+    const QString root = testenv::freshDir();
+    const QString path = claudeFile(root);
+    const QString prompt = QStringLiteral("  Please review this log ✓\n") + QString(3 << 20, QLatin1Char('x'));
+    const QString title = QStringLiteral("é").repeated(2 << 20);
+    QByteArray lines = "{\"type\":\"user\",\"timestamp\":\"2026-03-02T10:00:00Z\",\"message\":{\"content\":\""
+        + prompt.toUtf8().replace("\n", "\\n") + "\"}}\n";
+    lines += "{\"type\":\"custom-title\",\"customTitle\":\"" + title.toUtf8() + "\"}\n";
+    testenv::writeFile(path, lines);
+    ClaudeCodeLog log(options(root));
+    const AISessionMeta meta = log.scan()->sessions.value(path);
+    EXPECT_EQ(meta.firstPrompt, LogText::singleLine(prompt));
+    EXPECT_EQ(meta.firstPrompt->size(), 90);
+    EXPECT_EQ(meta.title, LogText::singleLine(title));
+}
+
+// A read that fails part way is not the end of the file: the next scan goes on from there, and
+// every reply counts once.
+TEST(ClaudeCodeLogIncremental, AReadThatFailsGoesOnAtTheNextScan)
+{
+    FakeFileSource files;
+    const std::string path = "/home/u/.claude/projects/p/s1.jsonl";
+    const qint64 modified = kNow.addSecs(-60).toMSecsSinceEpoch() * 1000000;
+    const QByteArray first = reply("a", 1);
+    files.put(path, (first + reply("b", 2) + reply("c", 4)).toStdString(), modified).failReadsFrom = first.size() + 20;
+    ClaudeCodeLog::Options o = options(QStringLiteral("/home/u"));
+    o.files = &files;
+    ClaudeCodeLog log(o);
+    auto snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 1);
+    EXPECT_EQ(snap->sessions.size(), 1);
+    files.find(path)->failReadsFrom = -1;
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+    EXPECT_EQ(inputSum(*log.scan()), 7);
+
+    // A file that cannot be opened yields nothing new, and its session stays.
+    files.append(path, reply("d", 8).toStdString(), modified + 1000);
+    files.find(path)->openFails = true;
+    snap = log.scan();
+    EXPECT_EQ(inputSum(*snap), 7);
+    EXPECT_EQ(snap->sessions.size(), 1);
+    files.find(path)->openFails = false;
+    EXPECT_EQ(inputSum(*log.scan()), 15);
+}
+
+// A FIFO or a device where a log or a project's root file should be is never waited for nor read.
+TEST(ClaudeCodeLogDiscovery, FilesThatAreNotRegularAreNeverWaitedFor)
+{
+    const QString root = testenv::freshDir();
+    const QString hash = root + QStringLiteral("/.gemini/tmp/h1");
+    const QString chat = hash + QStringLiteral("/chats/session-1.jsonl");
+    testenv::writeFile(chat, "{\"sessionId\":\"s\",\"startTime\":\"2026-03-02T08:00:00Z\"}\n");
+    setModified(chat, kNow.addSecs(-60));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(hash + QStringLiteral("/.project_root")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(hash + QStringLiteral("/chats/session-2.json")).constData(), 0600), 0);
+    const QString other = root + QStringLiteral("/.gemini/tmp/h2");
+    testenv::writeFile(other + QStringLiteral("/chats/session-3.jsonl"), "{}\n");
+    setModified(other + QStringLiteral("/chats/session-3.jsonl"), kNow.addSecs(-60));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(other + QStringLiteral("/.project_root")).constData()), 0);
+
+    ClaudeCodeLog log(options(root));
+    const auto snap = log.scan();
+    EXPECT_EQ(snap->sessions.size(), 2);
+    EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("h1"));
+    EXPECT_EQ(snap->sessions.value(other + QStringLiteral("/chats/session-3.jsonl")).cwd, QStringLiteral("h2"));
 }

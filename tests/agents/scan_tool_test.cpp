@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(VelmoraAgentScan, PrintsEveryDayAgentAndSessionOfTheWindow)
 {
     const QString root = testenv::freshDir(QStringLiteral("tool"));
@@ -48,4 +50,50 @@ TEST(VelmoraAgentScan, PrintsEveryDayAgentAndSessionOfTheWindow)
         EXPECT_EQ(qint64(sessionMap.value(it.key()).toObject().value(QStringLiteral("tokens")).toDouble()), it.value());
     EXPECT_TRUE(out.value(QStringLiteral("models")).toObject().contains(QStringLiteral("gpt-5-codex")));
     EXPECT_TRUE(out.contains(QStringLiteral("scanMs")));
+}
+
+TEST(VelmoraAgentScan, SumsStopAtTheLargestCount)
+{
+    // Six replies of the 64-bit limit each: every sum the tool prints stops there, never wraps.
+    const QString root = testenv::freshDir(QStringLiteral("limit"));
+    const QString path = root + QStringLiteral("/.claude/projects/-w/limit.jsonl");
+    QByteArray lines;
+    for (int i = 0; i < 6; ++i)
+        lines += AgentCorpus::claudeAssistantLine(QStringLiteral("2026-03-02T10:0%1:00Z").arg(i),
+                     QStringLiteral("m%1").arg(i), QStringLiteral("r%1").arg(i), QStringLiteral("claude-opus-4-6"),
+                     std::numeric_limits<qint64>::max(), 0, 0, 0)
+            + "\n";
+    testenv::writeFile(path, lines);
+    QProcess tool;
+    tool.start(
+        QStringLiteral(VELMORA_AGENT_SCAN), {root, QStringLiteral("--now"), QStringLiteral("2026-03-02T18:00:00Z")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    const QJsonObject out = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const QJsonArray days = out.value(QStringLiteral("days")).toArray();
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days.at(0).toObject().value(QStringLiteral("tokens")).toInteger(), max);
+    EXPECT_EQ(days.at(0).toObject().value(QStringLiteral("records")).toInteger(), 6);
+    EXPECT_EQ(out.value(QStringLiteral("models"))
+                  .toObject()
+                  .value(QStringLiteral("claude-opus-4-6"))
+                  .toObject()
+                  .value(QStringLiteral("tokens"))
+                  .toInteger(),
+        max);
+    EXPECT_EQ(out.value(QStringLiteral("agents"))
+                  .toObject()
+                  .value(QStringLiteral("claudeCode"))
+                  .toObject()
+                  .value(QStringLiteral("tokens"))
+                  .toInteger(),
+        max);
+    EXPECT_EQ(out.value(QStringLiteral("sessions"))
+                  .toObject()
+                  .value(path)
+                  .toObject()
+                  .value(QStringLiteral("tokens"))
+                  .toInteger(),
+        max);
 }

@@ -728,6 +728,80 @@ TEST(ShellPainting, APlainFillStandsInOnlyWhereTheOutlineCoversEveryPixel)
     EXPECT_FALSE(ShellPainting::covers(shell, radius, QRect(98, 5, 6, 6))) << "beside the shell";
 }
 
+TEST(ShellPainting, TheOpenPanelsInteriorAloneDrawsWhatTheWholeShellDraws)
+{
+    const QRectF shell(20, 0, 300, 120);
+    const double radius = 36;
+    const QSize size(340, 150);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QImage interior(size, QImage::Format_ARGB32_Premultiplied);
+    interior.fill(Qt::red);
+    {
+        QPainter p(&whole);
+        ShellPainting::paintShell(p, shell, radius, true);
+        QPainter q(&interior);
+        ShellPainting::paintInterior(q, shell, interior.rect());
+    }
+    int accepted = 0;
+    // A caret, a gauge's tick, a text line.
+    for (const QSize box : {QSize(1, 1), QSize(2, 16), QSize(9, 9), QSize(60, 14)}) {
+        for (int x = 14; x + box.width() <= 330; x += 2) {
+            for (int y = 0; y + box.height() <= 126; y += 2) {
+                const QRect r(QPoint(x, y), box);
+                if (!ShellPainting::insideRim(shell, radius, r))
+                    continue;
+                ++accepted;
+                for (int py = r.top(); py <= r.bottom(); ++py)
+                    for (int px = r.left(); px <= r.right(); ++px)
+                        ASSERT_EQ(interior.pixel(px, py), whole.pixel(px, py))
+                            << box.width() << "x" << box.height() << " at " << x << "," << y << ": pixel " << px << ","
+                            << py;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 25000);
+    const std::pair<const char *, QRect> cases[] = {
+        {"the middle", QRect(150, 50, 20, 20)},
+        {"the top edge", QRect(150, 0, 20, 5)},
+        {"beside the left side", QRect(20, 50, 5, 5)},
+        {"on the bottom rim", QRect(150, 110, 10, 10)},
+        {"a lower corner", QRect(26, 100, 8, 8)},
+        {"outside", QRect(0, 50, 10, 10)},
+    };
+    for (const auto &[name, box] : cases)
+        EXPECT_EQ(ShellPainting::insideRim(shell, radius, box), box == cases[0].second) << name;
+}
+
+TEST_F(ShellViewsTest, APartOfTheOpenPanelRepaintsTheSamePixelsAsAWholeFrame)
+{
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    state.setExpanded(true);
+    const auto render = [&](const QRect &box) {
+        QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, box.topLeft(), box, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage whole = render(root.rect());
+    const QRect shell = root.shellRect().toAlignedRect();
+    const std::pair<const char *, QRect> boxes[] = {
+        {"a caret", QRect(shell.left() + 300, 120, 2, 17)},
+        {"a tile of gauges", QRect(shell.left() + 40, 60, 200, 120)},
+        {"along the side", QRect(shell.left(), 100, 6, 40)},
+        {"a lower corner", QRect(shell.left(), shell.bottom() - 30, 40, 31)},
+    };
+    for (const auto &[name, box] : boxes) {
+        ASSERT_TRUE(shell.contains(box)) << name;
+        const QImage part = render(box);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << name << " at " << x << "," << y;
+    }
+}
+
 TEST_F(ShellViewsTest, ABreathOrATickRepaintsTheSamePixelsAsAWholeFrame)
 {
     PomodoroFeed feed;

@@ -188,6 +188,88 @@ TEST(TickGauge, LightsTheFirstTicksClockwise)
     EXPECT_EQ(gauge.litTicks(), 0);
 }
 
+// The widget copies its ticks from images made once; on screen that must match drawing them.
+TEST(TickGauge, DrawsExactlyWhatThePainterDraws)
+{
+    const struct
+    {
+        int side;
+        int ticks;
+        double length;
+        double width;
+        double progress;
+        double ratio;
+    } cases[] = {
+        {64, 36, 7, 2.2, 0.0, 1}, // the stats page's gauge
+        {64, 36, 7, 2.2, 0.43, 1},
+        {64, 36, 7, 2.2, 1.0, 1},
+        {64, 36, 7, 2.2, 0.43, 2},
+        {57, 40, 6, 2, 0.61, 1}, // an odd side puts the centre between pixels
+        {57, 40, 6, 2, 0.61, 1.5},
+        {80, 12, 10, 4, 0.5, 1.25},
+    };
+    for (const auto &c : cases) {
+        const QColor lit = NotchTheme::blue();
+        TickGauge gauge({c.progress, lit, c.ticks, c.length, c.width});
+        gauge.resize(c.side, c.side);
+        const QSize pixels(int(std::ceil(c.side * c.ratio)), int(std::ceil(c.side * c.ratio)));
+        QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(c.ratio);
+        shown.fill(Qt::black);
+        gauge.render(&shown, {}, {}, QWidget::DrawChildren);
+        QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(c.ratio);
+        drawn.fill(Qt::black);
+        {
+            QPainter p(&drawn);
+            TickGaugePainter {c.progress, lit, c.ticks, c.length, c.width}.paint(p, QRectF(0, 0, c.side, c.side));
+        }
+        int differing = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                differing += kittest::near(shown.pixelColor(x, y), drawn.pixelColor(x, y), 1) ? 0 : 1;
+        EXPECT_EQ(differing, 0) << c.side << " px, " << c.ticks << " ticks at " << c.progress << ", ratio " << c.ratio;
+    }
+}
+
+// The gauge stops its spring once no tick can change any more: frame by frame it must light
+// what the whole spring would, and then stop sooner.
+TEST(TickGauge, EndsItsAnimationEarlyButShowsEveryFrameAsTheWholeSpringWould)
+{
+    const struct
+    {
+        double from;
+        double to;
+    } cases[] = {
+        {0.1, 0.9},
+        {0.9, 0.1},
+        {0.2, 0.26}, // two ticks
+        {0.30, 0.3195}, // onto a tick's edge (11.5 of 36): the overshoot must still show
+        {0.5, 1.0}, // overshooting the end, clamped
+        {0.6, 0.0},
+    };
+    constexpr int kTicks = 36;
+    constexpr double kFrame = Anim::Ticker::kFrameMs / 1000.0;
+    for (const auto &c : cases) {
+        TickGauge gauge({c.from, NotchTheme::positive(), kTicks, 7, 2.2});
+        Anim::SpringValue whole(KitStyle::tickGauge().spring, c.from);
+        gauge.setProgress(c.to);
+        whole.setTarget(c.to);
+        int frames = 0;
+        int gaugeFrames = 0;
+        while (whole.isMoving() && frames < 600) {
+            Anim::Ticker::instance().advance(kFrame);
+            ++frames;
+            gaugeFrames += gauge.isAnimating() ? 1 : 0;
+            ASSERT_EQ(gauge.litTicks(), GaugeMath::litTicks(whole.value(), kTicks))
+                << c.from << " to " << c.to << ", frame " << frames;
+        }
+        EXPECT_EQ(gauge.litTicks(), GaugeMath::litTicks(c.to, kTicks));
+        EXPECT_FALSE(gauge.isAnimating());
+        EXPECT_LT(gaugeFrames, frames) << c.from << " to " << c.to;
+    }
+}
+
 TEST(DialRing, KnobSitsOnTheArcEnd)
 {
     DialRingPainter top {0, Qt::white, 10, 60};

@@ -1,6 +1,7 @@
 #include "components/buttons.h"
 #include "components/glass_background.h"
 #include "components/labels.h"
+#include "components/shaped_line.h"
 
 #include "core/notch_state.h"
 #include "kit_test_util.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using kittest::over;
 using kittest::render;
@@ -545,4 +547,94 @@ TEST(TextLine, ChangedDigitsRollIntoPlaceAndTheTickerStopsAfterwards)
     line->hide();
     line->setText("3050");
     EXPECT_FALSE(line->isRolling());
+}
+
+// A line shaped once must paint exactly what drawText paints each time, or caching it would
+// change the screen.
+TEST(ShapedLine, DrawsPixelForPixelWhatDrawTextDraws)
+{
+    const char *const texts[] = {"Jot something. It saves as you type.", "100%", "a\ttab", "Tom & Jerry", "two\nlines",
+        " lead and trail  ", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", "mixed \u05e2\u05d1 text", ""};
+    const int alignments[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignLeft | Qt::AlignVCenter,
+        Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom};
+    int compared = 0;
+    for (const double size : {9.0, 13.0, 24.0}) {
+        for (const bool strike : {false, true}) {
+            for (const double width : {150.0, 40.5}) { // the narrow one clips
+                for (const double ratio : {1.0, 2.0}) {
+                    QFont font = NotchTheme::font(size, QFont::DemiBold);
+                    font.setStrikeOut(strike);
+                    for (const int alignment : alignments) {
+                        for (const char *text : texts) {
+                            const QString s = QString::fromUtf8(text);
+                            const QRectF box(3, 2, width, 31);
+                            QImage drawn(int(160 * ratio), int(40 * ratio), QImage::Format_ARGB32_Premultiplied);
+                            drawn.setDevicePixelRatio(ratio);
+                            drawn.fill(Qt::black);
+                            QImage shaped = drawn;
+                            {
+                                QPainter p(&drawn);
+                                p.setFont(font);
+                                p.setPen(QColor(220, 220, 220));
+                                p.drawText(box, alignment | Qt::TextSingleLine, s);
+                            }
+                            {
+                                QPainter p(&shaped);
+                                p.setPen(QColor(220, 220, 220));
+                                ShapedLine line;
+                                line.set(s, font, &shaped);
+                                line.draw(p, box, Qt::Alignment(alignment));
+                            }
+                            ++compared;
+                            ASSERT_TRUE(drawn == shaped)
+                                << "'" << text << "' at " << size << " pt, strike " << strike << ", width " << width
+                                << ", ratio " << ratio << ", alignment " << std::hex << alignment;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 3 * 2 * 2 * 2 * 5 * 9);
+}
+
+// TextLine keeps what it draws between paints: after any change it must draw what a fresh line
+// in the new state draws.
+TEST(TextLine, DrawsItsNewStateAfterEveryChange)
+{
+    const QString longText = QStringLiteral("A long line that needs cutting or shrinking or wrapping over lines");
+    const QFont font = NotchTheme::body();
+    struct Change
+    {
+        const char *what;
+        std::function<void(TextLine &)> apply;
+    };
+    const Change changes[] = {
+        {"text", [](TextLine &t) { t.setText(QStringLiteral("Short")); }},
+        {"width", [](TextLine &t) { t.resize(90, t.height()); }},
+        {"lines",
+            [](TextLine &t) {
+                t.setMaxLines(3);
+                t.resize(t.width(), t.heightForWidth(t.width()));
+            }},
+        {"strike", [](TextLine &t) { t.setStrikeThrough(true); }},
+        {"scale", [](TextLine &t) { t.setMinimumScale(0.6); }},
+        {"alignment", [](TextLine &t) { t.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"colour", [](TextLine &t) { t.setColor(NotchTheme::orange()); }},
+    };
+    for (const Change &change : changes) {
+        TextLine line(longText, font, NotchTheme::label());
+        line.resize(200, 18);
+        (void)render(line); // paints, keeping what it drew
+        change.apply(line);
+        TextLine fresh(line.text(), line.textFont(), line.color());
+        fresh.setMaxLines(change.what == std::string_view("lines") ? 3 : 1);
+        if (change.what == std::string_view("scale"))
+            fresh.setMinimumScale(0.6);
+        if (change.what == std::string_view("alignment"))
+            fresh.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fresh.resize(line.size());
+        EXPECT_TRUE(render(line) == render(fresh)) << change.what;
+        EXPECT_EQ(line.shownLines(), fresh.shownLines()) << change.what;
+    }
 }

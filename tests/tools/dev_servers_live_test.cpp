@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -18,9 +19,11 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,61 @@ const DevServer *find(const QList<DevServer> &servers, int port)
 }
 
 } // namespace
+
+// The kernel's socket diagnostics and the /proc/net tables must name the same sockets: a
+// listener of our own on each of IPv4 and IPv6, found with its port under its inode in both.
+TEST(LiveDevServers, KernelSocketListAgreesWithTheProcTables)
+{
+    struct Own
+    {
+        int family;
+        int fd = -1;
+        int port = 0;
+        quint64 inode = 0;
+    };
+    std::vector<Own> own {{AF_INET}, {AF_INET6}};
+    for (Own &o : own) {
+        o.port = freePort(41000, 48000);
+        o.fd = ::socket(o.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(o.fd, 0);
+        bool bound = false;
+        if (o.family == AF_INET) {
+            sockaddr_in addr {};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(quint16(o.port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bound = ::bind(o.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        } else {
+            sockaddr_in6 addr {};
+            addr.sin6_family = AF_INET6;
+            addr.sin6_port = htons(quint16(o.port));
+            addr.sin6_addr = in6addr_loopback;
+            bound = ::bind(o.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        }
+        struct stat st
+        {
+        };
+        if (bound && ::listen(o.fd, 4) == 0 && ::fstat(o.fd, &st) == 0)
+            o.inode = st.st_ino;
+        ASSERT_TRUE(o.inode != 0 || o.family == AF_INET6) << "an IPv4 listener of our own";
+    }
+    const std::optional<QHash<quint64, int>> kernel = KernelSockets::listening();
+    ASSERT_TRUE(kernel) << "the kernel answers";
+    QHash<quint64, int> tables;
+    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(path));
+        if (f.open(QIODevice::ReadOnly))
+            ProcText::parseListeningSockets(f.readAll(), tables);
+    }
+    for (const Own &o : own) {
+        if (o.inode == 0)
+            continue; // no IPv6 here
+        EXPECT_EQ(kernel->value(o.inode), o.port) << "family " << o.family;
+        EXPECT_EQ(tables.value(o.inode), o.port) << "family " << o.family;
+    }
+    for (const Own &o : own)
+        ::close(o.fd);
+}
 
 TEST(LiveDevServers, FindsItsOwnListenersWithKindAndProject)
 {

@@ -7,12 +7,15 @@
 #include "support/test_env.h"
 #include "tools/dev_server_monitor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -271,6 +274,103 @@ TEST(ListenerTable, BrokenTablesGiveWhatCanBeRead)
     ASSERT_EQ(servers.size(), 1);
     EXPECT_EQ(servers[0].process, QStringLiteral("node"));
     EXPECT_EQ(servers[0].kind, QStringLiteral("Node"));
+}
+
+// The table keeps its mapping between scans; each step changes the tree and scans again, and
+// says whether that scan has to look at every process again.
+TEST(ListenerTable, KeptMappingFollowsHoldersThatLeaveOrLetGo)
+{
+    FakeProc proc;
+    ProcfsListenerTable table(proc.root);
+    // A process holding exactly these sockets (and /dev/null), whatever it held before.
+    const auto server = [&](qint64 pid, const QList<quint64> &sockets) {
+        QDir(proc.root + QLatin1Char('/') + QString::number(pid) + "/fd").removeRecursively();
+        proc.process(pid, "node", argv({"node", "server.js"}), "/usr/bin/node", "/srv/app", quint64(pid), sockets);
+    };
+    const auto gone
+        = [&](qint64 pid) { QDir(proc.root + QLatin1Char('/') + QString::number(pid)).removeRecursively(); };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        QList<ListenerRow> rows;
+        bool walksAll;
+    };
+    const std::vector<Step> steps {
+        {"a server binds :3000",
+            [&] {
+                proc.tables(listen4(0, 3000, 11), QByteArray());
+                server(500, {11});
+            },
+            {{3000, 500}}, true},
+        {"nothing changes", [] {}, {{3000, 500}}, false},
+        // The socket set stays the same throughout the next two steps.
+        {"it forks a daemon that keeps the socket, and exits",
+            [&] {
+                server(501, {11});
+                gone(500);
+            },
+            {{3000, 501}}, true},
+        {"the daemon passes the socket to a worker and closes its own",
+            [&] {
+                server(502, {11});
+                QFile::remove(proc.root + "/501/fd/3");
+            },
+            {{3000, 502}}, true},
+        {"a second server binds :4000",
+            [&] {
+                proc.tables(listen4(0, 3000, 11) + listen4(1, 4000, 12), QByteArray());
+                server(503, {12});
+            },
+            {{3000, 502}, {4000, 503}}, true},
+        {"a third binds :5000 in the same process",
+            [&] {
+                proc.tables(listen4(0, 3000, 11) + listen4(1, 4000, 12) + listen4(2, 5000, 13), QByteArray());
+                server(503, {12, 13});
+            },
+            {{3000, 502}, {4000, 503}, {5000, 503}}, true},
+        {"the :4000 socket closes, its process keeps :5000",
+            [&] {
+                proc.tables(listen4(0, 3000, 11) + listen4(2, 5000, 13), QByteArray());
+                server(503, {13});
+            },
+            {{3000, 502}, {5000, 503}}, false},
+        {"the :3000 socket closes and its holder exits",
+            [&] {
+                proc.tables(listen4(2, 5000, 13), QByteArray());
+                gone(502);
+            },
+            {{5000, 503}}, false},
+        {"a server binds :3000 again",
+            [&] {
+                proc.tables(listen4(0, 3000, 14) + listen4(2, 5000, 13), QByteArray());
+                server(504, {14});
+            },
+            {{3000, 504}, {5000, 503}}, true},
+        {"it closes its socket while the :5000 one passes from its holder to a child",
+            [&] {
+                proc.tables(listen4(2, 5000, 13), QByteArray());
+                server(504, {});
+                server(505, {13});
+                gone(503);
+            },
+            {{5000, 505}}, true},
+        {"every socket closes", [&] { proc.tables(QByteArray(), QByteArray()); }, {}, false},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const int walks = table.fullWalks();
+        EXPECT_EQ(table.listeners(), step.rows) << step.what;
+        EXPECT_EQ(table.fullWalks() > walks, step.walksAll) << step.what;
+    }
+
+    // A steady state reads the holders again, not every process.
+    proc.tables(listen4(0, 5000, 21), QByteArray());
+    server(601, {21});
+    EXPECT_EQ(table.listeners(), (QList<ListenerRow> {{5000, 601}}));
+    const int walks = table.fullWalks();
+    EXPECT_EQ(table.listeners(), (QList<ListenerRow> {{5000, 601}}));
+    EXPECT_EQ(table.fullWalks(), walks);
 }
 
 namespace {

@@ -270,18 +270,18 @@ TEST(UPowerBattery, TheSystemSourceAsksWithoutWaitingAndTurnsToUPowerWhenItIsThe
             upower->setDisplay(kDischarging50);
         }
         SystemPowerSource source(QDBusConnection::systemBus());
-        const QString kernel = source.description();
+        const QString named = QStringLiteral("UPower");
         source.start();
-        EXPECT_EQ(source.description(), kernel) << "the answer comes later, never in start()";
+        EXPECT_NE(source.description(), named) << "the answer comes later, never in start()";
         if (there) {
             ASSERT_TRUE(waitUntil([&] { return source.battery() && source.battery()->current == 50.0; }));
-            EXPECT_NE(source.description(), kernel);
+            EXPECT_EQ(source.description(), named);
         } else {
             QElapsedTimer waited;
             waited.start();
             while (waited.elapsed() < 300)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_EQ(source.description(), kernel);
+            EXPECT_NE(source.description(), named);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "agents/ai_pricing.h"
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
+#include "core/saturating.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QMap>
 
 #include <cstdio>
+#include <map>
 
 #include <sys/resource.h>
 
@@ -44,7 +46,8 @@ struct Sum
     qint64 records = 0;
     void add(qint64 t, double c)
     {
-        tokens += t;
+        // Counts from logs can be anything 64 bits hold: the sum stops at the limit, as the app's do.
+        tokens = Saturating::add(tokens, t);
         cost += c;
         ++records;
     }
@@ -100,10 +103,31 @@ int main(int argc, char **argv)
     std::vector<AIPricing> rates;
     for (const QString &m : snap->models)
         rates.push_back(AIPricing::rates(m));
+    // The local day of a record. Each conversion reads the time zone file again, and the records
+    // of a file's sessions switch days often, so every day's bounds are kept once found.
+    struct Day
+    {
+        qint64 to = 0;
+        QString name;
+    };
+    std::map<qint64, Day> knownDays; // by the day's first moment
+    QString oddDay;
+    auto dayOf = [&](qint64 ms) -> const QString & {
+        if (auto it = knownDays.upper_bound(ms); it != knownDays.begin() && ms < (--it)->second.to)
+            return it->second.name;
+        const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
+        const qint64 from = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 to = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        if (ms < from || ms >= to) {
+            oddDay = day.toString(Qt::ISODate); // a day whose midnight is skipped: not kept
+            return oddDay;
+        }
+        return knownDays.insert_or_assign(from, Day {to, day.toString(Qt::ISODate)}).first->second.name;
+    };
     snap->forEachEvent([&](const AIUsageEvent &e) {
         const double cost = rates[e.model].cost(e.input, e.output, e.cacheRead, e.cacheWrite);
         const qint64 tokens = e.tokens();
-        days[QDateTime::fromMSecsSinceEpoch(e.timestampMs).date().toString(Qt::ISODate)].add(tokens, cost);
+        days[dayOf(e.timestampMs)].add(tokens, cost);
         models[snap->model(e)].add(tokens, cost);
         agents[AgentTools::rawValue(e.tool)].add(tokens, cost);
         sessionSums[snap->sessionId(e)].add(tokens, cost);

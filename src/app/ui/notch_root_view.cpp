@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 // The floating pill of tool buttons under the open panel.
@@ -340,6 +341,18 @@ void NotchRootView::paintEvent(QPaintEvent *event)
     if (!expanded && !drawsTransition() && ShellPainting::covers(shell, radius, event->rect())) {
         p.fillRect(event->rect(), NotchTheme::background());
         return;
+    }
+    // The open panel's pages lie on the shell, so a caret blinking or a gauge moving repaints it
+    // beneath them: well inside the rim that is only the gradient, a fraction of the whole
+    // outline's cost (its shadow, clip and rim).
+    if (m_state.isExpanded() && !drawsTransition() && !m_settings.glassPanel()) {
+        const QRegion dirty = event->region();
+        if (std::all_of(dirty.begin(), dirty.end(),
+                [&](const QRect &box) { return ShellPainting::insideRim(shell, radius, box); })) {
+            for (const QRect &box : dirty)
+                ShellPainting::paintInterior(p, shell, box);
+            return;
+        }
     }
     ShellPainting::paintShell(p, shell, radius, m_state.isExpanded(), m_settings.glassPanel(), m_tone);
     if (drawsTransition())

@@ -5,8 +5,16 @@
 #include <QFile>
 #include <QSet>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,66 +111,228 @@ std::optional<quint64> parseStartTime(const QByteArray &statLine)
 
 } // namespace ProcText
 
-ProcfsListenerTable::ProcfsListenerTable(QString procRoot)
-    : m_root(std::move(procRoot))
-{ }
+namespace KernelSockets {
 
-QList<ListenerRow> ProcfsListenerTable::listeners()
+std::optional<QHash<quint64, int>> listening()
 {
-    m_malformed = false;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    // The kernel answers a dump at once; the timeout only guards against the unforeseen.
+    const timeval wait {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const auto done = [fd](std::optional<QHash<quint64, int>> result) {
+        ::close(fd);
+        return result;
+    };
     QHash<quint64, int> portByInode;
-    const QByteArray root = QFile::encodeName(m_root);
-    for (const char *table : {"/net/tcp", "/net/tcp6"}) {
-        // A missing table (no IPv6) is simply empty.
-        if (const auto text = ProcFiles::read(root + table)) {
-            if (!ProcText::parseListeningSockets(*text, portByInode))
-                m_malformed = true;
+    quint32 sequence = 0;
+    for (const quint8 family : {quint8(AF_INET), quint8(AF_INET6)}) {
+        struct
+        {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } ask {};
+        ask.header.nlmsg_len = sizeof ask;
+        ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        ask.header.nlmsg_seq = ++sequence;
+        ask.request.sdiag_family = family;
+        ask.request.sdiag_protocol = IPPROTO_TCP;
+        ask.request.idiag_states = 1u << TCP_LISTEN;
+        sockaddr_nl kernel {};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel)
+            != ssize_t(sizeof ask))
+            return done(std::nullopt);
+        // Bounded: a machine has at most 65536 ports per address, and the kernel sends many
+        // sockets per datagram.
+        char buffer[32768];
+        bool finished = false;
+        for (int datagrams = 0; !finished; ++datagrams) {
+            if (datagrams > 4096)
+                return done(std::nullopt);
+            sockaddr_nl from {};
+            iovec io {buffer, sizeof buffer};
+            msghdr message {};
+            message.msg_name = &from;
+            message.msg_namelen = sizeof from;
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            const ssize_t n = ::recvmsg(fd, &message, 0);
+            if (n <= 0 || (message.msg_flags & MSG_TRUNC) || from.nl_pid != 0)
+                return done(std::nullopt);
+            // Messages one after another, each padded to 4 bytes; copied out, never cast in place.
+            constexpr size_t kHeader = (sizeof(nlmsghdr) + 3) & ~size_t(3);
+            size_t offset = 0;
+            while (!finished && offset + sizeof(nlmsghdr) <= size_t(n)) {
+                nlmsghdr h;
+                std::memcpy(&h, buffer + offset, sizeof h);
+                if (h.nlmsg_len < sizeof h || h.nlmsg_len > size_t(n) - offset)
+                    return done(std::nullopt);
+                const size_t next = offset + ((size_t(h.nlmsg_len) + 3) & ~size_t(3));
+                if (h.nlmsg_seq == sequence) { // else not the answer to this request
+                    if (h.nlmsg_type == NLMSG_DONE) {
+                        finished = true;
+                    } else if (h.nlmsg_type != SOCK_DIAG_BY_FAMILY || h.nlmsg_len < kHeader + sizeof(inet_diag_msg)) {
+                        return done(std::nullopt); // an error, or not what was asked for
+                    } else {
+                        inet_diag_msg socket;
+                        std::memcpy(&socket, buffer + offset + kHeader, sizeof socket);
+                        if (socket.idiag_state == TCP_LISTEN && socket.idiag_inode != 0)
+                            portByInode.insert(socket.idiag_inode, ntohs(socket.id.idiag_sport));
+                    }
+                }
+                offset = next;
+            }
         }
     }
-    QList<ListenerRow> rows;
-    if (portByInode.isEmpty())
-        return rows;
+    return done(std::move(portByInode));
+}
 
-    DIR *procDir = ::opendir(root.constData());
-    if (!procDir)
-        return rows;
-    QSet<QPair<int, qint64>> seen;
+} // namespace KernelSockets
+
+ProcfsListenerTable::ProcfsListenerTable(QString procRoot)
+    : m_root(std::move(procRoot))
+    , m_rootPath(QFile::encodeName(m_root))
+{ }
+
+bool ProcfsListenerTable::sawMalformedTable() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_malformed;
+}
+
+int ProcfsListenerTable::fullWalks() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_fullWalks;
+}
+
+std::optional<QSet<quint64>> ProcfsListenerTable::socketsOf(
+    const QByteArray &pid, const QHash<quint64, int> &portByInode) const
+{
+    const QByteArray fdPath = m_rootPath + '/' + pid + "/fd";
+    // Other users' fd folders are closed to us, and a process may end meanwhile.
+    const int fdDirFd = ::open(fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDirFd < 0)
+        return std::nullopt;
+    DIR *fds = ::fdopendir(fdDirFd);
+    if (!fds) {
+        ::close(fdDirFd);
+        return std::nullopt;
+    }
+    QSet<quint64> held;
     char target[64];
+    while (dirent *fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.')
+            continue;
+        const ssize_t n = ::readlinkat(fdDirFd, fd->d_name, target, sizeof target - 1);
+        // "socket:[12345]"
+        if (n < 10 || std::memcmp(target, "socket:[", 8) != 0 || target[n - 1] != ']')
+            continue;
+        quint64 inode = 0;
+        if (!ProcFiles::parseCount(QByteArrayView(target + 8, n - 9), inode))
+            continue;
+        if (portByInode.contains(inode))
+            held.insert(inode);
+    }
+    ::closedir(fds);
+    return held;
+}
+
+ProcfsListenerTable::Holdings ProcfsListenerTable::walkAll(const QHash<quint64, int> &portByInode) const
+{
+    Holdings holdings;
+    DIR *procDir = ::opendir(m_rootPath.constData());
+    if (!procDir)
+        return holdings;
     while (dirent *entry = ::readdir(procDir)) {
         if (!isNumber(entry->d_name))
             continue;
-        const QByteArray fdPath = root + '/' + entry->d_name + "/fd";
-        // Other users' fd folders are closed to us, and a process may end meanwhile: skip both.
-        const int fdDirFd = ::open(fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDirFd < 0)
-            continue;
-        DIR *fds = ::fdopendir(fdDirFd);
-        if (!fds) {
-            ::close(fdDirFd);
-            continue;
-        }
-        const qint64 pid = QByteArray(entry->d_name).toLongLong();
-        while (dirent *fd = ::readdir(fds)) {
-            if (fd->d_name[0] == '.')
-                continue;
-            const ssize_t n = ::readlinkat(fdDirFd, fd->d_name, target, sizeof target - 1);
-            // "socket:[12345]"
-            if (n < 10 || std::memcmp(target, "socket:[", 8) != 0 || target[n - 1] != ']')
-                continue;
-            quint64 inode = 0;
-            if (!ProcFiles::parseCount(QByteArrayView(target + 8, n - 9), inode))
-                continue;
-            const auto port = portByInode.constFind(inode);
-            if (port == portByInode.cend())
-                continue;
-            if (!seen.contains({*port, pid})) {
-                seen.insert({*port, pid});
-                rows.append(ListenerRow {*port, pid});
-            }
-        }
-        ::closedir(fds);
+        const QByteArray pid(entry->d_name);
+        if (auto held = socketsOf(pid, portByInode); held && !held->isEmpty())
+            holdings.insert(pid.toLongLong(), std::move(*held));
     }
     ::closedir(procDir);
+    return holdings;
+}
+
+bool ProcfsListenerTable::holdingsStand(const QHash<quint64, int> &portByInode)
+{
+    // A socket inode names one socket for as long as it lives, so with the same sockets open,
+    // or only some of them closed, holders that still hold what is left of theirs leave the
+    // mapping as it was. A socket that opened has a holder nobody knows yet.
+    if (!m_walked)
+        return false;
+    for (auto it = portByInode.cbegin(); it != portByInode.cend(); ++it) {
+        if (m_lastSockets.value(it.key(), -1) != it.value())
+            return false;
+    }
+    Holdings kept;
+    for (auto it = m_holdings.cbegin(); it != m_holdings.cend(); ++it) {
+        QSet<quint64> left;
+        for (quint64 inode : it.value()) {
+            if (portByInode.contains(inode))
+                left.insert(inode);
+        }
+        if (left.isEmpty())
+            continue; // a holder whose sockets all closed may have exited too
+        const auto held = socketsOf(QByteArray::number(it.key()), portByInode);
+        if (!held || *held != left)
+            return false;
+        kept.insert(it.key(), std::move(left));
+    }
+    m_holdings = std::move(kept);
+    m_lastSockets = portByInode;
+    return true;
+}
+
+QList<ListenerRow> ProcfsListenerTable::listeners()
+{
+    QHash<quint64, int> portByInode;
+    bool malformed = false;
+    std::optional<QHash<quint64, int>> fromKernel;
+    if (m_rootPath == "/proc")
+        fromKernel = KernelSockets::listening();
+    if (fromKernel) {
+        portByInode = std::move(*fromKernel);
+    } else {
+        for (const char *table : {"/net/tcp", "/net/tcp6"}) {
+            // A missing table (no IPv6) is simply empty.
+            if (const auto text = ProcFiles::read(m_rootPath + table)) {
+                if (!ProcText::parseListeningSockets(*text, portByInode))
+                    malformed = true;
+            }
+        }
+    }
+
+    const QMutexLocker lock(&m_mutex);
+    m_malformed = malformed;
+    if (portByInode.isEmpty()) {
+        m_walked = false;
+        m_lastSockets.clear();
+        m_holdings.clear();
+        return {};
+    }
+    if (!holdingsStand(portByInode)) {
+        m_holdings = walkAll(portByInode);
+        m_lastSockets = portByInode;
+        m_walked = true;
+        ++m_fullWalks;
+    }
+
+    QList<ListenerRow> rows;
+    QSet<QPair<int, qint64>> seen;
+    for (auto it = m_holdings.cbegin(); it != m_holdings.cend(); ++it) {
+        for (quint64 inode : it.value()) {
+            const int port = portByInode.value(inode);
+            if (!seen.contains({port, it.key()})) {
+                seen.insert({port, it.key()});
+                rows.append(ListenerRow {port, it.key()});
+            }
+        }
+    }
     std::sort(rows.begin(), rows.end(),
         [](const ListenerRow &a, const ListenerRow &b) { return a.port != b.port ? a.port < b.port : a.pid < b.pid; });
     return rows;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -46,7 +48,22 @@ bool parseListeningSockets(const QByteArray &text, QHash<quint64, int> &portByIn
 [[nodiscard]] std::optional<quint64> parseStartTime(const QByteArray &statLine);
 } // namespace ProcText
 
-// Reads /proc/net/tcp{,6} and maps socket inodes to processes through /proc/<pid>/fd.
+namespace KernelSockets {
+// The listening TCP sockets (IPv4 and IPv6) of our network namespace as inode → port, asked of
+// the kernel's socket diagnostics over netlink: it walks only the listening sockets, where
+// reading /proc/net/tcp{,6} walks the whole connection table (milliseconds on a big machine).
+// Nothing when the kernel does not answer or answers something malformed.
+[[nodiscard]] std::optional<QHash<quint64, int>> listening();
+} // namespace KernelSockets
+
+// Lists the listening sockets (from the kernel's socket diagnostics for the real /proc, from
+// <root>/net/tcp{,6} otherwise or when those do not answer) and maps their inodes to processes
+// through /proc/<pid>/fd.
+// Walking every process's fd folder is the costly part (tens of ms on a busy machine), so the
+// mapping is kept: while no listening socket opens and every process that held one still holds
+// exactly those of its sockets that are still open, only those few processes are looked at
+// again. A holder that exits or lets go of an open socket (a daemon's parent leaving the socket
+// to its child) brings the full walk back, as does any socket that opens.
 class ProcfsListenerTable final : public ListenerTable
 {
 public:
@@ -54,9 +71,26 @@ public:
     [[nodiscard]] QList<ListenerRow> listeners() override;
     [[nodiscard]] std::optional<ListenerProcess> process(qint64 pid) override;
     // Whether the last listeners() met a malformed socket table.
-    [[nodiscard]] bool sawMalformedTable() const { return m_malformed; }
+    [[nodiscard]] bool sawMalformedTable() const;
+    // Full walks of every process's fds so far (benchmarks and tests).
+    [[nodiscard]] int fullWalks() const;
 
 private:
+    using Holdings = QHash<qint64, QSet<quint64>>; // pid → listening socket inodes it holds
+    // The listening sockets among pid's open files; nothing when its fds cannot be read.
+    [[nodiscard]] std::optional<QSet<quint64>> socketsOf(
+        const QByteArray &pid, const QHash<quint64, int> &portByInode) const;
+    [[nodiscard]] Holdings walkAll(const QHash<quint64, int> &portByInode) const;
+    // Whether the last walk's mapping still holds for these sockets; if so, it is brought to them.
+    [[nodiscard]] bool holdingsStand(const QHash<quint64, int> &portByInode);
+
     QString m_root;
+    QByteArray m_rootPath;
+    mutable QMutex m_mutex; // the walks may be asked for from more than one thread
     bool m_malformed = false;
+    int m_fullWalks = 0;
+    bool m_walked = false;
+    // What the last walk found, for the sockets it was made against.
+    QHash<quint64, int> m_lastSockets;
+    Holdings m_holdings;
 };

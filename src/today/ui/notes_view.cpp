@@ -1,6 +1,7 @@
 #include "today/ui/notes_view.h"
 
 #include "components/buttons.h"
+#include "components/shaped_line.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,8 @@ QString relative(const QDateTime &date, const QDateTime &now)
     return days < 730 ? QStringLiteral("last year") : plural(days / 365, "year", "years") + QStringLiteral(" ago");
 }
 
-// The editor's placeholder, drawn over it without taking clicks.
+// The editor's placeholder, drawn over it without taking clicks. The caret blinks over it, so
+// its text is shaped once rather than on every blink.
 class Placeholder final : public QWidget
 {
 public:
@@ -57,11 +59,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(body());
         p.setPen(color(NotchPalette::tertiaryLabel));
-        p.drawText(QRect(15, 12, width() - 30, 24), Qt::AlignLeft | Qt::AlignTop,
-            QStringLiteral("Jot something. It saves as you type."));
+        m_text.set(QStringLiteral("Jot something. It saves as you type."), body(), this);
+        m_text.draw(p, QRect(15, 12, width() - 30, 24), Qt::AlignLeft | Qt::AlignTop);
     }
+
+private:
+    ShapedLine m_text;
 };
 
 // The rounded field the editor lies on.
