@@ -1,4 +1,5 @@
 #include "platform/calendar/calendar_server_module.h"
+#include "platform/calendar/fake_calendar_backend.h"
 #include "platform/camera/camera_module.h"
 #include "platform/modules/app_module.h"
 
@@ -104,6 +105,56 @@ TEST(AppModule, MissingCameraModuleFailsEachStart)
     pipeline->start();
     ASSERT_TRUE(failed.wait(2000));
     EXPECT_TRUE(pipeline->currentFrame().isNull());
+}
+
+// The stand-in the app starts with: no source and nothing loaded until load() or the first
+// fetch; then it follows the made back-end and says its access may have changed.
+TEST(AppModule, DeferredCalendarLoadsOnceWhenAskedOrUsed)
+{
+    for (const bool byFetch : {false, true}) {
+        int made = 0;
+        FakeCalendarBackend *fake = nullptr;
+        DeferredCalendarBackend deferred([&] {
+            ++made;
+            auto f = std::make_unique<FakeCalendarBackend>();
+            f->setEventAccess(CalendarAccess::fullAccess);
+            CalendarEvent standUp;
+            standUp.identifier = QStringLiteral("c/1");
+            standUp.title = QStringLiteral("Stand-up");
+            standUp.start = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+            standUp.end = standUp.start.addSecs(900);
+            f->setEvents({standUp});
+            fake = f.get();
+            return f;
+        });
+        EXPECT_EQ(deferred.eventAccess(), CalendarAccess::notDetermined);
+        EXPECT_EQ(made, 0);
+        QSignalSpy access(&deferred, &CalendarBackend::accessChanged);
+        QSignalSpy changed(&deferred, &CalendarBackend::changed);
+        QObject context;
+        std::optional<QList<CalendarEvent>> events;
+        if (byFetch)
+            deferred.fetchEvents(QDate(2026, 3, 2), &context, [&](QList<CalendarEvent> l) { events = l; });
+        else
+            deferred.load();
+        deferred.load();
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(access.size(), 1);
+        EXPECT_EQ(deferred.eventAccess(), CalendarAccess::fullAccess);
+        if (byFetch) {
+            ASSERT_NE(fake, nullptr);
+            EXPECT_EQ(fake->flush(), 1);
+            ASSERT_TRUE(events.has_value());
+            ASSERT_EQ(events->size(), 1);
+        }
+        ASSERT_NE(fake, nullptr);
+        fake->emitChanged();
+        EXPECT_EQ(changed.size(), 1);
+    }
+    // A factory that makes nothing leaves a source with no calendars, not a crash.
+    DeferredCalendarBackend empty([] { return std::unique_ptr<CalendarBackend>(); });
+    empty.load();
+    EXPECT_EQ(empty.eventAccess(), CalendarAccess::notDetermined);
 }
 
 } // namespace
