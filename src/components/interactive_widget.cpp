@@ -1,5 +1,7 @@
 #include "components/interactive_widget.h"
 
+#include "components/plain_text.h"
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -9,6 +11,8 @@ InteractiveWidget::InteractiveWidget(QWidget *parent)
 {
     setAttribute(Qt::WA_Hover, false); // enter/leave are enough; no hover-move repaints
     setMouseTracking(false);
+    // Kit widgets carry names from outside in their tool tips (players, tray items, apps, files).
+    PlainText::showToolTipsAsWritten();
 }
 
 void InteractiveWidget::trigger()

@@ -59,6 +59,20 @@ TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateDrawn();
+}
+
+void TextLine::updateDrawn()
+{
+    const qsizetype limit = kDrawnPerLine * m_maxLines;
+    if (m_text.size() <= limit) {
+        m_drawn = m_text;
+        return;
+    }
+    qsizetype keep = limit;
+    if (m_text.at(keep - 1).isHighSurrogate())
+        --keep;
+    m_drawn = m_text.left(keep) + QChar(0x2026);
 }
 
 TextLine::~TextLine() = default;
@@ -79,6 +93,7 @@ void TextLine::setText(const QString &text)
     }
     m_text = text;
     m_advance.reset();
+    updateDrawn();
     reshape();
     updateGeometry();
     update();
@@ -113,6 +128,8 @@ void TextLine::setStrikeThrough(bool strike)
 void TextLine::setMaxLines(int lines)
 {
     m_maxLines = std::max(1, lines);
+    m_advance.reset();
+    updateDrawn();
     reshape();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(m_maxLines > 1);
@@ -139,7 +156,7 @@ void TextLine::resizeEvent(QResizeEvent *event)
 double TextLine::fullAdvance() const
 {
     if (!m_advance)
-        m_advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+        m_advance = QFontMetricsF(m_font).horizontalAdvance(m_drawn);
     return *m_advance;
 }
 
@@ -160,7 +177,7 @@ const TextLine::Shown &TextLine::shown() const
     } else {
         s->font = oneLineFont();
         s->lines.emplace_back();
-        s->lines.back().set(QFontMetricsF(s->font).elidedText(m_text, Qt::ElideRight, width()), s->font, this);
+        s->lines.back().set(QFontMetricsF(s->font).elidedText(m_drawn, Qt::ElideRight, width()), s->font, this);
     }
     m_shown = std::move(s);
     return *m_shown;
@@ -189,12 +206,12 @@ int TextLine::heightForWidth(int width) const
 QStringList TextLine::wrapped(double width) const
 {
     if (m_maxLines == 1)
-        return {m_text};
+        return {m_drawn};
     const QFontMetricsF fm(m_font);
     const QChar ellipsis(0x2026);
     // Line breaks of the text stay forced breaks; the last line allowed ends in "…" when any
     // text is left over, even a whole paragraph that would fit.
-    QString text = m_text;
+    QString text = m_drawn;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QStringList lines;

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    // Characters per line measured at most: more than any line of the app can show.
+    static constexpr qsizetype kDrawnPerLine = 1000;
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
@@ -70,7 +72,12 @@ private:
     void reshape();
     mutable std::unique_ptr<Shown> m_shown;
     mutable std::optional<double> m_advance;
+    // What is measured and drawn: the text, or for a very long one (a note's one huge paragraph)
+    // as much of it as its lines could ever show, then "…". Laying out all of a long text to show
+    // its start would cost time in proportion to its length at every measure and paint.
+    void updateDrawn();
     QString m_text;
+    QString m_drawn;
     QFont m_font;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;

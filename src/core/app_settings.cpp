@@ -7,12 +7,15 @@
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/installed.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -127,10 +130,16 @@ template <> struct Stored<QList<DashTile>>
 
 template <> struct Stored<QList<QuickToggle>>
 {
+    // A stored empty list is the user's choice of none; a missing list, or one of names this
+    // version does not know, gives the defaults.
     static QList<QuickToggle> read(const DefaultsStore &d, const QString &key, const QList<QuickToggle> &fallback)
     {
-        const QList<QuickToggle> toggles
-            = known<QuickToggle>(d.stringList(key).value_or(QStringList {}), QuickToggleNames::fromRawValue);
+        const std::optional<QStringList> stored = d.stringList(key);
+        if (!stored)
+            return fallback;
+        if (stored->isEmpty())
+            return {};
+        const QList<QuickToggle> toggles = known<QuickToggle>(*stored, QuickToggleNames::fromRawValue);
         return toggles.isEmpty() ? fallback : toggles;
     }
     static QJsonValue write(const QList<QuickToggle> &value)
@@ -220,6 +229,53 @@ const QList<AppSettings::Setting> &AppSettings::settings()
     return table;
 }
 
+const AppSettings::Limits *AppSettings::limits(const QString &key)
+{
+    static const QHash<QString, Limits> table = {
+        {QStringLiteral("hoverDelay"), {0, 0.8, 0.05, true}},
+        {QStringLiteral("focusMinutes"), {5, 120, 5}},
+        {QStringLiteral("breakMinutes"), {1, 60, 1}},
+        {QStringLiteral("longBreakMinutes"), {5, 60, 5}},
+        {QStringLiteral("quickTimerMinutes"), {1, 180, 1}},
+        {QStringLiteral("customTimerMinutes"), {1, 240, 1}},
+        {QStringLiteral("aiBlockTokenBudget"), {0, 20'000'000, 250'000}},
+        {QStringLiteral("meetingHeadsUpMinutes"), {1, 10, 1, false, {1, 2, 5, 10}}},
+        {QStringLiteral("workdayStart"), {0, 1380, 30}},
+        {QStringLiteral("workdayEnd"), {60, 1440, 30}},
+    };
+    const auto it = table.constFind(key);
+    return it == table.constEnd() ? nullptr : &*it;
+}
+
+template <typename T> T AppSettings::fitted(Key key, T value)
+{
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        const Limits *l = limits(settings().at(int(key)).key);
+        if (!l)
+            return value;
+        double v = double(value);
+        if (!l->choices.isEmpty()) {
+            // The nearest choice; the smaller one of two as near.
+            double best = l->choices.first();
+            for (double choice : l->choices)
+                if (std::abs(choice - v) < std::abs(best - v))
+                    best = choice;
+            v = best;
+        } else {
+            v = std::clamp(v, l->minimum, l->maximum);
+            if (l->snapsToStep)
+                v = std::round(std::round((v - l->minimum) / l->step) * l->step * 1e6) / 1e6 + l->minimum;
+        }
+        if constexpr (std::is_integral_v<T>)
+            return T(std::llround(v));
+        else
+            return T(v);
+    } else {
+        (void)key;
+        return value;
+    }
+}
+
 const AppSettings::Setting *AppSettings::setting(const QString &key)
 {
     for (const Setting &s : settings())
@@ -258,9 +314,20 @@ QSet<Tab> AppSettings::allTabs()
 
 template <AppSettings::Kept kept, typename T> void AppSettings::load(Key key, T &member, const T &fallback)
 {
-    if constexpr (kept == Kept::defaults)
-        member = Stored<T>::read(m_defaults, settings().at(int(key)).key, fallback);
-    else if constexpr (kept == Kept::loginItem)
+    if constexpr (kept == Kept::defaults) {
+        const QString &name = settings().at(int(key)).key;
+        const T stored = Stored<T>::read(m_defaults, name, fallback);
+        member = fitted(key, stored);
+        if constexpr (std::is_arithmetic_v<T>) {
+            if (member != stored)
+                DebugLog::write([&] {
+                    return QStringLiteral("settings: the stored %1 %2 is outside what it can be; using %3")
+                        .arg(name)
+                        .arg(stored)
+                        .arg(member);
+                });
+        }
+    } else if constexpr (kept == Kept::loginItem)
         member = m_loginItem.isEnabled();
     else
         member = fallback;
@@ -298,7 +365,7 @@ void AppSettings::migrateEnabledTabs()
 template <AppSettings::Kept kept, typename T>
 void AppSettings::assign(Key key, T &member, T value, void (AppSettings::*changed)())
 {
-    value = normalized(std::move(value));
+    value = fitted(key, normalized(std::move(value)));
     const bool isChange = !(member == value);
     member = std::move(value);
     const Setting &row = settings().at(int(key));

@@ -99,8 +99,22 @@ public:
     // The store behind the settings; other subsystems keep their own keys in it too.
     [[nodiscard]] DefaultsStore &defaults() const { return m_defaults; }
 
+    // The values a number setting can take, as its control offers them: a range, optionally a
+    // step the value snaps to (a slider) or a short list of choices (a picker). A stored value
+    // outside them loads as the nearest one inside, so the control shows what the app uses.
+    struct Limits
+    {
+        double minimum;
+        double maximum;
+        double step = 1;
+        bool snapsToStep = false;
+        QList<double> choices = {};
+    };
+
     // Every setting, in declaration order.
     [[nodiscard]] static const QList<Setting> &settings();
+    // The limits of a number setting by key; null for settings that take any value of their type.
+    [[nodiscard]] static const Limits *limits(const QString &key);
     [[nodiscard]] static const Setting *setting(const QString &key);
     // The current value; invalid for an unknown key.
     [[nodiscard]] QVariant value(const QString &key) const;
@@ -126,6 +140,8 @@ private:
 
     template <Kept kept, typename T> void assign(Key key, T &member, T value, void (AppSettings::*changed)());
     template <Kept kept, typename T> void load(Key key, T &member, const T &fallback);
+    // The value within the setting's limits.
+    template <typename T> static T fitted(Key key, T value);
 
     VELMORA_SETTINGS(VELMORA_DECLARE_SETTING)
 

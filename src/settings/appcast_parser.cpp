@@ -11,6 +11,22 @@ const QString kVersion = QStringLiteral("sparkle:version");
 const QString kShortVersion = QStringLiteral("sparkle:shortVersionString");
 } // namespace
 
+QString shownVersion(const QString &raw)
+{
+    // Line breaks and other control characters would forge lines wherever the version goes.
+    QString text = raw;
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    text = text.simplified();
+    if (text.size() <= maxVersionLength)
+        return text;
+    qsizetype keep = maxVersionLength - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 std::optional<QList<UpdateOffer>> parse(const QByteArray &body)
 {
     QXmlStreamReader reader(body);
@@ -64,7 +80,7 @@ std::optional<QList<UpdateOffer>> parse(const QByteArray &body)
         case QXmlStreamReader::EndElement: {
             if (reader.qualifiedName() == u"item") {
                 if (const auto number = AppInfo::parseBuild(build))
-                    items.append({shortVersion.isEmpty() ? build : shortVersion, *number});
+                    items.append({shownVersion(shortVersion.isEmpty() ? build : shortVersion), *number});
                 inItem = false;
             }
             // Text after a nested element is not gathered.

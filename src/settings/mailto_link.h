@@ -20,9 +20,19 @@ inline const QString supportAddress = QStringLiteral("support@velmora.app");
 // The system line of a support mail: the distribution's name and the kernel version.
 [[nodiscard]] QString systemDescription();
 
+// The longest mail link handed over, encoded. Mail programs and the web mail handlers a desktop
+// may send mailto links to do not all take long ones: 2,000 bytes is within what each of them
+// takes (the smallest common limit is about 2,048 characters), where a long link is lost whole,
+// or cut mid-character by the handler. A program argument could carry 128 KiB at most anyway.
+inline constexpr qsizetype maxLinkBytes = 2000;
+
 // The form's mail: the subject "<category title> - Velmora", the trimmed message and a footer
-// "\n\n—\n<system>, Velmora <short version>".
+// "\n\n—\n<system>, Velmora <short version>". A message the link cannot carry whole is cut at
+// a character, ends in "…", and the footer stays.
 [[nodiscard]] std::optional<QUrl> formMail(
+    const QString &categoryTitle, const QString &message, const QString &system, const QString &shortVersion);
+// How many characters of the trimmed message that mail carries (all of them when it fits).
+[[nodiscard]] qsizetype formMailCarries(
     const QString &categoryTitle, const QString &message, const QString &system, const QString &shortVersion);
 
 // The menu's short mail: the subject "Velmora support" and a body of three line feeds and

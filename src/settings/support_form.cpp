@@ -46,6 +46,18 @@ bool canContinue(Category category, const QString &text)
     return opensPage(category) || !text.trimmed().isEmpty();
 }
 
+std::optional<qsizetype> mailCut(
+    Category category, const QString &text, const QString &system, const QString &shortVersion)
+{
+    if (opensPage(category))
+        return std::nullopt;
+    const QString &title = info(category).title;
+    const qsizetype carried = MailtoLink::formMailCarries(title, text, system, shortVersion);
+    if (carried == QStringView(text).trimmed().size())
+        return std::nullopt;
+    return carried;
+}
+
 std::optional<QUrl> continueTarget(
     Category category, const QString &text, const QString &system, const QString &shortVersion)
 {

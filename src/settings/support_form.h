@@ -30,6 +30,10 @@ inline const QUrl siteUrl = QUrl(QStringLiteral("https://velmora.app/"));
 
 // Pages are always reachable; a mail needs a message that is more than blanks.
 [[nodiscard]] bool canContinue(Category category, const QString &text);
+// For a mail too long for its link, how many characters of the trimmed message it carries;
+// nothing when the category opens a page or the mail carries all of it.
+[[nodiscard]] std::optional<qsizetype> mailCut(
+    Category category, const QString &text, const QString &system, const QString &shortVersion);
 // The web page or the mail link Continue opens; nothing when the mail cannot be built.
 [[nodiscard]] std::optional<QUrl> continueTarget(
     Category category, const QString &text, const QString &system, const QString &shortVersion);

@@ -17,6 +17,8 @@
 
 namespace {
 const char *const kFeedEnv = "PERCHKIT_UPDATE_FEED";
+// Why a redirect was refused, kept on the reply until it finishes.
+const char *const kRedirectFailure = "velmoraRedirectFailure";
 } // namespace
 
 UpdateNotice::UpdateNotice(Services services, QObject *parent)
@@ -86,9 +88,22 @@ void UpdateNotice::check(bool userInitiated)
 
     QNetworkRequest request(*url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Each hop is looked at: the feed may move, but only to an https address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl &to) {
+        if (to.scheme() == QLatin1String("https")) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(kRedirectFailure,
+            QStringLiteral("the feed moved to an address that is not https (%1)")
+                .arg(to.scheme().isEmpty() ? QStringLiteral("no scheme") : to.scheme().left(16)));
+        reply->abort();
+    });
     BoundedReply::read(reply, maxBodyBytes, m_s.timeoutMs, this,
         [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
     emit checkingChanged();
@@ -104,13 +119,21 @@ void UpdateNotice::finish(QNetworkReply *reply, const BoundedReply::Outcome &out
     emit checkingChanged();
     emit lastCheckChanged();
 
+    if (const QString refused = reply->property(kRedirectFailure).toString(); !refused.isEmpty())
+        return fail(refused, userInitiated);
     if (!outcome.failure.isEmpty())
         return fail(outcome.failure, userInitiated);
+    // The status is that of the last answer received: after a redirect whose next hop failed it
+    // is the redirect's own, so a failure to reach the next hop comes first.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = status.isValid() && !(status.toInt() >= 300 && status.toInt() <= 399);
+    if (reply->error() != QNetworkReply::NoError && !answered)
+        return fail(reply->errorString(), userInitiated);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         return fail(QStringLiteral("the server answered HTTP %1").arg(status.toInt()), userInitiated);
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply->errorString(), userInitiated);
+    setLastFailure(QString());
 
     const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(outcome.body);
     if (!items)
@@ -129,6 +152,7 @@ void UpdateNotice::finish(QNetworkReply *reply, const BoundedReply::Outcome &out
 // A failed check says nothing about the feed: what was offered stays offered.
 void UpdateNotice::fail(const QString &reason, bool userInitiated)
 {
+    setLastFailure(reason);
     DebugLog::write([&] { return QStringLiteral("update notice: check failed ") + reason; });
     if (userInitiated && m_alerts)
         m_alerts->showMessage(
@@ -181,6 +205,14 @@ void UpdateNotice::setAvailable(std::optional<UpdateOffer> offer)
         return;
     m_available = std::move(offer);
     emit availableChanged();
+}
+
+void UpdateNotice::setLastFailure(const QString &reason)
+{
+    if (reason == m_lastFailure)
+        return;
+    m_lastFailure = reason;
+    emit lastCheckChanged();
 }
 
 bool UpdateNotice::isChecking() const

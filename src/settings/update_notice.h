@@ -55,6 +55,7 @@ public:
     inline static const QString flashedBuildKey = QStringLiteral("updateNotice.flashedBuild");
     static constexpr qint64 maxBodyBytes = 1024 * 1024;
     static constexpr qint64 repeatMs = 6LL * 60 * 60 * 1000;
+    static constexpr int kMaxRedirects = 5;
 
     explicit UpdateNotice(Services services, QObject *parent = nullptr);
     ~UpdateNotice() override;
@@ -74,6 +75,8 @@ public:
 
     [[nodiscard]] const std::optional<UpdateOffer> &available() const { return m_available; }
     [[nodiscard]] const std::optional<QDateTime> &lastCheck() const { return m_lastCheck; }
+    // Why the last check failed ("the server answered HTTP 500"); empty after one that worked.
+    [[nodiscard]] const QString &lastFailure() const { return m_lastFailure; }
     [[nodiscard]] bool isChecking() const;
 
     // The feed address for this check: the environment's, else the configured one.
@@ -90,6 +93,7 @@ private:
     void offer(const UpdateOffer &newest, bool userInitiated);
     void setAvailable(std::optional<UpdateOffer> offer);
     void flashOnce(const UpdateOffer &offer);
+    void setLastFailure(const QString &reason);
 
     Services m_s;
     UpdateAlerts *m_alerts = nullptr;
@@ -102,4 +106,5 @@ private:
     ClockTimer *m_repeat = nullptr;
     std::optional<UpdateOffer> m_available;
     std::optional<QDateTime> m_lastCheck;
+    QString m_lastFailure;
 };

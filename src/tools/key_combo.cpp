@@ -2,16 +2,42 @@
 
 #include <limits>
 
+namespace {
+
+// Keys that only change others (Shift_L … Hyper_R, the ISO lock and level keys).
+bool isModifierKeysym(quint32 keysym)
+{
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || (keysym >= 0xfe01 && keysym <= 0xfe13);
+}
+
+// X's name of a key that types nothing, as the settings show it: "KP_1" reads "Keypad 1",
+// "XF86AudioPlay" reads "AudioPlay", "Scroll_Lock" reads "Scroll Lock".
+QString shownKeysymName(QString name)
+{
+    if (name.startsWith(QLatin1String("KP_")))
+        name = QStringLiteral("Keypad ") + name.mid(3);
+    else if (name.startsWith(QLatin1String("XF86")) && name.size() > 4)
+        name = name.mid(4);
+    return name.replace(u'_', u' ');
+}
+
+} // namespace
+
 std::optional<KeyCombo> KeyCombo::fromKeyPress(const KeyPress &press)
 {
     const QString function = functionKeyName(press.keysym);
     if (function.isEmpty() && !(press.modifiers & (KeyMask::ctrl | KeyMask::alt | KeyMask::super)))
+        return std::nullopt;
+    if (press.keysym == 0 || isModifierKeysym(press.keysym))
         return std::nullopt;
     QString name = function;
     if (name.isEmpty())
         name = specialKeyName(press.keysym);
     if (name.isEmpty())
         name = press.text.toUpper();
+    // Any other key with a modifier is a shortcut too, named as X names it.
+    if (name.isEmpty())
+        name = shownKeysymName(press.name);
     if (name.isEmpty())
         return std::nullopt;
     const quint32 mask = press.modifiers & KeyMask::all;

@@ -38,8 +38,8 @@ struct KeyCombo
     bool operator==(const KeyCombo &) const = default;
 
     // A combination needs Ctrl, Alt or Super, except F1 to F15 which may stand alone; Shift alone
-    // is not enough. Nothing when the key-down makes no shortcut (or names no key, such as a
-    // modifier key pressed on its own).
+    // is not enough. Any key but a modifier key will do, also one that types nothing (Insert,
+    // Print, the keypad's, media keys); nothing when the key-down makes no shortcut.
     [[nodiscard]] static std::optional<KeyCombo> fromKeyPress(const KeyPress &press);
     // "F1" … "F15", or empty.
     [[nodiscard]] static QString functionKeyName(quint32 keysym);

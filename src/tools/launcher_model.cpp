@@ -5,6 +5,7 @@
 #include "platform/launcher/linux_launcher_source.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
@@ -15,9 +16,17 @@ LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(kCoalesceMs);
     connect(&m_coalesce, &QTimer::timeout, this, &LauncherModel::reload);
-    connect(&m_source, &LauncherSource::launchFailed, this, [](const QString &path, const QString &error) {
-        qWarning("Launcher open failed: %s (%s)", qPrintable(error), qPrintable(path));
-    });
+    connect(&m_source, &LauncherSource::launchFailed, this,
+        [this](const QString &path, const QString &error, const QString &cause) {
+            const QString log = QStringLiteral("Launcher open failed: %1 (%2)").arg(error, path);
+            qWarning().noquote() << log;
+            DebugLog::write(log);
+            QString name = QFileInfo(path).completeBaseName();
+            for (const LauncherApp &app : std::as_const(m_apps))
+                if (app.id == QDir::cleanPath(path))
+                    name = app.name;
+            emit openFailed(failureLine(name, cause));
+        });
     reload();
 }
 
@@ -102,6 +111,12 @@ void LauncherModel::reload()
         return;
     m_apps = std::move(apps);
     emit appsChanged();
+}
+
+QString LauncherModel::failureLine(const QString &name, const QString &cause)
+{
+    const QString line = QStringLiteral("Couldn't open ") + name;
+    return cause.isEmpty() ? line : line + QStringLiteral(" — ") + cause;
 }
 
 void LauncherModel::open(const LauncherApp &app)

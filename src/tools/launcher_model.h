@@ -43,11 +43,16 @@ public:
     void start();
     // Rebuilds the row; appsChanged() only when it differs.
     void reload();
-    // A failure is written to the system log ("Launcher open failed: …"); the row stays.
+    // A failure is written to the log ("Launcher open failed: …") and told through openFailed();
+    // the row stays.
     void open(const LauncherApp &app);
+    // "Couldn't open <name> — <cause>", the cause left out when unknown.
+    [[nodiscard]] static QString failureLine(const QString &name, const QString &cause);
 
 signals:
     void appsChanged();
+    // An application did not start; line says so in a few words.
+    void openFailed(const QString &line);
 
 private:
     LauncherSource &m_source;

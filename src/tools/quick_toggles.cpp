@@ -110,6 +110,14 @@ bool QuickToggles::isAvailable(QuickToggle toggle) const
     return b && b->isAvailable();
 }
 
+QString QuickToggles::unavailableReason(QuickToggle toggle) const
+{
+    const ToggleBackend *b = backend(toggle);
+    if (!b)
+        return QStringLiteral("not on this desktop");
+    return b->isAvailable() ? QString() : b->unavailableReason();
+}
+
 QList<QuickToggle> QuickToggles::availableOf(const QList<QuickToggle> &toggles) const
 {
     QList<QuickToggle> out;
@@ -169,12 +177,11 @@ void QuickToggles::flip(QuickToggle toggle)
     setState(toggle, !previous);
     QPointer<QuickToggles> self(this);
     backend(toggle)->setOn(!previous, [self, toggle, previous, generation](const ToggleOutcome &outcome) {
-        if (!self || !outcome.isFailure())
+        // A later tap owns the state now; its own answer decides, and is the one reported.
+        if (!self || !outcome.isFailure() || self->m_generation.value(toggle) != generation)
             return;
         self->report(toggle, outcome.detail);
-        // A later tap owns the state now; its own answer decides.
-        if (self->m_generation.value(toggle) == generation)
-            self->setState(toggle, previous);
+        self->setState(toggle, previous);
     });
 }
 
@@ -210,7 +217,18 @@ void QuickToggles::report(QuickToggle toggle, const QString &detail)
     const QString line = QStringLiteral("toggles: %1 failed: %2").arg(QuickToggleNames::rawValue(toggle), detail);
     qWarning().noquote() << line;
     DebugLog::write(line);
-    Q_EMIT failed(toggle, detail);
+    Q_EMIT failed(toggle, detail, failureLine(toggle, detail));
+}
+
+QString QuickToggles::failureLine(QuickToggle toggle, const QString &detail)
+{
+    // The back-ends' first words name the cause when it is the desktop's, not a passing error.
+    if (toggle == QuickToggle::lockScreen && detail.startsWith(QLatin1String("no screen locker answered")))
+        return kNotLockedText;
+    if (toggle == QuickToggle::keepAwake && detail.contains(QLatin1String("login manager"))
+        && detail.contains(QLatin1String("screen saver")))
+        return QStringLiteral("Keep awake didn't work — no login manager or screen saver answered");
+    return title(toggle) + QStringLiteral(" didn't work");
 }
 
 void QuickToggles::releaseAll()

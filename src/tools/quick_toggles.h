@@ -45,6 +45,8 @@ public:
     [[nodiscard]] static bool isSwitch(QuickToggle toggle);
 
     [[nodiscard]] bool isAvailable(QuickToggle toggle) const;
+    // Why an unavailable toggle is not offered, in a few words; empty while it is available.
+    [[nodiscard]] QString unavailableReason(QuickToggle toggle) const;
     // The available ones of toggles, in their order (what the dashboard and settings show).
     [[nodiscard]] QList<QuickToggle> availableOf(const QList<QuickToggle> &toggles) const;
     // The published state of an on/off toggle; false for the one-shot ones.
@@ -59,12 +61,16 @@ public:
     // "Screenshot 2026-12-08 at 07.40.12.png" in the Desktop folder.
     [[nodiscard]] QString screenshotPath(const QDateTime &at) const;
     [[nodiscard]] static QString stamp(const QDateTime &at);
+    // The line a failure shows: "<title> didn't work", with the cause when it is one the user can
+    // act on.
+    [[nodiscard]] static QString failureLine(QuickToggle toggle, const QString &detail);
 
 signals:
     void stateChanged(QuickToggle toggle, bool on);
     void availabilityChanged();
-    // A toggle did not work; the published state is back where it was.
-    void failed(QuickToggle toggle, const QString &detail);
+    // A toggle did not work; the published state is back where it was. detail is for the log,
+    // line is what the user is shown: one short line naming the toggle.
+    void failed(QuickToggle toggle, const QString &detail, const QString &line);
 
 private:
     void flip(QuickToggle toggle);

@@ -179,6 +179,11 @@ TEST(AppSettingsLoading, MistypedOrUnknownValuesGiveTheDefault)
             [](const AppSettings &s) { return s.dashboardTiles() == DashTiles::defaultLayout(); }},
         {"visibleToggles", strings({"nope", "alsoNope"}),
             [](const AppSettings &s) { return s.visibleToggles() == QuickToggleNames::defaultVisible(); }},
+        // Only names this version does not know (or no list at all): the defaults.
+        {"visibleToggles", QStringLiteral("mute"),
+            [](const AppSettings &s) { return s.visibleToggles() == QuickToggleNames::defaultVisible(); }},
+        // The user switched every toggle off: that stays so.
+        {"visibleToggles", QJsonArray {}, [](const AppSettings &s) { return s.visibleToggles().isEmpty(); }},
         {"visibleToggles", strings({"mute", "nope", "darkMode"}),
             [](const AppSettings &s) {
                 return s.visibleToggles() == QList<QuickToggle> {QuickToggle::mute, QuickToggle::darkMode};
@@ -192,6 +197,66 @@ TEST(AppSettingsLoading, MistypedOrUnknownValuesGiveTheDefault)
                                 << qPrintable(QJsonDocument(QJsonArray {c.stored}).toJson(QJsonDocument::Compact));
         EXPECT_TRUE(store.writes().isEmpty()) << c.key;
     }
+}
+
+TEST(AppSettingsLoading, ValuesOutsideTheirControlsLoadAsTheNearestOneItOffers)
+{
+    struct Case
+    {
+        const char *key;
+        QJsonValue stored;
+        QVariant loaded;
+    };
+    const Case cases[] = {
+        {"focusMinutes", 3, 5},
+        {"focusMinutes", 500, 120},
+        {"focusMinutes", 35, 35}, // off the stepper's step, but a value it shows and steps from
+        {"breakMinutes", 0, 1},
+        {"longBreakMinutes", -20, 5},
+        {"quickTimerMinutes", 181, 180},
+        {"customTimerMinutes", 1000, 240},
+        {"hoverDelay", 5.0, 0.8},
+        {"hoverDelay", -1.0, 0.0},
+        {"hoverDelay", 0.13, 0.15}, // the slider moves in 0.05 s
+        {"meetingHeadsUpMinutes", 7, 5},
+        {"meetingHeadsUpMinutes", 0, 1},
+        {"meetingHeadsUpMinutes", 60, 10},
+        {"meetingHeadsUpMinutes", 2, 2},
+        {"aiBlockTokenBudget", 5e10, QVariant::fromValue(qint64(20'000'000))},
+        {"aiBlockTokenBudget", -1, QVariant::fromValue(qint64(0))},
+        {"workdayStart", 1430, 1380},
+        {"workdayEnd", 0, 60},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        MemoryDefaultsStore store(QJsonObject {{key, c.stored}});
+        FakeLoginItem login;
+        AppSettings s(store, login);
+        EXPECT_EQ(s.value(key), c.loaded) << c.key << " " << c.stored.toDouble();
+        EXPECT_TRUE(store.writes().isEmpty()) << c.key;
+    }
+    // An assignment from elsewhere lands inside too, and that is what is stored.
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings s(store, login);
+    s.setFocusMinutes(3);
+    s.setHoverDelay(2.5);
+    EXPECT_EQ(s.focusMinutes(), 5);
+    EXPECT_EQ(store.value(QStringLiteral("focusMinutes")).toInt(), 5);
+    EXPECT_DOUBLE_EQ(s.hoverDelay(), 0.8);
+}
+
+TEST(AppSettingsWriting, AnEmptyToggleChoiceSurvivesTheNextStart)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    {
+        AppSettings s(store, login);
+        s.setVisibleToggles({});
+    }
+    EXPECT_EQ(store.value(QStringLiteral("visibleToggles")).toArray(), QJsonArray {});
+    AppSettings next(store, login);
+    EXPECT_TRUE(next.visibleToggles().isEmpty());
 }
 
 TEST(AppSettingsWriting, EveryAssignmentWritesEvenUnchanged)
@@ -306,6 +371,15 @@ namespace {
 QVariant otherThanDefault(const AppSettings::Setting &row)
 {
     const QVariant &d = row.fallback;
+    // A number with limits takes one of the values its control offers.
+    if (const AppSettings::Limits *l = AppSettings::limits(row.key)) {
+        const double v = l->choices.isEmpty()
+            ? (d.toDouble() == l->maximum ? l->minimum : l->maximum)
+            : (d.toDouble() == l->choices.last() ? l->choices.first() : l->choices.last());
+        QVariant out(v);
+        EXPECT_TRUE(out.convert(row.type)) << row.name;
+        return out;
+    }
     if (row.type == QMetaType::fromType<bool>())
         return !d.toBool();
     if (row.type == QMetaType::fromType<double>())
@@ -463,7 +537,7 @@ TEST(AppSettingsTable, GenericAssignmentTakesOnlyTheSettingsTypeOrALosslessNumbe
         {"noSuchSetting", true, false},
         {"simulateNotch", QStringLiteral("false"), false},
         {"simulateNotch", 0, false},
-        {"hoverDelay", 1, true},
+        {"hoverDelay", 0, true},
         {"hoverDelay", QStringLiteral("0.5"), false},
         {"focusMinutes", 30.0, true},
         {"focusMinutes", 30.5, false},

@@ -12,6 +12,8 @@
 #include "tools/launcher_model.h"
 #include "tools/quick_toggles.h"
 
+#include <cmath>
+
 using namespace Dashboard;
 using dashtest::click;
 using dashtest::seen;
@@ -30,6 +32,26 @@ QList<DesktopApp> desktopApps(int n)
     for (int i = 0; i < n; ++i)
         out << desktopApp(i);
     return out;
+}
+
+// The share of rect's pixels close to colour.
+double inked(const QImage &image, QRect rect, const QColor &colour)
+{
+    rect &= image.rect();
+    int near = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            near += std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60
+                && std::abs(c.blue() - colour.blue()) < 60;
+        }
+    return rect.isEmpty() ? 0 : double(near) / double(rect.width() * rect.height());
+}
+
+// Where w is drawn in the cell's picture.
+QRect placeIn(const QWidget &cell, const QWidget &w)
+{
+    return QRect(w.mapTo(&cell, QPoint()), w.size());
 }
 
 // --- Launcher
@@ -163,6 +185,43 @@ TEST_F(LauncherCellTest, EachAppearanceReloadsTheRow)
     EXPECT_EQ(cell.icons().size(), 0) << "the model had not read the windows since they opened";
     show(cell);
     EXPECT_EQ(cell.icons().size(), 2);
+}
+
+TEST_F(LauncherCellTest, AnAppThatFailsToOpenSaysSoUnderTheRow)
+{
+    source.setFavourites(desktopApps(3));
+    source.failing = {desktopApp(1).path};
+    source.failureCause = QStringLiteral("velmora-no-such-program isn't installed");
+    LauncherCell cell(withLauncher());
+    cell.setObjectName(QStringLiteral("launcher-cell-failed"));
+    show(cell);
+    EXPECT_FALSE(seen(cell.notice()));
+
+    click(*cell.icons().at(1));
+    const QImage image = show(cell);
+    ASSERT_TRUE(seen(cell.notice()));
+    EXPECT_EQ(cell.notice()->text(), QStringLiteral("Couldn't open App 1 — velmora-no-such-program isn't installed"));
+    // One line, cut at the cell's edge, drawn in the failure colour below the icons.
+    const QStringList lines = cell.notice()->line()->shownLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Couldn't open App 1")));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("…")));
+    const QRect where = placeIn(cell, *cell.notice());
+    EXPECT_GE(where.top(), placeIn(cell, *cell.icons().at(1)).bottom());
+    EXPECT_LE(where.right(), cell.width() - 1);
+    EXPECT_LE(where.bottom(), cell.height() - 1);
+    EXPECT_GT(inked(image, where, NotchTheme::negative()), 0.02);
+    EXPECT_EQ(cell.notice()->toolTip(), cell.notice()->text()) << "the whole line on hover";
+
+    // Gone after a while on screen, and at once when the next app is tapped.
+    clock.advance(NoticeLine::kShownMs);
+    EXPECT_FALSE(seen(cell.notice()));
+    click(*cell.icons().at(1));
+    ASSERT_TRUE(seen(cell.notice()));
+    click(*cell.icons().at(0));
+    EXPECT_FALSE(seen(cell.notice()));
+    cell.setObjectName(QStringLiteral("launcher-cell-cleared"));
+    EXPECT_LT(inked(show(cell), where, NotchTheme::negative()), 0.005);
 }
 
 // --- Quick toggles
@@ -326,6 +385,35 @@ TEST_F(QuickTogglesCellTest, ScreenshotClosesThePanelBeforeTheCapture)
     click(*cell.buttons().last());
     EXPECT_EQ(order.size(), 1) << "mute never closes the panel";
     EXPECT_EQ(backends[QuickToggle::mute]->calls, QStringList {QStringLiteral("on")});
+}
+
+TEST_F(QuickTogglesCellTest, AToggleThatFailsFlipsBackAndSaysSo)
+{
+    settings.setVisibleToggles({QuickToggle::keepAwake, QuickToggle::mute});
+    backends[QuickToggle::keepAwake]->initialState = false;
+    backends[QuickToggle::keepAwake]->answerAtOnce
+        = ToggleOutcome::failed(QStringLiteral("no login manager (ServiceUnknown); no screen saver (ServiceUnknown)"));
+    backends[QuickToggle::mute]->answerAtOnce = ToggleOutcome::failed(QStringLiteral("wpctl exited with status 1"));
+    QuickTogglesCell cell(withToggles(), state);
+    cell.setObjectName(QStringLiteral("toggles-cell-failed"));
+    show(cell);
+    EXPECT_FALSE(seen(cell.notice()));
+
+    click(*cell.buttons().first());
+    const QImage image = show(cell);
+    EXPECT_FALSE(model().isActive(QuickToggle::keepAwake)) << "the ring flipped back";
+    ASSERT_TRUE(seen(cell.notice()));
+    EXPECT_EQ(
+        cell.notice()->text(), QStringLiteral("Keep awake didn't work — no login manager or screen saver answered"));
+    ASSERT_EQ(cell.notice()->line()->shownLines().size(), 1);
+    const QRect where = placeIn(cell, *cell.notice());
+    EXPECT_GE(where.top(), placeIn(cell, *cell.buttons().first()).bottom());
+    EXPECT_LE(where.bottom(), cell.height() - 1);
+    EXPECT_GT(inked(image, where, NotchTheme::negative()), 0.02);
+
+    // A passing error names the toggle only; the debug log keeps the detail.
+    click(*cell.buttons().last());
+    EXPECT_EQ(cell.notice()->text(), QStringLiteral("Mute audio didn't work"));
 }
 
 // --- Mileage sharing

@@ -4,6 +4,7 @@
 
 #include "app/ui/expanded_view.h"
 #include "components/tool_pages.h"
+#include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
 #include "platform/power/fake_power_source.h"
@@ -44,14 +45,6 @@ protected:
     DevServerMonitor servers {{listeners, signaller, clock, 1, QStringLiteral("/home/ada")}};
 };
 
-QList<QWidget *> flat(const QList<QList<QWidget *>> &rows)
-{
-    QList<QWidget *> out;
-    for (const auto &row : rows)
-        out << row;
-    return out;
-}
-
 TEST_F(DashboardViewTest, EightCellsInTwoRowsWithTheirMarginsAndHairlines)
 {
     DashboardView view(models(), state);
@@ -78,18 +71,27 @@ TEST_F(DashboardViewTest, EightCellsInTwoRowsWithTheirMarginsAndHairlines)
     EXPECT_EQ(image.pixelColor(5, 75), image.pixelColor(5, 140)) << "nothing painted in a cell's side margin";
 }
 
-TEST_F(DashboardViewTest, TinyAreasLayOutWithoutNegativeSizes)
+// Shrunk from its full size down to almost nothing, the view keeps every cell on the grid's
+// frame and its content on the grid's content rectangle: nothing keeps the size it had before.
+TEST_F(DashboardViewTest, TinyAreasPutEveryCellOnTheGridsRectangles)
 {
     DashboardView view(models(), state);
-    for (const QSize size : {QSize(0, 0), QSize(20, 10), QSize(60, 30)}) {
+    for (const QSize size : {QSize(803, 301), QSize(60, 30), QSize(20, 10), QSize(0, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         dashtest::show(view, size);
-        for (QWidget *frame : flat(view.cellFrames())) {
-            EXPECT_GE(frame->width(), 0);
-            EXPECT_GE(frame->height(), 0);
-            const QRect content = DashboardView::cellIn(frame)->geometry();
-            EXPECT_GE(content.width(), 0) << size.width();
-            EXPECT_GE(content.height(), 0) << size.height();
-        }
+        const auto frames = view.cellFrames();
+        const DashGrid::Layout grid = DashGrid::layout(QSizeF(size), int(frames[0].size()), int(frames[1].size()));
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < frames[r].size(); ++i) {
+                QWidget *frame = frames[r][i];
+                EXPECT_EQ(frame->geometry(), grid.cells[r][i].toRect()) << r << "," << i;
+                const QRectF content = DashGrid::contentRect(grid.cells[r][i].size());
+                EXPECT_EQ(DashboardView::cellIn(frame)->geometry(), content.toRect()) << r << "," << i;
+                // A content rectangle that has room lies inside its cell, clear of the hairlines.
+                if (!content.isEmpty()) {
+                    EXPECT_TRUE(QRectF(QPointF(), grid.cells[r][i].size()).contains(content));
+                }
+            }
     }
 }
 

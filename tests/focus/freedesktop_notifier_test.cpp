@@ -308,6 +308,28 @@ TEST(FreedesktopNotifier, PlainServerGetsNoButtons)
     EXPECT_TRUE(actionsOf(server.calls(QStringLiteral("Notify"))[0]).isEmpty());
 }
 
+TEST(FreedesktopNotifier, ABodyIsShownAsWrittenWhateverTheServerMakesOfMarkup)
+{
+    const QString body = QStringLiteral("Standup <b>now</b> & <a href=\"https://example.com\">join</a>");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("actions body body-markup"),
+            QStringLiteral("Standup &lt;b&gt;now&lt;/b&gt; &amp; &lt;a href=&quot;https://example.com&quot;&gt;join"
+                           "&lt;/a&gt;")},
+        {QStringLiteral("actions body"), body},
+    };
+    for (const auto &[capabilities, sent] : cases) {
+        MockServer server(capabilities);
+        ASSERT_TRUE(server.ok());
+        FreedesktopNotifier notifier;
+        bool answered = false;
+        notifier.checkAvailability([&](bool, const QString &) { answered = true; });
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        notifier.post(workDone(body));
+        ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 1; }));
+        EXPECT_EQ(server.calls(QStringLiteral("Notify"))[0].at(4).toString(), sent) << qPrintable(capabilities);
+    }
+}
+
 TEST(FreedesktopNotifier, NoServerMeansUnavailableAndFailedPosts)
 {
     FreedesktopNotifier notifier;

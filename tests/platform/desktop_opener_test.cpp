@@ -189,6 +189,42 @@ TEST_F(LinuxDesktopOpenerTest, AddressesAndFilesGoToXdgOpen)
     EXPECT_EQ(opened(2).size(), 2);
 }
 
+// A failure names what could not be opened without quoting it: a mail link holds a whole message
+// and a web address may hold a token, and failures go to the debug log.
+TEST_F(LinuxDesktopOpenerTest, AFailureNeverQuotesWhatTheAddressCarries)
+{
+    const QString secret = QStringLiteral("secret");
+    const QString huge = QString(200 * 1024, u'x'); // beyond what one program argument may hold
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        bool noPrograms;
+        QString says;
+    };
+    const Case cases[] = {
+        {"huge mail link", QUrl(QStringLiteral("mailto:support@example.com?body=") + secret + huge), false,
+            QStringLiteral("a mail link of ")},
+        {"no xdg-open", QUrl(QStringLiteral("mailto:support@example.com?body=") + secret), true,
+            QStringLiteral("a mail link of 38 bytes")},
+        {"web address", QUrl(QStringLiteral("https://user:pw@example.com/reset?token=") + secret), true,
+            QStringLiteral("an address on https://example.com of ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.noPrograms)
+            qputenv("PATH", QFile::encodeName(testenv::freshDir(QStringLiteral("empty-path"))));
+        QSignalSpy failed(&opener, &DesktopOpener::failed);
+        opener.openUrl(c.url);
+        qputenv("PATH", m_dir.toUtf8() + "/bin:" + m_path);
+        ASSERT_EQ(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        EXPECT_TRUE(message.contains(c.says)) << qPrintable(message);
+        EXPECT_FALSE(message.contains(secret)) << qPrintable(message.left(300));
+        EXPECT_LT(message.size(), 200);
+    }
+}
+
 TEST_F(LinuxDesktopOpenerTest, LaunchRunsTheEntryByIdOrByPath)
 {
     QSignalSpy failed(&opener, &DesktopOpener::failed);

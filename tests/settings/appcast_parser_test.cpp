@@ -57,6 +57,19 @@ INSTANTIATE_TEST_SUITE_P(Feeds, AppcastParseTest,
         ParseCase {"versionOutsideItemIgnored",
             feed("<sparkle:version>99</sparkle:version><item><sparkle:version>2</sparkle:version></item>"),
             Items {{"2", 2}}},
+        // The version is shown as a name: on one line and at most 40 characters.
+        ParseCase {"longVersionCut",
+            feed("<item><sparkle:version>3</sparkle:version><sparkle:shortVersionString>" + QByteArray(3000, 'x')
+                + "</sparkle:shortVersionString></item>"),
+            Items {{QString(39, u'x') + QChar(0x2026), 3}}},
+        ParseCase {"markupKeptAsText",
+            feed("<item><sparkle:version>3</sparkle:version><sparkle:shortVersionString>"
+                 "&lt;a href=x&gt;&lt;b&gt;CLICK&lt;/b&gt;&lt;/a&gt;</sparkle:shortVersionString></item>"),
+            Items {{"<a href=x><b>CLICK</b></a>", 3}}},
+        ParseCase {"lineBreaksBecomeSpaces",
+            feed("<item><sparkle:version>3</sparkle:version><sparkle:shortVersionString>1.0&#10;&#13;"
+                 "forged: line&#9;x</sparkle:shortVersionString></item>"),
+            Items {{"1.0 forged: line x", 3}}},
         ParseCase {"wellFormedWithoutItems", feed(""), Items {}},
         // Items read before the document breaks do not count.
         ParseCase {"truncated", feed("<item><sparkle:version>5</sparkle:version></item>").chopped(6), std::nullopt},
@@ -69,6 +82,17 @@ TEST(AppcastParserTest, NewestTakesTheFirstOfEqualBuilds)
 {
     EXPECT_EQ(AppcastParser::newest({{"a", 3}, {"b", 9}, {"c", 9}, {"d", 4}}), (UpdateOffer {"b", 9}));
     EXPECT_EQ(AppcastParser::newest({}), std::nullopt);
+}
+
+TEST(AppcastParserTest, ACutVersionKeepsCharactersWhole)
+{
+    // A character outside the basic plane at the cut is dropped whole, not halved.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString raw = QString(38, u'v') + emoji + QStringLiteral("tail");
+    const QString shown = AppcastParser::shownVersion(raw);
+    EXPECT_EQ(shown, QString(38, u'v') + QChar(0x2026));
+    EXPECT_LE(shown.size(), AppcastParser::maxVersionLength);
+    EXPECT_EQ(AppcastParser::shownVersion(QString(40, u'v')), QString(40, u'v')) << "40 fit";
 }
 
 TEST(AppcastParserTest, BuildNumbers)

@@ -49,6 +49,44 @@ TEST(MailtoLinkTest, HostileTextStaysInTheBody)
         QStringLiteral("x&to=evil@example.com?cc=a#frag%0A\r\nBcc: b\n\n\u2014\nLinux, Velmora dev"));
 }
 
+// A message longer than a mail link can carry is cut at a whole character; the link stays within
+// the limit every mail handler takes, and the footer stays.
+TEST(MailtoLinkTest, ALongMessageIsCutToFitTheLink)
+{
+    const QString title = QStringLiteral("Bug Report");
+    const QString system = QStringLiteral("Debian 12");
+    const QString emoji = QString::fromUcs4(U"\U0001F41E");
+    struct Case
+    {
+        const char *name;
+        QString message;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("It crashed."), false},
+        {"CJK", QString(14'500, QChar(0x65E5)), true},
+        {"ASCII", QString(5000, u'a'), true},
+        {"four-byte characters", QString(2, u'a') + emoji.repeated(500), true},
+        {"spaces", QStringLiteral("a b ").repeated(1000), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto url = MailtoLink::formMail(title, c.message, system, QStringLiteral("0.1.0"));
+        ASSERT_TRUE(url);
+        EXPECT_LE(url->toEncoded().size(), MailtoLink::maxLinkBytes);
+        const QString body = QUrlQuery(*url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        EXPECT_TRUE(body.endsWith(QStringLiteral("\n\n\u2014\nDebian 12, Velmora 0.1.0"))) << "the footer stays";
+        const qsizetype carried = MailtoLink::formMailCarries(title, c.message, system, QStringLiteral("0.1.0"));
+        const QString trimmed = c.message.trimmed();
+        EXPECT_EQ(carried < trimmed.size(), c.cut);
+        EXPECT_TRUE(body.startsWith(trimmed.left(carried) + (c.cut ? QStringLiteral("\u2026") : QString())));
+        EXPECT_FALSE(body.contains(QChar::ReplacementCharacter)) << "no character is halved";
+        if (c.cut) { // and no more is cut than needed: the next character (12 bytes at most) would not fit
+            EXPECT_GT(url->toEncoded().size(), MailtoLink::maxLinkBytes - 12);
+        }
+    }
+}
+
 TEST(MailtoLinkTest, ShortSupportMailLeavesRoomAboveTheVersionLine)
 {
     const auto url = MailtoLink::shortSupportMail(QStringLiteral("0.1.0 (1)"), QStringLiteral("Debian 12"));

@@ -18,6 +18,7 @@
 #include "settings/ui/settings_window.h"
 #include "settings/ui/shortcuts_page.h"
 #include "settings/ui/tools_page.h"
+#include "settings/ui/update_alert_presenter.h"
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
 #include "support/test_env.h"
@@ -32,8 +33,10 @@
 #include <QJsonArray>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -110,6 +113,7 @@ protected:
             .settings = settings,
             .opener = opener,
             .updates = &notice,
+            .clock = &clock,
             .canCheckForUpdates = canCheck,
             .checkForUpdates = [this] { ++checks; },
             .emailSupport = [this] { ++supportMails; },
@@ -121,12 +125,13 @@ protected:
     }
 
     // Offers build 9999 as "9.9" through a real check against a loopback feed.
-    void offerUpdate()
+    void offerUpdate(const QByteArray &feed = kNewerFeed)
     {
-        OneFeedServer server(kNewerFeed);
+        OneFeedServer server(feed);
         qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
         notice.check(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.available().has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notice.isChecking(); }, 30000));
+        ASSERT_TRUE(notice.available().has_value());
         qunsetenv("PERCHKIT_UPDATE_FEED");
     }
 
@@ -366,6 +371,34 @@ TEST_F(SettingsWindowTest, HeadsUpMinutesDisabledWithTheHeadsUpAndKeepsItsChoice
     EXPECT_EQ(wrappedOpened, 1);
 }
 
+TEST_F(SettingsWindowTest, ValuesStoredOutsideTheControlsShowWhatTheAppUses)
+{
+    MemoryDefaultsStore odd(QJsonObject {{QStringLiteral("focusMinutes"), 3}, {QStringLiteral("hoverDelay"), 5},
+        {QStringLiteral("meetingHeadsUpMinutes"), 7}, {QStringLiteral("workdayEnd"), 2000}});
+    AppSettings loaded {odd, login};
+    SettingsServices withOdd {.settings = loaded,
+        .opener = opener,
+        .checkForUpdates = {},
+        .emailSupport = {},
+        .openWrapped = {},
+        .calendarFolder = {},
+        .chooseCalendarFolder = {},
+        .useCalendarServer = {}};
+    FocusSettingsView focus(loaded, {});
+    GeneralSettingsView general(withOdd);
+    EXPECT_EQ(child<Stepper>(&focus, QStringLiteral("focusMinutes"))->label()->text(), QStringLiteral("Work: 5 min"));
+    EXPECT_EQ(loaded.focusMinutes(), 5);
+    EXPECT_FALSE(child<Stepper>(&focus, QStringLiteral("focusMinutes"))->downButton()->isEnabled());
+    EXPECT_EQ(child<Stepper>(&focus, QStringLiteral("workdayEnd"))->label()->text(), QStringLiteral("Ends: 24:00"));
+    EXPECT_EQ(child<QComboBox>(&focus, QStringLiteral("meetingHeadsUpMinutes"))->currentText(),
+        QStringLiteral("5 min before"));
+    EXPECT_EQ(loaded.meetingHeadsUpMinutes(), 5);
+    auto *slider = child<QSlider>(&general, QStringLiteral("hoverDelay"));
+    EXPECT_EQ(child<QLabel>(&general, QStringLiteral("hoverDelayLabel"))->text(), QStringLiteral("Hover delay: 0.80s"));
+    EXPECT_EQ(slider->value(), slider->maximum());
+    EXPECT_DOUBLE_EQ(loaded.hoverDelay(), 0.8);
+}
+
 // --- General ---------------------------------------------------------------------------------
 
 TEST_F(SettingsWindowTest, GlassThemeShowsOnlyWithTheGlassPanel)
@@ -448,6 +481,125 @@ TEST_F(SettingsWindowTest, UpdateRowAppearsWithAnOfferAndCheckNowFollowsTheBuild
     }
     GeneralSettingsView packaged(services(false));
     EXPECT_FALSE(child<QPushButton>(&packaged, QStringLiteral("checkNow"))->isEnabled());
+}
+
+// A feed whose build 9999 has the version text given, escaped as the XML needs it.
+QByteArray feedOffering(const QString &version)
+{
+    return R"(<?xml version="1.0"?><rss xmlns:sparkle="x"><channel><item><title>v</title>)"
+           R"(<sparkle:version>9999</sparkle:version><sparkle:shortVersionString>)"
+        + version.toHtmlEscaped().toUtf8() + "</sparkle:shortVersionString></item></channel></rss>";
+}
+
+// Pixels in a link's blue: markup rendered as a link shows them, plain text in the label's own
+// colour does not.
+int bluePixels(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() > c.red() + 60 && c.blue() > c.green() + 60;
+        }
+    return count;
+}
+
+const QString kMarkupVersion = QStringLiteral("<a href=\"x.io\"><b>GO</b></a>");
+
+// How wide the drawn text is: the span of pixels that differ from the label's corner.
+int inkWidth(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : int((right - left + 1) / w->devicePixelRatioF());
+}
+
+TEST_F(SettingsWindowTest, AVersionFromTheFeedShowsAsWrittenAndLongOnesAreCut)
+{
+    GeneralSettingsView page(services());
+    page.resize(640, 560);
+    page.show();
+    offerUpdate(feedOffering(kMarkupVersion));
+    auto *text = child<QLabel>(&page, QStringLiteral("updateText"));
+    const QString shown = kMarkupVersion + QStringLiteral(" is out");
+    EXPECT_EQ(text->text(), shown);
+    // Laid out as the literal text, with no live link and nothing in a link's colour.
+    EXPECT_GE(text->sizeHint().width(), text->fontMetrics().horizontalAdvance(shown));
+    EXPECT_EQ(bluePixels(text), 0);
+    // The markup's own characters are drawn: a link would have drawn only "GO is out".
+    EXPECT_GE(inkWidth(text), text->fontMetrics().horizontalAdvance(shown) * 9 / 10);
+    EXPECT_FALSE(text->openExternalLinks());
+
+    // A 3,000-character version is cut and the page keeps to the window's width.
+    offerUpdate(feedOffering(QString(3000, u'9')));
+    EXPECT_EQ(text->text(), QString(39, u'9') + QChar(0x2026) + QStringLiteral(" is out"));
+    QApplication::processEvents();
+    EXPECT_LE(page.widget()->minimumSizeHint().width(), 640);
+    EXPECT_LE(text->mapTo(&page, QPoint(text->width(), 0)).x(), page.viewport()->width());
+}
+
+TEST_F(SettingsWindowTest, UpdateAlertsAreNotModalStayAboveAndShowTheFeedsTextAsWritten)
+{
+    UpdateAlertPresenter presenter;
+    const QString title = QStringLiteral("Velmora ") + kMarkupVersion + QStringLiteral(" is out");
+    std::optional<UpdateAlerts::Answer> answer;
+    presenter.showUpdate(title, QStringLiteral("You have <i>0.1.0</i>."), [&](UpdateAlerts::Answer a) { answer = a; });
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the rest of the app stays usable";
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(informative, nullptr);
+    for (QLabel *l : {label, informative}) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(l->openExternalLinks());
+        EXPECT_EQ(bluePixels(l), 0);
+    }
+    EXPECT_GE(inkWidth(informative),
+        informative->fontMetrics().horizontalAdvance(QStringLiteral("You have <i>0.1.0</i>.")) * 9 / 10);
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == QStringLiteral("Later"))
+            b->click();
+    EXPECT_EQ(answer, UpdateAlerts::Answer::later);
+}
+
+TEST_F(SettingsWindowTest, LastCheckedAgesAndAFailedCheckSaysSo)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    GeneralSettingsView page(services());
+    page.show();
+    auto *line = child<QLabel>(&page, QStringLiteral("lastCheck"));
+    offerUpdate();
+    EXPECT_EQ(line->text(), QStringLiteral("Last checked now"));
+    clock.advanceSeconds(2 * 60);
+    EXPECT_EQ(line->text(), QStringLiteral("Last checked 2 minutes ago"));
+
+    // A check that fails says so, and ages too.
+    OneFeedServer broken("<html>down for maintenance</html>");
+    qputenv("PERCHKIT_UPDATE_FEED", broken.url().toUtf8());
+    notice.check(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice.isChecking(); }, 30000));
+    qunsetenv("PERCHKIT_UPDATE_FEED");
+    EXPECT_EQ(line->text(), QStringLiteral("Last check failed now: the reply is not an update feed"));
+    clock.advanceSeconds(3 * 3600);
+    EXPECT_EQ(line->text(), QStringLiteral("Last check failed 3 hours ago: the reply is not an update feed"));
+    EXPECT_TRUE(notice.available().has_value()) << "what was offered stays offered";
 }
 
 TEST(RelativeDates, NamedUnitsInWords)

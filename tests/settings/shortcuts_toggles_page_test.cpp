@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr quint32 kCtrlAlt = KeyMask::ctrl | KeyMask::alt;
@@ -448,34 +451,75 @@ TEST_F(TogglesPageTest, ChoosingAppendsDroppingFreesAndResetRestoresTheOrder)
     EXPECT_EQ(page->countLine()->text(), QStringLiteral("0 of 10 chosen. They appear five to a row."));
 }
 
-TEST_F(TogglesPageTest, UnavailableTogglesAreNotListedAndKeepTheirStoredPlace)
+// How far the most contrasting pixel of w stands from the page's ground (0 to 765): dimmed
+// text stands out less.
+int contrast(QWidget &page, const QWidget &w)
 {
-    backends.value(QuickToggle::hideDesktopIcons)->setAvailable(false);
-    backends.value(QuickToggle::dockAutohide)->setAvailable(false);
+    const QImage image = page.grab().toImage();
+    const QRect r(w.mapTo(&page, QPoint()), w.size());
+    const QColor ground = image.pixelColor(r.topLeft() + QPoint(0, 0));
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most,
+                std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                    + std::abs(c.blue() - ground.blue()));
+        }
+    return most;
+}
+
+TEST_F(TogglesPageTest, UnavailableTogglesAreListedDimmedWithWhyAndKeepTheirStoredPlace)
+{
+    backends.value(QuickToggle::mute)->setAvailable(false);
+    backends.value(QuickToggle::mute)->whyUnavailable = QStringLiteral("needs wpctl or pactl");
+    backends.value(QuickToggle::lockScreen)->setAvailable(false);
+    backends.value(QuickToggle::lockScreen)->whyUnavailable = QStringLiteral("no screen locker found");
     build();
-    EXPECT_FALSE(page->row(QuickToggle::hideDesktopIcons)->isVisible());
-    EXPECT_FALSE(page->row(QuickToggle::dockAutohide)->isVisible());
-    // The listed rows close up: no gap where a hidden one would be.
-    const QRect lock(page->row(QuickToggle::lockScreen)->geometry());
-    const QRect hidden(page->row(QuickToggle::showHiddenFiles)->geometry());
-    EXPECT_LT(hidden.top() - lock.bottom(), lock.height());
-    // Nine of the listed ones are chosen: the tenth can still be switched on.
-    EXPECT_EQ(page->countLine()->text(), QStringLiteral("9 of 10 chosen. They appear five to a row."));
+    QApplication::processEvents();
+    const struct
+    {
+        QuickToggle toggle;
+        const char *reason;
+    } dimmed[] = {{QuickToggle::mute, "needs wpctl or pactl"}, {QuickToggle::lockScreen, "no screen locker found"}};
+    QWidget &shown = *page;
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS_DIR"))
+        shown.grab().save(qEnvironmentVariable("VELMORA_SHOTS_DIR") + QStringLiteral("/toggles-page-unavailable.png"));
+    const int availableTitle = contrast(shown, *page->row(QuickToggle::darkMode)->findChild<QLabel *>("title"));
+    for (const auto &d : dimmed) {
+        SCOPED_TRACE(d.reason);
+        QWidget *row = page->row(d.toggle);
+        ASSERT_TRUE(row->isVisible()) << "listed";
+        EXPECT_FALSE(row->isEnabled());
+        EXPECT_FALSE(page->toggle(d.toggle)->isChecked()) << "chosen, but it can't work here";
+        EXPECT_TRUE(page->reason(d.toggle)->isVisible());
+        EXPECT_EQ(page->reason(d.toggle)->text(), QString::fromLatin1(d.reason));
+        EXPECT_FALSE(page->blurb(d.toggle)->isVisible()) << "the reason stands in its place";
+        // Under the title, inside the row, and the title drawn dimmer than an available one's.
+        const QLabel *title = row->findChild<QLabel *>("title");
+        EXPECT_GE(page->reason(d.toggle)->mapTo(row, QPoint()).y(), title->mapTo(row, QPoint()).y() + title->height());
+        EXPECT_LE(page->reason(d.toggle)->mapTo(row, QPoint()).y() + page->reason(d.toggle)->height(), row->height());
+        EXPECT_LT(contrast(shown, *title), availableTitle * 3 / 4);
+    }
+    // Eight of the ten defaults can work: the count says so, and two more can be chosen.
+    EXPECT_EQ(page->countLine()->text(), QStringLiteral("8 of 10 chosen. They appear five to a row."));
     QCheckBox *toFile = page->toggle(QuickToggle::screenshotToFile);
     EXPECT_TRUE(toFile->isEnabled());
     toFile->click();
-    page->toggle(QuickToggle::mute)->click();
+    page->choose(QuickToggle::mute); // a dimmed one cannot be chosen anyway
+    page->toggle(QuickToggle::darkMode)->click();
     QStringList expected = rawOf(QuickToggleNames::defaultVisible());
-    expected.removeAll(QStringLiteral("mute"));
+    expected.removeAll(QStringLiteral("darkMode"));
     expected << QStringLiteral("screenshotToFile");
-    EXPECT_EQ(storedRaw(), expected) << "hideDesktopIcons keeps its place";
-    EXPECT_TRUE(storedRaw().contains(QStringLiteral("hideDesktopIcons")));
+    EXPECT_EQ(storedRaw(), expected) << "mute and lockScreen keep their places";
 
-    // A back-end that turns up later gets its row, already on.
-    backends.value(QuickToggle::hideDesktopIcons)->setAvailable(true);
-    EXPECT_TRUE(page->row(QuickToggle::hideDesktopIcons)->isVisible());
-    EXPECT_TRUE(page->toggle(QuickToggle::hideDesktopIcons)->isChecked());
-    EXPECT_EQ(page->countLine()->text(), QStringLiteral("10 of 10 chosen. They appear five to a row."));
+    // A back-end that turns up later lights its row, already on.
+    backends.value(QuickToggle::mute)->setAvailable(true);
+    EXPECT_TRUE(page->row(QuickToggle::mute)->isEnabled());
+    EXPECT_TRUE(page->toggle(QuickToggle::mute)->isChecked());
+    EXPECT_TRUE(page->blurb(QuickToggle::mute)->isVisible());
+    EXPECT_FALSE(page->reason(QuickToggle::mute)->isVisible());
+    EXPECT_EQ(page->countLine()->text(), QStringLiteral("9 of 10 chosen. They appear five to a row."));
 }
 
 } // namespace

@@ -117,6 +117,58 @@ TEST(ShortcutRecorderX11, RecordsConflictsClearsAndShowsAKeyAnotherClientHolds)
     EXPECT_TRUE(OtherClient().grab('k', kXCtrlAlt)) << "free once cleared";
 }
 
+// While recording, the keyboard is the recorder's: a combination another client holds reaches
+// it and the row then says the key is taken; keys that type nothing are recorded by name.
+TEST(ShortcutRecorderX11, KeysAnotherClientHoldsAndKeysWithoutACharacterAreRecorded)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    OtherClient other;
+    ASSERT_TRUE(other.grab('j', kXCtrlAlt));
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    X11GlobalKeys keys;
+    ToolShortcuts shortcuts {store, keys};
+    shortcuts.installHandler();
+    shortcuts.registerAll();
+    ShortcutsSettingsView page(settings, shortcuts);
+    showFocused(page);
+    ShortcutRow *row = page.row(ShortcutTarget::notch());
+    ShortcutRecorder *recorder = row->recorder();
+
+    struct Case
+    {
+        const char *typed;
+        KeyCombo expected;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ctrl+alt+j", KeyCombo {'j', kCtrlAlt, QStringLiteral("Ctrl+Alt+J")}, true},
+        {"ctrl+Insert", KeyCombo {0xff63, KeyMask::ctrl, QStringLiteral("Ctrl+Insert")}, false},
+        {"super+Print", KeyCombo {0xff61, KeyMask::super, QStringLiteral("Super+Print")}, false},
+        {"ctrl+XF86AudioPlay", KeyCombo {0x1008ff14, KeyMask::ctrl, QStringLiteral("Ctrl+AudioPlay")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(recorder->button(), Qt::LeftButton);
+        ASSERT_TRUE(recorder->isRecording());
+        EXPECT_EQ(recorder->button()->text(), QStringLiteral("Type shortcut…"));
+        EXPECT_FALSE(OtherClient().grabKeyboard()) << "the recorder holds the keyboard";
+        sendKeys(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isRecording(); }, kWaitMs))
+            << "the key never reached the recorder; its note: " << qPrintable(recorder->note());
+        EXPECT_EQ(shortcuts.combo(ShortcutTarget::notch()), c.expected);
+        EXPECT_EQ(recorder->button()->text(), c.expected.display);
+        EXPECT_TRUE(recorder->note().isEmpty()) << qPrintable(recorder->note());
+        ASSERT_TRUE(testenv::eventuallyEq([&] { return row->warning()->isVisible(); }, c.taken, kWaitMs));
+        if (c.taken) {
+            EXPECT_EQ(row->warning()->text(), QStringLiteral("Taken by another app"));
+        }
+    }
+    // The keyboard is let go when recording ends: another client can take it again.
+    EXPECT_TRUE(OtherClient().grabKeyboard());
+}
+
 TEST(ShortcutRecorderX11, AWaylandSessionSaysGlobalKeysCannotWork)
 {
     qputenv("XDG_SESSION_TYPE", "wayland");

@@ -3,6 +3,7 @@
 #include "components/labels.h"
 #include "core/notch_state.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "settings/mailto_link.h"
 #include "settings/support_form.h"
 #include "settings/ui/support_view.h"
 
@@ -49,7 +50,10 @@ TEST_F(SupportViewTest, HeaderCarriesContinueAndTheSubtitle)
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("We read every message"));
     EXPECT_EQ(state.headerActions(), view->continueButton());
     EXPECT_EQ(view->category(), SupportForm::Category::feedback);
-    EXPECT_TRUE(view->editor()->hasFocus() || QApplication::focusWidget() == nullptr);
+    // The editor has the keyboard as soon as the form shows.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(QApplication::focusWidget(), view->editor());
+    EXPECT_TRUE(view->editor()->hasFocus());
 }
 
 TEST_F(SupportViewTest, ContinueNeedsWordsForMailButNotForPages)
@@ -79,6 +83,7 @@ TEST_F(SupportViewTest, PlaceholderIsTheCategoryBlurbWhileTheTextIsEmpty)
     view->setCategory(SupportForm::Category::bug);
     EXPECT_EQ(placeholder->text(), SupportForm::info(SupportForm::Category::bug).blurb);
     QTest::keyClick(view->editor(), Qt::Key_Space);
+    QApplication::processEvents(); // the typed key lands
     EXPECT_FALSE(view->placeholderVisible());
     view->editor()->clear();
     EXPECT_TRUE(view->placeholderVisible());
@@ -107,6 +112,47 @@ TEST_F(SupportViewTest, PagesOpenTheSiteAndMailOpensAnEncodedMailto)
     // Nothing changes in the form.
     EXPECT_EQ(view->category(), SupportForm::Category::bug);
     EXPECT_FALSE(view->editor()->toPlainText().isEmpty());
+}
+
+TEST_F(SupportViewTest, AMessageTooLongForAMailLinkIsCutAndTheFormSaysSoBeforeContinue)
+{
+    view->setCategory(SupportForm::Category::feedback);
+    view->editor()->setPlainText(QStringLiteral("Short and sweet."));
+    EXPECT_FALSE(view->noteLine()->isVisible());
+
+    view->editor()->setPlainText(QString(14'500, QChar(0x65E5)));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->noteLine()->isVisible());
+    EXPECT_TRUE(
+        view->noteLine()->text().startsWith(QStringLiteral("Too long for a mail link: the mail takes the first ")));
+    // Said on screen in full, under the field and above the footer.
+    const QStringList lines = view->noteLine()->shownLines();
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.join(QString()).contains(QChar(0x2026))) << "the note itself is not cut";
+    EXPECT_GT(view->noteLine()->height(), 0);
+    EXPECT_GE(view->noteLine()->y(), view->editor()->parentWidget()->geometry().bottom());
+
+    view->continueButton()->trigger();
+    ASSERT_EQ(opener.calls().size(), 1);
+    EXPECT_LE(QUrl(opener.calls().first().arguments.first()).toEncoded().size(), 2000);
+
+    // A page opens whatever the text's length.
+    view->setCategory(SupportForm::Category::help);
+    EXPECT_FALSE(view->noteLine()->isVisible());
+}
+
+TEST_F(SupportViewTest, NothingToOpenTheMailIsSaidInTheForm)
+{
+    view->setCategory(SupportForm::Category::bug);
+    view->editor()->setPlainText(QStringLiteral("It crashed."));
+    opener.setFailure(QStringLiteral("desktop: cannot start xdg-open to open a mail link of 120 bytes"));
+    view->continueButton()->trigger();
+    ASSERT_TRUE(view->noteLine()->isVisible());
+    EXPECT_EQ(view->noteLine()->text(), QStringLiteral("No mail program could take the mail."));
+    // Typing on clears it.
+    opener.setFailure(QString());
+    view->editor()->appendPlainText(QStringLiteral(" Twice."));
+    EXPECT_FALSE(view->noteLine()->isVisible());
 }
 
 TEST_F(SupportViewTest, ChosenCategoryIsDrawnInBlue)

@@ -76,6 +76,12 @@ public:
             return;
         }
         case Mode::answer:
+            if (!location.isEmpty()) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + location
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             socket->write("HTTP/1.1 " + QByteArray::number(status)
                 + " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
@@ -88,6 +94,7 @@ public:
     Mode mode = Mode::answer;
     int status = 200;
     QByteArray body;
+    QByteArray location; // answers every request with a redirect there
     QByteArray lastHead;
     int hits = 0;
 };
@@ -319,6 +326,44 @@ TEST_F(UpdateNoticeTest, FailuresKeepTheOfferAndTellTheUser)
         EXPECT_TRUE(log().contains(
             QStringLiteral("update notice: check failed ") + c.reason.left(1).toLower() + c.reason.mid(1).chopped(1)));
     }
+}
+
+// The feed may move, but only to https; a hop that fails is reported as what it is.
+TEST_F(UpdateNoticeTest, RedirectsAreFollowedOnlyToHttpsAndTheirFailuresNamed)
+{
+    const quint16 closedPort = [] {
+        FeedServer gone;
+        return gone.server.serverPort();
+    }();
+    FeedServer other;
+    other.body = feedWith({{9, "1.9"}});
+    struct Case
+    {
+        const char *name;
+        QByteArray location;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"plain http", other.url().toUtf8(), QStringLiteral("The feed moved to an address that is not https (http).")},
+        {"unreachable https", "https://127.0.0.1:" + QByteArray::number(closedPort) + "/appcast.xml",
+            QStringLiteral("Connection refused.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        server.location = c.location;
+        checkAndWait(true);
+        EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Couldn't check for updates")});
+        EXPECT_EQ(alerts.shown.value(0).text, c.reason);
+        EXPECT_EQ(notice->lastFailure().toLower() + u'.', c.reason.toLower());
+    }
+    EXPECT_EQ(other.hits, 0) << "the http address was never asked";
+
+    // A check that works clears the failure.
+    server.location.clear();
+    checkAndWait(false);
+    EXPECT_EQ(notice->lastFailure(), QString());
+    EXPECT_EQ(notice->available(), (UpdateOffer {"1.5", 5}));
 }
 
 TEST_F(UpdateNoticeTest, ServerDownIsAFailure)

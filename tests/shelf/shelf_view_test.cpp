@@ -12,11 +12,15 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -191,6 +195,28 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
     EXPECT_FALSE(missing->convertButton()->isVisibleTo(missing));
     missing->removeButton()->trigger();
     EXPECT_EQ(store->items().size(), 1);
+}
+
+// A file may be called anything: its tool tip says the name as written, never as markup.
+TEST_F(ShelfViewTest, AFilesNameInItsToolTipIsShownAsWritten)
+{
+    const QString path = image(QStringLiteral("<b>bold & <u>underlined <font color=red>red.png"));
+    add(path);
+    show();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), cell(0)->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(cell(0), &help);
+    QLabel *tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = qobject_cast<QLabel *>(w);
+        return tip != nullptr;
+    }));
+    // The text laid out in the tip is the path itself.
+    QTextDocument laidOut;
+    laidOut.setHtml(tip->text());
+    EXPECT_EQ(laidOut.toPlainText(), path);
+    QToolTip::hideText();
 }
 
 TEST_F(ShelfViewTest, AnImageTileOpensTheConvertStripWithItsChoices)

@@ -64,6 +64,20 @@ public:
         return ok;
     }
 
+    // Whether this client could take the whole keyboard now: not while another client holds it.
+    bool grabKeyboard()
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        auto *r = xcb_grab_keyboard_reply(
+            m_c, xcb_grab_keyboard(m_c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        free(r);
+        if (ok)
+            xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        return ok;
+    }
+
     void ungrabPointer()
     {
         xcb_ungrab_pointer(m_c, XCB_CURRENT_TIME);

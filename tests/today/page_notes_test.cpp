@@ -138,6 +138,8 @@ TEST_F(NotesPageTest, TypingIsSavedAfterThePauseAndTheLabelAges)
     QTest::keyClicks(view->editor(), QStringLiteral("Groceries"));
     QTest::keyClick(view->editor(), Qt::Key_Return);
     QTest::keyClicks(view->editor(), QStringLiteral("milk eggs"));
+    // Keys that come together land as one edit when the event loop comes round.
+    QApplication::processEvents();
     EXPECT_EQ(store.text(), QStringLiteral("Groceries\nmilk eggs"));
     EXPECT_FALSE(view->placeholderVisible());
     EXPECT_EQ(view->countsLine(), QStringLiteral("3 words · 19 characters"));

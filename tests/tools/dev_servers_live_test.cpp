@@ -79,8 +79,9 @@ while True:
 class Listener
 {
 public:
-    // Runs /usr/bin/python3 with args from a fresh folder named folderName.
-    Listener(const QString &folderName, int listenPort, QStringList args)
+    // Runs /usr/bin/python3 with args from a fresh folder named folderName; with a user id, as
+    // that user (through setpriv, so the pid stays the server's).
+    Listener(const QString &folderName, int listenPort, QStringList args, std::optional<quint64> uid = {})
         : port(listenPort)
     {
         folder = testenv::freshDir(QStringLiteral("srv")) + QLatin1Char('/') + folderName;
@@ -89,10 +90,18 @@ public:
         process.setWorkingDirectory(folder);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (uid) {
+            const QString id = QString::number(*uid);
+            process.start(QStringLiteral("/usr/bin/setpriv"),
+                QStringList {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                    QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3")}
+                    + args);
+        } else {
+            process.start(QStringLiteral("/usr/bin/python3"), args);
+        }
         process.waitForStarted();
         pid = process.processId();
-        ProcfsListenerTable table;
+        ProcfsListenerTable table(QStringLiteral("/proc"), uid);
         listening = waitUntil([&] { return table.listeners().contains(ListenerRow {port, pid}); }, 10000);
     }
     static std::unique_ptr<Listener> httpServer(const QString &folderName, int port)
@@ -107,6 +116,12 @@ public:
         if (stubborn)
             args << QStringLiteral("stubborn");
         return std::make_unique<Listener>(folderName, port, args);
+    }
+    // The same script as another user, given on the command line (that user may not read ours).
+    static std::unique_ptr<Listener> otherUser(quint64 uid, int port)
+    {
+        return std::make_unique<Listener>(QStringLiteral("theirs"), port,
+            QStringList {QStringLiteral("-c"), QString::fromUtf8(kListener), QString::number(port)}, uid);
     }
     ~Listener()
     {
@@ -258,4 +273,34 @@ TEST(LiveDevServers, StopsPolitelyForcefullyAndNeverAStranger)
         QStringLiteral("devservers: asked python3 (%1) on :%2 to stop").arg(hooked->pid).arg(hooked->port)));
     EXPECT_TRUE(text.contains(QStringLiteral("devservers: nothing on :%1").arg(nothing)));
     DebugLog::configureForTesting(std::nullopt);
+}
+
+TEST(LiveDevServers, AnotherUsersServerIsNeitherListedNorStopped)
+{
+    if (ProcOwner::currentUser() != 0)
+        GTEST_SKIP() << "only root can start a server as another user here";
+    constexpr quint64 kNobody = 65534;
+    const auto theirs = Listener::otherUser(kNobody, freePort(20000, 49152));
+    const auto mine = Listener::httpServer(QStringLiteral("mine"), freePort(20000, 49152));
+    ASSERT_TRUE(theirs->listening && mine->listening);
+
+    ProcfsListenerTable table;
+    const QList<DevServer> servers
+        = DevServerMonitor::scan(table, QCoreApplication::applicationPid(), QDir::homePath());
+    EXPECT_TRUE(find(servers, mine->port));
+    EXPECT_EQ(find(servers, theirs->port), nullptr) << "root's page lists only root's servers";
+
+    // Asked for it by pid and start time, the signaller still hands out nothing.
+    ProcfsListenerTable theirTable(QStringLiteral("/proc"), kNobody);
+    const auto process = theirTable.process(theirs->pid);
+    ASSERT_TRUE(process && process->startTime > 0);
+    PidfdSignaller signaller;
+    EXPECT_EQ(signaller.open(theirs->pid, process->startTime), nullptr);
+    EXPECT_NE(PidfdSignaller(QStringLiteral("/proc"), kNobody).open(theirs->pid, process->startTime), nullptr)
+        << "the same process is found for its own user";
+    DevServerMonitor monitor({table, signaller, Clock::system(), QCoreApplication::applicationPid(), QDir::homePath()});
+    monitor.stop(DevServer {theirs->port, qint32(theirs->pid), QStringLiteral("python3"), QString(),
+        QStringLiteral("Python"), process->startTime});
+    monitor.waitForIdle();
+    EXPECT_TRUE(theirs->running());
 }

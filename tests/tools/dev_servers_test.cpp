@@ -177,11 +177,17 @@ public:
         testenv::writeFile(root + "/net/tcp", tcp);
         testenv::writeFile(root + "/net/tcp6", tcp6);
     }
+    // The process runs as the user the test runs as unless real and effective ids are given.
     void process(qint64 pid, const QByteArray &comm, const QByteArray &cmdline, const QString &exe, const QString &cwd,
-        quint64 start, const QList<quint64> &sockets)
+        quint64 start, const QList<quint64> &sockets, std::optional<std::pair<quint64, quint64>> uids = {})
     {
         const QString dir = root + QLatin1Char('/') + QString::number(pid);
+        const auto [real, effective] = uids.value_or(std::pair {ProcOwner::currentUser(), ProcOwner::currentUser()});
         testenv::writeFile(dir + "/comm", comm + '\n');
+        testenv::writeFile(dir + "/status",
+            "Name:\t" + comm + "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + QByteArray::number(real) + '\t'
+                + QByteArray::number(effective) + '\t' + QByteArray::number(effective) + '\t'
+                + QByteArray::number(effective) + "\nGid:\t0\t0\t0\t0\n");
         testenv::writeFile(dir + "/cmdline", cmdline);
         testenv::writeFile(dir + "/stat",
             QByteArray::number(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
@@ -258,6 +264,38 @@ TEST(ListenerTable, ScanOverAFixtureTree)
     EXPECT_EQ(servers[0], (DevServer {5173, 700, "node", "/home/ada/orbit", QStringLiteral("Vite")}));
     EXPECT_EQ(servers[0].startTime, 5000u);
     EXPECT_EQ(servers[1], (DevServer {8000, 800, "python3", "/home/ada/old-site", QStringLiteral("Python")}));
+}
+
+TEST(ListenerTable, OnlyTheUsersOwnProcessesAreListed)
+{
+    // Run as root, the app could look into every process: it still lists only its user's.
+    const quint64 me = ProcOwner::currentUser();
+    const quint64 other = me + 1;
+    const struct
+    {
+        const char *name;
+        quint64 real;
+        quint64 effective;
+        bool listed;
+    } cases[] = {
+        {"the user's own server", me, me, true},
+        {"another user's server", other, other, false},
+        {"started by the user, running with another's rights", me, other, false},
+        {"another's, running with the user's rights", other, me, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProc proc;
+        proc.tables(listen4(0, 3000, 11), QByteArray());
+        proc.process(10, "node", argv({"node", "server.js"}), "/usr/bin/node", "/srv/a", 1, {11},
+            std::pair {c.real, c.effective});
+        ProcfsListenerTable table(proc.root, me);
+        EXPECT_EQ(table.listeners().size(), c.listed ? 1 : 0);
+        EXPECT_EQ(DevServerMonitor::scan(table, 1, kHome).size(), c.listed ? 1 : 0);
+    }
+    EXPECT_EQ(ProcText::parseUids("Name:\tx\nUid:\t1000\t0\t0\t0\n")->effective, 0u);
+    EXPECT_EQ(ProcText::parseUids("Name:\tx\nUid:\tabc\n"), std::nullopt);
+    EXPECT_EQ(ProcText::parseUids("Name:\tx\n"), std::nullopt);
 }
 
 TEST(ListenerTable, BrokenTablesGiveWhatCanBeRead)

@@ -31,6 +31,11 @@ TEST(KeyEventOffscreen, KeysymModifiersAndText)
         {Qt::Key_Left, Qt::AltModifier, 0xff51, 2048, "Alt+Left"},
         {Qt::Key_Enter, Qt::ControlModifier, 0xff0d, 4096, "Ctrl+Return"},
         {Qt::Key_Minus, Qt::ControlModifier, '-', 4096, "Ctrl+-"},
+        // Keys that type nothing still make a shortcut with a modifier, under X's name.
+        {Qt::Key_Insert, Qt::ControlModifier, 0xff63, 4096, "Ctrl+Insert"},
+        {Qt::Key_Print, Qt::MetaModifier, 0xff61, 256, "Super+Print"},
+        {Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier, 0xffb1, 4096, "Ctrl+Keypad 1"},
+        {Qt::Key_MediaPlay, Qt::ControlModifier, 0x1008ff14, 4096, "Ctrl+AudioPlay"},
         // Qt adjusts a modifier key's own modifier; what matters is that nothing is recorded.
         {Qt::Key_Control, Qt::ControlModifier, 0, kAnyMask, ""},
     };

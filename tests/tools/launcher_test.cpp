@@ -87,8 +87,25 @@ TEST(LauncherModel, FailedOpenIsLoggedAndTheRowStays)
     EXPECT_EQ(
         source.launched, (QStringList {QStringLiteral("/apps/files.desktop"), QStringLiteral("/apps/broken.desktop")}));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Launcher open failed: no such program")));
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Launcher open failed: exited with status 1")));
     EXPECT_EQ(model.apps().size(), 2);
+}
+
+TEST(LauncherModel, AFailedOpenIsToldInOneLineNamingTheApp)
+{
+    FakeLauncherSource source;
+    source.favouriteApps = {app(QStringLiteral("Files")), app(QStringLiteral("Broken"))};
+    source.failing = {QStringLiteral("/apps/broken.desktop"), QStringLiteral("/apps/gone.desktop")};
+    LauncherModel model(source);
+    QSignalSpy failed(&model, &LauncherModel::openFailed);
+    model.open(model.apps().at(0));
+    EXPECT_EQ(failed.size(), 0);
+    model.open(model.apps().at(1));
+    source.failureCause.clear();
+    model.open(LauncherApp {QStringLiteral("/apps/gone.desktop"), QStringLiteral("Gone"), {}, {}});
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Couldn't open Broken — nope isn't installed"));
+    EXPECT_EQ(failed[1][0].toString(), QStringLiteral("Couldn't open gone")) << "no cause known, not in the row";
 }
 
 TEST(LauncherModel, DemoModeShowsSamplesAndNeverTouchesTheDesktop)
@@ -244,6 +261,48 @@ TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
     ASSERT_EQ(infos.size(), 1);
     EXPECT_EQ(infos.first(),
         QStringLiteral("launcher: %1 did not answer in time; GNOME favourites are not read").arg(script));
+}
+
+// A launch that fails says why when the entry tells: its program is missing, or it wants a
+// terminal; a missing gio says so too.
+TEST_F(LinuxSourceTest, AFailedLaunchNamesItsCause)
+{
+    testenv::writeFile(path(QStringLiteral("missing")),
+        "[Desktop Entry]\nType=Application\nName=Missing\nExec=velmora-no-such-program %U\n");
+    testenv::writeFile(path(QStringLiteral("quoted")),
+        "[Desktop Entry]\nType=Application\nName=Quoted\nExec=\"/opt/no such/app\" --go\n");
+    testenv::writeFile(
+        path(QStringLiteral("console")), "[Desktop Entry]\nType=Application\nName=Console\nExec=sh\nTerminal=true\n");
+    const QString failingGio = m_bin + QStringLiteral("/gio");
+    testenv::writeFile(failingGio, "#!/bin/sh\nexit 2\n");
+    QFile::setPermissions(failingGio, QFile::permissions(failingGio) | QFileDevice::ExeOwner);
+    const struct
+    {
+        const char *entry;
+        QString gio;
+        QString cause;
+    } cases[] = {
+        {"missing", failingGio, QStringLiteral("velmora-no-such-program isn't installed")},
+        {"quoted", failingGio, QStringLiteral("app isn't installed")},
+        {"console", failingGio, QStringLiteral("no terminal to run it in")},
+        {"shell", failingGio, QString()}, // nothing in the entry explains it
+        {"shell", m_bin + QStringLiteral("/no-such-gio"), QStringLiteral("no-such-gio isn't installed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        LinuxLauncherSource::Options o;
+        o.dataDirs = {m_data};
+        o.configDir = m_config;
+        o.gsettings = m_bin + QStringLiteral("/no-such-gsettings");
+        o.gio = c.gio;
+        LinuxLauncherSource s(o);
+        QSignalSpy failed(&s, &LauncherSource::launchFailed);
+        const auto app = s.resolve(QString::fromLatin1(c.entry) + QStringLiteral(".desktop"));
+        ASSERT_TRUE(app);
+        s.launch(*app);
+        ASSERT_TRUE(failed.wait(10'000));
+        EXPECT_EQ(failed[0][2].toString(), c.cause);
+    }
 }
 
 TEST_F(LinuxSourceTest, KdeLaunchersFirstOnKde)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The system monitors in the running app: the battery start-up line, PERCHKIT_TEST_STOP_PORT
-# stopping a real server (and ignoring what is no port), and the stats and dev-servers pages
-# open on screen for a look.
+# stopping a real server (and ignoring what is no port), the stats page's figures beside the
+# system's own, and the stats and dev-servers pages on screen.
 # Usage: monitors_app_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
 app=$1
@@ -53,17 +53,76 @@ sleep 1.5
 check "letters schedule nothing" bash -c "! grep -q 'devservers' '$work/letters.log'"
 kill "$stop_pid" "$none_pid" "$letters_pid"
 
-# The pages, opened and pinned for a look.
+# The stats page against the system's own figures at the same moment: the texts the tiles draw
+# (the page writes them to the debug log at each sample) beside /proc/meminfo read as the line
+# appears, and the screenshot taken then.
 run_app stats PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=stats PERCHKIT_PIN_EXPANDED=1
 wait_for_log "$work/stats.log" "overlay: expand (unspecified)" 5 || fail "the stats page did not open"
-sleep 2.5 # the second sample brings CPU and network figures
+# The second sample brings CPU and network figures; read the system as the third one is drawn.
+for _ in $(seq 200); do
+  (( $(grep -c 'stats: shown ' "$work/stats.log" || true) >= 2 )) && break
+  sleep 0.05
+done
+shown_before=$(grep -c 'stats: shown ' "$work/stats.log" || true)
+for _ in $(seq 200); do
+  (( $(grep -c 'stats: shown ' "$work/stats.log" || true) > shown_before )) && break
+  sleep 0.02
+done
+cp /proc/meminfo "$work/meminfo"
 import -window root "$artifacts/stats-page.png"
 kill "$stats_pid"
+shown=$(grep 'stats: shown ' "$work/stats.log" | tail -n 1)
+[[ -n "$shown" ]] || fail "the stats page wrote no figures"
+echo "page: ${shown#*stats: shown }"
+batteries=$(find /sys/class/power_supply -maxdepth 1 -name 'BAT*' 2>/dev/null | wc -l)
+/usr/bin/python3 - "$shown" "$work/meminfo" "$batteries" <<'PY' || fail "the stats page does not show the system's figures"
+import re, sys
+line, meminfo, batteries = sys.argv[1], sys.argv[2], int(sys.argv[3])
+tiles = {}
+for part in line.split("stats: shown ", 1)[1].split(" ; "):
+    title, rest = part.split(": ", 1)
+    tiles[title] = [t.strip() for t in rest.split(" | ")]
+mem = {}
+for row in open(meminfo):
+    key, value = row.split(":", 1)
+    mem[key] = int(value.split()[0]) * 1024
+gib = 1 << 30
+def gb(b):
+    g = b / gib
+    return "%.0f GB" % g if g >= 100 else "%.1f GB" % g
+bad = []
+centre, value, sub = tiles["Memory"]
+m = re.fullmatch(r"(\d+(?:\.\d)?) GB / (\d+(?:\.\d)?) GB", sub)
+if not m:
+    bad.append("memory caption %r" % sub)
+else:
+    total, used = mem["MemTotal"], mem["MemTotal"] - mem["MemAvailable"]
+    if sub.split(" / ")[1] != gb(total):
+        bad.append("memory total %s, /proc says %s" % (sub.split(" / ")[1], gb(total)))
+    # The page sampled within the last second: memory moves, but not by 5 % of the machine.
+    if abs(float(m.group(1)) * gib - used) > max(0.05 * total, 0.2 * gib):
+        bad.append("memory used %s, /proc says %s" % (m.group(1), gb(used)))
+    share = round(float(value.rstrip("%")))
+    if abs(share - 100 * used / total) > 5:
+        bad.append("memory share %s, /proc says %.0f%%" % (value, 100 * used / total))
+    if centre != value:
+        bad.append("memory gauge %s beside %s" % (centre, value))
+cpu_centre, cpu_value, _ = tiles["CPU"]
+if not re.fullmatch(r"\d{1,3}%", cpu_value) or int(cpu_value[:-1]) > 100 or cpu_centre != cpu_value:
+    bad.append("CPU %s / %s" % (cpu_centre, cpu_value))
+if batteries == 0 and tiles["Battery"][2] != "No battery":
+    bad.append("battery %r without a battery" % tiles["Battery"])
+for b in bad:
+    print("mismatch:", b)
+sys.exit(1 if bad else 0)
+PY
+echo "ok: the stats page shows the memory /proc shows"
 run_app servers PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=devServers PERCHKIT_PIN_EXPANDED=1
 wait_for_log "$work/servers.log" "overlay: expand (unspecified)" 5 || fail "the dev-servers page did not open"
 sleep 1
 import -window root "$artifacts/devservers-page.png"
 kill "$servers_pid"
 for shot in stats-page devservers-page; do
+  # Something is drawn where the pages are.
   check "$shot shows a page" bash -c "convert '$artifacts/$shot.png' -crop 860x280+290+60 -format '%[fx:standard_deviation]' info: | awk '{exit !(\$1 > 0.02)}'"
 done

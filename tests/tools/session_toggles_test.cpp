@@ -336,3 +336,74 @@ TEST(Screenshot, WithoutAPortalTheToolCaptures)
         testenv::readFile(work + QStringLiteral("/calls.log")), (QStringLiteral("maim -s %1\n").arg(target)).toUtf8());
     EXPECT_EQ(testenv::readFile(target), QByteArray("tool"));
 }
+
+TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
+{
+    qputenv("XDG_SESSION_ID", "c7");
+    // A probe nobody answers is refused at once on this bus; a second is plenty.
+    const auto settled = [] { QTest::qWait(1000); };
+    {
+        // Nobody on the bus: neither is offered, and each says why.
+        LogindSession session(bus());
+        KeepAwakeBackend keep(session, bus());
+        LockScreenBackend lock(session, bus());
+        settled();
+        EXPECT_FALSE(keep.isAvailable());
+        EXPECT_FALSE(lock.isAvailable());
+        EXPECT_EQ(lock.unavailableReason(), QStringLiteral("no screen locker found"));
+
+        // A screen saver that comes later is found through its name: both are offered.
+        Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate()});
+        ASSERT_TRUE(saver.ok());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keep.isAvailable() && lock.isAvailable(); }, 10000));
+        EXPECT_EQ(lock.screenSaver(), kSaver);
+    }
+    {
+        // The login manager alone, without a session for us: keep awake only.
+        Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
+        ASSERT_TRUE(logind.ok());
+        LogindSession session(bus());
+        KeepAwakeBackend keep(session, bus());
+        LockScreenBackend lock(session, bus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keep.isAvailable(); }, 10000));
+        settled();
+        EXPECT_FALSE(lock.isAvailable());
+        EXPECT_TRUE(keep.unavailableReason().contains(QStringLiteral("login manager")));
+    }
+    {
+        // With our session known, the login manager can lock it.
+        Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
+        ASSERT_TRUE(logind.ok());
+        logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+            {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
+        LogindSession session(bus());
+        LockScreenBackend lock(session, bus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
+        EXPECT_TRUE(lock.screenSaver().isEmpty());
+    }
+}
+
+TEST(LockScreen, TheDesktopsOwnLockerLocks)
+{
+    // No login manager, no org.freedesktop.ScreenSaver: only the desktop's own locker.
+    const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
+    const QString gnomePath = QStringLiteral("/org/gnome/ScreenSaver");
+    Mock locker(gnome, {gnome, gnomePath, gnome});
+    ASSERT_TRUE(locker.ok());
+    const QString mock = QStringLiteral("org.freedesktop.DBus.Mock");
+    locker.call(gnomePath, mock, QStringLiteral("AddProperty"), {gnome, QStringLiteral("Active"), false});
+    locker.call(gnomePath, mock, QStringLiteral("AddMethod"),
+        {gnome, QStringLiteral("Lock"), QString(), QString(),
+            QStringLiteral("self.Set('%1', 'Active', True)").arg(gnome)});
+    locker.call(gnomePath, mock, QStringLiteral("AddMethod"),
+        {gnome, QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+            QStringLiteral("ret = self.Get('%1', 'Active')").arg(gnome)});
+
+    LogindSession session(bus());
+    LockScreenBackend lock(session, bus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
+    EXPECT_EQ(lock.screenSaver(), gnome);
+    const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
+    EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
+    EXPECT_TRUE(locker.calls(gnomePath).contains(QStringLiteral("Lock")));
+}

@@ -18,9 +18,9 @@ namespace {
 constexpr quint32 kK = 'k';
 constexpr quint32 kCtrlAlt = KeyMask::ctrl | KeyMask::alt;
 
-KeyPress press(quint32 keysym, quint32 modifiers, QString text = {})
+KeyPress press(quint32 keysym, quint32 modifiers, QString text = {}, QString name = {})
 {
-    return KeyPress {keysym, modifiers, std::move(text)};
+    return KeyPress {keysym, modifiers, std::move(text), std::move(name)};
 }
 
 // The debug log of one test, read back after a flush.
@@ -76,6 +76,20 @@ TEST(KeyComboRecording, RulesMaskAndDisplay)
         {"a modifier key on its own names nothing", press(0xffe3, KeyMask::ctrl), std::nullopt},
         {"a non-Latin letter is upper-cased", press(0x6d7, KeyMask::alt, QStringLiteral("ж")),
             KeyCombo {0x6d7, 2048, QStringLiteral("Alt+Ж")}},
+        // Keys that type nothing are named as X names them.
+        {"ctrl insert", press(0xff63, KeyMask::ctrl, {}, QStringLiteral("Insert")),
+            KeyCombo {0xff63, 4096, QStringLiteral("Ctrl+Insert")}},
+        {"super print", press(0xff61, KeyMask::super, {}, QStringLiteral("Print")),
+            KeyCombo {0xff61, 256, QStringLiteral("Super+Print")}},
+        {"ctrl keypad 1", press(0xffb1, KeyMask::ctrl, {}, QStringLiteral("KP_1")),
+            KeyCombo {0xffb1, 4096, QStringLiteral("Ctrl+Keypad 1")}},
+        {"ctrl media play", press(0x1008ff14, KeyMask::ctrl, {}, QStringLiteral("XF86AudioPlay")),
+            KeyCombo {0x1008ff14, 4096, QStringLiteral("Ctrl+AudioPlay")}},
+        {"alt scroll lock", press(0xff14, KeyMask::alt, {}, QStringLiteral("Scroll_Lock")),
+            KeyCombo {0xff14, 2048, QStringLiteral("Alt+Scroll Lock")}},
+        {"a nameless key still needs a modifier", press(0xff63, 0, {}, QStringLiteral("Insert")), std::nullopt},
+        {"a named modifier key is no shortcut", press(0xffe3, KeyMask::ctrl, {}, QStringLiteral("Control_L")),
+            std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KeyCombo::fromKeyPress(c.press), c.expected) << c.what;

@@ -152,6 +152,52 @@ TEST(ProcCounters, MissingFilesFailEachReadOnItsOwn)
     EXPECT_TRUE(counters.cpuTimes());
 }
 
+TEST(ProcCounters, DiskSpaceIsReckonedAsDfDoes)
+{
+    // Blocks reserved for root are neither used nor free: used ÷ (used + available).
+    const struct
+    {
+        const char *name;
+        VolumeBlocks volume;
+        const char *storage; // the Storage tile's figure
+        const char *freeShare; // the Free Disk tile's line
+    } cases[] = {
+        // A root volume where df says 63 % (and blocks ÷ size would say 86 %).
+        {"a large reserve", {4096, 66053021, 50280773, 9312049}, "63%", "37% free"},
+        {"no reserve", {4096, 1000, 770, 770}, "23%", "77% free"},
+        {"full for the user, only root's reserve left", {4096, 1000, 50, 0}, "100%", "0% free"},
+        {"an empty volume", {1024, 1000, 1000, 950}, "0%", "100% free"},
+        {"more free than blocks, more available than free", {512, 100, 300, 400}, "0%", "100% free"},
+        {"no blocks at all", {4096, 0, 0, 0}, "0%", "0% free"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray asked;
+        ProcfsSystemCounters counters(
+            QStringLiteral("/nowhere"), QStringLiteral("/nowhere"), QStringLiteral("/"), [&](const QByteArray &path) {
+                asked = path;
+                return Result<VolumeBlocks>(c.volume);
+            });
+        FakePowerSource power;
+        ManualClock clock;
+        SystemStatsMonitor stats(counters, power, clock);
+        stats.sample();
+        EXPECT_EQ(asked, QByteArray("/"));
+        const auto tiles = StatsTiles::make(StatsFigures::of(stats));
+        EXPECT_EQ(tiles[2].value, QString::fromLatin1(c.storage));
+        EXPECT_EQ(tiles[5].sub, QString::fromLatin1(c.freeShare));
+    }
+    // The same bytes through to the sampler: the total the user can have, and their free part.
+    const DiskSpace space = ProcText::diskSpace({4096, 66053021, 50280773, 9312049});
+    EXPECT_EQ(space.freeBytes, 9312049ll * 4096);
+    EXPECT_EQ(space.totalBytes, (66053021ll - 50280773 + 9312049) * 4096);
+    EXPECT_EQ(ProcText::diskSpace({1ull << 20, ~0ull, 0, 0}).totalBytes, std::numeric_limits<qint64>::max());
+
+    ProcfsSystemCounters failing(QStringLiteral("/nowhere"), QStringLiteral("/nowhere"), QStringLiteral("/"),
+        [](const QByteArray &) { return Result<VolumeBlocks>::failure(QStringLiteral("statvfs failed: EIO")); });
+    EXPECT_EQ(failing.rootDisk().error(), QStringLiteral("statvfs failed: EIO"));
+}
+
 class SamplerTest : public ::testing::Test
 {
 protected:

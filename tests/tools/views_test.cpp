@@ -124,6 +124,33 @@ TEST_F(StatsViewTest, SixTilesInTwoRowsFedLive)
     EXPECT_FALSE(stats.isSampling());
 }
 
+// A gauge's figure that grows a digit ("0%" to "50%" to "100%") is drawn whole: in the texts as
+// laid out, and in the gauge's middle on screen.
+TEST_F(StatsViewTest, AGaugeFigureThatGrowsADigitIsDrawnWhole)
+{
+    StatsView view(stats, state);
+    shoot(view, "stats-page");
+    const auto tiles = view.tiles();
+    for (const auto &[busy, shown] : {std::pair {150, "CPU: 50% | 50% | Usage"}, {250, "CPU: 100% | 100% | Usage"}}) {
+        counters.cpu = QList<CpuTimes> {{qint64(busy), 0, qint64(busy), 900, 0, 0, 0, 0}};
+        clock.advance(SystemStatsMonitor::kIntervalMs);
+        const QImage image = shoot(view, "stats-page-growing-figure");
+        EXPECT_EQ(tiles[0]->shownText(), QString::fromUtf8(shown));
+        // The figure's ink spans most of the gauge's inner width at 100 %, a "10…" far less.
+        const QRect gauge = tiles[0]->gaugeRect().translated(tiles[0]->pos());
+        const QRect middle(gauge.left() + 12, gauge.center().y() + 2, gauge.width() - 24, 12);
+        int left = middle.right();
+        int right = middle.left();
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                if (image.pixelColor(x, y).lightness() > 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(right - left, busy == 250 ? 20 : 14) << "ink from " << left << " to " << right;
+    }
+}
+
 TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
 {
     // No battery: an empty blue gauge and a dash.
@@ -138,6 +165,27 @@ TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
     EXPECT_GT(coverage(image, gaugeIn(2), NotchTheme::positive()), 0.03);
     // Memory in blue.
     EXPECT_GT(coverage(image, gaugeIn(1), NotchTheme::blue()), 0.02);
+}
+
+TEST_F(StatsViewTest, StorageShowsTheShareDfShows)
+{
+    // df: 63 % used; blocks in use over all blocks would give 86 %.
+    counters.disk = ProcText::diskSpace({4096, 66053021, 50280773, 9312049});
+    StatsView view(stats, state);
+    shoot(view, "stats-storage");
+    counters.cpu = QList<CpuTimes> {{163, 0, 100, 837, 0, 0, 0, 0}}; // 63 of 100 busy
+    clock.advance(SystemStatsMonitor::kIntervalMs);
+    const QImage image = shoot(view, "stats-storage-cpu");
+    const auto tiles = view.tiles();
+    EXPECT_EQ(tiles[2]->tile().value, QStringLiteral("63%"));
+    EXPECT_EQ(tiles[2]->centreText(), QStringLiteral("63%"));
+    EXPECT_EQ(tiles[5]->tile().sub, QStringLiteral("37% free"));
+    // Drawn: the storage ring is lit as far as the CPU ring at the same share, both green.
+    const auto gaugeIn = [&](int i) { return tiles[i]->gaugeRect().translated(tiles[i]->geometry().topLeft()); };
+    const double cpu = coverage(image, gaugeIn(0), NotchTheme::positive());
+    const double storage = coverage(image, gaugeIn(2), NotchTheme::positive());
+    EXPECT_GT(cpu, 0.03);
+    EXPECT_NEAR(storage, cpu, cpu * 0.1);
 }
 
 TEST_F(StatsViewTest, ALongFigureStaysInsideANarrowTile)
@@ -300,14 +348,64 @@ TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
     EXPECT_TRUE(row->spinner()->isVisible());
     EXPECT_EQ(row->spinner()->geometry().size(), QSize(30, 30));
 
-    // The server quits; the row goes with the next scan and the mark with the check.
+    // The server quits and the pointer leaves the list: the row goes, and the mark with the check.
     signaller.setGone(11);
     listeners.set({}, {});
     clock.advance(DevServerMonitor::kForceAfterMs);
     monitor.waitForIdle();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.listArea(), &leave);
     EXPECT_TRUE(view.rows().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
     EXPECT_TRUE(monitor.stopping().isEmpty());
+}
+
+TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
+{
+    serve({{{3000, 10}, kVite}, {{5173, 11}, kVite}, {{5432, 12}, kPostgres}});
+    DevServersView view(monitor, state);
+    const auto stopRect = [&](int i) {
+        const CircleIconButton *b = view.rows().value(i)->stopButton();
+        return QRect(b->mapTo(&view, QPoint()), b->size());
+    };
+    const QImage before = shoot(view, "devservers-before-stop");
+    const QRect first = stopRect(0);
+    const QRect second = stopRect(1);
+    EXPECT_GT(coverage(before, first, NotchTheme::negative()), 0.05);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), view.listArea()->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(view.listArea(), &enter);
+    click(*view.rows().value(0)->stopButton());
+    monitor.waitForIdle();
+    signaller.setGone(10);
+    serve({{{5173, 11}, kVite}, {{5432, 12}, kPostgres}});
+    clock.advance(DevServerMonitor::kForceAfterMs);
+    monitor.waitForIdle();
+
+    // The monitor no longer lists it, the header counts what runs, but the row keeps its place.
+    EXPECT_EQ(state.headerSubtitle(), QStringLiteral("2 running on localhost"));
+    ASSERT_EQ(view.rows().size(), 3);
+    EXPECT_TRUE(view.rows()[0]->isStopped());
+    EXPECT_EQ(view.rows()[0]->portLine()->text(), QStringLiteral(":3000"));
+    EXPECT_EQ(view.rows()[0]->stoppedMark()->text(), QStringLiteral("Stopped"));
+    EXPECT_EQ(view.rows()[0]->stopButton(), nullptr);
+    EXPECT_EQ(view.rows()[0]->openButton(), nullptr);
+    EXPECT_EQ(stopRect(1), second) << "the next server's Stop did not move";
+    const QImage after = shoot(view, "devservers-stopped-row");
+    EXPECT_LT(coverage(after, first, NotchTheme::negative()), 0.01) << "no Stop under the pointer any more";
+    EXPECT_GT(coverage(after, second, NotchTheme::negative()), 0.05);
+    // A second click where the first one was stops nothing.
+    QWidget *under = view.childAt(first.center());
+    ASSERT_TRUE(under);
+    click(*under);
+    monitor.waitForIdle();
+    EXPECT_EQ(signaller.sent(), (QList<FakeProcessSignaller::Sent> {{10, SIGTERM}}));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.listArea(), &leave);
+    ASSERT_EQ(view.rows().size(), 2);
+    EXPECT_EQ(view.rows()[0]->portLine()->text(), QStringLiteral(":5173"));
+    EXPECT_FALSE(view.rows()[0]->isStopped());
 }
 
 TEST_F(DevServersViewTest, RescanAndViewerCounting)

@@ -223,9 +223,13 @@ LauncherCell::LauncherCell(const DashboardModels &models, QWidget *parent)
     ac->addWidget(m_row);
     ac->addWidget(m_dots);
     c->addWidget(m_apps);
+    m_notice = new NoticeLine(models.clock, this);
+    c->addWidget(m_notice);
     c->addStretch(0);
-    if (models.launcher)
+    if (models.launcher) {
         connect(models.launcher, &LauncherModel::appsChanged, this, &LauncherCell::refresh);
+        connect(models.launcher, &LauncherModel::openFailed, m_notice, &NoticeLine::say);
+    }
     refresh();
 }
 
@@ -266,10 +270,16 @@ void LauncherCell::refresh()
         return;
     }
     LauncherModel *launcher = m_models.launcher;
+    NoticeLine *notice = m_notice;
     QList<AppButton *> buttons;
     for (const LauncherApp &app : apps.mid(paging.firstIndex(), kPerPage))
         buttons << new AppButton(
-            app, [launcher, app] { launcher->open(app); }, m_row);
+            app,
+            [launcher, notice, app] {
+                notice->clear();
+                launcher->open(app);
+            },
+            m_row);
     m_row->set(buttons);
     m_dots->set(paging.pages(), paging.shown());
     showOnly(m_apps, {m_empty});
@@ -435,10 +445,14 @@ QuickTogglesCell::QuickTogglesCell(const DashboardModels &models, NotchState &st
     c->addWidget(m_empty, 1);
     m_grid = new ToggleGridView(this);
     c->addWidget(m_grid);
+    m_notice = new NoticeLine(models.clock, this);
+    c->addWidget(m_notice);
     c->addStretch(1);
     connect(&models.settings, &AppSettings::visibleTogglesChanged, this, &QuickTogglesCell::rebuild);
     if (QuickToggles *toggles = models.toggles) {
         connect(toggles, &QuickToggles::availabilityChanged, this, &QuickTogglesCell::rebuild);
+        connect(toggles, &QuickToggles::failed, m_notice,
+            [this](QuickToggle, const QString &, const QString &line) { m_notice->say(line); });
         connect(toggles, &QuickToggles::stateChanged, this, [this](QuickToggle toggle, bool on) {
             for (ToggleButton *b : m_grid->buttons())
                 if (b->toggle() == toggle)
@@ -477,11 +491,13 @@ void QuickTogglesCell::rebuild()
         = toggles ? toggles->availableOf(m_models.settings.visibleToggles()) : QList<QuickToggle>();
     const DashTexts::ToggleGrid grid = DashTexts::toggleGrid(int(chosen.size()));
     QPointer<NotchState> state = m_state;
+    NoticeLine *notice = m_notice;
     QList<ToggleButton *> buttons;
     for (QuickToggle t : chosen.mid(0, grid.shown)) {
         buttons << new ToggleButton(
             t, grid, toggles->isActive(t),
-            [toggles, t, state] {
+            [toggles, t, state, notice] {
+                notice->clear();
                 toggles->perform(t, [state] {
                     if (state)
                         state->collapse();

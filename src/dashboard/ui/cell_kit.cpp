@@ -3,6 +3,7 @@
 #include "components/icons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "platform/clock/clock.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -146,6 +147,59 @@ TextLine *textLine(const QString &text, const QFont &font, const QColor &color, 
     auto *line = new TextLine(text, font, color, parent);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return line;
+}
+
+NoticeLine::NoticeLine(Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , m_line(textLine(QString(), NotchTheme::caption(), NotchTheme::negative(), this))
+    , m_timer(clock.createTimer(this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_line);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &ClockTimer::timeout, this, &NoticeLine::clear);
+    hide();
+}
+
+void NoticeLine::say(const QString &text)
+{
+    m_line->setText(text);
+    setToolTip(text); // the whole line where the cell cuts it
+    m_timer->stop();
+    if (text.isEmpty()) {
+        hide();
+        return;
+    }
+    show();
+    if (isVisible())
+        m_timer->start(kShownMs);
+}
+
+void NoticeLine::clear()
+{
+    say(QString());
+}
+
+QString NoticeLine::text() const
+{
+    return m_line->text();
+}
+
+void NoticeLine::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The time counts while somebody can read it: a line that came while the panel was closed
+    // waits for it to open.
+    if (!text().isEmpty() && !m_timer->isActive())
+        m_timer->start(kShownMs);
+}
+
+void NoticeLine::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 QFont figureFont(double size)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class Clock;
+class ClockTimer;
 class QBoxLayout;
 class QVBoxLayout;
 class TextLine;
@@ -79,6 +81,29 @@ public:
 private:
     TextLine *m_title;
     TextLine *m_subtitle;
+};
+
+// One short line under a cell's content telling what just went wrong there ("Couldn't open
+// Files"): cut with "…" at the cell's width, hidden while empty, and gone once it has been on
+// screen for kShownMs, or when the next one replaces it.
+class NoticeLine final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kShownMs = 8000;
+    NoticeLine(Clock &clock, QWidget *parent = nullptr);
+    void say(const QString &text);
+    void clear();
+    [[nodiscard]] QString text() const;
+    [[nodiscard]] TextLine *line() const { return m_line; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    TextLine *m_line;
+    ClockTimer *m_timer;
 };
 
 // A plain symbol button with press feedback.

@@ -31,6 +31,7 @@ struct ShelfItem;
 namespace Dashboard {
 
 class MiniEmpty;
+class NoticeLine;
 class RowList;
 
 class TodayCell final : public QWidget
@@ -375,6 +376,8 @@ public:
     [[nodiscard]] QList<QWidget *> icons() const;
     [[nodiscard]] PageDots *dots() const { return m_dots; }
     [[nodiscard]] int page() const { return m_page; }
+    // The line saying an application could not be opened.
+    [[nodiscard]] NoticeLine *notice() const { return m_notice; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -391,6 +394,7 @@ private:
     QWidget *m_apps;
     AppRow *m_row;
     PageDots *m_dots;
+    NoticeLine *m_notice;
 };
 
 // One dot per page, the one shown wide.
@@ -414,7 +418,7 @@ private:
 };
 
 // The chosen system toggles that work here, as round buttons five to a row; a lit ring and
-// glow on those that are on.
+// glow on those that are on; a line under them when one did not work.
 class QuickTogglesCell final : public QWidget
 {
     Q_OBJECT
@@ -425,6 +429,7 @@ public:
     // The buttons shown, in order, with their toggles.
     [[nodiscard]] QList<QWidget *> buttons() const;
     [[nodiscard]] QList<QuickToggle> shown() const;
+    [[nodiscard]] NoticeLine *notice() const { return m_notice; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -435,6 +440,7 @@ private:
     QPointer<NotchState> m_state;
     MiniEmpty *m_empty;
     ToggleGridView *m_grid;
+    NoticeLine *m_notice;
 };
 
 } // namespace Dashboard

@@ -13,6 +13,7 @@ constexpr qint64 kReloadAfterMs = 60'000;
 // An entry with every translation of its name takes tens of kilobytes.
 constexpr qint64 kMaxEntryBytes = 1024 * 1024;
 
+// The program of an Exec line as written, quotes removed.
 QString firstExecWord(const QString &exec)
 {
     QString word;
@@ -26,8 +27,7 @@ QString firstExecWord(const QString &exec)
             break;
         word += c;
     }
-    // "env FOO=1 prog" is common enough to look past.
-    return QFileInfo(word).fileName();
+    return word;
 }
 
 } // namespace
@@ -95,8 +95,11 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, c
             e.iconName = value;
         else if (key == QStringLiteral("StartupWMClass"))
             e.startupWMClass = value;
-        else if (key == QStringLiteral("Exec"))
-            e.execName = firstExecWord(value);
+        else if (key == QStringLiteral("Exec")) {
+            e.execProgram = firstExecWord(value);
+            e.execName = QFileInfo(e.execProgram).fileName();
+        } else if (key == QStringLiteral("Terminal"))
+            e.terminal = value == QStringLiteral("true");
         else if (key == QStringLiteral("Hidden"))
             hidden = value == QStringLiteral("true");
         else if (key == QStringLiteral("Type"))

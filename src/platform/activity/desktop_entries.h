@@ -20,6 +20,8 @@ public:
         QString path;
         QString startupWMClass;
         QString execName; // the program of Exec=, without folder
+        QString execProgram; // the program of Exec= as written (a name or a path)
+        bool terminal = false; // Terminal=true: it runs in a terminal window
         QString tryExec; // TryExec= as written: the entry is not installed without it
     };
 

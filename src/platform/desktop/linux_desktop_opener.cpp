@@ -19,14 +19,29 @@ void LinuxDesktopOpener::start(const QString &program, const QStringList &argume
         emit failed(QStringLiteral("desktop: cannot start %1 to open %2").arg(program, what));
 }
 
+namespace {
+
+// An address as a failure may name it: what it is and where it leads, never what it carries. A
+// mail link holds a whole message, a web address may hold a token in its query.
+QString describe(const QUrl &url)
+{
+    const qsizetype bytes = url.toEncoded().size();
+    if (url.scheme() == QLatin1String("mailto"))
+        return QStringLiteral("a mail link of %1 bytes").arg(bytes);
+    const QString where = url.toString(
+        QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded);
+    return QStringLiteral("an address on %1 of %2 bytes").arg(where.left(200)).arg(bytes);
+}
+
+} // namespace
+
 void LinuxDesktopOpener::openUrl(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty()) {
-        emit failed(QStringLiteral("desktop: not an address: ") + url.toString());
+        emit failed(QStringLiteral("desktop: not an address: ") + describe(url));
         return;
     }
-    const QString text = QString::fromUtf8(url.toEncoded());
-    start(QStringLiteral("xdg-open"), {text}, text);
+    start(QStringLiteral("xdg-open"), {QString::fromUtf8(url.toEncoded())}, describe(url));
 }
 
 void LinuxDesktopOpener::openFile(const QString &path)

@@ -13,12 +13,15 @@ inline constexpr quint32 all = super | shift | alt | ctrl;
 } // namespace KeyMask
 
 // One key-down as a recorder sees it: the X keysym of the key's first level (what the key shows
-// without modifiers), the held modifiers as KeyMask bits, and the key's text without modifiers.
+// without modifiers), the held modifiers as KeyMask bits, the key's text without modifiers, and
+// the keysym's name, which every key has, also those that type nothing ("Insert", "Print",
+// "KP_1", "XF86AudioPlay").
 struct KeyPress
 {
     quint32 keysym = 0;
     quint32 modifiers = 0;
     QString text;
+    QString name = {};
 };
 
 // System-wide hot keys: each grab is a keysym with modifiers under an id of the caller's; a press

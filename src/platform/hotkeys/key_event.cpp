@@ -2,9 +2,13 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+
+// From libX11; its header defines macros (KeyPress, None, Bool) that would clash with ours.
+extern "C" char *XKeysymToString(unsigned long keysym);
 
 namespace {
 
@@ -43,6 +47,24 @@ quint32 keysymFromQtKey(int key)
         return 0xff56;
     case Qt::Key_End:
         return 0xff57;
+    case Qt::Key_Insert:
+        return 0xff63;
+    case Qt::Key_Print:
+        return 0xff61;
+    case Qt::Key_Pause:
+        return 0xff13;
+    case Qt::Key_Menu:
+        return 0xff67;
+    case Qt::Key_MediaPlay:
+        return 0x1008ff14;
+    case Qt::Key_MediaNext:
+        return 0x1008ff17;
+    case Qt::Key_MediaPrevious:
+        return 0x1008ff16;
+    case Qt::Key_VolumeUp:
+        return 0x1008ff13;
+    case Qt::Key_VolumeDown:
+        return 0x1008ff11;
     default:
         break;
     }
@@ -94,8 +116,38 @@ KeyPress keyPressFromEvent(const QKeyEvent &event)
     if (mods & Qt::MetaModifier)
         press.modifiers |= KeyMask::super;
     press.keysym = keysymAtFirstLevel(event.nativeScanCode());
-    if (press.keysym == 0)
-        press.keysym = keysymFromQtKey(event.key());
+    if (press.keysym == 0) {
+        // Off X: the keypad's digits are the keypad's own keys, as X names them.
+        const int key = event.key();
+        press.keysym = (event.modifiers() & Qt::KeypadModifier) && key >= Qt::Key_0 && key <= Qt::Key_9
+            ? quint32(0xffb0 + (key - Qt::Key_0))
+            : keysymFromQtKey(key);
+    }
     press.text = keysymText(press.keysym);
+    press.name = keysymName(press.keysym);
     return press;
+}
+
+QString keysymName(quint32 keysym)
+{
+    if (keysym == 0)
+        return {};
+    // The X library's own table: a lookup, no connection to a server.
+    if (const char *name = XKeysymToString(keysym))
+        return QString::fromLatin1(name);
+    return QStringLiteral("0x%1").arg(keysym, 0, 16);
+}
+
+bool grabAllKeys(QWindow &window)
+{
+    // Qt asks the server and waits for its answer.
+    return window.setKeyboardGrabEnabled(true);
+}
+
+void releaseAllKeys(QWindow &window)
+{
+    window.setKeyboardGrabEnabled(false);
+    // Qt only queues the release: a key typed before its next round would still come here.
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x11->connection());
 }

@@ -11,3 +11,15 @@ class QKeyEvent;
 
 // The character a keysym types, or nothing for keys that type none.
 [[nodiscard]] QString keysymText(quint32 keysym);
+
+// X's name for a keysym ("Insert", "KP_1", "XF86AudioPlay"); empty for none.
+[[nodiscard]] QString keysymName(quint32 keysym);
+
+class QWindow;
+
+// While a shortcut is recorded every key of the display goes to the window, also a combination
+// another client has grabbed. False when the keyboard cannot be had (another client holds all of
+// it, or the display is not X).
+[[nodiscard]] bool grabAllKeys(QWindow &window);
+// Gives the keyboard back at once: keys typed right after reach their grabs again.
+void releaseAllKeys(QWindow &window);

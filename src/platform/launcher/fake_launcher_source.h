@@ -15,6 +15,7 @@ public:
     QList<DesktopApp> running;
     QStringList launched;
     QStringList failing;
+    QString failureCause = QStringLiteral("nope isn't installed");
     int runningReads = 0;
     bool started = false;
 
@@ -29,7 +30,7 @@ public:
     {
         launched << app.path;
         if (failing.contains(app.path))
-            emit launchFailed(app.path, QStringLiteral("no such program"));
+            emit launchFailed(app.path, QStringLiteral("exited with status 1"), failureCause);
     }
 
     void setRunning(QList<DesktopApp> apps)

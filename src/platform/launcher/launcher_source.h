@@ -33,10 +33,14 @@ public:
     [[nodiscard]] virtual QList<DesktopApp> runningApps() = 0;
     // Starts the application; a failure arrives later through launchFailed().
     virtual void launch(const DesktopApp &app) = 0;
+    // Why a desktop entry cannot be launched, in a few words for the user ("needs a terminal"),
+    // as far as its file tells; empty when it does not.
+    [[nodiscard]] static QString launchFailureCause(const QString &desktopFile);
 
 signals:
     void favouritesChanged();
     // The window list changed; this can come many times a second while windows open and close.
     void runningChanged();
-    void launchFailed(const QString &path, const QString &error);
+    // error is for the log; cause, possibly empty, is launchFailureCause() of the file.
+    void launchFailed(const QString &path, const QString &error, const QString &cause);
 };

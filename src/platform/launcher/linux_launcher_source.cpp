@@ -309,13 +309,15 @@ void LinuxLauncherSource::launch(const DesktopApp &app)
         process->deleteLater();
         if (status == QProcess::NormalExit && code == 0)
             return;
-        emit launchFailed(path, QStringLiteral("%1 launch exited with status %2").arg(d->options.gio).arg(code));
+        emit launchFailed(path, QStringLiteral("%1 launch exited with status %2").arg(d->options.gio).arg(code),
+            launchFailureCause(path));
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        emit launchFailed(path, QStringLiteral("%1 cannot be started").arg(d->options.gio));
+        emit launchFailed(path, QStringLiteral("%1 cannot be started").arg(d->options.gio),
+            QStringLiteral("%1 isn't installed").arg(QFileInfo(d->options.gio).fileName()));
     });
     process->start(d->options.gio, {QStringLiteral("launch"), path});
 }

@@ -136,8 +136,13 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
     hints.insert(QStringLiteral("suppress-sound"), true);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
 
+    // A server that reads the body as markup would draw tags and live links from the texts the
+    // body quotes (event titles, project names): they are sent escaped, so it shows them as written.
+    const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
+    const QString body = markup ? request.body.toHtmlEscaped() : request.body;
+
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << kAppName << entry.serverId << QString() << request.title << request.body << actions << hints << int(-1);
+    message << kAppName << entry.serverId << QString() << request.title << body << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -109,7 +110,40 @@ std::optional<quint64> parseStartTime(const QByteArray &statLine)
     return start;
 }
 
+std::optional<ProcessUids> parseUids(const QByteArray &statusText)
+{
+    for (const QByteArray &line : statusText.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        // "Uid:\treal\teffective\tsaved\tfilesystem"
+        const QList<QByteArray> f = line.mid(4).simplified().split(' ');
+        ProcessUids ids;
+        if (f.size() < 2 || !ProcFiles::parseCount(f[0], ids.real) || !ProcFiles::parseCount(f[1], ids.effective))
+            return std::nullopt;
+        return ids;
+    }
+    return std::nullopt;
+}
+
 } // namespace ProcText
+
+namespace ProcOwner {
+
+quint64 currentUser()
+{
+    return ::getuid();
+}
+
+bool isOwnedBy(const QByteArray &procRoot, qint64 pid, quint64 owner)
+{
+    const auto status = ProcFiles::read(procRoot + '/' + QByteArray::number(pid) + "/status");
+    if (!status)
+        return false;
+    const auto ids = ProcText::parseUids(*status);
+    return ids && ids->real == owner && ids->effective == owner;
+}
+
+} // namespace ProcOwner
 
 namespace KernelSockets {
 
@@ -192,9 +226,10 @@ std::optional<QHash<quint64, int>> listening()
 
 } // namespace KernelSockets
 
-ProcfsListenerTable::ProcfsListenerTable(QString procRoot)
+ProcfsListenerTable::ProcfsListenerTable(QString procRoot, std::optional<quint64> owner)
     : m_root(std::move(procRoot))
     , m_rootPath(QFile::encodeName(m_root))
+    , m_owner(owner.value_or(ProcOwner::currentUser()))
 { }
 
 bool ProcfsListenerTable::sawMalformedTable() const
@@ -250,8 +285,20 @@ ProcfsListenerTable::Holdings ProcfsListenerTable::walkAll(const QHash<quint64, 
     while (dirent *entry = ::readdir(procDir)) {
         if (!isNumber(entry->d_name))
             continue;
+        // A process folder belongs to the process's effective user (to root when the process is
+        // not dumpable): another user's folder is skipped before its descriptors are read.
+        struct stat folder
+        {
+        };
+        if (::fstatat(::dirfd(procDir), entry->d_name, &folder, 0) != 0
+            || (folder.st_uid != m_owner && folder.st_uid != 0))
+            continue;
         const QByteArray pid(entry->d_name);
-        if (auto held = socketsOf(pid, portByInode); held && !held->isEmpty())
+        auto held = socketsOf(pid, portByInode);
+        if (!held || held->isEmpty())
+            continue;
+        // The folder's owner is only a hint: the process's own user ids decide.
+        if (ProcOwner::isOwnedBy(m_rootPath, pid.toLongLong(), m_owner))
             holdings.insert(pid.toLongLong(), std::move(*held));
     }
     ::closedir(procDir);

@@ -32,8 +32,9 @@ class ListenerTable
 {
 public:
     virtual ~ListenerTable() = default;
-    // Every (port, pid) pair of a listening IPv4 or IPv6 socket whose holder can be seen, sorted by
-    // port, then pid, without repeats. Other users' processes are not seen unless we may look.
+    // Every (port, pid) pair of a listening IPv4 or IPv6 socket held by one of the user's own
+    // processes, sorted by port, then pid, without repeats. Other users' processes are never
+    // listed, also when we could look into them (running as root).
     [[nodiscard]] virtual QList<ListenerRow> listeners() = 0;
     // Nothing when the process has gone.
     [[nodiscard]] virtual std::optional<ListenerProcess> process(qint64 pid) = 0;
@@ -46,7 +47,22 @@ bool parseListeningSockets(const QByteArray &text, QHash<quint64, int> &portByIn
 // The start time (field 22) of a /proc/<pid>/stat line; the command in brackets may hold
 // anything, spaces and brackets included.
 [[nodiscard]] std::optional<quint64> parseStartTime(const QByteArray &statLine);
+// The real and effective user ids of a /proc/<pid>/status text ("Uid:" line).
+struct ProcessUids
+{
+    quint64 real = 0;
+    quint64 effective = 0;
+};
+[[nodiscard]] std::optional<ProcessUids> parseUids(const QByteArray &statusText);
 } // namespace ProcText
+
+namespace ProcOwner {
+// The user the app runs as.
+[[nodiscard]] quint64 currentUser();
+// Whether the process under procRoot runs wholly as owner (real and effective user id): only
+// then is it the user's to list and stop. False when it has gone or cannot be read.
+[[nodiscard]] bool isOwnedBy(const QByteArray &procRoot, qint64 pid, quint64 owner);
+} // namespace ProcOwner
 
 namespace KernelSockets {
 // The listening TCP sockets (IPv4 and IPv6) of our network namespace as inode → port, asked of
@@ -67,7 +83,9 @@ namespace KernelSockets {
 class ProcfsListenerTable final : public ListenerTable
 {
 public:
-    explicit ProcfsListenerTable(QString procRoot = QStringLiteral("/proc"));
+    // Keeps the processes of one user: by default the one the app runs as.
+    explicit ProcfsListenerTable(
+        QString procRoot = QStringLiteral("/proc"), std::optional<quint64> owner = std::nullopt);
     [[nodiscard]] QList<ListenerRow> listeners() override;
     [[nodiscard]] std::optional<ListenerProcess> process(qint64 pid) override;
     // Whether the last listeners() met a malformed socket table.
@@ -86,6 +104,7 @@ private:
 
     QString m_root;
     QByteArray m_rootPath;
+    quint64 m_owner;
     mutable QMutex m_mutex; // the walks may be asked for from more than one thread
     bool m_malformed = false;
     int m_fullWalks = 0;

@@ -27,8 +27,9 @@ private:
 
 } // namespace
 
-PidfdSignaller::PidfdSignaller(QString procRoot)
+PidfdSignaller::PidfdSignaller(QString procRoot, std::optional<quint64> owner)
     : m_root(std::move(procRoot))
+    , m_owner(owner.value_or(ProcOwner::currentUser()))
 { }
 
 std::unique_ptr<ProcessHandle> PidfdSignaller::open(qint64 pid, quint64 startTime)
@@ -40,8 +41,12 @@ std::unique_ptr<ProcessHandle> PidfdSignaller::open(qint64 pid, quint64 startTim
         return nullptr; // gone (and reaped)
     auto handle = std::make_unique<PidfdHandle>(fd);
     // The pidfd now pins whichever process holds pid; it must be the one that was listed.
-    const auto stat = ProcFiles::read(QFile::encodeName(m_root) + '/' + QByteArray::number(pid) + "/stat");
+    const QByteArray root = QFile::encodeName(m_root);
+    const auto stat = ProcFiles::read(root + '/' + QByteArray::number(pid) + "/stat");
     if (!stat || ProcText::parseStartTime(*stat) != startTime)
+        return nullptr;
+    // Another user's process is never ours to stop, whatever we are allowed to do.
+    if (!ProcOwner::isOwnedBy(root, pid, m_owner))
         return nullptr;
     // An exited but unreaped process still reads the same; signal 0 tells it is alive.
     if (!handle->signal(0))

@@ -7,8 +7,10 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -191,12 +193,41 @@ private:
     QFile m_file;
 };
 
-ProcfsSystemCounters::ProcfsSystemCounters(QString procRoot, QString sysRoot, QString diskPath)
+namespace {
+
+Result<VolumeBlocks> statVolume(const QByteArray &path)
+{
+    struct statvfs st
+    {
+    };
+    if (::statvfs(path.constData(), &st) != 0)
+        return Result<VolumeBlocks>::failure(
+            QStringLiteral("statvfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return VolumeBlocks {st.f_frsize ? st.f_frsize : st.f_bsize, st.f_blocks, st.f_bfree, st.f_bavail};
+}
+
+} // namespace
+
+DiskSpace ProcText::diskSpace(const VolumeBlocks &v)
+{
+    const quint64 free = std::min(v.freeBlocks, v.blocks);
+    const quint64 available = std::min(v.availableBlocks, free);
+    const quint64 used = v.blocks - free;
+    // Byte counts past the signed range are not a real volume's; keep them finite all the same.
+    const auto bytes = [&](quint64 count) {
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+        return qint64(v.blockSize && count > limit / v.blockSize ? limit : count * v.blockSize);
+    };
+    return DiskSpace {bytes(available), bytes(used + available)};
+}
+
+ProcfsSystemCounters::ProcfsSystemCounters(QString procRoot, QString sysRoot, QString diskPath, VolumeReader volume)
     : m_stat(std::make_unique<OpenFile>(procRoot + QStringLiteral("/stat")))
     , m_meminfo(std::make_unique<OpenFile>(procRoot + QStringLiteral("/meminfo")))
     , m_netdev(std::make_unique<OpenFile>(procRoot + QStringLiteral("/net/dev")))
     , m_sysRoot(std::move(sysRoot))
     , m_diskPath(QFile::encodeName(diskPath))
+    , m_volume(volume ? std::move(volume) : VolumeReader(statVolume))
 { }
 
 ProcfsSystemCounters::~ProcfsSystemCounters() = default;
@@ -219,14 +250,10 @@ Result<MemoryFigures> ProcfsSystemCounters::memory()
 
 Result<DiskSpace> ProcfsSystemCounters::rootDisk()
 {
-    struct statvfs st
-    {
-    };
-    if (::statvfs(m_diskPath.constData(), &st) != 0)
-        return Result<DiskSpace>::failure(
-            QStringLiteral("statvfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    const auto unit = qint64(st.f_frsize ? st.f_frsize : st.f_bsize);
-    return DiskSpace {qint64(st.f_bavail) * unit, qint64(st.f_blocks) * unit};
+    const Result<VolumeBlocks> volume = m_volume(m_diskPath);
+    if (!volume)
+        return Result<DiskSpace>::failure(volume.error());
+    return ProcText::diskSpace(*volume);
 }
 
 Result<NetworkTotals> ProcfsSystemCounters::networkTotals()

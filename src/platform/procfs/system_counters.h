@@ -31,10 +31,21 @@ struct MemoryFigures
     qint64 availableBytes = 0;
 };
 
+// A volume's space as the user can have it, reckoned as df does: blocks reserved for root are
+// neither used nor free, so used share = used ÷ (used + free).
 struct DiskSpace
 {
     qint64 freeBytes = 0; // what an unprivileged user may still write
-    qint64 totalBytes = 0;
+    qint64 totalBytes = 0; // the blocks in use plus freeBytes
+};
+
+// A volume's block counts as statvfs gives them.
+struct VolumeBlocks
+{
+    quint64 blockSize = 0; // the fragment size, the unit of the counts
+    quint64 blocks = 0;
+    quint64 freeBlocks = 0; // free, the blocks reserved for root included
+    quint64 availableBlocks = 0; // free to an unprivileged user
 };
 
 // Bytes received and sent since boot, summed over the counted interfaces.
@@ -70,6 +81,8 @@ struct InterfaceBytes
     quint64 sent = 0;
 };
 [[nodiscard]] Result<QList<InterfaceBytes>> parseNetDev(const QByteArray &text);
+// The space of a volume from its block counts (counts that contradict each other are clamped).
+[[nodiscard]] DiskSpace diskSpace(const VolumeBlocks &volume);
 // Whether an interface's traffic is the user's own: wired, wireless, mobile and tunnels count;
 // loopback, containers, virtual machines' links and bridges do not.
 [[nodiscard]] bool isCountedInterface(const QString &name, bool isBridge);
@@ -80,8 +93,11 @@ struct InterfaceBytes
 class ProcfsSystemCounters final : public SystemCounters
 {
 public:
+    // The block counts of the volume holding a path, or an error; statvfs unless replaced.
+    using VolumeReader = std::function<Result<VolumeBlocks>(const QByteArray &path)>;
+
     explicit ProcfsSystemCounters(QString procRoot = QStringLiteral("/proc"), QString sysRoot = QStringLiteral("/sys"),
-        QString diskPath = QStringLiteral("/"));
+        QString diskPath = QStringLiteral("/"), VolumeReader volume = {});
     ~ProcfsSystemCounters() override;
 
     [[nodiscard]] Result<QList<CpuTimes>> cpuTimes() override;
@@ -96,5 +112,6 @@ private:
     std::unique_ptr<OpenFile> m_netdev;
     QString m_sysRoot;
     QByteArray m_diskPath;
+    VolumeReader m_volume;
     QHash<QString, bool> m_bridges;
 };

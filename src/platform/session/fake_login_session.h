@@ -24,6 +24,9 @@ public:
     std::optional<bool> lockedHint = false;
     bool lockTakes = true;
     int lockRequests = 0;
+    // What the probes answer.
+    bool managerAnswers = true;
+    bool sessionKnown = true;
 
     void inhibitIdleAndSleep(const QString &, InhibitDone done) override
     {
@@ -42,6 +45,8 @@ public:
         done(lockError);
     }
     void readLockedHint(std::function<void(std::optional<bool>)> done) override { done(lockedHint); }
+    void probeManager(std::function<void(bool)> done) override { done(managerAnswers); }
+    void probeSession(std::function<void(bool)> done) override { done(sessionKnown); }
 
 private:
     struct Held final : SessionInhibitor

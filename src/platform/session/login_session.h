@@ -47,6 +47,11 @@ public:
     // The session's LockedHint as read now (nothing when it cannot be read).
     virtual void readLockedHint(std::function<void(std::optional<bool> locked)> done) { done(std::nullopt); }
 
+    // Whether the login manager answers, so that block inhibitors can be asked for.
+    virtual void probeManager(std::function<void(bool answers)> done) { done(false); }
+    // Whether the login manager knows this session, so that it can be asked to lock it.
+    virtual void probeSession(std::function<void(bool known)> done) { done(false); }
+
 signals:
     // The machine is about to sleep. Receivers save what they must right in the signal: the
     // sleep waits for them (a delay inhibitor is held until every receiver has returned).

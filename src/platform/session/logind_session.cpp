@@ -1,6 +1,7 @@
 #include "platform/session/logind_session.h"
 
 #include "platform/dbus/peer_address.h"
+#include "platform/session/bus_peer.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -159,9 +160,30 @@ void LogindSession::withSessionPath(std::function<void(const QString &, const QS
                 done({}, reply.error().message());
                 return;
             }
-            self->m_sessionPath = reply.value().path();
+            // Only a session object is ever asked to lock: an answer naming another object is a lie.
+            const QString path = reply.value().path();
+            if (!path.startsWith(QStringLiteral("/org/freedesktop/login1/session/"))) {
+                done({}, QStringLiteral("the login manager named no session object"));
+                return;
+            }
+            self->m_sessionPath = path;
             done(self->m_sessionPath, {});
         });
+}
+
+void LogindSession::probeManager(std::function<void(bool)> done)
+{
+    BusPeer::probe(m_bus, kService, kManagerPath, this, std::move(done));
+}
+
+void LogindSession::probeSession(std::function<void(bool)> done)
+{
+    if (!m_bus.isConnected()) {
+        done(false);
+        return;
+    }
+    // The session object must answer too: a path handed out is not yet a session to lock.
+    readLockedHint([done = std::move(done)](std::optional<bool> locked) { done(locked.has_value()); });
 }
 
 void LogindSession::lockSession(std::function<void(const QString &)> done)

@@ -25,6 +25,8 @@ public:
     void inhibitIdleAndSleep(const QString &why, InhibitDone done) override;
     void lockSession(std::function<void(const QString &error)> done) override;
     void readLockedHint(std::function<void(std::optional<bool> locked)> done) override;
+    void probeManager(std::function<void(bool answers)> done) override;
+    void probeSession(std::function<void(bool known)> done) override;
 
 private slots:
     void onPrepareForSleep(bool start);

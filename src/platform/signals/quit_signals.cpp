@@ -5,12 +5,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <semaphore.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
+sem_t g_watchdog;
+volatile sig_atomic_t g_firstSignal = 0;
 
 extern "C" void onQuitSignal(int signalNumber)
 {
@@ -18,7 +24,31 @@ extern "C" void onQuitSignal(int signalNumber)
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Async-signal-safe: one write; a full pipe already holds a pending quit.
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    if (g_firstSignal == 0) {
+        g_firstSignal = signalNumber;
+        ::sem_post(&g_watchdog);
+    }
     errno = saved;
+}
+
+// Waits for the first signal, gives the GUI thread the deadline to quit, then ends the process.
+void watch()
+{
+    while (::sem_wait(&g_watchdog) != 0 && errno == EINTR) { }
+    timespec left {QuitSignals::kQuitDeadlineMs / 1000, (QuitSignals::kQuitDeadlineMs % 1000) * 1'000'000L};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) { }
+    const int signalNumber = g_firstSignal;
+    char line[160];
+    const int length = std::snprintf(line, sizeof line,
+        "velmora: still busy %d ms after signal %d; ending without the last unsaved change\n",
+        QuitSignals::kQuitDeadlineMs, signalNumber);
+    if (length > 0) {
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, size_t(length));
+    }
+    // Ended by the signal itself, as whoever sent it expects; the exit is the fallback.
+    ::signal(signalNumber, SIG_DFL);
+    ::kill(::getpid(), signalNumber);
+    ::_exit(128 + signalNumber);
 }
 
 } // namespace
@@ -38,6 +68,11 @@ QuitSignals::QuitSignals()
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readPipe);
+
+    if (::sem_init(&g_watchdog, 0, 0) == 0)
+        std::thread(watch).detach();
+    else
+        qWarning("quit signals: no watchdog; a busy app may not answer a termination signal");
 
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

@@ -14,6 +14,10 @@ public:
     explicit DarkModeBackend(ColorScheme &scheme, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override;
+    [[nodiscard]] QString unavailableReason() const override
+    {
+        return QStringLiteral("no colour scheme setting found");
+    }
     void readState(std::function<void(std::optional<bool>)> done) override;
     void setOn(bool on, Done done) override;
 

@@ -21,14 +21,15 @@ DesktopToggleBackends DesktopToggleBackends::create(
     out.keepAwake = new KeepAwakeBackend(session, QDBusConnection::sessionBus());
     out.mute = new MuteBackend();
     out.lockScreen = new LockScreenBackend(session, QDBusConnection::sessionBus());
-    auto flag = [](QList<SettingStore> stores) {
+    auto flag = [](QList<SettingStore> stores, const char *needs) {
         auto *backend = new SettingFlagBackend(std::move(stores));
+        backend->setUnavailableReason(QString::fromUtf8(needs));
         backend->probe();
         return backend;
     };
-    out.hideDesktopIcons = flag(SettingFlagBackend::desktopIconsStores());
-    out.showHiddenFiles = flag(SettingFlagBackend::hiddenFilesStores());
-    out.dockAutohide = flag(SettingFlagBackend::dockAutohideStores());
+    out.hideDesktopIcons = flag(SettingFlagBackend::desktopIconsStores(), "needs the Xfce desktop");
+    out.showHiddenFiles = flag(SettingFlagBackend::hiddenFilesStores(), "needs gsettings with the GTK file chooser");
+    out.dockAutohide = flag(SettingFlagBackend::dockAutohideStores(), "needs Dash to Dock or an Xfce panel");
     out.emptyTrash = new TrashEmptier(TrashEmptier::systemPlaces());
     out.sleepDisplay = new DisplaySleepBackend();
     auto *ejector = new DiskEjector(QDBusConnection::systemBus());

@@ -20,6 +20,7 @@ public:
     explicit DiskEjector(QDBusConnection systemBus, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
+    [[nodiscard]] QString unavailableReason() const override { return QStringLiteral("needs UDisks"); }
     void trigger(const QString &target, Done done) override;
     void probe();
 

@@ -11,6 +11,11 @@ public:
     explicit DisplaySleepBackend(QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
+    [[nodiscard]] QString unavailableReason() const override
+    {
+        return isWaylandSession() ? QStringLiteral("not on Wayland")
+                                  : QStringLiteral("the display can't be turned off here");
+    }
     void trigger(const QString &target, Done done) override;
 
     [[nodiscard]] static bool isWaylandSession();

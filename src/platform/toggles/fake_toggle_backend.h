@@ -15,6 +15,8 @@ public:
     { }
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
+    QString whyUnavailable = QStringLiteral("not on this desktop");
+    [[nodiscard]] QString unavailableReason() const override { return whyUnavailable; }
     void setAvailable(bool available)
     {
         m_available = available;

@@ -2,6 +2,7 @@
 
 #include "platform/session/login_session.h"
 
+#include <QDBusServiceWatcher>
 #include <QPointer>
 
 namespace {
@@ -12,7 +13,35 @@ KeepAwakeBackend::KeepAwakeBackend(LoginSession &session, QDBusConnection sessio
     : ToggleBackend(parent)
     , m_session(session)
     , m_screenSaver(std::move(sessionBus))
-{ }
+{
+    auto *watcher = new QDBusServiceWatcher(
+        m_screenSaver.service().name, m_screenSaver.bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &KeepAwakeBackend::probeSaver);
+    QPointer<KeepAwakeBackend> self(this);
+    m_session.probeManager([self](bool answers) {
+        if (self)
+            self->setAnswers(answers, self->m_saverAnswers);
+    });
+    probeSaver();
+}
+
+void KeepAwakeBackend::probeSaver()
+{
+    const quint64 probe = ++m_saverProbe;
+    m_screenSaver.probe(this, [this, probe](bool answers) {
+        if (probe == m_saverProbe)
+            setAnswers(m_managerAnswers, answers);
+    });
+}
+
+void KeepAwakeBackend::setAnswers(bool manager, bool saver)
+{
+    const bool was = isAvailable();
+    m_managerAnswers = manager;
+    m_saverAnswers = saver;
+    if (isAvailable() != was)
+        Q_EMIT availableChanged(isAvailable());
+}
 
 KeepAwakeBackend::~KeepAwakeBackend()
 {

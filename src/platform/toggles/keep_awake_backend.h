@@ -11,7 +11,9 @@ class SessionInhibitor;
 // Keeps the machine awake with the login manager's idle-and-sleep block inhibitor plus the
 // screen saver's inhibit cookie. Every switch-on is a new generation: an inhibitor or cookie
 // that arrives for an older one (the toggle went off, or off and on again) is let go at once.
-// Nothing is held after release() or destruction.
+// Nothing is held after release() or destruction. Offered while the login manager or the screen
+// saver answers: both are asked from construction on, the screen saver again whenever its name
+// changes hands.
 class KeepAwakeBackend final : public ToggleBackend
 {
     Q_OBJECT
@@ -19,7 +21,11 @@ public:
     KeepAwakeBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent = nullptr);
     ~KeepAwakeBackend() override;
 
-    [[nodiscard]] bool isAvailable() const override { return true; }
+    [[nodiscard]] bool isAvailable() const override { return m_managerAnswers || m_saverAnswers; }
+    [[nodiscard]] QString unavailableReason() const override
+    {
+        return QStringLiteral("no login manager or screen saver found");
+    }
     void readState(std::function<void(std::optional<bool>)> done) override { done(false); }
     void setOn(bool on, Done done) override;
     void release() override;
@@ -29,10 +35,15 @@ public:
 
 private:
     void letGo(bool wait);
+    void probeSaver();
+    void setAnswers(bool manager, bool saver);
 
     LoginSession &m_session;
     ScreenSaverBus m_screenSaver;
     quint64 m_generation = 0;
     std::unique_ptr<SessionInhibitor> m_inhibitor;
     std::optional<uint> m_cookie;
+    bool m_managerAnswers = false;
+    bool m_saverAnswers = false;
+    quint64 m_saverProbe = 0;
 };

@@ -2,17 +2,72 @@
 
 #include "platform/session/login_session.h"
 
+#include <QDBusServiceWatcher>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 LockScreenBackend::LockScreenBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent)
     : ToggleBackend(parent)
     , m_session(session)
-    , m_screenSaver(std::move(sessionBus))
 {
     m_ticker = new QTimer(this);
     m_ticker->setInterval(kCheckEveryMs);
     connect(m_ticker, &QTimer::timeout, this, &LockScreenBackend::check);
+
+    auto *watcher = new QDBusServiceWatcher(QString(), sessionBus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    for (const ScreenSaverBus::Service &service :
+        QList {ScreenSaverBus::freedesktop()} + ScreenSaverBus::desktopLockers()) {
+        m_savers.append(ScreenSaverBus(sessionBus, service));
+        m_answers.append(false);
+        m_probes.append(0);
+        watcher->addWatchedService(service.name);
+    }
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString &name) {
+        for (int i = 0; i < m_savers.size(); ++i)
+            if (m_savers[i].service().name == name)
+                probeSaver(i);
+    });
+    QPointer<LockScreenBackend> self(this);
+    m_session.probeSession([self](bool known) {
+        if (self)
+            self->changeAvailability([&] { self->m_sessionKnown = known; });
+    });
+    for (int i = 0; i < m_savers.size(); ++i)
+        probeSaver(i);
+}
+
+void LockScreenBackend::probeSaver(int index)
+{
+    const quint64 probe = ++m_probes[index];
+    m_savers[index].probe(this, [this, index, probe](bool answers) {
+        if (probe == m_probes.value(index))
+            changeAvailability([&] { m_answers[index] = answers; });
+    });
+}
+
+void LockScreenBackend::changeAvailability(const std::function<void()> &change)
+{
+    const bool was = isAvailable();
+    change();
+    if (isAvailable() != was)
+        Q_EMIT availableChanged(isAvailable());
+}
+
+int LockScreenBackend::locker() const
+{
+    return int(m_answers.indexOf(true));
+}
+
+ScreenSaverBus &LockScreenBackend::saver()
+{
+    return m_savers[std::max(locker(), 0)];
+}
+
+QString LockScreenBackend::screenSaver() const
+{
+    return locker() >= 0 ? m_savers[locker()].service().name : QString();
 }
 
 void LockScreenBackend::trigger(const QString &, Done done)
@@ -50,7 +105,7 @@ void LockScreenBackend::askScreenSaver()
     m_askedScreenSaver = true;
     const quint64 attempt = m_attempt;
     QPointer<LockScreenBackend> self(this);
-    m_screenSaver.lock(this, [self, attempt](const QString &error) {
+    saver().lock(this, [self, attempt](const QString &error) {
         if (self && attempt == self->m_attempt && !error.isEmpty())
             self->m_errors << QStringLiteral("screen saver: ") + error;
     });
@@ -74,7 +129,7 @@ void LockScreenBackend::check()
             self->finish(ToggleOutcome::ok());
     };
     m_session.readLockedHint(locked);
-    m_screenSaver.readActive(this, locked);
+    saver().readActive(this, locked);
 }
 
 void LockScreenBackend::finish(const ToggleOutcome &outcome)

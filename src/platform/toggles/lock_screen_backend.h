@@ -12,6 +12,9 @@ class QTimer;
 // session does not report itself locked within a second (or at once when the first request
 // fails). It counts as locked only when the session's LockedHint or the screen saver's active
 // state turns true within 2 s of the request; never is the display turned off instead.
+// The screen saver is the first that answers of org.freedesktop.ScreenSaver and the desktops'
+// own. Offered while the login manager knows the session or a screen saver answers: both are
+// asked from construction on, a screen saver again whenever its name changes hands.
 class LockScreenBackend final : public ToggleBackend
 {
     Q_OBJECT
@@ -22,16 +25,29 @@ public:
 
     LockScreenBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent = nullptr);
 
-    [[nodiscard]] bool isAvailable() const override { return true; }
+    [[nodiscard]] bool isAvailable() const override { return m_sessionKnown || locker() >= 0; }
+    [[nodiscard]] QString unavailableReason() const override { return QStringLiteral("no screen locker found"); }
     void trigger(const QString &target, Done done) override;
+
+    // The screen saver a lock falls back to: its bus name, empty while none answers.
+    [[nodiscard]] QString screenSaver() const;
 
 private:
     void askScreenSaver();
     void check();
     void finish(const ToggleOutcome &outcome);
+    void probeSaver(int index);
+    // The first screen saver that answered, -1 when none has.
+    [[nodiscard]] int locker() const;
+    // The one a lock uses: the locker, else the freedesktop one.
+    [[nodiscard]] ScreenSaverBus &saver();
+    void changeAvailability(const std::function<void()> &change);
 
     LoginSession &m_session;
-    ScreenSaverBus m_screenSaver;
+    QList<ScreenSaverBus> m_savers;
+    QList<bool> m_answers;
+    QList<quint64> m_probes;
+    bool m_sessionKnown = false;
     QTimer *m_ticker = nullptr;
     QElapsedTimer m_since;
     Done m_done;

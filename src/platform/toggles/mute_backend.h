@@ -12,6 +12,7 @@ public:
     explicit MuteBackend(CommandRunner runner = CommandRunner(), QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override;
+    [[nodiscard]] QString unavailableReason() const override { return QStringLiteral("needs wpctl or pactl"); }
     void readState(std::function<void(std::optional<bool>)> done) override;
     void setOn(bool on, Done done) override;
 

@@ -1,5 +1,7 @@
 #include "platform/toggles/screen_saver_bus.h"
 
+#include "platform/session/bus_peer.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,15 +9,7 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 constexpr int kTimeoutMs = 3000;
-
-QDBusMessage call(const QString &method)
-{
-    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-}
 
 template <typename Reply>
 void whenAnswered(
@@ -30,9 +24,36 @@ void whenAnswered(
 
 } // namespace
 
-ScreenSaverBus::ScreenSaverBus(QDBusConnection bus)
+ScreenSaverBus::Service ScreenSaverBus::freedesktop()
+{
+    return {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver")};
+}
+
+QList<ScreenSaverBus::Service> ScreenSaverBus::desktopLockers()
+{
+    QList<Service> out;
+    for (const char *desktop : {"gnome", "mate", "xfce"}) {
+        const QString name = QStringLiteral("org.%1.ScreenSaver").arg(QLatin1String(desktop));
+        out.append({name, QStringLiteral("/org/%1/ScreenSaver").arg(QLatin1String(desktop)), name});
+    }
+    return out;
+}
+
+ScreenSaverBus::ScreenSaverBus(QDBusConnection bus, Service service)
     : m_bus(std::move(bus))
+    , m_service(std::move(service))
 { }
+
+QDBusMessage ScreenSaverBus::call(const QString &method) const
+{
+    return QDBusMessage::createMethodCall(m_service.name, m_service.path, m_service.interface, method);
+}
+
+void ScreenSaverBus::probe(QObject *context, std::function<void(bool)> done)
+{
+    BusPeer::probe(m_bus, m_service.name, m_service.path, context, std::move(done));
+}
 
 void ScreenSaverBus::inhibit(
     QObject *context, const QString &why, std::function<void(std::optional<uint>, const QString &)> done)

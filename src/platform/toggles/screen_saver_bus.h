@@ -3,15 +3,33 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <QList>
+
 #include <functional>
 #include <optional>
 
-// The desktop's org.freedesktop.ScreenSaver on the session bus: idle inhibition by cookie,
-// locking and its active state. Every call is asynchronous with a short time limit.
+// A screen saver on the session bus: org.freedesktop.ScreenSaver (idle inhibition by cookie,
+// locking and its active state) or a desktop's own with the same Lock and GetActive. Every call
+// is asynchronous with a short time limit.
 class ScreenSaverBus
 {
 public:
-    explicit ScreenSaverBus(QDBusConnection bus);
+    struct Service
+    {
+        QString name;
+        QString path;
+        QString interface;
+    };
+    [[nodiscard]] static Service freedesktop();
+    // The desktops' own lockers, tried after the freedesktop one.
+    [[nodiscard]] static QList<Service> desktopLockers();
+
+    explicit ScreenSaverBus(QDBusConnection bus, Service service = freedesktop());
+    [[nodiscard]] const Service &service() const { return m_service; }
+    [[nodiscard]] const QDBusConnection &bus() const { return m_bus; }
+
+    // Whether the screen saver answers (without starting it).
+    void probe(QObject *context, std::function<void(bool answers)> done);
 
     void inhibit(QObject *context, const QString &why,
         std::function<void(std::optional<uint> cookie, const QString &error)> done);
@@ -21,5 +39,8 @@ public:
     void readActive(QObject *context, std::function<void(std::optional<bool> active)> done);
 
 private:
+    [[nodiscard]] QDBusMessage call(const QString &method) const;
+
     QDBusConnection m_bus;
+    Service m_service;
 };

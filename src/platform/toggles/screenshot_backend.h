@@ -21,6 +21,10 @@ public:
         CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_portal || !tool().isEmpty(); }
+    [[nodiscard]] QString unavailableReason() const override
+    {
+        return QStringLiteral("needs gnome-screenshot, maim or scrot");
+    }
     void trigger(const QString &target, Done done) override;
     // Asks whether the desktop has the screenshot portal; availableChanged when it does.
     void probePortal();

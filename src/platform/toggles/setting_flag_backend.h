@@ -29,6 +29,9 @@ public:
         QList<SettingStore> candidates, CommandRunner runner = CommandRunner(), QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_store >= 0; }
+    [[nodiscard]] QString unavailableReason() const override { return m_unavailableReason; }
+    // What the settings say while no store answers ("needs the Xfce desktop").
+    void setUnavailableReason(QString reason) { m_unavailableReason = std::move(reason); }
     void readState(std::function<void(std::optional<bool>)> done) override;
     void setOn(bool on, Done done) override;
 
@@ -46,4 +49,5 @@ private:
     CommandRunner m_runner;
     int m_store = -1;
     std::optional<bool> m_probedState;
+    QString m_unavailableReason = QStringLiteral("no desktop setting found");
 };

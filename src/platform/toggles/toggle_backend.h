@@ -30,6 +30,9 @@ public:
     using QObject::QObject;
 
     [[nodiscard]] virtual bool isAvailable() const = 0;
+    // Why the toggle is not offered here, in a few words ("needs wpctl or pactl"); what the
+    // settings show beside it while isAvailable() is false.
+    [[nodiscard]] virtual QString unavailableReason() const { return QStringLiteral("not on this desktop"); }
 
     // On/off back-ends: the desktop's current state, when it can be read.
     virtual void readState(std::function<void(std::optional<bool> on)> done) { done(std::nullopt); }

@@ -15,20 +15,24 @@ struct StepperRow
 {
     const char *key;
     const char *label; // followed by the value and " min"
-    int minimum;
-    int maximum;
-    int step;
 };
 
 const StepperRow kModes[] = {
-    {"focusMinutes", "Work: ", 5, 120, 5},
-    {"breakMinutes", "Short break: ", 1, 60, 1},
-    {"longBreakMinutes", "Long break: ", 5, 60, 5},
-    {"quickTimerMinutes", "Quick timer: ", 1, 180, 1},
-    {"customTimerMinutes", "Custom: ", 1, 240, 1},
+    {"focusMinutes", "Work: "},
+    {"breakMinutes", "Short break: "},
+    {"longBreakMinutes", "Long break: "},
+    {"quickTimerMinutes", "Quick timer: "},
+    {"customTimerMinutes", "Custom: "},
 };
 
-const int kHeadsUpChoices[] = {1, 2, 5, 10};
+// A stepper over the setting's own limits, so the page never offers what the store would not keep.
+Stepper *limitedStepper(AppSettings &settings, const QString &key, std::function<QString(qint64)> label)
+{
+    const AppSettings::Limits *l = AppSettings::limits(key);
+    Q_ASSERT(l);
+    return SettingBinding::stepper(
+        settings, key, qint64(l->minimum), qint64(l->maximum), qint64(l->step), std::move(label));
+}
 
 } // namespace
 
@@ -51,7 +55,7 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
     FormSection *modes = addSection(QStringLiteral("Pomodoro modes"));
     for (const StepperRow &row : kModes) {
         const QString prefix = QString::fromUtf8(row.label);
-        modes->addRow(SettingBinding::stepper(settings, QString::fromUtf8(row.key), row.minimum, row.maximum, row.step,
+        modes->addRow(limitedStepper(settings, QString::fromUtf8(row.key),
             [prefix](qint64 v) { return prefix + QString::number(v) + QStringLiteral(" min"); }));
     }
     modes->addRow(SettingBinding::toggle(
@@ -65,8 +69,7 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
     ai->addRow(new ClaudeAlertsToggle);
     ai->addRow(SettingBinding::toggle(settings, QStringLiteral("aiLiveActivity"),
         QStringLiteral("Show a live activity in the notch while an agent runs")));
-    ai->addRow(SettingBinding::stepper(
-        settings, QStringLiteral("aiBlockTokenBudget"), 0, 20'000'000, 250'000, &FocusSettingsView::budgetText));
+    ai->addRow(limitedStepper(settings, QStringLiteral("aiBlockTokenBudget"), &FocusSettingsView::budgetText));
 
     FormSection *wrapped = addSection(QStringLiteral("Wrapped"));
     wrapped->addRow(SettingBinding::toggle(settings, QStringLiteral("wrappedReminders"),
@@ -92,8 +95,8 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
         SettingBinding::toggle(settings, QStringLiteral("meetingHeadsUp"), QStringLiteral("Heads-up before meetings")));
     m_headsUpMinutes = new QComboBox;
     m_headsUpMinutes->setObjectName(QStringLiteral("meetingHeadsUpMinutes"));
-    for (int minutes : kHeadsUpChoices)
-        m_headsUpMinutes->addItem(QStringLiteral("%1 min before").arg(minutes), minutes);
+    for (double minutes : AppSettings::limits(QStringLiteral("meetingHeadsUpMinutes"))->choices)
+        m_headsUpMinutes->addItem(QStringLiteral("%1 min before").arg(int(minutes)), int(minutes));
     meetings->addLabeledRow(QStringLiteral("Show it"), m_headsUpMinutes);
     SettingBinding::watch(
         m_headsUpMinutes, settings, QStringLiteral("meetingHeadsUpMinutes"), [this](const QVariant &v) {
@@ -116,8 +119,8 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
         settings, QStringLiteral("addScreenshotsToShelf"), QStringLiteral("Add new screenshots to the Shelf")));
 
     FormSection *workday = addSection(QStringLiteral("Workday (Day Progress)"));
-    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayStart"), 0, 1380, 30,
-        [](qint64 v) { return QStringLiteral("Starts: ") + clockText(v); }));
-    workday->addRow(SettingBinding::stepper(settings, QStringLiteral("workdayEnd"), 60, 1440, 30,
-        [](qint64 v) { return QStringLiteral("Ends: ") + clockText(v); }));
+    workday->addRow(limitedStepper(
+        settings, QStringLiteral("workdayStart"), [](qint64 v) { return QStringLiteral("Starts: ") + clockText(v); }));
+    workday->addRow(limitedStepper(
+        settings, QStringLiteral("workdayEnd"), [](qint64 v) { return QStringLiteral("Ends: ") + clockText(v); }));
 }

@@ -1,6 +1,8 @@
 #include "settings/ui/general_page.h"
 
+#include "components/plain_text.h"
 #include "core/app_settings.h"
+#include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
 #include "settings/mailto_link.h"
@@ -23,8 +25,10 @@
 
 namespace {
 
-constexpr double kHoverStep = 0.05;
-constexpr int kHoverSteps = 16; // 0 to 0.8 s
+const AppSettings::Limits &hoverLimits()
+{
+    return *AppSettings::limits(QStringLiteral("hoverDelay"));
+}
 
 QString hoverText(double seconds)
 {
@@ -118,7 +122,8 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     m_hoverLabel->setObjectName(QStringLiteral("hoverDelayLabel"));
     m_hover = new QSlider(Qt::Horizontal);
     m_hover->setObjectName(QStringLiteral("hoverDelay"));
-    m_hover->setRange(0, kHoverSteps);
+    const AppSettings::Limits &hover = hoverLimits();
+    m_hover->setRange(0, int(std::lround((hover.maximum - hover.minimum) / hover.step)));
     m_hover->setSingleStep(1);
     m_hover->setPageStep(1);
     {
@@ -136,10 +141,11 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         const double seconds = v.toDouble();
         m_hoverLabel->setText(hoverText(seconds));
         const QSignalBlocker block(m_hover);
-        m_hover->setValue(int(std::lround(seconds / kHoverStep)));
+        m_hover->setValue(int(std::lround((seconds - hoverLimits().minimum) / hoverLimits().step)));
     });
     connect(m_hover, &QSlider::valueChanged, this, [&settings](int step) {
-        settings.setValue(QStringLiteral("hoverDelay"), std::round(step * kHoverStep * 100.0) / 100.0);
+        const AppSettings::Limits &l = hoverLimits();
+        settings.setValue(QStringLiteral("hoverDelay"), std::round((l.minimum + step * l.step) * 100.0) / 100.0);
     });
     notch->addRow(SettingBinding::toggle(
         settings, QStringLiteral("simulateNotch"), QStringLiteral("Show a simulated notch on screens without one")));
@@ -169,6 +175,7 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
 
     m_updateText = new QLabel;
     m_updateText->setObjectName(QStringLiteral("updateText"));
+    PlainText::makePlain(m_updateText);
     auto *updateContent = new QWidget;
     {
         auto *h = new QHBoxLayout(updateContent);
@@ -220,6 +227,10 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     m_lastCheck = FormKit::caption(QString());
     m_lastCheck->setObjectName(QStringLiteral("lastCheck"));
     general->addRow(m_lastCheck);
+    Clock &clock = m_s.clock ? *m_s.clock : Clock::system();
+    m_ageing = clock.createTimer(this);
+    m_ageing->setSingleShot(false);
+    connect(m_ageing, &ClockTimer::timeout, this, &GeneralSettingsView::refreshUpdateRow);
     if (m_s.updates) {
         connect(m_s.updates, &UpdateNotice::availableChanged, this, &GeneralSettingsView::refreshUpdateRow);
         connect(m_s.updates, &UpdateNotice::lastCheckChanged, this, &GeneralSettingsView::refreshUpdateRow);
@@ -235,6 +246,7 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         "here."));
     m_calendarSource = new QLabel;
     m_calendarSource->setObjectName(QStringLiteral("calendarSource"));
+    PlainText::makePlain(m_calendarSource);
     m_calendarSource->setWordWrap(true);
     m_access->addRow(m_calendarSource);
     auto *buttons = new QWidget;
@@ -274,10 +286,27 @@ void GeneralSettingsView::refreshUpdateRow()
         m_updateText->setText(m_s.updates->available()->version + QStringLiteral(" is out"));
     m_updateRow->setVisible(has);
     const bool checked = m_s.updates && m_s.updates->lastCheck().has_value();
-    if (checked)
-        m_lastCheck->setText(QStringLiteral("Last checked ")
-            + relativeDateText(*m_s.updates->lastCheck(), QDateTime::currentDateTime()));
+    if (checked) {
+        const QDateTime now = (m_s.clock ? *m_s.clock : Clock::system()).now();
+        const QString when = relativeDateText(*m_s.updates->lastCheck(), now);
+        const QString &failure = m_s.updates->lastFailure();
+        m_lastCheck->setText(failure.isEmpty() ? QStringLiteral("Last checked ") + when
+                                               : QStringLiteral("Last check failed %1: %2").arg(when, failure));
+    }
     m_lastCheck->setVisible(checked);
+}
+
+void GeneralSettingsView::showEvent(QShowEvent *event)
+{
+    FormPage::showEvent(event);
+    refreshUpdateRow();
+    m_ageing->start(kAgeingMs);
+}
+
+void GeneralSettingsView::hideEvent(QHideEvent *event)
+{
+    m_ageing->stop();
+    FormPage::hideEvent(event);
 }
 
 void GeneralSettingsView::refresh()

@@ -3,6 +3,7 @@
 #include "settings/ui/settings_form.h"
 #include "settings/ui/settings_services.h"
 
+class ClockTimer;
 class QCheckBox;
 class QPushButton;
 class QSlider;
@@ -22,6 +23,12 @@ public:
     void refresh();
 
     static inline const QString accessTitle = QStringLiteral("Calendar and camera access");
+    // How often "Last checked …" is worded again while the page shows.
+    static constexpr qint64 kAgeingMs = 30'000;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refreshUpdateRow();
@@ -34,6 +41,8 @@ private:
     QWidget *m_updateRow = nullptr;
     QLabel *m_updateText = nullptr;
     QLabel *m_lastCheck = nullptr;
+    // Keeps "Last checked …" current while the page is on screen.
+    ClockTimer *m_ageing = nullptr;
     QLabel *m_calendarSource = nullptr;
     QPushButton *m_useServer = nullptr;
     FormSection *m_access = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/ui/settings_form.h"
 
 #include "components/icons.h"
+#include "components/plain_text.h"
 #include "core/app_settings.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ FormSection::FormSection(const QString &header, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     m_header = new QLabel(header, this);
+    PlainText::makePlain(m_header);
     QFont f = m_header->font();
     f.setBold(true);
     m_header->setFont(f);
@@ -68,6 +70,7 @@ QWidget *FormSection::addLabeledRow(const QString &label, QWidget *content)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLabel(label, row);
+    PlainText::makePlain(name);
     h->addWidget(name);
     h->addStretch(1);
     content->setParent(row);
@@ -108,6 +111,8 @@ namespace FormKit {
 
 void makeCaption(QLabel *label)
 {
+    // Captions carry error texts, which may quote names from outside (a path, a file's name).
+    PlainText::makePlain(label);
     QFont f = label->font();
     f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
     label->setFont(f);
@@ -157,6 +162,7 @@ QWidget *titleBlurb(const QString &symbol, const QString &title, const QString &
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *titleLabel = new QLabel(title, w);
+    PlainText::makePlain(titleLabel);
     titleLabel->setObjectName(QStringLiteral("title"));
     texts->addWidget(titleLabel);
     if (!blurb.isEmpty()) {
@@ -191,6 +197,7 @@ Stepper::Stepper(qint64 minimum, qint64 maximum, qint64 step, std::function<QStr
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
     m_label = new QLabel(this);
+    PlainText::makePlain(m_label);
     h->addWidget(m_label, 1);
     m_down = new QToolButton(this);
     m_down->setText(QStringLiteral("−"));

@@ -5,6 +5,7 @@
 #include <functional>
 
 class AppSettings;
+class Clock;
 class DesktopOpener;
 class QuickToggles;
 class ToolShortcuts;
@@ -18,6 +19,8 @@ struct SettingsServices
     DesktopOpener &opener;
     // The update note; null leaves the update row out.
     UpdateNotice *updates = nullptr;
+    // What "Last checked 2 minutes ago" is measured against; null is the system clock.
+    Clock *clock = nullptr;
     // Whether "Check now" can do anything in this build, and what it does.
     bool canCheckForUpdates = false;
     std::function<void()> checkForUpdates;

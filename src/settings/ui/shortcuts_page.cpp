@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -102,6 +103,15 @@ void ShortcutRecorder::start()
     g_recording = this;
     m_shortcuts.suspend();
     qApp->installEventFilter(this);
+    // A combination another client has grabbed goes to that client, not to the focused window:
+    // while the keyboard is ours, every key comes here, and after recording the row says whether
+    // the key could be had.
+    if (QWindow *w = window()->windowHandle(); w && w->isExposed()) {
+        if (grabAllKeys(*w))
+            m_keyboardGrab = w;
+        else
+            DebugLog::write(QStringLiteral("settings: could not take the keyboard while recording"));
+    }
     DebugLog::write([this] { return QStringLiteral("settings: recording a shortcut for ") + m_target.key(); });
     refresh();
 }
@@ -111,6 +121,9 @@ void ShortcutRecorder::stop()
     if (!m_recording)
         return;
     m_recording = false;
+    if (m_keyboardGrab)
+        releaseAllKeys(*m_keyboardGrab);
+    m_keyboardGrab = nullptr;
     qApp->removeEventFilter(this);
     if (g_recording == this)
         g_recording = nullptr;

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QPushButton;
+class QWindow;
 class TextLine;
 
 // The button that records a shortcut for one target: a click starts recording, and the next key
@@ -48,6 +49,7 @@ private:
     QLabel *m_noteLabel = nullptr;
     bool m_recording = false;
     QString m_note;
+    QPointer<QWindow> m_keyboardGrab; // the window holding the keyboard while recording
 };
 
 // One line of the page: the target's symbol and name, "Taken by another app" when its key could

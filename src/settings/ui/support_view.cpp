@@ -4,11 +4,13 @@
 #include "components/icons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/typing_batch.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/mailto_link.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -145,6 +147,7 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     auto *field = new SupportField(right);
     m_editor = new QPlainTextEdit(field);
     m_editor->setObjectName(QStringLiteral("supportEditor"));
+    m_typing = new TypingBatch(m_editor);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(NotchTheme::body());
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,6 +164,11 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder = placeholder;
     rightColumn->addWidget(field, 1);
+    m_note = new TextLine(QString(), NotchTheme::caption(), NotchTheme::orange(), right);
+    m_note->setObjectName(QStringLiteral("supportNote"));
+    m_note->setMaxLines(2);
+    m_note->hide();
+    rightColumn->addWidget(m_note);
     auto *footer = new TextLine(QStringLiteral("Or email ") + MailtoLink::supportAddress
             + QStringLiteral(" any time. Replies usually within a day."),
         NotchTheme::caption(), NotchTheme::tertiaryLabel(), right);
@@ -177,13 +185,22 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     m_continue->setGraphicsEffect(dim);
     new PanelHeaderBinding(this, state, QStringLiteral("We read every message"), m_continue);
 
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &SupportView::refresh);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        m_openFailure.clear();
+        refresh();
+    });
     refresh();
+}
+
+SupportView::~SupportView()
+{
+    m_typing->finish();
 }
 
 void SupportView::setCategory(SupportForm::Category category)
 {
     m_category = category;
+    m_openFailure.clear();
     refresh();
 }
 
@@ -208,6 +225,22 @@ void SupportView::refresh()
     const bool enabled = SupportForm::canContinue(m_category, text);
     m_continue->setEnabled(enabled);
     static_cast<QGraphicsOpacityEffect *>(m_continue->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.45);
+    showNote();
+}
+
+void SupportView::showNote()
+{
+    QString note = m_openFailure;
+    if (note.isEmpty()) {
+        const QString text = m_editor->toPlainText();
+        if (const auto cut = SupportForm::mailCut(m_category, text, m_s.system, m_s.shortVersion))
+            note = QStringLiteral("Too long for a mail link: the mail takes the first %1 characters. Paste the "
+                                  "rest in once it opens.")
+                       .arg(QLocale().toString(*cut));
+    }
+    if (note != m_note->text())
+        m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void SupportView::pressContinue()
@@ -215,8 +248,20 @@ void SupportView::pressContinue()
     const QString text = m_editor->toPlainText();
     if (!SupportForm::canContinue(m_category, text))
         return;
-    if (const auto url = SupportForm::continueTarget(m_category, text, m_s.system, m_s.shortVersion))
-        m_s.opener.openUrl(*url);
+    const auto url = SupportForm::continueTarget(m_category, text, m_s.system, m_s.shortVersion);
+    if (!url)
+        return;
+    // The opener says at once when nothing could take the address.
+    bool failed = false;
+    const QMetaObject::Connection watch
+        = connect(&m_s.opener, &DesktopOpener::failed, this, [&failed](const QString &) { failed = true; });
+    m_s.opener.openUrl(*url);
+    disconnect(watch);
+    if (!failed)
+        return;
+    m_openFailure = url->scheme() == QLatin1String("mailto") ? QStringLiteral("No mail program could take the mail.")
+                                                             : QStringLiteral("No browser could open the page.");
+    showNote();
 }
 
 void SupportView::showEvent(QShowEvent *event)

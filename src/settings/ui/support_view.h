@@ -9,6 +9,8 @@ class DesktopOpener;
 class NotchState;
 class QPlainTextEdit;
 class SupportCategoryRow;
+class TextLine;
+class TypingBatch;
 
 // The support tool: what the message is about, the message, and Continue in the panel header,
 // which opens a page of the web site or a mail to support in the desktop's mail handler.
@@ -24,12 +26,16 @@ public:
         QString shortVersion; // "0.1.0", or "dev"
     };
     SupportView(Services services, NotchState &state, QWidget *parent = nullptr);
+    ~SupportView() override;
 
     [[nodiscard]] SupportForm::Category category() const { return m_category; }
     void setCategory(SupportForm::Category category);
     [[nodiscard]] QPlainTextEdit *editor() const { return m_editor; }
     [[nodiscard]] ChipButton *continueButton() const { return m_continue; }
     [[nodiscard]] bool placeholderVisible() const;
+    // The line under the field that says what Continue cannot do as asked: a message cut to fit
+    // a mail link, or nothing on the desktop to open the mail or the page. Hidden otherwise.
+    [[nodiscard]] TextLine *noteLine() const { return m_note; }
     // The category rows, in list order.
     [[nodiscard]] QList<QWidget *> rows() const;
     void pressContinue();
@@ -39,6 +45,7 @@ protected:
 
 private:
     void refresh();
+    void showNote();
 
     Services m_s;
     SupportForm::Category m_category = SupportForm::Category::feedback;
@@ -46,4 +53,7 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     QWidget *m_placeholder = nullptr;
     ChipButton *m_continue = nullptr;
+    TextLine *m_note = nullptr;
+    TypingBatch *m_typing = nullptr;
+    QString m_openFailure; // until the text or the category changes
 };

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -29,8 +31,17 @@ TogglesSettingsView::TogglesSettingsView(AppSettings &settings, QuickToggles &to
         row->setObjectName(QuickToggleNames::rawValue(t));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(
-            FormKit::titleBlurb(QuickToggles::symbol(t), QuickToggles::title(t), QuickToggles::blurb(t), row), 1);
+        QWidget *texts
+            = FormKit::titleBlurb(QuickToggles::symbol(t), QuickToggles::title(t), QuickToggles::blurb(t), row);
+        auto *reason = FormKit::caption(QString(), texts);
+        reason->setObjectName(QStringLiteral("reason"));
+        reason->setTextFormat(Qt::PlainText);
+        reason->hide();
+        // Under the title, where the blurb stands (the last column of the title block).
+        QLayout *block = texts->layout();
+        if (QLayoutItem *column = block->itemAt(block->count() - 1); column && column->layout())
+            column->layout()->addWidget(reason);
+        h->addWidget(texts, 1);
         auto *box = new QCheckBox(row);
         box->setObjectName(QuickToggleNames::rawValue(t));
         box->setAccessibleName(QuickToggles::title(t));
@@ -59,6 +70,16 @@ TogglesSettingsView::TogglesSettingsView(AppSettings &settings, QuickToggles &to
     connect(&toggles, &QuickToggles::availabilityChanged, this, &TogglesSettingsView::refresh);
 }
 
+QLabel *TogglesSettingsView::blurb(QuickToggle toggle) const
+{
+    return m_rows.value(toggle)->findChild<QLabel *>(QStringLiteral("blurb"));
+}
+
+QLabel *TogglesSettingsView::reason(QuickToggle toggle) const
+{
+    return m_rows.value(toggle)->findChild<QLabel *>(QStringLiteral("reason"));
+}
+
 int TogglesSettingsView::chosenCount() const
 {
     int n = 0;
@@ -72,7 +93,7 @@ int TogglesSettingsView::chosenCount() const
 void TogglesSettingsView::choose(QuickToggle toggle)
 {
     QList<QuickToggle> chosen = m_settings.visibleToggles();
-    if (chosenCount() > kLimit - 1 || chosen.contains(toggle))
+    if (chosenCount() > kLimit - 1 || chosen.contains(toggle) || !m_toggles.isAvailable(toggle))
         return;
     chosen.append(toggle);
     m_settings.setVisibleToggles(chosen);
@@ -97,12 +118,16 @@ void TogglesSettingsView::refresh()
     m_count->setText(QStringLiteral("%1 of %2 chosen. They appear five to a row.").arg(count).arg(kLimit));
     for (QuickToggle t : QuickToggleNames::all()) {
         QCheckBox *box = m_switches.value(t);
-        const bool on = chosen.contains(t);
+        const bool available = m_toggles.isAvailable(t);
+        const bool on = available && chosen.contains(t);
         const QSignalBlocker block(box);
         box->setChecked(on);
-        // A full choice disables the rest; a chosen toggle can always be dropped.
+        // A full choice disables the rest; a chosen toggle can always be dropped. One that cannot
+        // work here is dimmed with the reason in place of its blurb.
         QWidget *row = m_rows.value(t);
-        row->setEnabled(on || count < kLimit);
-        row->setVisible(m_toggles.isAvailable(t));
+        row->setEnabled(available && (on || count < kLimit));
+        reason(t)->setText(m_toggles.unavailableReason(t));
+        blurb(t)->setVisible(available);
+        reason(t)->setVisible(!available);
     }
 }

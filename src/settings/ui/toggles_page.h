@@ -10,8 +10,9 @@ class QPushButton;
 class QuickToggles;
 
 // Chooses the quick toggles the dashboard offers, at most ten, in the order they were switched
-// on. Only the toggles that can work on this desktop are listed; the stored choice keeps the
-// others as they are.
+// on. Every toggle is listed; one that cannot work on this desktop is dimmed, switched off and
+// says why in place of its blurb ("needs wpctl or pactl"), and neither counts nor can be chosen.
+// The stored choice keeps such toggles as they are, so they come back when they work.
 class TogglesSettingsView final : public FormPage
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     [[nodiscard]] int chosenCount() const;
     [[nodiscard]] QWidget *row(QuickToggle toggle) const { return m_rows.value(toggle); }
     [[nodiscard]] QCheckBox *toggle(QuickToggle toggle) const { return m_switches.value(toggle); }
+    // The line under a toggle's title: its blurb, or why it is not offered here.
+    [[nodiscard]] QLabel *blurb(QuickToggle toggle) const;
+    [[nodiscard]] QLabel *reason(QuickToggle toggle) const;
     [[nodiscard]] QLabel *countLine() const { return m_count; }
     [[nodiscard]] QPushButton *resetButton() const { return m_reset; }
 

@@ -1,6 +1,9 @@
 #include "settings/ui/update_alert_presenter.h"
 
+#include "components/plain_text.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,10 +12,18 @@ QMessageBox *makeBox(const QString &title, const QString &text)
 {
     auto *box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal, so the notch and the rest of the app stay usable while it is up; kept above
+    // other windows, since without a parent nothing else keeps it in sight.
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setIcon(QMessageBox::Information);
     box->setWindowTitle(QStringLiteral("Velmora"));
+    // The version in both texts comes from the feed: shown as written, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(text);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        PlainText::makePlain(label);
     return box;
 }
 

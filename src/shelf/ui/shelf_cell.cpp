@@ -2,6 +2,7 @@
 
 #include "components/icons.h"
 #include "components/notch_theme.h"
+#include "components/plain_text.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/file_icon.h"
@@ -260,7 +261,7 @@ bool ShelfCell::event(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
-        QToolTip::showText(help->globalPos(), toolTipText(), this);
+        QToolTip::showText(help->globalPos(), PlainText::toolTip(toolTipText()), this);
         return true;
     }
     return QWidget::event(e);

@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/shaped_line.h"
+#include "components/typing_batch.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
@@ -182,6 +183,7 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     , m_confirmReset(clock.createTimer(this))
 {
     m_editor->setFrameShape(QFrame::NoFrame);
+    m_typing = new TypingBatch(m_editor);
     m_editor->setFont(body());
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -269,6 +271,8 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
 
 NotesView::~NotesView()
 {
+    // The last keys typed reach the store before the view goes.
+    m_typing->finish();
     if (m_shown)
         leave();
 }

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+class TypingBatch;
 class Clock;
 class ChipButton;
 class ClockTimer;
@@ -80,6 +81,7 @@ private:
     TodayKit::RowList *m_list;
     QWidget *m_editorBox;
     QPlainTextEdit *m_editor;
+    TypingBatch *m_typing = nullptr; // the editor's
     QWidget *m_placeholder;
     TextLine *m_counts;
     QWidget *m_saved; // the check mark before the saved text

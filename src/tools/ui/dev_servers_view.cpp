@@ -7,11 +7,13 @@
 #include "platform/desktop/desktop_opener.h"
 #include "tools/dev_server_monitor.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,17 +92,19 @@ private:
 
 } // namespace
 
-DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget *parent)
+DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::function<void(const DevServer &)> stop,
+    bool stopped, QWidget *parent)
     : QWidget(parent)
     , m_server(std::move(server))
 {
     const QString home = monitor.home();
+    const QColor ink = stopped ? NotchTheme::tertiaryLabel() : NotchTheme::label();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 8, 6, 8);
     row->setSpacing(12);
 
-    m_port = new TextLine(QLatin1Char(':') + QString::number(m_server.port), NotchTheme::font(kPortFont, QFont::Bold),
-        NotchTheme::label(), this);
+    m_port = new TextLine(
+        QLatin1Char(':') + QString::number(m_server.port), NotchTheme::font(kPortFont, QFont::Bold), ink, this);
     m_port->setFixedWidth(kPortWidth);
     row->addWidget(m_port, 0, Qt::AlignVCenter);
 
@@ -108,7 +112,7 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
     text->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    m_project = new TextLine(m_server.project(home), NotchTheme::rowTitle(), NotchTheme::label(), this);
+    m_project = new TextLine(m_server.project(home), NotchTheme::rowTitle(), ink, this);
     titleRow->addWidget(m_project, 0, Qt::AlignVCenter);
     if (const auto tag = DevServerTexts::tag(m_server, home)) {
         m_tag = new StatusTag(*tag, NotchTheme::teal(), false, this);
@@ -121,6 +125,14 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
     row->addLayout(text, 1);
     row->addSpacing(8);
 
+    if (stopped) {
+        m_stoppedMark
+            = new TextLine(QStringLiteral("Stopped"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), this);
+        m_stoppedMark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(m_stoppedMark, 0, Qt::AlignVCenter);
+        return;
+    }
+
     if (DevServerRules::hasWebPage(m_server.kind)) {
         const QUrl url = m_server.url();
         m_open = new ChipButton(
@@ -130,13 +142,12 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
     }
 
     const bool container = DevServerRules::isContainer(m_server.kind);
-    DevServerMonitor *target = &monitor;
     const DevServer copy = m_server;
     m_stop = new CircleIconButton(
         {QStringLiteral("stop.fill"), double(kStopSide),
             container ? NotchTheme::tertiaryLabel() : NotchTheme::negative(), NotchTheme::surfaceStrong(),
             DevServerTexts::stopHelp(m_server)},
-        [target, copy] { target->stop(copy); }, this);
+        [stop = std::move(stop), copy] { stop(copy); }, this);
     m_stop->setEnabled(!container);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     m_spinner = new StopSpinner(this);
@@ -147,6 +158,8 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, QWidget 
 
 void DevServerRow::setStopping(bool stopping)
 {
+    if (!m_stop)
+        return;
     m_stop->setVisible(!stopping);
     m_spinner->setVisible(stopping);
 }
@@ -181,6 +194,7 @@ DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, QWi
     // The panel shows through (set after setWidget, which turns the fill on).
     m_scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
+    m_scroll->installEventFilter(this);
     column->addWidget(m_scroll);
 
     m_actions = new QWidget(this);
@@ -205,6 +219,11 @@ DevServersView::~DevServersView()
         m_monitor.setActive(false);
 }
 
+QWidget *DevServersView::listArea() const
+{
+    return m_scroll;
+}
+
 QString DevServersView::subtitle() const
 {
     return DevServerTexts::subtitle(m_monitor.servers().size());
@@ -226,6 +245,38 @@ void DevServersView::hideEvent(QHideEvent *event)
         m_watching = false;
         m_monitor.setActive(false);
     }
+    m_pointerOnList = false;
+    letGoOfStopped();
+}
+
+bool DevServersView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll) {
+        if (event->type() == QEvent::Enter) {
+            m_pointerOnList = true;
+        } else if (event->type() == QEvent::Leave) {
+            m_pointerOnList = false;
+            letGoOfStopped();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DevServersView::stopFromRow(const DevServer &server)
+{
+    // The click itself says where the pointer is.
+    m_pointerOnList = true;
+    m_stopped.removeIf([&](const DevServer &s) { return s.port == server.port; });
+    m_stopped.append(server);
+    m_monitor.stop(server);
+}
+
+void DevServersView::letGoOfStopped()
+{
+    if (m_stopped.isEmpty())
+        return;
+    m_stopped.clear();
+    rebuild();
 }
 
 void DevServersView::rebuild()
@@ -233,11 +284,32 @@ void DevServersView::rebuild()
     for (DevServerRow *row : std::as_const(m_rows))
         delete row->parentWidget(); // the row's background
     m_rows.clear();
-    const QList<DevServer> &servers = m_monitor.servers();
-    m_empty->setVisible(servers.isEmpty());
-    m_scroll->setVisible(!servers.isEmpty());
-    for (const DevServer &server : servers) {
-        auto *row = new DevServerRow(server, m_monitor);
+    // The monitor's list, with the servers stopped from here that have gone put back at their
+    // place (the list is in port order). A new server on such a port takes its row.
+    struct Entry
+    {
+        DevServer server;
+        bool stopped = false;
+    };
+    QList<Entry> entries;
+    for (const DevServer &server : m_monitor.servers())
+        entries.append({server, false});
+    if (m_pointerOnList) {
+        for (const DevServer &gone : std::as_const(m_stopped)) {
+            const auto at = std::find_if(
+                entries.cbegin(), entries.cend(), [&](const Entry &e) { return e.server.port >= gone.port; });
+            if (at != entries.cend() && at->server.port == gone.port)
+                continue;
+            entries.insert(at - entries.cbegin(), Entry {gone, true});
+        }
+    } else {
+        m_stopped.clear();
+    }
+    m_empty->setVisible(entries.isEmpty());
+    m_scroll->setVisible(!entries.isEmpty());
+    for (const Entry &entry : std::as_const(entries)) {
+        auto *row = new DevServerRow(
+            entry.server, m_monitor, [this](const DevServer &server) { stopFromRow(server); }, entry.stopped);
         auto *background = new RowBackground(row, false, true);
         m_list->insertWidget(m_list->count() - 1, background);
         m_rows.append(row);

@@ -3,10 +3,15 @@
 #include "components/gauges.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
+#include "core/debug_log.h"
 #include "tools/system_stats_monitor.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -62,6 +67,10 @@ GaugeTileView::GaugeTileView(const GaugeTile &tile, QWidget *parent)
     p.centreIcon = new SymbolView(tile.icon, kCentreFont, NotchTheme::label(), centre);
     p.centreText = new TextLine(QString(), figures(kCentreFont), NotchTheme::label(), centre);
     p.centreText->setAlignment(Qt::AlignCenter);
+    // Room for the widest figure from the start: the gauge's middle is sized once, so a figure
+    // that grew ("50%" to "100%") would be cut to "10…".
+    p.centreText->setMinimumWidth(
+        int(std::ceil(QFontMetricsF(p.centreText->textFont()).horizontalAdvance(QStringLiteral("100%")))));
     centreColumn->addWidget(p.centreIcon, 0, Qt::AlignHCenter);
     centreColumn->addWidget(p.centreText, 0, Qt::AlignHCenter);
     p.gauge = new TickGauge(
@@ -121,6 +130,13 @@ int GaugeTileView::litTicks() const
 QString GaugeTileView::centreText() const
 {
     return m_parts->centreText->text();
+}
+
+QString GaugeTileView::shownText() const
+{
+    const Parts &p = *m_parts;
+    return m_tile.title + QStringLiteral(": ") + p.centreText->shownLines().join(u' ') + QStringLiteral(" | ")
+        + p.value->shownLines().join(u' ') + QStringLiteral(" | ") + p.sub->shownLines().join(u' ');
 }
 
 StatsView::StatsView(SystemStatsMonitor &stats, NotchState &state, QWidget *parent)
@@ -184,4 +200,17 @@ void StatsView::refresh()
     const std::array<GaugeTile, 6> tiles = StatsTiles::make(StatsFigures::of(m_stats));
     for (std::size_t i = 0; i < tiles.size(); ++i)
         m_tiles[i]->setTile(tiles[i]);
+    // What the page shows, for checks against the system's own figures at the same moment: read
+    // as it will be drawn, once the new texts are laid out (a figure that grew, "99%" to "100%",
+    // gets its width from the layouts nested in its gauge, a round each, before the paint).
+    if (!DebugLog::isOn())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList shown;
+        for (const GaugeTileView *tile : m_tiles)
+            shown << tile->shownText();
+        DebugLog::write(QStringLiteral("stats: shown ") + shown.join(QStringLiteral(" ; ")));
+    });
 }

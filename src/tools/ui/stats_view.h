@@ -54,6 +54,8 @@ public:
     [[nodiscard]] QRect subRect() const;
     [[nodiscard]] int litTicks() const;
     [[nodiscard]] QString centreText() const;
+    // The tile's texts as drawn at its present size: "Memory: 33% | 33% | 5.2 GB / 16.0 GB".
+    [[nodiscard]] QString shownText() const;
 
 private:
     GaugeTile m_tile;
