@@ -2,7 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "platform/calendar/eds_calendar_backend.h"
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/installed.h"

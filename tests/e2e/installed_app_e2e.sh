@@ -18,8 +18,11 @@ id=com.halvardon.Velmora
 
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || fail "cmake --install"
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=(
   bin/velmora
+  ${libdir:-lib}/velmora/velmora-calendar-server.so
+  ${libdir:-lib}/velmora/velmora-camera.so
   share/man/man1/velmora.1.gz
   share/applications/$id.desktop
   share/icons/hicolor/scalable/apps/$id.svg
@@ -37,6 +40,12 @@ expected=(
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 check "the installed files are exactly these" test "$installed" == "$(printf '%s\n' "${expected[@]}" | sort)"
 check "the binary is executable" test -x "$prefix/bin/velmora"
+# The calendar server's clients and the media stack load with their modules, when first used.
+needed=$(readelf -d "$prefix/bin/velmora" | grep NEEDED || true)
+check "the binary links neither the calendar server's libraries nor the media stack" \
+  bash -c "! grep -qi -e libecal -e libedataserver -e Multimedia <<<'$needed'"
+check "the calendar module links the calendar server's client" \
+  bash -c "readelf -d '$prefix/${libdir:-lib}/velmora/velmora-calendar-server.so' | grep -q 'NEEDED.*libecal'"
 
 entry=$prefix/share/applications/$id.desktop
 validation=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $validation"

@@ -18,9 +18,14 @@ target_compile_definitions(today_ical_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBECAL_TEST REQUIRED IMPORTED_TARGET libecal-2.0)
 add_executable(today_eds_tests eds_backend_test.cpp)
-target_link_libraries(today_eds_tests PRIVATE velmora_test_main_core velmora_platform_calendar Qt6::Test
+target_link_libraries(today_eds_tests PRIVATE velmora_test_main_core velmora_platform_calendar_server Qt6::Test
                       PkgConfig::LIBECAL_TEST GTest::gtest)
-target_compile_definitions(today_eds_tests PRIVATE QT_NO_KEYWORDS)
+# The back-end comes from the module the app loads; the module binds to this binary's copy of
+# what they share, as it does in the app.
+target_compile_definitions(today_eds_tests PRIVATE QT_NO_KEYWORDS
+  CALENDAR_MODULE_DIR="$<TARGET_FILE_DIR:velmora-calendar-server>")
+set_target_properties(today_eds_tests PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(today_eds_tests velmora-calendar-server)
 add_test(NAME today_eds_backend COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/eds_run.sh $<TARGET_FILE:today_eds_tests>)
 set_tests_properties(today_eds_backend PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "dbus")
 if(VELMORA_ASAN)

@@ -2,6 +2,7 @@
 // private HOME. The test itself plays "another program" through the server's client library.
 #include <libecal/libecal.h>
 
+#include "platform/calendar/calendar_server_module.h"
 #include "platform/calendar/eds_calendar_backend.h"
 
 #include <QSignalSpy>
@@ -88,7 +89,9 @@ struct OtherClient
 struct Backend
 {
     QObject context;
-    EdsCalendarBackend backend {EdsCalendarBackend::Options {}};
+    // Loaded the way the app loads it.
+    std::unique_ptr<CalendarBackend> made = loadCalendarServer({}, QStringLiteral(CALENDAR_MODULE_DIR));
+    EdsCalendarBackend &backend = dynamic_cast<EdsCalendarBackend &>(*made);
 
     Backend()
     {

@@ -31,6 +31,7 @@ AgentsArea setupAgents(const AgentsContext &ctx)
         return new AIUsageView(usage, state, settings, parent);
     });
     area.alerts->start();
-    usage.start();
+    // The usage model's first scan reads every agent log: the root starts it once the notch has
+    // shown (AIUsageModel::start).
     return area;
 }

@@ -9,7 +9,9 @@
 #include "app/startup_hooks.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/desktop_quiet_probe.h"
+#include "app/ui/first_paint.h"
 #include "app/ui/menu_content.h"
+#include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
 #include "components/window_look.h"
 #include "core/app_context.h"
@@ -30,7 +32,7 @@
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
-#include "platform/camera/qt_camera_pipeline.h"
+#include "platform/camera/camera_module.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
@@ -60,7 +62,7 @@
 #include "tools/system_stats_monitor.h"
 #include "tools/tool_shortcuts.h"
 
-#include "platform/calendar/eds_calendar_backend.h"
+#include "platform/calendar/calendar_server_module.h"
 #include "platform/calendar/folder_calendar_backend.h"
 
 #include <QApplication>
@@ -115,7 +117,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
                                 : CardFiles::into([] { return AppPaths::downloadsDir(); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
     m_camera = InstalledLoader<CameraController>([&clock] {
-        auto pipeline = std::make_unique<QtCameraPipeline>();
+        auto pipeline = loadCameraPipeline();
         auto controller = std::make_unique<CameraController>(*pipeline, clock);
         pipeline.release()->setParent(controller.get());
         return controller;
@@ -194,6 +196,15 @@ void AppDelegate::start()
     m_today.start(app);
     logPermissions();
     scheduleHooks();
+    // What the notch does not need to show itself waits for its first frame.
+    afterFirstPaint(m_windows->panel(), [this] {
+        m_firstPainted = true;
+        DebugLog::write(QStringLiteral("startup: first paint"));
+        if (m_calendarServer)
+            m_calendarServer->load();
+        if (m_agents.usage)
+            m_agents.usage->start();
+    });
 }
 
 void AppDelegate::setupShell()
@@ -251,7 +262,14 @@ TodayContext AppDelegate::todayContext() const
     ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     auto log = [](const QString &line) { DebugLog::write(line); };
-    ctx.calendarServer = [log] { return std::make_unique<EdsCalendarBackend>(EdsCalendarBackend::Options {log}); };
+    // The server's module (its client libraries are large) is loaded once the notch has painted.
+    ctx.calendarServer = [this, log] {
+        auto server = std::make_unique<DeferredCalendarBackend>([log] { return loadCalendarServer(log); });
+        m_calendarServer = server.get();
+        if (m_firstPainted)
+            server->load();
+        return server;
+    };
     DefaultsStore &defaults = m_app->defaults;
     ctx.calendarFolder = [&defaults, log](const QString &folder) {
         FolderCalendarBackend::Options o;

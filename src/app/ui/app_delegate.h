@@ -16,6 +16,7 @@
 #include "tools/ui/setup_tools.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -36,6 +37,8 @@ class X11EventWatcher;
 // The app's root: builds every service and model once, chooses each one's back-end (the
 // desktop's, or in demo mode ones that change nothing outside the app), runs the start-up
 // sequence and keeps everything for the whole run.
+class DeferredCalendarBackend;
+
 class AppDelegate final : public QObject
 {
     Q_OBJECT
@@ -80,6 +83,10 @@ private:
     std::unique_ptr<DesktopQuietProbe> m_probe;
     std::unique_ptr<QuietMonitor> m_quiet;
     std::unique_ptr<DesktopOverlayWindows> m_windows;
+    // The calendar server's stand-in, loaded once the notch has painted; null until made. Set
+    // by the factory the (const) today context hands out.
+    mutable QPointer<DeferredCalendarBackend> m_calendarServer;
+    bool m_firstPainted = false;
     std::unique_ptr<NotchOverlayController> m_overlay;
     InstalledOwner<ToolShortcuts> m_shortcuts;
     std::unique_ptr<MenuContent> m_menu;
