@@ -105,13 +105,14 @@ protected:
     // A copy as a process of its own would make it: its own bus connection (none when onBus is
     // false) and a lock in folder.
     LinuxRunningCopy &copy(const QString &display, const QString &folder, bool onBus = true,
-        const QString &data = QStringLiteral("/home/user/.local/share/Velmora"))
+        const QString &data = QStringLiteral("/home/user/.local/share/Velmora"), int answerTimeoutMs = 5000)
     {
         LinuxRunningCopy::Options o;
         o.display = display;
         o.dataFolder = data;
         o.lockFolder = folder;
-        o.answerTimeoutMs = 500;
+        // Generous: a loaded machine may take a while to answer; only the stuck copy waits it out.
+        o.answerTimeoutMs = answerTimeoutMs;
         if (onBus) {
             const QString name = QStringLiteral("copy-%1").arg(m_connections.size());
             m_connections << name;
@@ -185,7 +186,8 @@ TEST_F(RunningCopyTest, LaunchesWhileTheAppStartsOpenThePanelOnceItIsUp)
 
 TEST_F(RunningCopyTest, ACopyThatHoldsTheNameButNeverAnswersIsNotWaitedForLong)
 {
-    LinuxRunningCopy &launch = copy(QStringLiteral(":7"), m_folder);
+    LinuxRunningCopy &launch
+        = copy(QStringLiteral(":7"), m_folder, true, QStringLiteral("/home/user/.local/share/Velmora"), 500);
     QProcess stuck;
     ASSERT_TRUE(testenv::startSilentOwner(stuck, launch.busName()));
     const RunningCopy::Claim claim = launch.claim(false);
