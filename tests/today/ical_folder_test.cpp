@@ -1,6 +1,7 @@
 // Runs with TZ=Europe/Berlin: the fixture's days include both clock changes of 2026.
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/calendar/ical_file.h"
+#include "platform/files/inotify_hub.h"
 
 #include "support/test_env.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace {
@@ -264,12 +266,29 @@ TEST(IcalFolder, AddingWritesANewItemToTheListWithTodos)
     EXPECT_EQ(QDir(dir + QStringLiteral("/home")).entryList({QStringLiteral("*.ics")}).size(), 2);
 }
 
+// The process's inotify instances: the kernel allows each user few of them.
+int inotifyInstances()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("anon_inode:inotify")))
+            ++count;
+    return count;
+}
+
 TEST(IcalFolder, ChangesArriveFromTheWatchAndFromDates)
 {
     const QString dir = copyFixture();
     Folder folder(dir);
     QSignalSpy changed(folder.backend.get(), &CalendarBackend::changed);
     (void)folder.events(QDate(2026, 12, 7));
+    // Its folders are watched through the app's one instance, not one of its own.
+    QObject receiver;
+    const InotifyHub::Added other = InotifyHub::shared().add(dir, IN_CREATE, &receiver, [](const auto &) {});
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(inotifyInstances(), 1);
+    InotifyHub::shared().remove(other.id);
 
     // A new file: the folder watch.
     testenv::writeFile(dir + QStringLiteral("/home/new.ics"),

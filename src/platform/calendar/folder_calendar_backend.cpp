@@ -2,11 +2,11 @@
 #include "platform/files/whole_file.h"
 
 #include "platform/calendar/ical_file.h"
+#include "platform/files/folder_watch.h"
 #include "platform/worker/area_worker.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -279,7 +279,8 @@ struct FolderCalendarBackend::Private
     Options options;
     AreaWorker worker {QStringLiteral("com.halvardon.velmora.calendar")};
     std::shared_ptr<FolderScanner> scanner;
-    QFileSystemWatcher *watcher = nullptr;
+    // One watch per folder, all through the app's one inotify instance.
+    QHash<QString, std::shared_ptr<InotifyFolderWatch>> watches;
     QTimer *debounce = nullptr;
     QHash<QString, QPair<quint64, quint64>> watchedIds; // device and inode of each watched folder
 };
@@ -292,7 +293,6 @@ FolderCalendarBackend::FolderCalendarBackend(Options options, QObject *parent)
     d->options.folder = QDir(d->options.folder).absolutePath();
     d->scanner = std::make_shared<FolderScanner>(
         d->options.folder, d->options.ownAddresses, d->options.taskList, d->options.log);
-    d->watcher = new QFileSystemWatcher(this);
     d->debounce = new QTimer(this);
     d->debounce->setSingleShot(true);
     d->debounce->setInterval(300);
@@ -301,7 +301,6 @@ FolderCalendarBackend::FolderCalendarBackend(Options options, QObject *parent)
         Q_EMIT accessChanged();
         Q_EMIT changed();
     });
-    connect(d->watcher, &QFileSystemWatcher::directoryChanged, d->debounce, qOverload<>(&QTimer::start));
     watchFolders();
 }
 
@@ -339,14 +338,25 @@ void FolderCalendarBackend::watchFolders()
         for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             want(dir.absoluteFilePath(sub));
     }
-    const QStringList current = d->watcher->directories();
-    for (const QString &p : current)
-        if (!wanted.contains(p) || d->watchedIds.value(p) != wanted.value(p))
-            d->watcher->removePath(p);
-    const QStringList kept = d->watcher->directories();
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        if (!kept.contains(it.key()))
-            d->watcher->addPath(it.key());
+    for (auto it = d->watches.begin(); it != d->watches.end();) {
+        if (!wanted.contains(it.key()) || d->watchedIds.value(it.key()) != wanted.value(it.key()))
+            it = d->watches.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (d->watches.contains(it.key()))
+            continue;
+        auto watch = std::make_shared<InotifyFolderWatch>();
+        QTimer *debounce = d->debounce;
+        const auto look = [debounce] { debounce->start(); };
+        connect(watch.get(), &FolderWatch::changed, debounce, look);
+        connect(watch.get(), &FolderWatch::overflowed, debounce, look);
+        connect(watch.get(), &FolderWatch::folderGone, debounce, look);
+        connect(watch.get(), &FolderWatch::folderBack, debounce, look);
+        watch->start(it.key());
+        d->watches.insert(it.key(), std::move(watch));
+    }
     d->watchedIds = wanted;
 }
 

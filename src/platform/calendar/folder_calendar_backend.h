@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QTimer;
 
 // A folder of iCalendar files chosen by the user: each subfolder is a calendar (its name from a
