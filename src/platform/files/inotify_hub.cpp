@@ -1,11 +1,14 @@
 #include "platform/files/inotify_hub.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +26,18 @@ std::atomic<bool> g_refuseWatches {false};
 constexpr uint32_t kFlags = IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK | IN_MASK_ADD | IN_ONESHOT;
 // Always reported, whatever the mask.
 constexpr uint32_t kAlways = IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
+
+// The reader's thread, stopped when the application object ends: at exit it must not deliver
+// to receivers, or touch Qt's statics, while they are being destroyed.
+QThread *g_thread = nullptr;
+
+void stopReaderThread()
+{
+    if (!g_thread)
+        return;
+    g_thread->quit();
+    g_thread->wait(2000);
+}
 
 struct Subscription
 {
@@ -94,6 +109,11 @@ bool InotifyHub::Private::open()
         thread = new QThread;
         thread->setObjectName(QStringLiteral("com.halvardon.velmora.inotify"));
         thread->start();
+        g_thread = thread;
+        if (QCoreApplication::instance())
+            qAddPostRoutine(stopReaderThread);
+        else
+            std::atexit(stopReaderThread);
     }
     reader = new QObject;
     reader->moveToThread(thread);
