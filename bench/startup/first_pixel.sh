@@ -9,7 +9,9 @@ set -euo pipefail
 warm=${1:-21}
 cold=${2:-9}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/../app/session.sh"
+# On a session bus of its own, as a desktop session has one: without it the app would spend
+# its start launching a bus.
+source "$here/../app/session.sh" --on-bus "$@"
 bench_count "warm runs" "$warm"
 bench_count "cold runs" "$cold"
 build=$(cd "$here/../.." && pwd)/build

@@ -42,12 +42,13 @@ int main(int argc, char **argv)
             AppDelegate::migrateLegacyData();
         AppDelegate delegate(options);
         QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
-            delegate.start();
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
-            // the app was starting waits for the overlay.
-            runningCopy.setOpenHandler([&delegate] {
-                if (NotchOverlayController *overlay = delegate.overlay())
-                    overlay->setExpanded(true, QStringLiteral("second launch"), true);
+            // the app was starting waits until every tool is set up.
+            delegate.start([&delegate, &runningCopy] {
+                runningCopy.setOpenHandler([&delegate] {
+                    if (NotchOverlayController *overlay = delegate.overlay())
+                        overlay->setExpanded(true, QStringLiteral("second launch"), true);
+                });
             });
         });
         code = app.exec();

@@ -68,6 +68,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -162,18 +163,40 @@ void AppDelegate::migrateLegacyData()
     migration.run();
 }
 
-// The start-up sequence: each area is built over the services above by one setup call, which
-// registers its pages with ToolPages and starts its services; the order is the services' start
-// order.
-void AppDelegate::start()
+// The start-up sequence: the notch first; once its first frame is on the screen, each area is
+// built over the services above by one setup call, which registers its pages with ToolPages and
+// starts its services, in the services' start order. Nothing the areas do shows in that first
+// frame, and no key, hover or second launch is handled before they are all set up: they run in
+// one turn of the event loop.
+void AppDelegate::start(std::function<void()> ready)
 {
-    const AppContext &app = *m_app;
     // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending.
     QuitSignals::ensureInstalled();
     // A demo leaves the user's folders as they are.
     if (!m_options.demo)
         migrateLegacyData();
     setupShell();
+    afterFirstPaint(m_windows->panel(), [this, ready = std::move(ready)] {
+        DebugLog::write(QStringLiteral("startup: first paint"));
+        setupAreas();
+        if (ready)
+            ready();
+        // The calendar server's module and the first scan of the agents' logs wait for the next
+        // turn, so the loop answers between them.
+        QTimer::singleShot(0, this, [this] {
+            m_firstPainted = true;
+            if (m_calendarServer)
+                m_calendarServer->load();
+            if (m_agents.usage)
+                m_agents.usage->start();
+        });
+    });
+}
+
+void AppDelegate::setupAreas()
+{
+    const AppContext &app = *m_app;
+    setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
     m_media = setupMedia({app, *m_backends.players, m_options.demo});
@@ -196,15 +219,6 @@ void AppDelegate::start()
     m_today.start(app);
     logPermissions();
     scheduleHooks();
-    // What the notch does not need to show itself waits for its first frame.
-    afterFirstPaint(m_windows->panel(), [this] {
-        m_firstPainted = true;
-        DebugLog::write(QStringLiteral("startup: first paint"));
-        if (m_calendarServer)
-            m_calendarServer->load();
-        if (m_agents.usage)
-            m_agents.usage->start();
-    });
 }
 
 void AppDelegate::setupShell()
@@ -224,7 +238,11 @@ void AppDelegate::setupShell()
     // The screen-time tracker hears from the event watcher when the active window changed.
     connect(
         m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
+}
 
+void AppDelegate::setupShortcuts()
+{
+    const AppContext &app = *m_app;
     // A global key opens its tool, or toggles the notch.
     m_shortcuts = InstalledOwner<ToolShortcuts>(std::make_unique<ToolShortcuts>(app.defaults, *m_backends.keys));
     ToolShortcuts &shortcuts = *m_shortcuts;

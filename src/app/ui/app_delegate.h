@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 struct AppContext;
@@ -50,13 +51,15 @@ public:
     // Moves the former data folder into the app folder; tried before and after launch.
     static void migrateLegacyData();
 
-    // The start-up sequence, once the event loop is up.
-    void start();
+    // The start-up sequence, once the event loop is up; ready runs once every area is set up.
+    void start(std::function<void()> ready = {});
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
 
 private:
     void setupShell();
+    void setupShortcuts();
     void setupMenu();
+    void setupAreas();
     void connectAreas();
     void scheduleHooks();
     void logPermissions();
