@@ -2,7 +2,6 @@
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
-#include "components/popup_look.h"
 #include "core/debug_log.h"
 #include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
@@ -31,7 +30,6 @@ int main(int argc, char **argv)
         return launch.exitStatus;
     }
 
-    PopupLook::install();
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 

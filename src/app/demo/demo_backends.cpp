@@ -194,9 +194,13 @@ void takeOver(DesktopBackends &b)
     b.notifier = std::make_unique<DemoUserNotifier>();
     b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled());
     b.clipboard = std::make_unique<DemoClipboard>();
-    for (auto it = b.toggles.begin(); it != b.toggles.end(); ++it)
-        if (it.value())
-            it.value() = new DemoToggleBackend(it.key(), it.value());
+    b.makeToggles = [make = std::move(b.makeToggles)] {
+        QHash<QuickToggle, ToggleBackend *> toggles = make();
+        for (auto it = toggles.begin(); it != toggles.end(); ++it)
+            if (it.value())
+                it.value() = new DemoToggleBackend(it.key(), it.value());
+        return toggles;
+    };
 }
 
 } // namespace DemoBackends

@@ -13,6 +13,7 @@
 #include "app/ui/menu_content.h"
 #include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
+#include "components/popup_look.h"
 #include "components/window_look.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
@@ -196,6 +197,8 @@ void AppDelegate::start(std::function<void()> ready)
 void AppDelegate::setupAreas()
 {
     const AppContext &app = *m_app;
+    // Menus and tooltips take the notch's look; the first of them comes with the tray item.
+    PopupLook::install();
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
@@ -206,7 +209,7 @@ void AppDelegate::setupAreas()
     m_shelf = setupShelf(shelfContext());
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
-        {app, *m_backends.launcher, std::exchange(m_backends.toggles, {}), AppPaths::desktopDir(), m_options.demo});
+        {app, *m_backends.launcher, m_backends.makeToggles(), AppPaths::desktopDir(), m_options.demo});
     m_calc = setupCalc({app, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});

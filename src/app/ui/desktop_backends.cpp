@@ -33,11 +33,7 @@ DesktopBackends::DesktopBackends() = default;
 DesktopBackends::DesktopBackends(DesktopBackends &&) noexcept = default;
 DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = default;
 
-DesktopBackends::~DesktopBackends()
-{
-    // Toggles never handed to their model are ours to free.
-    qDeleteAll(toggles);
-}
+DesktopBackends::~DesktopBackends() = default;
 
 namespace {
 
@@ -105,18 +101,20 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     b.pointer = std::make_unique<X11PointerMotion>();
     b.agentEvents = std::make_unique<LinuxFileWatch>();
 
-    const DesktopToggleBackends t = DesktopToggleBackends::create(*b.session, *b.colorScheme, [](const QString &file) {
-        const QImage image(file);
-        if (image.isNull())
-            return false;
-        Clipboard::shared().setImage(image);
-        return true;
-    });
-    b.toggles = {{QuickToggle::darkMode, t.darkMode}, {QuickToggle::keepAwake, t.keepAwake},
-        {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
-        {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},
-        {QuickToggle::lockScreen, t.lockScreen}, {QuickToggle::hideDesktopIcons, t.hideDesktopIcons},
-        {QuickToggle::showHiddenFiles, t.showHiddenFiles}, {QuickToggle::dockAutohide, t.dockAutohide},
-        {QuickToggle::ejectDisks, t.ejectDisks}, {QuickToggle::emptyTrash, t.emptyTrash}};
+    b.makeToggles = [session = b.session.get(), scheme = b.colorScheme.get()] {
+        const DesktopToggleBackends t = DesktopToggleBackends::create(*session, *scheme, [](const QString &file) {
+            const QImage image(file);
+            if (image.isNull())
+                return false;
+            Clipboard::shared().setImage(image);
+            return true;
+        });
+        return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
+            {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
+            {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},
+            {QuickToggle::lockScreen, t.lockScreen}, {QuickToggle::hideDesktopIcons, t.hideDesktopIcons},
+            {QuickToggle::showHiddenFiles, t.showHiddenFiles}, {QuickToggle::dockAutohide, t.dockAutohide},
+            {QuickToggle::ejectDisks, t.ejectDisks}, {QuickToggle::emptyTrash, t.emptyTrash}};
+    };
     return b;
 }

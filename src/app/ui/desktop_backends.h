@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class AgentHooks;
@@ -61,8 +62,9 @@ struct DesktopBackends
     std::unique_ptr<ScreenSizes> screens;
     std::unique_ptr<PointerMotion> pointer;
     std::unique_ptr<FileWatch> agentEvents;
-    // One per quick toggle; the toggles' model takes them over.
-    QHash<QuickToggle, ToggleBackend *> toggles;
+    // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
+    // model is set up, after the notch's first frame: their probes start programs and ask the buses.
+    std::function<QHash<QuickToggle, ToggleBackend *>()> makeToggles;
 
     DesktopBackends();
     DesktopBackends(DesktopBackends &&) noexcept;
