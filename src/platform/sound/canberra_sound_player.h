@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 struct ca_context;
 
 // Event sounds of the freedesktop sound theme through libcanberra.
@@ -20,6 +22,8 @@ public:
     [[nodiscard]] static QByteArray eventIdFor(Sound sound);
 
 private:
+    struct Library;
+    std::unique_ptr<Library> m_ca;
     ca_context *m_context = nullptr;
     bool m_failed = false;
 };
