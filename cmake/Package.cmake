@@ -19,9 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://velmora.app)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# xdg-open opens files and links, gio launches desktop entries; libcanberra is loaded at the first
-# sound, so the package tools do not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, libglib2.0-bin, libcanberra0")
+# xdg-open opens files and links, gio launches desktop entries; libcanberra and libheif are loaded
+# at the first sound and the first HEIF file, so the package tools do not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, libglib2.0-bin, libcanberra0, libheif1")
 # The panel's typeface, more image formats for the shelf's converter, event sounds, the
 # desktop's calendars and the camera's video elements: the app runs without each of them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
