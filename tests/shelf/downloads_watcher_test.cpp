@@ -165,23 +165,6 @@ TEST_F(DownloadsWatcherTest, AnEmptyPlaceholderBesideAPartIsNotADownloadUntilThe
     EXPECT_EQ(finishedAfter(400), QStringList());
 }
 
-TEST_F(DownloadsWatcherTest, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
-{
-    // Checks 300 ms apart: a busy machine must not stall the copy long enough to look settled.
-    start({30, 300, 600});
-    const QString path = makeFile(downloads, QStringLiteral("big.bin"), QByteArray(10, 'b'));
-    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
-    for (int i = 0; i < 12; ++i) {
-        QTest::qWait(45);
-        append(path, 1000);
-    }
-    EXPECT_EQ(finished.count(), 0) << "not finished while it grows";
-    ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(finishedAfter(400), QStringList());
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_GT(QFileInfo(path).size(), 10000);
-}
-
 TEST_F(DownloadsWatcherTest, WithTheSettingOffAFinishIsFlashedAndRememberedButNotShelved)
 {
     settings.setAddDownloadsToShelf(false);
@@ -316,6 +299,42 @@ TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
     engine.scan();
     EXPECT_EQ(reports.last(), QStringList {dir + QStringLiteral("/new.txt")});
     EXPECT_EQ(log.lines().filter("cannot list").size(), 2) << "one line for each run of failures";
+}
+
+// The engine alone, its looks made by the test: each one sees the copy a step further, as the
+// follow-ups and polls would on any machine however loaded.
+TEST(DownloadsScanEngine, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("eng"));
+    ManualClock clock;
+    auto *watch = new FakeFolderWatch;
+    DownloadsScanEngine engine(dir, clock, {30, 300, 600}, [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    });
+    QStringList finished;
+    engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &done) { finished << done; };
+    engine.start();
+    const QString path = makeFile(dir, QStringLiteral("big.bin"), QByteArray(10, 'b'));
+    engine.scan(); // the copy is seen starting
+    for (int i = 0; i < 12; ++i) {
+        append(path, 1000);
+        engine.scan();
+        if (i % 3 == 0)
+            engine.scan(); // one quiet look between two writes is not enough to finish
+    }
+    EXPECT_EQ(finished, QStringList()) << "not finished while it grows";
+    EXPECT_TRUE(engine.isPolling()) << "a growing file is looked at again";
+
+    engine.scan(); // the first look at the same size
+    EXPECT_EQ(finished, QStringList());
+    engine.scan(); // the second: it has stopped growing
+    EXPECT_EQ(finished, QStringList {path});
+    EXPECT_EQ(QFileInfo(path).size(), 12010);
+    engine.scan();
+    engine.scan();
+    EXPECT_EQ(finished, QStringList {path}) << "reported exactly once";
+    EXPECT_FALSE(engine.isPolling()) << "nothing left to look at";
 }
 
 TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRuns)
