@@ -19,6 +19,15 @@ using shelftest::makeFile;
 
 namespace {
 
+// The engine's watch factory, handing over a watch the test keeps a pointer to.
+DownloadsScanEngine::WatchFactory handOver(FakeFolderWatch *watch)
+{
+    return [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    };
+}
+
 void append(const QString &path, int bytes)
 {
     QFile f(path);
@@ -237,10 +246,7 @@ TEST(DownloadsScanEngine, ARefusedWatchIsReportedAndEveryTimedLookScans)
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
     QList<bool> live;
     engine.onLiveChanged = [&](bool value) { live << value; };
     QList<QStringList> reports;
@@ -262,10 +268,7 @@ TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
     makeFile(dir, QStringLiteral("existing.txt"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
     bool failing = true;
     const auto real = engine.lister;
     engine.lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
@@ -308,10 +311,7 @@ TEST(DownloadsScanEngine, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {30, 300, 600}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {30, 300, 600}, handOver(watch));
     QStringList finished;
     engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &done) { finished << done; };
     engine.start();
@@ -342,10 +342,7 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, handOver(watch));
     engine.start();
     const QString growing = makeFile(dir, QStringLiteral("growing"));
     for (int i = 0; i < 5; ++i) {
