@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/ui/expanded_view.h"
+#include "app/ui/first_paint.h"
 #include "app/ui/notch_root_view.h"
 #include "app/ui/overlay_panels.h"
 #include "core/debug_log.h"
@@ -230,11 +231,20 @@ void DesktopOverlayWindows::raise()
         return;
     m_panel->show();
     m_panel->raise();
-    m_dropZone->show();
-    m_dropZone->raise();
-    if (!m_shown) {
+    if (m_shown) {
+        m_dropZone->show();
+        m_dropZone->raise();
+    } else {
         m_shown = true;
         DebugLog::write(QStringLiteral("overlay: notch shown"));
+        // The drop zone, a window of its own that shows nothing, comes after the notch's first
+        // frame: nothing can be dragged onto it before then.
+        afterFirstPaint(m_panel, [this, zone = QPointer<QWidget>(m_dropZone)] {
+            if (zone && m_panel && m_panel->isVisible()) {
+                zone->show();
+                zone->raise();
+            }
+        });
     }
     setPointerRegion(m_pointerRegion);
 }
