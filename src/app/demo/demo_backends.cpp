@@ -149,20 +149,21 @@ void DemoUserNotifier::post(const UserNotificationRequest &request)
     would(QStringLiteral("show the notification ") + quoted(request.title));
 }
 
-DemoAgentHooks::DemoAgentHooks(bool installed)
+DemoAgentHooks::DemoAgentHooks(bool installed, QString settingsFile)
     : m_installed(installed)
+    , m_settingsFile(std::move(settingsFile))
 { }
 
 Result<> DemoAgentHooks::install()
 {
-    would(QStringLiteral("add the alert hook to ") + ClaudeHooks::settingsFile());
+    would(QStringLiteral("add the alert hook to ") + m_settingsFile);
     m_installed = true;
     return Result<>::success();
 }
 
 Result<> DemoAgentHooks::uninstall()
 {
-    would(QStringLiteral("take the alert hook out of ") + ClaudeHooks::settingsFile());
+    would(QStringLiteral("take the alert hook out of ") + m_settingsFile);
     m_installed = false;
     return Result<>::success();
 }
@@ -187,12 +188,12 @@ void DemoClipboard::setFiles(const QList<QUrl> &files)
 
 namespace DemoBackends {
 
-void takeOver(DesktopBackends &b)
+void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
 {
     b.loginItem = std::make_unique<DemoLoginItem>(b.loginItem->isEnabled());
     b.opener = std::make_unique<DemoDesktopOpener>();
     b.notifier = std::make_unique<DemoUserNotifier>();
-    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled());
+    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
     for (auto it = b.toggles.begin(); it != b.toggles.end(); ++it)
         if (it.value())

@@ -20,7 +20,7 @@ struct DesktopBackends;
 namespace DemoBackends {
 
 // Puts the demo's stand-ins in place of every back-end that acts on the system.
-void takeOver(DesktopBackends &backends);
+void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
 
 } // namespace DemoBackends
 
@@ -88,13 +88,15 @@ public:
 class DemoAgentHooks final : public AgentHooks
 {
 public:
-    explicit DemoAgentHooks(bool installed);
+    // `settingsFile`: the file the real hook would be written into (for the log line).
+    DemoAgentHooks(bool installed, QString settingsFile);
     [[nodiscard]] bool isInstalled() const override { return m_installed; }
     Result<> install() override;
     Result<> uninstall() override;
 
 private:
     bool m_installed;
+    QString m_settingsFile;
 };
 
 // A clipboard that keeps nothing.
