@@ -101,6 +101,20 @@ TEST_F(DemoBackendsTest, EveryToggleFlipsOrRunsInTheInterfaceAndNeverReachesTheD
     expected.sort();
     EXPECT_EQ(lines, expected);
 
+    // A second tap turns each switch off again, though the desktop, asked afresh, still says off.
+    for (const Row &r : rows)
+        if (QuickToggles::isSwitch(r.toggle)) {
+            emit real[r.toggle]->stateChanged(false);
+            QTest::qWait(5);
+            EXPECT_TRUE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
+            toggles.perform(r.toggle, [] {});
+        }
+    QTest::qWait(20);
+    for (const Row &r : rows) {
+        EXPECT_FALSE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
+        EXPECT_TRUE(real[r.toggle]->calls.isEmpty()) << QuickToggleNames::rawValue(r.toggle).toStdString();
+    }
+
     // Keep awake holds nothing, so quitting lets go of nothing on the desktop either.
     toggles.releaseAll();
     EXPECT_TRUE(real[QuickToggle::keepAwake]->calls.isEmpty());

@@ -47,7 +47,11 @@ DemoToggleBackend::DemoToggleBackend(QuickToggle toggle, ToggleBackend *real, QO
 {
     m_real->setParent(this);
     connect(m_real, &ToggleBackend::availableChanged, this, &ToggleBackend::availableChanged);
-    connect(m_real, &ToggleBackend::stateChanged, this, &ToggleBackend::stateChanged);
+    // Once the demo has switched it, the desktop's own changes no longer say what it shows.
+    connect(m_real, &ToggleBackend::stateChanged, this, [this](bool on) {
+        if (!m_state)
+            emit stateChanged(on);
+    });
 }
 
 bool DemoToggleBackend::isAvailable() const
@@ -57,7 +61,12 @@ bool DemoToggleBackend::isAvailable() const
 
 void DemoToggleBackend::readState(std::function<void(std::optional<bool> on)> done)
 {
-    m_real->readState(std::move(done));
+    if (!m_state) {
+        m_real->readState(std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), on = *m_state] { done(on); }, Qt::QueuedConnection);
 }
 
 QString DemoToggleBackend::action(QuickToggle toggle, std::optional<bool> on, const QString &target)
@@ -85,6 +94,7 @@ QString DemoToggleBackend::action(QuickToggle toggle, std::optional<bool> on, co
 void DemoToggleBackend::setOn(bool on, Done done)
 {
     would(action(m_toggle, on, {}));
+    m_state = on;
     succeed(std::move(done));
 }
 

@@ -24,7 +24,8 @@ void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
 
 } // namespace DemoBackends
 
-// A quick toggle that reads like the real one and changes nothing.
+// A quick toggle that reads like the real one and changes nothing: its state is the desktop's
+// until the demo first switches it, and the demo's own from then on.
 class DemoToggleBackend final : public ToggleBackend
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
 
     QuickToggle m_toggle;
     ToggleBackend *m_real;
+    std::optional<bool> m_state;
 };
 
 // Opens, shows and starts nothing.

@@ -69,6 +69,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSettings>
 
 namespace {
 
@@ -100,6 +101,11 @@ AppDelegate::AppDelegate(LaunchOptions options)
     Installed<TrayPresence>::set(m_backends.tray.get());
 
     Clock &clock = Clock::system();
+    // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
+    // run's scratch in a demo, never in the user's configuration.
+    if (m_options.demo)
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+            AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (m_options.demo && !m_options.pomodoroTest)
         FocusHooks::seedDemoBlocks(*m_backends.defaults, clock.now());
