@@ -69,7 +69,6 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
     , m_pulse(kSymbolPulse, [this] { paintSoon(pulseRect().toAlignedRect(), true); })
     , m_markPulse(kMarkPulse, [this] { paintSoon(pulseRect().toAlignedRect(), true); })
     , m_appear(NotchTheme::bouncy, 1, [this] { update(); })
-    , m_digits(valueFont())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_countdown.setInterval(15000);
@@ -289,7 +288,9 @@ void CollapsedView::paintTrailing(QPainter &p, const QRectF &zone) const
             textZone.setRight(ring.left() - 5);
         }
         p.setPen(color(c.textColor));
-        if (!m_digits.drawRightAligned(p, textZone, c.text))
+        if (!m_digits)
+            m_digits.emplace(valueFont());
+        if (!m_digits->drawRightAligned(p, textZone, c.text))
             p.drawText(textZone, Qt::AlignRight | Qt::AlignVCenter, c.text);
         break;
     }

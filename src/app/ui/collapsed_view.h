@@ -66,7 +66,9 @@ private:
     Anim::Pulse m_pulse;
     Anim::Pulse m_markPulse;
     Anim::SpringValue m_appear;
-    TimerDigits m_digits;
+    // Shaped at the first timer drawn: the collapsed notch's first frame has no text, and the
+    // font set-up would hold that frame back.
+    mutable std::optional<TimerDigits> m_digits;
     QRegion m_batch;
     bool m_batching = false;
     QTimer m_countdown;
