@@ -2,6 +2,7 @@
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
+#include "components/caret_rest.h"
 #include "components/popup_look.h"
 #include "core/debug_log.h"
 #include "platform/instance/linux_running_copy.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     }
 
     PopupLook::install();
+    CaretRest::install();
     if (wayland)
         DebugLog::write(QStringLiteral("app: Wayland session, running through XWayland"));
 
