@@ -13,6 +13,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 calc=${VELMORA_CALC:-$here/../../build/tools/velmora-calc/velmora-calc}
 [[ -x "$calc" ]] || { echo "no calculator at $calc (set VELMORA_CALC)" >&2; exit 1; }
 command -v bc >/dev/null || { echo "bc is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Lines a person types: a few operands, sometimes bracketed or raised to a small power.
@@ -29,16 +30,24 @@ awk -v n="$((2 * lines))" 'BEGIN {
 }' >"$work/double"
 head -n "$lines" "$work/double" >"$work/single"
 
-# best_cpu <input> <command...>: the least user+system time over the runs, in seconds.
+# best_cpu <input> <command...>: the least user+system time over the runs, in seconds, read
+# from the kernel's accounting of the finished child (GNU time's 10 ms steps hide 1000 lines).
 best_cpu() {
-  local input=$1 best="" t
+  local input=$1
   shift
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -o "$work/time" -f "%U %S" "$@" <"$input" >/dev/null 2>&1
-    t=$(awk '{print $1 + $2}' "$work/time")
-    best=$(awk -v a="$t" -v b="$best" 'BEGIN{print (b == "" || a < b) ? a : b}')
-  done
-  echo "$best"
+  python3 - "$input" "$runs" "$@" <<'PY'
+import resource, subprocess, sys
+source, runs, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+best = None
+for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(source, "rb") as stdin:
+        subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    best = spent if best is None else min(best, spent)
+print(f"{best:.6f}")
+PY
 }
 
 ours1=$(best_cpu "$work/single" "$calc")

@@ -748,41 +748,57 @@ bool Scanner::escape(char c)
     return true;
 }
 
-const char *Scanner::string(const char *p, const char *end)
+// Reads on through an escape under way (m_escape set) as far as the piece goes. False on a bad
+// escape: the document has failed and p is at the end.
+bool Scanner::readEscape(const char *&p, const char *end)
 {
-    // An escape cut by the end of the last piece.
     while (p < end && m_escape) {
         if (!escape(*p++)) {
             fail();
-            return end;
+            p = end;
+            return false;
         }
     }
+    return true;
+}
+
+// p is at a quote, a backslash or a control character inside a string. True when reading the
+// string stops here: p is past its closing quote, or at the end (a control character, a bad
+// escape, or an escape cut by the end of the piece). False with p past a whole escape.
+bool Scanner::stringSpecial(const char *&p, const char *end)
+{
+    if (*p == '"') {
+        stringDone();
+        ++p;
+        return true;
+    }
+    if (*p != '\\') { // a control character
+        fail();
+        p = end;
+        return true;
+    }
+    ++p;
+    m_escape = 1;
+    if (!readEscape(p, end) || m_escape) {
+        p = end;
+        return true;
+    }
+    return false;
+}
+
+const char *Scanner::string(const char *p, const char *end)
+{
+    // An escape cut by the end of the last piece.
+    if (!readEscape(p, end))
+        return end;
     if (!m_capture)
         return skipString(p, end);
     const char *run = p;
     for (;;) {
         p = findSpecial(p, end);
         deliver(run, size_t(p - run));
-        if (p == end)
-            return end;
-        if (*p == '"') {
-            stringDone();
-            return p + 1;
-        }
-        if (*p != '\\') { // a control character
-            fail();
-            return end;
-        }
-        ++p;
-        m_escape = 1;
-        while (p < end && m_escape) {
-            if (!escape(*p++)) {
-                fail();
-                return end;
-            }
-        }
-        if (m_escape)
-            return end;
+        if (p == end || stringSpecial(p, end))
+            return p;
         run = p;
     }
 }
@@ -832,26 +848,8 @@ const char *Scanner::skipString(const char *p, const char *end)
         }
         // One special at a time: the last bytes of the piece, a \u escape, an escape across blocks.
         p = findSpecial(p, end);
-        if (p == end)
-            return end;
-        if (*p == '"') {
-            stringDone();
-            return p + 1;
-        }
-        if (*p != '\\') {
-            fail();
-            return end;
-        }
-        ++p;
-        m_escape = 1;
-        while (p < end && m_escape) {
-            if (!escape(*p++)) {
-                fail();
-                return end;
-            }
-        }
-        if (m_escape)
-            return end;
+        if (p == end || stringSpecial(p, end))
+            return p;
     }
 }
 

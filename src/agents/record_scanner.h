@@ -159,6 +159,8 @@ private:
     bool validUtf8(const char *data, size_t size);
     const char *string(const char *p, const char *end);
     const char *skipString(const char *p, const char *end);
+    bool stringSpecial(const char *&p, const char *end);
+    bool readEscape(const char *&p, const char *end);
     const char *number(const char *p, const char *end);
     const char *literal(const char *p, const char *end);
     void startValue(char c);

@@ -92,6 +92,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"cpu", "cpu", "s"},
     {"cup.and.saucer.fill", "coffee", "s"},
     {"cursorarrow.motionlines", "mouse-pointer-2", "s"},
+    {"display", "screen", "s"},
     {"doc.on.doc", "copy", "s"},
     {"doc.text", "file-text", "s"},
     {"dock.rectangle", "panel-bottom", "s"},

@@ -12,11 +12,17 @@ QColor toQColor(const Rgba &rgba)
     return QColor::fromRgbF(float(rgba.r), float(rgba.g), float(rgba.b), float(rgba.a));
 }
 
-QColor withOpacity(const QColor &color, double opacity)
+QColor withAlpha(const QColor &color, double alpha)
 {
     QColor c = color;
-    c.setAlphaF(float(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    // NaN is no opacity at all.
+    c.setAlphaF(alpha > 0 ? float(std::min(alpha, 1.0)) : 0.0f);
     return c;
+}
+
+QColor withOpacity(const QColor &color, double opacity)
+{
+    return withAlpha(color, color.alphaF() * opacity);
 }
 
 QColor mix(const QColor &from, const QColor &to, double t)

@@ -11,8 +11,11 @@
 namespace NotchTheme {
 
 [[nodiscard]] QColor toQColor(const Rgba &rgba);
-// The same colour with its opacity multiplied by `opacity`.
+// The same colour with its opacity multiplied by `opacity` (the product held to [0, 1]).
 [[nodiscard]] QColor withOpacity(const QColor &color, double opacity);
+// The same colour with its opacity set to `alpha`, held to [0, 1]: animated values (a spring
+// overshooting its target) feed colours through here rather than straight into QColor.
+[[nodiscard]] QColor withAlpha(const QColor &color, double alpha);
 // Linear blend in sRGB, alpha included; t is clamped to [0, 1].
 [[nodiscard]] QColor mix(const QColor &from, const QColor &to, double t);
 

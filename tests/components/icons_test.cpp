@@ -59,6 +59,7 @@ const char *const kUsedSymbols[] = {
     "cpu",
     "cup.and.saucer.fill",
     "cursorarrow.motionlines",
+    "display",
     "doc.on.doc",
     "doc.text",
     "dock.rectangle",

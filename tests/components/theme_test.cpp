@@ -1,6 +1,11 @@
+#include "components/animation.h"
 #include "components/notch_theme.h"
 
 #include <QFontInfo>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -113,4 +118,48 @@ TEST(NotchTheme, MixAndOpacity)
     EXPECT_NEAR(half.redF(), 0.5, 0.01);
     EXPECT_EQ(NotchTheme::mix(Qt::black, Qt::white, 7), QColor(Qt::white));
     EXPECT_NEAR(NotchTheme::withOpacity(NotchTheme::surface(), 0.5).alphaF(), 0.05, 1e-3);
+}
+
+// A spring overshoots its target; fed straight into QColor that warns on every frame of an
+// open or close and leaves the colour's alpha where it was.
+TEST(NotchTheme, AnimatedOpacityIsHeldToItsRangeWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings << message; });
+    const bool wasDisabled = Anim::disabled();
+    Anim::setDisabled(false);
+
+    const QColor tint = NotchTheme::purple();
+    Anim::SpringValue spring(NotchTheme::snappy, 0);
+    double highest = 0;
+    double lowest = 1;
+    const auto follow = [&](double target) {
+        spring.setTarget(target);
+        for (int frame = 0; frame < 120 && spring.step(1.0 / 60); ++frame) {
+            const double v = spring.value();
+            highest = std::max(highest, v);
+            lowest = std::min(lowest, v);
+            const QColor set = NotchTheme::withAlpha(tint, v);
+            const QColor scaled = NotchTheme::withOpacity(tint, v);
+            EXPECT_DOUBLE_EQ(set.alphaF(), scaled.alphaF()) << v;
+            if (v >= 1)
+                EXPECT_EQ(set.alpha(), 255) << v;
+            else if (v <= 0)
+                EXPECT_EQ(set.alpha(), 0) << v;
+            else
+                EXPECT_NEAR(set.alphaF(), v, 1e-4);
+            EXPECT_EQ(set.rgb(), tint.rgb());
+        }
+    };
+    follow(1);
+    follow(0);
+    EXPECT_EQ(NotchTheme::withAlpha(tint, std::numeric_limits<double>::quiet_NaN()).alpha(), 0);
+
+    Anim::setDisabled(wasDisabled);
+    qInstallMessageHandler(previous);
+    EXPECT_GT(highest, 1.0) << "the spring went past its target";
+    EXPECT_LT(lowest, 0.0) << "and past its rest on the way back";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

@@ -2,6 +2,7 @@
 // mileage row's share button.
 #include "dash_fixture.h"
 
+#include "components/animation.h"
 #include "components/buttons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
@@ -366,6 +367,37 @@ TEST_F(QuickTogglesCellTest, RingFollowsTheStateAlsoWhenChangedElsewhere)
     click(*cell.buttons().first());
     EXPECT_EQ(backends[QuickToggle::darkMode]->calls, QStringList {QStringLiteral("off")});
     EXPECT_FALSE(isPurple(ringColour(show(cell))));
+}
+
+// The ring's spring overshoots when a toggle comes on or goes off; every frame of that is painted
+// without QColor complaining about an opacity past 1 (or below 0), and the ring ends lit.
+TEST_F(QuickTogglesCellTest, TheRingSpringsOnAndOffWithoutColourWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    settings.setVisibleToggles({QuickToggle::darkMode});
+    QuickTogglesCell cell(withToggles(), state);
+    show(cell);
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings << message; });
+    Anim::setDisabled(false);
+    const auto paintFrames = [&cell] {
+        for (int frame = 0; frame < 60 && Anim::Ticker::instance().activeCount() > 0; ++frame) {
+            Anim::Ticker::instance().advance(1.0 / 60);
+            cell.grab();
+        }
+    };
+    backends[QuickToggle::darkMode]->noticeOutside(true);
+    paintFrames();
+    const QImage lit = show(cell);
+    backends[QuickToggle::darkMode]->noticeOutside(false);
+    paintFrames();
+    Anim::setDisabled(true);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("QColor")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    QWidget *b = cell.buttons().first();
+    const QColor ring = lit.pixelColor(b->mapTo(&cell, QPoint(b->width() / 2, 0)));
+    EXPECT_LT(std::abs(ring.blue() - NotchTheme::purple().blue()), 40) << "lit at full strength";
 }
 
 TEST_F(QuickTogglesCellTest, ScreenshotClosesThePanelBeforeTheCapture)

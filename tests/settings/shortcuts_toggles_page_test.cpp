@@ -405,6 +405,15 @@ TEST_F(TogglesPageTest, DefaultsShowTenOnAndTheOtherTwoDisabled)
         auto *blurb = row->findChild<QLabel *>(QStringLiteral("blurb"));
         ASSERT_NE(blurb, nullptr);
         EXPECT_EQ(blurb->text(), QuickToggles::blurb(t));
+        // Each row carries its toggle's icon, drawn.
+        auto *symbol = row->findChild<QLabel *>(QStringLiteral("symbol"));
+        ASSERT_NE(symbol, nullptr) << qPrintable(raw);
+        const QImage icon = symbol->pixmap().toImage();
+        int ink = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                ink += qAlpha(icon.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(ink, 20) << "no icon: " << qPrintable(raw);
         EXPECT_GE(blurb->height(), blurb->heightForWidth(blurb->width())) << "blurb clipped: " << qPrintable(raw);
         const bool isDefault = QuickToggleNames::defaultVisible().contains(t);
         EXPECT_EQ(page->toggle(t)->isChecked(), isDefault) << qPrintable(raw);

@@ -19,6 +19,15 @@ using shelftest::makeFile;
 
 namespace {
 
+// The engine's watch factory, handing over a watch the test keeps a pointer to.
+DownloadsScanEngine::WatchFactory handOver(FakeFolderWatch *watch)
+{
+    return [watch](QObject *parent) {
+        watch->setParent(parent);
+        return watch;
+    };
+}
+
 void append(const QString &path, int bytes)
 {
     QFile f(path);
@@ -165,23 +174,6 @@ TEST_F(DownloadsWatcherTest, AnEmptyPlaceholderBesideAPartIsNotADownloadUntilThe
     EXPECT_EQ(finishedAfter(400), QStringList());
 }
 
-TEST_F(DownloadsWatcherTest, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
-{
-    // Checks 300 ms apart: a busy machine must not stall the copy long enough to look settled.
-    start({30, 300, 600});
-    const QString path = makeFile(downloads, QStringLiteral("big.bin"), QByteArray(10, 'b'));
-    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
-    for (int i = 0; i < 12; ++i) {
-        QTest::qWait(45);
-        append(path, 1000);
-    }
-    EXPECT_EQ(finished.count(), 0) << "not finished while it grows";
-    ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(finishedAfter(400), QStringList());
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_GT(QFileInfo(path).size(), 10000);
-}
-
 TEST_F(DownloadsWatcherTest, WithTheSettingOffAFinishIsFlashedAndRememberedButNotShelved)
 {
     settings.setAddDownloadsToShelf(false);
@@ -254,10 +246,7 @@ TEST(DownloadsScanEngine, ARefusedWatchIsReportedAndEveryTimedLookScans)
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
     QList<bool> live;
     engine.onLiveChanged = [&](bool value) { live << value; };
     QList<QStringList> reports;
@@ -279,10 +268,7 @@ TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
     makeFile(dir, QStringLiteral("existing.txt"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
     bool failing = true;
     const auto real = engine.lister;
     engine.lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
@@ -318,15 +304,45 @@ TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
     EXPECT_EQ(log.lines().filter("cannot list").size(), 2) << "one line for each run of failures";
 }
 
+// The engine alone, its looks made by the test: each one sees the copy a step further, as the
+// follow-ups and polls would on any machine however loaded.
+TEST(DownloadsScanEngine, AFileCopiedInSlowlyFinishesOnlyWhenItStopsGrowing)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("eng"));
+    ManualClock clock;
+    auto *watch = new FakeFolderWatch;
+    DownloadsScanEngine engine(dir, clock, {30, 300, 600}, handOver(watch));
+    QStringList finished;
+    engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &done) { finished << done; };
+    engine.start();
+    const QString path = makeFile(dir, QStringLiteral("big.bin"), QByteArray(10, 'b'));
+    engine.scan(); // the copy is seen starting
+    for (int i = 0; i < 12; ++i) {
+        append(path, 1000);
+        engine.scan();
+        if (i % 3 == 0)
+            engine.scan(); // one quiet look between two writes is not enough to finish
+    }
+    EXPECT_EQ(finished, QStringList()) << "not finished while it grows";
+    EXPECT_TRUE(engine.isPolling()) << "a growing file is looked at again";
+
+    engine.scan(); // the first look at the same size
+    EXPECT_EQ(finished, QStringList());
+    engine.scan(); // the second: it has stopped growing
+    EXPECT_EQ(finished, QStringList {path});
+    EXPECT_EQ(QFileInfo(path).size(), 12010);
+    engine.scan();
+    engine.scan();
+    EXPECT_EQ(finished, QStringList {path}) << "reported exactly once";
+    EXPECT_FALSE(engine.isPolling()) << "nothing left to look at";
+}
+
 TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRuns)
 {
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, [watch](QObject *parent) {
-        watch->setParent(parent);
-        return watch;
-    });
+    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, handOver(watch));
     engine.start();
     const QString growing = makeFile(dir, QStringLiteral("growing"));
     for (int i = 0; i < 5; ++i) {

@@ -61,6 +61,17 @@ double coverage(const QImage &image, const QRect &rect, const QColor &colour)
     return all ? double(hits) / all : 0;
 }
 
+// The lightest grey in the part of image under widget w of view.
+int brightest(const QImage &image, const QWidget &view, const QWidget *w)
+{
+    const QRect r(w->mapTo(&view, QPoint()), w->size());
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            most = std::max(most, qGray(image.pixel(x, y)));
+    return most;
+}
+
 class StatsViewTest : public ::testing::Test
 {
 protected:
@@ -394,6 +405,11 @@ TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
     const QImage after = shoot(view, "devservers-stopped-row");
     EXPECT_LT(coverage(after, first, NotchTheme::negative()), 0.01) << "no Stop under the pointer any more";
     EXPECT_GT(coverage(after, second, NotchTheme::negative()), 0.05);
+    // The stopped row is dimmed whole, its detail line too; the live rows below are not.
+    const int dimmed = qGray(NotchTheme::tertiaryLabel().rgb()) + 10;
+    EXPECT_LE(brightest(after, view, view.rows()[0]->projectLine()), dimmed);
+    EXPECT_LE(brightest(after, view, view.rows()[0]->detailLine()), dimmed);
+    EXPECT_GT(brightest(after, view, view.rows()[1]->detailLine()), dimmed + 20);
     // A second click where the first one was stops nothing.
     QWidget *under = view.childAt(first.center());
     ASSERT_TRUE(under);

@@ -8,12 +8,23 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace {
+
+// Writes what is in `out` to standard output and empties it.
+void flush(std::string &out)
+{
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    out.clear();
+}
 
 int usage()
 {
@@ -45,13 +56,33 @@ int main(int argc, char **argv)
 
     const CalcEngine::RateLookup lookup
         = [&rates](const QString &from, const QString &to) { return rates ? rates->rate(from, to) : std::nullopt; };
-    std::string line;
-    while (std::getline(std::cin, line)) {
+    const auto answer = [&lookup](std::string_view line, std::string &out) {
         const auto result
             = CalcEngine::evaluate(QString::fromUtf8(line.data(), qsizetype(line.size())), std::nullopt, lookup);
-        const QByteArray out = result ? result->display.toUtf8() : QByteArray();
-        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
-        std::fputc('\n', stdout);
+        if (result)
+            out += result->display.toStdString();
+        out += '\n';
+    };
+    // Answers go out once per read rather than once per line: a file costs few writes, and a
+    // caller feeding lines one at a time still gets each answer before the tool waits for more.
+    std::string pending;
+    std::string out;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(chunk, std::size_t(got));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1)
+            answer(std::string_view(pending).substr(from, nl - from), out);
+        pending.erase(0, from);
+        flush(out);
     }
+    if (!pending.empty())
+        answer(pending, out);
+    flush(out);
     return 0;
 }

@@ -370,9 +370,7 @@ protected:
         p.drawEllipse(r);
         Icons::paint(p, r, QuickToggles::symbol(m_toggle), m_symbolSize, m_tint);
         if (lit() > 0.01) {
-            QColor ring = m_tint;
-            ring.setAlphaF(float(lit()));
-            p.setPen(QPen(ring, 1.5));
+            p.setPen(QPen(NotchTheme::withAlpha(m_tint, lit()), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
         }

@@ -228,19 +228,13 @@ void MprisPlayerBus::call(const QString &busName, const QString &interface, cons
     const QVariantList &args, QObject *context, std::function<void()> done)
 {
     auto message = PeerAddress::methodCall(busName, kPath, interface, method);
-    QPointer<QObject> guard(context);
     if (!message) {
         log(QStringLiteral("media: %1 not sent: '%2' is no bus name").arg(method, busName.left(120)));
-        QMetaObject::invokeMethod(
-            this,
-            [guard, done = std::move(done)] {
-                if (guard && done)
-                    done();
-            },
-            Qt::QueuedConnection);
+        doneLater(context, std::move(done));
         return;
     }
     message->setArguments(args);
+    QPointer<QObject> guard(context);
     auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(*message, kCallTimeoutMs), this);
     connect(w, &QDBusPendingCallWatcher::finished, this,
         [this, guard, done = std::move(done), busName, method](QDBusPendingCallWatcher *watcher) {
@@ -250,6 +244,17 @@ void MprisPlayerBus::call(const QString &busName, const QString &interface, cons
             if (guard && done)
                 done();
         });
+}
+
+void MprisPlayerBus::doneLater(QObject *context, std::function<void()> done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [guard = QPointer<QObject>(context), done = std::move(done)] {
+            if (guard && done)
+                done();
+        },
+        Qt::QueuedConnection);
 }
 
 void MprisPlayerBus::send(const QString &busName, PlayerCommand command, QObject *context, std::function<void()> done)
@@ -281,14 +286,7 @@ void MprisPlayerBus::setPosition(
         // SetPosition names the track by object path; a player that sent another kind of id
         // cannot be told where to go.
         log(QStringLiteral("media: cannot seek %1: track id '%2' is no object path").arg(busName, trackId.left(120)));
-        QPointer<QObject> guard(context);
-        QMetaObject::invokeMethod(
-            this,
-            [guard, done = std::move(done)] {
-                if (guard && done)
-                    done();
-            },
-            Qt::QueuedConnection);
+        doneLater(context, std::move(done));
         return;
     }
     call(busName, kPlayer, QStringLiteral("SetPosition"),

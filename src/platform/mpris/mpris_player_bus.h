@@ -46,6 +46,8 @@ private:
     void signalFrom(const QString &sender);
     void call(const QString &busName, const QString &interface, const QString &method, const QVariantList &args,
         QObject *context, std::function<void()> done);
+    // Runs `done` from the event loop, as a call's answer would be, unless `context` is gone.
+    void doneLater(QObject *context, std::function<void()> done);
 
     QDBusConnection m_bus {QString()};
     bool m_started = false;

@@ -27,9 +27,10 @@ constexpr int kRescanSide = 32;
 class MiddleCutLine final : public QWidget
 {
 public:
-    MiddleCutLine(QString text, QWidget *parent)
+    MiddleCutLine(QString text, QColor color, QWidget *parent)
         : QWidget(parent)
         , m_text(std::move(text))
+        , m_color(std::move(color))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
@@ -48,12 +49,13 @@ protected:
     {
         QPainter p(this);
         p.setFont(NotchTheme::caption());
-        p.setPen(NotchTheme::secondaryLabel());
+        p.setPen(m_color);
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
     }
 
 private:
     QString m_text;
+    QColor m_color;
 };
 
 // A small turning arc while a stop is under way.
@@ -120,7 +122,9 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::fun
     }
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    m_detail = new MiddleCutLine(DevServerTexts::detailLine(m_server, home), this);
+    // A stopped row is dimmed whole: its detail line too.
+    m_detail = new MiddleCutLine(DevServerTexts::detailLine(m_server, home),
+        stopped ? NotchTheme::tertiaryLabel() : NotchTheme::secondaryLabel(), this);
     text->addWidget(m_detail);
     row->addLayout(text, 1);
     row->addSpacing(8);
