@@ -64,7 +64,6 @@ public:
     // Polls the running agents; re-aggregates only when they changed.
     void pollProcesses();
     void scheduleTimers();
-    void applyDemo();
 
     // Recap queries over the latest snapshot.
     [[nodiscard]] qint64 tokens(const QDateTime &from, const QDateTime &to) const;
@@ -88,6 +87,8 @@ private:
         AIUsageFigures figures;
     };
     void scan(bool poll);
+    // The sample figures a demo shows for the whole run.
+    void applyDemo();
     // The worker's side of a scan: poll (with a table), read the logs, aggregate.
     static ScanResult runScan(
         ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget, const QDateTime &now);

@@ -63,7 +63,9 @@ void ClaudeAlertCenter::start()
     if (m_started || m_deps.demo)
         return;
     m_started = true;
-    m_path = QFileInfo(ClaudeHooks::eventsFile()).absoluteFilePath();
+    if (m_deps.hookFiles.events.isEmpty())
+        m_deps.hookFiles = ClaudeHookFiles::standard();
+    m_path = QFileInfo(m_deps.hookFiles.events).absoluteFilePath();
     const QString folder = QFileInfo(m_path).absolutePath();
     QDir().mkpath(folder);
     if (!QFileInfo::exists(m_path)) {
@@ -78,9 +80,9 @@ void ClaudeAlertCenter::start()
         return;
     }
     rearm();
-    DebugLog::write([] {
+    DebugLog::write([this] {
         return QStringLiteral("claude alerts: watching events, hooks installed=")
-            + (ClaudeHooks::isInstalled() ? QStringLiteral("true") : QStringLiteral("false"));
+            + (ClaudeHooks::isInstalled(m_deps.hookFiles) ? QStringLiteral("true") : QStringLiteral("false"));
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/claude_hooks.h"
+
 #include "core/live_activity.h"
 #include "platform/sound/sound_player.h"
 
@@ -37,6 +39,8 @@ public:
         // The events file's watch and lock; nothing = the system's.
         FileWatch *watch = nullptr;
         FileLocks *locks = nullptr;
+        // The hook's files; no events file: the standard ones.
+        ClaudeHookFiles hookFiles = {};
     };
 
     static constexpr qint64 kStaleAfterSeconds = 1800;

@@ -496,7 +496,7 @@ struct ClaudeCodeLog::Impl
     std::unique_ptr<Reader> mainReader;
 
     qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
-    QString root() const { return options.root ? *options.root : ClaudeCodeLog::defaultRoot(); }
+    QString root() const { return options.root ? *options.root : QDir::homePath(); }
 
     std::vector<Candidate> candidates(qint64 cutoffMs);
     void readFile(FileState &state, const Candidate &c, Reader &reader);
@@ -545,16 +545,6 @@ ClaudeCodeLog::ClaudeCodeLog(Options options)
 }
 
 ClaudeCodeLog::~ClaudeCodeLog() = default;
-
-QString ClaudeCodeLog::defaultRoot()
-{
-    // Set means used, whatever the value; an empty path names the working folder.
-    if (qEnvironmentVariableIsSet("PERCHKIT_AI_HOME")) {
-        const QString root = qEnvironmentVariable("PERCHKIT_AI_HOME");
-        return root.isEmpty() ? QDir::currentPath() : root;
-    }
-    return QDir::homePath();
-}
 
 QString ClaudeCodeLog::geminiProjectRoot(const QString &chatPath)
 {

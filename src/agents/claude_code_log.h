@@ -22,7 +22,7 @@ class ClaudeCodeLog final
 public:
     struct Options
     {
-        // Root folder of the agents' dot folders; nothing = PERCHKIT_AI_HOME when set, else HOME.
+        // Root folder of the agents' dot folders; nothing = the home folder.
         std::optional<QString> root;
         // Parallel readers for a scan with much to read; 0 = one per core (at most 8).
         int threads = 0;
@@ -42,9 +42,6 @@ public:
     ClaudeCodeLog &operator=(const ClaudeCodeLog &) = delete;
 
     [[nodiscard]] AILogSnapshotPtr scan();
-
-    // The folder the logs are looked up under, from the environment.
-    [[nodiscard]] static QString defaultRoot();
     // The project folder of a Gemini CLI chat: the text of .project_root, else the hash folder's name.
     [[nodiscard]] static QString geminiProjectRoot(const QString &chatPath);
 

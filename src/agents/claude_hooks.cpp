@@ -48,11 +48,11 @@ QString resolvedTarget(const QString &path)
     return current;
 }
 
-Result<ExactJson> readSettings()
+Result<ExactJson> readSettings(const QString &path)
 {
     // Far more than any hand-kept settings file; a pipe or a device is refused unread.
     constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
-    const WholeFile::Read read = WholeFile::read(settingsFile(), kMaxBytes);
+    const WholeFile::Read read = WholeFile::read(path, kMaxBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return ExactJson::emptyObject();
     if (!read)
@@ -73,12 +73,12 @@ Result<ExactJson> readSettings()
     return std::move(*doc);
 }
 
-Result<> backUp()
+Result<> backUp(const ClaudeHookFiles &files)
 {
-    const QString path = settingsFile();
+    const QString &path = files.settings;
     if (!QFileInfo::exists(path))
         return Result<>::success();
-    const QString backup = backupFile();
+    const QString backup = files.backup();
     QFile::remove(backup);
     QFile source(path);
     if (!source.copy(backup))
@@ -87,9 +87,8 @@ Result<> backUp()
     return Result<>::success();
 }
 
-Result<> write(const ExactJson &document)
+Result<> write(const QString &path, const ExactJson &document)
 {
-    const QString path = settingsFile();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Result<>::failure(QStringLiteral("Couldn't create the folder of ") + path);
     // Indented, keys sorted at every level, slashes as they are; mode and owner kept.
@@ -137,25 +136,6 @@ ExactJson removingOurs(const ExactJson *hooks)
 
 } // namespace
 
-QString settingsFile()
-{
-    if (qEnvironmentVariableIsSet("PERCHKIT_CLAUDE_SETTINGS"))
-        return qEnvironmentVariable("PERCHKIT_CLAUDE_SETTINGS");
-    return AppPaths::homeDir() + QStringLiteral("/.claude/settings.json");
-}
-
-QString eventsFile()
-{
-    if (qEnvironmentVariableIsSet("PERCHKIT_CLAUDE_EVENTS"))
-        return qEnvironmentVariable("PERCHKIT_CLAUDE_EVENTS");
-    return AppPaths::dataDir() + QStringLiteral("/claude-events.jsonl");
-}
-
-QString backupFile()
-{
-    return QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/settings.json.velmora-backup");
-}
-
 QString command(const QString &eventsPath)
 {
     const QString absolute = QFileInfo(eventsPath).absoluteFilePath();
@@ -168,9 +148,9 @@ QString command(const QString &eventsPath)
     return cmd;
 }
 
-bool isInstalled()
+bool isInstalled(const ClaudeHookFiles &files)
 {
-    const auto settings = readSettings();
+    const auto settings = readSettings(files.settings);
     if (!settings)
         return false;
     const ExactJson *hooks = settings->member(QStringLiteral("hooks"));
@@ -186,19 +166,19 @@ bool isInstalled()
     return false;
 }
 
-Result<> install()
+Result<> install(const ClaudeHookFiles &files)
 {
-    auto settings = readSettings();
+    auto settings = readSettings(files.settings);
     if (!settings)
         return Result<>::failure(settings.error());
-    if (auto r = backUp(); !r)
+    if (auto r = backUp(files); !r)
         return r;
     ExactJson document = settings.value();
     ExactJson hooks = removingOurs(document.member(QStringLiteral("hooks")));
 
     ExactJson hook = ExactJson::emptyObject();
     hook.insert(QStringLiteral("type"), ExactJson::ofString(QStringLiteral("command")));
-    hook.insert(QStringLiteral("command"), ExactJson::ofString(command(eventsFile())));
+    hook.insert(QStringLiteral("command"), ExactJson::ofString(command(files.events)));
     hook.insert(QStringLiteral("timeout"), ExactJson::ofInteger(5));
     const std::pair<QString, QString> wanted[]
         = {{QStringLiteral("Notification"), kNotificationMatcher}, {QStringLiteral("Stop"), QString()}};
@@ -215,33 +195,44 @@ Result<> install()
         hooks.insert(event, groups);
     }
     document.insert(QStringLiteral("hooks"), hooks);
-    if (auto r = write(document); !r)
+    if (auto r = write(files.settings, document); !r)
         return r;
-    const QString eventsFolder = QFileInfo(eventsFile()).absolutePath();
+    const QString eventsFolder = QFileInfo(files.events).absolutePath();
     if (!QDir().mkpath(eventsFolder))
         return Result<>::failure(QStringLiteral("Couldn't create ") + eventsFolder);
     return Result<>::success();
 }
 
-Result<> uninstall()
+Result<> uninstall(const ClaudeHookFiles &files)
 {
-    auto settings = readSettings();
+    auto settings = readSettings(files.settings);
     if (!settings)
         return Result<>::failure(settings.error());
     ExactJson document = settings.value();
     if (!document.contains(QStringLiteral("hooks")))
         return Result<>::success();
-    if (auto r = backUp(); !r)
+    if (auto r = backUp(files); !r)
         return r;
     const ExactJson hooks = removingOurs(document.member(QStringLiteral("hooks")));
     if (hooks.members.isEmpty())
         document.remove(QStringLiteral("hooks"));
     else
         document.insert(QStringLiteral("hooks"), hooks);
-    return write(document);
+    return write(files.settings, document);
 }
 
 } // namespace ClaudeHooks
+
+ClaudeHookFiles ClaudeHookFiles::standard()
+{
+    return {AppPaths::homeDir() + QStringLiteral("/.claude/settings.json"),
+        AppPaths::dataDir() + QStringLiteral("/claude-events.jsonl")};
+}
+
+QString ClaudeHookFiles::backup() const
+{
+    return QFileInfo(settings).absolutePath() + QStringLiteral("/settings.json.velmora-backup");
+}
 
 AgentHooks &AgentHooks::shared()
 {

@@ -4,6 +4,18 @@
 
 #include <QString>
 
+// Where the hook lives: the agent's settings file, and the events file the hook appends to.
+struct ClaudeHookFiles
+{
+    QString settings;
+    QString events;
+
+    // ~/.claude/settings.json and $XDG_DATA_HOME/Velmora/claude-events.jsonl.
+    [[nodiscard]] static ClaudeHookFiles standard();
+    // "settings.json.velmora-backup" beside the settings file.
+    [[nodiscard]] QString backup() const;
+};
+
 // The optional hook in the Claude Code settings file: on a permission prompt, an idle prompt,
 // a dialog and a stop, the agent appends the event it hands the hook as one line to our
 // events file. Every call reads the settings file afresh.
@@ -12,22 +24,15 @@ namespace ClaudeHooks {
 // Text that marks a hook command as ours.
 inline constexpr const char *kMarker = "Velmora/claude-events.jsonl";
 
-// PERCHKIT_CLAUDE_SETTINGS, else ~/.claude/settings.json.
-[[nodiscard]] QString settingsFile();
-// PERCHKIT_CLAUDE_EVENTS, else $XDG_DATA_HOME/Velmora/claude-events.jsonl.
-[[nodiscard]] QString eventsFile();
-// "settings.json.velmora-backup" beside the settings file.
-[[nodiscard]] QString backupFile();
-
 // The shell command of the hook: one locked append of its standard input to eventsPath.
 [[nodiscard]] QString command(const QString &eventsPath);
 
 // Whether any of our hooks is in the settings file; false when it cannot be read.
-[[nodiscard]] bool isInstalled();
+[[nodiscard]] bool isInstalled(const ClaudeHookFiles &files);
 // Puts our groups in place after the user's own (replacing earlier ones of ours).
-Result<> install();
+Result<> install(const ClaudeHookFiles &files);
 // Takes our groups out; a missing file or one without hooks is left untouched.
-Result<> uninstall();
+Result<> uninstall(const ClaudeHookFiles &files);
 
 } // namespace ClaudeHooks
 
@@ -49,7 +54,13 @@ public:
 class ClaudeSettingsHooks final : public AgentHooks
 {
 public:
-    [[nodiscard]] bool isInstalled() const override { return ClaudeHooks::isInstalled(); }
-    Result<> install() override { return ClaudeHooks::install(); }
-    Result<> uninstall() override { return ClaudeHooks::uninstall(); }
+    explicit ClaudeSettingsHooks(ClaudeHookFiles files)
+        : m_files(std::move(files))
+    { }
+    [[nodiscard]] bool isInstalled() const override { return ClaudeHooks::isInstalled(m_files); }
+    Result<> install() override { return ClaudeHooks::install(m_files); }
+    Result<> uninstall() override { return ClaudeHooks::uninstall(m_files); }
+
+private:
+    ClaudeHookFiles m_files;
 };

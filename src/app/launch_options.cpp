@@ -1,6 +1,7 @@
 #include "app/launch_options.h"
 
 #include <QByteArray>
+#include <QDir>
 
 #include <charconv>
 #include <cmath>
@@ -31,6 +32,15 @@ std::optional<double> LaunchOptions::secondsValue(const QByteArray &raw)
     return std::nullopt;
 }
 
+std::optional<double> LaunchOptions::positiveSeconds(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(seconds) && seconds > 0)
+        return seconds;
+    return std::nullopt;
+}
+
 LaunchOptions LaunchOptions::fromEnvironment()
 {
     LaunchOptions o;
@@ -52,8 +62,17 @@ LaunchOptions LaunchOptions::fromEnvironment()
     o.convertFile = value("PERCHKIT_TEST_CONVERT_FILE");
     o.stopPort = value("PERCHKIT_TEST_STOP_PORT");
     o.permission = value("PERCHKIT_TEST_PERMISSION");
-    o.pomodoroTest = value("PERCHKIT_POMODORO_TEST");
+    if (const auto block = value("PERCHKIT_POMODORO_TEST"))
+        o.pomodoroTest = positiveSeconds(*block);
     if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING"))
         o.testMeetingIn = secondsValue(qgetenv("PERCHKIT_TEST_MEETING"));
+    // Set means used, whatever the value.
+    o.aiHome = value("PERCHKIT_AI_HOME");
+    if (o.aiHome && o.aiHome->isEmpty())
+        o.aiHome = QDir::currentPath();
+    o.claudeSettings = value("PERCHKIT_CLAUDE_SETTINGS");
+    o.claudeEvents = value("PERCHKIT_CLAUDE_EVENTS");
+    o.screenshotDir = value("PERCHKIT_SCREENSHOT_DIR");
+    o.updateFeed = value("PERCHKIT_UPDATE_FEED");
     return o;
 }

@@ -5,8 +5,8 @@
 #include <optional>
 
 // Everything the environment asks of this run, read once at start-up: demo mode, the demo
-// backdrop, and the start-up and test hooks. The app's root hands each value to what it drives;
-// nothing else reads these variables. A flag is on only for the exact value "1".
+// backdrop, the start-up and test hooks, and the files it moves elsewhere. The app's root hands each value to what it
+// drives; nothing else reads these variables. A flag is on only for the exact value "1".
 struct LaunchOptions
 {
     bool demo = false; // PERCHKIT_DEMO
@@ -27,11 +27,20 @@ struct LaunchOptions
     std::optional<QString> convertFile; // PERCHKIT_TEST_CONVERT_FILE
     std::optional<QString> stopPort; // PERCHKIT_TEST_STOP_PORT
     std::optional<QString> permission; // PERCHKIT_TEST_PERMISSION
-    std::optional<QString> pomodoroTest; // PERCHKIT_POMODORO_TEST
+    // PERCHKIT_POMODORO_TEST, when it is a decimal number above 0.
+    std::optional<double> pomodoroTest;
     // Seconds from now, when PERCHKIT_TEST_MEETING is a whole finite number.
     std::optional<double> testMeetingIn;
+    // Where the app's files outside its own folder are, when the environment moves them.
+    std::optional<QString> aiHome; // PERCHKIT_AI_HOME (empty: the working folder)
+    std::optional<QString> claudeSettings; // PERCHKIT_CLAUDE_SETTINGS
+    std::optional<QString> claudeEvents; // PERCHKIT_CLAUDE_EVENTS
+    std::optional<QString> screenshotDir; // PERCHKIT_SCREENSHOT_DIR
+    std::optional<QString> updateFeed; // PERCHKIT_UPDATE_FEED
 
     [[nodiscard]] static LaunchOptions fromEnvironment();
     // "12.5" → 12.5; anything that is not wholly a finite number gives nothing.
     [[nodiscard]] static std::optional<double> secondsValue(const QByteArray &raw);
+    // " 2.5" → 2.5; zero, a negative number, or anything that is not a finite number gives nothing.
+    [[nodiscard]] static std::optional<double> positiveSeconds(const QString &text);
 };

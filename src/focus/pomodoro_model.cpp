@@ -14,7 +14,6 @@
 #include "platform/sound/sound_player.h"
 
 #include <QJsonArray>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +23,6 @@ namespace {
 // The day check wakes at local midnight, and at least this often so a wake from sleep (which
 // monotonic timers do not count) is noticed soon.
 constexpr qint64 kDayCheckMaxMs = 10 * 60 * 1000;
-
-QString shortestSeconds(double s)
-{
-    QString text = QString::number(s, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 } // namespace
 
@@ -225,6 +216,17 @@ void PomodoroModel::start(int minutes, Phase phase)
     m_remaining = m_total;
     m_endMs = m_clock.epochMs() + static_cast<qint64>(m_remaining * 1000.0);
     setStatus(Status::running);
+    startTimer();
+    emit remainingChanged();
+    emit stateChanged();
+}
+
+void PomodoroModel::runFocusBlock(double totalSeconds, double remainingSeconds)
+{
+    start(25, Phase::focus);
+    m_total = totalSeconds;
+    m_remaining = std::clamp(remainingSeconds, 0.0, totalSeconds);
+    m_endMs = m_clock.epochMs() + static_cast<qint64>(std::llround(m_remaining * 1000.0));
     startTimer();
     emit remainingChanged();
     emit stateChanged();
@@ -485,44 +487,6 @@ void PomodoroModel::saveSessions()
         array.append(static_cast<double>(d.toMSecsSinceEpoch()) / 1000.0);
     m_defaults.setValue(key + QStringLiteral(".log"), array);
     m_defaults.setValue(key, static_cast<qint64>(m_sessionsToday.size()));
-}
-
-bool PomodoroModel::armTestBlock(const QString &seconds)
-{
-    bool ok = false;
-    const double s = seconds.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(s) || s <= 0)
-        return false;
-    if (!m_testTimer) {
-        m_testTimer = m_clock.createTimer(this);
-        m_testTimer->setSingleShot(true);
-    }
-    m_testTimer->disconnect(this);
-    connect(m_testTimer, &ClockTimer::timeout, this, [this, s] {
-        start(25, Phase::focus);
-        m_total = s;
-        m_remaining = s;
-        m_endMs = m_clock.epochMs() + static_cast<qint64>(std::llround(s * 1000.0));
-        startTimer();
-        emit remainingChanged();
-        emit stateChanged();
-        DebugLog::write([&] { return QStringLiteral("pomodoro: test block armed for %1s").arg(shortestSeconds(s)); });
-    });
-    m_testTimer->start(1000);
-    return true;
-}
-
-void PomodoroModel::applyDemo()
-{
-    const QDateTime now = m_clock.now();
-    m_sessionsToday = {now.addSecs(-6300), now.addSecs(-2400)};
-    emit sessionsChanged();
-    start(25, Phase::focus);
-    m_remaining = 1108;
-    m_endMs = now.toMSecsSinceEpoch() + 1108 * 1000;
-    startTimer();
-    emit remainingChanged();
-    emit stateChanged();
 }
 
 PomodoroModel &PomodoroModel::shared()

@@ -48,8 +48,7 @@ public:
 
     explicit PomodoroModel(Services services, QObject *parent = nullptr);
     ~PomodoroModel() override;
-    // The app-wide instance over the real clock, settings, notifier and sound. Creating it arms
-    // the PERCHKIT_POMODORO_TEST block, or the demo block in demo mode.
+    // The app-wide instance over the real clock, settings, notifier and sound.
     [[nodiscard]] static PomodoroModel &shared();
 
     [[nodiscard]] static QList<Mode> allModes();
@@ -86,6 +85,9 @@ public:
     void selectMode(Mode mode);
 
     void start(int minutes, Phase phase);
+    // A work block that is not a whole number of minutes, or one taken up part-way: it runs for
+    // `totalSeconds` with `remainingSeconds` (at most the total) left, and counts like any other.
+    void runFocusBlock(double totalSeconds, double remainingSeconds);
     void pause();
     void resume();
     void stop();
@@ -104,12 +106,6 @@ public:
     void refreshDay();
     // Refreshes the day as soon as the session wakes from sleep, not at the next day check.
     void followSleep(LoginSession &session);
-
-    // Runs a work block of `seconds` one second from now (the PERCHKIT_POMODORO_TEST value).
-    // False, and nothing scheduled, unless the value is a decimal number above 0.
-    bool armTestBlock(const QString &seconds);
-    // The demo's running block with 18:28 left and two blocks done; nothing is saved.
-    void applyDemo();
 
 signals:
     // Any published value other than the ticking time changed.
@@ -150,5 +146,4 @@ private:
     ClockTimer *m_timer = nullptr;
     std::optional<qint64> m_endMs; // wall clock, ms since 1970 UTC
     ClockTimer *m_dayTimer = nullptr;
-    ClockTimer *m_testTimer = nullptr;
 };

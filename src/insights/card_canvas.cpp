@@ -2,14 +2,18 @@
 
 #include "platform/files/whole_file.h"
 #include "platform/paths/app_paths.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPointer>
 #include <QRadialGradient>
+#include <QThreadPool>
 #include <QtMath>
 
 #include <cmath>
@@ -187,3 +191,15 @@ std::optional<QString> writePrivate(const QByteArray &data, const QString &fileN
 }
 
 } // namespace CardFiles
+
+void CardFiles::writeInBackground(QObject *context, std::function<std::optional<QString>()> write,
+    std::function<void(const std::optional<QString> &file)> done)
+{
+    QPointer<QObject> guard(context);
+    ThreadHandoff::queue([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+        [write = std::move(write), done = std::move(done), guard]() mutable {
+            std::optional<QString> file = write();
+            ThreadHandoff::deliver(
+                QCoreApplication::instance(), guard, [done = std::move(done), file = std::move(file)] { done(file); });
+        });
+}

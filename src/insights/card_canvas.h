@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,4 +77,9 @@ using Saver = std::function<std::optional<QString>(const QByteArray &png, const 
 // Into a folder of the user's alone (the runtime folder's, else the cache's), replacing an earlier
 // copy.
 [[nodiscard]] std::optional<QString> writePrivate(const QByteArray &data, const QString &fileName);
+// Runs write off the GUI thread (drawing and encoding a card takes up to a second, which the
+// click would otherwise wait out), then done with its answer on context's thread, unless context
+// is gone by then.
+void writeInBackground(QObject *context, std::function<std::optional<QString>()> write,
+    std::function<void(const std::optional<QString> &file)> done);
 } // namespace CardFiles

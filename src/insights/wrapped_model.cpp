@@ -64,15 +64,27 @@ void WrappedModel::setStatus(const QString &status)
 
 void WrappedModel::save()
 {
-    const auto saved = m_summary && !m_card.isNull()
-        ? WrappedCard::saveToDownloads(m_card, *m_summary, m_services.saveCard)
-        : std::nullopt;
-    if (!saved) {
+    if (m_saving)
+        return; // one card at a time
+    if (!m_summary || m_card.isNull()) {
         setStatus(QStringLiteral("Couldn't save the card."));
         return;
     }
-    setStatus(QStringLiteral("Saved to Downloads as ") + QFileInfo(*saved).fileName());
-    DesktopOpener::shared().revealFiles({*saved});
+    m_saving = true;
+    CardFiles::writeInBackground(
+        this,
+        [card = m_card, summary = *m_summary, save = m_services.saveCard] {
+            return WrappedCard::saveToDownloads(card, summary, save);
+        },
+        [this](const std::optional<QString> &saved) {
+            m_saving = false;
+            if (!saved) {
+                setStatus(QStringLiteral("Couldn't save the card."));
+                return;
+            }
+            setStatus(QStringLiteral("Saved to Downloads as ") + QFileInfo(*saved).fileName());
+            DesktopOpener::shared().revealFiles({*saved});
+        });
 }
 
 void WrappedModel::copy()

@@ -41,8 +41,10 @@ public:
     [[nodiscard]] const std::optional<QString> &status() const { return m_status; }
 
     void refresh();
-    // Into Downloads; the file is then shown in the file manager.
+    // Into Downloads, off the GUI thread; the file is then shown in the file manager and the
+    // status says where it went (or that it could not be kept). One save at a time.
     void save();
+    [[nodiscard]] bool isSaving() const { return m_saving; }
     // The card onto the clipboard.
     void copy();
     // A finished scan of the agents' logs: once the figures have been asked for, they follow.
@@ -69,4 +71,5 @@ private:
     std::optional<WrappedSummary> m_summary;
     QImage m_card;
     std::optional<QString> m_status;
+    bool m_saving = false;
 };

@@ -17,7 +17,7 @@ namespace AppInfo {
 // True for builds that check the update feed themselves; distribution packages update through
 // their package manager and never check.
 [[nodiscard]] bool isAdHocBuild();
-// The feed address compiled in; PERCHKIT_UPDATE_FEED replaces it at run time.
+// The feed address compiled in; the app's root may replace it at run time.
 [[nodiscard]] QString configuredFeedUrl();
 
 [[nodiscard]] QUrl downloadUrl();

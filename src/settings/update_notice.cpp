@@ -16,7 +16,6 @@
 #include <QTimer>
 
 namespace {
-const char *const kFeedEnv = "PERCHKIT_UPDATE_FEED";
 // Why a redirect was refused, kept on the reply until it finishes.
 const char *const kRedirectFailure = "velmoraRedirectFailure";
 } // namespace
@@ -47,7 +46,8 @@ void UpdateNotice::setNetworkAccessManager(QNetworkAccessManager *manager)
 
 std::optional<QUrl> UpdateNotice::feedUrl() const
 {
-    const QString raw = qEnvironmentVariableIsSet(kFeedEnv) ? qEnvironmentVariable(kFeedEnv) : m_s.configuredFeed;
+    const std::optional<QString> override = m_s.feedOverride ? m_s.feedOverride() : std::nullopt;
+    const QString raw = override.value_or(m_s.configuredFeed);
     const QUrl url(raw, QUrl::StrictMode);
     if (raw.isEmpty() || !url.isValid() || url.scheme().isEmpty() || url.isRelative())
         return std::nullopt;
@@ -59,7 +59,8 @@ void UpdateNotice::start()
     if (m_started)
         return;
     m_started = true;
-    const qint64 firstDelay = qEnvironmentVariableIsSet(kFeedEnv) ? 1000 : 20000;
+    const bool overridden = m_s.feedOverride && m_s.feedOverride();
+    const qint64 firstDelay = overridden ? 1000 : 20000;
     m_firstCheck = m_s.clock.createTimer(this);
     m_firstCheck->setSingleShot(true);
     connect(m_firstCheck, &ClockTimer::timeout, this, [this] { check(false); });

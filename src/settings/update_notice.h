@@ -44,8 +44,11 @@ public:
         DefaultsStore &defaults;
         LiveActivityCenter &activities;
         DesktopOpener &opener;
-        // The feed compiled in; PERCHKIT_UPDATE_FEED, read at every check, replaces it.
+        // The feed compiled in.
         QString configuredFeed;
+        // Asked at every check: a feed that replaces the configured one, whatever it holds
+        // (PERCHKIT_UPDATE_FEED); one given at start brings the first check forward to 1 s.
+        std::function<std::optional<QString>()> feedOverride = {};
         qint64 currentBuild = 0;
         QString versionString; // "0.1.0 (1)"
         int timeoutMs = 20000;
@@ -65,7 +68,7 @@ public:
     void setAlerts(UpdateAlerts *alerts) { m_alerts = alerts; }
     void setNetworkAccessManager(QNetworkAccessManager *manager);
 
-    // Schedules the first check (20 s, or 1 s when PERCHKIT_UPDATE_FEED is set) and then one
+    // Schedules the first check (20 s, or 1 s when a feed overrides the configured one) and then one
     // every 6 hours; nothing in demo mode. Called once.
     void start();
     // One feed request at a time; a user check that meets a running one makes its reply speak.

@@ -126,13 +126,14 @@ void ScreenshotScanEngine::scan()
 
 // ---- watcher ----
 
-ScreenshotWatcher::ScreenshotWatcher(
-    AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs, QObject *parent)
+ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs,
+    std::optional<QString> onlyFolder, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_shelf(shelf)
     , m_demo(demo)
     , m_debounceMs(debounceMs)
+    , m_onlyFolder(std::move(onlyFolder))
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.screenshots")))
 { }
 
@@ -148,10 +149,10 @@ ScreenshotWatcher &ScreenshotWatcher::shared()
     return Installed<ScreenshotWatcher>::get("ScreenshotWatcher");
 }
 
-QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders()
+QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(const std::optional<QString> &onlyFolder)
 {
-    if (qEnvironmentVariableIsSet("PERCHKIT_SCREENSHOT_DIR"))
-        return {{qEnvironmentVariable("PERCHKIT_SCREENSHOT_DIR"), true}};
+    if (onlyFolder)
+        return {{*onlyFolder, true}};
     QList<CaptureFolder> folders;
     const QString screenshots = AppPaths::picturesDir() + QStringLiteral("/Screenshots");
     if (QFileInfo(screenshots).isDir())
@@ -172,7 +173,7 @@ void ScreenshotWatcher::apply()
             return;
         m_started = true;
         QPointer<ScreenshotWatcher> self(this);
-        for (const CaptureFolder &folder : captureFolders()) {
+        for (const CaptureFolder &folder : captureFolders(m_onlyFolder)) {
             auto *engine = new ScreenshotScanEngine(m_debounceMs);
             engine->moveToThread(m_worker->thread());
             engine->onCapture = [self](const QUrl &url) {

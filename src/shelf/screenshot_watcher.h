@@ -63,8 +63,9 @@ class ScreenshotWatcher final : public QObject
 {
     Q_OBJECT
 public:
-    ScreenshotWatcher(
-        AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500, QObject *parent = nullptr);
+    // `onlyFolder`: the one folder to watch, in place of the standard ones.
+    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500,
+        std::optional<QString> onlyFolder = std::nullopt, QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
     [[nodiscard]] static ScreenshotWatcher &shared();
 
@@ -78,10 +79,9 @@ public:
         bool dedicated = false; // meant for screenshots: any new image counts
         friend bool operator==(const CaptureFolder &, const CaptureFolder &) = default;
     };
-    // PERCHKIT_SCREENSHOT_DIR alone when set; else $XDG_PICTURES_DIR/Screenshots when it exists,
-    // then the shared Pictures and Desktop folders, where the tools without a folder of their own
-    // save.
-    [[nodiscard]] static QList<CaptureFolder> captureFolders();
+    // `onlyFolder` alone when given; else $XDG_PICTURES_DIR/Screenshots when it exists, then the
+    // shared Pictures and Desktop folders, where the tools without a folder of their own save.
+    [[nodiscard]] static QList<CaptureFolder> captureFolders(const std::optional<QString> &onlyFolder);
     // Blocks until the engine is idle (tests).
     void drain();
 
@@ -93,6 +93,7 @@ private:
     ShelfStore &m_shelf;
     bool m_demo;
     int m_debounceMs;
+    std::optional<QString> m_onlyFolder;
     std::unique_ptr<AreaWorker> m_worker;
     QList<ScreenshotScanEngine *> m_engines; // one per folder, living on the worker
     QStringList m_folders; // the engines' folders

@@ -320,32 +320,6 @@ void ShelfStore::finishConversion(const ShelfItem &item, const QString &sourcePa
     });
 }
 
-void ShelfStore::convertFileForTest(const QString &path)
-{
-    const QUrl url = QUrl::fromLocalFile(path);
-    add({url});
-    const QString wanted = standardizedPath(url);
-    for (const ShelfItem &item : std::as_const(m_items)) {
-        const std::optional<QString> resolved = item.resolvedPath();
-        if (resolved && QDir::cleanPath(*resolved) == wanted) {
-            convert(item, ImageConversion::jpg);
-            return;
-        }
-    }
-}
-
-void ShelfStore::openConversionChoicesForTest()
-{
-    for (const ShelfItem &item : std::as_const(m_items)) {
-        const std::optional<QString> resolved = item.resolvedPath();
-        if (resolved && ImageConverter::isImage(*resolved)) {
-            setConverting(item);
-            return;
-        }
-    }
-    setConverting(std::nullopt);
-}
-
 void ShelfStore::setUnwatched(const QString &folder, bool unwatched)
 {
     if (unwatched == m_unwatched.contains(folder))

@@ -76,11 +76,6 @@ public:
     // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
     void convert(const ShelfItem &item, ImageConversion conversion);
 
-    // The test hooks: shelve the file and convert it to JPG; open the convert strip on the
-    // first image.
-    void convertFileForTest(const QString &path);
-    void openConversionChoicesForTest();
-
     // Where the store hands files to the desktop; set by the app, recorded by tests.
     std::function<void(const QStringList &paths)> revealPaths;
     std::function<void(const QString &path)> openPath;

@@ -11,17 +11,4 @@ void refreshOnExpansion(CalendarService &calendar, RemindersService &reminders)
     reminders.refreshIfAuthorized();
 }
 
-bool requestPermissionForTest(const QString &value, CalendarService &calendar, RemindersService &reminders)
-{
-    if (value == QLatin1String("calendar")) {
-        calendar.requestAccess();
-        return true;
-    }
-    if (value == QLatin1String("reminders")) {
-        reminders.requestAccess();
-        return true;
-    }
-    return false;
-}
-
 } // namespace TodaySetup

@@ -47,21 +47,14 @@ protected:
     {
         dir = testenv::freshDir(QStringLiteral("alerts"));
         eventsPath = dir + QStringLiteral("/Velmora/claude-events.jsonl");
-        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(eventsPath));
-        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(dir + QStringLiteral("/settings.json")));
         AppBus::instance().observe(NotificationNames::claudeNeedsUser, &context,
             [this](const QVariant &object) { posted.append(object.toString()); });
     }
-    ~ClaudeAlertCenterTest() override
-    {
-        qunsetenv("PERCHKIT_CLAUDE_EVENTS");
-        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
-    }
-
+    ClaudeHookFiles files() const { return {dir + QStringLiteral("/settings.json"), eventsPath}; }
     std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
     {
         return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-            clock, center, settings, [this](Sound sound) { sounds.append(sound); }, demo});
+            clock, center, settings, [this](Sound sound) { sounds.append(sound); }, demo, nullptr, nullptr, files()});
     }
     void append(const QByteArray &bytes)
     {
@@ -294,7 +287,7 @@ TEST_F(ClaudeAlertCenterTest, ABusyLockPutsReadingOffAndARefusedTrimKeepsThePosi
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
     alerts->start();
     const QString folder = QFileInfo(eventsPath).absolutePath();
     EXPECT_EQ(watch.folders(), QStringList {folder});
@@ -368,7 +361,7 @@ TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
     alerts->start();
     QByteArray line = event("long", "Notification", QByteArray(",\"pad\":\"") + QByteArray(8000, 'x') + "\"");
     append(line.left(6000));
@@ -388,7 +381,7 @@ TEST_F(ClaudeAlertCenterTest, AFileGrownByMegabytesIsReadASliceAtATime)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
     alerts->start();
     // An event, a hole of 64 MiB (as a runaway writer or a sparse file leaves), then one more.
     append(event("before", "Notification"));
@@ -413,7 +406,7 @@ TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)
     int changes = 0;
     QObject::connect(&watch, &FileWatch::fileChanged, &context, [&] { ++changes; });
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, nullptr});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, nullptr, files()});
     alerts->start();
     append(event("one", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
@@ -425,11 +418,11 @@ TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)
 
 TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)
 {
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files()));
     auto alerts = makeCenter();
     alerts->start();
     QProcess hook;
-    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(ClaudeHooks::eventsFile())});
+    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(eventsPath)});
     hook.write(event("hooked", "Notification", ",\"notification_type\":\"permission_prompt\"").trimmed());
     hook.closeWriteChannel();
     ASSERT_TRUE(hook.waitForFinished(5000));

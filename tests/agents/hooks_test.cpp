@@ -25,13 +25,7 @@ protected:
         dir = testenv::freshDir(QStringLiteral("claude"));
         settingsPath = dir + QStringLiteral("/.claude/settings.json");
         eventsPath = dir + QStringLiteral("/data/Velmora/claude-events.jsonl");
-        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(settingsPath));
-        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(eventsPath));
-    }
-    void TearDown() override
-    {
-        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
-        qunsetenv("PERCHKIT_CLAUDE_EVENTS");
+        files = {settingsPath, eventsPath};
     }
     QJsonObject settings() const { return QJsonDocument::fromJson(testenv::readFile(settingsPath)).object(); }
     QJsonArray groups(const char *event) const
@@ -53,6 +47,7 @@ protected:
     QString dir;
     QString settingsPath;
     QString eventsPath;
+    ClaudeHookFiles files;
 };
 
 const QByteArray kUserSettings = R"json({
@@ -70,10 +65,10 @@ const QByteArray kUserSettings = R"json({
 
 TEST_F(ClaudeHooksTest, InstallIntoAMissingFileWritesOnlyOurHooks)
 {
-    EXPECT_FALSE(ClaudeHooks::isInstalled());
-    ASSERT_TRUE(ClaudeHooks::install());
-    EXPECT_TRUE(ClaudeHooks::isInstalled());
-    EXPECT_FALSE(QFileInfo::exists(ClaudeHooks::backupFile()));
+    EXPECT_FALSE(ClaudeHooks::isInstalled(files));
+    ASSERT_TRUE(ClaudeHooks::install(files));
+    EXPECT_TRUE(ClaudeHooks::isInstalled(files));
+    EXPECT_FALSE(QFileInfo::exists(files.backup()));
     EXPECT_TRUE(QFileInfo(eventsPath).absoluteDir().exists());
 
     const QJsonObject doc = settings();
@@ -100,9 +95,9 @@ TEST_F(ClaudeHooksTest, InstallIntoAMissingFileWritesOnlyOurHooks)
 TEST_F(ClaudeHooksTest, InstallKeepsTheUsersSettingsAndIsIdempotent)
 {
     testenv::writeFile(settingsPath, kUserSettings);
-    ASSERT_TRUE(ClaudeHooks::install());
-    EXPECT_EQ(testenv::readFile(ClaudeHooks::backupFile()), kUserSettings);
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files));
+    EXPECT_EQ(testenv::readFile(files.backup()), kUserSettings);
+    ASSERT_TRUE(ClaudeHooks::install(files));
     const QJsonObject doc = settings();
     EXPECT_EQ(doc.value(QStringLiteral("model")).toString(), QStringLiteral("opus"));
     EXPECT_EQ(doc.value(QStringLiteral("permissions")).toObject().value(QStringLiteral("allow")).toArray().size(), 1);
@@ -116,11 +111,11 @@ TEST_F(ClaudeHooksTest, InstallKeepsTheUsersSettingsAndIsIdempotent)
     EXPECT_TRUE(isOurs(notification.at(1)));
     EXPECT_EQ(groups("Stop").size(), 1);
 
-    ASSERT_TRUE(ClaudeHooks::uninstall());
-    EXPECT_FALSE(ClaudeHooks::isInstalled());
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
+    EXPECT_FALSE(ClaudeHooks::isInstalled(files));
     EXPECT_EQ(groups("Notification").size(), 1);
     EXPECT_FALSE(settings().value(QStringLiteral("hooks")).toObject().contains(QStringLiteral("Stop")));
-    ASSERT_TRUE(ClaudeHooks::uninstall());
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
     EXPECT_EQ(groups("Notification").size(), 1);
 }
 
@@ -129,18 +124,18 @@ TEST_F(ClaudeHooksTest, UninstallRemovesOnlyWhatIsOurs)
     // A user group holding a command with our marker goes with ours.
     testenv::writeFile(settingsPath, R"({"theme":"dark","hooks":{"Stop":[{"hooks":[{"type":"command",
         "command":"tee -a ~/.local/share/Velmora/claude-events.jsonl"}]}]}})");
-    EXPECT_TRUE(ClaudeHooks::isInstalled());
-    ASSERT_TRUE(ClaudeHooks::uninstall());
+    EXPECT_TRUE(ClaudeHooks::isInstalled(files));
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
     EXPECT_EQ(settings().keys(), QStringList {QStringLiteral("theme")});
 
     // Nothing to do: no backup, no write.
-    QFile::remove(ClaudeHooks::backupFile());
+    QFile::remove(files.backup());
     const QByteArray before = testenv::readFile(settingsPath);
-    ASSERT_TRUE(ClaudeHooks::uninstall());
-    EXPECT_FALSE(QFileInfo::exists(ClaudeHooks::backupFile()));
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
+    EXPECT_FALSE(QFileInfo::exists(files.backup()));
     EXPECT_EQ(testenv::readFile(settingsPath), before);
     QFile::remove(settingsPath);
-    ASSERT_TRUE(ClaudeHooks::uninstall());
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
     EXPECT_FALSE(QFileInfo::exists(settingsPath));
 }
 
@@ -148,19 +143,19 @@ TEST_F(ClaudeHooksTest, AnUnparsableFileIsLeftUntouched)
 {
     for (const QByteArray &bad : {QByteArray("{\"hooks\": {"), QByteArray("[1, 2]"), QByteArray("// comment\n{}")}) {
         testenv::writeFile(settingsPath, bad);
-        QFile::remove(ClaudeHooks::backupFile());
-        const auto r = ClaudeHooks::install();
+        QFile::remove(files.backup());
+        const auto r = ClaudeHooks::install(files);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(),
             QStringLiteral("Couldn't read your Claude Code settings: it isn't valid JSON. Nothing was changed."));
         EXPECT_EQ(testenv::readFile(settingsPath), bad);
-        EXPECT_FALSE(QFileInfo::exists(ClaudeHooks::backupFile()));
-        EXPECT_FALSE(ClaudeHooks::isInstalled());
-        EXPECT_FALSE(ClaudeHooks::uninstall().ok());
+        EXPECT_FALSE(QFileInfo::exists(files.backup()));
+        EXPECT_FALSE(ClaudeHooks::isInstalled(files));
+        EXPECT_FALSE(ClaudeHooks::uninstall(files).ok());
     }
     testenv::writeFile(settingsPath, " \n\t ");
-    ASSERT_TRUE(ClaudeHooks::install());
-    EXPECT_TRUE(QFileInfo::exists(ClaudeHooks::backupFile()));
+    ASSERT_TRUE(ClaudeHooks::install(files));
+    EXPECT_TRUE(QFileInfo::exists(files.backup()));
 }
 
 TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
@@ -170,7 +165,7 @@ TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
         "a":[1E400,-9223372036854775809,0.1000000000000000055511151231257827],
         "hooks":{"Stop":[{"hooks":[{"type":"command","command":"say \"done\"\u0001","timeout":5.0}]}]},
         "s":"tab\there / é \ud83d\ude00"})");
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files));
     const QByteArray installed = testenv::readFile(settingsPath);
     for (const char *text : {"\"big\": 123456789012345678901234567890", "\"neg\": -0.0", "\"keep\": 1.50",
              "        1E400,", "        -9223372036854775809,", "        0.1000000000000000055511151231257827\n",
@@ -178,7 +173,7 @@ TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
         EXPECT_TRUE(installed.contains(text)) << text << "\n" << installed.toStdString();
     EXPECT_EQ(installed.count(ClaudeHooks::kMarker), 2) << "our group under Notification and Stop";
 
-    ASSERT_TRUE(ClaudeHooks::uninstall());
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
     const QByteArray removed = testenv::readFile(settingsPath);
     EXPECT_TRUE(removed.contains("\"big\": 123456789012345678901234567890"));
     EXPECT_TRUE(removed.contains("\"timeout\": 5.0"));
@@ -186,7 +181,7 @@ TEST_F(ClaudeHooksTest, TheUsersMembersKeepTheirExactValuesAndTheLayoutStaysQts)
 
     // Without such numbers the file reads exactly as Qt lays a document out: sorted, indented.
     testenv::writeFile(settingsPath, kUserSettings);
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files));
     const QByteArray ours = testenv::readFile(settingsPath);
     EXPECT_EQ(ours.toStdString(), QJsonDocument::fromJson(ours).toJson(QJsonDocument::Indented).toStdString());
 }
@@ -196,7 +191,7 @@ TEST_F(ClaudeHooksTest, TheFileKeepsItsModeAndOwner)
     testenv::writeFile(settingsPath, kUserSettings);
     const QByteArray path = QFile::encodeName(settingsPath);
     ASSERT_EQ(::chmod(path.constData(), 0640), 0);
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files));
     struct stat st
     {
     };
@@ -208,12 +203,12 @@ TEST_F(ClaudeHooksTest, TheFileKeepsItsModeAndOwner)
     // As root: another user's read-only file stays theirs and read-only.
     ASSERT_EQ(::chown(path.constData(), 4321, 4322), 0);
     ASSERT_EQ(::chmod(path.constData(), 0444), 0);
-    ASSERT_TRUE(ClaudeHooks::uninstall());
+    ASSERT_TRUE(ClaudeHooks::uninstall(files));
     ASSERT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 4322u);
-    EXPECT_FALSE(ClaudeHooks::isInstalled());
+    EXPECT_FALSE(ClaudeHooks::isInstalled(files));
 }
 
 TEST_F(ClaudeHooksTest, ASymlinkedSettingsFileIsWrittenThroughItsLink)
@@ -222,7 +217,7 @@ TEST_F(ClaudeHooksTest, ASymlinkedSettingsFileIsWrittenThroughItsLink)
     testenv::writeFile(target, "{\"model\":\"sonnet\"}");
     QDir().mkpath(QFileInfo(settingsPath).absolutePath());
     ASSERT_TRUE(QFile::link(target, settingsPath));
-    ASSERT_TRUE(ClaudeHooks::install());
+    ASSERT_TRUE(ClaudeHooks::install(files));
     EXPECT_TRUE(QFileInfo(settingsPath).isSymLink());
     const QJsonObject doc = QJsonDocument::fromJson(testenv::readFile(target)).object();
     EXPECT_EQ(doc.value(QStringLiteral("model")).toString(), QStringLiteral("sonnet"));

@@ -253,14 +253,6 @@ TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
     const auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 1);
     EXPECT_EQ(snap->sessions.size(), 1);
-
-    // The environment's root replaces HOME entirely.
-    qputenv("PERCHKIT_AI_HOME", QFile::encodeName(root));
-    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), root);
-    qputenv("PERCHKIT_AI_HOME", "");
-    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), QDir::currentPath());
-    qunsetenv("PERCHKIT_AI_HOME");
-    EXPECT_EQ(ClaudeCodeLog::defaultRoot(), QDir::homePath());
 }
 
 TEST(ClaudeCodeLogParsers, ClaudeRecordRules)

@@ -36,7 +36,10 @@ class AIUsageViewTest : public ::testing::Test
 {
 protected:
     // The switch acts on the settings file the test points it at.
-    ClaudeSettingsHooks hooks;
+    QString hookDir = testenv::freshDir(QStringLiteral("view"));
+    ClaudeHookFiles files {
+        hookDir + QStringLiteral("/settings.json"), hookDir + QStringLiteral("/Velmora/claude-events.jsonl")};
+    ClaudeSettingsHooks hooks {files};
     InstallScope<AgentHooks> hooksInstall {hooks};
     AIUsageViewTest()
         // Noon, so a corpus of the last hours lies within today whenever the suite runs.
@@ -44,15 +47,7 @@ protected:
         , center(clock)
         , settings(store, login)
     {
-        const QString dir = testenv::freshDir(QStringLiteral("view"));
-        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(dir + QStringLiteral("/settings.json")));
-        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(dir + QStringLiteral("/Velmora/claude-events.jsonl")));
-        root = dir + QStringLiteral("/home");
-    }
-    ~AIUsageViewTest() override
-    {
-        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
-        qunsetenv("PERCHKIT_CLAUDE_EVENTS");
+        root = hookDir + QStringLiteral("/home");
     }
     std::unique_ptr<AIUsageModel> model(bool demo)
     {
@@ -183,11 +178,11 @@ TEST_F(AIUsageViewTest, TheBellShowsWhatTheSettingsFileHolds)
     EXPECT_FALSE(view.alertsOn());
     view.toggleAlerts();
     EXPECT_TRUE(view.alertsOn());
-    EXPECT_TRUE(ClaudeHooks::isInstalled());
+    EXPECT_TRUE(ClaudeHooks::isInstalled(files));
     view.toggleAlerts();
     EXPECT_FALSE(view.alertsOn());
     // An unreadable settings file: the install fails quietly and the bell stays off.
-    QFile f(ClaudeHooks::settingsFile());
+    QFile f(files.settings);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("{not json");
     f.close();

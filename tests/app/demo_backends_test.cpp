@@ -2,6 +2,7 @@
 // the real ones would give, nothing reaches the real ones, and each action leaves one log line.
 #include "agents/claude_hooks.h"
 #include "app/demo/demo_backends.h"
+#include "app/focus_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
@@ -100,6 +101,20 @@ TEST_F(DemoBackendsTest, EveryToggleFlipsOrRunsInTheInterfaceAndNeverReachesTheD
     expected.sort();
     EXPECT_EQ(lines, expected);
 
+    // A second tap turns each switch off again, though the desktop, asked afresh, still says off.
+    for (const Row &r : rows)
+        if (QuickToggles::isSwitch(r.toggle)) {
+            emit real[r.toggle]->stateChanged(false);
+            QTest::qWait(5);
+            EXPECT_TRUE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
+            toggles.perform(r.toggle, [] {});
+        }
+    QTest::qWait(20);
+    for (const Row &r : rows) {
+        EXPECT_FALSE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
+        EXPECT_TRUE(real[r.toggle]->calls.isEmpty()) << QuickToggleNames::rawValue(r.toggle).toStdString();
+    }
+
     // Keep awake holds nothing, so quitting lets go of nothing on the desktop either.
     toggles.releaseAll();
     EXPECT_TRUE(real[QuickToggle::keepAwake]->calls.isEmpty());
@@ -110,12 +125,12 @@ TEST_F(DemoBackendsTest, LaunchAtLoginAndTheAlertHookFollowTheSwitchAndLeaveThei
     const QString claude = testenv::freshDir(QStringLiteral("demo-claude")) + QStringLiteral("/settings.json");
     const QByteArray settings = R"({"model": "opus", "hooks": {}})";
     testenv::writeFile(claude, settings);
-    qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(claude));
+    const ClaudeHookFiles files {claude, testenv::freshDir(QStringLiteral("demo-events")) + QStringLiteral("/e.jsonl")};
     XdgAutostartLoginItem realLogin;
     ASSERT_FALSE(realLogin.isEnabled());
 
     DemoLoginItem login(realLogin.isEnabled());
-    DemoAgentHooks hooks(ClaudeSettingsHooks().isInstalled());
+    DemoAgentHooks hooks(ClaudeSettingsHooks(files).isInstalled(), files.settings);
     EXPECT_FALSE(hooks.isInstalled());
     ASSERT_TRUE(login.setEnabled(true));
     ASSERT_TRUE(hooks.install());
@@ -125,11 +140,10 @@ TEST_F(DemoBackendsTest, LaunchAtLoginAndTheAlertHookFollowTheSwitchAndLeaveThei
     EXPECT_FALSE(QFileInfo::exists(XdgAutostartLoginItem::defaultPath()));
     EXPECT_FALSE(realLogin.isEnabled());
     EXPECT_EQ(testenv::readFile(claude), settings);
-    EXPECT_FALSE(QFileInfo::exists(ClaudeHooks::backupFile()));
+    EXPECT_FALSE(QFileInfo::exists(files.backup()));
     EXPECT_EQ(demoLines(),
         (QStringList {QStringLiteral("demo: would turn launch at login on"),
             QStringLiteral("demo: would add the alert hook to ") + claude}));
-    qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
 }
 
 TEST_F(DemoBackendsTest, OpeningCopyingAndMailingOnlyLog)
@@ -168,8 +182,9 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     DemoUserNotifier desktop;
     PomodoroNotifier notifier(desktop, settings);
     RecordingSoundPlayer sound;
+    FocusHooks::seedDemoBlocks(store, clock.now());
     PomodoroModel model({clock, settings, activities, notifier, sound, history});
-    model.applyDemo();
+    FocusHooks::runDemoBlock(model);
     clock.advanceSeconds(model.remaining() + 0.3);
     QTest::qWait(20);
     EXPECT_EQ(model.sessionsToday().size(), 3);

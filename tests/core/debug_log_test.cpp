@@ -1,5 +1,4 @@
 #include "core/debug_log.h"
-#include "core/env_flags.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -99,16 +98,4 @@ TEST_F(DebugLogTest, EveryMessageStaysOneLineWhateverItCarries)
     ASSERT_EQ(lines.size(), int(cases.size()) * 2);
     for (int i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].section(QLatin1Char(' '), 1), cases[size_t(i / 2)].second) << i;
-}
-
-TEST(EnvFlags, OnlyTheExactValueOneCounts)
-{
-    const std::vector<std::pair<const char *, bool>> cases
-        = {{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}, {"yes", false}};
-    for (const auto &[value, expected] : cases) {
-        qputenv("VELMORA_TEST_FLAG", value);
-        EXPECT_EQ(EnvFlags::isSet("VELMORA_TEST_FLAG"), expected) << value;
-    }
-    qunsetenv("VELMORA_TEST_FLAG");
-    EXPECT_FALSE(EnvFlags::isSet("VELMORA_TEST_FLAG"));
 }

@@ -610,7 +610,7 @@ TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
     for (const bool demo : {false, true}) {
         AIUsageModel model({clock, center, settings, processes, root, {}, demo});
         if (demo)
-            model.applyDemo();
+            model.start();
         DashboardModels m = models();
         m.ai = &model;
         AIUsageCell cell(m);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Demo mode acts on nothing outside the app. Under a private home and a private session bus that
 # hold a file in the Trash, an agent settings file, a colour-scheme value and no autostart entry,
-# every quick toggle the dashboard shows is tapped and every switch and button of the settings
-# window is pressed from the keyboard. Afterwards every file under the home is byte for byte what
+# every quick toggle the dashboard shows is tapped twice and every switch and button of each page
+# of the settings window is pressed from the keyboard. Afterwards every file under the home is byte for byte what
 # it was, and the app sent no method call on the bus but ones that only read or listen.
 # Usage: demo_leaves_system_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
@@ -35,23 +35,55 @@ check "the colour scheme is kept under the home" grep -q "color-scheme" "$home/c
 # panel first, as locking the real screen would.
 tap_toggles() {
   local x
+  # The pointer comes to rest over the panel first: a click on the way in is taken by the hover.
+  xdotool mousemove 943 244
+  sleep 1
   for x in 943 981 1056 1095 1018; do
+    # What the user sees once the others have been tapped twice: every toggle off again.
+    [[ $x == 1018 ]] && import -window root "$artifacts/demo-toggles-twice.png" 2>/dev/null || true
     xdotool mousemove "$x" 244 click 1
     sleep 1
+    # What the user sees after the first tap: the switch on (the trash, and lock, only ran).
+    import -window root "$artifacts/demo-toggle-$x-once.png" 2>/dev/null || true
     xdotool mousemove "$x" 244 click 1
     sleep 1
   done
 }
 
-# Every switch and button of the settings window's page, reached with Tab and pressed with space.
+# Every switch and button of each of the settings window's six pages: the page's tab is clicked,
+# then the page is gone through with Tab and each control pressed with space. A folder chooser
+# that a button opens is cancelled, and the recap window put away, as a user who looked and
+# changed their mind would.
 press_settings() {
-  local window i
+  local window page x i dialog
   window=$(xdotool search --name '^Velmora Settings$' | head -n1)
   [[ -n "$window" ]] || fail "the settings window did not open"
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  for i in $(seq 40); do
-    xdotool key Tab space
-    sleep 0.15
+  page=0
+  # The tabs' centres, from the window's left edge: General, Tools, Shortcuts, Toggles, Focus and
+  # Dashboard (last: a tile picked up there holds the pointer).
+  for x in 65 150 240 450 537 347; do
+    page=$((page + 1))
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool mousemove --window "$window" "$x" 28 click 1
+    sleep 0.3
+    for i in $(seq 24); do
+      xdotool key Tab space
+      sleep 0.1
+      dialog=$(xdotool search --name '^Choose your calendar folder$' 2>/dev/null | head -n1 || true)
+      if [[ -n "$dialog" ]]; then
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        xdotool key Escape
+        sleep 0.3
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+      fi
+      dialog=$(xdotool search --name '^Velmora Wrapped$' 2>/dev/null | head -n1 || true)
+      if [[ -n "$dialog" ]]; then
+        xdotool windowminimize "$dialog" 2>/dev/null || true
+        sleep 0.3
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+      fi
+    done
+    import -window root "$artifacts/demo-settings-$page.png" 2>/dev/null || true
   done
 }
 
@@ -72,7 +104,7 @@ done
 xsession_start
 xsession_app "$home" "$work/app.log" "$work/app.out" "$app" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
   GSETTINGS_BACKEND=keyfile PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=dashboard \
-  PERCHKIT_PIN_EXPANDED=1 PERCHKIT_OPEN_SETTINGS=focus
+  PERCHKIT_PIN_EXPANDED=1 PERCHKIT_OPEN_SETTINGS=general
 app_pid=$XSESSION_APP_PID
 wait_for_log "$work/app.log" "overlay: expand" 30 || fail "the dashboard did not open"
 
@@ -108,7 +140,8 @@ echo "the app's calls on the bus:" >&2
 echo "$calls" >&2
 changing=$(echo "$calls" | awk '{print $2}' | grep -vE "$allowed" || true)
 check "no call that changes something left the app" test -z "$changing"
-for action in "turn dark mode on" "turn keep awake on" "turn keep awake off" "turn showing hidden files on" \
-  "empty the trash" "lock the screen" "add the alert hook"; do
+for action in "turn dark mode on" "turn dark mode off" "turn keep awake on" "turn keep awake off" \
+  "turn showing hidden files on" "turn showing hidden files off" "empty the trash" "lock the screen" \
+  "add the alert hook" "turn launch at login on"; do
   check "the demo said it would $action" grep -q "demo: would $action" "$work/app.log"
 done

@@ -1,6 +1,8 @@
 // A stand-in for the app in the notification round trip: the focus timers as start-up builds
 // them, over the real desktop notifier and the settings file, without windows. Runs the block
 // PERCHKIT_POMODORO_TEST asks for, as the app's hook does. Quits after PERCHKIT_DRIVER_SECONDS.
+#include "app/focus_hooks.h"
+#include "app/launch_options.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
@@ -32,8 +34,8 @@ int main(int argc, char **argv)
     PomodoroNotifier notifier(desktop, settings);
     notifier.registerCategories();
     PomodoroModel model({clock, settings, center, notifier, sound, history});
-    if (qEnvironmentVariableIsSet("PERCHKIT_POMODORO_TEST"))
-        model.armTestBlock(qEnvironmentVariable("PERCHKIT_POMODORO_TEST"));
+    if (const auto block = LaunchOptions::fromEnvironment().pomodoroTest)
+        FocusHooks::armTestBlock(model, clock, *block);
 
     QObject observer;
     AppBus::instance().observe(NotificationNames::timerFinished, &observer,

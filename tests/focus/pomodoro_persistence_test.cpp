@@ -68,18 +68,6 @@ TEST_F(PomodoroPersistenceTest, SessionsSurviveARestartInBothKeys)
     EXPECT_EQ(model->sessionsToday(), QList<QDateTime> {first});
 }
 
-// What a demo run keeps of it is up to its read-only store and silent notifier (the app's demo
-// back-ends); the model itself runs the sample block like any other.
-TEST_F(PomodoroPersistenceTest, TheDemoBlockRunsWithTwoBlocksDone)
-{
-    makeModel();
-    model->applyDemo();
-    EXPECT_EQ(model->sessionsToday().size(), 2);
-    EXPECT_EQ(model->timeString(), QStringLiteral("18:28"));
-    runOut();
-    EXPECT_EQ(model->sessionsToday().size(), 3);
-}
-
 class PomodoroMidnightTest : public FocusFixture
 {
 protected:
@@ -143,43 +131,15 @@ TEST_F(PomodoroMidnightTest, AWakeFromSleepPastMidnightIsNoticedSoon)
     EXPECT_TRUE(model->sessionsToday().isEmpty());
 }
 
-class PomodoroTestHookTest : public FocusFixture
+class PomodoroShortBlockTest : public FocusFixture
 {
 };
 
-TEST_F(PomodoroTestHookTest, ArmsAWorkBlockOneSecondAfterCreation)
+TEST_F(PomodoroShortBlockTest, FiveSecondBlockEndsWithTheWorkDoneNotification)
 {
-    const QList<std::pair<const char *, const char *>> accepted = {{"5", "5.0s"}, {"2.5", "2.5s"}, {"90", "90.0s"}};
-    for (const auto &[value, logged] : accepted) {
-        SCOPED_TRACE(value);
-        makeModel();
-        ASSERT_TRUE(model->armTestBlock(QLatin1String(value)));
-        clock.advance(999);
-        EXPECT_EQ(model->status(), PomodoroModel::Status::idle);
-        clock.advance(1);
-        EXPECT_EQ(model->status(), PomodoroModel::Status::running);
-        EXPECT_EQ(model->phase(), Phase::focus);
-        EXPECT_EQ(model->total(), QString::fromLatin1(value).toDouble());
-        EXPECT_TRUE(log().contains(QStringLiteral("pomodoro: test block armed for ") + QLatin1String(logged)));
-        model->stop();
-    }
-}
-
-TEST_F(PomodoroTestHookTest, IgnoresValuesThatAreNotPositiveNumbers)
-{
-    for (const char *value : {"0", "-3", "abc", "", "nan", "inf"}) {
-        SCOPED_TRACE(value);
-        makeModel();
-        EXPECT_FALSE(model->armTestBlock(QLatin1String(value)));
-        clock.advance(2000);
-        EXPECT_EQ(model->status(), PomodoroModel::Status::idle);
-    }
-}
-
-TEST_F(PomodoroTestHookTest, FiveSecondBlockEndsWithTheWorkDoneNotification)
-{
-    ASSERT_TRUE(model->armTestBlock(QStringLiteral("5")));
-    clock.advanceSeconds(6.1);
+    model->runFocusBlock(5, 5);
+    EXPECT_EQ(model->timeString(), QStringLiteral("00:05"));
+    clock.advanceSeconds(5.1);
     EXPECT_TRUE(model->awaitingChoice());
     ASSERT_EQ(notifier.posted().size(), 1);
     EXPECT_EQ(notifier.posted()[0].title, QStringLiteral("Work session done"));

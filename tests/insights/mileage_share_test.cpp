@@ -237,6 +237,8 @@ TEST_F(MileageShareTest, EachEntryHandsItsPartOver)
     opener.clear();
     menu.action(ShareMenu::kSave)->trigger();
     const QString saved = AppPaths::downloadsDir() + QStringLiteral("/Velmora cursor 2026-12-08.png");
+    // Written on a worker; the folder is shown once it is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.lines().isEmpty(); }));
     EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("revealFiles ") + saved});
 }

@@ -152,6 +152,8 @@ TEST(WrappedCard, ALinkPlantedWhereTheCopyGoesIsNeverFollowed)
         qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/Velmora/cards"),
         qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Velmora/cards")};
     for (const QString &link : links) {
+        // An earlier case in this binary may have made the real folder there.
+        QDir(link).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
         ASSERT_TRUE(QFile::link(victim, link)) << link.toStdString();
     }

@@ -256,7 +256,11 @@ TEST_F(WrappedWindowTest, SaveCopyAndShareReportInTheStatusLine)
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1080, 1350));
 
     view().saveButton()->click();
+    view().saveButton()->click(); // while the first is written: one card, not two
     const QString name = QStringLiteral("Velmora Wrapped Mar 2 \u2013 Mar 5.png");
+    // Written on a worker: the click is answered at once, the status once the file is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isSaving(); }));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/Velmora Wrapped Mar 2 \u2013 Mar 5 2.png")));
     EXPECT_EQ(view().statusLabel()->text(), QStringLiteral("Saved to Downloads as ") + name);
     EXPECT_TRUE(QFileInfo::exists(downloads + QLatin1Char('/') + name));
     EXPECT_EQ(opener.lines(), QStringList {QStringLiteral("revealFiles ") + downloads + QLatin1Char('/') + name});
@@ -266,6 +270,7 @@ TEST_F(WrappedWindowTest, SaveCopyAndShareReportInTheStatusLine)
 
     downloads = downloads + QLatin1Char('/') + name; // a file, not a folder
     view().saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isSaving(); }));
     EXPECT_EQ(view().statusLabel()->text(), QStringLiteral("Couldn't save the card."));
 
     // Return is the Share button's: the share menu opens under it with the text and the card.

@@ -95,21 +95,13 @@ class SettingsWindowTest : public ::testing::Test
 {
 protected:
     // The switch acts on the settings file the test points it at.
-    ClaudeSettingsHooks hooks;
+    QString claudeFile = testenv::freshDir(QStringLiteral("claude")) + QStringLiteral("/settings.json");
+    ClaudeSettingsHooks hooks {{claudeFile, QFileInfo(claudeFile).absolutePath() + QStringLiteral("/events.jsonl")}};
     InstallScope<AgentHooks> hooksInstall {hooks};
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
-    void SetUp() override
-    {
-        Anim::setDisabled(true);
-        claudeFile = testenv::freshDir(QStringLiteral("claude")) + QStringLiteral("/settings.json");
-        qputenv("PERCHKIT_CLAUDE_SETTINGS", claudeFile.toUtf8());
-    }
-    void TearDown() override
-    {
-        qunsetenv("PERCHKIT_CLAUDE_SETTINGS");
-        Anim::setDisabled(false);
-    }
+    void SetUp() override { Anim::setDisabled(true); }
+    void TearDown() override { Anim::setDisabled(false); }
 
     SettingsServices services(bool canCheck = true)
     {
@@ -132,11 +124,11 @@ protected:
     void offerUpdate(const QByteArray &feed = kNewerFeed)
     {
         OneFeedServer server(feed);
-        qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
+        feedOverride = server.url();
         notice.check(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !notice.isChecking(); }, 30000));
         ASSERT_TRUE(notice.available().has_value());
-        qunsetenv("PERCHKIT_UPDATE_FEED");
+        feedOverride.reset();
     }
 
     template <typename W> static W *child(QWidget *root, const QString &name)
@@ -152,14 +144,15 @@ protected:
     AppSettings settings {store, login};
     FakeDesktopOpener opener;
     LiveActivityCenter activities {clock};
+    std::optional<QString> feedOverride;
     UpdateNotice notice {{.clock = clock,
         .defaults = store,
         .activities = activities,
         .opener = opener,
         .configuredFeed = QString(),
+        .feedOverride = [this] { return feedOverride; },
         .currentBuild = 1,
         .versionString = QStringLiteral("0.1.0 (1)")}};
-    QString claudeFile;
     QString folder;
     int checks = 0;
     int supportMails = 0;
@@ -596,10 +589,10 @@ TEST_F(SettingsWindowTest, LastCheckedAgesAndAFailedCheckSaysSo)
 
     // A check that fails says so, and ages too.
     OneFeedServer broken("<html>down for maintenance</html>");
-    qputenv("PERCHKIT_UPDATE_FEED", broken.url().toUtf8());
+    feedOverride = broken.url();
     notice.check(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notice.isChecking(); }, 30000));
-    qunsetenv("PERCHKIT_UPDATE_FEED");
+    feedOverride.reset();
     EXPECT_EQ(line->text(), QStringLiteral("Last check failed now: the reply is not an update feed"));
     clock.advanceSeconds(3 * 3600);
     EXPECT_EQ(line->text(), QStringLiteral("Last check failed 3 hours ago: the reply is not an update feed"));

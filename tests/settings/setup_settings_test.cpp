@@ -40,14 +40,15 @@ protected:
 TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
 {
     // Should a check start anyway, it finds no feed to ask.
-    qputenv("PERCHKIT_UPDATE_FEED", "%%no feed");
     for (const bool onSchedule : {false, true}) {
         const int timersBefore = clock.activeTimerCount();
-        SettingsArea area = setupSettings({.app = app, .checkForUpdates = [] {}, .checkOnSchedule = onSchedule});
+        SettingsArea area = setupSettings({.app = app,
+            .checkForUpdates = [] {},
+            .checkOnSchedule = onSchedule,
+            .updateFeed = QStringLiteral("%%no feed")});
         ASSERT_TRUE(area.updates);
         EXPECT_EQ(clock.activeTimerCount() > timersBefore, onSchedule) << onSchedule;
     }
-    qunsetenv("PERCHKIT_UPDATE_FEED");
 }
 
 } // namespace

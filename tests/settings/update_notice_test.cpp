@@ -127,7 +127,7 @@ protected:
 
     void SetUp() override
     {
-        qunsetenv("PERCHKIT_UPDATE_FEED");
+        feedOverride.reset();
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
         server.body = feedWith({{5, "1.5"}});
@@ -137,8 +137,11 @@ protected:
     {
         notice.reset();
         DebugLog::configureForTesting(std::nullopt);
-        qunsetenv("PERCHKIT_UPDATE_FEED");
+        feedOverride.reset();
     }
+
+    // What the environment would put in place of the configured feed.
+    std::optional<QString> feedOverride;
 
     void makeNotice(const QString &configuredFeed, int timeoutMs = 20000)
     {
@@ -148,6 +151,7 @@ protected:
             .activities = activities,
             .opener = opener,
             .configuredFeed = configuredFeed,
+            .feedOverride = [this] { return feedOverride; },
             .currentBuild = 4,
             .versionString = QStringLiteral("1.4 (4)"),
             .timeoutMs = timeoutMs,
@@ -406,9 +410,9 @@ TEST_F(UpdateNoticeTest, WithoutAFeedAddressNothingHappens)
 TEST_F(UpdateNoticeTest, EnvironmentFeedReplacesTheConfiguredOne)
 {
     makeNotice(QStringLiteral("http://127.0.0.1:1/never"));
-    qputenv("PERCHKIT_UPDATE_FEED", server.url().toUtf8());
+    feedOverride = server.url();
     EXPECT_EQ(notice->feedUrl(), QUrl(server.url()));
-    qputenv("PERCHKIT_UPDATE_FEED", "%%bad");
+    feedOverride = QStringLiteral("%%bad");
     EXPECT_EQ(notice->feedUrl(), std::nullopt) << "a bad override does not fall back";
 }
 
@@ -424,9 +428,9 @@ TEST_F(UpdateNoticeTest, ScheduleFirstCheckThenEverySixHours)
         FeedServer feed;
         feed.body = feedWith({{5, "1.5"}});
         if (c.feedFromEnvironment)
-            qputenv("PERCHKIT_UPDATE_FEED", feed.url().toUtf8());
+            feedOverride = feed.url();
         else
-            qunsetenv("PERCHKIT_UPDATE_FEED");
+            feedOverride.reset();
         makeNotice(feed.url());
         notice->start();
         clock.advance(c.firstMs - 1);

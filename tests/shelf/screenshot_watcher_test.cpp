@@ -24,16 +24,15 @@ protected:
         , settings(defaults, login)
         , center(clock)
     {
-        qputenv("PERCHKIT_SCREENSHOT_DIR", captures.toUtf8());
+        only = captures;
         ShelfStore::Options o;
         o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
         shelf = std::make_unique<ShelfStore>(o, clock, center);
     }
-    ~ScreenshotWatcherTest() override { qunsetenv("PERCHKIT_SCREENSHOT_DIR"); }
 
     std::unique_ptr<ScreenshotWatcher> makeWatcher(bool demo = false)
     {
-        auto w = std::make_unique<ScreenshotWatcher>(settings, *shelf, demo, 40);
+        auto w = std::make_unique<ScreenshotWatcher>(settings, *shelf, demo, 40, only);
         w->apply();
         w->drain();
         return w;
@@ -47,6 +46,8 @@ protected:
     }
 
     QString captures;
+    // The one folder watched; nothing: the standard ones.
+    std::optional<QString> only;
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
     AppSettings settings;
@@ -74,7 +75,7 @@ TEST_F(ScreenshotWatcherTest, InTheScreenshotFolderEveryNewImageJoinsOnce)
 
 TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
 {
-    qunsetenv("PERCHKIT_SCREENSHOT_DIR");
+    only.reset();
     const QString home = qEnvironmentVariable("HOME");
     const QString pictures = home + QStringLiteral("/Pictures");
     const QString desktop = home + QStringLiteral("/Desktop");
@@ -162,8 +163,8 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
 {
     shelftest::LogCapture log;
     const QString missing = captures + QStringLiteral("/not-there");
-    qputenv("PERCHKIT_SCREENSHOT_DIR", missing.toUtf8());
-    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<ScreenshotWatcher::CaptureFolder> {{missing, true}}));
+    only = missing;
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(only), (QList<ScreenshotWatcher::CaptureFolder> {{missing, true}}));
     auto watcher = makeWatcher();
     EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing))
         << log.lines().join('\n').toStdString();
@@ -174,15 +175,14 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
 TEST(ScreenshotFolder, TheScreenshotsFolderWhenItExistsThenPicturesAndTheDesktop)
 {
     using F = ScreenshotWatcher::CaptureFolder;
-    qunsetenv("PERCHKIT_SCREENSHOT_DIR");
     const QString home = qEnvironmentVariable("HOME");
     const QString screenshots = home + QStringLiteral("/Pictures/Screenshots");
     QDir(screenshots).removeRecursively();
     const F pictures {home + QStringLiteral("/Pictures"), false};
     const F desktop {home + QStringLiteral("/Desktop"), false};
-    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<F> {pictures, desktop}));
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {pictures, desktop}));
     QDir().mkpath(screenshots);
-    EXPECT_EQ(ScreenshotWatcher::captureFolders(), (QList<F> {{screenshots, true}, pictures, desktop}));
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {{screenshots, true}, pictures, desktop}));
     QDir(screenshots).removeRecursively();
 }
 

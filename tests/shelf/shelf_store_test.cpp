@@ -318,8 +318,9 @@ TEST_F(ShelfStoreTest, AFailedConversionShowsWhyAndLogsIt)
     auto store = makeStore();
     store->runInBackground = [](std::function<void()> job) { job(); };
     shelftest::LogCapture log;
-    store->convertFileForTest(source);
-    EXPECT_EQ(store->items().size(), 1) << "the hook shelves the file first";
+    store->add({QUrl::fromLocalFile(source)});
+    ASSERT_EQ(store->items().size(), 1);
+    store->convert(store->items().first(), ImageConversion::jpg);
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->convertMessage().has_value(); }));
     EXPECT_EQ(store->convertMessage(), QStringLiteral("That file couldn't be read as an image."));
     EXPECT_TRUE(log.lines().contains("shelf: convert failed for fake.jpg: unreadable"))
@@ -331,24 +332,6 @@ TEST_F(ShelfStoreTest, AFailedConversionShowsWhyAndLogsIt)
     store->convert(store->items().first(), ImageConversion::png);
     EXPECT_TRUE(store->busy().isEmpty());
     EXPECT_FALSE(store->convertMessage());
-}
-
-TEST_F(ShelfStoreTest, TheConvertChoicesHookOpensTheStripOnTheFirstImage)
-{
-    auto store = makeStore();
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(folder + QStringLiteral("/a.png")));
-    // Named like a picture, yet nothing a decoder reads: not offered.
-    store->add({QUrl::fromLocalFile(folder + QStringLiteral("/a.png")),
-        QUrl::fromLocalFile(makeFile(folder, QStringLiteral("fake.png"), "not a picture")),
-        QUrl::fromLocalFile(makeFile(folder, QStringLiteral("notes.txt")))});
-    store->openConversionChoicesForTest();
-    ASSERT_TRUE(store->converting());
-    EXPECT_EQ(store->converting()->name, QStringLiteral("a.png"));
-    store->remove(*store->converting());
-    store->openConversionChoicesForTest();
-    EXPECT_FALSE(store->converting());
 }
 
 } // namespace

@@ -454,7 +454,7 @@ TEST_F(CalendarServiceTest, HeadsUpIsLogged)
     EXPECT_TRUE(testenv::readFile(log).contains("calendar: heads-up for Sync starting 2026-03-02 "));
 }
 
-TEST_F(CalendarServiceTest, ExpansionAndPermissionHookReachBothServices)
+TEST_F(CalendarServiceTest, ExpansionAndAccessRequestsReachBothServices)
 {
     make();
     RemindersService reminders(w.backend, w.clock, {});
@@ -464,10 +464,8 @@ TEST_F(CalendarServiceTest, ExpansionAndPermissionHookReachBothServices)
 
     QStringList opened;
     PermissionPrompting::setOpenHandler([&](const QString &anchor) { opened << anchor; });
-    EXPECT_TRUE(TodaySetup::requestPermissionForTest(QStringLiteral("calendar"), *service, reminders));
-    EXPECT_TRUE(TodaySetup::requestPermissionForTest(QStringLiteral("reminders"), *service, reminders));
-    EXPECT_FALSE(TodaySetup::requestPermissionForTest(QStringLiteral("camera"), *service, reminders));
-    EXPECT_FALSE(TodaySetup::requestPermissionForTest(QStringLiteral("Calendar"), *service, reminders));
+    service->requestAccess();
+    reminders.requestAccess();
     EXPECT_EQ(opened, (QStringList {QStringLiteral("Privacy_Calendars"), QStringLiteral("Privacy_Reminders")}));
     PermissionPrompting::setOpenHandler(nullptr);
 }

@@ -118,7 +118,6 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
 {
     MockUPower upower;
     ASSERT_TRUE(upower.ok());
-    ASSERT_TRUE(UPowerPowerSource::isAvailable(QDBusConnection::systemBus()));
 
     UPowerPowerSource source(QDBusConnection::systemBus());
     ManualClock clock;
@@ -251,13 +250,6 @@ TEST(UPowerBattery, ASignalOfAnotherShapeLeadsToARead)
     ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
     EXPECT_EQ(source.battery()->current, 33.0);
     EXPECT_EQ(source.calls(), calls + 1);
-}
-
-TEST(UPowerBattery, NotThereMeansTheKernelFolder)
-{
-    // Without the mock, nothing owns or can start the name on this private bus.
-    EXPECT_FALSE(UPowerPowerSource::isAvailable(QDBusConnection::systemBus()));
-    EXPECT_FALSE(UPowerPowerSource::isAvailable(QDBusConnection(QStringLiteral("never connected"))));
 }
 
 TEST(UPowerBattery, TheSystemSourceAsksWithoutWaitingAndTurnsToUPowerWhenItIsThere)

@@ -6,10 +6,12 @@
 #include "agents/ai_pricing.h"
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
+#include "app/launch_options.h"
 #include "core/saturating.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +86,8 @@ int main(int argc, char **argv)
     ClaudeCodeLog::Options options;
     if (!parser.positionalArguments().isEmpty())
         options.root = parser.positionalArguments().first();
+    else if (const auto home = LaunchOptions::fromEnvironment().aiHome)
+        options.root = *home;
     options.threads = parser.value(threadsOption).toInt();
     options.nowMs = [now] { return now.toMSecsSinceEpoch(); };
     ClaudeCodeLog log(options);
@@ -180,7 +184,7 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     const ClaudeCodeLog::Stats stats = log.stats();
     const QJsonObject out {
-        {QStringLiteral("root"), options.root.value_or(ClaudeCodeLog::defaultRoot())},
+        {QStringLiteral("root"), options.root.value_or(QDir::homePath())},
         {QStringLiteral("scannedAt"), snap->scannedAt.toString(Qt::ISODateWithMs)},
         {QStringLiteral("scanMs"), scanMs},
         {QStringLiteral("aggregateMs"), aggregateMs},

@@ -22,7 +22,7 @@ AgentsArea setupAgents(const AgentsContext &ctx)
     auto play = [&sound](Sound which) { sound.play(which); };
     area.alerts
         = InstalledOwner<ClaudeAlertCenter>(std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-            app.clock, app.activities, app.settings, play, ctx.samples, &ctx.eventsWatch, &ctx.locks}));
+            app.clock, app.activities, app.settings, play, ctx.samples, &ctx.eventsWatch, &ctx.locks, ctx.hookFiles}));
     AppSettings &settings = app.settings;
     area.usage = InstalledOwner<AIUsageModel>(std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock,
         app.activities, settings, ctx.processes, ctx.logRoot, &UsageRecorder::recordDayTotals, ctx.samples}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/claude_hooks.h"
+
 #include "platform/installed.h"
 
 #include <QString>
@@ -24,6 +26,8 @@ struct AgentsContext
     FileLocks &locks;
     // Root of the agents' log folders; nothing: the home folder.
     std::optional<QString> logRoot = {};
+    // The alert hook's files; no events file: the standard ones.
+    ClaudeHookFiles hookFiles = {};
     // Sample figures, and no alerts read; the agents' files are never touched.
     bool samples = false;
 };

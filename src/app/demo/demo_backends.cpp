@@ -47,7 +47,11 @@ DemoToggleBackend::DemoToggleBackend(QuickToggle toggle, ToggleBackend *real, QO
 {
     m_real->setParent(this);
     connect(m_real, &ToggleBackend::availableChanged, this, &ToggleBackend::availableChanged);
-    connect(m_real, &ToggleBackend::stateChanged, this, &ToggleBackend::stateChanged);
+    // Once the demo has switched it, the desktop's own changes no longer say what it shows.
+    connect(m_real, &ToggleBackend::stateChanged, this, [this](bool on) {
+        if (!m_state)
+            emit stateChanged(on);
+    });
 }
 
 bool DemoToggleBackend::isAvailable() const
@@ -57,7 +61,12 @@ bool DemoToggleBackend::isAvailable() const
 
 void DemoToggleBackend::readState(std::function<void(std::optional<bool> on)> done)
 {
-    m_real->readState(std::move(done));
+    if (!m_state) {
+        m_real->readState(std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), on = *m_state] { done(on); }, Qt::QueuedConnection);
 }
 
 QString DemoToggleBackend::action(QuickToggle toggle, std::optional<bool> on, const QString &target)
@@ -85,6 +94,7 @@ QString DemoToggleBackend::action(QuickToggle toggle, std::optional<bool> on, co
 void DemoToggleBackend::setOn(bool on, Done done)
 {
     would(action(m_toggle, on, {}));
+    m_state = on;
     succeed(std::move(done));
 }
 
@@ -149,20 +159,21 @@ void DemoUserNotifier::post(const UserNotificationRequest &request)
     would(QStringLiteral("show the notification ") + quoted(request.title));
 }
 
-DemoAgentHooks::DemoAgentHooks(bool installed)
+DemoAgentHooks::DemoAgentHooks(bool installed, QString settingsFile)
     : m_installed(installed)
+    , m_settingsFile(std::move(settingsFile))
 { }
 
 Result<> DemoAgentHooks::install()
 {
-    would(QStringLiteral("add the alert hook to ") + ClaudeHooks::settingsFile());
+    would(QStringLiteral("add the alert hook to ") + m_settingsFile);
     m_installed = true;
     return Result<>::success();
 }
 
 Result<> DemoAgentHooks::uninstall()
 {
-    would(QStringLiteral("take the alert hook out of ") + ClaudeHooks::settingsFile());
+    would(QStringLiteral("take the alert hook out of ") + m_settingsFile);
     m_installed = false;
     return Result<>::success();
 }
@@ -187,12 +198,12 @@ void DemoClipboard::setFiles(const QList<QUrl> &files)
 
 namespace DemoBackends {
 
-void takeOver(DesktopBackends &b)
+void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
 {
     b.loginItem = std::make_unique<DemoLoginItem>(b.loginItem->isEnabled());
     b.opener = std::make_unique<DemoDesktopOpener>();
     b.notifier = std::make_unique<DemoUserNotifier>();
-    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled());
+    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
     for (auto it = b.toggles.begin(); it != b.toggles.end(); ++it)
         if (it.value())

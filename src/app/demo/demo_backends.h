@@ -20,11 +20,12 @@ struct DesktopBackends;
 namespace DemoBackends {
 
 // Puts the demo's stand-ins in place of every back-end that acts on the system.
-void takeOver(DesktopBackends &backends);
+void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
 
 } // namespace DemoBackends
 
-// A quick toggle that reads like the real one and changes nothing.
+// A quick toggle that reads like the real one and changes nothing: its state is the desktop's
+// until the demo first switches it, and the demo's own from then on.
 class DemoToggleBackend final : public ToggleBackend
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
 
     QuickToggle m_toggle;
     ToggleBackend *m_real;
+    std::optional<bool> m_state;
 };
 
 // Opens, shows and starts nothing.
@@ -88,13 +90,15 @@ public:
 class DemoAgentHooks final : public AgentHooks
 {
 public:
-    explicit DemoAgentHooks(bool installed);
+    // `settingsFile`: the file the real hook would be written into (for the log line).
+    DemoAgentHooks(bool installed, QString settingsFile);
     [[nodiscard]] bool isInstalled() const override { return m_installed; }
     Result<> install() override;
     Result<> uninstall() override;
 
 private:
     bool m_installed;
+    QString m_settingsFile;
 };
 
 // A clipboard that keeps nothing.

@@ -2,6 +2,7 @@
 
 #include "agents/ai_usage_model.h"
 #include "agents/claude_hooks.h"
+#include "app/focus_hooks.h"
 #include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
@@ -68,6 +69,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSettings>
 
 namespace {
 
@@ -76,11 +78,20 @@ QString demoFile(const QString &name)
     return QDir::tempPath() + QStringLiteral("/velmora-demo-") + name;
 }
 
+ClaudeHookFiles hookFiles(const LaunchOptions &options)
+{
+    ClaudeHookFiles files = ClaudeHookFiles::standard();
+    files.settings = options.claudeSettings.value_or(files.settings);
+    files.events = options.claudeEvents.value_or(files.events);
+    return files;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(LaunchOptions options)
     : m_options(std::move(options))
-    , m_backends(m_options.demo ? DesktopBackends::forDemo() : DesktopBackends::forDesktop())
+    , m_backends(m_options.demo ? DesktopBackends::forDemo(hookFiles(m_options))
+                                : DesktopBackends::forDesktop(hookFiles(m_options)))
 {
     DesktopOpener::setShared(m_backends.opener.get());
     ColorScheme::setShared(m_backends.colorScheme.get());
@@ -90,6 +101,14 @@ AppDelegate::AppDelegate(LaunchOptions options)
     Installed<TrayPresence>::set(m_backends.tray.get());
 
     Clock &clock = Clock::system();
+    // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
+    // run's scratch in a demo, never in the user's configuration.
+    if (m_options.demo)
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+            AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
+    // The demo's finished focus blocks, where the timer reads the day's blocks.
+    if (m_options.demo && !m_options.pomodoroTest)
+        FocusHooks::seedDemoBlocks(*m_backends.defaults, clock.now());
     m_settings
         = InstalledOwner<AppSettings>(std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem));
     // The settings and recap windows follow the Appearance setting and the desktop's preference.
@@ -187,8 +206,8 @@ void AppDelegate::start()
     m_calc = setupCalc({app, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});
-    m_agents = setupAgents(
-        {app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), std::nullopt, m_options.demo});
+    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), m_options.aiHome,
+        hookFiles(m_options), m_options.demo});
     // Last: its cells read the models the areas above have set up.
     m_dashboard.emplace(setupDashboard(dashboardModels()));
     connectAreas();
@@ -296,6 +315,7 @@ ShelfContext AppDelegate::shelfContext() const
     ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
     ctx.watchDownloads = !m_options.demo;
     ctx.watchScreenshots = !m_options.demo;
+    ctx.screenshotFolder = m_options.screenshotDir;
     if (m_options.demo) {
         // The copy is named as the real one would be and never written.
         o.convertedDir.clear();
@@ -336,6 +356,7 @@ SettingsContext AppDelegate::settingsContext()
     ctx.checkForUpdates = updateCheck();
     // A demo never asks the feed by itself.
     ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;
+    ctx.updateFeed = m_options.updateFeed;
     ctx.emailSupport = [] { ShellActions::run(ShellActions::shared().emailSupport); };
     ctx.openWrapped = [] { ShellActions::run(ShellActions::shared().showWrapped); };
     TodayArea &today = m_today;

@@ -51,18 +51,18 @@ std::unique_ptr<DefaultsStore> settingsStore(JsonFileDefaultsStore::Access acces
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDemo()
+DesktopBackends DesktopBackends::forDemo(const ClaudeHookFiles &hookFiles)
 {
     // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readOnly));
+    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readOnly), hookFiles);
     b.loginItem = std::make_unique<XdgAutostartLoginItem>();
-    DemoBackends::takeOver(b);
+    DemoBackends::takeOver(b, hookFiles);
     return b;
 }
 
-DesktopBackends DesktopBackends::forDesktop()
+DesktopBackends DesktopBackends::forDesktop(const ClaudeHookFiles &hookFiles)
 {
-    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readWrite));
+    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readWrite), hookFiles);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
     // An entry from an older run may start a binary that is gone (a cleaned build folder).
     const Result<bool> retargeted = loginItem->retargetIfStale();
@@ -74,7 +74,7 @@ DesktopBackends DesktopBackends::forDesktop()
     return b;
 }
 
-DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> defaults)
+DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> defaults, const ClaudeHookFiles &hookFiles)
 {
     DesktopBackends b;
     b.defaults = std::move(defaults);
@@ -82,7 +82,7 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     QObject::connect(opener.get(), &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
     b.opener = std::move(opener);
     b.clipboard = std::make_unique<SystemClipboard>();
-    b.agentHooks = std::make_unique<ClaudeSettingsHooks>();
+    b.agentHooks = std::make_unique<ClaudeSettingsHooks>(hookFiles);
     b.colorScheme = std::make_unique<PortalColorScheme>();
     b.notifier = std::make_unique<FreedesktopNotifier>();
     b.sound = std::make_unique<CanberraSoundPlayer>();

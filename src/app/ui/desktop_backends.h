@@ -7,6 +7,7 @@
 #include <memory>
 
 class AgentHooks;
+struct ClaudeHookFiles;
 class Clipboard;
 class ColorScheme;
 class DefaultsStore;
@@ -69,13 +70,14 @@ struct DesktopBackends
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's.
-    [[nodiscard]] static DesktopBackends forDesktop();
+    // This desktop's; the agent's alert hook in these files.
+    [[nodiscard]] static DesktopBackends forDesktop(const ClaudeHookFiles &hookFiles);
     // For a demo: the settings are only read, and every back-end that would act on the system
     // is the demo's, which changes nothing outside the app.
-    [[nodiscard]] static DesktopBackends forDemo();
+    [[nodiscard]] static DesktopBackends forDemo(const ClaudeHookFiles &hookFiles);
 
 private:
     // The desktop's back-ends over these settings, all but the login item.
-    [[nodiscard]] static DesktopBackends withSettings(std::unique_ptr<DefaultsStore> defaults);
+    [[nodiscard]] static DesktopBackends withSettings(
+        std::unique_ptr<DefaultsStore> defaults, const ClaudeHookFiles &hookFiles);
 };

@@ -115,7 +115,6 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
         if (m_reportOpen && m_open.value() >= 1.0 - 1e-3) {
             m_reportOpen = false;
             DebugLog::write(QStringLiteral("frames: open size reached"));
-            emit openSettled();
         }
         if (m_reportClose && atRest) {
             m_reportClose = false;
@@ -143,11 +142,6 @@ void NotchRootView::setNotchCentre(double x)
 {
     m_centreX = x;
     layoutChildren();
-}
-
-bool NotchRootView::isSettled() const
-{
-    return !m_open.isMoving() && !m_live.isMoving();
 }
 
 void NotchRootView::onExpandedChanged()

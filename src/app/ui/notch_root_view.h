@@ -34,7 +34,6 @@ public:
     void setGlassTone(GlassTone tone);
     [[nodiscard]] ExpandedView *expandedView() const { return m_expanded; }
     [[nodiscard]] CollapsedView *collapsedView() const { return m_collapsed; }
-    [[nodiscard]] bool isSettled() const;
     // While the shell morphs, the contents are drawn from pictures taken when it started: the
     // expanded view scaled from 0.98 at the top centre and faded, the collapsed view faded.
     [[nodiscard]] bool drawsTransition() const;
@@ -42,8 +41,6 @@ public:
 signals:
     // The painted outline changed (the window re-applies its shape mask without a compositor).
     void shapeChanged();
-    // The shell reached the open size for the first time since the panel started opening.
-    void openSettled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

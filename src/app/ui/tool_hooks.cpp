@@ -1,5 +1,6 @@
 #include "app/ui/tool_hooks.h"
 
+#include "app/focus_hooks.h"
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "core/debug_log.h"
@@ -12,8 +13,10 @@
 #include "insights/wrapped_sources.h"
 #include "media/ui/setup_media.h"
 #include "platform/clock/clock.h"
+#include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"
-#include "today/today_setup.h"
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
 #include "tools/dev_server_monitor.h"
 
 #include <QCoreApplication>
@@ -80,22 +83,54 @@ void writeCardAndQuit(CursorMileage &mileage, const CardFiles::Saver &save)
     QCoreApplication::quit();
 }
 
+// "calendar", "reminders" or "camera" asks that service for access; any other value nothing.
 void requestPermission(const QString &which, const Targets &t)
 {
-    if (TodaySetup::requestPermissionForTest(which, t.calendar, t.reminders))
-        return;
-    if (which == QLatin1String("camera"))
+    if (which == QLatin1String("calendar"))
+        t.calendar.requestAccess();
+    else if (which == QLatin1String("reminders"))
+        t.reminders.requestAccess();
+    else if (which == QLatin1String("camera"))
         CameraHooks::requestAccess();
 }
 
 } // namespace
 
+void convertFile(ShelfStore &shelf, const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    shelf.add({url});
+    const QString wanted = QDir::cleanPath(url.toLocalFile());
+    const QList<ShelfItem> items = shelf.items(); // the loop's own: acting on an item changes the shelf
+    for (const ShelfItem &item : items) {
+        const std::optional<QString> resolved = item.resolvedPath();
+        if (resolved && QDir::cleanPath(*resolved) == wanted) {
+            shelf.convert(item, ImageConversion::jpg);
+            return;
+        }
+    }
+}
+
+void openConversionChoices(ShelfStore &shelf)
+{
+    const QList<ShelfItem> items = shelf.items(); // the loop's own: acting on an item changes the shelf
+    for (const ShelfItem &item : items) {
+        const std::optional<QString> resolved = item.resolvedPath();
+        if (resolved && ImageConverter::isImage(*resolved)) {
+            shelf.setConverting(item);
+            return;
+        }
+    }
+    shelf.setConverting(std::nullopt);
+}
+
 void schedule(const LaunchOptions &options, const Targets &t)
 {
     QObject *app = qApp;
-    const bool armed = options.pomodoroTest && t.pomodoro.armTestBlock(*options.pomodoroTest);
-    if (!armed && options.demo)
-        t.pomodoro.applyDemo();
+    if (options.pomodoroTest)
+        FocusHooks::armTestBlock(t.pomodoro, Clock::system(), *options.pomodoroTest);
+    else if (options.demo)
+        FocusHooks::runDemoBlock(t.pomodoro);
     if (options.testShare)
         QTimer::singleShot(kShareDelayMs, app, [&overlay = t.overlay] { presentShare(overlay); });
     if (options.testCard)
@@ -111,9 +146,9 @@ void schedule(const LaunchOptions &options, const Targets &t)
     t.devServers.scheduleStopPort(options.stopPort);
     if (options.convertFile)
         QTimer::singleShot(kConvertFileDelayMs, &t.shelf,
-            [&shelf = t.shelf, path = *options.convertFile] { shelf.convertFileForTest(path); });
+            [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); });
     if (options.testConvert)
-        QTimer::singleShot(kConvertDelayMs, &t.shelf, [&shelf = t.shelf] { shelf.openConversionChoicesForTest(); });
+        QTimer::singleShot(kConvertDelayMs, &t.shelf, [&shelf = t.shelf] { openConversionChoices(shelf); });
     if (options.permission && !options.permission->isEmpty())
         QTimer::singleShot(kPermissionDelayMs, app, [which = *options.permission, t] { requestPermission(which, t); });
 }

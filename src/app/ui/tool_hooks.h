@@ -31,4 +31,10 @@ struct Targets
 
 void schedule(const LaunchOptions &options, const Targets &targets);
 
+// PERCHKIT_TEST_CONVERT_FILE: shelves the file and converts it to JPG.
+void convertFile(ShelfStore &shelf, const QString &path);
+// PERCHKIT_TEST_CONVERT: opens the convert strip on the first picture on the shelf (closes it
+// when there is none).
+void openConversionChoices(ShelfStore &shelf);
+
 } // namespace ToolHooks

@@ -44,7 +44,7 @@ QPoint MileageShare::menuPosition(const QRect &anchor)
     return {anchor.x() + anchor.width() / 2 - 6, anchor.y() + anchor.height()};
 }
 
-ShareContent MileageShare::content() const
+ShareContent MileageShare::content()
 {
     const double meters = m_mileage.metersToday();
     const auto week = m_mileage.recentDays(7);
@@ -53,11 +53,15 @@ ShareContent MileageShare::content() const
     c.text = shareText(meters);
     c.subject = QStringLiteral("My cursor travelled ") + CursorMileage::format(meters) + QStringLiteral(" today");
     c.imageFile = MileageCard::writeTemporaryFile(meters, week, now);
-    c.saveToDownloads = [meters, week, now, save = m_save] {
-        const auto saved = MileageCard::saveToDownloads(meters, week, save, now);
-        DebugLog::write([&] { return QStringLiteral("share: saved ") + saved.value_or(QStringLiteral("nothing")); });
-        if (saved)
-            DesktopOpener::shared().revealFiles({*saved});
+    c.saveToDownloads = [meters, week, now, save = m_save, context = this] {
+        CardFiles::writeInBackground(
+            context, [=] { return MileageCard::saveToDownloads(meters, week, save, now); },
+            [](const std::optional<QString> &saved) {
+                DebugLog::write(
+                    [&] { return QStringLiteral("share: saved ") + saved.value_or(QStringLiteral("nothing")); });
+                if (saved)
+                    DesktopOpener::shared().revealFiles({*saved});
+            });
     };
     return c;
 }

@@ -27,8 +27,8 @@ public:
 
     // anchor: the share button's rectangle in global coordinates. collapse runs at once.
     void present(const QRect &anchor, const std::function<void()> &collapse);
-    // The sentence and the card file for today's figures.
-    [[nodiscard]] ShareContent content() const;
+    // The sentence and the card file for today's figures; its save runs off the GUI thread.
+    [[nodiscard]] ShareContent content();
     [[nodiscard]] static QString shareText(double meters);
     // Where the menu's top-left corner goes: under the anchor, 6 points left of its centre.
     [[nodiscard]] static QPoint menuPosition(const QRect &anchor);

@@ -2,8 +2,6 @@
 
 bool FakeFileWatch::add(QStringList &list, const QString &path)
 {
-    if (m_refusing)
-        return false;
     if (!list.contains(path))
         list << path;
     return true;

@@ -18,9 +18,6 @@ public:
 
     [[nodiscard]] const QStringList &folders() const { return m_folders; }
     [[nodiscard]] const QStringList &files() const { return m_files; }
-    [[nodiscard]] const QStringList &usedFiles() const { return m_uses; }
-    // Refuses every later watch, as a system at its watch limit would.
-    void setRefusing(bool refusing) { m_refusing = refusing; }
     void changeFile(const QString &path) { emit fileChanged(path); }
     // A file deleted and made again, or replaced: out of the watch, and its folder reports the
     // entry going and coming, then the change.
@@ -32,5 +29,4 @@ private:
     QStringList m_folders;
     QStringList m_files;
     QStringList m_uses;
-    bool m_refusing = false;
 };

@@ -19,6 +19,4 @@ public:
         claimedAsDemo = demo;
         return answer;
     }
-    // A later launch asks this copy to open its panel.
-    void secondLaunch() { requestOpen(); }
 };

@@ -67,16 +67,6 @@ UPowerPowerSource::UPowerPowerSource(QDBusConnection bus, QObject *parent)
 
 UPowerPowerSource::~UPowerPowerSource() = default;
 
-bool UPowerPowerSource::isAvailable(QDBusConnection bus)
-{
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    if (bus.interface()->isServiceRegistered(kService).value())
-        return true;
-    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
-    return activatable.isValid() && activatable.value().contains(kService);
-}
-
 void UPowerPowerSource::start()
 {
     if (m_started)

@@ -30,8 +30,6 @@ public:
     void start() override;
     [[nodiscard]] QString description() const override { return QStringLiteral("UPower"); }
 
-    // Whether UPower runs on bus or can be started there.
-    [[nodiscard]] static bool isAvailable(QDBusConnection bus);
     // Readings worked out so far (from replies or from change signals).
     [[nodiscard]] int reads() const { return m_reads; }
     // Calls sent to UPower so far.

@@ -38,6 +38,7 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .activities = app.activities,
         .opener = app.opener,
         .configuredFeed = AppInfo::configuredFeedUrl(),
+        .feedOverride = [feed = ctx.updateFeed] { return feed; },
         .currentBuild = AppInfo::currentBuild(),
         .versionString = Updater::versionString(),
     }));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AppContext;
 class QWidget;
@@ -22,6 +23,8 @@ struct SettingsContext
     std::function<void()> checkForUpdates = {};
     // The update note checks the feed on its own schedule.
     bool checkOnSchedule = false;
+    // A feed that replaces the one compiled in.
+    std::optional<QString> updateFeed = {};
     std::function<void()> emailSupport = {};
     std::function<void()> openWrapped = {};
     std::function<QString()> calendarFolder = {};

@@ -39,7 +39,7 @@ ShelfArea setupShelf(const ShelfContext &ctx)
         area.downloads->start();
     }
     area.screenshots = InstalledOwner<ScreenshotWatcher>(
-        std::make_unique<ScreenshotWatcher>(app.settings, store, !ctx.watchScreenshots));
+        std::make_unique<ScreenshotWatcher>(app.settings, store, !ctx.watchScreenshots, 500, ctx.screenshotFolder));
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });

@@ -4,9 +4,11 @@
 #include "shelf/shelf_store.h"
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 struct AppContext;
 class DownloadsWatcher;
@@ -23,6 +25,8 @@ struct ShelfContext
     bool watchDownloads = true;
     // New screenshots come to the shelf while the setting is on; off: never.
     bool watchScreenshots = true;
+    // The one folder screenshots are looked for in; nothing: the standard ones.
+    std::optional<QString> screenshotFolder = {};
 };
 
 // The shelf's store, its page, and the watchers that bring downloads and screenshots to it.
