@@ -143,12 +143,18 @@ void AIUsageModel::scan(bool poll)
 AIUsageModel::ScanResult AIUsageModel::runScan(
     ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget, const QDateTime &now)
 {
-    if (table)
-        polled = AgentProcesses::aliveTools(*table);
     ScanResult r;
     r.snapshot = log.scan();
+    r.figures = UsageAggregation::compute(*r.snapshot, polled, budget, now);
+    // The process table is walked only when what it says could show: a session active lately.
+    if (table && UsageAggregation::dependOnRunningTools(r.figures, now)) {
+        QSet<AgentTool> alive = AgentProcesses::aliveTools(*table);
+        if (alive != polled) {
+            polled = std::move(alive);
+            r.figures = UsageAggregation::compute(*r.snapshot, polled, budget, now);
+        }
+    }
     r.alive = polled;
-    r.figures = UsageAggregation::compute(*r.snapshot, r.alive, budget, now);
     return r;
 }
 
@@ -186,6 +192,10 @@ void AIUsageModel::pollProcesses()
 
 void AIUsageModel::pollOnWorker()
 {
+    // With no session active within the waiting time the running tools change no figure: the
+    // walk waits for a scan that reads new activity (which polls itself).
+    if (*m_told && !UsageAggregation::dependOnRunningTools((*m_told)->figures, m_deps.clock.now()))
+        return;
     QSet<AgentTool> alive = AgentProcesses::aliveTools(m_deps.processes);
     // The usual pass finds what the last one found and tells the GUI thread nothing.
     if (alive == *m_polled)

@@ -258,6 +258,15 @@ double cost(const AILogSnapshot &snapshot, const AIUsageEvent &event)
     return AIPricing::cost(snapshot.model(event), event.input, event.output, event.cacheRead, event.cacheWrite);
 }
 
+bool dependOnRunningTools(const AIUsageFigures &figures, const QDateTime &now)
+{
+    if (figures.sessions.size() >= kMaxSessions)
+        return true;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    return std::any_of(figures.sessions.cbegin(), figures.sessions.cend(),
+        [nowMs](const AgentSession &s) { return nowMs - s.lastActivity.toMSecsSinceEpoch() < kWaitingSeconds * 1000; });
+}
+
 QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted)
 {
     QList<AIBlockUsage> out;

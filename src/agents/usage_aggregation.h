@@ -103,6 +103,9 @@ struct TimedUsage
 
 [[nodiscard]] AIUsageFigures compute(
     const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting, const QDateTime &now);
+// Whether the running tools could change these figures at `now`: only a listed session active
+// within the waiting threshold takes its state from them (a full list may hide one).
+[[nodiscard]] bool dependOnRunningTools(const AIUsageFigures &figures, const QDateTime &now);
 // Windows of records in ascending time order; budget, burn and projection left at zero.
 [[nodiscard]] QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted);
 // Tokens of records with from <= t < to, all tools.

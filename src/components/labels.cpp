@@ -161,6 +161,11 @@ void TextLine::setText(const QString &text, bool roll)
 {
     if (text == m_text)
         return;
+    // The layout hears of a new text only when it asks for other room: a line whose width the
+    // layout ignores (a figure refreshed every second or two), or that keeps its width, leaves
+    // every geometry as it was.
+    const bool measured = m_maxLines > 1 || sizePolicy().horizontalPolicy() != QSizePolicy::Ignored;
+    const int widthBefore = measured ? sizeHint().width() : 0;
     if (roll && m_rollValue && !m_text.isEmpty() && !text.isEmpty() && isVisible()) {
         m_previous = m_text;
         m_rollValue->snapTo(0);
@@ -170,7 +175,8 @@ void TextLine::setText(const QString &text, bool roll)
     m_advance.reset();
     updateDrawn();
     reshape();
-    updateGeometry();
+    if (m_maxLines > 1 || (measured && sizeHint().width() != widthBefore))
+        updateGeometry();
     update();
 }
 

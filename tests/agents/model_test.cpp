@@ -137,6 +137,34 @@ TEST_F(AIUsageModelTest, IdleTicksPollAndEveryFourthScansWithTheCurrentBudget)
     EXPECT_FALSE(model->isScanning());
 }
 
+TEST_F(AIUsageModelTest, TheProcessesAreLookedAtOnlyWhileASessionWasActiveWithinTheWaitingTime)
+{
+    setAlive({{2, QStringLiteral("/usr/bin/claude"), QStringLiteral("claude")}});
+    reply(QStringLiteral("s1"), 100);
+    clock.advance(UsageAggregation::kWaitingSeconds * 1000);
+    auto model = makeModel();
+    model->start();
+    model->waitForIdle();
+    clock.advance(20000); // three polls and a scan, none of which could change a state
+    model->waitForIdle();
+    EXPECT_EQ(processes.calls(), 0);
+    ASSERT_EQ(model->sessions().size(), 1);
+    EXPECT_EQ(model->sessions().first().state, AgentSession::State::done);
+
+    // New activity: the scan that reads it looks at the processes, and so does every tick after.
+    reply(QStringLiteral("s1"), 50);
+    clock.advance(20000);
+    model->waitForIdle();
+    EXPECT_EQ(processes.calls(), 1);
+    clock.advance(5000);
+    model->waitForIdle();
+    EXPECT_EQ(processes.calls(), 2);
+    ASSERT_EQ(model->sessions().size(), 1);
+    EXPECT_EQ(model->sessions().first().state, AgentSession::State::running);
+    ASSERT_TRUE(current().has_value());
+    EXPECT_TRUE(current()->isActive);
+}
+
 TEST_F(AIUsageModelTest, ATimedScanThatFindsNothingNewTellsTheGuiThreadNothing)
 {
     reply(QStringLiteral("s1"), 100);

@@ -7,6 +7,7 @@
 #include "kit_test_util.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -707,4 +708,36 @@ TEST(TextLine, DrawsItsNewStateAfterEveryChange)
         EXPECT_TRUE(render(line) == render(fresh)) << change.what;
         EXPECT_EQ(line.shownLines(), fresh.shownLines()) << change.what;
     }
+}
+
+TEST(TextLine, ANewTextMovesTheLayoutOnlyWhenTheLineAsksForOtherRoom)
+{
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *figure = new TextLine(QStringLiteral("12 GB"), NotchTheme::font(13), NotchTheme::label());
+    figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *name = new TextLine(QStringLiteral("cpu"), NotchTheme::font(13), NotchTheme::label());
+    layout->addWidget(figure, 1);
+    layout->addWidget(name);
+    layout->addStretch(1);
+    row.resize(300, 30);
+    row.show();
+    QApplication::processEvents();
+    const QRect figureBox = figure->geometry();
+    const QRect nameBox = name->geometry();
+
+    // The figure's width is the layout's to give: a longer figure keeps its box and is cut there.
+    figure->setText(QStringLiteral("123,456,789,012,345 GB of 999,999,999,999,999 GB"));
+    QApplication::processEvents();
+    EXPECT_EQ(figure->geometry(), figureBox);
+    EXPECT_EQ(name->geometry(), nameBox);
+    ASSERT_EQ(figure->shownLines().size(), 1);
+    EXPECT_TRUE(figure->shownLines().first().endsWith(QChar(0x2026)));
+
+    // A line sized by its text gets the room of its new text.
+    name->setText(QStringLiteral("cpu and memory"));
+    QApplication::processEvents();
+    EXPECT_GT(name->width(), nameBox.width());
+    EXPECT_EQ(name->shownLines(), QStringList {QStringLiteral("cpu and memory")});
 }

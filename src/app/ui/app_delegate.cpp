@@ -14,6 +14,7 @@
 #include "app/ui/menu_content.h"
 #include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
+#include "components/caret_rest.h"
 #include "components/popup_look.h"
 #include "components/window_look.h"
 #include "core/app_context.h"
@@ -218,6 +219,8 @@ void AppDelegate::setupAreas()
     const AppContext &app = *m_app;
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
+    // Text carets rest after a while without input, as on the Linux desktops.
+    CaretRest::install();
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
