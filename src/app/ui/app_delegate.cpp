@@ -74,6 +74,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString demoFile(const QString &name)
@@ -217,6 +219,11 @@ void AppDelegate::start(std::function<void()> ready)
 void AppDelegate::setupAreas()
 {
     const AppContext &app = *m_app;
+    if (m_backends.makeAfterFirstFrame)
+        std::exchange(m_backends.makeAfterFirstFrame, nullptr)(m_backends);
+    // The screen-time tracker hears from the event watcher when the active window changed.
+    connect(
+        m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
     // Text carets rest after a while without input, as on the Linux desktops.
@@ -260,9 +267,6 @@ void AppDelegate::setupShell()
     m_overlay->playHeadsUpSound = [&sound = app.sound] { sound.play(Sound::sessionEnded); };
     m_windows->attach(m_overlay.get());
     m_overlay->start();
-    // The screen-time tracker hears from the event watcher when the active window changed.
-    connect(
-        m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
 }
 
 void AppDelegate::setupShortcuts()

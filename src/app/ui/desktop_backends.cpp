@@ -90,17 +90,19 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     b.signaller = std::make_unique<PidfdSignaller>();
     b.processes = std::make_unique<ProcfsProcessTable>();
     b.launcher = std::make_unique<LinuxLauncherSource>();
-    b.keys = std::make_unique<X11GlobalKeys>();
     auto players = std::make_unique<MprisPlayerBus>();
     players->setLog([](const QString &line) { DebugLog::write(line); });
     b.players = std::move(players);
-    b.front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower());
-    b.idle = std::make_unique<X11IdleSource>();
-    b.display = std::make_unique<X11DisplayPower>();
-    b.screens = std::make_unique<X11ScreenSizes>();
-    b.pointer = std::make_unique<X11PointerMotion>();
     b.agentEvents = std::make_unique<LinuxFileWatch>();
 
+    b.makeAfterFirstFrame = [](DesktopBackends &late) {
+        late.keys = std::make_unique<X11GlobalKeys>();
+        late.front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower());
+        late.idle = std::make_unique<X11IdleSource>();
+        late.display = std::make_unique<X11DisplayPower>();
+        late.screens = std::make_unique<X11ScreenSizes>();
+        late.pointer = std::make_unique<X11PointerMotion>();
+    };
     b.makeToggles = [session = b.session.get(), scheme = b.colorScheme.get()] {
         const DesktopToggleBackends t = DesktopToggleBackends::create(*session, *scheme, [](const QString &file) {
             const QImage image(file);
