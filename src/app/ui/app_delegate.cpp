@@ -103,7 +103,6 @@ AppDelegate::AppDelegate(LaunchOptions options)
     Installed<Clipboard>::set(m_backends.clipboard.get());
     Installed<AgentHooks>::set(m_backends.agentHooks.get());
     Installed<LoginSession>::set(m_backends.session.get());
-    Installed<TrayPresence>::set(m_backends.tray.get());
 
     Clock &clock = Clock::system();
     // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
@@ -221,6 +220,7 @@ void AppDelegate::setupAreas()
     const AppContext &app = *m_app;
     if (m_backends.makeAfterFirstFrame)
         std::exchange(m_backends.makeAfterFirstFrame, nullptr)(m_backends);
+    Installed<TrayPresence>::set(m_backends.tray.get());
     // The screen-time tracker hears from the event watcher when the active window changed.
     connect(
         m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);

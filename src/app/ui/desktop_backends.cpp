@@ -83,7 +83,6 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     b.notifier = std::make_unique<FreedesktopNotifier>();
     b.sound = std::make_unique<CanberraSoundPlayer>();
     b.session = std::make_unique<LogindSession>();
-    b.tray = std::make_unique<StatusNotifierPresence>();
     b.power = std::make_unique<SystemPowerSource>();
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.listeners = std::make_unique<ProcfsListenerTable>();
@@ -102,6 +101,7 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
         late.display = std::make_unique<X11DisplayPower>();
         late.screens = std::make_unique<X11ScreenSizes>();
         late.pointer = std::make_unique<X11PointerMotion>();
+        late.tray = std::make_unique<StatusNotifierPresence>();
     };
     b.makeToggles = [session = b.session.get(), scheme = b.colorScheme.get()] {
         const DesktopToggleBackends t = DesktopToggleBackends::create(*session, *scheme, [](const QString &file) {

@@ -64,7 +64,8 @@ struct DesktopBackends
     std::unique_ptr<PointerMotion> pointer;
     std::unique_ptr<FileWatch> agentEvents;
     // Fills in the global keys and the screen-time and mileage sources, which each open their own
-    // X connection: none of them shows in the notch's first frame, so they are made after it.
+    // X connection, and the tray presence, whose bus subscriptions each wait for the bus: none of
+    // them shows in the notch's first frame, so they are made after it.
     std::function<void(DesktopBackends &)> makeAfterFirstFrame;
     // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
     // model is set up, after the notch's first frame: their probes start programs and ask the buses.

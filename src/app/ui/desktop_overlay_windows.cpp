@@ -127,12 +127,10 @@ void DesktopOverlayWindows::createWindows()
 {
     m_panel = new NotchPanel(m_controller->state(), m_settings, m_center);
     m_dropZone = new NotchDropZonePanel;
-    for (QWidget *w : {static_cast<QWidget *>(m_panel), static_cast<QWidget *>(m_dropZone)}) {
-        w->winId(); // create the native window so its properties are set before it maps
-        X11::prepareOverlayWindow(w->winId());
-    }
+    // The native window is made first, so its properties are set before it maps; the drop
+    // zone's waits until it is first shown, after the notch's first frame.
+    X11::prepareOverlayWindow(m_panel->winId());
     m_panelWindow = m_panel->windowHandle();
-    m_dropWindow = m_dropZone->windowHandle();
     QPointer<NotchOverlayController> controller = m_controller;
     m_panel->onFileDrag = [controller] {
         if (controller)
@@ -152,18 +150,49 @@ void DesktopOverlayWindows::createWindows()
     connect(m_panel->rootView(), &NotchRootView::shapeChanged, this, &DesktopOverlayWindows::applyPanelMask);
 }
 
+WId DesktopOverlayWindows::dropZoneWindow()
+{
+    if (!m_dropWindow) {
+        X11::prepareOverlayWindow(m_dropZone->winId());
+        m_dropWindow = m_dropZone->windowHandle();
+    }
+    return m_dropZone->winId();
+}
+
 void DesktopOverlayWindows::place(const QRect &panelFrame, const QRect &notchRect)
 {
     if (!m_panel)
         createWindows();
     m_panelFrame = panelFrame;
     m_notchRect = notchRect;
-    m_panel->setGeometry(panelFrame);
-    m_panel->rootView()->setGeometry(QRect(QPoint(), panelFrame.size()));
+    m_panel->setContentSize(panelFrame.size());
+    m_panel->setGeometry(m_fullHeight ? panelFrame : firstFrame());
     // The notch's centre in window coordinates, before rounding (a half pixel on odd layouts).
     m_panel->rootView()->setNotchCentre(notchRect.left() - panelFrame.left() + notchRect.width() / 2.0);
     m_dropZone->setGeometry(notchRect);
     applyShapeMode();
+}
+
+QRect DesktopOverlayWindows::firstFrame() const
+{
+    // The closed notch and a margin for its edge; an open panel always gets the whole room.
+    constexpr int kMargin = 16;
+    if (m_controller && m_controller->state().isExpanded())
+        return m_panelFrame;
+    const int painted = m_panel->rootView()->paintedRegion().boundingRect().bottom() + 1;
+    const int notch = m_notchRect.bottom() + 1 - m_panelFrame.top();
+    const int height = std::clamp(std::max(painted, notch) + kMargin, 1, m_panelFrame.height());
+    return QRect(m_panelFrame.topLeft(), QSize(m_panelFrame.width(), height));
+}
+
+void DesktopOverlayWindows::growToPanel()
+{
+    if (m_fullHeight || !m_panel)
+        return;
+    m_fullHeight = true;
+    // The window grows downwards only, so what is on the screen stays where it is.
+    m_panel->setGeometry(m_panelFrame);
+    updatePointerCatcher();
 }
 
 void DesktopOverlayWindows::applyShapeMode()
@@ -214,7 +243,8 @@ void DesktopOverlayWindows::updatePointerCatcher()
         return;
     // The shape mask clips the panel's input to the painted notch; the hit rectangle's margins
     // around it go to a catcher window instead. Only while collapsed: open, the panel decides.
-    const bool needed = !m_compositor && m_panel && m_panel->isVisible() && m_controller
+    // Hover is handled from the first frame's follow-up on, so the margins' window comes then.
+    const bool needed = m_fullHeight && !m_compositor && m_panel && m_panel->isVisible() && m_controller
         && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
     QList<QRect> rects;
     if (needed) {
@@ -232,6 +262,7 @@ void DesktopOverlayWindows::raise()
     m_panel->show();
     m_panel->raise();
     if (m_shown) {
+        dropZoneWindow();
         m_dropZone->show();
         m_dropZone->raise();
     } else {
@@ -240,7 +271,9 @@ void DesktopOverlayWindows::raise()
         // The drop zone, a window of its own that shows nothing, comes after the notch's first
         // frame: nothing can be dragged onto it before then.
         afterFirstPaint(m_panel, [this, zone = QPointer<QWidget>(m_dropZone)] {
+            growToPanel();
             if (zone && m_panel && m_panel->isVisible()) {
+                dropZoneWindow();
                 zone->show();
                 zone->raise();
             }
@@ -271,14 +304,16 @@ void DesktopOverlayWindows::activate(bool takeFocus)
 {
     if (!m_panel)
         return;
+    growToPanel();
     m_panel->raise();
-    m_dropZone->raise();
+    if (m_dropZone->isVisible())
+        m_dropZone->raise();
     if (m_watcher)
         m_watcher->setWatchButtons(true);
     if (!takeFocus)
         return;
     const WId active = X11::activeWindow();
-    if (active != m_panel->winId() && active != m_dropZone->winId())
+    if (active != m_panel->winId() && active != dropZoneWindow())
         m_previousFocus = active;
     m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     if (X11::available())

@@ -52,6 +52,10 @@ protected:
 private:
     void createWindows();
     void applyShapeMode();
+    [[nodiscard]] QRect firstFrame() const;
+    // The drop zone's native window, made and prepared the first time.
+    WId dropZoneWindow();
+    void growToPanel();
     void applyPanelMask();
     void updatePointerCatcher();
     void applyBlurBehind();
@@ -74,6 +78,9 @@ private:
     bool m_blurAvailable = false;
     bool m_blurRequested = false;
     bool m_shown = false;
+    // Until the first frame is on the screen the panel window is only as tall as the closed
+    // notch: the first frame then clears and sends a strip, not the whole open panel's room.
+    bool m_fullHeight = false;
     bool m_pointerInside = false;
     // The toolkit drops a motion to the point it saw last: a pointer that leaves and comes back
     // to exactly that pixel brings an enter and no move. These tell that return apart from a

@@ -33,10 +33,16 @@ NotchPanel::NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCen
     setAcceptDrops(true);
 }
 
+void NotchPanel::setContentSize(QSize size)
+{
+    m_contentSize = size;
+    m_root->setGeometry(QRect(QPoint(), size));
+}
+
 void NotchPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_root->setGeometry(rect());
+    m_root->setGeometry(QRect(QPoint(), m_contentSize.isEmpty() ? size() : m_contentSize));
 }
 
 void NotchPanel::dragEnterEvent(QDragEnterEvent *event)

@@ -20,6 +20,9 @@ class NotchPanel final : public QWidget
 public:
     NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center);
     [[nodiscard]] NotchRootView *rootView() const { return m_root; }
+    // The views' size; the window itself may be shorter for a while (nothing is drawn below
+    // the closed notch).
+    void setContentSize(QSize size);
 
     std::function<void()> onFileDrag;
     std::function<void(const QList<QUrl> &)> onDrop;
@@ -31,6 +34,7 @@ protected:
 
 private:
     NotchRootView *m_root;
+    QSize m_contentSize;
 };
 
 // The small window exactly over the notch that takes clicks and file drops.

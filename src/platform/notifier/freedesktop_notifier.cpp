@@ -31,7 +31,15 @@ QDBusMessage call(const QString &method)
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject *parent)
     : UserNotifier(parent)
     , m_bus(std::move(bus))
+{ }
+
+void FreedesktopNotifier::listen()
 {
+    // Clicks and closings concern only what this app posted: followed from the first post on,
+    // so a start that posts nothing asks the bus nothing (each subscription waits for it).
+    if (m_listening)
+        return;
+    m_listening = true;
     m_bus.connect(
         kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
@@ -120,6 +128,7 @@ void FreedesktopNotifier::post(const UserNotificationRequest &request)
 
 void FreedesktopNotifier::send(const UserNotificationRequest &request)
 {
+    listen();
     Entry &entry = m_entries[request.identifier];
     entry.inFlight = true;
     entry.userInfo = request.userInfo;

@@ -41,12 +41,14 @@ private:
     };
 
     void fetchCapabilities();
+    void listen();
     void send(const UserNotificationRequest &request);
     void closeServerId(uint id);
 
     QDBusConnection m_bus;
     std::optional<QStringList> m_capabilities;
     bool m_fetchingCapabilities = false;
+    bool m_listening = false;
     QList<std::function<void(bool, const QString &)>> m_capabilityWaiters;
     QHash<QString, Entry> m_entries;
     QHash<uint, QString> m_identifierById;

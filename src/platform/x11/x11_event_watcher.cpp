@@ -46,30 +46,42 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
         return;
     }
     d->root = Xcb::rootWindow(d->c);
-    d->activeAtom = Xcb::internAtom(d->c, "_NET_ACTIVE_WINDOW");
-    d->stateAtom = Xcb::internAtom(d->c, "_NET_WM_STATE");
-    d->cmAtom = Xcb::internAtom(d->c, "_NET_WM_CM_S0");
-    d->fullScreenAtom = Xcb::internAtom(d->c, "_NET_WM_STATE_FULLSCREEN");
+    // Every question of the start goes out before the first answer is awaited: one round trip
+    // for the atoms and the extensions, one for their versions.
+    xcb_prefetch_extension_data(d->c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(d->c, &xcb_input_id);
+    xcb_prefetch_extension_data(d->c, &xcb_shape_id);
+    const std::vector<xcb_atom_t> atoms
+        = Xcb::internAtoms(d->c, {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_WM_STATE_FULLSCREEN"});
+    d->activeAtom = atoms[0];
+    d->stateAtom = atoms[1];
+    d->cmAtom = atoms[2];
+    d->fullScreenAtom = atoms[3];
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
 
     const xcb_query_extension_reply_t *fixes = xcb_get_extension_data(d->c, &xcb_xfixes_id);
-    if (fixes && fixes->present) {
-        auto *v = xcb_xfixes_query_version_reply(d->c, xcb_xfixes_query_version(d->c, 5, 0), nullptr);
-        free(v);
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
+    const bool withFixes = fixes && fixes->present;
+    const bool withInput = xi && xi->present;
+    const auto fixesVersion = withFixes ? xcb_xfixes_query_version(d->c, 5, 0) : xcb_xfixes_query_version_cookie_t {};
+    // From 2.1 on, raw events reach every client that selected them, also while another client
+    // holds a grab (an open menu, a drag, the window manager); announcing only 2.0 loses those
+    // clicks. The server answers with the version both sides speak.
+    const auto inputVersion
+        = withInput ? xcb_input_xi_query_version(d->c, 2, 2) : xcb_input_xi_query_version_cookie_t {};
+    if (withFixes) {
+        // The version must be agreed before the extension's requests are used.
+        free(xcb_xfixes_query_version_reply(d->c, fixesVersion, nullptr));
         d->xfixesEvent = fixes->first_event;
         xcb_xfixes_select_selection_input(d->c, d->root, d->cmAtom,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
-    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
-    if (xi && xi->present) {
-        // From 2.1 on, raw events reach every client that selected them, also while another client
-        // holds a grab (an open menu, a drag, the window manager); announcing only 2.0 loses those
-        // clicks. The server answers with the version both sides speak.
-        auto *v = xcb_input_xi_query_version_reply(d->c, xcb_input_xi_query_version(d->c, 2, 2), nullptr);
+    if (withInput) {
+        auto *v = xcb_input_xi_query_version_reply(d->c, inputVersion, nullptr);
         d->hasXInput = v && v->major_version >= 2;
         free(v);
         d->xinputOpcode = xi->major_opcode;

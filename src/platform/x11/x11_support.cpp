@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace X11 {
@@ -23,17 +24,41 @@ xcb_connection_t *connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Atoms never change for a connection: ask the server once per name.
+QHash<QByteArray, xcb_atom_t> &atomCache()
+{
+    static QHash<QByteArray, xcb_atom_t> cache;
+    return cache;
+}
+
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    // Atoms never change for a connection: ask the server once per name.
-    static QHash<QByteArray, xcb_atom_t> cache;
     const QByteArray key(name);
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
+    if (const auto it = atomCache().constFind(key); it != atomCache().constEnd())
         return *it;
     const xcb_atom_t a = Xcb::internAtom(c, name);
     if (a != XCB_NONE)
-        cache.insert(key, a);
+        atomCache().insert(key, a);
     return a;
+}
+
+// Asks for every name not yet known in one round trip.
+void prefetchAtoms(xcb_connection_t *c, std::initializer_list<const char *> names)
+{
+    std::vector<const char *> missing;
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char *name : names) {
+        if (!atomCache().contains(QByteArray(name))) {
+            missing.push_back(name);
+            cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name));
+        }
+    }
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        auto *r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        if (r && r->atom != XCB_NONE)
+            atomCache().insert(QByteArray(missing[i]), r->atom);
+        free(r);
+    }
 }
 
 } // namespace
@@ -57,6 +82,9 @@ void prepareOverlayWindow(WId window)
     if (!c)
         return;
     const auto w = static_cast<xcb_window_t>(window);
+    prefetchAtoms(c,
+        {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+            "_NET_WM_STATE", "_NET_WM_DESKTOP"});
     const xcb_atom_t state[] = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_STICKY"),
         atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, state);

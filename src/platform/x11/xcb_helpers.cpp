@@ -38,6 +38,22 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
     return a;
 }
 
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, std::initializer_list<const char *> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const char *name : names)
+        cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (const auto cookie : cookies) {
+        auto *r = xcb_intern_atom_reply(c, cookie, nullptr);
+        atoms.push_back(r ? r->atom : XCB_NONE);
+        free(r);
+    }
+    return atoms;
+}
+
 QByteArray windowProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs)
 {
     auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, type, 0, longs), nullptr);
