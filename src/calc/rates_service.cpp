@@ -5,25 +5,17 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/installed.h"
-#include "platform/net/bounded_reply.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-RatesService::RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl, QObject *parent)
+RatesService::RatesService(DefaultsStore &defaults, Clock &clock, HttpClient &network, QUrl baseUrl, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
     , m_baseUrl(std::move(baseUrl))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(network)
 { }
 
-RatesService::~RatesService()
-{
-    if (m_reply)
-        m_reply->abort();
-}
+// A request in flight is dropped with the service.
+RatesService::~RatesService() = default;
 
 RatesService &RatesService::shared()
 {
@@ -76,31 +68,29 @@ void RatesService::load(std::function<void(std::optional<RatesTable>)> done)
         return;
     }
     m_waiting.append(std::move(done));
-    if (!m_reply)
+    if (!m_fetching)
         fetch();
 }
 
 void RatesService::fetch()
 {
-    QNetworkRequest request(m_baseUrl.resolved(QUrl(QStringLiteral("latest?from=USD"))));
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = m_network->get(request);
-    QNetworkReply *reply = m_reply;
+    HttpRequest request;
+    request.url = m_baseUrl.resolved(QUrl(QStringLiteral("latest?from=USD")));
+    request.transferTimeoutMs = m_timeoutMs;
+    request.deadlineMs = m_timeoutMs;
     // The reply is kept in the settings file: read no more of it than a rates table needs.
-    BoundedReply::read(reply, kMaxReplyBytes, m_timeoutMs, this,
-        [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
+    request.maxBytes = kMaxReplyBytes;
+    m_fetching = true;
+    m_network.get(request, this, [this](const HttpReply &reply) { finish(reply); });
 }
 
-void RatesService::finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome)
+void RatesService::finish(const HttpReply &reply)
 {
-    reply->deleteLater();
-    if (m_reply == reply)
-        m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_fetching = false;
+    const int status = reply.status.value_or(0);
     std::optional<RatesTable> table;
-    if (outcome.failure.isEmpty() && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-        const QByteArray &body = outcome.body;
+    if (reply.cutOff == HttpReply::CutOff::none && !reply.failed && status >= 200 && status <= 299) {
+        const QByteArray &body = reply.body;
         table = RatesTable::parse(body);
         if (table) {
             const QDateTime now = m_clock.now();

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "calc/rates.h"
-#include "platform/net/bounded_reply.h"
+#include "platform/net/http_client.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 class Clock;
 class DefaultsStore;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Dollar-based reference rates from the exchange-rate service, kept 12 hours in memory and
 // in the defaults. A failed fetch (an error, a time-out, a reply larger than a rates table
@@ -28,7 +25,8 @@ public:
     // A rates table is about 2 KiB; a longer reply is refused, not stored.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
-    RatesService(DefaultsStore &defaults, Clock &clock, QUrl baseUrl = defaultBaseUrl(), QObject *parent = nullptr);
+    RatesService(DefaultsStore &defaults, Clock &clock, HttpClient &network, QUrl baseUrl = defaultBaseUrl(),
+        QObject *parent = nullptr);
     ~RatesService() override;
 
     // The process-wide service on the app's defaults and clock.
@@ -50,16 +48,16 @@ private:
     };
 
     void fetch();
-    void finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome);
+    void finish(const HttpReply &reply);
     [[nodiscard]] std::optional<RatesTable> storedTable(bool freshOnly, QDateTime *storedAt = nullptr) const;
 
     DefaultsStore &m_defaults;
     Clock &m_clock;
     QUrl m_baseUrl;
     int m_timeoutMs = defaultTimeoutMs;
-    QNetworkAccessManager *m_network = nullptr;
+    HttpClient &m_network;
     std::optional<Memo> m_memo;
     // Callers waiting for the one request in flight.
     QList<std::function<void(std::optional<RatesTable>)>> m_waiting;
-    QPointer<QNetworkReply> m_reply;
+    bool m_fetching = false;
 };

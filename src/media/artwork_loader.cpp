@@ -2,14 +2,9 @@
 #include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
+#include "platform/net/http_client.h"
 #include "platform/worker/area_worker.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -54,7 +49,7 @@ ArtworkLoad readData(const QString &url)
 
 ArtworkLoader::~ArtworkLoader() = default;
 
-UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, QNetworkAccessManager &network, QObject *parent, int deadlineMs)
+UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, HttpClient &network, QObject *parent, int deadlineMs)
     : ArtworkLoader(parent)
     , m_worker(worker)
     , m_network(network)
@@ -94,39 +89,25 @@ void UrlArtworkLoader::load(const QString &url, QObject *context, std::function<
 
 void UrlArtworkLoader::loadRemote(const QUrl &url, QPointer<QObject> context, std::function<void(ArtworkLoad)> done)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network.get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    auto tooSlow = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (received > kMaxBytes || total > kMaxBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
+    HttpRequest request;
+    request.url = url;
+    request.transferTimeoutMs = kTransferTimeoutMs;
     // The transfer time-out only notices silence: a server that trickles a byte at a time must end too.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, tooSlow] {
-        *tooSlow = true;
-        reply->abort();
-    });
-    deadline->start(m_deadlineMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, tooSlow, context, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*tooLarge || *tooSlow || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
-            const QString why = *tooLarge ? QStringLiteral("larger than %1 bytes").arg(kMaxBytes)
-                : *tooSlow                ? QStringLiteral("not complete within %1 s").arg(m_deadlineMs / 1000.0)
-                           : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+    request.deadlineMs = m_deadlineMs;
+    request.maxBytes = kMaxBytes;
+    m_network.get(request, this, [this, context, done = std::move(done)](const HttpReply &reply) {
+        const int status = reply.status.value_or(0);
+        if (reply.cutOff != HttpReply::CutOff::none || reply.failed || status >= 400) {
+            const QString why = reply.cutOff == HttpReply::CutOff::tooLarge
+                ? QStringLiteral("larger than %1 bytes").arg(kMaxBytes)
+                : reply.cutOff == HttpReply::CutOff::deadline
+                ? QStringLiteral("not complete within %1 s").arg(m_deadlineMs / 1000.0)
+                : (status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply.errorText);
             if (context)
                 done({std::nullopt, QStringLiteral("media: artwork download failed: ") + why});
             return;
         }
-        const QByteArray bytes = reply->readAll();
-        m_worker.run<ArtworkLoad>([bytes] { return decoded(bytes); }, this,
+        m_worker.run<ArtworkLoad>([bytes = reply.body] { return decoded(bytes); }, this,
             [context, done](ArtworkLoad load) {
                 if (context)
                     done(std::move(load));

@@ -10,7 +10,7 @@
 #include <optional>
 
 class AreaWorker;
-class QNetworkAccessManager;
+class HttpClient;
 
 // The outcome of one cover load: the cover, or the reason it failed (one log line).
 struct ArtworkLoad
@@ -42,15 +42,14 @@ public:
     // Files this small or smaller hold no real picture.
     static constexpr qint64 kMinBytes = 65;
 
-    UrlArtworkLoader(
-        AreaWorker &worker, QNetworkAccessManager &network, QObject *parent = nullptr, int deadlineMs = kDeadlineMs);
+    UrlArtworkLoader(AreaWorker &worker, HttpClient &network, QObject *parent = nullptr, int deadlineMs = kDeadlineMs);
     void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) override;
 
 private:
     void loadRemote(const QUrl &url, QPointer<QObject> context, std::function<void(ArtworkLoad)> done);
 
     AreaWorker &m_worker;
-    QNetworkAccessManager &m_network;
+    HttpClient &m_network;
     int m_deadlineMs;
 };
 

@@ -10,38 +10,17 @@
 #include "settings/app_info.h"
 #include "settings/updater.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
-namespace {
-// Why a redirect was refused, kept on the reply until it finishes.
-const char *const kRedirectFailure = "velmoraRedirectFailure";
-} // namespace
-
 UpdateNotice::UpdateNotice(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
 { }
 
-UpdateNotice::~UpdateNotice()
-{
-    if (m_reply)
-        m_reply->abort();
-}
+// A check in flight is dropped with the notice.
+UpdateNotice::~UpdateNotice() = default;
 
 UpdateNotice &UpdateNotice::shared()
 {
     return Installed<UpdateNotice>::get("UpdateNotice");
-}
-
-void UpdateNotice::setNetworkAccessManager(QNetworkAccessManager *manager)
-{
-    if (m_ownsNetwork)
-        delete m_network;
-    m_network = manager;
-    m_ownsNetwork = false;
 }
 
 std::optional<QUrl> UpdateNotice::feedUrl() const
@@ -77,66 +56,54 @@ void UpdateNotice::check(bool userInitiated)
     const std::optional<QUrl> url = feedUrl();
     if (!url)
         return;
-    if (m_reply) {
+    if (m_checking) {
         m_userInitiated = m_userInitiated || userInitiated;
         return;
     }
     m_userInitiated = userInitiated;
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_ownsNetwork = true;
-    }
 
-    QNetworkRequest request(*url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    HttpRequest request;
+    request.url = *url;
     // Each hop is looked at: the feed may move, but only to an https address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmora/") + m_s.versionString);
-    QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl &to) {
-        if (to.scheme() == QLatin1String("https")) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(kRedirectFailure,
-            QStringLiteral("the feed moved to an address that is not https (%1)")
-                .arg(to.scheme().isEmpty() ? QStringLiteral("no scheme") : to.scheme().left(16)));
-        reply->abort();
-    });
-    BoundedReply::read(reply, maxBodyBytes, m_s.timeoutMs, this,
-        [this, reply](const BoundedReply::Outcome &outcome) { finish(reply, outcome); });
+    request.redirects = HttpRequest::Redirects::httpsOnly;
+    request.maxRedirects = kMaxRedirects;
+    request.headers.append(
+        {QByteArrayLiteral("User-Agent"), (QStringLiteral("Velmora/") + m_s.versionString).toUtf8()});
+    request.maxBytes = maxBodyBytes;
+    request.deadlineMs = m_s.timeoutMs;
+    m_checking = true;
+    m_s.network.get(request, this, [this](const HttpReply &reply) { finish(reply); });
     emit checkingChanged();
 }
 
-void UpdateNotice::finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome)
+void UpdateNotice::finish(const HttpReply &reply)
 {
-    reply->deleteLater();
     const bool userInitiated = m_userInitiated;
     m_userInitiated = false;
-    m_reply = nullptr;
+    m_checking = false;
     m_lastCheck = m_s.clock.now();
     emit checkingChanged();
     emit lastCheckChanged();
 
-    if (const QString refused = reply->property(kRedirectFailure).toString(); !refused.isEmpty())
-        return fail(refused, userInitiated);
-    if (!outcome.failure.isEmpty())
-        return fail(outcome.failure, userInitiated);
+    if (const std::optional<QUrl> &to = reply.refusedRedirect)
+        return fail(QStringLiteral("the feed moved to an address that is not https (%1)")
+                        .arg(to->scheme().isEmpty() ? QStringLiteral("no scheme") : to->scheme().left(16)),
+            userInitiated);
+    if (!reply.cutOffText.isEmpty())
+        return fail(reply.cutOffText, userInitiated);
     // The status is that of the last answer received: after a redirect whose next hop failed it
     // is the redirect's own, so a failure to reach the next hop comes first.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool answered = status.isValid() && !(status.toInt() >= 300 && status.toInt() <= 399);
-    if (reply->error() != QNetworkReply::NoError && !answered)
-        return fail(reply->errorString(), userInitiated);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        return fail(QStringLiteral("the server answered HTTP %1").arg(status.toInt()), userInitiated);
-    if (reply->error() != QNetworkReply::NoError)
-        return fail(reply->errorString(), userInitiated);
+    const std::optional<int> status = reply.status;
+    const bool answered = status && !(*status >= 300 && *status <= 399);
+    if (reply.failed && !answered)
+        return fail(reply.errorText, userInitiated);
+    if (status && (*status < 200 || *status > 299))
+        return fail(QStringLiteral("the server answered HTTP %1").arg(*status), userInitiated);
+    if (reply.failed)
+        return fail(reply.errorText, userInitiated);
     setLastFailure(QString());
 
-    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(outcome.body);
+    const std::optional<QList<UpdateOffer>> items = AppcastParser::parse(reply.body);
     if (!items)
         return fail(QStringLiteral("the reply is not an update feed"), userInitiated);
 
@@ -214,9 +181,4 @@ void UpdateNotice::setLastFailure(const QString &reason)
         return;
     m_lastFailure = reason;
     emit lastCheckChanged();
-}
-
-bool UpdateNotice::isChecking() const
-{
-    return !m_reply.isNull();
 }

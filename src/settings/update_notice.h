@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/net/bounded_reply.h"
+#include "platform/net/http_client.h"
 #include "settings/appcast_parser.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -16,8 +15,6 @@ class ClockTimer;
 class DefaultsStore;
 class DesktopOpener;
 class LiveActivityCenter;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Shows the update note's alerts. The app's presenter is non-modal; tests record and answer.
 class UpdateAlerts
@@ -44,6 +41,7 @@ public:
         DefaultsStore &defaults;
         LiveActivityCenter &activities;
         DesktopOpener &opener;
+        HttpClient &network;
         // The feed compiled in.
         QString configuredFeed;
         // Asked at every check: a feed that replaces the configured one, whatever it holds
@@ -66,7 +64,6 @@ public:
 
     // Null shows no alerts (the headless default); the app installs its presenter at start-up.
     void setAlerts(UpdateAlerts *alerts) { m_alerts = alerts; }
-    void setNetworkAccessManager(QNetworkAccessManager *manager);
 
     // Schedules the first check (20 s, or 1 s when a feed overrides the configured one) and then one
     // every 6 hours; nothing in demo mode. Called once.
@@ -80,7 +77,7 @@ public:
     [[nodiscard]] const std::optional<QDateTime> &lastCheck() const { return m_lastCheck; }
     // Why the last check failed ("the server answered HTTP 500"); empty after one that worked.
     [[nodiscard]] const QString &lastFailure() const { return m_lastFailure; }
-    [[nodiscard]] bool isChecking() const;
+    [[nodiscard]] bool isChecking() const { return m_checking; }
 
     // The feed address for this check: the environment's, else the configured one.
     [[nodiscard]] std::optional<QUrl> feedUrl() const;
@@ -91,7 +88,7 @@ signals:
     void lastCheckChanged();
 
 private:
-    void finish(QNetworkReply *reply, const BoundedReply::Outcome &outcome);
+    void finish(const HttpReply &reply);
     void fail(const QString &reason, bool userInitiated);
     void offer(const UpdateOffer &newest, bool userInitiated);
     void setAvailable(std::optional<UpdateOffer> offer);
@@ -100,9 +97,7 @@ private:
 
     Services m_s;
     UpdateAlerts *m_alerts = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
-    bool m_ownsNetwork = false;
-    QPointer<QNetworkReply> m_reply;
+    bool m_checking = false;
     bool m_userInitiated = false;
     bool m_started = false;
     ClockTimer *m_firstCheck = nullptr;

@@ -3,6 +3,7 @@
 #include "calc/rates_service.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/net/qt_http_client.h"
 
 #include <QNetworkProxy>
 #include <QTcpServer>
@@ -87,7 +88,10 @@ protected:
     // The fixture is on loopback: a proxy from the environment must not get in between.
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
-    std::unique_ptr<RatesService> makeService() { return std::make_unique<RatesService>(defaults, clock, http.url()); }
+    std::unique_ptr<RatesService> makeService()
+    {
+        return std::make_unique<RatesService>(defaults, clock, network, http.url());
+    }
     void storeReply(const QByteArray &body, const QDateTime &at)
     {
         defaults.setValue(RatesService::cacheKey, QString::fromUtf8(body));
@@ -98,6 +102,7 @@ protected:
     HttpFixture http;
     MemoryDefaultsStore defaults;
     ManualClock clock;
+    QtHttpClient network;
 };
 
 TEST_F(RatesServiceTest, FetchesOnceAndStoresTheReply)
@@ -217,7 +222,7 @@ TEST_F(RatesServiceTest, UnreachableServiceWithNothingStoredIsUnavailable)
 {
     const quint16 port = http.server.serverPort();
     http.server.close();
-    RatesService service(defaults, clock, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    RatesService service(defaults, clock, network, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     EXPECT_FALSE(askRate(service));
 }
 

@@ -23,6 +23,7 @@ expected=(
   bin/velmora
   ${libdir:-lib}/velmora/velmora-calendar-server.so
   ${libdir:-lib}/velmora/velmora-camera.so
+  ${libdir:-lib}/velmora/velmora-net.so
   share/man/man1/velmora.1.gz
   share/applications/$id.desktop
   share/icons/hicolor/scalable/apps/$id.svg
@@ -40,10 +41,13 @@ expected=(
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 check "the installed files are exactly these" test "$installed" == "$(printf '%s\n' "${expected[@]}" | sort)"
 check "the binary is executable" test -x "$prefix/bin/velmora"
-# The calendar server's clients and the media stack load with their modules, when first used.
+# The calendar server's clients, the media stack and Qt Network load with their modules, when
+# first used.
 needed=$(readelf -d "$prefix/bin/velmora" | grep NEEDED || true)
-check "the binary links neither the calendar server's libraries nor the media stack" \
-  bash -c "! grep -qi -e libecal -e libedataserver -e Multimedia <<<'$needed'"
+check "the binary links neither the calendar server's libraries, the media stack nor Qt Network" \
+  bash -c "! grep -qi -e libecal -e libedataserver -e Multimedia -e Qt6Network <<<'$needed'"
+check "the network module links Qt Network" \
+  bash -c "readelf -d '$prefix/${libdir:-lib}/velmora/velmora-net.so' | grep -q 'NEEDED.*Qt6Network'"
 check "the calendar module links the calendar server's client" \
   bash -c "readelf -d '$prefix/${libdir:-lib}/velmora/velmora-calendar-server.so' | grep -q 'NEEDED.*libecal'"
 

@@ -1,9 +1,9 @@
 #include "media_fixture.h"
 
+#include "platform/net/qt_http_client.h"
 #include "platform/worker/area_worker.h"
 
 #include <QBuffer>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -129,7 +129,7 @@ class LoaderTest : public ::testing::TestWithParam<LoadCase>
 TEST_P(LoaderTest, LoadsFilesDataAndDownloadsWithinLimits)
 {
     AreaWorker worker(QStringLiteral("test.media"));
-    QNetworkAccessManager network;
+    QtHttpClient network;
     UrlArtworkLoader loader(worker, network);
     const QString dir = testenv::freshDir(QStringLiteral("art"));
     const QString url = GetParam().prepare(dir);
@@ -214,7 +214,7 @@ TEST(LoaderDeadlineTest, TricklingServerIsCutOff)
     });
     drip.start(100);
     AreaWorker worker(QStringLiteral("test.media"));
-    QNetworkAccessManager network;
+    QtHttpClient network;
     UrlArtworkLoader loader(worker, network, nullptr, 1500);
     QObject context;
     std::optional<ArtworkLoad> result;

@@ -3,6 +3,7 @@
 #include "media_fixture.h"
 
 #include "platform/mpris/mpris_player_bus.h"
+#include "platform/net/qt_http_client.h"
 #include "platform/worker/area_worker.h"
 #include "support/wait_until.h"
 
@@ -14,7 +15,6 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -68,7 +68,7 @@ QByteArray wav(const QByteArray &title, const QByteArray &artist, const QByteArr
 struct LiveRig
 {
     AreaWorker worker {QStringLiteral("test.media")};
-    QNetworkAccessManager network;
+    QtHttpClient network;
     UrlArtworkLoader loader {worker, network};
     ArtworkFetcher fetcher {loader};
     MprisPlayerBus bus {QDBusConnection::sessionBus()};

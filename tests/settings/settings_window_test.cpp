@@ -12,6 +12,7 @@
 #include "platform/desktop/fake_desktop_opener.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "platform/installed.h"
+#include "platform/net/qt_http_client.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "settings/app_info.h"
 #include "settings/ui/dashboard_page.h"
@@ -145,10 +146,12 @@ protected:
     FakeDesktopOpener opener;
     LiveActivityCenter activities {clock};
     std::optional<QString> feedOverride;
+    QtHttpClient network;
     UpdateNotice notice {{.clock = clock,
         .defaults = store,
         .activities = activities,
         .opener = opener,
+        .network = network,
         .configuredFeed = QString(),
         .feedOverride = [this] { return feedOverride; },
         .currentBuild = 1,

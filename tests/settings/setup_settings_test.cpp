@@ -9,6 +9,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/net/fake_http_client.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/session/fake_login_session.h"
 #include "platform/sound/recording_sound_player.h"
@@ -34,6 +35,7 @@ protected:
     FakeUserNotifier notifier;
     RecordingSoundPlayer sound;
     FakeLoginSession session;
+    FakeHttpClient network;
     AppContext app {clock, settings, store, activities, history, opener, notifier, sound, session};
 };
 
@@ -43,6 +45,7 @@ TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
     for (const bool onSchedule : {false, true}) {
         const int timersBefore = clock.activeTimerCount();
         SettingsArea area = setupSettings({.app = app,
+            .network = network,
             .checkForUpdates = [] {},
             .checkOnSchedule = onSchedule,
             .updateFeed = QStringLiteral("%%no feed")});

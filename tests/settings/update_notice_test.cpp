@@ -3,6 +3,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/net/qt_http_client.h"
 #include "settings/update_notice.h"
 #include "support/test_env.h"
 
@@ -150,6 +151,7 @@ protected:
             .defaults = defaults,
             .activities = activities,
             .opener = opener,
+            .network = network,
             .configuredFeed = configuredFeed,
             .feedOverride = [this] { return feedOverride; },
             .currentBuild = 4,
@@ -189,6 +191,7 @@ protected:
     MemoryDefaultsStore defaults;
     LiveActivityCenter activities {clock};
     FakeDesktopOpener opener;
+    QtHttpClient network;
     RecordingAlerts alerts;
     QString logPath;
     std::unique_ptr<UpdateNotice> notice;

@@ -41,6 +41,7 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
+#include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
 #include "platform/session/login_session.h"
@@ -138,6 +139,8 @@ AppDelegate::AppDelegate(LaunchOptions options)
         return std::optional<QString>(path);
     })
                                 : CardFiles::into([] { return AppPaths::downloadsDir(); });
+    m_network = std::make_unique<DeferredHttpClient>(
+        [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
     m_camera = InstalledLoader<CameraController>([&clock] {
         auto pipeline = loadCameraPipeline();
@@ -231,7 +234,7 @@ void AppDelegate::setupAreas()
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players, m_options.demo});
+    m_media = setupMedia({app, *m_backends.players, *m_network, m_options.demo});
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
         *m_backends.signaller, *m_backends.tray, m_options.demo});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
@@ -239,7 +242,7 @@ void AppDelegate::setupAreas()
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
         {app, *m_backends.launcher, m_backends.makeToggles(), AppPaths::desktopDir(), m_options.demo});
-    m_calc = setupCalc({app, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
+    m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});
     m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), m_options.aiHome,
@@ -380,7 +383,7 @@ InsightsContext AppDelegate::insightsContext() const
 
 SettingsContext AppDelegate::settingsContext()
 {
-    SettingsContext ctx {.app = *m_app};
+    SettingsContext ctx {.app = *m_app, .network = *m_network};
     ctx.checkForUpdates = updateCheck();
     // A demo never asks the feed by itself.
     ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;

@@ -39,6 +39,7 @@ class X11EventWatcher;
 // desktop's, or in demo mode ones that change nothing outside the app), runs the start-up
 // sequence and keeps everything for the whole run.
 class DeferredCalendarBackend;
+class HttpClient;
 
 class AppDelegate final : public QObject
 {
@@ -78,6 +79,8 @@ private:
     InstalledOwner<LiveActivityCenter> m_activities;
     InstalledOwner<WrappedHistory> m_history;
     std::unique_ptr<AppContext> m_app;
+    // Rates, covers and the update feed; its module loads at the first request.
+    std::unique_ptr<HttpClient> m_network;
     // Where the cards the user saves go.
     CardFiles::Saver m_saveCard;
 

@@ -14,7 +14,7 @@ CalcArea setupCalc(const CalcContext &ctx)
 {
     const AppContext &app = ctx.app;
     CalcArea area;
-    area.rates = InstalledOwner<RatesService>(std::make_unique<RatesService>(app.defaults, app.clock));
+    area.rates = InstalledOwner<RatesService>(std::make_unique<RatesService>(app.defaults, app.clock, ctx.network));
     RatesService &rates = *area.rates;
     ToolPages::registerPage(
         Tab::calc, [&rates, &app, samples = ctx.sampleHistory](NotchState &state, QWidget *parent) -> QWidget * {

@@ -4,12 +4,15 @@
 #include "platform/installed.h"
 
 struct AppContext;
+class HttpClient;
 class RatesService;
 
 // What the calculator is built over; the app's root chooses it.
 struct CalcContext
 {
     const AppContext &app;
+    // Where the exchange rates come from.
+    HttpClient &network;
     // The history shown when nothing is kept; given, the calculator keeps nothing (demo mode).
     CalcHistoryStore::Samples sampleHistory = {};
 };

@@ -14,8 +14,6 @@
 #include "platform/desktop/desktop_opener.h"
 #include "platform/worker/area_worker.h"
 
-#include <QNetworkAccessManager>
-
 MediaArea::MediaArea() = default;
 MediaArea::MediaArea(MediaArea &&) noexcept = default;
 MediaArea &MediaArea::operator=(MediaArea &&) noexcept = default;
@@ -31,8 +29,7 @@ MediaArea setupMedia(const MediaContext &ctx)
     const AppContext &app = ctx.app;
     MediaArea area;
     area.worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.media"));
-    area.network = std::make_unique<QNetworkAccessManager>();
-    area.loader = std::make_unique<UrlArtworkLoader>(*area.worker, *area.network);
+    area.loader = std::make_unique<UrlArtworkLoader>(*area.worker, ctx.network);
     area.fetcher = std::make_unique<ArtworkFetcher>(*area.loader);
     area.controller = InstalledOwner<MediaController>(
         std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock));

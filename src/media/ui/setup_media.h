@@ -8,8 +8,8 @@ struct AppContext;
 class ArtworkFetcher;
 class AreaWorker;
 class MediaController;
+class HttpClient;
 class MediaPlayerBus;
-class QNetworkAccessManager;
 class UrlArtworkLoader;
 
 // What the music and mirror tools are built over; the app's root chooses it. The camera itself
@@ -19,6 +19,8 @@ struct MediaContext
     const AppContext &app;
     // The desktop's media players.
     MediaPlayerBus &players;
+    // Where covers at http(s) addresses come from.
+    HttpClient &network;
     // The demo's track instead; the players are never asked.
     bool sampleTrack = false;
 };
@@ -27,7 +29,6 @@ struct MediaContext
 struct MediaArea
 {
     std::unique_ptr<AreaWorker> worker;
-    std::unique_ptr<QNetworkAccessManager> network;
     std::unique_ptr<UrlArtworkLoader> loader;
     std::unique_ptr<ArtworkFetcher> fetcher;
     InstalledOwner<MediaController> controller;

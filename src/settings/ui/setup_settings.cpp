@@ -37,6 +37,7 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .defaults = app.defaults,
         .activities = app.activities,
         .opener = app.opener,
+        .network = ctx.network,
         .configuredFeed = AppInfo::configuredFeedUrl(),
         .feedOverride = [feed = ctx.updateFeed] { return feed; },
         .currentBuild = AppInfo::currentBuild(),

@@ -9,6 +9,7 @@
 #include <optional>
 
 struct AppContext;
+class HttpClient;
 class QWidget;
 class SettingsWindow;
 class UpdateAlertPresenter;
@@ -19,6 +20,8 @@ class UpdateNotice;
 struct SettingsContext
 {
     const AppContext &app;
+    // Where the update feed is read from.
+    HttpClient &network;
     // "Check for Updates…" and "Check now"; empty: this build checks nothing.
     std::function<void()> checkForUpdates = {};
     // The update note checks the feed on its own schedule.
