@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace X11 {
@@ -46,19 +45,13 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 void prefetchAtoms(xcb_connection_t *c, std::initializer_list<const char *> names)
 {
     std::vector<const char *> missing;
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const char *name : names) {
-        if (!atomCache().contains(QByteArray(name))) {
+    for (const char *name : names)
+        if (!atomCache().contains(QByteArray(name)))
             missing.push_back(name);
-            cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name));
-        }
-    }
-    for (size_t i = 0; i < cookies.size(); ++i) {
-        auto *r = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        if (r && r->atom != XCB_NONE)
-            atomCache().insert(QByteArray(missing[i]), r->atom);
-        free(r);
-    }
+    const std::vector<xcb_atom_t> atoms = Xcb::internAtoms(c, missing);
+    for (size_t i = 0; i < missing.size(); ++i)
+        if (atoms[i] != XCB_NONE)
+            atomCache().insert(QByteArray(missing[i]), atoms[i]);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
     return a;
 }
 
-std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, std::initializer_list<const char *> names)
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, const std::vector<const char *> &names)
 {
     std::vector<xcb_intern_atom_cookie_t> cookies;
     cookies.reserve(names.size());

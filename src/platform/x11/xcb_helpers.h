@@ -4,7 +4,6 @@
 
 #include <xcb/xcb.h>
 
-#include <initializer_list>
 #include <vector>
 
 // Small helpers for the facilities that talk to the X server on a connection of their own.
@@ -17,7 +16,7 @@ namespace Xcb {
 [[nodiscard]] xcb_window_t rootWindow(xcb_connection_t *c);
 [[nodiscard]] xcb_atom_t internAtom(xcb_connection_t *c, const char *name);
 // Several atoms in one round trip, in the order asked; XCB_NONE where the server refused.
-[[nodiscard]] std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, std::initializer_list<const char *> names);
+[[nodiscard]] std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, const std::vector<const char *> &names);
 // The property's bytes; empty when the window or property is gone (xcb reports, never aborts).
 [[nodiscard]] QByteArray windowProperty(
     xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs = 256);
