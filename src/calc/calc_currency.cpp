@@ -140,8 +140,23 @@ std::optional<QString> currencyCode(const QString &word)
     return std::nullopt;
 }
 
+bool hasConnector(const QString &text)
+{
+    const QStringView view(text);
+    for (qsizetype i = view.indexOf(u' '); i >= 0 && i + 3 < view.size(); i = view.indexOf(u' ', i + 1)) {
+        if (view[i + 3] != u' ')
+            continue;
+        const QStringView word = view.mid(i + 1, 2);
+        if (word == u"in" || word == u"to" || word == u"as")
+            return true;
+    }
+    return false;
+}
+
 std::optional<CurrencyQuery> parseCurrency(const QString &normalized)
 {
+    if (!hasConnector(normalized))
+        return std::nullopt;
     const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 3)
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -41,18 +42,22 @@ bool isBlank(QChar c)
 QString normalizeImpl(const QString &input, bool rewriteSuperscripts)
 {
     QString s = input.trimmed().toLower();
-    s.replace(u'×', u'*');
-    s.replace(u'÷', u'/');
-    s.replace(QChar(0x2212), u'-');
-    s.replace(QChar(0x2013), u'-');
-    s.replace(QChar(0x2014), u'-');
-    s.replace(QStringLiteral("√"), QStringLiteral("sqrt "));
-    s.replace(QStringLiteral("π"), QStringLiteral("pi"));
-    if (rewriteSuperscripts) {
-        s.replace(QStringLiteral("²"), QStringLiteral("^2"));
-        s.replace(QStringLiteral("³"), QStringLiteral("^3"));
+    // Most lines are plain ASCII: the symbol rewrites below need not look through them.
+    const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        s.replace(u'×', u'*');
+        s.replace(u'÷', u'/');
+        s.replace(QChar(0x2212), u'-');
+        s.replace(QChar(0x2013), u'-');
+        s.replace(QChar(0x2014), u'-');
+        s.replace(QStringLiteral("√"), QStringLiteral("sqrt "));
+        s.replace(QStringLiteral("π"), QStringLiteral("pi"));
+        if (rewriteSuperscripts) {
+            s.replace(QStringLiteral("²"), QStringLiteral("^2"));
+            s.replace(QStringLiteral("³"), QStringLiteral("^3"));
+        }
+        s.replace(QStringLiteral("→"), QStringLiteral(" in "));
     }
-    s.replace(QStringLiteral("→"), QStringLiteral(" in "));
     s.replace(QStringLiteral("=>"), QStringLiteral(" in "));
     // Trailing "=" signs and the blanks between them go in one pass from the end.
     qsizetype end = s.size();
@@ -64,22 +69,25 @@ QString normalizeImpl(const QString &input, bool rewriteSuperscripts)
             ++b;
         s = s.mid(b, end - b);
     }
-    QString out;
-    out.reserve(s.size());
+    // Runs of white space become one blank, written in place.
+    QChar *out = s.data();
+    const QChar *const stop = out + s.size();
+    QChar *to = out;
     bool inSpace = false;
-    for (const QChar c : std::as_const(s)) {
-        if (c.isSpace()) {
+    for (const QChar *from = out; from != stop; ++from) {
+        if (from->isSpace()) {
             inSpace = true;
             continue;
         }
         if (inSpace)
-            out.append(u' ');
+            *to++ = u' ';
         inSpace = false;
-        out.append(c);
+        *to++ = *from;
     }
     if (inSpace)
-        out.append(u' ');
-    return out;
+        *to++ = u' ';
+    s.truncate(to - out);
+    return s;
 }
 
 void requireFinite(double value)
@@ -130,6 +138,12 @@ std::optional<CalcResult> parsePercentPhrase(const QString &normalized, std::opt
         QStringLiteral("^(.+?)\\s*%\\s+of\\s+(.+)$"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression percentOff(
         QStringLiteral("^(.+?)\\s*%\\s+off\\s+(.+)$"), QRegularExpression::CaseInsensitiveOption);
+    // Every phrase holds "of" ("off" too) and a percent sign or the word: other lines skip the
+    // patterns, which cost more than the arithmetic itself.
+    if (!normalized.contains(u'f', Qt::CaseInsensitive)
+        || !normalized.contains(QLatin1StringView("of"), Qt::CaseInsensitive)
+        || !(normalized.contains(u'%') || normalized.contains(QLatin1StringView("percent"), Qt::CaseInsensitive)))
+        return std::nullopt;
     const QRegularExpression *patterns[] = {&asPercentOf, &percentOf, &percentOff};
     for (int which = 0; which < 3; ++which) {
         const auto match = patterns[which]->match(normalized);

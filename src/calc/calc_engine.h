@@ -45,6 +45,9 @@ using Stage = std::variant<std::monostate, CalcResult, CurrencyQuery>;
 
 // The steps, exposed for tests and tools. Steps marked "throws" raise CalcError.
 [[nodiscard]] std::optional<CurrencyQuery> parseCurrency(const QString &normalized);
+// Whether "in", "to" or "as" stands as a word between two others: every currency and unit
+// line holds one, so other lines need not be taken apart into words.
+[[nodiscard]] bool hasConnector(const QString &text);
 [[nodiscard]] std::optional<std::pair<double, QString>> splitAmount(const QString &text);
 [[nodiscard]] std::optional<QString> currencyCode(const QString &word);
 // throws. `beforeSuperscripts` is the line normalised with "²" and "³" left alone, so unit

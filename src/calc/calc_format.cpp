@@ -18,15 +18,15 @@ struct Decimal
 Decimal shortestDigits(double magnitude)
 {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const std::string text(buf, res.ptr);
-    const auto ePos = text.find('e');
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific);
+    *res.ptr = '\0';
     Decimal d;
-    for (std::size_t i = 0; i < ePos; ++i) {
-        if (text[i] != '.')
-            d.digits.push_back(text[i]);
+    const char *c = buf;
+    for (; c != res.ptr && *c != 'e'; ++c) {
+        if (*c != '.')
+            d.digits.push_back(*c);
     }
-    d.point = std::atoi(text.c_str() + ePos + 1) + 1;
+    d.point = (c != res.ptr ? std::atoi(c + 1) : 0) + 1;
     return d;
 }
 
@@ -71,17 +71,15 @@ void stripTrailingZeros(Decimal &d)
         d.digits.pop_back();
 }
 
-QString grouped(const std::string &integer)
+// Appends the whole part with a comma between groups of three.
+void appendGrouped(std::string &out, const std::string &integer)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(integer.size() + integer.size() / 3));
     const auto n = integer.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out.append(QLatin1Char(','));
-        out.append(QLatin1Char(integer[i]));
+            out.push_back(',');
+        out.push_back(integer[i]);
     }
-    return out;
 }
 
 QString decimalText(double value, int maxFraction)
@@ -102,11 +100,17 @@ QString decimalText(double value, int maxFraction)
         integer = d.digits.substr(0, static_cast<std::size_t>(d.point));
         fraction = d.digits.substr(static_cast<std::size_t>(d.point));
     }
-    QString out = value < 0 ? QStringLiteral("-") : QString();
-    out += grouped(integer);
-    if (!fraction.empty())
-        out += QLatin1Char('.') + QString::fromLatin1(fraction.data(), static_cast<qsizetype>(fraction.size()));
-    return out;
+    // Laid out in bytes and made a string once.
+    std::string out;
+    out.reserve(1 + integer.size() * 4 / 3 + 1 + fraction.size());
+    if (value < 0)
+        out.push_back('-');
+    appendGrouped(out, integer);
+    if (!fraction.empty()) {
+        out.push_back('.');
+        out += fraction;
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString scientificText(double value)

@@ -5,10 +5,12 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <numbers>
+#include <string>
 
 namespace CalcEngine {
 namespace {
@@ -51,13 +53,22 @@ const QHash<QString, Function> &functions()
     return table;
 }
 
-// strtod in the "C" locale, whatever the process locale says.
-double parseDecimal(const QByteArray &text, bool *ok)
+// strtod in the "C" locale, whatever the process locale says. A literal is digits, points and
+// an exponent: anything else (a digit of another script) makes it no number.
+double parseDecimal(QStringView text, bool *ok)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    *ok = false;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || c.isNull())
+            return 0;
+        bytes.push_back(char(c.unicode()));
+    }
     char *end = nullptr;
-    const double v = strtod_l(text.constData(), &end, cLocale);
-    *ok = !text.isEmpty() && end == text.constData() + text.size();
+    const double v = strtod_l(bytes.c_str(), &end, cLocale);
+    *ok = !bytes.empty() && end == bytes.c_str() + bytes.size();
     return v;
 }
 
@@ -91,10 +102,18 @@ public:
     }
     QString take()
     {
-        const Glyph g = glyphAt(m_i);
-        QString s = QString::fromUcs4(reinterpret_cast<const char32_t *>(m_cps.constData() + m_i), g.length);
-        m_i += g.length;
+        QString s;
+        takeInto(s);
         return s;
+    }
+    // Appends the glyph where take() would make a string of it: one allocation per token, not
+    // one per character.
+    void takeInto(QString &out)
+    {
+        const qsizetype length = glyphAt(m_i).length;
+        for (qsizetype k = 0; k < length; ++k)
+            out.append(QChar::fromUcs4(char32_t(m_cps[m_i + k])));
+        m_i += length;
     }
     void skip() { m_i += glyphAt(m_i).length; }
 
@@ -107,6 +126,33 @@ private:
         return g;
     }
     QList<uint> m_cps;
+    qsizetype m_i = 0;
+};
+
+// The same walk over text that is all ASCII, where every character is a glyph of its own.
+class AsciiCursor
+{
+public:
+    explicit AsciiCursor(QStringView text)
+        : m_text(text)
+    { }
+    [[nodiscard]] bool atEnd() const { return m_i >= m_text.size(); }
+    [[nodiscard]] Glyph glyph(qsizetype offset = 0) const
+    {
+        const qsizetype i = m_i + offset;
+        return i < m_text.size() ? Glyph {m_text[i].unicode(), 1} : Glyph {};
+    }
+    QString take()
+    {
+        QString s;
+        takeInto(s);
+        return s;
+    }
+    void takeInto(QString &out) { out.append(m_text[m_i++]); }
+    void skip() { ++m_i; }
+
+private:
+    QStringView m_text;
     qsizetype m_i = 0;
 };
 
@@ -123,14 +169,10 @@ bool is(const Glyph &g, char32_t c)
     return g.length > 0 && g.first == c;
 }
 
-} // namespace
-
-namespace Tokenizer {
-
-QList<Token> tokenize(const QString &text)
+template <typename Walk> QList<Token> tokenizeWith(Walk &cur)
 {
     QList<Token> tokens;
-    Cursor cur(text);
+    tokens.reserve(16);
     while (!cur.atEnd()) {
         const Glyph g = cur.glyph();
         if (g.length == 1 && QChar::isSpace(g.first)) {
@@ -139,10 +181,11 @@ QList<Token> tokenize(const QString &text)
         }
         if (isNumeric(g) || (is(g, '.') && isNumeric(cur.glyph(1)))) {
             QString literal;
+            literal.reserve(24);
             while (!cur.atEnd()) {
                 const Glyph c = cur.glyph();
                 if (isNumeric(c) || is(c, '.')) {
-                    literal += cur.take();
+                    cur.takeInto(literal);
                 } else if (is(c, ',') && isNumeric(cur.glyph(1))) {
                     cur.skip(); // a digit-group separator
                 } else {
@@ -153,15 +196,15 @@ QList<Token> tokenize(const QString &text)
                 const Glyph next = cur.glyph(1);
                 const bool signedExp = (is(next, '-') || is(next, '+')) && isNumeric(cur.glyph(2));
                 if (isNumeric(next) || signedExp) {
-                    literal += cur.take();
+                    cur.takeInto(literal);
                     if (signedExp)
-                        literal += cur.take();
+                        cur.takeInto(literal);
                     while (!cur.atEnd() && isNumeric(cur.glyph()))
-                        literal += cur.take();
+                        cur.takeInto(literal);
                 }
             }
             bool ok = false;
-            const double v = parseDecimal(literal.toUtf8(), &ok);
+            const double v = parseDecimal(literal, &ok);
             if (!ok)
                 throw CalcError::unexpected(literal);
             tokens.append({Token::Type::number, v, {}});
@@ -173,7 +216,7 @@ QList<Token> tokenize(const QString &text)
                 const Glyph c = cur.glyph();
                 if (!(isLetter(c) || isNumeric(c) || is(c, U'°')))
                     break;
-                name += cur.take();
+                cur.takeInto(name);
             }
             tokens.append({Token::Type::ident, 0, name});
             continue;
@@ -195,6 +238,20 @@ QList<Token> tokenize(const QString &text)
         throw CalcError::unexpected(cur.take());
     }
     return tokens;
+}
+
+} // namespace
+
+namespace Tokenizer {
+
+QList<Token> tokenize(const QString &text)
+{
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        AsciiCursor cur(text);
+        return tokenizeWith(cur);
+    }
+    Cursor cur(text);
+    return tokenizeWith(cur);
 }
 
 } // namespace Tokenizer

@@ -152,6 +152,8 @@ const Unit *unitFor(const QString &word)
 
 std::optional<CalcResult> parseUnit(const QString &normalized, const QString &beforeSuperscripts)
 {
+    if (!hasConnector(normalized))
+        return std::nullopt;
     const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 3)
         return std::nullopt;

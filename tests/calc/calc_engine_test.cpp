@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Normalisation, EngineTable,
         Case {"√16", "4"}, Case {"3²", "9"}, Case {"2³", "8"}, Case {"2π", "6.283185"}, Case {"10 − 4", "6"},
         Case {"10 – 4", "6"}, Case {"10—4", "6"}, Case {"  SQRT(16)\t", "4"},
         Case {"5 km → mi", "3.106856 mi", nullptr, Kind::unit}, Case {"5 km => mi", "3.106856 mi", nullptr, Kind::unit},
-        Case {"2 = 2", "Unexpected '='", kNone, Kind::error}));
+        Case {"2 = 2", "Unexpected '='", kNone, Kind::error},
+        Case {"5\tkm \t TO   mi", "3.106856 mi", nullptr, Kind::unit}, Case {"20%\tOF  150", "30", "20% of 150"},
+        Case {"1\u00A0ft in in", "12 in", nullptr, Kind::unit}));
 
 // Precedence, associativity, implicit multiplication and literals.
 INSTANTIATE_TEST_SUITE_P(Grammar, EngineTable,
