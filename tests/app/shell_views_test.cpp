@@ -154,6 +154,35 @@ TEST_F(ShellViewsTest, OpenAndCloseFadeTheContentsInsideTheMorphingShell)
     EXPECT_TRUE(root.expandedView()->isVisibleTo(&root)) << "the live view takes over at rest";
 }
 
+TEST_F(ShellViewsTest, AnOpeningPanelTakesInputOnceItShowsItsOpenSizeNotWhenItsSpringSettles)
+{
+    // A key pressed as soon as the panel looks open reaches the tool: the live view takes over
+    // from the picture when the shell is at its open size, while the spring still settles.
+    Anim::setDisabled(false);
+    NotchRootView root(state, settings, center);
+    root.resize(1006, 426);
+    root.setNotchCentre(503.5);
+    root.show();
+    QApplication::processEvents();
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    state.setExpanded(true);
+    ASSERT_TRUE(root.expandedView());
+    double elapsed = 0;
+    while (!root.expandedView()->isVisibleTo(&root) && elapsed < 5) {
+        ticker.advance(1.0 / 60);
+        elapsed += 1.0 / 60;
+    }
+    ASSERT_TRUE(root.expandedView()->isVisibleTo(&root));
+    EXPECT_FALSE(root.drawsTransition());
+    EXPECT_NEAR(root.shellRect().height(), state.panelSize().height(), 0.5) << "handed over at the open size";
+    double settling = 0;
+    while (ticker.isRunning() && settling < 5) {
+        ticker.advance(1.0 / 60);
+        settling += 1.0 / 60;
+    }
+    EXPECT_GT(settling, 0.1) << "handed over " << settling << " s before the spring settled, not at rest";
+}
+
 TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
 {
     state.setSimulated(false);

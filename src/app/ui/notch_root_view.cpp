@@ -106,8 +106,11 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
         // The last step reports while the spring still counts as moving; at rest it sits
         // exactly on its target with no velocity.
         const bool atRest = m_open.value() == m_open.target() && m_open.velocity() == 0;
-        if (atRest) {
-            // Settled: the live views take over from the pictures.
+        // Settled, or open to within a thousandth, where the picture and the live view look the
+        // same: the live views take over from the pictures. An open panel takes keys and clicks
+        // from then on, not only once the spring has settled its last fraction of a pixel.
+        const bool open = m_state.isExpanded() && m_open.target() == 1 && m_open.value() >= 1.0 - 1e-3;
+        if (atRest || open) {
             m_expandedShot = QPixmap();
             m_collapsedShot = QPixmap();
         }
