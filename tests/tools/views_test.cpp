@@ -410,6 +410,13 @@ TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
     EXPECT_LE(brightest(after, view, view.rows()[0]->projectLine()), dimmed);
     EXPECT_LE(brightest(after, view, view.rows()[0]->detailLine()), dimmed);
     EXPECT_GT(brightest(after, view, view.rows()[1]->detailLine()), dimmed + 20);
+    const auto tagRect = [&](int i) {
+        const StatusTag *t = view.rows().value(i)->tag();
+        return t ? QRect(t->mapTo(&view, QPoint()), t->size()) : QRect();
+    };
+    ASSERT_FALSE(tagRect(0).isEmpty());
+    EXPECT_EQ(coverage(after, tagRect(0), NotchTheme::teal()), 0) << "the stopped row's tag is dimmed with it";
+    EXPECT_GT(coverage(after, tagRect(1), NotchTheme::teal()), 0.05);
     // A second click where the first one was stops nothing.
     QWidget *under = view.childAt(first.center());
     ASSERT_TRUE(under);

@@ -117,7 +117,7 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::fun
     m_project = new TextLine(m_server.project(home), NotchTheme::rowTitle(), ink, this);
     titleRow->addWidget(m_project, 0, Qt::AlignVCenter);
     if (const auto tag = DevServerTexts::tag(m_server, home)) {
-        m_tag = new StatusTag(*tag, NotchTheme::teal(), false, this);
+        m_tag = new StatusTag(*tag, stopped ? NotchTheme::tertiaryLabel() : NotchTheme::teal(), false, this);
         titleRow->addWidget(m_tag, 0, Qt::AlignVCenter);
     }
     titleRow->addStretch(1);
