@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,7 @@ TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
     monitor.waitForIdle();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.listArea(), &leave);
+    QApplication::processEvents();
     EXPECT_TRUE(view.rows().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
     EXPECT_TRUE(monitor.stopping().isEmpty());
@@ -424,8 +426,14 @@ TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
     monitor.waitForIdle();
     EXPECT_EQ(signaller.sent(), (QList<FakeProcessSignaller::Sent> {{10, SIGTERM}}));
 
+    // Qt is still walking the widgets the pointer leaves when the list hears of it: the rows
+    // outlive that walk and give way right after.
+    const QPointer<DevServerRow> stoppedRow = view.rows()[0];
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.listArea(), &leave);
+    EXPECT_TRUE(stoppedRow) << "a row deleted while Qt hands out the leave";
+    QApplication::processEvents();
+    EXPECT_FALSE(stoppedRow);
     ASSERT_EQ(view.rows().size(), 2);
     EXPECT_EQ(view.rows()[0]->portLine()->text(), QStringLiteral(":5173"));
     EXPECT_FALSE(view.rows()[0]->isStopped());

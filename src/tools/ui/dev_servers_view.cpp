@@ -280,7 +280,9 @@ void DevServersView::letGoOfStopped()
     if (m_stopped.isEmpty())
         return;
     m_stopped.clear();
-    rebuild();
+    // Called while Qt hands out the pointer's leave or a hide, walking widgets that include the
+    // rows: they must outlive that walk, so the list is rebuilt after it.
+    QMetaObject::invokeMethod(this, &DevServersView::rebuild, Qt::QueuedConnection);
 }
 
 void DevServersView::rebuild()
