@@ -72,6 +72,18 @@ protected:
         return root;
     }
 
+    // The notch in a 1006-wide overlay, on screen, with animations on.
+    std::unique_ptr<NotchRootView> shownAnimatedRoot()
+    {
+        Anim::setDisabled(false);
+        auto root = std::make_unique<NotchRootView>(state, settings, center);
+        root->resize(1006, 426);
+        root->setNotchCentre(503.5);
+        root->show();
+        QApplication::processEvents();
+        return root;
+    }
+
     ManualClock clock;
     MemoryDefaultsStore store;
     FakeLoginItem login;
@@ -109,12 +121,8 @@ TEST_F(ShellViewsTest, ShellIsTheNotchWidensForAnActivityAndGrowsToThePanel)
 
 TEST_F(ShellViewsTest, OpenAndCloseFadeTheContentsInsideTheMorphingShell)
 {
-    Anim::setDisabled(false);
-    NotchRootView root(state, settings, center);
-    root.resize(1006, 426);
-    root.setNotchCentre(503.5);
-    root.show();
-    QApplication::processEvents();
+    const auto shown = shownAnimatedRoot();
+    NotchRootView &root = *shown;
     const auto render = [&] {
         QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
@@ -158,12 +166,8 @@ TEST_F(ShellViewsTest, AnOpeningPanelTakesInputOnceItShowsItsOpenSizeNotWhenItsS
 {
     // A key pressed as soon as the panel looks open reaches the tool: the live view takes over
     // from the picture when the shell is at its open size, while the spring still settles.
-    Anim::setDisabled(false);
-    NotchRootView root(state, settings, center);
-    root.resize(1006, 426);
-    root.setNotchCentre(503.5);
-    root.show();
-    QApplication::processEvents();
+    const auto shown = shownAnimatedRoot();
+    NotchRootView &root = *shown;
     Anim::Ticker &ticker = Anim::Ticker::instance();
     state.setExpanded(true);
     ASSERT_TRUE(root.expandedView());
