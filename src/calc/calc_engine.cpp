@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -43,8 +42,7 @@ QString normalizeImpl(const QString &input, bool rewriteSuperscripts)
 {
     QString s = input.trimmed().toLower();
     // Most lines are plain ASCII: the symbol rewrites below need not look through them.
-    const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
+    if (!isAscii(s)) {
         s.replace(u'×', u'*');
         s.replace(u'÷', u'/');
         s.replace(QChar(0x2212), u'-');

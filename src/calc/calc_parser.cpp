@@ -62,7 +62,7 @@ double parseDecimal(QStringView text, bool *ok)
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
-        if (c.unicode() >= 0x80 || c.isNull())
+        if (c.unicode() >= 0x80)
             return 0;
         bytes.push_back(char(c.unicode()));
     }
@@ -242,11 +242,16 @@ template <typename Walk> QList<Token> tokenizeWith(Walk &cur)
 
 } // namespace
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 namespace Tokenizer {
 
 QList<Token> tokenize(const QString &text)
 {
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+    if (isAscii(text)) {
         AsciiCursor cur(text);
         return tokenizeWith(cur);
     }

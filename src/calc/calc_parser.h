@@ -18,6 +18,10 @@ struct Token
     friend bool operator==(const Token &, const Token &) = default;
 };
 
+// Whether every character is ASCII: such text needs neither the symbol rewrites nor the
+// code-point walk.
+[[nodiscard]] bool isAscii(QStringView text);
+
 namespace Tokenizer {
 // throws CalcError::unexpected
 [[nodiscard]] QList<Token> tokenize(const QString &text);
