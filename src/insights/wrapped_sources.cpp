@@ -5,24 +5,25 @@
 #include "insights/cursor_mileage.h"
 #include "insights/screen_time_tracker.h"
 
-WrappedSummary::Sources WrappedSources::app(bool samples)
+WrappedSummary::Sources WrappedSources::app(const Stores &stores, bool samples)
 {
     WrappedSummary::Sources s;
-    s.historyDay = [](const QString &key) -> std::optional<WrappedSummary::HistoryDay> {
-        const auto &days = WrappedHistory::shared().days();
+    WrappedHistory &history = stores.history;
+    CursorMileage &mileage = stores.mileage;
+    ScreenTimeTracker &screenTime = stores.screenTime;
+    AIUsageModel &usage = stores.usage;
+    s.historyDay = [&history](const QString &key) -> std::optional<WrappedSummary::HistoryDay> {
+        const auto &days = history.days();
         const auto it = days.constFind(key);
         if (it == days.cend())
             return std::nullopt;
         return WrappedSummary::HistoryDay {it->focusBlocks, it->focusMinutes, it->meetingsJoined, it->aiTokens};
     };
-    s.trackingSince = [] { return WrappedHistory::shared().trackingSince(); };
-    s.cursorMeters
-        = [](const QDateTime &from, const QDateTime &to) { return CursorMileage::shared().meters(from, to); };
-    s.screenTime
-        = [](const QDateTime &from, const QDateTime &to) { return ScreenTimeTracker::shared().usage(from, to); };
-    s.aiTokens = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().tokens(from, to); };
-    s.topProject
-        = [](const QDateTime &from, const QDateTime &to) { return AIUsageModel::shared().topProject(from, to); };
+    s.trackingSince = [&history] { return history.trackingSince(); };
+    s.cursorMeters = [&mileage](const QDateTime &from, const QDateTime &to) { return mileage.meters(from, to); };
+    s.screenTime = [&screenTime](const QDateTime &from, const QDateTime &to) { return screenTime.usage(from, to); };
+    s.aiTokens = [&usage](const QDateTime &from, const QDateTime &to) { return usage.tokens(from, to); };
+    s.topProject = [&usage](const QDateTime &from, const QDateTime &to) { return usage.topProject(from, to); };
     s.demo = samples;
     return s;
 }

@@ -239,14 +239,15 @@ void AppDelegate::setupAreas()
         *m_backends.signaller, *m_backends.tray, m_options.demo});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
+    // Before the recaps: their reminders read the agents' usage at their first check.
+    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), m_options.aiHome,
+        hookFiles(m_options), m_options.demo});
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
         {app, *m_backends.launcher, m_backends.makeToggles(), AppPaths::desktopDir(), m_options.demo});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});
-    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), m_options.aiHome,
-        hookFiles(m_options), m_options.demo});
     // Last: its cells read the models the areas above have set up.
     m_dashboard.emplace(setupDashboard(dashboardModels()));
     connectAreas();
@@ -373,6 +374,7 @@ InsightsContext AppDelegate::insightsContext() const
         .display = *m_backends.display,
         .screens = *m_backends.screens,
         .pointer = *m_backends.pointer,
+        .usage = *m_agents.usage,
         .screenTimeDir = ScreenTimeTracker::defaultDirectory(),
         .mileagePath = CursorMileage::defaultPath(),
         .saveCard = m_saveCard,
@@ -489,6 +491,7 @@ void AppDelegate::scheduleHooks()
             .calendar = *m_today.calendar,
             .reminders = *m_today.reminders,
             .mileage = *m_insights.mileage,
+            .wrappedSources = m_insights.sources,
             .saveCard = m_saveCard,
         });
 }

@@ -10,7 +10,6 @@
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/wrapped_window.h"
 #include "insights/wrapped_card.h"
-#include "insights/wrapped_sources.h"
 #include "media/ui/setup_media.h"
 #include "platform/clock/clock.h"
 #include "shelf/image_converter.h"
@@ -39,11 +38,11 @@ constexpr int kConvertFileDelayMs = 1500;
 constexpr int kConvertDelayMs = 1200;
 
 // The four recap cards into a folder, one log line each.
-void writeWrappedCards(const QString &folder, bool samples)
+void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sources)
 {
     for (WrappedPeriod period : WrappedPeriods::all) {
         const WrappedSummary s
-            = WrappedSummary::make(period, QDateTime::currentDateTime(), WrappedSources::app(samples));
+            = WrappedSummary::make(period, QDateTime::currentDateTime(), sources);
         const WrappedCardOptions options {true, true, period == WrappedPeriod::lastMonth};
         if (const auto png = WrappedCard::png(WrappedCard::make(s, options))) {
             QFile file(QDir(folder).filePath(WrappedPeriods::rawValue(period) + QStringLiteral(".png")));
@@ -138,7 +137,7 @@ void schedule(const LaunchOptions &options, const Targets &t)
             kCardDelayMs, app, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); });
     if (options.wrappedOut)
         QTimer::singleShot(kWrappedOutDelayMs, app,
-            [folder = *options.wrappedOut, samples = options.demo] { writeWrappedCards(folder, samples); });
+            [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); });
     if (options.openWrapped)
         QTimer::singleShot(kOpenWrappedDelayMs, app, [] { WrappedWindow::shared().show(std::nullopt); });
     // Stop the dev server on a port shortly after start-up; the scan runs on the monitor's

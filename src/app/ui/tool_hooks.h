@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/card_canvas.h"
+#include "insights/wrapped_summary.h"
 
 #include <QString>
 
@@ -26,6 +27,7 @@ struct Targets
     CalendarService &calendar;
     RemindersService &reminders;
     CursorMileage &mileage;
+    std::function<WrappedSummary::Sources()> wrappedSources;
     CardFiles::Saver saveCard;
 };
 

@@ -37,8 +37,9 @@ InsightsArea setupInsights(const InsightsContext &ctx)
         ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir, ctx.samples}));
     area.mileage = InstalledOwner<CursorMileage>(
         std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath, ctx.samples));
-    const bool samples = ctx.samples;
-    auto sources = [samples] { return WrappedSources::app(samples); };
+    const WrappedSources::Stores stores {app.history, *area.mileage, *area.screenTime, ctx.usage};
+    area.sources = [stores, samples = ctx.samples] { return WrappedSources::app(stores, samples); };
+    const std::function<WrappedSummary::Sources()> &sources = area.sources;
     area.wrapped = InstalledOwner<WrappedModel>(
         std::make_unique<WrappedModel>(WrappedModel::Services {app.clock, sources, ctx.saveCard}));
     WrappedModel &wrapped = *area.wrapped;

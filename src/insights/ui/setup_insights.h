@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/card_canvas.h"
+#include "insights/wrapped_summary.h"
 #include "platform/installed.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 
 struct AppContext;
+class AIUsageModel;
 class CursorMileage;
 class DisplayPowerSource;
 class FrontAppSource;
@@ -32,6 +34,8 @@ struct InsightsContext
     DisplayPowerSource &display;
     ScreenSizes &screens;
     PointerMotion &pointer;
+    // The coding agents' usage, which the recaps count; made before this area.
+    AIUsageModel &usage;
     // Where the day files and the distance are kept.
     QString screenTimeDir = {};
     QString mileagePath = {};
@@ -53,6 +57,8 @@ struct InsightsArea
     InstalledLoader<WrappedWindow> window;
     InstalledLoader<MileageShare> share;
     std::unique_ptr<WrappedReminders> reminders;
+    // The recap figures over this area's stores and the usage model it was handed.
+    std::function<WrappedSummary::Sources()> sources;
 
     InsightsArea();
     InsightsArea(InsightsArea &&) noexcept;
