@@ -38,8 +38,7 @@ protected:
     FakeLoginSession session;
     AppContext app {clock, settings, store, activities, history, opener, notifier, sound, session};
     FakeProcessTable processes;
-    AIUsageModel usage {
-        {clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}, false}};
+    AIUsageModel usage {{clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}, false}};
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;

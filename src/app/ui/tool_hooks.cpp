@@ -41,8 +41,7 @@ constexpr int kConvertDelayMs = 1200;
 void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sources)
 {
     for (WrappedPeriod period : WrappedPeriods::all) {
-        const WrappedSummary s
-            = WrappedSummary::make(period, QDateTime::currentDateTime(), sources);
+        const WrappedSummary s = WrappedSummary::make(period, QDateTime::currentDateTime(), sources);
         const WrappedCardOptions options {true, true, period == WrappedPeriod::lastMonth};
         if (const auto png = WrappedCard::png(WrappedCard::make(s, options))) {
             QFile file(QDir(folder).filePath(WrappedPeriods::rawValue(period) + QStringLiteral(".png")));
