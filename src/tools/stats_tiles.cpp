@@ -102,7 +102,7 @@ std::array<GaugeTile, 6> make(const StatsFigures &f)
             !battery           ? QStringLiteral("No battery")
                 : f.isCharging ? QStringLiteral("Charging")
                                : QStringLiteral("On battery"),
-            24},
+            24, battery},
         {QStringLiteral("Free Disk"), QStringLiteral("externaldrive"), NotchPalette::blue, freeShare, byteText(free),
             percent(freeShare) + QStringLiteral(" free"), 20},
     }};

@@ -19,6 +19,9 @@ struct GaugeTile
     QString value; // the large figure
     QString sub; // the caption line
     double valueSize = 24;
+    // Whether the gauge's centre shows the percentage: not for a battery that is not there,
+    // where "0%" would read as an empty one.
+    bool centrePercent = true;
     friend bool operator==(const GaugeTile &, const GaugeTile &) = default;
 };
 

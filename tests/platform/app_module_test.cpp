@@ -3,6 +3,7 @@
 #include "platform/camera/camera_module.h"
 #include "platform/modules/app_module.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,27 @@ TEST(AppModule, MissingCameraModuleFailsEachStart)
     pipeline->start();
     ASSERT_TRUE(failed.wait(2000));
     EXPECT_TRUE(pipeline->currentFrame().isNull());
+}
+
+// The real module on a machine without a sound server: asking for the camera keeps Qt
+// Multimedia's sound-server warning off the log, and every other message still gets through.
+TEST(AppModule, CameraModuleKeepsTheSoundServerWarningOffTheLog)
+{
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { seen << message; });
+    {
+        auto pipeline = loadCameraPipeline(QStringLiteral(CAMERA_MODULE_DIR));
+        ASSERT_TRUE(pipeline);
+        (void)pipeline->hasCamera(); // the first device query, as the mirror makes it
+        qWarning("PulseAudioService: pa_context_connect() failed");
+        qWarning("camera: something else");
+        qCWarning(QLoggingCategory("qt.multimedia.test"), "PulseAudioService: in a category of its own");
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
+        "camera: something else | PulseAudioService: in a category of its own");
 }
 
 // The stand-in the app starts with: no source and nothing loaded until load() or the first

@@ -148,6 +148,78 @@ TEST_F(ShelfViewTest, ALongNameShowsTwoLinesCutInTheMiddle)
     EXPECT_EQ(ShelfCell::nameLines(QStringLiteral("a.txt"), ShelfCell::nameFont(), 90), QStringList {"a.txt"});
 }
 
+// A name over two lines breaks after a dot, dash or underscore, or at a space, when one is near
+// the end of the first line; only a name with none near breaks inside a word.
+TEST_F(ShelfViewTest, ANameBreaksAtADotDashUnderscoreOrSpaceWhereOneIsNear)
+{
+    const QFont &font = ShelfCell::nameFont();
+    const QFontMetricsF fm(font);
+    struct Case
+    {
+        QString name;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("com.halvardon.Velmora.desktop"), 90, {"com.halvardon.", "Velmora.desktop"}},
+        {QStringLiteral("quarterly-budget-draft.ods"), 90, {"quarterly-", "budget-draft.ods"}},
+        {QStringLiteral("holiday_photos_2026.zip"), 90, {"holiday_photos_", "2026.zip"}},
+        {QStringLiteral("Meeting notes March.txt"), 90, {"Meeting notes", "March.txt"}},
+        // The only dot is far back: the line is filled instead of leaving it two letters long.
+        {QStringLiteral("a.longnamewithoutbreaks"), 90, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QStringList lines = ShelfCell::nameLines(c.name, font, c.width);
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'/').toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines.join(u'/').toStdString(), c.lines.join(u'/').toStdString());
+        } else {
+            EXPECT_EQ(lines.join(QString()), c.name);
+            EXPECT_GT(fm.horizontalAdvance(lines.first()), c.width * 0.8) << lines.first().toStdString();
+        }
+    }
+
+    // On the shelf: the painted lines are as wide as those two pieces, one over the other.
+    add(makeFile(folder, QStringLiteral("com.halvardon.Velmora.desktop")));
+    show();
+    ShelfCell *shown = cell(0);
+    const QStringList lines = shown->nameLines();
+    ASSERT_EQ(lines, QStringList({"com.halvardon.", "Velmora.desktop"}));
+    const QImage image = render(shown);
+    // Below the icon, each run of rows with light ink is one painted line: its ink is as wide as
+    // the piece it shows.
+    struct Ink
+    {
+        int left;
+        int right;
+    };
+    QList<Ink> painted;
+    bool inRun = false;
+    for (int y = 10 + ShelfCell::kIconSide + 1; y < image.height(); ++y) {
+        Ink row {image.width(), -1};
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() > 128) {
+                row.left = std::min(row.left, x);
+                row.right = std::max(row.right, x);
+            }
+        if (row.right < 0) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            painted.append(row);
+        inRun = true;
+        painted.last().left = std::min(painted.last().left, row.left);
+        painted.last().right = std::max(painted.last().right, row.right);
+    }
+    ASSERT_EQ(painted.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(painted[i].right - painted[i].left + 1, fm.horizontalAdvance(lines[i]), 3) << i;
+}
+
 TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
 {
     const QString gone = image(QStringLiteral("gone.png"));

@@ -409,7 +409,8 @@ TEST(StatsTiles, BatteryTile)
         const GaugeTile tile = StatsTiles::make(f)[4];
         EXPECT_EQ(tile,
             (GaugeTile {
-                "Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value), QString::fromUtf8(c.sub), 24}))
+                "Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value), QString::fromUtf8(c.sub), 24,
+                c.percent.has_value()}))
             << c.percent.value_or(-1) << " " << c.charging;
     }
 }

@@ -179,6 +179,43 @@ TEST_F(StatsViewTest, GaugesShowTheirColourOnlyAsFarAsTheirValue)
     EXPECT_GT(coverage(image, gaugeIn(1), NotchTheme::blue()), 0.02);
 }
 
+// The battery gauge's centre shows the percentage beside a battery, and only the symbol where
+// there is none: a "0%" there would read as an empty battery.
+TEST_F(StatsViewTest, WithoutABatteryTheGaugeCentreShowsNoPercentage)
+{
+    const struct
+    {
+        std::optional<BatteryReading> battery;
+        const char *centre;
+        const char *shown;
+    } cases[] = {
+        {std::nullopt, "", "Battery:  | — | No battery"},
+        {BatteryReading {76.0, 100, false, false}, "76%", "Battery: 76% | 76% | On battery"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.centre);
+        if (c.battery)
+            power.preset(*c.battery);
+        StatsView view(stats, state);
+        const QImage image = shoot(view, c.battery ? "stats-battery" : "stats-no-battery-centre");
+        GaugeTileView *tile = view.tiles()[4];
+        EXPECT_EQ(tile->centreText().toStdString(), c.centre);
+        EXPECT_EQ(tile->shownText().toStdString(), c.shown);
+        // Light ink under the symbol in the gauge's middle: the figure, when there is one.
+        const QRect gauge = tile->gaugeRect().translated(tile->pos());
+        const QRect figure(gauge.left() + 12, gauge.center().y() + 2, gauge.width() - 24, 12);
+        int inked = 0;
+        for (int y = figure.top(); y <= figure.bottom(); ++y)
+            for (int x = figure.left(); x <= figure.right(); ++x)
+                inked += image.pixelColor(x, y).lightness() > 160;
+        if (c.battery) {
+            EXPECT_GT(inked, 20);
+        } else {
+            EXPECT_EQ(inked, 0);
+        }
+    }
+}
+
 TEST_F(StatsViewTest, StorageShowsTheShareDfShows)
 {
     // df: 63 % used; blocks in use over all blocks would give 86 %.

@@ -6,6 +6,7 @@
 
 extern "C" Q_DECL_EXPORT CameraPipeline *velmora_camera_pipeline_v1()
 {
+    QtCameraPipeline::quietAudioProbe();
     return new QtCameraPipeline();
 }
 static_assert(std::is_same_v<decltype(&velmora_camera_pipeline_v1), CameraPipelineEntry>);

@@ -4,6 +4,35 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QMessageLogContext>
+
+#include <cstring>
+
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+// Qt Multimedia sets up its audio back-end with the first device query, video only or not, and
+// warns in the default category when no sound server answers. The camera uses no audio, so that
+// one warning is dropped; every other message goes on as before.
+void dropAudioServerWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool audioProbe = type == QtWarningMsg && context.category
+        && std::strcmp(context.category, "default") == 0 && message.startsWith(QLatin1String("PulseAudioService: "));
+    if (!audioProbe && g_nextHandler)
+        g_nextHandler(type, context, message);
+}
+
+} // namespace
+
+void QtCameraPipeline::quietAudioProbe()
+{
+    static const bool installed = [] {
+        g_nextHandler = qInstallMessageHandler(dropAudioServerWarning);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QtCameraPipeline::QtCameraPipeline(QObject *parent)
     : CameraPipeline(parent)

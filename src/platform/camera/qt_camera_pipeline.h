@@ -17,6 +17,9 @@ class QtCameraPipeline final : public CameraPipeline
     Q_OBJECT
 public:
     explicit QtCameraPipeline(QObject *parent = nullptr);
+    // Keeps Qt Multimedia's complaint about a missing sound server off stderr; call before the
+    // first pipeline is made. Installed once, for the life of the process.
+    static void quietAudioProbe();
     ~QtCameraPipeline() override;
 
     [[nodiscard]] bool hasCamera() const override;

@@ -16,7 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolTip>
 
@@ -29,42 +30,55 @@ constexpr int kPadTop = 10;
 constexpr int kPadSide = 4;
 constexpr int kIconNameGap = 6;
 
-int lineCount(const QString &text, const QFont &font, double width)
+// A name breaks after a dot, dash or underscore, or at a space, when one falls in the back half
+// of the line; only then anywhere ("com.halvardon." over "Velmora.desktop", not "…Velm" over
+// "ora.desktop"). A line never breaks inside a grapheme.
+bool breaksAfter(QChar c)
 {
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
+    return c == u'.' || c == u'-' || c == u'_' || c == u' ';
 }
 
 QStringList wrapped(const QString &text, const QFont &font, double width)
 {
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    const QFontMetricsF metrics(font);
     QStringList lines;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
+    qsizetype start = 0;
+    while (start < text.size()) {
+        // Leading spaces of a line after a break at a space are dropped.
+        while (start < text.size() && text.at(start) == u' ')
+            ++start;
+        if (start >= text.size())
             break;
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        const QString rest = text.mid(start);
+        if (metrics.horizontalAdvance(rest) <= width) {
+            lines.append(rest.trimmed());
+            break;
+        }
+        // The longest run of whole graphemes that fits, at least one.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
+        qsizetype fits = graphemes.toNextBoundary();
+        for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+            if (metrics.horizontalAdvance(rest.left(next)) > width)
+                break;
+            fits = next;
+        }
+        qsizetype cut = fits;
+        for (qsizetype i = fits; i > 0; --i) {
+            if (!breaksAfter(rest.at(i - 1)))
+                continue;
+            if (metrics.horizontalAdvance(rest.left(i)) >= width / 2)
+                cut = i;
+            break;
+        }
+        lines.append(rest.left(cut).trimmed());
+        start += cut;
     }
-    layout.endLayout();
     return lines;
+}
+
+int lineCount(const QString &text, const QFont &font, double width)
+{
+    return static_cast<int>(wrapped(text, font, width).size());
 }
 } // namespace
 

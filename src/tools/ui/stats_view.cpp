@@ -100,7 +100,11 @@ void GaugeTileView::setTile(const GaugeTile &tile)
     if (p.titleIcon)
         p.titleIcon->setSymbol(tile.icon);
     p.centreIcon->setSymbol(tile.icon);
-    p.centreText->setText(QString::number(StatsTiles::gaugePercent(tile.progress)) + QLatin1Char('%'));
+    p.centreText->setText(tile.centrePercent
+            ? QString::number(StatsTiles::gaugePercent(tile.progress)) + QLatin1Char('%')
+            : QString());
+    // The symbol alone sits in the middle.
+    p.centreText->setVisible(tile.centrePercent);
     p.gauge->setProgress(tile.progress);
     p.gauge->setColor(NotchTheme::toQColor(tile.color));
     p.value->setText(tile.value);
