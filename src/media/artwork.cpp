@@ -6,6 +6,26 @@
 
 namespace ArtworkImages {
 
+namespace {
+
+// A backstop for formats whose header names no size: what kMaxPixels needs at 4 bytes a pixel.
+constexpr int kAllocationLimitMb = int(Artwork::kMaxPixels * 4 / (1024 * 1024)) + 1;
+
+} // namespace
+
+bool tooManyPixels(QSize size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > Artwork::kMaxPixels;
+}
+
+QSize claimedSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}
+
 std::optional<Artwork> decode(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -13,7 +33,10 @@ std::optional<Artwork> decode(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
     const QSize size = reader.size();
+    if (tooManyPixels(size))
+        return std::nullopt;
     if (size.isValid() && (size.width() > Artwork::kMaxSide || size.height() > Artwork::kMaxSide))
         reader.setScaledSize(size.scaled(Artwork::kMaxSide, Artwork::kMaxSide, Qt::KeepAspectRatio));
     QImage image = reader.read();

@@ -7,10 +7,18 @@
 
 #include <QUrl>
 
+#include <mutex>
+
 namespace {
 
 ArtworkLoad decoded(const QByteArray &bytes)
 {
+    if (const QSize size = ArtworkImages::claimedSize(bytes); ArtworkImages::tooManyPixels(size))
+        return {std::nullopt,
+            QStringLiteral("media: artwork of %1x%2 pixels refused (more than %3 million)")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(Artwork::kMaxPixels / 1'000'000)};
     ArtworkLoad out;
     out.artwork = ArtworkImages::decode(bytes);
     if (!out.artwork)
@@ -47,6 +55,16 @@ ArtworkLoad readData(const QString &url)
 
 } // namespace
 
+// The one job waiting for the worker: a newer load replaces it (and frees its bytes), and the
+// replaced one's turn answers with nothing. Tracks that change faster than covers decode then
+// cost one decode, not a queue of them.
+struct UrlArtworkLoader::Pending
+{
+    std::mutex mutex;
+    quint64 ticket = 0;
+    std::function<ArtworkLoad()> job;
+};
+
 ArtworkLoader::~ArtworkLoader() = default;
 
 UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, HttpClient &network, QObject *parent, int deadlineMs)
@@ -54,13 +72,36 @@ UrlArtworkLoader::UrlArtworkLoader(AreaWorker &worker, HttpClient &network, QObj
     , m_worker(worker)
     , m_network(network)
     , m_deadlineMs(deadlineMs)
+    , m_pending(std::make_shared<Pending>())
 { }
+
+void UrlArtworkLoader::decodeOnWorker(std::function<ArtworkLoad()> job, std::function<void(ArtworkLoad)> done)
+{
+    quint64 ticket = 0;
+    {
+        const std::lock_guard lock(m_pending->mutex);
+        ticket = ++m_pending->ticket;
+        m_pending->job = std::move(job);
+    }
+    m_worker.run<ArtworkLoad>(
+        [pending = m_pending, ticket]() -> ArtworkLoad {
+            std::function<ArtworkLoad()> mine;
+            {
+                const std::lock_guard lock(pending->mutex);
+                if (pending->ticket != ticket)
+                    return {}; // a newer cover took this one's place
+                mine = std::exchange(pending->job, nullptr);
+            }
+            return mine();
+        },
+        this, std::move(done));
+}
 
 void UrlArtworkLoader::load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done)
 {
     QPointer<QObject> guard(context);
     const auto onWorker = [&](std::function<ArtworkLoad()> job) {
-        m_worker.run<ArtworkLoad>(std::move(job), this, [guard, done](ArtworkLoad load) {
+        decodeOnWorker(std::move(job), [guard, done](ArtworkLoad load) {
             if (guard)
                 done(std::move(load));
         });
@@ -107,7 +148,7 @@ void UrlArtworkLoader::loadRemote(const QUrl &url, QPointer<QObject> context, st
                 done({std::nullopt, QStringLiteral("media: artwork download failed: ") + why});
             return;
         }
-        m_worker.run<ArtworkLoad>([bytes = reply.body] { return decoded(bytes); }, this,
+        decodeOnWorker([bytes = reply.body] { return decoded(bytes); },
             [context, done](ArtworkLoad load) {
                 if (context)
                     done(std::move(load));

@@ -31,7 +31,8 @@ public:
 
 // file:// regular files (read and decoded on the media worker), http(s):// through the network
 // with a transfer timeout, a deadline for the whole download and a size cap, data: addresses
-// decoded in place.
+// decoded in place. At most one decode waits for the worker: a newer one replaces it, and the
+// replaced load answers with neither a cover nor a failure.
 class UrlArtworkLoader final : public ArtworkLoader
 {
     Q_OBJECT
@@ -46,11 +47,14 @@ public:
     void load(const QString &url, QObject *context, std::function<void(ArtworkLoad)> done) override;
 
 private:
+    struct Pending;
     void loadRemote(const QUrl &url, QPointer<QObject> context, std::function<void(ArtworkLoad)> done);
+    void decodeOnWorker(std::function<ArtworkLoad()> job, std::function<void(ArtworkLoad)> done);
 
     AreaWorker &m_worker;
     HttpClient &m_network;
     int m_deadlineMs;
+    std::shared_ptr<Pending> m_pending;
 };
 
 // Covers by key: a cached key answers at once; a miss loads the track's art address and keeps a

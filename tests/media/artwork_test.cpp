@@ -8,7 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QtEndian>
+
+#include <atomic>
 
 using namespace mediatest;
 
@@ -20,6 +24,28 @@ QByteArray png(QColor color, int side = 300)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     solid(color, side).save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 pngCrc(const char *data, int size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 0; i < size; ++i) {
+        crc ^= quint8(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims width x height: what a pixel bomb looks like before decoding.
+QByteArray claimingPng(quint32 width, quint32 height)
+{
+    QByteArray bytes = png(Qt::red, 8);
+    // Signature (8), IHDR length (4) and type (4), then width and height; its CRC covers type and data.
+    qToBigEndian(width, bytes.data() + 16);
+    qToBigEndian(height, bytes.data() + 20);
+    qToBigEndian(pngCrc(bytes.constData() + 12, 17), bytes.data() + 29);
     return bytes;
 }
 
@@ -160,6 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LoaderTest,
                               return QUrl::fromLocalFile(d + "/c.png").toString();
                           },
                           true, ""},
+        // Refused by its header's claim, before a decode that would take seconds.
+        LoadCase {"FileClaimingTooManyPixels",
+            [](const QString &d) {
+                testenv::writeFile(d + "/c.png", claimingPng(30000, 30000));
+                return QUrl::fromLocalFile(d + "/c.png").toString();
+            },
+            false, "media: artwork of 30000x30000 pixels refused"},
+        LoadCase {"DataClaimingTooManyPixels",
+            [](const QString &) { return QString("data:image/png;base64," + claimingPng(100000, 300).toBase64()); },
+            false, "refused"},
         LoadCase {"FileOf64BytesIsMissing",
             [](const QString &d) {
                 testenv::writeFile(d + "/c.png", QByteArray(64, 'x'));
@@ -179,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LoaderTest,
         LoadCase {"DataGarbage", [](const QString &) { return QStringLiteral("data:image/png;base64,AAAA"); }, false,
             "not decodable"},
         LoadCase {"HttpCover", [](const QString &) { return served(http(200, png(Qt::green))); }, true, ""},
+        LoadCase {"HttpClaimingTooManyPixels",
+            [](const QString &) { return served(http(200, claimingPng(30000, 30000))); }, false, "refused"},
         LoadCase {"HttpNotFound", [](const QString &) { return served(http(404, "no")); }, false, "HTTP 404"},
         LoadCase {"HttpGarbage", [](const QString &) { return served(http(200, QByteArray(500, 'g'))); }, false,
             "500 bytes not decodable"},
@@ -190,6 +228,36 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LoaderTest,
         LoadCase {"OtherScheme", [](const QString &) { return QStringLiteral("ftp://example/x.png"); }, false,
             "not supported"}),
     [](const auto &param) { return std::string(param.param.name); });
+
+// Covers asked for while the worker is busy: only the newest is decoded, the ones it replaced
+// answer with neither a cover nor a failure, and every asker gets an answer.
+TEST(LoaderQueueTest, OnlyTheNewestWaitingCoverIsDecoded)
+{
+    AreaWorker worker(QStringLiteral("test.media"));
+    QtHttpClient network;
+    UrlArtworkLoader loader(worker, network);
+    std::atomic<bool> release = false;
+    worker.post([&] {
+        while (!release)
+            QThread::msleep(5);
+    });
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    QObject context;
+    QList<std::optional<ArtworkLoad>> results(std::size(colors));
+    for (qsizetype i = 0; i < results.size(); ++i)
+        loader.load(QString("data:image/png;base64," + png(colors[i]).toBase64()), &context,
+            [&results, i](ArtworkLoad load) { results[i] = std::move(load); });
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(results.cbegin(), results.cend(), [](const auto &r) { return r.has_value(); }); },
+        8000));
+    for (qsizetype i = 0; i + 1 < results.size(); ++i) {
+        EXPECT_FALSE(results[i]->artwork) << i;
+        EXPECT_TRUE(results[i]->failure.isEmpty()) << i << results[i]->failure.toStdString();
+    }
+    ASSERT_TRUE(results.last()->artwork);
+    EXPECT_EQ(results.last()->artwork->image.pixelColor(10, 10), QColor(Qt::yellow));
+}
 
 // A server that keeps sending, a byte at a time, never reaches the transfer time-out: the
 // download's deadline ends it with one line.

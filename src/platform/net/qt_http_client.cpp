@@ -37,6 +37,10 @@ void QtHttpClient::get(const HttpRequest &request, QObject *context, std::functi
         out.setRawHeader(name, value);
 
     QNetworkReply *reply = m_network->get(out);
+    // Without a bound the network thread pushes everything the server sends into the reply's
+    // buffer, faster than it is read and on past an abort; with one it stops reading the socket
+    // until the reply has been read.
+    reply->setReadBufferSize(kReadBufferBytes);
     QPointer<QObject> guard(context);
     // The asker's end drops the request; the answer then finds the guard empty.
     QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });

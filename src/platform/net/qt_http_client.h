@@ -10,6 +10,8 @@ class QNetworkAccessManager;
 class QtHttpClient final : public HttpClient
 {
 public:
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     QtHttpClient();
     ~QtHttpClient() override;
 
