@@ -141,6 +141,12 @@ QString serviceName(const QUrl &url)
     return providerName(url).value_or(QStringLiteral("Join"));
 }
 
+QString joinLabel(const QUrl &url)
+{
+    const QString name = serviceName(url);
+    return name == QLatin1String("Join") ? name : QStringLiteral("Join ") + name;
+}
+
 QList<QUrl> linksIn(const QString &text)
 {
     QList<QUrl> out;

@@ -16,6 +16,9 @@ namespace MeetingLink {
 // "Zoom", "Meet", "Teams", "Webex", "FaceTime", "Huddle", or "Join" for the other services and
 // for an address that is no meeting link.
 [[nodiscard]] QString serviceName(const QUrl &url);
+// The detail and tooltip label: "Join Zoom", but "Join" alone where the service is only named
+// by the verb.
+[[nodiscard]] QString joinLabel(const QUrl &url);
 // Whether the address is a meeting link: http(s) on a video-meeting service's own host or one
 // of its sub-hosts (Slack: under its huddle path), or one of the services' own app schemes.
 [[nodiscard]] bool matches(const QUrl &url);

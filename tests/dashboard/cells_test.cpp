@@ -191,6 +191,25 @@ TEST_F(TodayCellTest, JoinCountsTheMeetingOnceBeforeOpeningTheLink)
     EXPECT_EQ(joined, 1);
 }
 
+TEST_F(TodayCellTest, JoinTooltipShowsTheVerbOnce)
+{
+    const struct
+    {
+        const char *link;
+        const char *tip;
+    } cases[] = {{"https://meet.google.com/abc-defg-hij", "Join Meet"}, {"https://meet.jit.si/team-retro", "Join"}};
+    for (const auto &c : cases) {
+        CalendarEvent call = event(QStringLiteral("Standup"), QTime(12, 30), QTime(12, 45));
+        call.location = QString::fromLatin1(c.link);
+        load({call});
+        TodayCell cell(withCalendar());
+        show(cell);
+        const auto joins = cell.findChildren<PressableButton *>();
+        ASSERT_EQ(joins.size(), 1) << c.link;
+        EXPECT_EQ(joins[0]->toolTip(), QString::fromLatin1(c.tip)) << c.link;
+    }
+}
+
 // --- Pomodoro
 
 class PomodoroCellTest : public dashtest::World

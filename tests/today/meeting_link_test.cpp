@@ -108,6 +108,27 @@ TEST(MeetingLink, NamesFollowTheFirstTestThatHolds)
     }
 }
 
+// The verb is shown once: a service named only by "Join" reads "Join", not "Join Join".
+TEST(MeetingLink, JoinLabelShowsTheVerbOnce)
+{
+    struct Row
+    {
+        const char *url;
+        const char *label;
+    };
+    for (const Row r : {Row {"https://us02web.zoom.us/j/1", "Join Zoom"}, Row {"https://meet.google.com/a", "Join Meet"},
+             Row {"https://teams.live.com/meet/9", "Join Teams"}, Row {"https://x.webex.com/m", "Join Webex"},
+             Row {"https://facetime.apple.com/join#v=1", "Join FaceTime"},
+             Row {"https://app.slack.com/huddle/T1/C2", "Join Huddle"}, Row {"zoommtg://zoom.us/join?confno=1", "Join Zoom"},
+             Row {"https://whereby.com/r", "Join"}, Row {"https://around.co/r", "Join"},
+             Row {"https://app.gather.town/x", "Join"}, Row {"https://meet.jit.si/room", "Join"},
+             Row {"https://discord.gg/abc", "Join"}, Row {"https://riverside.fm/studio/x", "Join"},
+             Row {"https://tuple.app/c/x", "Join"}, Row {"https://meet.goto.com/1", "Join"},
+             Row {"https://example.org/not-a-meeting", "Join"}}) {
+        EXPECT_EQ(MeetingLink::joinLabel(QUrl(QString::fromLatin1(r.url))), QString::fromLatin1(r.label)) << r.url;
+    }
+}
+
 // Only the services' own hosts (and sub-hosts), over http or https, and their own app schemes:
 // the join button hands the address to the desktop's opener.
 TEST(MeetingLink, OnlyTheServicesOwnAddressesAreMeetingLinks)

@@ -242,6 +242,17 @@ TEST_F(TodayPageTest, NowTagJoinProminenceAndTheDetail)
     EXPECT_TRUE(view->detailTexts().contains(QStringLiteral("Work")));
 }
 
+TEST_F(TodayPageTest, DetailOfAServiceNamedJoinShowsTheVerbOnce)
+{
+    CalendarEvent call = w.meeting("retro", -300);
+    call.location = QStringLiteral("https://meet.jit.si/team-retro");
+    publish({call});
+    show();
+    const QStringList texts = view->detailTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Join"))) << qPrintable(texts.join('|'));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Join Join"))) << qPrintable(texts.join('|'));
+}
+
 // Rows of the widget's own image that hold any ink, as runs of consecutive rows.
 int inkedRows(QWidget *w, int top, int bottom)
 {

@@ -40,7 +40,7 @@ QWidget *eventLine(const CalendarEvent &event, const DashboardModels &models)
         // The join is counted before the link opens, once per tap.
         join = symbolButton(
             QStringLiteral("video.fill"), NotchTheme::font(13, QFont::DemiBold), NotchTheme::blue(),
-            QStringLiteral("Join ") + MeetingLink::serviceName(link),
+            MeetingLink::joinLabel(link),
             [history, opener, link] {
                 if (history)
                     history->recordMeetingJoined();
