@@ -22,12 +22,9 @@ QByteArray memberText(const ExactJson &document, const QString &key)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::app();
-    static const QString path = [] {
-        const QString p = fuzz::folder() + QStringLiteral("/claude/settings.json");
-        qputenv("PERCHKIT_CLAUDE_SETTINGS", QFile::encodeName(p));
-        qputenv("PERCHKIT_CLAUDE_EVENTS", QFile::encodeName(fuzz::folder() + QStringLiteral("/events.jsonl")));
-        return p;
-    }();
+    static const ClaudeHookFiles files {
+        fuzz::folder() + QStringLiteral("/claude/settings.json"), fuzz::folder() + QStringLiteral("/events.jsonl")};
+    const QString &path = files.settings;
     const QByteArray text = fuzz::bytes(data, size);
 
     const auto before = ExactJson::parseObject(text);
@@ -41,19 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Something that is no file in the settings' place is never read nor written over.
     if (fuzz::placeFile(path, text) != fuzz::Shape::file) {
-        FUZZ_CHECK(!ClaudeHooks::install());
-        FUZZ_CHECK(!ClaudeHooks::isInstalled());
+        FUZZ_CHECK(!ClaudeHooks::install(files));
+        FUZZ_CHECK(!ClaudeHooks::isInstalled(files));
         FUZZ_CHECK(fuzz::shapeOf(text) == fuzz::Shape::sparse ? QFileInfo(path).size() == qint64(2) << 30
                                                               : !QFileInfo(path).isFile());
         return 0;
     }
-    if (!ClaudeHooks::install())
+    if (!ClaudeHooks::install(files))
         return 0;
     // Only a document, or a file of nothing but blanks, may be rewritten.
     FUZZ_CHECK(before.has_value() || std::all_of(text.begin(), text.end(), [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }));
-    FUZZ_CHECK(ClaudeHooks::isInstalled());
+    FUZZ_CHECK(ClaudeHooks::isInstalled(files));
     QFile f(path);
     FUZZ_CHECK(f.open(QIODevice::ReadOnly));
     const auto after = ExactJson::parseObject(f.readAll());
@@ -62,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &[key, value] : before->members)
             if (key != QLatin1String("hooks"))
                 FUZZ_CHECK(memberText(*after, key) == value.toIndentedJson());
-    FUZZ_CHECK(ClaudeHooks::uninstall());
-    FUZZ_CHECK(!ClaudeHooks::isInstalled());
+    FUZZ_CHECK(ClaudeHooks::uninstall(files));
+    FUZZ_CHECK(!ClaudeHooks::isInstalled(files));
     return 0;
 }
