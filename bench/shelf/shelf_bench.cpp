@@ -93,7 +93,8 @@ int idle(const QString &folder, int seconds)
     ShelfStore::Options o;
     o.filePath = data.path() + QStringLiteral("/shelf.json");
     ShelfStore shelf(o, Clock::system(), center);
-    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system());
+    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system(),
+        [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); });
     int publishes = 0;
     QObject::connect(&watcher, &DownloadsWatcher::published, [&] { ++publishes; });
     watcher.start();

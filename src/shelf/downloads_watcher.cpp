@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kHandledCap = 200;
+// Files followed as still being written; past this many, new ones settle by their size alone.
+constexpr int kBeingWrittenCap = 4096;
 constexpr int kRecentCap = 10;
 constexpr double kFinishedFlashSeconds = 4.0;
 
@@ -114,9 +116,8 @@ DownloadsScanEngine::DownloadsScanEngine(
     , m_followUp(new QTimer(this))
     , m_poll(new QTimer(this))
 {
+    Q_ASSERT(m_makeWatch);
     lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
-    if (!m_makeWatch)
-        m_makeWatch = [](QObject *owner) -> FolderWatch * { return new InotifyFolderWatch(owner); };
     m_debounce->setSingleShot(true);
     m_followUp->setSingleShot(true);
     connect(m_debounce, &QTimer::timeout, this, &DownloadsScanEngine::scan);
@@ -135,17 +136,24 @@ void DownloadsScanEngine::start()
 {
     m_baseline.take(lister, m_directory);
     m_watch = m_makeWatch(this);
-    connect(m_watch, &FolderWatch::changed, this, &DownloadsScanEngine::scheduleScan);
-    connect(m_watch, &FolderWatch::overflowed, this, &DownloadsScanEngine::scheduleScan);
+    connect(m_watch, &FolderWatch::changed, this, &DownloadsScanEngine::noteEvents);
+    connect(m_watch, &FolderWatch::overflowed, this, [this] {
+        // A close may have been among the lost events: no file waits for one any more.
+        forgetWriters();
+        scheduleScan();
+    });
     connect(m_watch, &FolderWatch::folderGone, this, &DownloadsScanEngine::folderGone);
     connect(m_watch, &FolderWatch::folderBack, this, [this] {
         // A folder at the path again: everything in it now is where we start from.
+        forgetWriters();
         m_baseline.forget();
         m_baseline.take(lister, m_directory);
     });
     connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
         DebugLog::write(live ? QStringLiteral("downloads: watching by events again")
                              : QStringLiteral("downloads: no folder watch to be had, looking on a timer"));
+        if (!live)
+            forgetWriters();
         if (onLiveChanged)
             onLiveChanged(live);
     });
@@ -160,6 +168,7 @@ void DownloadsScanEngine::folderGone()
     m_followUp->stop();
     m_markers.clear();
     m_settling.clear();
+    forgetWriters();
     updatePolling();
     if (onUpdate)
         onUpdate({}, {});
@@ -168,6 +177,30 @@ void DownloadsScanEngine::folderGone()
 void DownloadsScanEngine::scheduleScan()
 {
     m_debounce->start(m_timing.debounceMs);
+}
+
+void DownloadsScanEngine::noteEvents(const QList<FolderEvent> &events)
+{
+    for (const FolderEvent &e : events) {
+        switch (e.kind) {
+        case FolderEvent::Kind::created:
+            if (!e.isFolder && m_beingWritten.size() < kBeingWrittenCap)
+                m_beingWritten.insert(e.name);
+            break;
+        case FolderEvent::Kind::closedAfterWrite:
+        case FolderEvent::Kind::movedIn:
+        case FolderEvent::Kind::removed:
+        case FolderEvent::Kind::movedOut:
+            m_beingWritten.remove(e.name);
+            break;
+        }
+    }
+    scheduleScan();
+}
+
+void DownloadsScanEngine::forgetWriters()
+{
+    m_beingWritten.clear();
 }
 
 void DownloadsScanEngine::scheduleFollowUp()
@@ -316,6 +349,11 @@ void DownloadsScanEngine::scan()
         }
         Settle &s = m_settling[path];
         const qint64 size = sizes.value(path, 0);
+        if (m_beingWritten.contains(fileNameOf(path))) {
+            // Its writer still has it open: however long it pauses, it is not finished.
+            s = Settle {size, 0};
+            continue;
+        }
         if (size != s.size) {
             s = Settle {size, 0};
             continue;
@@ -372,14 +410,15 @@ void DownloadsScanEngine::updatePolling()
 // ---- watcher ----
 
 DownloadsWatcher::DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center,
-    ShelfStore &shelf, Clock &clock, DownloadsScanEngine::Timing timing, QObject *parent)
+    ShelfStore &shelf, Clock &clock, DownloadsScanEngine::WatchFactory makeWatch, DownloadsScanEngine::Timing timing,
+    QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
     , m_settings(settings)
     , m_center(center)
     , m_shelf(shelf)
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.downloads")))
-    , m_engine(new DownloadsScanEngine(m_directory, clock, timing))
+    , m_engine(new DownloadsScanEngine(m_directory, clock, timing, std::move(makeWatch)))
 {
     m_engine->moveToThread(m_worker->thread());
 }

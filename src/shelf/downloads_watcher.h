@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/folder_listing.h"
+#include "platform/files/folder_watch.h"
 #include "shelf/folder_baseline.h"
 
 #include <QDateTime>
@@ -46,7 +47,10 @@ struct DownloadsTiming
 
 // Does the folder work of the downloads watcher on the thread it lives on: the folder watch,
 // the debounce, the scans, the settle bookkeeping and the poll timer. Nothing polls unless a
-// download runs or a new file settles.
+// download runs or a new file settles. A file seen created by the watch is written in place
+// under its final name (as command-line downloaders do): it starts to settle only once its
+// writer has closed it. One that arrives by a rename, or any file while events are lost or
+// cannot be had, settles by its size alone.
 class DownloadsScanEngine final : public QObject
 {
     Q_OBJECT
@@ -56,7 +60,7 @@ public:
     using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
 
     DownloadsScanEngine(
-        QString directory, Clock &clock, Timing timing = {}, WatchFactory makeWatch = {}, QObject *parent = nullptr);
+        QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, QObject *parent = nullptr);
     ~DownloadsScanEngine() override;
 
     // Called on the engine's thread after every scan that could list the folder.
@@ -85,6 +89,8 @@ public:
 
 private:
     void scheduleScan();
+    void noteEvents(const QList<FolderEvent> &events);
+    void forgetWriters();
     void scheduleFollowUp();
     void updatePolling();
     void folderGone();
@@ -107,6 +113,7 @@ private:
         int stable = 0;
     };
     QHash<QString, Settle> m_settling;
+    QSet<QString> m_beingWritten; // names seen created and not yet closed after writing
     int m_scans = 0;
 };
 
@@ -117,8 +124,10 @@ class DownloadsWatcher final : public QObject
 {
     Q_OBJECT
 public:
+    // `makeWatch`: the folder watch, made on the watcher's worker thread.
     DownloadsWatcher(QString directory, AppSettings &settings, LiveActivityCenter &center, ShelfStore &shelf,
-        Clock &clock, DownloadsScanEngine::Timing timing = {}, QObject *parent = nullptr);
+        Clock &clock, DownloadsScanEngine::WatchFactory makeWatch, DownloadsScanEngine::Timing timing = {},
+        QObject *parent = nullptr);
     ~DownloadsWatcher() override;
     [[nodiscard]] static DownloadsWatcher &shared();
 

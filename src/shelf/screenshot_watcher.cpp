@@ -5,6 +5,7 @@
 #include "core/debug_log.h"
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
+#include "platform/clock/clock.h"
 #include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
@@ -14,19 +15,18 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
-ScreenshotScanEngine::ScreenshotScanEngine(int debounceMs, WatchFactory makeWatch, QObject *parent)
+ScreenshotScanEngine::ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent)
     : QObject(parent)
     , m_debounceMs(debounceMs)
     , m_makeWatch(std::move(makeWatch))
-    , m_debounce(new QTimer(this))
+    , m_debounce(clock.createTimer(this))
 {
+    Q_ASSERT(m_makeWatch);
     lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
-    if (!m_makeWatch)
-        m_makeWatch = [](QObject *owner) -> FolderWatch * { return new InotifyFolderWatch(owner); };
     m_debounce->setSingleShot(true);
-    connect(m_debounce, &QTimer::timeout, this, &ScreenshotScanEngine::scan);
+    // Queued to this engine's thread when the clock fires elsewhere (a test's manual clock).
+    connect(m_debounce, &ClockTimer::timeout, this, &ScreenshotScanEngine::scan);
 }
 
 ScreenshotScanEngine::~ScreenshotScanEngine() = default;
@@ -126,11 +126,13 @@ void ScreenshotScanEngine::scan()
 
 // ---- watcher ----
 
-ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs,
-    std::optional<QString> onlyFolder, QObject *parent)
+ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch,
+    bool demo, int debounceMs, std::optional<QString> onlyFolder, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_shelf(shelf)
+    , m_clock(clock)
+    , m_makeWatch(std::move(makeWatch))
     , m_demo(demo)
     , m_debounceMs(debounceMs)
     , m_onlyFolder(std::move(onlyFolder))
@@ -174,7 +176,7 @@ void ScreenshotWatcher::apply()
         m_started = true;
         QPointer<ScreenshotWatcher> self(this);
         for (const CaptureFolder &folder : captureFolders(m_onlyFolder)) {
-            auto *engine = new ScreenshotScanEngine(m_debounceMs);
+            auto *engine = new ScreenshotScanEngine(m_clock, m_debounceMs, m_makeWatch);
             engine->moveToThread(m_worker->thread());
             engine->onCapture = [self](const QUrl &url) {
                 ThreadHandoff::invoke(self.data(), [self, url] {

@@ -15,7 +15,8 @@
 
 class AppSettings;
 class AreaWorker;
-class QTimer;
+class Clock;
+class ClockTimer;
 class ShelfStore;
 
 // Does the folder work of the screenshot watcher for one folder, on the thread it lives on. In a
@@ -29,7 +30,7 @@ public:
     using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
     using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
 
-    explicit ScreenshotScanEngine(int debounceMs = 500, WatchFactory makeWatch = {}, QObject *parent = nullptr);
+    ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent = nullptr);
     ~ScreenshotScanEngine() override;
 
     // Called on the engine's thread for each new capture.
@@ -53,7 +54,7 @@ private:
     QString m_directory;
     bool m_dedicated = true;
     FolderWatch *m_watch = nullptr;
-    QTimer *m_debounce;
+    ClockTimer *m_debounce;
     FolderBaseline m_baseline {QStringLiteral("screenshots")};
     QSet<QString> m_beingWritten; // names created and not yet closed after writing
 };
@@ -63,9 +64,11 @@ class ScreenshotWatcher final : public QObject
 {
     Q_OBJECT
 public:
+    using WatchFactory = ScreenshotScanEngine::WatchFactory;
+    // `makeWatch`: one folder watch per watched folder, made on the watcher's worker thread.
     // `onlyFolder`: the one folder to watch, in place of the standard ones.
-    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, bool demo, int debounceMs = 500,
-        std::optional<QString> onlyFolder = std::nullopt, QObject *parent = nullptr);
+    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch, bool demo,
+        int debounceMs = 500, std::optional<QString> onlyFolder = std::nullopt, QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
     [[nodiscard]] static ScreenshotWatcher &shared();
 
@@ -91,6 +94,8 @@ signals:
 private:
     AppSettings &m_settings;
     ShelfStore &m_shelf;
+    Clock &m_clock;
+    WatchFactory m_makeWatch;
     bool m_demo;
     int m_debounceMs;
     std::optional<QString> m_onlyFolder;

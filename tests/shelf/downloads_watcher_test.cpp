@@ -106,7 +106,9 @@ protected:
     }
     void start(DownloadsScanEngine::Timing timing = {30, 60, 120})
     {
-        watcher = std::make_unique<DownloadsWatcher>(downloads, settings, center, *shelf, clock, timing);
+        watcher = std::make_unique<DownloadsWatcher>(
+            downloads, settings, center, *shelf, clock,
+            [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); }, timing);
         watcher->start();
         watcher->drain();
     }
@@ -358,3 +360,59 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
 }
 
 } // namespace
+
+// The engine alone; its looks are made by the test, each one after the writer's next step.
+TEST(DownloadsScanEngine, AFileWrittenInPlaceFinishesOnlyAfterItsWriterClosesIt)
+{
+    using Kind = FolderEvent::Kind;
+    const QString name = QStringLiteral("image.iso");
+    // How the file came to be, and what the watch said about it meanwhile.
+    const struct
+    {
+        const char *what;
+        QList<FolderEvent> events;
+        std::function<void(FakeFolderWatch &)> then;
+        bool waitsForClose;
+    } cases[] = {
+        {"created in place", {{name, Kind::created}}, {}, true},
+        {"moved in whole", {{name, Kind::movedIn}}, {}, false},
+        {"created, then events lost", {{name, Kind::created}}, [](FakeFolderWatch &w) { emit w.overflowed(); },
+            false},
+        {"created, then no watch to be had", {{name, Kind::created}}, [](FakeFolderWatch &w) { w.setLive(false); },
+            false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::freshDir(QStringLiteral("eng"));
+        ManualClock clock;
+        auto *watch = new FakeFolderWatch;
+        DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
+        QStringList finished;
+        engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &done) { finished << done; };
+        engine.start();
+        const QString path = makeFile(dir, name, QByteArray(1000, 'w'));
+        emit watch->changed(c.events);
+        if (c.then)
+            c.then(*watch);
+        // A slow writer: a block, then a long pause in which the size stands still.
+        for (int block = 0; block < 3; ++block) {
+            append(path, 1000);
+            for (int look = 0; look < 4; ++look)
+                engine.scan();
+        }
+        if (!c.waitsForClose) {
+            EXPECT_EQ(finished, QStringList {path}) << "settles by its size as before";
+            continue;
+        }
+        EXPECT_EQ(finished, QStringList()) << "not finished while its writer has it open";
+        EXPECT_TRUE(engine.isPolling());
+        append(path, 500);
+        emit watch->changed({{name, Kind::closedAfterWrite}});
+        engine.scan();
+        EXPECT_EQ(finished, QStringList()) << "the size read at the close must hold first";
+        engine.scan();
+        engine.scan();
+        EXPECT_EQ(finished, QStringList {path});
+        EXPECT_EQ(QFileInfo(path).size(), 4500);
+    }
+}

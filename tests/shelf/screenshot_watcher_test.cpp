@@ -3,14 +3,18 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/fake_folder_watch.h"
 #include "shelf/screenshot_names.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <mutex>
 
 using shelftest::makeFile;
 
@@ -32,16 +36,56 @@ protected:
 
     std::unique_ptr<ScreenshotWatcher> makeWatcher(bool demo = false)
     {
-        auto w = std::make_unique<ScreenshotWatcher>(settings, *shelf, demo, 40, only);
+        auto w = std::make_unique<ScreenshotWatcher>(
+            settings, *shelf, clock,
+            [this](QObject *parent) {
+                auto *watch = new FakeFolderWatch(parent);
+                watch->canWatch = watchesCanWatch;
+                const std::lock_guard lock(watchesLock);
+                watches.append(watch);
+                return watch;
+            },
+            demo, 40, only);
         w->apply();
         w->drain();
         return w;
+    }
+    // The fake watch of one folder, once its engine has started.
+    FakeFolderWatch *watchOf(const QString &folder)
+    {
+        const std::lock_guard lock(watchesLock);
+        for (auto it = watches.crbegin(); it != watches.crend(); ++it)
+            if (*it && (*it)->startedPath == folder)
+                return it->data();
+        return nullptr;
+    }
+    // The folder reports events as the system would; they reach the engine on its thread.
+    void report(const QString &folder, const QList<FolderEvent> &events)
+    {
+        FakeFolderWatch *watch = watchOf(folder);
+        ASSERT_TRUE(watch) << folder;
+        emit watch->changed(events);
+        watcher->drain();
+    }
+    // A file written in place and closed, with both events.
+    void save(const QString &folder, const QString &name, const QByteArray &bytes = "png")
+    {
+        makeFile(folder, name, bytes);
+        report(folder, {{name, FolderEvent::Kind::created}, {name, FolderEvent::Kind::closedAfterWrite}});
+    }
+    // Lets the debounce run out and hands what it found to the shelf.
+    void settle(qint64 ms = 40)
+    {
+        clock.advance(ms);
+        watcher->drain();
+        QCoreApplication::sendPostedEvents();
     }
     QStringList shelved() const
     {
         QStringList names;
         for (const ShelfItem &i : shelf->items())
             names.append(i.name);
+        names.sort();
         return names;
     }
 
@@ -54,23 +98,32 @@ protected:
     ManualClock clock;
     LiveActivityCenter center;
     std::unique_ptr<ShelfStore> shelf;
+    bool watchesCanWatch = true;
+    std::mutex watchesLock;
+    QList<QPointer<FakeFolderWatch>> watches; // made and deleted on the watcher's thread
+    std::unique_ptr<ScreenshotWatcher> watcher;
 };
 
-TEST_F(ScreenshotWatcherTest, InTheScreenshotFolderEveryNewImageJoinsOnce)
+TEST_F(ScreenshotWatcherTest, InTheScreenshotFolderEveryNewImageJoinsOnceAfterTheDebounce)
 {
     makeFile(captures, QStringLiteral("Screenshot from before.png"));
-    auto watcher = makeWatcher();
+    watcher = makeWatcher();
     QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
-    makeFile(captures, QStringLiteral("Screenshot from 2026-12-12 10-00-00.png"), "png");
-    makeFile(captures, QStringLiteral("holiday.JPG"), "jpg");
-    makeFile(captures, QStringLiteral("notes.txt"), "text");
-    makeFile(captures, QStringLiteral(".tool-temp.png"), "png");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() == 2; }, 3000));
-    QTest::qWait(200);
+    save(captures, QStringLiteral("Screenshot from 2026-12-12 10-00-00.png"));
+    save(captures, QStringLiteral("holiday.JPG"), "jpg");
+    save(captures, QStringLiteral("notes.txt"), "text");
+    save(captures, QStringLiteral(".tool-temp.png"));
+    settle(39);
+    EXPECT_EQ(added.count(), 0) << "nothing before the debounce runs out";
+    report(captures, {{QStringLiteral("holiday.JPG"), FolderEvent::Kind::closedAfterWrite}});
+    settle(39);
+    EXPECT_EQ(added.count(), 0) << "each event starts the debounce again";
+    settle(1);
     EXPECT_EQ(added.count(), 2);
-    QStringList names = shelved();
-    names.sort();
-    EXPECT_EQ(names, (QStringList {"Screenshot from 2026-12-12 10-00-00.png", "holiday.JPG"}));
+    EXPECT_EQ(shelved(), (QStringList {"Screenshot from 2026-12-12 10-00-00.png", "holiday.JPG"}));
+    report(captures, {{QStringLiteral("holiday.JPG"), FolderEvent::Kind::closedAfterWrite}});
+    settle();
+    EXPECT_EQ(added.count(), 2) << "once each";
 }
 
 TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
@@ -82,17 +135,13 @@ TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
     QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
     QDir().mkpath(pictures);
     QDir().mkpath(desktop);
-    auto watcher = makeWatcher();
-    QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
-    makeFile(pictures, QStringLiteral("Screenshot_20260101_120000.png"), "png");
-    makeFile(pictures, QStringLiteral("holiday.jpg"), "jpg");
-    makeFile(desktop, QStringLiteral("Bildschirmfoto vom 2026-01-01 12-00-00.png"), "png");
-    makeFile(desktop, QStringLiteral("scan.png"), "png");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() == 2; }, 3000));
-    QTest::qWait(200);
-    QStringList names = shelved();
-    names.sort();
-    EXPECT_EQ(names, (QStringList {"Bildschirmfoto vom 2026-01-01 12-00-00.png", "Screenshot_20260101_120000.png"}));
+    watcher = makeWatcher();
+    save(pictures, QStringLiteral("Screenshot_20260101_120000.png"));
+    save(pictures, QStringLiteral("holiday.jpg"), "jpg");
+    save(desktop, QStringLiteral("Bildschirmfoto vom 2026-01-01 12-00-00.png"));
+    save(desktop, QStringLiteral("scan.png"));
+    settle();
+    EXPECT_EQ(shelved(), (QStringList {"Bildschirmfoto vom 2026-01-01 12-00-00.png", "Screenshot_20260101_120000.png"}));
 }
 
 TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
@@ -126,36 +175,37 @@ TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
 
 TEST_F(ScreenshotWatcherTest, AFileStillBeingWrittenIsJudgedWhenItIsClosed)
 {
-    auto watcher = makeWatcher();
+    watcher = makeWatcher();
     QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
-    QFile file(captures + QStringLiteral("/Screenshot 2026-12-12 at 10.00.00.png"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("half");
-    file.flush();
-    QTest::qWait(250);
+    const QString name = QStringLiteral("Screenshot 2026-12-12 at 10.00.00.png");
+    makeFile(captures, name, "half");
+    report(captures, {{name, FolderEvent::Kind::created}});
+    settle(500);
     EXPECT_EQ(added.count(), 0) << "not judged while open for writing";
-    file.write(" and the rest");
-    file.close();
-    ASSERT_TRUE(added.wait(3000));
-    QTest::qWait(150);
+    report(captures, {{name, FolderEvent::Kind::closedAfterWrite}});
+    settle();
     EXPECT_EQ(added.count(), 1);
 }
 
 TEST_F(ScreenshotWatcherTest, SwitchingOffAndOnTakesANewBaseline)
 {
-    auto watcher = makeWatcher();
+    watcher = makeWatcher();
     QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
     settings.setAddScreenshotsToShelf(false);
     watcher->apply();
     EXPECT_FALSE(watcher->isStarted());
     makeFile(captures, QStringLiteral("Screenshot while off.png"));
-    QTest::qWait(150);
     settings.setAddScreenshotsToShelf(true);
     watcher->apply();
     watcher->drain();
-    makeFile(captures, QStringLiteral("Screenshot after.png"));
-    ASSERT_TRUE(added.wait(3000));
-    QTest::qWait(150);
+    {
+        const std::lock_guard lock(watchesLock);
+        ASSERT_EQ(watches.size(), 2);
+        EXPECT_FALSE(watches.first()) << "the first watch went with its engine";
+    }
+    save(captures, QStringLiteral("Screenshot after.png"));
+    report(captures, {{QStringLiteral("Screenshot while off.png"), FolderEvent::Kind::closedAfterWrite}});
+    settle();
     EXPECT_EQ(shelved(), QStringList {"Screenshot after.png"});
 }
 
@@ -165,7 +215,8 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
     const QString missing = captures + QStringLiteral("/not-there");
     only = missing;
     EXPECT_EQ(ScreenshotWatcher::captureFolders(only), (QList<ScreenshotWatcher::CaptureFolder> {{missing, true}}));
-    auto watcher = makeWatcher();
+    watchesCanWatch = false;
+    watcher = makeWatcher();
     EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing))
         << log.lines().join('\n').toStdString();
     auto demo = makeWatcher(true);

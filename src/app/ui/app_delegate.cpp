@@ -41,6 +41,7 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
+#include "platform/files/folder_watch.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -345,6 +346,7 @@ ShelfContext AppDelegate::shelfContext() const
         o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
     Clipboard &clipboard = *m_backends.clipboard;
     ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
+    ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
     ctx.watchDownloads = !m_options.demo;
     ctx.watchScreenshots = !m_options.demo;
     ctx.screenshotFolder = m_options.screenshotDir;

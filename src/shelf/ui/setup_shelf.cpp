@@ -35,11 +35,13 @@ ShelfArea setupShelf(const ShelfContext &ctx)
 
     if (ctx.watchDownloads) {
         area.downloads = InstalledOwner<DownloadsWatcher>(
-            std::make_unique<DownloadsWatcher>(ctx.store.downloadsDir, app.settings, app.activities, store, app.clock));
+            std::make_unique<DownloadsWatcher>(
+            ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch));
         area.downloads->start();
     }
     area.screenshots = InstalledOwner<ScreenshotWatcher>(
-        std::make_unique<ScreenshotWatcher>(app.settings, store, !ctx.watchScreenshots, 500, ctx.screenshotFolder));
+        std::make_unique<ScreenshotWatcher>(
+        app.settings, store, app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder));
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });

@@ -12,6 +12,8 @@
 
 struct AppContext;
 class DownloadsWatcher;
+class FolderWatch;
+class QObject;
 class ScreenshotWatcher;
 
 // What the shelf is built over; the app's root chooses it.
@@ -21,6 +23,8 @@ struct ShelfContext
     ShelfStore::Options store = {};
     // Puts files on the clipboard ("Copy").
     std::function<void(const QList<QUrl> &files)> writeClipboard = {};
+    // Makes a folder watch for the downloads and screenshot watchers, on their worker threads.
+    std::function<FolderWatch *(QObject *parent)> makeFolderWatch = {};
     // Finished downloads come to the shelf; off: the Downloads folder is not watched at all.
     bool watchDownloads = true;
     // New screenshots come to the shelf while the setting is on; off: never.
