@@ -137,8 +137,11 @@ TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
     const QString pictures = home + QStringLiteral("/Pictures");
     const QString desktop = home + QStringLiteral("/Desktop");
     QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
-    QDir().mkpath(pictures);
-    QDir().mkpath(desktop);
+    // The home is shared by the cases of this run: start from folders without the files.
+    for (const QString &folder : {pictures, desktop}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
     watcher = makeWatcher();
     save(pictures, QStringLiteral("Screenshot_20260101_120000.png"));
     save(pictures, QStringLiteral("holiday.jpg"), "jpg");
