@@ -6,6 +6,9 @@
 //   velmora-shelf-bench idle <folder> <seconds> watches the folder with nothing happening
 //   velmora-shelf-bench make-jpeg <path>        writes a 6000 × 4000 photo-like JPEG
 //   velmora-shelf-bench convert <raw> <path>    converts it once (png, jpg, halfSize, max1920, compress)
+//   velmora-shelf-bench flood <folder> [files]  writes files (default 20,000) into the watched
+//                                               folder within 2 s; the longest stall of the GUI
+//                                               thread until all are on the shelf
 
 #include "core/app_settings.h"
 #include "core/live_activity.h"
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -143,6 +147,62 @@ int convert(const QString &raw, const QString &path)
     return written ? 0 : 1;
 }
 
+int flood(const QString &folder, int files)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings(defaults, login);
+    LiveActivityCenter center(Clock::system());
+    QTemporaryDir data;
+    ShelfStore::Options o;
+    o.filePath = data.path() + QStringLiteral("/shelf.json");
+    ShelfStore shelf(o, Clock::system(), center);
+    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system(),
+        [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); });
+    watcher.start();
+    watcher.drain();
+    int finished = 0;
+    QObject::connect(&watcher, &DownloadsWatcher::finished, [&] { ++finished; });
+
+    // The GUI thread's heartbeat: the longest gap between two beats is the longest stall.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - lastBeat);
+        lastBeat = now;
+    });
+    beat.start(5);
+    std::thread writer([&] {
+        const qint64 perFileNs = 2'000'000'000LL / std::max(1, files);
+        QElapsedTimer pace;
+        pace.start();
+        for (int i = 0; i < files; ++i) {
+            QFile f(folder + QStringLiteral("/flood-%1.bin").arg(i, 6, 10, QLatin1Char('0')));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("d");
+            while (pace.nsecsElapsed() < perFileNs * (i + 1))
+                std::this_thread::yield();
+        }
+    });
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (finished >= files || clock.elapsed() > 300'000)
+            QCoreApplication::quit();
+    });
+    done.start(50);
+    QCoreApplication::exec();
+    writer.join();
+    std::printf("flood of %d files: %d finished in %.1f s, %d on the shelf, longest GUI stall %lld ms\n", files,
+        finished, static_cast<double>(clock.elapsed()) / 1000.0, static_cast<int>(shelf.items().size()), longest);
+    return finished >= files ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,8 +216,10 @@ int main(int argc, char **argv)
         return idle(args.at(2), args.at(3).toInt());
     if (mode == QLatin1String("make-jpeg") && args.size() >= 3)
         return makeJpeg(args.at(2));
+    if (mode == QLatin1String("flood") && args.size() >= 3)
+        return flood(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 20000);
     if (mode == QLatin1String("convert") && args.size() >= 4)
         return convert(args.at(2), args.at(3));
-    std::fprintf(stderr, "usage: velmora-shelf-bench scan|idle|make-jpeg|convert ...\n");
+    std::fprintf(stderr, "usage: velmora-shelf-bench scan|idle|flood|make-jpeg|convert ...\n");
     return 2;
 }

@@ -474,13 +474,19 @@ void DownloadsWatcher::publish(const QList<InProgressDownload> &active, const QS
         m_center.setEntry(LiveActivityCenter::Source::downloads,
             Activity::Download {m_active.first().name, m_active.first().progress});
     m_center.recompute();
+    // A scan can finish thousands of files at once: the shelf takes them in one step.
+    if (!finished.isEmpty() && m_settings.addDownloadsToShelf()) {
+        QList<QUrl> urls;
+        urls.reserve(finished.size());
+        for (const QString &path : finished)
+            urls.append(QUrl::fromLocalFile(path));
+        m_shelf.add(urls);
+    }
     for (const QString &path : finished) {
         const QUrl url = QUrl::fromLocalFile(path);
         m_recentlyFinished.prepend(url);
         while (m_recentlyFinished.size() > kRecentCap)
             m_recentlyFinished.removeLast();
-        if (m_settings.addDownloadsToShelf())
-            m_shelf.add({url});
         const QString name = fileNameOf(path);
         m_center.flash(Activity::Download {name, 1.0}, kFinishedFlashSeconds);
         DebugLog::write([&] { return QStringLiteral("downloads: finished %1").arg(ShelfText::escaped(name)); });

@@ -1,11 +1,75 @@
 #include "shelf/screenshot_names.h"
 
+#include "platform/files/message_catalog.h"
+
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace ScreenshotNames {
 namespace {
+
+struct Language
+{
+    const char *code; // as in a locale name: "de", "pt_BR"
+    std::initializer_list<const char *> folders;
+    std::initializer_list<const char *> names;
+};
+
+// The desktops' own words where no catalogue is installed: the GNOME Shell screenshot UI's
+// folder and "Screenshot from %s", and the word Xfce's screenshooter and KDE's Spectacle put
+// before their stamps ("Bildschirmfoto_20261213_214200").
+const Language kLanguages[] = {
+    {"de", {"Bildschirmfotos"}, {"Bildschirmfoto vom %s", "Bildschirmfoto_%d"}},
+    {"fr", {"Captures d’écran"}, {"Capture d’écran du %s", "Capture d'écran du %s", "Capture d’écran_%d"}},
+    {"es", {"Capturas de pantalla"}, {"Captura desde %s", "Captura de pantalla de %s", "Captura de pantalla_%d"}},
+    {"it", {"Schermate"}, {"Schermata del %s", "Istantanea_%d"}},
+    {"pt", {"Capturas de ecrã"}, {"Captura de ecrã de %s", "Captura de ecrã_%d"}},
+    {"pt_BR", {"Capturas de tela"}, {"Captura de tela de %s", "Captura de tela_%d"}},
+    {"nl", {"Schermafdrukken"}, {"Schermafdruk van %s", "Schermafdruk_%d"}},
+    {"pl", {"Zrzuty ekranu"}, {"Zrzut ekranu z %s", "Przechwycenie obrazu ekranu_%d"}},
+    {"cs", {"Snímky obrazovky"}, {"Snímek obrazovky z %s", "Snímek obrazovky_%d"}},
+    {"ru", {"Снимки экрана"}, {"Снимок экрана от %s", "Снимок экрана_%d"}},
+    {"uk", {"Знімки екрана"}, {"Знімок екрана з %s", "Знімок екрану_%d"}},
+    {"tr", {"Ekran Görüntüleri"}, {"Ekran Görüntüsü - %s", "Ekran görüntüsü_%d"}},
+    {"zh_CN", {"截图"}, {"截图 %s", "截图_%d"}},
+    {"zh_TW", {"螢幕快照"}, {"螢幕快照 %s", "螢幕快照_%d"}},
+    {"ja", {"スクリーンショット"}, {"スクリーンショット%s"}},
+    {"ko", {"스크린샷"}, {"스크린샷 %s", "스크린샷_%d"}},
+};
+
+// A name template as a pattern over the name without its extension: the fixed words exactly,
+// "%s" any stamp, "%d" a stamp that starts with a digit. A tool's numbering of clashes passes.
+QRegularExpression templatePattern(const QString &name)
+{
+    QString pattern = QStringLiteral("^");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = name.indexOf(QLatin1Char('%'), from);
+        if (at < 0 || at + 1 >= name.size()) {
+            pattern += QRegularExpression::escape(name.mid(from));
+            break;
+        }
+        pattern += QRegularExpression::escape(name.mid(from, at - from));
+        const QChar kind = name.at(at + 1);
+        if (kind == QLatin1Char('s'))
+            pattern += QStringLiteral(".+");
+        else if (kind == QLatin1Char('d'))
+            pattern += QStringLiteral("\\d");
+        else
+            pattern += QRegularExpression::escape(name.mid(at, 2));
+        from = at + 2;
+    }
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+void addOnce(QStringList &list, const QString &text)
+{
+    if (!text.trimmed().isEmpty() && !list.contains(text))
+        list.append(text);
+}
 
 struct Pattern
 {
@@ -21,17 +85,7 @@ constexpr Pattern kPatterns[] = {
     // GNOME ("Screenshot from 2024-01-01 12-00-00"), KDE ("Screenshot_20240101_120000"), Xfce
     // ("Screenshot_2024-01-01_12-00-00") and most others start with the English word.
     {"English desktop name", "^screenshot", true},
-    // GNOME's translated "Screenshot from %s".
-    {"GNOME, German", "^Bildschirmfoto vom "},
-    {"GNOME, French", "^Capture d[\u2019']écran du "},
-    {"GNOME, Spanish", "^Captura de pantalla de "},
-    {"GNOME, Brazilian Portuguese", "^Captura de tela de "},
-    {"GNOME, Portuguese", "^Captura de ecrã de "},
-    {"GNOME, Italian", "^Schermata del "},
-    {"GNOME, Dutch", "^Schermafdruk van "},
-    {"GNOME, Polish", "^Zrzut ekranu z "},
-    {"GNOME, Russian", "^Снимок экрана от "},
-    {"GNOME, Japanese", "^スクリーンショット"},
+    // Translated desktop names: kLanguages.
     // Flameshot: "%F_%H-%M", "2024-01-01_12-00".
     {"Flameshot", "^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}(_\\d+)?$"},
     // grim: "20240101_12h00m00s_grim".
@@ -50,6 +104,9 @@ const QList<QRegularExpression> &patterns()
                 options |= QRegularExpression::CaseInsensitiveOption;
             list.append(QRegularExpression(QString::fromUtf8(p.regex), options));
         }
+        for (const Language &language : kLanguages)
+            for (const char *name : language.names)
+                list.append(templatePattern(QString::fromUtf8(name)));
         return list;
     }();
     return compiled;
@@ -68,16 +125,79 @@ bool isImageName(const QString &fileName)
     return kExtensions.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-bool isKnownCaptureName(const QString &fileName)
+Vocabulary builtIn(const QStringList &languages)
+{
+    Vocabulary words;
+    addOnce(words.folders, QStringLiteral("Screenshots"));
+    for (const QString &code : languages)
+        for (const Language &language : kLanguages) {
+            if (code != QLatin1String(language.code))
+                continue;
+            for (const char *folder : language.folders)
+                addOnce(words.folders, QString::fromUtf8(folder));
+            for (const char *name : language.names)
+                addOnce(words.names, QString::fromUtf8(name));
+        }
+    return words;
+}
+
+Vocabulary installed(const CatalogLocations &where)
+{
+    Vocabulary words;
+    const auto firstCatalog = [&where](const QString &domain) -> std::optional<MessageCatalog> {
+        for (const QString &path : where.catalogPaths(domain))
+            if (auto catalog = MessageCatalog::read(path))
+                return catalog;
+        return std::nullopt;
+    };
+    if (const auto shell = firstCatalog(QStringLiteral("gnome-shell"))) {
+        if (const auto folder = shell->translate(QStringLiteral("Screenshots")))
+            addOnce(words.folders, *folder);
+        for (const QString &original : {QStringLiteral("Screenshot From %s"), QStringLiteral("Screenshot from %s")})
+            if (const auto name = shell->translate(original); name && name->contains(QLatin1String("%s")))
+                addOnce(words.names, *name);
+    }
+    // The word these two put before their stamps.
+    if (const auto spectacle = firstCatalog(QStringLiteral("spectacle")))
+        for (const QString &word : spectacle->translationsInAnyContext(QStringLiteral("Screenshot")))
+            addOnce(words.names, word + QStringLiteral("_%d"));
+    if (const auto xfce = firstCatalog(QStringLiteral("xfce4-screenshooter")))
+        if (const auto word = xfce->translate(QStringLiteral("Screenshot")))
+            addOnce(words.names, *word + QStringLiteral("_%d"));
+    const Vocabulary known = builtIn(where.languages);
+    QStringList folders = known.folders.mid(0, 1); // "Screenshots" first
+    for (const QString &folder : std::as_const(words.folders))
+        addOnce(folders, folder);
+    for (const QString &folder : known.folders)
+        addOnce(folders, folder);
+    words.folders = folders;
+    for (const QString &name : known.names)
+        addOnce(words.names, name);
+    return words;
+}
+
+Matcher::Matcher(const QStringList &extraNames)
+{
+    for (const QString &name : extraNames)
+        m_extra.append(templatePattern(name));
+}
+
+bool Matcher::isKnownCaptureName(const QString &fileName) const
 {
     if (!isImageName(fileName))
         return false;
     const QString base = QFileInfo(fileName).completeBaseName();
-    for (const QRegularExpression &re : patterns()) {
-        if (re.match(base).hasMatch())
-            return true;
-    }
+    for (const QList<QRegularExpression> *list : {&patterns(), &m_extra})
+        for (const QRegularExpression &re : *list)
+            if (re.match(base).hasMatch())
+                return true;
     return false;
+}
+
+bool isKnownCaptureName(const QString &fileName)
+{
+    static const Matcher builtInOnly;
+    return builtInOnly.isKnownCaptureName(fileName);
 }
 
 } // namespace ScreenshotNames

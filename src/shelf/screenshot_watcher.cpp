@@ -31,18 +31,19 @@ ScreenshotScanEngine::ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFa
 
 ScreenshotScanEngine::~ScreenshotScanEngine() = default;
 
-bool ScreenshotScanEngine::isCapture(const FolderEntry &entry, bool dedicated)
+bool ScreenshotScanEngine::isCapture(const FolderEntry &entry, bool dedicated, const ScreenshotNames::Matcher &names)
 {
     if (!entry.statted || !entry.isFile)
         return false;
-    return dedicated ? ScreenshotNames::isImageName(entry.name) : ScreenshotNames::isKnownCaptureName(entry.name);
+    return dedicated ? ScreenshotNames::isImageName(entry.name) : names.isKnownCaptureName(entry.name);
 }
 
-void ScreenshotScanEngine::start(const QString &directory, bool dedicated)
+void ScreenshotScanEngine::start(const QString &directory, bool dedicated, ScreenshotNames::Matcher names)
 {
     stop();
     m_directory = directory;
     m_dedicated = dedicated;
+    m_names = std::move(names);
     m_baseline.take(lister, m_directory);
     m_watch = m_makeWatch(this);
     connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
@@ -118,7 +119,7 @@ void ScreenshotScanEngine::scan()
         if (m_baseline.known.contains(e.path) || m_beingWritten.contains(e.name))
             continue;
         m_baseline.known.insert(e.path);
-        if (isCapture(e, m_dedicated) && onCapture)
+        if (isCapture(e, m_dedicated, m_names) && onCapture)
             onCapture(QUrl::fromLocalFile(e.path));
     }
     m_baseline.known.intersect(current);
@@ -126,8 +127,13 @@ void ScreenshotScanEngine::scan()
 
 // ---- watcher ----
 
+struct ScreenshotWatcher::Engines
+{
+    QList<ScreenshotScanEngine *> list;
+};
+
 ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch,
-    bool demo, int debounceMs, std::optional<QString> onlyFolder, QObject *parent)
+    bool demo, int debounceMs, std::optional<QString> onlyFolder, CatalogLocations catalogs, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_shelf(shelf)
@@ -136,13 +142,14 @@ ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, C
     , m_demo(demo)
     , m_debounceMs(debounceMs)
     , m_onlyFolder(std::move(onlyFolder))
+    , m_catalogs(std::move(catalogs))
     , m_worker(std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.screenshots")))
 { }
 
 ScreenshotWatcher::~ScreenshotWatcher()
 {
-    const QList<ScreenshotScanEngine *> engines = std::exchange(m_engines, {});
-    m_worker->post([engines] { qDeleteAll(engines); });
+    if (auto engines = std::exchange(m_engines, nullptr))
+        m_worker->post([engines] { qDeleteAll(std::exchange(engines->list, {})); });
     m_worker->drain();
 }
 
@@ -151,15 +158,22 @@ ScreenshotWatcher &ScreenshotWatcher::shared()
     return Installed<ScreenshotWatcher>::get("ScreenshotWatcher");
 }
 
-QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(const std::optional<QString> &onlyFolder)
+QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(
+    const std::optional<QString> &onlyFolder, const ScreenshotNames::Vocabulary &words)
 {
     if (onlyFolder)
         return {{*onlyFolder, true}};
     QList<CaptureFolder> folders;
-    const QString screenshots = AppPaths::picturesDir() + QStringLiteral("/Screenshots");
-    if (QFileInfo(screenshots).isDir())
-        folders.append({screenshots, true});
-    for (const QString &shared : {AppPaths::picturesDir(), AppPaths::desktopDir()}) {
+    const QString pictures = AppPaths::picturesDir();
+    for (const QString &name : words.folders) {
+        // A name from a catalogue is a single folder name, never a path.
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            continue;
+        const QString folder = pictures + QLatin1Char('/') + name;
+        if (QFileInfo(folder).isDir())
+            folders.append({folder, true});
+    }
+    for (const QString &shared : {pictures, AppPaths::desktopDir()}) {
         const bool known
             = std::any_of(folders.cbegin(), folders.cend(), [&](const CaptureFolder &f) { return f.path == shared; });
         if (!known && !shared.isEmpty())
@@ -174,43 +188,57 @@ void ScreenshotWatcher::apply()
         if (m_started)
             return;
         m_started = true;
+        const int run = ++m_run;
         QPointer<ScreenshotWatcher> self(this);
-        for (const CaptureFolder &folder : captureFolders(m_onlyFolder)) {
-            auto *engine = new ScreenshotScanEngine(m_clock, m_debounceMs, m_makeWatch);
-            engine->moveToThread(m_worker->thread());
-            engine->onCapture = [self](const QUrl &url) {
-                ThreadHandoff::invoke(self.data(), [self, url] {
-                    if (!self || !self->m_settings.addScreenshotsToShelf())
-                        return;
-                    self->m_shelf.add({url});
-                    DebugLog::write([&] {
-                        return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName()));
-                    });
-                    emit self->added(url);
-                });
-            };
-            engine->onLiveChanged = [self, path = folder.path](bool live) {
-                ThreadHandoff::invoke(self.data(), [self, path, live] {
-                    if (self)
-                        self->m_shelf.setUnwatched(path, !live);
-                });
-            };
-            m_engines.append(engine);
-            m_folders.append(folder.path);
-            m_worker->post([engine, folder] { engine->start(folder.path, folder.dedicated); });
-        }
+        auto onCapture = [self](const QUrl &url) {
+            ThreadHandoff::invoke(self.data(), [self, url] {
+                if (!self || !self->m_settings.addScreenshotsToShelf())
+                    return;
+                self->m_shelf.add({url});
+                DebugLog::write(
+                    [&] { return QStringLiteral("screenshots: added %1").arg(ShelfText::escaped(url.fileName())); });
+                emit self->added(url);
+            });
+        };
+        auto onLiveChanged = [self, run](const QString &path, bool live) {
+            ThreadHandoff::invoke(self.data(), [self, run, path, live] {
+                if (!self || self->m_run != run || !self->m_started)
+                    return;
+                if (live)
+                    self->m_unwatched.removeAll(path);
+                else if (!self->m_unwatched.contains(path))
+                    self->m_unwatched.append(path);
+                self->m_shelf.setUnwatched(path, !live);
+            });
+        };
+        m_engines = std::make_shared<Engines>();
+        // The folders and names are looked up on the worker: the desktop's catalogues are files.
+        m_worker->post([engines = m_engines, clock = &m_clock, makeWatch = m_makeWatch, debounceMs = m_debounceMs,
+                           only = m_onlyFolder, catalogs = m_catalogs, onCapture, onLiveChanged] {
+            const ScreenshotNames::Vocabulary words = only ? ScreenshotNames::Vocabulary {}
+                                                           : ScreenshotNames::installed(catalogs);
+            const ScreenshotNames::Matcher names(words.names);
+            for (const CaptureFolder &folder : captureFolders(only, words)) {
+                auto *engine = new ScreenshotScanEngine(*clock, debounceMs, makeWatch);
+                engine->onCapture = onCapture;
+                engine->onLiveChanged = [onLiveChanged, path = folder.path](bool live) { onLiveChanged(path, live); };
+                engines->list.append(engine);
+                engine->start(folder.path, folder.dedicated, names);
+            }
+        });
         return;
     }
     if (!m_started)
         return;
     m_started = false;
-    const QList<ScreenshotScanEngine *> engines = std::exchange(m_engines, {});
-    m_worker->post([engines] {
-        for (ScreenshotScanEngine *engine : engines)
-            engine->stop();
-        qDeleteAll(engines);
-    });
-    for (const QString &folder : std::exchange(m_folders, {}))
+    if (auto engines = std::exchange(m_engines, nullptr))
+        m_worker->post([engines] {
+            const QList<ScreenshotScanEngine *> list = std::exchange(engines->list, {});
+            for (ScreenshotScanEngine *engine : list)
+                engine->stop();
+            qDeleteAll(list);
+        });
+    for (const QString &folder : std::exchange(m_unwatched, {}))
         m_shelf.setUnwatched(folder, false); // not watched at all now, and nothing to say
 }
 

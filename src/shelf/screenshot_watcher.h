@@ -2,7 +2,9 @@
 
 #include "platform/files/folder_listing.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/message_catalog.h"
 #include "shelf/folder_baseline.h"
+#include "shelf/screenshot_names.h"
 
 #include <QObject>
 #include <QSet>
@@ -39,12 +41,15 @@ public:
     std::function<void(bool live)> onLiveChanged;
     Lister lister;
 
-    // Both on the engine's thread; a stop then a start takes a fresh baseline.
-    void start(const QString &directory, bool dedicated = true);
+    // Both on the engine's thread; a stop then a start takes a fresh baseline. `names`: what
+    // counts as a capture's name in a shared folder.
+    void start(const QString &directory, bool dedicated = true,
+        ScreenshotNames::Matcher names = ScreenshotNames::Matcher());
     void stop();
     void scan();
 
-    [[nodiscard]] static bool isCapture(const FolderEntry &entry, bool dedicated);
+    [[nodiscard]] static bool isCapture(
+        const FolderEntry &entry, bool dedicated, const ScreenshotNames::Matcher &names = ScreenshotNames::Matcher());
 
 private:
     void noteEvents(const QList<FolderEvent> &events);
@@ -53,6 +58,7 @@ private:
     WatchFactory m_makeWatch;
     QString m_directory;
     bool m_dedicated = true;
+    ScreenshotNames::Matcher m_names;
     FolderWatch *m_watch = nullptr;
     ClockTimer *m_debounce;
     FolderBaseline m_baseline {QStringLiteral("screenshots")};
@@ -66,9 +72,11 @@ class ScreenshotWatcher final : public QObject
 public:
     using WatchFactory = ScreenshotScanEngine::WatchFactory;
     // `makeWatch`: one folder watch per watched folder, made on the watcher's worker thread.
-    // `onlyFolder`: the one folder to watch, in place of the standard ones.
+    // `onlyFolder`: the one folder to watch, in place of the standard ones. `catalogs`: where the
+    // desktop's translations of its screenshot folder and names are, read at each start.
     ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch, bool demo,
-        int debounceMs = 500, std::optional<QString> onlyFolder = std::nullopt, QObject *parent = nullptr);
+        int debounceMs = 500, std::optional<QString> onlyFolder = std::nullopt, CatalogLocations catalogs = {},
+        QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
     [[nodiscard]] static ScreenshotWatcher &shared();
 
@@ -82,9 +90,11 @@ public:
         bool dedicated = false; // meant for screenshots: any new image counts
         friend bool operator==(const CaptureFolder &, const CaptureFolder &) = default;
     };
-    // `onlyFolder` alone when given; else $XDG_PICTURES_DIR/Screenshots when it exists, then the
-    // shared Pictures and Desktop folders, where the tools without a folder of their own save.
-    [[nodiscard]] static QList<CaptureFolder> captureFolders(const std::optional<QString> &onlyFolder);
+    // `onlyFolder` alone when given; else each of the vocabulary's folders under
+    // $XDG_PICTURES_DIR that exists ("Screenshots", "Bildschirmfotos"…), then the shared Pictures
+    // and Desktop folders, where the tools without a folder of their own save. Looks at the disk.
+    [[nodiscard]] static QList<CaptureFolder> captureFolders(const std::optional<QString> &onlyFolder,
+        const ScreenshotNames::Vocabulary &words = ScreenshotNames::builtIn({}));
     // Blocks until the engine is idle (tests).
     void drain();
 
@@ -99,8 +109,11 @@ private:
     bool m_demo;
     int m_debounceMs;
     std::optional<QString> m_onlyFolder;
+    CatalogLocations m_catalogs;
     std::unique_ptr<AreaWorker> m_worker;
-    QList<ScreenshotScanEngine *> m_engines; // one per folder, living on the worker
-    QStringList m_folders; // the engines' folders
+    struct Engines;
+    std::shared_ptr<Engines> m_engines; // one per folder, made and used on the worker
+    QStringList m_unwatched; // folders this run reported as not followed live
+    int m_run = 0; // counts starts: a report from an earlier run is dropped
     bool m_started = false;
 };

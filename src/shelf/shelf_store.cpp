@@ -9,6 +9,7 @@
 #include "platform/files/file_bookmark.h"
 #include "platform/files/folder_watch.h"
 #include "platform/paths/app_paths.h"
+#include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/demo_shelf.h"
 #include "shelf/shelf_text.h"
@@ -21,6 +22,51 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <mutex>
+
+// What the save thread writes: only the newest list waits, so a run of saves while one is
+// being written costs one more write, not one each.
+struct ShelfStore::Writer
+{
+    QString path;
+    std::mutex lock; // guards the three below
+    std::optional<QByteArray> pending;
+    bool keepAside = false;
+    QDateTime at;
+    bool refused = false; // save thread only
+
+    void writePending()
+    {
+        std::optional<QByteArray> bytes;
+        bool aside = false;
+        QDateTime when;
+        {
+            const std::lock_guard guard(lock);
+            bytes = std::exchange(pending, std::nullopt);
+            aside = std::exchange(keepAside, false);
+            when = at;
+        }
+        if (!bytes || refused)
+            return;
+        if (aside && QFileInfo::exists(path)) {
+            const auto kept = WholeFile::keepAside(path, when);
+            if (!kept) {
+                refused = true;
+                DebugLog::write([&] {
+                    return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
+                        .arg(ShelfText::escaped(path));
+                });
+                return;
+            }
+            DebugLog::write(
+                [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*kept)); });
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (auto written = WholeFile::replace(path, *bytes); !written)
+            DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
+    }
+};
 
 namespace {
 constexpr qint64 kMessageMs = 4000;
@@ -63,7 +109,16 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
     load();
 }
 
-ShelfStore::~ShelfStore() = default;
+ShelfStore::~ShelfStore()
+{
+    flush();
+}
+
+void ShelfStore::flush()
+{
+    if (m_saveWorker)
+        m_saveWorker->drain();
+}
 
 ShelfStore &ShelfStore::shared()
 {
@@ -115,31 +170,32 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    if (m_options.demo || m_saveRefused)
+    if (m_options.demo)
         return;
-    if (m_keepAsideBeforeSave && QFileInfo::exists(m_options.filePath)) {
-        const auto aside = WholeFile::keepAside(m_options.filePath, m_clock.now());
-        if (!aside) {
-            m_saveRefused = true;
-            DebugLog::write([&] {
-                return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
-                    .arg(ShelfText::escaped(m_options.filePath));
-            });
-            return;
-        }
-        DebugLog::write(
-            [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside)); });
-    }
-    m_keepAsideBeforeSave = false;
     QJsonArray array;
     for (const ShelfItem &item : m_items)
         array.append(item.toJson());
     // Slashes inside strings are escaped, as the file has always been written.
     QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     bytes.replace("/", "\\/");
-    QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
-    if (auto written = WholeFile::replace(m_options.filePath, bytes); !written)
-        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
+    if (!m_writer) {
+        m_writer = std::make_shared<Writer>();
+        m_writer->path = m_options.filePath;
+        m_saveWorker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.shelf"));
+    }
+    ++m_saves;
+    bool idle = false;
+    {
+        const std::lock_guard guard(m_writer->lock);
+        idle = !m_writer->pending.has_value();
+        m_writer->pending = std::move(bytes);
+        if (std::exchange(m_keepAsideBeforeSave, false)) {
+            m_writer->keepAside = true;
+            m_writer->at = m_clock.now();
+        }
+    }
+    if (idle)
+        m_saveWorker->post([writer = m_writer] { writer->writePending(); });
 }
 
 void ShelfStore::setItems(QList<ShelfItem> items)
@@ -170,28 +226,33 @@ void ShelfStore::add(const QList<QUrl> &urls)
     for (const ShelfItem &item : std::as_const(m_items))
         if (const std::optional<QString> path = item.resolvedPath())
             onShelf.insert(QDir::cleanPath(*path));
+    // The new paths in the order given, each once.
+    QStringList paths;
     QSet<QString> seen;
-    QList<ShelfItem> added;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = standardizedPath(url);
         if (path.isEmpty() || onShelf.contains(path) || seen.contains(path))
             continue;
+        seen.insert(path);
+        paths.append(path);
+    }
+    // Only the newest few can stay: the files are looked at from the last given back, and no
+    // further than the shelf holds.
+    QList<ShelfItem> added;
+    for (qsizetype i = paths.size() - 1; i >= 0 && added.size() < kCapacity; --i) {
+        const QString &path = paths.at(i);
         if (!QFileInfo::exists(path))
             continue;
         const std::optional<QByteArray> bookmark = FileBookmark::create(path);
         if (!bookmark)
             continue;
-        seen.insert(path);
         added.append(ShelfItem {QUuid::createUuid(), *bookmark, QFileInfo(path).fileName(), m_clock.now()});
     }
     if (added.isEmpty())
         return;
-    QList<ShelfItem> next;
-    next.reserve(added.size() + m_items.size());
-    for (auto it = added.crbegin(); it != added.crend(); ++it)
-        next.append(*it);
+    QList<ShelfItem> next = std::move(added);
     next.append(m_items);
     if (next.size() > kCapacity)
         next.resize(kCapacity);

@@ -10,8 +10,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AreaWorker;
 class Clock;
 class ClockTimer;
 class LiveActivityCenter;
@@ -61,7 +63,8 @@ public:
     // "" while every folder is watched live.
     [[nodiscard]] QString watchNotice() const;
 
-    // Adds the files among urls that exist and are not on the shelf yet, the last given first.
+    // Adds the files among urls that exist and are not on the shelf yet, the last given first, in
+    // one step: a batch of any size changes the list once and is saved once.
     void add(const QList<QUrl> &urls);
     void remove(const ShelfItem &item);
     void clear();
@@ -75,6 +78,12 @@ public:
     void copyToClipboard(const QList<ShelfItem> &items);
     // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
     void convert(const ShelfItem &item, ImageConversion conversion);
+
+    // Saves are written on the store's own thread, the newest list winning; this blocks until
+    // every save handed out so far is on disk (tests, shutdown).
+    void flush();
+    // Saves handed to the writer this run (tests, benchmarks).
+    [[nodiscard]] int saveCount() const { return m_saves; }
 
     // Where the store hands files to the desktop; set by the app, recorded by tests.
     std::function<void(const QStringList &paths)> revealPaths;
@@ -111,5 +120,8 @@ private:
     ClockTimer *m_messageWork;
     // The file on disk holds something the next save would lose: keep it aside first.
     bool m_keepAsideBeforeSave = false;
-    bool m_saveRefused = false;
+    struct Writer;
+    std::shared_ptr<Writer> m_writer; // shared with the jobs on its thread
+    std::unique_ptr<AreaWorker> m_saveWorker; // made at the first save
+    int m_saves = 0;
 };

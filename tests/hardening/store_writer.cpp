@@ -83,6 +83,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             QDir().mkpath(dir + "/files");
             QFile(file).open(QIODevice::WriteOnly);
             store->add({QUrl::fromLocalFile(file)});
+            store->flush();
         };
     } else if (kind == u"calc-history") {
         auto defaults = s.make<JsonFileDefaultsStore>(dir + "/settings.json");

@@ -11,9 +11,13 @@
 #include "shelf_fixture.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 using shelftest::makeFile;
 
@@ -415,4 +419,43 @@ TEST(DownloadsScanEngine, AFileWrittenInPlaceFinishesOnlyAfterItsWriterClosesIt)
         EXPECT_EQ(finished, QStringList {path});
         EXPECT_EQ(QFileInfo(path).size(), 4500);
     }
+}
+
+TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesReachesTheShelfInOneStepAndOneSave)
+{
+    std::atomic<FakeFolderWatch *> watch {nullptr};
+    watcher = std::make_unique<DownloadsWatcher>(
+        downloads, settings, center, *shelf, clock,
+        [&watch](QObject *parent) {
+            auto *made = new FakeFolderWatch(parent);
+            watch = made;
+            return made;
+        },
+        DownloadsScanEngine::Timing {10, 20, 5000});
+    watcher->start();
+    watcher->drain();
+    ASSERT_TRUE(watch.load());
+    constexpr int kFiles = 20000;
+    for (int i = 0; i < kFiles; ++i)
+        makeFile(downloads, QStringLiteral("file-%1.bin").arg(i, 5, 10, QLatin1Char('0')), "d");
+    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+    QSignalSpy changed(shelf.get(), &ShelfStore::itemsChanged);
+    const int savesBefore = shelf->saveCount();
+    emit watch.load()->overflowed(); // one look at the whole folder finds them all
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == kFiles; }, 60000)) << finished.count();
+    EXPECT_EQ(changed.count(), 1) << "the list is rebuilt once";
+    EXPECT_EQ(shelf->saveCount() - savesBefore, 1) << "and saved once";
+
+    // The last reported is the newest on the shelf, and only thirty stay.
+    QStringList newestFirst;
+    for (int i = kFiles - 1; i >= kFiles - ShelfStore::kCapacity; --i)
+        newestFirst.append(finished.at(i).at(0).toUrl().fileName());
+    QStringList shelved;
+    for (const ShelfItem &item : shelf->items())
+        shelved.append(item.name);
+    EXPECT_EQ(shelved, newestFirst);
+    EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {newestFirst.first(), 1.0})))
+        << "each file flashed in turn, the last one stays";
+    shelf->flush();
+    EXPECT_EQ(QJsonDocument::fromJson(testenv::readFile(shelf->filePath())).array().size(), ShelfStore::kCapacity);
 }

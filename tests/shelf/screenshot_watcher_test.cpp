@@ -8,10 +8,12 @@
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
+#include "support/message_catalog_file.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <mutex>
@@ -45,7 +47,7 @@ protected:
                 watches.append(watch);
                 return watch;
             },
-            demo, 40, only);
+            demo, 40, only, catalogs);
         w->apply();
         w->drain();
         return w;
@@ -92,6 +94,8 @@ protected:
     QString captures;
     // The one folder watched; nothing: the standard ones.
     std::optional<QString> only;
+    // The desktop's languages and catalogues: none unless a case gives them.
+    CatalogLocations catalogs;
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
     AppSettings settings;
@@ -133,8 +137,11 @@ TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
     const QString pictures = home + QStringLiteral("/Pictures");
     const QString desktop = home + QStringLiteral("/Desktop");
     QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
-    QDir().mkpath(pictures);
-    QDir().mkpath(desktop);
+    // The home is shared by the cases of this run: start from folders without the files.
+    for (const QString &folder : {pictures, desktop}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
     watcher = makeWatcher();
     save(pictures, QStringLiteral("Screenshot_20260101_120000.png"));
     save(pictures, QStringLiteral("holiday.jpg"), "jpg");
@@ -235,6 +242,87 @@ TEST(ScreenshotFolder, TheScreenshotsFolderWhenItExistsThenPicturesAndTheDesktop
     QDir().mkpath(screenshots);
     EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {{screenshots, true}, pictures, desktop}));
     QDir(screenshots).removeRecursively();
+}
+
+// The desktops' own words in fourteen languages: the folder a capture is saved in, and a name
+// each gives its captures, known without any catalogue installed.
+TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
+{
+    const struct
+    {
+        const char *language;
+        const char *folder;
+        std::vector<const char *> names;
+    } cases[] = {
+        {"de", "Bildschirmfotos", {"Bildschirmfoto vom 2026-12-13 21-40-00.png", "Bildschirmfoto_20261213_214200.png"}},
+        {"fr", "Captures d’écran", {"Capture d’écran du 2026-12-13 21-40-00.png"}},
+        {"es", "Capturas de pantalla", {"Captura desde 2026-12-13 21-40-00.png"}},
+        {"it", "Schermate", {"Schermata del 2026-12-13 21-40-00.png"}},
+        {"pt", "Capturas de ecrã", {"Captura de ecrã de 2026-12-13 21-40-00.png"}},
+        {"pt_BR", "Capturas de tela", {"Captura de tela de 2026-12-13 21-40-00.png"}},
+        {"nl", "Schermafdrukken", {"Schermafdruk van 2026-12-13 21-40-00.png"}},
+        {"pl", "Zrzuty ekranu", {"Zrzut ekranu z 2026-12-13 21-40-00.png"}},
+        {"cs", "Snímky obrazovky", {"Snímek obrazovky z 2026-12-13 21-40-00.png"}},
+        {"ru", "Снимки экрана", {"Снимок экрана от 2026-12-13 21-40-00.png"}},
+        {"uk", "Знімки екрана", {"Знімок екрана з 2026-12-13 21-40-00.png"}},
+        {"tr", "Ekran Görüntüleri", {"Ekran Görüntüsü - 2026-12-13 21-40-00.png"}},
+        {"zh_CN", "截图", {"截图 2026-12-13 21-40-00.png"}},
+        {"zh_TW", "螢幕快照", {"螢幕快照 2026-12-13 21-40-00.png"}},
+        {"ja", "スクリーンショット", {"スクリーンショット 2026-12-13 21-40-00.png"}},
+        {"ko", "스크린샷", {"스크린샷 2026-12-13 21-40-00.png"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const ScreenshotNames::Vocabulary words = ScreenshotNames::builtIn({QString::fromLatin1(c.language)});
+        EXPECT_EQ(words.folders, (QStringList {QStringLiteral("Screenshots"), QString::fromUtf8(c.folder)}));
+        for (const char *name : c.names) {
+            EXPECT_TRUE(ScreenshotNames::isKnownCaptureName(QString::fromUtf8(name))) << name;
+            // The stamp is what makes it a capture: the bare words are no name a tool gives.
+            const QString bare = QString::fromUtf8(name).section(QRegularExpression(QStringLiteral("[ _-]+\\d")), 0, 0);
+            EXPECT_FALSE(ScreenshotNames::isKnownCaptureName(bare + QStringLiteral(".png"))) << name;
+        }
+    }
+    EXPECT_EQ(ScreenshotNames::builtIn({QStringLiteral("de_DE"), QStringLiteral("de")}).folders,
+        (QStringList {QStringLiteral("Screenshots"), QStringLiteral("Bildschirmfotos")}));
+    EXPECT_EQ(ScreenshotNames::builtIn({}).folders, QStringList {QStringLiteral("Screenshots")});
+}
+
+// The installed desktop's catalogues come first, the built-in words after them.
+TEST(ScreenshotNamesTest, TheInstalledCataloguesGiveTheDesktopsOwnWords)
+{
+    const QString share = testenv::freshDir(QStringLiteral("share")) + QStringLiteral("/locale");
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/gnome-shell.mo"),
+        testenv::messageCatalog({{"Screenshots", "Aufnahmen"}, {"Screenshot From %s", "Aufnahme am %s"}}));
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/spectacle.mo"),
+        testenv::messageCatalog({{"part of a file name\x04Screenshot", "Bildschirmabzug"}}));
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/xfce4-screenshooter.mo"), "not a catalogue");
+    const ScreenshotNames::Vocabulary words = ScreenshotNames::installed({{"de_DE", "de"}, {share}});
+    EXPECT_EQ(words.folders,
+        (QStringList {QStringLiteral("Screenshots"), QStringLiteral("Aufnahmen"), QStringLiteral("Bildschirmfotos")}));
+    const ScreenshotNames::Matcher names(words.names);
+    for (const char *name : {"Aufnahme am 2026-12-13 21-40-00.png", "Bildschirmabzug_20261213_214200.png",
+             "Bildschirmfoto vom 2026-12-13 21-40-00.png"})
+        EXPECT_TRUE(names.isKnownCaptureName(QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(ScreenshotNames::isKnownCaptureName(QStringLiteral("Aufnahme am 2026-12-13 21-40-00.png")))
+        << "a catalogue's words hold only where it was read";
+    EXPECT_EQ(ScreenshotNames::installed({{}, {share}}), ScreenshotNames::builtIn({})) << "no language, no catalogue";
+}
+
+TEST_F(ScreenshotWatcherTest, ATranslatedScreenshotFolderIsWatchedForEveryNewImage)
+{
+    only.reset();
+    const QString home = qEnvironmentVariable("HOME");
+    const QString pictures = home + QStringLiteral("/Pictures");
+    QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
+    const QString german = pictures + QStringLiteral("/Bildschirmfotos");
+    QDir().mkpath(german);
+    catalogs = {{QStringLiteral("de_DE"), QStringLiteral("de")}, {}};
+    watcher = makeWatcher();
+    save(german, QStringLiteral("Bildschirmfoto vom 2026-12-13 21-40-00.png"));
+    save(german, QStringLiteral("any picture.png"));
+    settle();
+    EXPECT_EQ(shelved(), (QStringList {"Bildschirmfoto vom 2026-12-13 21-40-00.png", "any picture.png"}));
+    QDir(german).removeRecursively();
 }
 
 } // namespace

@@ -68,6 +68,7 @@ TEST_F(ShelfStoreTest, AddsNewFilesLastGivenFirstAndSkipsWhatItCannotOrNeedNotAd
     store->add({url("a"), url("b"), url("c")});
     EXPECT_EQ(names(*store), (QStringList {"c", "b", "a", "x", "y"}));
 
+    store->flush();
     const QByteArray before = testenv::readFile(shelfFile());
     QSignalSpy changed(store.get(), &ShelfStore::itemsChanged);
     store->add({url("a"), // on the shelf
@@ -76,6 +77,7 @@ TEST_F(ShelfStoreTest, AddsNewFilesLastGivenFirstAndSkipsWhatItCannotOrNeedNotAd
         url("missing"), // nothing there
         QUrl(QStringLiteral("https://example.com/file.zip"))}); // not a file
     EXPECT_EQ(changed.count(), 0);
+    store->flush();
     EXPECT_EQ(testenv::readFile(shelfFile()), before) << "a call that adds nothing writes nothing";
 
     makeFile(folder, QStringLiteral("d"));
@@ -93,6 +95,7 @@ TEST_F(ShelfStoreTest, KeepsThirtyNewestAndSavesThem)
     ASSERT_EQ(store->items().size(), 30);
     EXPECT_EQ(store->items().first().name, QStringLiteral("f34"));
     EXPECT_EQ(store->items().last().name, QStringLiteral("f5"));
+    store->flush();
     EXPECT_EQ(saved().size(), 30);
 }
 
@@ -123,6 +126,7 @@ TEST_F(ShelfStoreTest, SavedFileRoundTripsAndALongFileLoadsItsFirstThirtyUntilTh
     EXPECT_EQ(store->items().first().name, QStringLiteral("n0"));
     EXPECT_EQ(saved().size(), 35);
     store->remove(store->items().last());
+    store->flush();
     EXPECT_EQ(saved().size(), 29);
 }
 
@@ -144,6 +148,7 @@ TEST_F(ShelfStoreTest, AnUndecodableEntryIsSkippedAndTheFileKeptAsideBeforeTheSa
     EXPECT_EQ(testenv::readFile(shelfFile()), original) << "loading writes nothing";
 
     store->add({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("new")))});
+    store->flush();
     const QStringList aside = QDir(dataDir).entryList({"shelf.json.corrupt-*"});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(testenv::readFile(dataDir + '/' + aside.first()), original);
@@ -159,6 +164,7 @@ TEST_F(ShelfStoreTest, AFileThatIsNoListStartsEmptyAndIsKeptAsideAtTheFirstSave)
         auto store = makeStore();
         EXPECT_TRUE(store->items().isEmpty());
         store->clear();
+        store->flush();
         const QStringList aside = QDir(dataDir).entryList({"shelf.json.corrupt-*"});
         ASSERT_EQ(aside.size(), 1) << content.constData();
         EXPECT_EQ(testenv::readFile(dataDir + '/' + aside.first()), content);

@@ -42,6 +42,7 @@
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/message_catalog.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -350,6 +351,7 @@ ShelfContext AppDelegate::shelfContext() const
     ctx.watchDownloads = !m_options.demo;
     ctx.watchScreenshots = !m_options.demo;
     ctx.screenshotFolder = m_options.screenshotDir;
+    ctx.screenshotCatalogs = CatalogLocations::fromEnvironment();
     if (m_options.demo) {
         // The copy is named as the real one would be and never written.
         o.convertedDir.clear();

@@ -41,7 +41,8 @@ ShelfArea setupShelf(const ShelfContext &ctx)
     }
     area.screenshots = InstalledOwner<ScreenshotWatcher>(
         std::make_unique<ScreenshotWatcher>(
-        app.settings, store, app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder));
+        app.settings, store, app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder,
+        ctx.screenshotCatalogs));
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });

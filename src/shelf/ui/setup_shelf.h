@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/message_catalog.h"
 #include "platform/installed.h"
 #include "shelf/shelf_store.h"
 
@@ -31,6 +32,8 @@ struct ShelfContext
     bool watchScreenshots = true;
     // The one folder screenshots are looked for in; nothing: the standard ones.
     std::optional<QString> screenshotFolder = {};
+    // Where the desktop's translations of its screenshot folder and names are, in which languages.
+    CatalogLocations screenshotCatalogs = {};
 };
 
 // The shelf's store, its page, and the watchers that bring downloads and screenshots to it.
