@@ -126,7 +126,8 @@ void ToolShortcuts::retryRefused()
         m_ids.insert(id, key);
         failed.remove(key);
         refused.remove(key);
-        DebugLog::write([&] { return QStringLiteral("shortcuts: %1 for %2 registered on a retry").arg(it->display, key); });
+        DebugLog::write(
+            [&] { return QStringLiteral("shortcuts: %1 for %2 registered on a retry").arg(it->display, key); });
     }
     setRefused(std::move(failed), std::move(refused));
 }

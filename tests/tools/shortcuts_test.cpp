@@ -249,7 +249,8 @@ TEST(ToolShortcuts, AHeldKeyIsRetriedUntilItIsFree)
 
     // Failures no retry can mend: no grabs in this session, no such key on the keyboard.
     for (const bool supported : {false, true}) {
-        Rig other(QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()}}}});
+        Rig other(
+            QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()}}}});
         other.keys.supported = supported;
         other.keys.missing.insert(kK);
         other.start();

@@ -70,8 +70,7 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         FrontApp app;
         app.ours = true;
         // The panel and its drop zone keep out of the taskbar; every other window of ours is in it.
-        app.ownWindow
-            = !Xcb::windowProperty32(d->c, window, d->state, XCB_ATOM_ATOM, 32).contains(d->skipTaskbar);
+        app.ownWindow = !Xcb::windowProperty32(d->c, window, d->state, XCB_ATOM_ATOM, 32).contains(d->skipTaskbar);
         return app;
     };
     if (w.pid == getpid())
