@@ -286,11 +286,12 @@ void ScreenTimeTracker::frontChanged()
 {
     if (m_demo || !m_started)
         return;
-    const std::optional<FrontApp> next = frontNow();
+    bool ownWindow = false;
+    const std::optional<FrontApp> next = frontNow(&ownWindow);
     // While the keyboard moves between a window and our panel, some window managers make no
     // window active for a moment: only a nothing that lasts ends the session. Its time is not
-    // credited once it has lasted.
-    if (!next && m_front && !blocked()) {
+    // credited once it has lasted. One of our other windows ends it at once.
+    if (!next && !ownWindow && m_front && !blocked()) {
         if (!m_handover->isActive()) {
             accrue();
             m_handover->start(kHandoverMs);
@@ -308,15 +309,19 @@ void ScreenTimeTracker::nothingLasted()
     switchTo(frontNow());
 }
 
-std::optional<FrontApp> ScreenTimeTracker::frontNow() const
+std::optional<FrontApp> ScreenTimeTracker::frontNow(bool *ownWindow) const
 {
     if (!m_src.front.isSupported())
         return std::nullopt;
     std::optional<FrontApp> front = m_src.front.frontmost();
-    // Our own windows are looked through: the panel takes the keyboard over the app the user is
-    // in, and that app stays the one in front (nothing, when we know of none).
-    if (front && front->ours)
-        return m_front;
+    // The panel is looked through: it takes the keyboard over the app the user is in, and that
+    // app stays the one in front (nothing, when we know of none). Our other windows are this
+    // program in front, whose time is not counted.
+    if (front && front->ours) {
+        if (ownWindow)
+            *ownWindow = front->ownWindow;
+        return front->ownWindow ? std::nullopt : m_front;
+    }
     return front;
 }
 

@@ -136,7 +136,8 @@ private:
     void rolloverIfNeeded(const QDateTime &now);
     void loadCurrentDay();
     void applyDemo();
-    [[nodiscard]] std::optional<FrontApp> frontNow() const;
+    // ownWindow, when given, is set when one of our windows other than the panel is in front.
+    [[nodiscard]] std::optional<FrontApp> frontNow(bool *ownWindow = nullptr) const;
     [[nodiscard]] static std::optional<Day> readDay(const QString &path);
 
     Sources m_src;

@@ -101,7 +101,10 @@ void MediaController::start()
     connect(&m_bus, &MediaPlayerBus::playerVanished, this, [this](const QString &busName) {
         // Gone from the bus is gone from the page now, not at the next answer of another player.
         m_lastAnswers.remove(busName);
-        m_inFlight.remove(busName);
+        forgetFetch(busName);
+        if (ClockTimer *deadline = m_deadlines.take(busName))
+            deadline->deleteLater();
+        m_notResponding.remove(busName);
         m_askAgain.remove(busName);
         m_canRaise.remove(busName);
         DebugLog::write([&] { return QStringLiteral("media: player gone ") + busName; });
@@ -209,14 +212,37 @@ void MediaController::fetchPlayer(const QString &busName)
     }
     const quint64 token = ++m_fetchToken;
     m_inFlight.insert(busName, token);
+    // A stopped or stuck player keeps the call open until the bus gives up, far longer than a
+    // page can wait: past the deadline it stops holding the page, and a playing player waiting
+    // behind it shows.
+    ClockTimer *&deadline = m_deadlines[busName];
+    if (!deadline) {
+        deadline = m_clock.createTimer(this);
+        connect(deadline, &ClockTimer::timeout, this, [this, busName] {
+            if (!m_inFlight.contains(busName) || m_notResponding.contains(busName))
+                return;
+            m_notResponding.insert(busName);
+            DebugLog::write([&] { return QStringLiteral("media: %1 is not answering").arg(busName); });
+            publish();
+        });
+    }
+    deadline->start(kNotRespondingMs);
     m_bus.fetch(busName, this, [this, busName, token](std::optional<PlayerSnapshot> snapshot) {
         if (m_inFlight.value(busName) != token)
             return; // the player left (and maybe came back) meanwhile
-        m_inFlight.remove(busName);
+        forgetFetch(busName);
+        m_notResponding.remove(busName);
         answered(busName, snapshot);
         if (m_askAgain.remove(busName))
             fetchPlayer(busName);
     });
+}
+
+void MediaController::forgetFetch(const QString &busName)
+{
+    m_inFlight.remove(busName);
+    if (ClockTimer *deadline = m_deadlines.value(busName))
+        deadline->stop();
 }
 
 QString MediaController::nameFromEntry(const QString &entryId)
@@ -254,7 +280,8 @@ void MediaController::publish()
         return;
     QList<std::optional<NowPlayingTrack>> tracks;
     for (const QString &name : orderedPlayers())
-        tracks << m_lastAnswers.value(name);
+        if (!m_notResponding.contains(name))
+            tracks << m_lastAnswers.value(name);
     std::optional<NowPlayingTrack> choice;
     for (const auto &t : tracks) {
         if (t && t->isPlaying) {

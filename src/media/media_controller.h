@@ -19,7 +19,8 @@ class MediaPlayerBus;
 struct PlayerSnapshot;
 
 // The one owner of what is playing. Asks the players on the bus, each on its own (a player that
-// hangs delays no other; its latest answer stands meanwhile), and shows one of them (a playing one
+// hangs delays no other; its latest answer stands for kNotRespondingMs, then it gives way until it
+// answers again), and shows one of them (a playing one
 // wins, else the one that played last, else the first); a player that leaves the bus goes at once. Polls every 5 s or
 // every 1 s while the music page shows (and not at all while no player exists), advances the shown position between
 // polls, fetches covers with a throttled retry, and feeds the collapsed notch's media activity. In demo mode it shows a
@@ -33,6 +34,9 @@ public:
     static constexpr qint64 kTickMs = 500;
     static constexpr qint64 kAfterCommandMs = 150;
     static constexpr qint64 kPausedActivityMs = 60000;
+    // A player that has not answered within this long counts as not responding until it does:
+    // the next player takes the page (its answer, when it comes, is still taken).
+    static constexpr qint64 kNotRespondingMs = 1000;
 
     // How players are found and started; the defaults look in the XDG folders and do nothing.
     struct Apps
@@ -102,6 +106,7 @@ signals:
 private:
     [[nodiscard]] QStringList orderedPlayers() const;
     void fetchPlayer(const QString &busName);
+    void forgetFetch(const QString &busName);
     void answered(const QString &busName, const std::optional<PlayerSnapshot> &snapshot);
     void publish();
     [[nodiscard]] QString nameFromEntry(const QString &entryId);
@@ -134,6 +139,9 @@ private:
     // Per player: the fetch in flight (its token) and whether to ask once more after it.
     QHash<QString, quint64> m_inFlight;
     QSet<QString> m_askAgain;
+    // Per player with a fetch in flight: when it counts as not responding.
+    QHash<QString, ClockTimer *> m_deadlines;
+    QSet<QString> m_notResponding;
     quint64 m_fetchToken = 0;
 
     std::optional<NowPlayingTrack> m_track;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <iterator>
+
 QString ShortcutTarget::key() const
 {
     return tool ? Tabs::rawValue(*tool) : QStringLiteral("notch");
@@ -25,6 +27,8 @@ ToolShortcuts::ToolShortcuts(DefaultsStore &defaults, GlobalKeys &keys, QObject 
     , m_keys(keys)
 {
     load();
+    m_retry.setInterval(retryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, &ToolShortcuts::retryRefused);
 }
 
 ToolShortcuts &ToolShortcuts::shared()
@@ -81,9 +85,12 @@ void ToolShortcuts::registerAll()
 {
     m_keys.ungrabAll();
     m_ids.clear();
-    if (m_suspended > 0)
+    if (m_suspended > 0) {
+        m_retry.stop();
         return;
+    }
     QSet<QString> failed;
+    QSet<QString> refused;
     quint32 id = 1;
     for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it, ++id) {
         const int status = m_keys.grab(id, it->keyCode, it->modifiers);
@@ -92,13 +99,54 @@ void ToolShortcuts::registerAll()
             continue;
         }
         failed.insert(it.key());
+        // An X error: another client holds the key now, and may let go of it later.
+        if (status > 0)
+            refused.insert(it.key());
         DebugLog::write([&] {
             return QStringLiteral("shortcuts: couldn't register %1 for %2 (%3)").arg(it->display, it.key()).arg(status);
         });
     }
     DebugLog::write([this] { return QStringLiteral("shortcuts: %1 registered").arg(m_ids.size()); });
+    setRefused(std::move(failed), std::move(refused));
+}
+
+void ToolShortcuts::retryRefused()
+{
+    if (m_suspended > 0 || m_refused.isEmpty())
+        return;
+    QSet<QString> failed = m_failed;
+    QSet<QString> refused = m_refused;
+    for (const QString &key : std::as_const(m_refused)) {
+        const auto it = m_combos.constFind(key);
+        if (it == m_combos.cend())
+            continue;
+        const quint32 id = idOf(key);
+        if (m_keys.grab(id, it->keyCode, it->modifiers) != GlobalKeys::ok)
+            continue;
+        m_ids.insert(id, key);
+        failed.remove(key);
+        refused.remove(key);
+        DebugLog::write(
+            [&] { return QStringLiteral("shortcuts: %1 for %2 registered on a retry").arg(it->display, key); });
+    }
+    setRefused(std::move(failed), std::move(refused));
+}
+
+quint32 ToolShortcuts::idOf(const QString &key) const
+{
+    return quint32(std::distance(m_combos.cbegin(), m_combos.constFind(key))) + 1;
+}
+
+void ToolShortcuts::setRefused(QSet<QString> failed, QSet<QString> refused)
+{
+    m_refused = std::move(refused);
+    // No timer while nothing is held by another client: idle costs nothing.
+    if (m_refused.isEmpty())
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
     if (failed != m_failed) {
-        m_failed = failed;
+        m_failed = std::move(failed);
         emit failedChanged();
     }
 }
@@ -109,6 +157,7 @@ void ToolShortcuts::suspend()
         return;
     m_keys.ungrabAll();
     m_ids.clear();
+    m_retry.stop();
     DebugLog::write(QStringLiteral("shortcuts: suspended"));
 }
 

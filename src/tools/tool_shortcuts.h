@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,10 @@ public:
     // Target keys whose combination could not be grabbed in the last pass (all of them where the
     // session allows no grabs).
     [[nodiscard]] const QSet<QString> &failed() const { return m_failed; }
+    // Whether some combination is held by another client: while so, it is tried again every
+    // retryInterval and when the panel opens.
+    [[nodiscard]] bool isRetrying() const { return m_retry.isActive(); }
+    static constexpr int retryIntervalMs = 3000;
     // Empty when shortcuts can work; otherwise why none can (a Wayland session), for the settings page.
     [[nodiscard]] QString unavailableReason() const;
 
@@ -60,6 +65,9 @@ public:
     // calls nest.
     void suspend();
     void resume();
+    // Tries again the combinations another client held, keeping the grabs that work; the note of
+    // each one taken now clears.
+    void retryRefused();
     [[nodiscard]] bool isSuspended() const { return m_suspended > 0; }
     [[nodiscard]] std::optional<KeyCombo> combo(const ShortcutTarget &target) const;
     // Stores the combination (none removes it), saves all of them and registers them again.
@@ -76,11 +84,17 @@ signals:
 private:
     void load();
     void save();
+    // The id a target's grab has in a pass: its place among the combinations, from 1.
+    [[nodiscard]] quint32 idOf(const QString &key) const;
+    void setRefused(QSet<QString> failed, QSet<QString> refused);
 
     DefaultsStore &m_defaults;
     GlobalKeys &m_keys;
     QMap<QString, KeyCombo> m_combos;
     QSet<QString> m_failed;
+    // Of the failed, those another client held (worth another try); not keys the keyboard lacks.
+    QSet<QString> m_refused;
+    QTimer m_retry;
     QHash<quint32, QString> m_ids;
     bool m_listening = false;
     int m_suspended = 0;

@@ -190,6 +190,39 @@ TEST_F(ScreenTimeTest, OurOwnWindowsAreLookedThrough)
     EXPECT_FALSE(fresh->current());
 }
 
+// Settings or Wrapped in front: this program is, and its time goes to nobody, not to the app
+// that was in front before; the panel opened over it keeps nobody in front.
+TEST_F(ScreenTimeTest, OurOtherWindowsAreThisProgramInFront)
+{
+    FrontApp settings;
+    settings.ours = true;
+    settings.ownWindow = true;
+    FrontApp panel;
+    panel.ours = true;
+    m_front.front = kEditor;
+    auto t = make();
+    t->start();
+    m_clock.advanceSeconds(20);
+    m_front.activate(settings);
+    m_clock.advanceSeconds(40);
+    EXPECT_FALSE(t->current());
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 20);
+    m_front.activate(panel);
+    m_clock.advanceSeconds(10);
+    EXPECT_FALSE(t->current());
+    m_front.activate(kEditor);
+    m_clock.advanceSeconds(5);
+    EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 25);
+    EXPECT_DOUBLE_EQ(t->totalSeconds(), 25);
+    EXPECT_DOUBLE_EQ(t->longestSessionSeconds(), 20) << "the visit to Settings ended the session";
+
+    // Started with Settings in front: nothing is.
+    m_front.front = settings;
+    auto fresh = make();
+    fresh->start();
+    EXPECT_FALSE(fresh->current());
+}
+
 TEST_F(ScreenTimeTest, LockAndWakeCloseAndReopenTheSession)
 {
     m_front.front = kEditor;

@@ -1,11 +1,13 @@
 // Screen time on a real X server with a window manager: windows of another process are credited
-// to their desktop entries; our own window is looked through to the app that was in front.
+// to their desktop entries; our panel is looked through to the app that was in front, and time in
+// our Settings window is credited to nobody.
 #include "insights/screen_time_tracker.h"
 
 #include "platform/activity/fake_activity.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/x11/x11_event_watcher.h"
+#include "platform/x11/x11_support.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -53,11 +55,19 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     const WId one = ids.at(0).toULongLong(nullptr, 16);
     const WId two = ids.at(1).toULongLong(nullptr, 16);
 
+    // The panel keeps out of the taskbar, as the app's own does; Settings is a window like any.
     QWidget own;
     own.setWindowTitle(QStringLiteral("own"));
     own.resize(200, 100);
+    X11::prepareOverlayWindow(own.winId());
     own.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Velmora Settings"));
+    settings.resize(300, 200);
+    settings.move(400, 300);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
 
     X11EventWatcher watcher;
     X11FrontAppSource front(QStringLiteral("velmora"));
@@ -77,14 +87,22 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     // Told of our window becoming active (the tracker hears the same signal first); the window
     // manager may make no window active on the way.
     bool oursReported = false;
+    bool ownWindowReported = false;
     QObject::connect(&front, &FrontAppSource::frontChanged, &own, [&] {
         const auto f = front.frontmost();
-        oursReported = oursReported || (f && f->ours);
+        oursReported = oursReported || (f && f->ours && !f->ownWindow);
+        ownWindowReported = ownWindowReported || (f && f->ours && f->ownWindow);
     });
     activate(own.winId());
     ASSERT_TRUE(testenv::waitUntil([&] { return oursReported; }, 5000));
     EXPECT_EQ(currentId(tracker), QStringLiteral("org.example.HelperOne"));
     clock.advanceSeconds(15);
+
+    // From the panel into Settings: this program is in front now.
+    activate(settings.winId());
+    ASSERT_TRUE(testenv::waitUntil([&] { return ownWindowReported; }, 5000));
+    EXPECT_EQ(currentId(tracker), QStringLiteral("(none)")) << "at once, with no wait for a handover";
+    clock.advanceSeconds(20);
 
     activate(two);
     ASSERT_TRUE(
@@ -96,8 +114,8 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     for (const AppUsage &a : tracker.today())
         seconds.insert(a.id, a.seconds);
     EXPECT_EQ(seconds.size(), 2);
-    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 30);
-    EXPECT_DOUBLE_EQ(tracker.longestSessionSeconds(), 30) << "the peek at our window cut no session";
+    EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 30) << "Settings' 20 s went to nobody";
+    EXPECT_DOUBLE_EQ(tracker.longestSessionSeconds(), 30) << "the peek at our panel cut no session";
     EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperTwo")), 15);
 
     helper.kill();

@@ -16,10 +16,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
+
+#include <csignal>
+#include <iostream>
+
+#include <signal.h>
 
 using namespace mediatest;
 
@@ -330,6 +336,48 @@ TEST(MediaBusTest, HungPlayerDelaysNoOtherAndOneThatQuitsGoesAtOnce)
     alive.reset();
     ASSERT_TRUE(waitUntil([&] { return !rig.controller.track(); }));
     EXPECT_LT(gone.elapsed(), 1000);
+}
+
+// mpv stopped with SIGSTOP while it plays: another player that starts then takes the page and the
+// buttons within about a second, not when the frozen one's call gives up; woken, mpv is back.
+TEST(MediaBusTest, AStoppedPlayerGivesWayToTheNextWithinASecond)
+{
+    const QString root = testenv::freshDir(QStringLiteral("frozen"));
+    testenv::writeFile(root + "/one.wav", wav("Frozen Song", "Probe Artist", "Probe Album"));
+    QProcess mpv;
+    mpv.setProgram(QStringLiteral("/usr/bin/mpv"));
+    mpv.setArguments({"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
+        "--idle=yes", "--loop-file=inf", root + "/one.wav"});
+    mpv.start();
+    ASSERT_TRUE(mpv.waitForStarted(5000));
+    const auto stop = qScopeGuard([&] {
+        ::kill(pid_t(mpv.processId()), SIGCONT);
+        mpv.kill();
+        mpv.waitForFinished(3000);
+    });
+
+    LogCapture log;
+    LiveRig rig;
+    rig.controller.start();
+    rig.controller.setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return rig.title() == "Frozen Song" && rig.controller.track()->isPlaying; }));
+
+    ASSERT_EQ(::kill(pid_t(mpv.processId()), SIGSTOP), 0);
+    QElapsedTimer shown;
+    shown.start();
+    StandInPlayer other(QStringLiteral("other"), metadata(QStringLiteral("Other Song"), QString()));
+    ASSERT_TRUE(waitUntil([&] { return rig.title() == "Other Song"; }, 5000)) << rig.title().toStdString();
+    const qint64 ms = shown.elapsed();
+    std::cout << "the other player showed after " << ms << " ms\n";
+    EXPECT_LT(ms, 1600) << "about a second, not the call timeout";
+    EXPECT_FALSE(log.matching(QStringLiteral("org.mpris.MediaPlayer2.mpv is not answering")).isEmpty());
+
+    rig.controller.playPause();
+    ASSERT_TRUE(waitUntil([&] { return other.calls.contains(QStringLiteral("PlayPause")); }));
+
+    // Woken before its call gives up: its answer is taken, and it plays, so it shows again.
+    ASSERT_EQ(::kill(pid_t(mpv.processId()), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.title() == "Frozen Song"; }, 5000)) << rig.title().toStdString();
 }
 
 TEST(MediaBusTest, OpeningARunningPlayerRaisesItInsteadOfStartingAnother)

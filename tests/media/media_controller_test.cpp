@@ -139,13 +139,11 @@ TEST(MediaControllerTest, PausedTrackShowsForAMinuteThenStaysAwayUntilItPlays)
     ASSERT_TRUE(rig.media());
     EXPECT_FALSE(rig.media()->isPlaying);
 
-    rig.clock.advance(MediaController::kPausedActivityMs - 1000);
-    rig.settle();
+    rig.pass(MediaController::kPausedActivityMs - 1000);
     EXPECT_TRUE(rig.media()) << "later polls keep the first expiry time";
-    rig.clock.advance(1000);
+    rig.pass(1000);
     EXPECT_FALSE(rig.media());
-    rig.clock.advance(MediaController::kSlowPollMs);
-    rig.settle();
+    rig.pass(MediaController::kSlowPollMs);
     EXPECT_FALSE(rig.media()) << "the same paused track does not come back";
     EXPECT_TRUE(rig.controller.track()) << "the page still shows it";
 
@@ -319,6 +317,49 @@ TEST(MediaControllerTest, HungPlayerDelaysNoOtherAndAPlayerThatLeavesGoesAtOnce)
     rig.settle();
     ASSERT_TRUE(rig.controller.track());
     EXPECT_EQ(rig.controller.track()->title, "Hung");
+}
+
+// A player stopped mid-track (SIGSTOP) holds no call open for others and keeps the page only for
+// about a second; when it wakes, its answer is taken again.
+TEST(MediaControllerTest, APlayerThatStopsAnsweringGivesWayAfterASecond)
+{
+    LogCapture log;
+    ControllerRig rig;
+    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Frozen")));
+    rig.bus.addPlayer(kFox, snapshot(QStringLiteral("Waiting"), QStringLiteral("Paused")));
+    rig.controller.start();
+    rig.controller.setActive(true);
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->source, kMpv);
+
+    rig.bus.setHung(kMpv, true);
+    rig.bus.setSnapshot(kFox, snapshot(QStringLiteral("Started")), false);
+    rig.clock.advance(MediaController::kFastPollMs); // the poll asks both; only one answers
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->source, kMpv) << "not yet: a slow answer is no frozen player";
+    rig.clock.advance(MediaController::kNotRespondingMs - 1);
+    EXPECT_EQ(rig.controller.track()->source, kMpv);
+    rig.clock.advance(1);
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->source, kFox);
+    EXPECT_EQ(rig.controller.track()->title, QStringLiteral("Started"));
+    EXPECT_EQ(rig.media()->title, QStringLiteral("Started"));
+    rig.controller.playPause();
+    EXPECT_EQ(rig.bus.commands(), QStringList {QStringLiteral("PlayPause ") + kFox});
+    EXPECT_EQ(log.matching(QStringLiteral("is not answering")).size(), 1);
+
+    // Alone, a player that does not answer shows nothing rather than a track that seems to play.
+    rig.bus.removePlayer(kFox);
+    EXPECT_FALSE(rig.controller.track());
+
+    // It wakes: the answer of the call still open is taken.
+    rig.bus.setHung(kMpv, false);
+    rig.settle();
+    ASSERT_TRUE(rig.controller.track());
+    EXPECT_EQ(rig.controller.track()->title, QStringLiteral("Frozen"));
 }
 
 TEST(MediaControllerTest, ChipRaisesARunningPlayerAndStartsOnlyOneThatIsNot)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -118,6 +120,17 @@ struct ControllerRig
                 break;
         }
         QCoreApplication::processEvents();
+    }
+
+    // Lets time pass with players that answer at once (a player answering within a second is
+    // never taken for one that stopped).
+    void pass(qint64 ms)
+    {
+        for (qint64 step = 0; ms > 0; ms -= step) {
+            step = std::min<qint64>(ms, 250);
+            clock.advance(step);
+            settle();
+        }
     }
 
     [[nodiscard]] std::optional<Activity::Media> media() const

@@ -10,6 +10,7 @@
 #include "tools/tool_shortcuts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -167,6 +170,43 @@ TEST(ShortcutRecorderX11, KeysAnotherClientHoldsAndKeysWithoutACharacterAreRecor
     }
     // The keyboard is let go when recording ends: another client can take it again.
     EXPECT_TRUE(OtherClient().grabKeyboard());
+}
+
+// The client holding the key quits: the app takes the key on its own, the note goes, and the key
+// works without the app starting again.
+TEST(ShortcutRecorderX11, AKeyFreedByTheOtherClientWorksWithoutARestart)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    auto other = std::make_unique<OtherClient>();
+    ASSERT_TRUE(other->grab('h', kXCtrlAlt));
+    MemoryDefaultsStore store(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {{QStringLiteral("notch"), KeyCombo {'h', kCtrlAlt, QStringLiteral("Ctrl+Alt+H")}.toJson()}}}});
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    X11GlobalKeys keys;
+    ToolShortcuts shortcuts {store, keys};
+    QStringList fired;
+    shortcuts.onFire = [&](const ShortcutTarget &t) { fired << t.key(); };
+    shortcuts.installHandler();
+    shortcuts.registerAll();
+    ShortcutsSettingsView page(settings, shortcuts);
+    showFocused(page);
+    ShortcutRow *row = page.row(ShortcutTarget::notch());
+    EXPECT_TRUE(row->warning()->isVisible());
+    EXPECT_EQ(row->warning()->text(), QStringLiteral("Taken by another app"));
+    sendKeys(QStringLiteral("ctrl+alt+h"));
+    QTest::qWait(300);
+    EXPECT_TRUE(fired.isEmpty()) << "the other client has it";
+
+    other.reset();
+    QElapsedTimer freed;
+    freed.start();
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return row->warning()->isVisible(); }, false, kWaitMs));
+    EXPECT_LE(freed.elapsed(), ToolShortcuts::retryIntervalMs + 1000);
+    EXPECT_FALSE(shortcuts.isRetrying());
+    EXPECT_FALSE(OtherClient().grab('h', kXCtrlAlt)) << "ours now";
+    sendKeys(QStringLiteral("ctrl+alt+h"));
+    ASSERT_TRUE(testenv::eventuallyEq([&] { return fired; }, QStringList {QStringLiteral("notch")}, kWaitMs));
 }
 
 TEST(ShortcutRecorderX11, AWaylandSessionSaysGlobalKeysCannotWork)

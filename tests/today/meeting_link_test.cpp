@@ -116,15 +116,15 @@ TEST(MeetingLink, JoinLabelShowsTheVerbOnce)
         const char *url;
         const char *label;
     };
-    for (const Row r : {Row {"https://us02web.zoom.us/j/1", "Join Zoom"}, Row {"https://meet.google.com/a", "Join Meet"},
-             Row {"https://teams.live.com/meet/9", "Join Teams"}, Row {"https://x.webex.com/m", "Join Webex"},
-             Row {"https://facetime.apple.com/join#v=1", "Join FaceTime"},
-             Row {"https://app.slack.com/huddle/T1/C2", "Join Huddle"}, Row {"zoommtg://zoom.us/join?confno=1", "Join Zoom"},
-             Row {"https://whereby.com/r", "Join"}, Row {"https://around.co/r", "Join"},
-             Row {"https://app.gather.town/x", "Join"}, Row {"https://meet.jit.si/room", "Join"},
-             Row {"https://discord.gg/abc", "Join"}, Row {"https://riverside.fm/studio/x", "Join"},
-             Row {"https://tuple.app/c/x", "Join"}, Row {"https://meet.goto.com/1", "Join"},
-             Row {"https://example.org/not-a-meeting", "Join"}}) {
+    for (const Row r : {Row {"https://us02web.zoom.us/j/1", "Join Zoom"},
+             Row {"https://meet.google.com/a", "Join Meet"}, Row {"https://teams.live.com/meet/9", "Join Teams"},
+             Row {"https://x.webex.com/m", "Join Webex"}, Row {"https://facetime.apple.com/join#v=1", "Join FaceTime"},
+             Row {"https://app.slack.com/huddle/T1/C2", "Join Huddle"},
+             Row {"zoommtg://zoom.us/join?confno=1", "Join Zoom"}, Row {"https://whereby.com/r", "Join"},
+             Row {"https://around.co/r", "Join"}, Row {"https://app.gather.town/x", "Join"},
+             Row {"https://meet.jit.si/room", "Join"}, Row {"https://discord.gg/abc", "Join"},
+             Row {"https://riverside.fm/studio/x", "Join"}, Row {"https://tuple.app/c/x", "Join"},
+             Row {"https://meet.goto.com/1", "Join"}, Row {"https://example.org/not-a-meeting", "Join"}}) {
         EXPECT_EQ(MeetingLink::joinLabel(QUrl(QString::fromLatin1(r.url))), QString::fromLatin1(r.label)) << r.url;
     }
 }

@@ -208,6 +208,57 @@ TEST(ToolShortcuts, RefusedComboFailsAloneAndTheLogCountsTheRest)
     EXPECT_TRUE(rig.shortcuts->failed().isEmpty());
 }
 
+// A key another client held is tried again, alone, while it stays held; a key the keyboard lacks
+// or a session without grabs starts no retries.
+TEST(ToolShortcuts, AHeldKeyIsRetriedUntilItIsFree)
+{
+    Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,
+        QJsonObject {{QStringLiteral("dashboard"), ctrlAltK.toJson()}, {QStringLiteral("notch"), ctrlAltM.toJson()}}}});
+    rig.keys.taken.insert(kK);
+    rig.start();
+    QStringList changes;
+    QObject::connect(rig.shortcuts.get(), &ToolShortcuts::failedChanged, rig.shortcuts.get(),
+        [&] { changes << QStringList(rig.shortcuts->failed().values()).join(u','); });
+    EXPECT_TRUE(rig.shortcuts->isRetrying());
+    rig.shortcuts->retryRefused();
+    EXPECT_TRUE(rig.shortcuts->isRetrying()) << "still held";
+    EXPECT_TRUE(changes.isEmpty());
+
+    rig.keys.taken.clear();
+    const int ungrabs = rig.keys.ungrabCalls;
+    rig.shortcuts->retryRefused();
+    EXPECT_EQ(rig.keys.ungrabCalls, ungrabs) << "the working grab is kept";
+    EXPECT_TRUE(rig.shortcuts->failed().isEmpty());
+    EXPECT_EQ(changes, QStringList {QString()});
+    EXPECT_FALSE(rig.shortcuts->isRetrying());
+    rig.pressAndDeliver(kK, kCtrlAlt);
+    rig.pressAndDeliver('m', kCtrlAlt);
+    EXPECT_EQ(rig.fired, (QList<ShortcutTarget> {ShortcutTarget {Tab::dashboard}, ShortcutTarget::notch()}));
+
+    // Suspended, nothing is retried; the last resume starts again.
+    rig.keys.taken.insert(kK);
+    rig.shortcuts->registerAll();
+    rig.shortcuts->suspend();
+    EXPECT_FALSE(rig.shortcuts->isRetrying());
+    rig.keys.taken.clear();
+    rig.shortcuts->retryRefused();
+    EXPECT_EQ(rig.keys.grabCount(), 0);
+    rig.shortcuts->resume();
+    EXPECT_TRUE(rig.keys.isGrabbed(kK, kCtrlAlt));
+    EXPECT_FALSE(rig.shortcuts->isRetrying());
+
+    // Failures no retry can mend: no grabs in this session, no such key on the keyboard.
+    for (const bool supported : {false, true}) {
+        Rig other(
+            QJsonObject {{ToolShortcuts::defaultsKey, QJsonObject {{QStringLiteral("notch"), ctrlAltK.toJson()}}}});
+        other.keys.supported = supported;
+        other.keys.missing.insert(kK);
+        other.start();
+        EXPECT_EQ(other.shortcuts->failed().size(), 1);
+        EXPECT_FALSE(other.shortcuts->isRetrying()) << supported;
+    }
+}
+
 TEST(ToolShortcuts, WithoutGrabsEveryComboFailsAndTheReasonShows)
 {
     Rig rig(QJsonObject {{ToolShortcuts::defaultsKey,

@@ -287,6 +287,14 @@ void AppDelegate::setupShortcuts()
     };
     shortcuts.installHandler();
     shortcuts.registerAll();
+    // A key another client held may be free by now.
+    if (m_overlay) {
+        NotchState &state = m_overlay->state();
+        connect(&state, &NotchState::isExpandedChanged, &shortcuts, [&state, &shortcuts] {
+            if (state.isExpanded())
+                shortcuts.retryRefused();
+        });
+    }
 }
 
 void AppDelegate::setupMenu()

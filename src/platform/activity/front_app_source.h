@@ -15,6 +15,9 @@ struct FrontApp
     // One of this app's own windows (the open panel takes the keyboard, and with it the active
     // window): the application behind it stays the one in front.
     bool ours = false;
+    // With ours: one of this app's windows the desktop lists as a window of its own (Settings,
+    // Wrapped, a dialog), not the panel. Time in it is this program's and not counted.
+    bool ownWindow = false;
 
     bool operator==(const FrontApp &) const = default;
 };
@@ -29,7 +32,7 @@ public:
     // Whether front windows can be known at all (not in a Wayland session).
     [[nodiscard]] virtual bool isSupported() const = 0;
     // Nothing when no window is active or it has neither pid nor class; one with ours set when
-    // the active window is one of our own.
+    // the active window is one of our own (and ownWindow when it is not the panel).
     [[nodiscard]] virtual std::optional<FrontApp> frontmost() = 0;
 
 signals:

@@ -18,6 +18,8 @@ struct X11FrontAppSource::Private
     xcb_connection_t *c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
+    xcb_atom_t state = XCB_NONE;
+    xcb_atom_t skipTaskbar = XCB_NONE;
     std::optional<WindowIdentityReader> identity;
     DesktopEntries entries;
     QString lastUnmatched;
@@ -38,6 +40,8 @@ X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
         return;
     d->root = Xcb::rootWindow(d->c);
     d->active = Xcb::internAtom(d->c, "_NET_ACTIVE_WINDOW");
+    d->state = Xcb::internAtom(d->c, "_NET_WM_STATE");
+    d->skipTaskbar = Xcb::internAtom(d->c, "_NET_WM_STATE_SKIP_TASKBAR");
     d->identity.emplace(d->c);
 }
 
@@ -62,15 +66,20 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         return std::nullopt;
 
     const WindowIdentity w = d->identity->read(window);
-    FrontApp own;
-    own.ours = true;
+    const auto own = [&] {
+        FrontApp app;
+        app.ours = true;
+        // The panel and its drop zone keep out of the taskbar; every other window of ours is in it.
+        app.ownWindow = !Xcb::windowProperty32(d->c, window, d->state, XCB_ATOM_ATOM, 32).contains(d->skipTaskbar);
+        return app;
+    };
     if (w.pid == getpid())
-        return own;
+        return own();
     if (w.isEmpty())
         return std::nullopt;
     if (const auto e = d->entries.match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
-            return own;
+            return own();
         return FrontApp {e->id, e->name, e->path, e->iconName};
     }
     const QString name = !w.wmClass.isEmpty() ? w.wmClass : w.instance;

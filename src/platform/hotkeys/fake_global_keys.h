@@ -17,6 +17,8 @@ public:
     bool supported = true;
     // Keysyms another client holds: grabbing them answers 10 (BadAccess).
     QSet<quint32> taken;
+    // Keysyms no key of the keyboard gives.
+    QSet<quint32> missing;
     int ungrabCalls = 0;
 
     [[nodiscard]] bool isSupported() const override { return supported; }
@@ -28,6 +30,8 @@ public:
     {
         if (!supported)
             return unsupported;
+        if (missing.contains(keysym))
+            return noSuchKey;
         if (taken.contains(keysym))
             return 10;
         m_grabs.insert(id, {keysym, modifiers});

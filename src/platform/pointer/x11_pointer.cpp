@@ -3,6 +3,7 @@
 #include "platform/x11/xcb_helpers.h"
 
 #include <QHash>
+#include <QPointF>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,18 @@ struct X11PointerMotion::Private
     QTimer *coalesce = nullptr;
     QHash<uint16_t, bool> relative; // source device -> its X and Y axes are relative
     double path = 0; // the relative steps since the last report
+    // A device with relative axes may still send positions (XTest's absolute motion, as remote
+    // desktops and input sharing make it): the same events read both ways until the interval ends.
+    struct Reading
+    {
+        int events = 0;
+        bool positions = true; // false once an event cannot be a position
+        uint16_t source = 0;
+        QPointF last; // the last event's values
+        QPointF steps; // their sum, read as steps
+        double way = 0; // the straight segments between them, read as positions
+    } reading;
+    std::optional<QPointF> at; // the pointer at the last report
 };
 
 X11PointerMotion::X11PointerMotion(QObject *parent)
@@ -127,20 +141,47 @@ bool X11PointerMotion::drain()
                 const int count = xcb_input_raw_button_press_axisvalues_length(raw);
                 double step[2] = {0, 0};
                 int at = 0;
+                int axes = 0;
                 for (int axis = 0; axis < 2 && raw->valuators_len > 0; ++axis)
                     if (mask[0] & (1u << axis)) {
                         if (at < count)
                             step[axis] = fromFixed(values[at]);
                         ++at;
+                        ++axes;
                     }
-                const double length = std::hypot(step[0], step[1]);
-                if (length < kMaxStep)
-                    d->path += length;
+                if (axes > 0) {
+                    const double length = std::hypot(step[0], step[1]);
+                    if (length < kMaxStep)
+                        d->path += length;
+                    note(raw->sourceid, QPointF(step[0], step[1]), axes == 2);
+                }
             }
         }
         free(e);
     }
     return moved;
+}
+
+void X11PointerMotion::note(uint16_t source, QPointF values, bool bothAxes)
+{
+    // A position names both axes, integral, and comes from one device in the interval.
+    Private::Reading &r = d->reading;
+    if (!bothAxes || values.x() != std::floor(values.x()) || values.y() != std::floor(values.y())
+        || (r.events > 0 && source != r.source))
+        r.positions = false;
+    if (r.positions) {
+        const std::optional<QPointF> from = r.events > 0 ? std::optional(r.last) : d->at;
+        if (from) {
+            const double segment = std::hypot(values.x() - from->x(), values.y() - from->y());
+            // A jump this long is no movement (another screen's device, a reset).
+            if (segment < kMaxStep)
+                r.way += segment;
+        }
+    }
+    r.source = source;
+    r.last = values;
+    r.steps += values;
+    ++r.events;
 }
 
 void X11PointerMotion::readEvents()
@@ -160,15 +201,26 @@ void X11PointerMotion::query()
     auto *r = xcb_query_pointer_reply(d->c, xcb_query_pointer(d->c, d->root), nullptr);
     if (r && r->same_screen) {
         const QPoint at(r->root_x, r->root_y);
-        // A relative device's steps are the way; with none (a tablet, a touch screen, a scroll)
-        // the position alone. A tablet moved in the same interval as a mouse is not added.
-        if (d->path > 0)
-            emit PointerMotion::travelled(at, d->path);
+        // Events that end where the pointer is, where their steps would not have led, were
+        // positions: the way is the segments between them. (Steps that add up to the pointer's
+        // place stay steps: a scroll at the corner is no motion.)
+        const Private::Reading &reading = d->reading;
+        const bool positions = reading.events > 0 && reading.positions && reading.last == QPointF(at)
+            && !(d->at && *d->at + reading.steps == QPointF(at));
+        const double path = positions ? reading.way : d->path;
+        // A relative device's way; with none (a tablet, a touch screen, a scroll) the position
+        // alone. A tablet moved in the same interval as a mouse is not added.
+        if (path > 0)
+            emit PointerMotion::travelled(at, path);
         else
             emit PointerMotion::moved(at);
+        d->at = QPointF(at);
+    } else {
+        d->at.reset();
     }
     free(r);
     d->path = 0;
+    d->reading = {};
     // Motion that came while waiting for the reply now sits in xcb's queue, out of the
     // notifier's sight: look at it now, or it waits for the next movement.
     readEvents();

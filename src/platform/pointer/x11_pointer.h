@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QPointF;
 class QTimer;
 
 // Pointer motion anywhere, from XInput2 raw motion. The first motion arms a short single-shot
@@ -12,7 +13,11 @@ class QTimer;
 // and are then read at once, every one of them. A mouse or touchpad (relative axes) reports each
 // step it moved: their lengths add up to the whole way, however fast it went back and forth. A
 // tablet or touch screen (absolute axes) reports positions in its own range: for it only the
-// straight line between two reports counts. One pointer query per interval gives the position.
+// straight line between two reports counts. A device with relative axes that sends positions
+// instead (XTest's absolute motion: remote desktops, input sharing) is known by its last position
+// being where the pointer is: the straight segments between its positions are the way. A warp
+// by a program makes no event and counts nothing. One pointer query per interval gives the
+// position.
 // Nothing runs while the pointer rests. In a Wayland session nothing is reported.
 class X11PointerMotion final : public PointerMotion
 {
@@ -33,6 +38,8 @@ private:
     bool drain();
     void readEvents();
     void query();
+    // One relative-mode event's X and Y values, kept to read the interval as positions too.
+    void note(uint16_t source, QPointF values, bool bothAxes);
     // Whether the device's X and Y axes are relative; asked of the server once per device.
     [[nodiscard]] bool relativeAxes(uint16_t deviceId);
 

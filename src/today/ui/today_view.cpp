@@ -432,8 +432,7 @@ void TodayView::rebuildDetail(const std::optional<CalendarEvent> &event)
     if (link) {
         const QUrl url = *link;
         auto *button = new ProminentChip(
-            ButtonLabel {MeetingLink::joinLabel(*link), QStringLiteral("video.fill")},
-            [this, url] { join(url); });
+            ButtonLabel {MeetingLink::joinLabel(*link), QStringLiteral("video.fill")}, [this, url] { join(url); });
         layout->addWidget(button, 0, Qt::AlignLeft);
     }
     m_detailBox->layout()->addWidget(m_detail);
