@@ -22,12 +22,13 @@ std::optional<QString> value(const char *name)
 
 } // namespace
 
-std::optional<double> LaunchOptions::secondsValue(const QByteArray &raw)
+std::optional<double> LaunchOptions::wholeSeconds(const QByteArray &raw)
 {
     double seconds = 0;
     const auto [end, ec] = std::from_chars(raw.constData(), raw.constData() + raw.size(), seconds);
     // The whole value must be a number; "12abc" or "" is ignored.
-    if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(seconds))
+    if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(seconds)
+        && std::trunc(seconds) == seconds)
         return seconds;
     return std::nullopt;
 }
@@ -65,7 +66,7 @@ LaunchOptions LaunchOptions::fromEnvironment()
     if (const auto block = value("PERCHKIT_POMODORO_TEST"))
         o.pomodoroTest = positiveSeconds(*block);
     if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING"))
-        o.testMeetingIn = secondsValue(qgetenv("PERCHKIT_TEST_MEETING"));
+        o.testMeetingIn = wholeSeconds(qgetenv("PERCHKIT_TEST_MEETING"));
     // Set means used, whatever the value.
     o.aiHome = value("PERCHKIT_AI_HOME");
     if (o.aiHome && o.aiHome->isEmpty())

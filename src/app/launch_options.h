@@ -39,8 +39,9 @@ struct LaunchOptions
     std::optional<QString> updateFeed; // PERCHKIT_UPDATE_FEED
 
     [[nodiscard]] static LaunchOptions fromEnvironment();
-    // "12.5" → 12.5; anything that is not wholly a finite number gives nothing.
-    [[nodiscard]] static std::optional<double> secondsValue(const QByteArray &raw);
+    // "120" → 120, "-5" → -5 (begun 5 s ago); a fraction ("12.5") or anything that is not wholly a
+    // finite number gives nothing.
+    [[nodiscard]] static std::optional<double> wholeSeconds(const QByteArray &raw);
     // " 2.5" → 2.5; zero, a negative number, or anything that is not a finite number gives nothing.
     [[nodiscard]] static std::optional<double> positiveSeconds(const QString &text);
 };

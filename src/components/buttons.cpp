@@ -1,7 +1,7 @@
 #include "components/buttons.h"
 
 #include "components/icons.h"
-#include "components/labels.h"
+#include "components/text_line.h"
 
 #include <QPainter>
 #include <QPainterPath>

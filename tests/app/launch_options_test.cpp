@@ -28,8 +28,9 @@ TEST(LaunchOptions, TestMeetingVariableMustBeAWholeNumber)
         const char *value;
         std::optional<double> parsed;
     };
-    for (const Row r : {Row {"120", 120.0}, Row {"-5.5", -5.5}, Row {"abc", std::nullopt}, Row {"12abc", std::nullopt},
-             Row {"", std::nullopt}}) {
+    for (const Row r : {Row {"120", 120.0}, Row {"-5", -5.0}, Row {"-5.5", std::nullopt}, Row {"12.5", std::nullopt},
+             Row {"abc", std::nullopt}, Row {"12abc", std::nullopt}, Row {"", std::nullopt},
+             Row {"inf", std::nullopt}}) {
         qputenv("PERCHKIT_TEST_MEETING", r.value);
         EXPECT_EQ(LaunchOptions::fromEnvironment().testMeetingIn, r.parsed) << r.value;
     }

@@ -1,7 +1,12 @@
 #include "components/buttons.h"
 #include "components/glass_background.h"
-#include "components/labels.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/quick_add_field.h"
+#include "components/row_background.h"
 #include "components/shaped_line.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 
 #include "core/notch_state.h"
 #include "kit_test_util.h"

@@ -4,8 +4,8 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/text_line.h"
 #include "dashboard/ui/cell_kit.h"
 #include "dashboard/ui/cells.h"
 #include "platform/launcher/fake_launcher_source.h"

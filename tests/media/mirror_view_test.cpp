@@ -1,5 +1,6 @@
 #include "components/animation.h"
-#include "components/labels.h"
+#include "components/prompts.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "media/camera_controller.h"
 #include "media/ui/mirror_view.h"

@@ -2,7 +2,8 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
+#include "components/prompts.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "media/time_format.h"
 #include "media/ui/demo_artwork.h"

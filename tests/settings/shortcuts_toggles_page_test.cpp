@@ -1,7 +1,7 @@
 // The Shortcuts page with its recorder and the Toggles page, offscreen, against in-memory grabs,
 // stand-in toggle back-ends and a memory settings store.
 #include "components/animation.h"
-#include "components/labels.h"
+#include "components/text_line.h"
 #include "core/app_settings.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"

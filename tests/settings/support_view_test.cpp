@@ -1,6 +1,6 @@
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "platform/desktop/fake_desktop_opener.h"
 #include "settings/mailto_link.h"

@@ -1,7 +1,7 @@
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/popup_look.h"
+#include "components/prompts.h"
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"

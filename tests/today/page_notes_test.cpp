@@ -1,3 +1,4 @@
+#include "components/text_line.h"
 #include "today/ui/notes_view.h"
 
 #include "components/buttons.h"

@@ -1,3 +1,5 @@
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "today/ui/today_view.h"
 
 #include "calendar_test_support.h"

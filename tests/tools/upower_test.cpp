@@ -28,13 +28,13 @@ const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 using testenv::waitUntil;
 
-// Lets events run for ms (signals that should not come get their chance to).
-void pump(int ms)
+// Waits until the source has taken in `count` more change signals than `before`, then lets one
+// gathering window pass on the manual clock.
+void settleAfter(const UPowerPowerSource &source, ManualClock &clock, int before, int count)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(waitUntil([&] { return source.signalsTaken() >= before + count; }));
+    EXPECT_EQ(source.signalsTaken(), before + count);
+    clock.advance(UPowerPowerSource::kSettleMs);
 }
 
 // The template's display device stands for the machine's batteries, as the daemon keeps it.
@@ -119,8 +119,8 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     MockUPower upower;
     ASSERT_TRUE(upower.ok());
 
-    UPowerPowerSource source(QDBusConnection::systemBus());
     ManualClock clock;
+    UPowerPowerSource source(QDBusConnection::systemBus(), clock);
     LiveActivityCenter center(clock);
     BatteryMonitor monitor(source, center);
     int changes = 0;
@@ -129,11 +129,18 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     ASSERT_TRUE(waitUntil([&] { return source.reads() >= 1; }));
     EXPECT_EQ(changes, 0) << "no battery yet: nothing to announce";
     EXPECT_FALSE(monitor.hasBattery());
+    // A window that passes with nothing new announces nothing.
+    const auto quietWindow = [&] {
+        clock.advance(UPowerPowerSource::kSettleMs);
+        QCoreApplication::processEvents();
+    };
 
     // A battery appears (five signals): its first read is the initial one and never flashes.
+    int taken = source.signalsTaken();
     upower.setDisplay(kDischarging50);
+    settleAfter(source, clock, taken, 5);
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
-    pump(300);
+    quietWindow();
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(monitor.hasBattery());
     EXPECT_EQ(monitor.percent(), 50);
@@ -142,9 +149,11 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     EXPECT_FALSE(flashed(center));
 
     // Two properties change (one signal each): one read, one low-battery flash.
+    taken = source.signalsTaken();
     upower.setDisplay({{QStringLiteral("Percentage"), 19.4}, {QStringLiteral("TimeToEmpty"), qint64(1200)}});
+    settleAfter(source, clock, taken, 2);
     ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
-    pump(300);
+    quietWindow();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(monitor.percent(), 19);
     EXPECT_EQ(monitor.minutesRemaining(), 20);
@@ -154,9 +163,11 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     // Plugging in: the daemon's OnBattery, then the battery's State, on two objects; the
     // in-between "plugged in, not charging" state is never published.
     const int reads = source.reads();
+    taken = source.signalsTaken();
     upower.setPlug(false, 1);
+    settleAfter(source, clock, taken, 2);
     ASSERT_TRUE(waitUntil([&] { return changes == 3; }));
-    pump(300);
+    quietWindow();
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(source.reads(), reads + 1);
     EXPECT_TRUE(monitor.isPluggedIn());
@@ -165,7 +176,9 @@ TEST(UPowerBattery, AddChangeUnplugRemoveOneChangePerBurst)
     clock.advance(10000);
 
     // The battery goes: no battery, no flash.
+    taken = source.signalsTaken();
     upower.setDisplay({{QStringLiteral("Type"), 0u}, {QStringLiteral("IsPresent"), false}});
+    settleAfter(source, clock, taken, 2);
     ASSERT_TRUE(waitUntil([&] { return changes == 4; }));
     EXPECT_FALSE(source.battery());
     EXPECT_FALSE(monitor.hasBattery());
@@ -181,13 +194,15 @@ TEST(UPowerBattery, AFloodOfSignalsIsReadAtABoundedPace)
     MockUPower upower;
     ASSERT_TRUE(upower.ok());
     upower.setDisplay(kDischarging50);
-    UPowerPowerSource source(QDBusConnection::systemBus());
+    ManualClock clock;
+    UPowerPowerSource source(QDBusConnection::systemBus(), clock);
     int changes = 0;
     QObject::connect(&source, &PowerSource::changed, [&] { ++changes; });
     source.start();
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
     const int calls = source.calls();
     const int reads = source.reads();
+    const int taken = source.signalsTaken();
 
     // 2,000 devices appear and each changes twice, all inside the mock: 8,000 signals.
     QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
@@ -203,25 +218,28 @@ TEST(UPowerBattery, AFloodOfSignalsIsReadAtABoundedPace)
     flood << 2000;
     const QDBusMessage flooded = QDBusConnection::systemBus().call(flood, QDBus::Block, 120000);
     ASSERT_EQ(flooded.type(), QDBusMessage::ReplyMessage) << flooded.errorMessage().toStdString();
-    pump(500);
-    EXPECT_EQ(source.calls(), calls);
-    EXPECT_EQ(source.reads(), reads);
-    EXPECT_EQ(changes, 1);
 
-    // The battery changes every 20 ms for 1.5 s: a settle that restarted at every signal would
-    // read nothing until the stream ends.
-    QElapsedTimer stream;
-    stream.start();
+    // Then the battery changes every 20 ms for 1.5 s. Its first signal comes after the whole
+    // flood, so once it is in, any of the flood's that reached the source would be in too.
+    // A settle that restarted at every signal would read nothing until the stream ends.
     double percent = 50;
-    while (stream.elapsed() < 1500) {
+    int duringStream = 0;
+    for (int step = 0; step < 1500 / 20; ++step) {
         percent -= 0.1;
         QDBusConnection::systemBus().asyncCall(MockUPower::setDisplayCall({{QStringLiteral("Percentage"), percent}}));
-        pump(20);
+        ASSERT_TRUE(waitUntil([&] { return source.signalsTaken() == taken + step + 1; }));
+        if (step == 0) {
+            EXPECT_EQ(source.calls(), calls);
+            EXPECT_EQ(source.reads(), reads);
+            EXPECT_EQ(changes, 1);
+        }
+        clock.advance(20);
+        duringStream = changes - 1;
     }
-    const int duringStream = changes - 1;
-    ASSERT_TRUE(waitUntil([&] { return source.battery() && source.battery()->current == percent; }));
-    EXPECT_GE(duringStream, 3);
-    EXPECT_LE(changes - 1, 1500 / UPowerPowerSource::kSettleMs + 2);
+    EXPECT_EQ(source.signalsTaken(), taken + 1500 / 20) << "only the battery's signals reach the source";
+    EXPECT_EQ(duringStream, 1500 / UPowerPowerSource::kSettleMs) << "one reading per window";
+    ASSERT_TRUE(source.battery());
+    EXPECT_EQ(source.battery()->current, percent);
     EXPECT_EQ(source.calls(), calls) << "the signals carry the values";
 }
 
@@ -231,12 +249,14 @@ TEST(UPowerBattery, ASignalOfAnotherShapeLeadsToARead)
     MockUPower upower;
     ASSERT_TRUE(upower.ok());
     upower.setDisplay(kDischarging50);
-    UPowerPowerSource source(QDBusConnection::systemBus());
+    ManualClock clock;
+    UPowerPowerSource source(QDBusConnection::systemBus(), clock);
     int changes = 0;
     QObject::connect(&source, &PowerSource::changed, [&] { ++changes; });
     source.start();
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
     const int calls = source.calls();
+    const int taken = source.signalsTaken();
 
     // The mock changes the value without a signal, then sends a malformed one.
     QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
@@ -247,6 +267,7 @@ TEST(UPowerBattery, ASignalOfAnotherShapeLeadsToARead)
                           "             ['org.freedesktop.UPower.Device', 1, 2])\n");
     ASSERT_EQ(QDBusConnection::systemBus().call(add).type(), QDBusMessage::ReplyMessage);
     upower.mock(QStringLiteral("Odd"), {});
+    settleAfter(source, clock, taken, 1);
     ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
     EXPECT_EQ(source.battery()->current, 33.0);
     EXPECT_EQ(source.calls(), calls + 1);
@@ -261,7 +282,8 @@ TEST(UPowerBattery, TheSystemSourceAsksWithoutWaitingAndTurnsToUPowerWhenItIsThe
             ASSERT_TRUE(upower->ok());
             upower->setDisplay(kDischarging50);
         }
-        SystemPowerSource source(QDBusConnection::systemBus());
+        ManualClock clock;
+        SystemPowerSource source(clock, QDBusConnection::systemBus());
         const QString named = QStringLiteral("UPower");
         source.start();
         EXPECT_NE(source.description(), named) << "the answer comes later, never in start()";

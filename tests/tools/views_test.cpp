@@ -1,8 +1,10 @@
 // The stats, dev-servers and tray-icons pages as a user sees them, fed by the real models over fakes.
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/prompts.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/desktop/fake_desktop_opener.h"

@@ -6,8 +6,12 @@
 #include "components/gauges.h"
 #include "components/glass_background.h"
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/prompts.h"
+#include "components/quick_add_field.h"
+#include "components/row_background.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -7,6 +7,7 @@
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/autostart/login_item.h"
 #include "platform/clipboard/system_clipboard.h"
+#include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/desktop/linux_desktop_opener.h"
 #include "platform/files/file_watch.h"
@@ -83,7 +84,7 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     b.notifier = std::make_unique<FreedesktopNotifier>();
     b.sound = std::make_unique<CanberraSoundPlayer>();
     b.session = std::make_unique<LogindSession>();
-    b.power = std::make_unique<SystemPowerSource>();
+    b.power = std::make_unique<SystemPowerSource>(Clock::system());
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();

@@ -1,8 +1,9 @@
 #include "dashboard/ui/cell_kit.h"
 
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "platform/clock/clock.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "dashboard/ui/dashboard_view.h"
 
 #include "agents/ai_usage_model.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"

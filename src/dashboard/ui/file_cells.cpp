@@ -1,8 +1,9 @@
 #include "dashboard/ui/cells.h"
 
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "dashboard/ui/cell_kit.h"
 #include "insights/screen_time_tracker.h"
 #include "shelf/shelf_item.h"

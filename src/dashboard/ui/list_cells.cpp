@@ -1,8 +1,10 @@
 #include "dashboard/ui/cells.h"
 
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/prompts.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "dashboard/dash_dates.h"
 #include "dashboard/ui/cell_kit.h"

@@ -2,8 +2,9 @@
 
 #include "components/buttons.h"
 #include "components/gauges.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"

@@ -2,8 +2,8 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/prompts.h"
 #include "focus/pomodoro_model.h"
 #include "focus/ui/focus_painters.h"
 #include "platform/clock/clock.h"

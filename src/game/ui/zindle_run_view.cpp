@@ -1,8 +1,8 @@
 #include "game/ui/zindle_run_view.h"
 
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
 #include "core/notch_state.h"
 #include "game/zindle_run.h"
 #include "platform/clock/clock.h"

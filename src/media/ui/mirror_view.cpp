@@ -1,7 +1,9 @@
 #include "media/ui/mirror_view.h"
 
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/text_line.h"
 #include "core/permission_prompting.h"
 #include "media/camera_controller.h"
 

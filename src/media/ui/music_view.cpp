@@ -1,8 +1,11 @@
 #include "media/ui/music_view.h"
 
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "media/media_controller.h"
 #include "media/time_format.h"
 #include "media/ui/music_widgets.h"

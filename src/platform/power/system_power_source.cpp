@@ -10,8 +10,9 @@ namespace {
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
 } // namespace
 
-SystemPowerSource::SystemPowerSource(QDBusConnection bus, QObject *parent)
+SystemPowerSource::SystemPowerSource(Clock &clock, QDBusConnection bus, QObject *parent)
     : PowerSource(parent)
+    , m_clock(clock)
     , m_bus(std::move(bus))
     , m_current(new SysfsPowerSource(QStringLiteral("/sys"), this))
 {
@@ -65,7 +66,7 @@ void SystemPowerSource::ask(
 void SystemPowerSource::useUPower()
 {
     // The kernel's reading stays until UPower's first one arrives.
-    auto *upower = new UPowerPowerSource(m_bus, this);
+    auto *upower = new UPowerPowerSource(m_bus, m_clock, this);
     connect(upower, &PowerSource::changed, this, [this, upower] {
         if (m_current != upower) {
             delete m_current;

@@ -1,5 +1,7 @@
 #include "platform/power/upower_power_source.h"
 
+#include "platform/clock/clock.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -55,14 +56,14 @@ int minutes(const QVariant &seconds)
 
 } // namespace
 
-UPowerPowerSource::UPowerPowerSource(QDBusConnection bus, QObject *parent)
+UPowerPowerSource::UPowerPowerSource(QDBusConnection bus, Clock &clock, QObject *parent)
     : PowerSource(parent)
     , m_bus(std::move(bus))
 {
-    m_settle = new QTimer(this);
+    m_settle = clock.createTimer(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
-    connect(m_settle, &QTimer::timeout, this, &UPowerPowerSource::settle);
+    connect(m_settle, &ClockTimer::timeout, this, &UPowerPowerSource::settle);
 }
 
 UPowerPowerSource::~UPowerPowerSource() = default;
@@ -101,6 +102,7 @@ void UPowerPowerSource::onPropertiesChanged(const QDBusMessage &message)
     const QVariantList args = message.arguments();
     if (args.isEmpty() || args.first().toString() != (object == daemon ? kInterface : kDevice))
         return;
+    ++m_signals;
     // Taking apart a value of another shape aborts inside libdbus: a signal of another shape
     // only says that something changed.
     if (message.signature() != QLatin1String("sa{sv}as")) {

@@ -5,9 +5,10 @@
 #include <QDBusConnection>
 #include <QVariantMap>
 
+class Clock;
+class ClockTimer;
 class QDBusMessage;
 class QDBusServiceWatcher;
-class QTimer;
 
 // Reads the battery from UPower's display device (the machine's batteries as one) and the
 // daemon's OnBattery, and follows the change signals of those two objects only: another device,
@@ -23,7 +24,8 @@ public:
     static constexpr int kCallTimeoutMs = 3000;
     static inline const QString kDisplayDevice = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
 
-    explicit UPowerPowerSource(QDBusConnection bus, QObject *parent = nullptr);
+    // The clock paces the gathering of change signals.
+    UPowerPowerSource(QDBusConnection bus, Clock &clock, QObject *parent = nullptr);
     ~UPowerPowerSource() override;
 
     [[nodiscard]] std::optional<BatteryReading> battery() const override { return m_battery; }
@@ -34,6 +36,8 @@ public:
     [[nodiscard]] int reads() const { return m_reads; }
     // Calls sent to UPower so far.
     [[nodiscard]] int calls() const { return m_calls; }
+    // Change signals of the two objects taken in so far.
+    [[nodiscard]] int signalsTaken() const { return m_signals; }
 
 private Q_SLOTS:
     void onPropertiesChanged(const QDBusMessage &message);
@@ -52,9 +56,10 @@ private:
     bool m_stale[2] = {false, false}; // to be read again at the next settle
     bool m_inFlight[2] = {false, false};
     bool m_dirty = false; // values changed since the last reading
-    QTimer *m_settle = nullptr;
+    ClockTimer *m_settle = nullptr;
     QDBusServiceWatcher *m_owner = nullptr;
     bool m_started = false;
     int m_reads = 0;
     int m_calls = 0;
+    int m_signals = 0;
 };

@@ -77,9 +77,20 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     , m_s(services)
 {
     setObjectName(QStringLiteral("generalPage"));
-    AppSettings &settings = m_s.settings;
+    addAppearanceSection();
+    addNotchSection();
+    FormSection *general = addSection(QStringLiteral("General"));
+    addLoginRows(*general);
+    addUpdateRows(*general);
+    addSupportRow(*general);
+    addVersionRows(*general);
+    addAccessSection();
+    refresh();
+}
 
-    // Appearance.
+void GeneralSettingsView::addAppearanceSection()
+{
+    AppSettings &settings = m_s.settings;
     FormSection *appearance = addSection(QStringLiteral("Appearance"));
     appearance->addRow(
         SettingBinding::toggle(settings, QStringLiteral("glassPanel"), QStringLiteral("Glass panel (experimental)")));
@@ -114,8 +125,11 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         [this](const QVariant &on) { m_appearancePicker->setVisible(on.toBool()); });
     appearance->addCaption(QStringLiteral("The panel is a solid dark dashboard so it reads on any wallpaper. Glass "
                                           "shows what's behind the notch instead."));
+}
 
-    // Notch.
+void GeneralSettingsView::addNotchSection()
+{
+    AppSettings &settings = m_s.settings;
     FormSection *notch = addSection(QStringLiteral("Notch"));
     notch->addRow(SettingBinding::toggle(
         settings, QStringLiteral("showDock"), QStringLiteral("Show the tool dock under the open panel")));
@@ -156,23 +170,28 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         settings, QStringLiteral("quietDuringCalls"), QStringLiteral("Stay out of the way during video calls")));
     notch->addCaption(QStringLiteral("While another app is using your camera, hovering won't open the notch and timers "
                                      "won't pop it open over your call. Click the notch to open it."));
+}
 
-    // General.
-    FormSection *general = addSection(QStringLiteral("General"));
-    general->addRow(
+void GeneralSettingsView::addLoginRows(FormSection &general)
+{
+    AppSettings &settings = m_s.settings;
+    general.addRow(
         SettingBinding::toggle(settings, QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login")));
     m_loginError = FormKit::errorCaption();
     m_loginError->setObjectName(QStringLiteral("launchAtLoginError"));
-    general->addRow(m_loginError);
+    general.addRow(m_loginError);
     connect(&settings, &AppSettings::loginItemApplied, this,
         [this](const QString &error) { FormKit::setErrorText(m_loginError, error); });
+}
 
+void GeneralSettingsView::addUpdateRows(FormSection &general)
+{
     // No update framework runs its own schedule here: the switch reads off and stays off.
     auto *automatic = new QCheckBox(QStringLiteral("Automatically check for updates"));
     automatic->setObjectName(QStringLiteral("automaticUpdates"));
     automatic->setChecked(Updater::automaticallyChecksForUpdates());
     automatic->setEnabled(false);
-    general->addRow(automatic);
+    general.addRow(automatic);
 
     m_updateText = new QLabel;
     m_updateText->setObjectName(QStringLiteral("updateText"));
@@ -191,9 +210,12 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         connect(news, &QPushButton::clicked, this, [this] { m_s.opener.openUrl(AppInfo::changelogUrl()); });
         h->addWidget(news);
     }
-    m_updateRow = general->addLabeledRow(QStringLiteral("Update"), updateContent);
+    m_updateRow = general.addLabeledRow(QStringLiteral("Update"), updateContent);
     m_updateRow->setObjectName(QStringLiteral("updateRow"));
+}
 
+void GeneralSettingsView::addSupportRow(FormSection &general)
+{
     auto *support = new QPushButton(MailtoLink::supportAddress);
     support->setObjectName(QStringLiteral("supportMail"));
     support->setFlat(true);
@@ -207,8 +229,11 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         if (m_s.emailSupport)
             m_s.emailSupport();
     });
-    general->addLabeledRow(QStringLiteral("Support"), support);
+    general.addLabeledRow(QStringLiteral("Support"), support);
+}
 
+void GeneralSettingsView::addVersionRows(FormSection &general)
+{
     auto *versionContent = new QWidget;
     {
         auto *h = new QHBoxLayout(versionContent);
@@ -226,10 +251,10 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         });
         h->addWidget(checkNow);
     }
-    general->addLabeledRow(QStringLiteral("Version"), versionContent);
+    general.addLabeledRow(QStringLiteral("Version"), versionContent);
     m_lastCheck = FormKit::caption(QString());
     m_lastCheck->setObjectName(QStringLiteral("lastCheck"));
-    general->addRow(m_lastCheck);
+    general.addRow(m_lastCheck);
     Clock &clock = m_s.clock ? *m_s.clock : Clock::system();
     m_ageing = clock.createTimer(this);
     m_ageing->setSingleShot(false);
@@ -239,7 +264,10 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         connect(m_s.updates, &UpdateNotice::lastCheckChanged, this, &GeneralSettingsView::refreshUpdateRow);
     }
     refreshUpdateRow();
+}
 
+void GeneralSettingsView::addAccessSection()
+{
     // How access works here: no system prompt exists for either.
     m_access = addSection(accessTitle);
     m_access->setObjectName(QStringLiteral("accessSection"));
@@ -279,7 +307,6 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
         "The Mirror uses your camera when your user is in the \"video\" group or is signed in at this computer's own "
         "screen (a local seat). There is no prompt to answer: if the camera stays dark, ask your administrator to add "
         "you to the \"video\" group, then sign in again."));
-    refresh();
 }
 
 void GeneralSettingsView::refreshUpdateRow()

@@ -32,6 +32,14 @@ protected:
 
 private:
     void refreshUpdateRow();
+    // The page's sections and rows, top to bottom.
+    void addAppearanceSection();
+    void addNotchSection();
+    void addLoginRows(FormSection &general);
+    void addUpdateRows(FormSection &general);
+    void addSupportRow(FormSection &general);
+    void addVersionRows(FormSection &general);
+    void addAccessSection();
 
     SettingsServices m_s;
     QWidget *m_appearancePicker = nullptr;

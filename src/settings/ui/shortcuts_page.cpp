@@ -1,7 +1,8 @@
 #include "settings/ui/shortcuts_page.h"
 
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "components/window_look.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"

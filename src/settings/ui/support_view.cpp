@@ -2,8 +2,10 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "components/typing_batch.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/mailto_link.h"

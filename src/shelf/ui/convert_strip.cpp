@@ -1,8 +1,8 @@
 #include "shelf/ui/convert_strip.h"
 
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
 #include "shelf/shelf_store.h"
 
 #include <QHBoxLayout>

@@ -2,8 +2,9 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/convert_strip.h"
 #include "shelf/ui/shelf_cell.h"

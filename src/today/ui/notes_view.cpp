@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/shaped_line.h"
+#include "components/static_labels.h"
 #include "components/typing_batch.h"
 #include "platform/clock/clock.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "components/labels.h"
+#include "components/panel_header_binding.h"
+#include "components/row_background.h"
+#include "components/text_line.h"
 #include "today/notes_store.h"
 #include "today/ui/page_kit.h"
 

@@ -1,8 +1,8 @@
 #include "today/ui/page_kit.h"
 
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/prompts.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

@@ -1,6 +1,7 @@
 #include "today/ui/reminders_view.h"
 
 #include "components/buttons.h"
+#include "components/static_labels.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_entries.h"

@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/static_labels.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>

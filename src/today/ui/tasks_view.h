@@ -1,6 +1,10 @@
 #pragma once
 
-#include "components/labels.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/quick_add_field.h"
+#include "components/row_background.h"
+#include "components/text_line.h"
 #include "today/task_store.h"
 #include "today/ui/page_kit.h"
 

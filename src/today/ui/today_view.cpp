@@ -1,6 +1,7 @@
 #include "today/ui/today_view.h"
 
 #include "components/buttons.h"
+#include "components/static_labels.h"
 #include "core/permission_prompting.h"
 #include "core/wrapped_history.h"
 #include "platform/clock/clock.h"

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "components/labels.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/row_background.h"
+#include "components/text_line.h"
 #include "platform/calendar/calendar_types.h"
 #include "today/ui/page_kit.h"
 

@@ -2,8 +2,12 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/row_background.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "platform/desktop/desktop_opener.h"
 #include "tools/dev_server_monitor.h"
 

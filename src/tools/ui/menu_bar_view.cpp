@@ -1,8 +1,11 @@
 #include "tools/ui/menu_bar_view.h"
 
 #include "components/icons.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/prompts.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/notch_state.h"
 #include "platform/files/whole_file.h"
 

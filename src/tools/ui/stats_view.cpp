@@ -1,8 +1,10 @@
 #include "tools/ui/stats_view.h"
 
 #include "components/gauges.h"
-#include "components/labels.h"
 #include "components/notch_theme.h"
+#include "components/panel_header_binding.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/debug_log.h"
 #include "tools/system_stats_monitor.h"
 

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "components/kit_styles.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+class TextLine;
+
+// A symbol drawn as a tinted template, centred in its box.
+class SymbolView final : public QWidget
+{
+    Q_OBJECT
+public:
+    SymbolView(QString symbol, double side, QColor color, QWidget *parent = nullptr);
+    void setSymbol(const QString &symbol);
+    void setColor(const QColor &color);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    double m_side;
+    QColor m_color;
+};
+
+// Small coloured capsule tag.
+class StatusTag final : public QWidget
+{
+    Q_OBJECT
+public:
+    StatusTag(QString text, QColor color, bool uppercased, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    void setColor(const QColor &color);
+    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] const QFont &shownFont() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    // Paints a plain (not upper-cased) tag from x, centred on centreY, for rows that draw many
+    // tags themselves; returns its width.
+    static double paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color);
+    // Width of such a tag.
+    [[nodiscard]] static double plainWidth(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::StatusTag &m_st;
+    QString m_text;
+    QColor m_color;
+    bool m_uppercased;
+    QFont m_upperFont;
+};
+
+// Section heading: optional symbol, title, then the trailing widget at the far end.
+class SectionTitle final : public QWidget
+{
+    Q_OBJECT
+public:
+    SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr, QWidget *parent = nullptr);
+    [[nodiscard]] TextLine *titleLine() const { return m_title; }
+
+private:
+    TextLine *m_title;
+};
+
+// Small upper-case label above a value.
+class Eyebrow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Eyebrow(QString text, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    [[nodiscard]] QString shownText() const { return m_text; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::Eyebrow &m_st;
+    QString m_text;
+};
+
+// One-pixel divider lines.
+class HairlineH final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HairlineH(QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class HairlineV final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HairlineV(QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Title with an optional secondary line, each cut to one line.
+class TitleSubtitle final : public QWidget
+{
+    Q_OBJECT
+public:
+    TitleSubtitle(QString title, std::optional<QString> subtitle, QWidget *parent = nullptr);
+    void setTitle(const QString &title);
+    void setSubtitle(std::optional<QString> subtitle);
+    [[nodiscard]] int lineCount() const { return m_subtitle ? 2 : 1; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const KitStyle::TitleSubtitle &m_st;
+    QString m_title;
+    std::optional<QString> m_subtitle;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "components/animation.h"
+
+#include <QFontMetricsF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+// Cuts a name in the middle so that its end stays: file names that share a start ("Screenshot
+// 2026-12-13 at 10.41.png", "… at 10.52.png") differ at their end, which Qt's even middle cut
+// loses in a narrow room. A short start is kept too; the text is whole when it fits.
+[[nodiscard]] QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width);
+
+// A line with monospaced digits: each digit sits centred in a cell as wide as the font's widest
+// digit, so figures that change keep their width and their place; other characters keep their
+// own advance. `x` holds where each character of the text starts.
+struct TabularLine
+{
+    QList<double> x;
+    double width = 0;
+};
+[[nodiscard]] TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics);
+// Draws the text so laid out from `left` on `baseline`, in the painter's font and pen.
+void drawTabular(QPainter &p, double left, double baseline, const QString &text, const TabularLine &layout);
+
+// Painted text cut with an ellipsis when it does not fit. One line by default; with more lines
+// allowed it wraps at word boundaries and cuts the last line. With a minimum scale below 1 a long
+// single line first shrinks its font down to that share before it is cut. The pointer passes
+// through to the row or page beneath.
+class TextLine final : public QWidget
+{
+    Q_OBJECT
+public:
+    TextLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
+    ~TextLine() override;
+
+    void setText(const QString &text);
+    // As setText(), rolling only when `roll` is true (and a roll is set).
+    void setText(const QString &text, bool roll);
+    void setColor(const QColor &color);
+    void setAlignment(Qt::Alignment alignment);
+    void setMinimumScale(double scale);
+    void setStrikeThrough(bool strike);
+    void setMaxLines(int lines);
+    // A word wider than the line breaks where it must instead of being cut (several lines only).
+    void setBreakLongWords(bool on);
+    // Numbers that change roll: each changed character slides out while the new one slides in,
+    // upwards when counting up, downwards when counting down (one line only).
+    enum class Roll { none, up, down };
+    void setRoll(Roll roll);
+    // Digits in cells of one width (figures, times); one line only.
+    void setMonospacedDigits(bool on);
+    [[nodiscard]] bool isRolling() const;
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] const QFont &textFont() const { return m_font; }
+    // The lines drawn at the present width, the last one cut with "…" when text is left over.
+    [[nodiscard]] QStringList shownLines() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    // Characters per line measured at most: more than any line of the app can show.
+    static constexpr qsizetype kDrawnPerLine = 1000;
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    [[nodiscard]] int lineHeight() const;
+    [[nodiscard]] QStringList wrapped(double width) const;
+    // The font a single line is drawn in at the present width.
+    [[nodiscard]] QFont oneLineFont() const;
+    // The width of the whole text in its font, measured once per text and font.
+    [[nodiscard]] double fullAdvance() const;
+    // What paintEvent draws at the present size, shaped once: a repaint (a caret blinking over
+    // it, a gauge beside it) then only draws. Dropped whenever the text, font or size change.
+    struct Shown;
+    const Shown &shown() const;
+    void reshape();
+    mutable std::unique_ptr<Shown> m_shown;
+    mutable std::optional<double> m_advance;
+    // What is measured and drawn: the text, or for a very long one (a note's one huge paragraph)
+    // as much of it as its lines could ever show, then "…". Laying out all of a long text to show
+    // its start would cost time in proportion to its length at every measure and paint.
+    void updateDrawn();
+    // The width of a single line of text in a font, with or without monospaced digits.
+    [[nodiscard]] double lineWidth(const QString &text, const QFont &font) const;
+    // Where drawText would put the baseline of a line in `font` (the full font for a shrunk one).
+    [[nodiscard]] double baselineFor(const QFont &font) const;
+    QString m_text;
+    QString m_drawn;
+    QFont m_font;
+    QColor m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    double m_minimumScale = 1.0;
+    bool m_strike = false;
+    int m_maxLines = 1;
+    bool m_breakLongWords = false;
+    Roll m_roll = Roll::none;
+    bool m_tabular = false;
+    QString m_previous;
+    std::unique_ptr<Anim::SpringValue> m_rollValue;
+    bool paintRoll(QPainter &p);
+    bool paintTabular(QPainter &p);
+};
