@@ -19,7 +19,8 @@ struct X11FrontAppSource::Private
     xcb_window_t root = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
     std::optional<WindowIdentityReader> identity;
-    DesktopEntries entries;
+    // Read on a worker: the folders may hold many entries, and any of them may be huge.
+    std::optional<DesktopEntries> entries;
     QString lastUnmatched;
 };
 
@@ -39,6 +40,8 @@ X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
     d->root = Xcb::rootWindow(d->c);
     d->active = Xcb::internAtom(d->c, "_NET_ACTIVE_WINDOW");
     d->identity.emplace(d->c);
+    // A reading that comes in may name the window in front: it is asked for again.
+    d->entries.emplace(QStringList {}, [this] { emit frontChanged(); });
 }
 
 X11FrontAppSource::~X11FrontAppSource()
@@ -68,7 +71,7 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         return own;
     if (w.isEmpty())
         return std::nullopt;
-    if (const auto e = d->entries.match(w.applicationId, w.instance, w.wmClass, w.program)) {
+    if (const auto e = d->entries->match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
             return own;
         return FrontApp {e->id, e->name, e->path, e->iconName};
