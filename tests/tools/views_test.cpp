@@ -1,6 +1,7 @@
 // The stats, dev-servers and tray-icons pages as a user sees them, fed by the real models over fakes.
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/labels.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
@@ -22,10 +23,12 @@
 #include <QApplication>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -639,6 +642,14 @@ TEST_F(MenuBarViewTest, CountsAsAViewerWhileShownAndOpensAClickedTile)
 
 // A tray item may name its icon by a path: the picture there is drawn; a pipe or a device named
 // there gives no picture (and never holds the panel).
+// The desktop's theme is searched first, in the background; the item's own folder after it.
+void waitForTheme(const QString &iconName)
+{
+    if (!QFileInfo(iconName).isAbsolute()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Icons::loading(iconName); }, 5000));
+    }
+}
+
 TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
 {
     const QString dir = testenv::freshDir(QStringLiteral("tray-icons"));
@@ -670,6 +681,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.pid = 42;
         icon.iconName = QStringLiteral("ink-symbolic");
         icon.iconThemePath = dir;
+        waitForTheme(icon.iconName);
         const QColor centre = trayIconImage(icon, 44).pixelColor(22, 22);
         EXPECT_EQ(centre.rgb(), NotchTheme::label().rgb());
     }
@@ -680,6 +692,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.service = QStringLiteral(":1.42");
         icon.iconName = c.iconName;
         icon.iconThemePath = c.themePath;
+        waitForTheme(icon.iconName);
         const QImage image = trayIconImage(icon, 44);
         ASSERT_EQ(!image.isNull(), c.drawn);
         if (c.drawn) {

@@ -116,6 +116,9 @@ MenuBarTile::MenuBarTile(MenuBarIcon icon, std::function<void()> action, QWidget
     , m_press(this)
 {
     m_image = trayIconImage(m_icon, kIconSide * 2);
+    // A theme icon loads in the background: the tile asks again when painted after it is in.
+    m_imagePending = m_image.isNull() && m_icon.pixmaps.isEmpty() && !QFileInfo(m_icon.iconName).isAbsolute()
+        && Icons::loading(m_icon.iconName);
     setAction(std::move(action));
     setToolTip(QStringLiteral("Open ") + m_icon.label + (m_icon.isHidden ? kHiddenSuffix : QString()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -166,6 +169,10 @@ void MenuBarTile::paintEvent(QPaintEvent *)
     p.fillPath(background, NotchTheme::withOpacity(NotchTheme::surface(), NotchTheme::surface().alphaF() * 0.6));
 
     const QRectF icon = iconRect();
+    if (m_imagePending && !Icons::loading(m_icon.iconName)) {
+        m_imagePending = false;
+        m_image = trayIconImage(m_icon, kIconSide * 2);
+    }
     if (!m_image.isNull())
         p.drawImage(icon, m_image);
     else if (!m_icon.fallbackSymbol.isEmpty())

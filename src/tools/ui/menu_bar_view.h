@@ -45,6 +45,7 @@ protected:
 private:
     MenuBarIcon m_icon;
     QImage m_image;
+    bool m_imagePending = false;
     PressFeedback m_press;
 };
 
