@@ -474,10 +474,13 @@ private:
 
     void start(const QString &nameOrPath)
     {
-        QThreadPool::globalInstance()->start([this, nameOrPath, theme = m_theme, where = m_where] {
+        auto job = [this, nameOrPath, theme = m_theme, where = m_where] {
             QImage image = decodeIcon(IconFiles::read(nameOrPath, theme, kLoadedSide, where));
             ThreadHandoff::invoke(this, [this, nameOrPath, image = std::move(image)] { loaded(nameOrPath, image); });
-        });
+        };
+        ThreadHandoff::queue(
+            [](auto wrapped) { QThreadPool::globalInstance()->start(std::function<void()>(std::move(wrapped))); },
+            std::move(job));
     }
     void loaded(const QString &nameOrPath, const QImage &image)
     {

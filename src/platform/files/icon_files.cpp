@@ -85,11 +85,12 @@ std::optional<Theme> theme(const QString &name, const SearchPath &where)
         else if (key == QLatin1String("Type"))
             f.scalable = value == QLatin1String("Scalable");
     }
-    for (const QString &d : std::as_const(order))
+    for (const QString &d : std::as_const(order)) {
         if (d.contains(QLatin1String("..")) || d.startsWith(QLatin1Char('/')))
-            continue;
-        else if (auto it = byPath.constFind(d); it != byPath.cend() && it->size > 0)
+            continue; // a folder outside the theme
+        if (auto it = byPath.constFind(d); it != byPath.cend() && it->size > 0)
             out.folders << *it;
+    }
     return out;
 }
 
