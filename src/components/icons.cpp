@@ -445,6 +445,10 @@ public:
     {
         auto it = m_icons.find(nameOrPath);
         if (it == m_icons.end()) {
+            // Peers may name icons without end: past the cap the settled ones are let go (those
+            // still shown load again).
+            if (m_icons.size() >= kMaxIcons)
+                m_icons.removeIf([](const auto &icon) { return icon.value().state != State::loading; });
             it = m_icons.insert(nameOrPath, {});
             start(nameOrPath);
         }
@@ -456,6 +460,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype kMaxIcons = 1024;
+
     struct Icon
     {
         State state = State::loading;

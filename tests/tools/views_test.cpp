@@ -642,12 +642,15 @@ TEST_F(MenuBarViewTest, CountsAsAViewerWhileShownAndOpensAClickedTile)
 
 // A tray item may name its icon by a path: the picture there is drawn; a pipe or a device named
 // there gives no picture (and never holds the panel).
-// The desktop's theme is searched first, in the background; the item's own folder after it.
-void waitForTheme(const QString &iconName)
+// Icons load in the background: the desktop's theme first, then the item's own folder.
+void waitForIcon(const MenuBarIcon &icon)
 {
-    if (!QFileInfo(iconName).isAbsolute()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Icons::loading(iconName); }, 5000));
-    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            (void)trayIconImage(icon, 44);
+            return !trayIconLoading(icon);
+        },
+        5000));
 }
 
 TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
@@ -681,7 +684,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.pid = 42;
         icon.iconName = QStringLiteral("ink-symbolic");
         icon.iconThemePath = dir;
-        waitForTheme(icon.iconName);
+        waitForIcon(icon);
         const QColor centre = trayIconImage(icon, 44).pixelColor(22, 22);
         EXPECT_EQ(centre.rgb(), NotchTheme::label().rgb());
     }
@@ -692,7 +695,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.service = QStringLiteral(":1.42");
         icon.iconName = c.iconName;
         icon.iconThemePath = c.themePath;
-        waitForTheme(icon.iconName);
+        waitForIcon(icon);
         const QImage image = trayIconImage(icon, 44);
         ASSERT_EQ(!image.isNull(), c.drawn);
         if (c.drawn) {
