@@ -1,17 +1,26 @@
 #include "components/icons.h"
 
 #include "core/debug_log.h"
+#include "platform/files/icon_files.h"
+#include "platform/worker/thread_handoff.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QThreadPool>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -390,35 +399,189 @@ void clearCache()
     pixmapCache().clear();
 }
 
+namespace {
+
+// Icons from outside are decoded at this side at most, enough for the largest place they show.
+constexpr int kLoadedSide = 128;
+// Larger images than this are refused from their header, before decoding.
+constexpr qint64 kMaxLoadedPixels = 4096LL * 4096;
+constexpr int kAllocationLimitMb = 64;
+
+QImage decodeIcon(const IconFiles::Read &file)
+{
+    if (file.bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, file.format.toLatin1());
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxLoadedPixels)
+        return {};
+    // Scalable ones are drawn at the full side, bitmaps only ever made smaller.
+    if (file.format == QLatin1String("svg") || size.width() > kLoadedSide || size.height() > kLoadedSide)
+        reader.setScaledSize(size.scaled(kLoadedSide, kLoadedSide, Qt::KeepAspectRatio));
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Icons named from outside (desktop entries, tray items, the icon theme), each found, read and
+// decoded once on a pool thread, and kept for the process. The GUI thread only looks them up;
+// while one loads it is drawn as nothing, and its arrival repaints the windows.
+class LoadedIcons final : public QObject
+{
+public:
+    enum class State { loading, ready, missing };
+
+    static LoadedIcons &instance()
+    {
+        static LoadedIcons *icons = new LoadedIcons(QCoreApplication::instance());
+        return *icons;
+    }
+
+    // The state of nameOrPath, its load started when it is new.
+    State state(const QString &nameOrPath)
+    {
+        auto it = m_icons.find(nameOrPath);
+        if (it == m_icons.end()) {
+            // Peers may name icons without end: past the cap the settled ones are let go (those
+            // still shown load again).
+            if (m_icons.size() >= kMaxIcons)
+                m_icons.removeIf([](const auto &icon) { return icon.value().state != State::loading; });
+            it = m_icons.insert(nameOrPath, {});
+            start(nameOrPath);
+        }
+        return it->state;
+    }
+    QImage image(const QString &nameOrPath)
+    {
+        return state(nameOrPath) == State::ready ? m_icons.value(nameOrPath).image : QImage();
+    }
+
+private:
+    static constexpr qsizetype kMaxIcons = 1024;
+
+    struct Icon
+    {
+        State state = State::loading;
+        QImage image;
+    };
+
+    explicit LoadedIcons(QObject *parent)
+        : QObject(parent)
+        , m_where(IconFiles::SearchPath::system())
+    {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            m_theme = QStringLiteral("Adwaita");
+        else
+            m_theme = QIcon::themeName();
+    }
+
+    void start(const QString &nameOrPath)
+    {
+        auto job = [this, nameOrPath, theme = m_theme, where = m_where] {
+            QImage image = decodeIcon(IconFiles::read(nameOrPath, theme, kLoadedSide, where));
+            ThreadHandoff::invoke(this, [this, nameOrPath, image = std::move(image)] { loaded(nameOrPath, image); });
+        };
+        ThreadHandoff::queue(
+            [](auto wrapped) { QThreadPool::globalInstance()->start(std::function<void()>(std::move(wrapped))); },
+            std::move(job));
+    }
+    void loaded(const QString &nameOrPath, const QImage &image)
+    {
+        Icon &icon = m_icons[nameOrPath];
+        icon.image = image;
+        icon.state = image.isNull() ? State::missing : State::ready;
+        DebugLog::write([&] {
+            return QStringLiteral("icons: %1 %2")
+                .arg(nameOrPath.left(200), image.isNull() ? QStringLiteral("not found") : QStringLiteral("loaded"));
+        });
+        if (image.isNull())
+            return;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->update();
+    }
+
+    IconFiles::SearchPath m_where;
+    QString m_theme;
+    QHash<QString, Icon> m_icons;
+};
+
+// Draws a loaded icon: nothing while it loads, null once it is known to be missing.
+class LoadedIconEngine final : public QIconEngine
+{
+public:
+    explicit LoadedIconEngine(QString nameOrPath)
+        : m_nameOrPath(std::move(nameOrPath))
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const QImage image = LoadedIcons::instance().image(m_nameOrPath);
+        if (image.isNull())
+            return;
+        const QSizeF size = QSizeF(image.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
+        const QRectF target(
+            QPointF(rect.center().x() + 1 - size.width() / 2, rect.center().y() + 1 - size.height() / 2), size);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, image);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const QImage image = LoadedIcons::instance().image(m_nameOrPath);
+        if (image.isNull())
+            return {};
+        if (image.width() <= size.width() && image.height() <= size.height())
+            return QPixmap::fromImage(image);
+        return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const QImage image = LoadedIcons::instance().image(m_nameOrPath);
+        return image.isNull() ? size
+                              : image.size().scaled(size, Qt::KeepAspectRatio).boundedTo(image.size().expandedTo(size));
+    }
+    [[nodiscard]] QIconEngine *clone() const override { return new LoadedIconEngine(m_nameOrPath); }
+    [[nodiscard]] QString key() const override { return QStringLiteral("velmora-loaded"); }
+    bool isNull() override { return LoadedIcons::instance().state(m_nameOrPath) == LoadedIcons::State::missing; }
+
+private:
+    QString m_nameOrPath;
+};
+
+} // namespace
+
 QIcon themeIcon(const QString &name)
 {
-    static const bool fallbackSet = [] {
-        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-        // Only some platform plugins search the XDG data folders' icons; the themes live there.
-        QStringList paths = QIcon::themeSearchPaths();
-        for (const QString &dir : QStandardPaths::locateAll(
-                 QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
-            if (!paths.contains(dir) && !paths.contains(dir + QLatin1Char('/')))
-                paths << dir;
-        QIcon::setThemeSearchPaths(paths);
-        return true;
-    }();
-    (void)fallbackSet;
-    return QIcon::fromTheme(name);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    return QIcon(new LoadedIconEngine(name));
+}
+
+bool loading(const QString &iconName)
+{
+    if (iconName.isEmpty())
+        return false;
+    const QString key = iconName.startsWith(QLatin1Char('/')) ? QDir::cleanPath(iconName) : iconName;
+    return LoadedIcons::instance().state(key) == LoadedIcons::State::loading;
 }
 
 QIcon genericAppIcon()
 {
-    static const QIcon icon = themeIcon(QStringLiteral("application-x-executable"));
-    return icon;
+    return themeIcon(QStringLiteral("application-x-executable"));
 }
 
 QIcon appIcon(const QString &iconName)
 {
     if (iconName.isEmpty())
         return {};
-    return QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : themeIcon(iconName);
+    if (iconName.startsWith(QLatin1Char('/')))
+        return QIcon(new LoadedIconEngine(QDir::cleanPath(iconName)));
+    return themeIcon(iconName);
 }
 
 } // namespace Icons

@@ -27,15 +27,21 @@ namespace Icons {
 // Draws the icon centred in `rect` with the given side (the painter's device ratio is used).
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color);
 
+// Icons from outside (the icon theme, desktop entries, tray items) are found, read and decoded
+// on a pool thread, within size and pixel limits, once per name for the process. The icon given
+// at once draws nothing until its image is in (the app's windows are then repainted), and is
+// null once it is known that there is none.
+
 // A named icon of the desktop's icon theme. Without a desktop's platform theme Qt names no
 // theme; the common default theme then stands in.
 [[nodiscard]] QIcon themeIcon(const QString &name);
-// An application's icon as its desktop entry names it: an icon file, or a name in the icon
-// theme. Null when neither gives one.
+// An application's icon as its desktop entry names it: an icon file by absolute path, or a
+// name in the icon theme.
 [[nodiscard]] QIcon appIcon(const QString &iconName);
-// The icon theme's generic application icon, for an application without an icon of its own;
-// null when the theme has none.
+// The icon theme's generic application icon, for an application without an icon of its own.
 [[nodiscard]] QIcon genericAppIcon();
+// Whether the icon of that name or path is still being loaded (starting its load when new).
+[[nodiscard]] bool loading(const QString &iconName);
 
 // Number of rendered pixmaps held by the cache (for tests).
 [[nodiscard]] int cacheSize();

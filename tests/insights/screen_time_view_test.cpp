@@ -206,6 +206,8 @@ TEST_F(ScreenTimeViewTest, SettingsIsAFullWidthRowAndAnAppWithoutIconGetsTheGene
     // The icon spot of a ranked app with no desktop entry: the theme's application icon, not a
     // flat square of one grey.
     ASSERT_EQ(view->rankRows().size(), 1);
+    // Theme icons load in the background.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Icons::loading(QStringLiteral("application-x-executable")); }, 5000));
     ASSERT_FALSE(Icons::genericAppIcon().isNull()) << "the test machine's icon theme has the generic icon";
     const QImage row = shot(view->rankRows().first());
     QSet<QRgb> colours;

@@ -1,6 +1,7 @@
 // The stats, dev-servers and tray-icons pages as a user sees them, fed by the real models over fakes.
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "components/prompts.h"
 #include "components/static_labels.h"
@@ -24,10 +25,12 @@
 #include <QApplication>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -678,6 +681,17 @@ TEST_F(MenuBarViewTest, CountsAsAViewerWhileShownAndOpensAClickedTile)
 
 // A tray item may name its icon by a path: the picture there is drawn; a pipe or a device named
 // there gives no picture (and never holds the panel).
+// Icons load in the background: the desktop's theme first, then the item's own folder.
+void waitForIcon(const MenuBarIcon &icon)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            (void)trayIconImage(icon, 44);
+            return !trayIconLoading(icon);
+        },
+        5000));
+}
+
 TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
 {
     const QString dir = testenv::freshDir(QStringLiteral("tray-icons"));
@@ -709,6 +723,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.pid = 42;
         icon.iconName = QStringLiteral("ink-symbolic");
         icon.iconThemePath = dir;
+        waitForIcon(icon);
         const QColor centre = trayIconImage(icon, 44).pixelColor(22, 22);
         EXPECT_EQ(centre.rgb(), NotchTheme::label().rgb());
     }
@@ -719,6 +734,7 @@ TEST(TrayIconImage, AFileIsDrawnAndAPipeOrADeviceIsNot)
         icon.service = QStringLiteral(":1.42");
         icon.iconName = c.iconName;
         icon.iconThemePath = c.themePath;
+        waitForIcon(icon);
         const QImage image = trayIconImage(icon, 44);
         ASSERT_EQ(!image.isNull(), c.drawn);
         if (c.drawn) {

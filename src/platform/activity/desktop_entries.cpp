@@ -1,17 +1,21 @@
 #include "platform/activity/desktop_entries.h"
 #include "platform/files/whole_file.h"
+#include "platform/worker/area_worker.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <mutex>
+
+#include <sys/stat.h>
+
 namespace {
 
 constexpr qint64 kReloadAfterMs = 60'000;
-// An entry with every translation of its name takes tens of kilobytes.
-constexpr qint64 kMaxEntryBytes = 1024 * 1024;
 
 // The program of an Exec line as written, quotes removed.
 QString firstExecWord(const QString &exec)
@@ -32,9 +36,24 @@ QString firstExecWord(const QString &exec)
 
 } // namespace
 
-DesktopEntries::DesktopEntries(QStringList dataDirs)
+DesktopEntries::DesktopEntries(QStringList dataDirs, std::function<void()> loaded)
     : m_dirs(dataDirs.isEmpty() ? defaultDataDirs() : std::move(dataDirs))
-{ }
+    , m_onLoaded(std::move(loaded))
+    , m_stop(std::make_shared<std::atomic<bool>>(false))
+{
+    if (m_onLoaded) {
+        m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.desktop-entries"));
+        m_receiver = std::make_unique<QObject>();
+    }
+}
+
+DesktopEntries::~DesktopEntries()
+{
+    // A reading still running stops at its next file; the worker's end waits for it.
+    *m_stop = true;
+    m_receiver.reset();
+    m_worker.reset();
+}
 
 QStringList DesktopEntries::defaultDataDirs()
 {
@@ -51,67 +70,185 @@ QStringList DesktopEntries::defaultDataDirs()
     return dirs;
 }
 
-std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, const QString &id)
+namespace {
+
+// A value cut at the limit, never inside a UTF-8 sequence.
+QByteArrayView capped(QByteArrayView value)
 {
-    const WholeFile::Read file = WholeFile::read(path, kMaxEntryBytes);
-    if (!file)
-        return std::nullopt;
-    Entry e;
+    if (value.size() <= DesktopEntries::kMaxValueBytes)
+        return value;
+    qsizetype end = DesktopEntries::kMaxValueBytes;
+    while (end > 0 && (quint8(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.first(end);
+}
+
+QStringList listOf(QByteArrayView value)
+{
+    QStringList items;
+    qsizetype from = 0;
+    while (from < value.size() && items.size() < DesktopEntries::kMaxListItems) {
+        qsizetype end = value.indexOf(';', from);
+        if (end < 0)
+            end = value.size();
+        if (end > from)
+            items << QString::fromUtf8(value.sliced(from, end - from));
+        from = end + 1;
+    }
+    return items;
+}
+
+std::optional<DesktopEntries::Entry> parse(const QByteArray &bytes, const QString &path)
+{
+    DesktopEntries::Entry e;
     e.path = path;
-    e.id = id.isEmpty() ? QFileInfo(path).completeBaseName() : id;
+    e.id = QFileInfo(path).completeBaseName();
     bool inMain = false;
     bool hidden = false;
     bool application = false;
     // Name[de_DE] beats Name[de] beats Name.
-    const QString locale = QLocale().name();
-    const QString fullName = QStringLiteral("Name[%1]").arg(locale);
-    const QString langName = QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0));
+    const QByteArray locale = QLocale().name().toUtf8();
+    const QByteArray fullName = "Name[" + locale + ']';
+    const QByteArray langName = "Name[" + locale.split('_').value(0) + ']';
     QString localName;
     int localRank = 0;
-    for (const QByteArray &raw : file.bytes.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMain = line == QStringLiteral("[Desktop Entry]");
+    const QByteArrayView all(bytes);
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype end = all.indexOf('\n', from);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(from, end - from).trimmed();
+        from = end + 1;
+        if (line.startsWith('[')) {
+            inMain = line == "[Desktop Entry]";
             continue;
         }
-        if (!inMain || line.startsWith(QLatin1Char('#')))
+        if (!inMain || line.startsWith('#'))
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QStringLiteral("Name"))
-            e.name = value;
+        const QByteArrayView key = line.first(eq).trimmed();
+        const QByteArrayView raw = line.sliced(eq + 1).trimmed();
+        const auto value = [raw] { return QString::fromUtf8(capped(raw)); };
+        if (key == "Name")
+            e.name = value();
         else if (key == fullName) {
-            localName = value;
+            localName = value();
             localRank = 2;
         } else if (key == langName && localRank < 2) {
-            localName = value;
+            localName = value();
             localRank = 1;
-        } else if (key == QStringLiteral("TryExec"))
-            e.tryExec = value;
-        else if (key == QStringLiteral("Icon"))
-            e.iconName = value;
-        else if (key == QStringLiteral("StartupWMClass"))
-            e.startupWMClass = value;
-        else if (key == QStringLiteral("Exec")) {
-            e.execProgram = firstExecWord(value);
+        } else if (key == "TryExec")
+            e.tryExec = value();
+        else if (key == "Icon")
+            e.iconName = value();
+        else if (key == "StartupWMClass")
+            e.startupWMClass = value();
+        else if (key == "Exec") {
+            e.execProgram = firstExecWord(value());
             e.execName = QFileInfo(e.execProgram).fileName();
-        } else if (key == QStringLiteral("Terminal"))
-            e.terminal = value == QStringLiteral("true");
-        else if (key == QStringLiteral("Categories"))
-            e.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        else if (key == QStringLiteral("Hidden"))
-            hidden = value == QStringLiteral("true");
-        else if (key == QStringLiteral("Type"))
-            application = value == QStringLiteral("Application");
+        } else if (key == "Terminal")
+            e.terminal = raw == "true";
+        else if (key == "Categories")
+            e.categories = listOf(capped(raw));
+        else if (key == "Hidden")
+            hidden = raw == "true";
+        else if (key == "Type")
+            application = raw == "Application";
     }
     if (!localName.isEmpty())
         e.name = localName;
     if (hidden || !application || e.name.isEmpty())
         return std::nullopt;
     return e;
+}
+
+// What a file's parsed copy was made from; a change of any part reads it again.
+struct FileKey
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileKey &) const = default;
+};
+
+std::optional<FileKey> keyOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileKey {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+// One parsed copy per file for the whole process, shared by every reader on any thread.
+class ParsedFiles
+{
+public:
+    static ParsedFiles &instance()
+    {
+        static ParsedFiles files;
+        return files;
+    }
+
+    std::optional<DesktopEntries::Entry> read(const QString &path)
+    {
+        const std::optional<FileKey> key = keyOf(path);
+        if (key) {
+            const std::lock_guard lock(m_mutex);
+            if (auto it = m_files.constFind(path); it != m_files.cend() && it->key == *key)
+                return it->entry;
+        }
+        const WholeFile::Read file = WholeFile::read(path, DesktopEntries::kMaxEntryBytes);
+        std::optional<DesktopEntries::Entry> entry = file ? parse(file.bytes, path) : std::nullopt;
+        // A file changed within the file system's time stamp granularity may change again
+        // unnoticed: such a recent one is not kept.
+        const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+        if (key && file && nowNs - key->modifiedNs > kSettledNs) {
+            const std::lock_guard lock(m_mutex);
+            if (m_files.size() >= kMaxFiles)
+                m_files.clear();
+            m_files.insert(path, {*key, entry});
+        }
+        return entry;
+    }
+    qsizetype size()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_files.size();
+    }
+
+private:
+    static constexpr qint64 kSettledNs = 2'000'000'000;
+    static constexpr qsizetype kMaxFiles = 8192;
+    struct Parsed
+    {
+        FileKey key;
+        std::optional<DesktopEntries::Entry> entry;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Parsed> m_files;
+};
+
+} // namespace
+
+std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString &path, const QString &id)
+{
+    std::optional<Entry> e = ParsedFiles::instance().read(path);
+    if (e && !id.isEmpty())
+        e->id = id;
+    return e;
+}
+
+qsizetype DesktopEntries::cachedFiles()
+{
+    return ParsedFiles::instance().size();
 }
 
 QString DesktopEntries::pathForId(const QString &desktopId, const QStringList &dataDirs)
@@ -137,41 +274,72 @@ QString DesktopEntries::pathForId(const QString &desktopId, const QStringList &d
     return {};
 }
 
-void DesktopEntries::load()
+DesktopEntries::Index DesktopEntries::scan(const QStringList &dirs, const std::atomic<bool> *stop)
 {
-    m_entries.clear();
-    m_byId.clear();
-    for (const QString &dir : std::as_const(m_dirs)) {
+    Index index;
+    for (const QString &dir : dirs) {
         const QString root = dir + QStringLiteral("/applications");
         QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
+            if (stop && *stop)
+                return index;
             const QString path = it.next();
             // Entries in subfolders take the folder into their id: kde/foo.desktop is kde-foo.
             QString id = QDir(root).relativeFilePath(path);
             id.chop(8);
             id.replace(QLatin1Char('/'), QLatin1Char('-'));
             const QString key = id.toLower();
-            if (m_byId.contains(key))
+            if (index.byId.contains(key))
                 continue; // an earlier folder takes precedence
             if (auto e = read(path, id)) {
-                m_byId.insert(key, m_entries.size());
-                m_entries.append(*e);
+                index.byId.insert(key, index.entries.size());
+                index.entries.append(*e);
             }
         }
     }
-    m_loaded.start();
+    return index;
+}
+
+void DesktopEntries::startLoading()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_worker->run<std::shared_ptr<const Index>>(
+        [dirs = m_dirs, stop = m_stop] { return std::make_shared<const Index>(scan(dirs, stop.get())); },
+        m_receiver.get(),
+        [this](std::shared_ptr<const Index> index) {
+            m_loading = false;
+            m_index = std::move(index);
+            m_loaded.start();
+            m_onLoaded();
+        });
 }
 
 std::optional<DesktopEntries::Entry> DesktopEntries::match(
     const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program)
 {
-    if (!m_loaded.isValid())
-        load();
+    if (m_worker) {
+        if (!m_index) {
+            startLoading();
+            return std::nullopt;
+        }
+        if (auto e = find(applicationId, wmInstance, wmClass, program))
+            return e;
+        if (m_loaded.elapsed() >= kReloadAfterMs)
+            startLoading();
+        return std::nullopt;
+    }
+    if (!m_index) {
+        m_index = std::make_shared<const Index>(scan(m_dirs, nullptr));
+        m_loaded.start();
+    }
     if (auto e = find(applicationId, wmInstance, wmClass, program))
         return e;
     if (m_loaded.elapsed() < kReloadAfterMs)
         return std::nullopt;
-    load();
+    m_index = std::make_shared<const Index>(scan(m_dirs, nullptr));
+    m_loaded.start();
     return find(applicationId, wmInstance, wmClass, program);
 }
 
@@ -179,24 +347,24 @@ std::optional<DesktopEntries::Entry> DesktopEntries::find(
     const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program) const
 {
     if (!applicationId.isEmpty())
-        if (auto it = m_byId.constFind(applicationId.toLower()); it != m_byId.cend())
-            return m_entries.at(*it);
+        if (auto it = m_index->byId.constFind(applicationId.toLower()); it != m_index->byId.cend())
+            return m_index->entries.at(*it);
     const QStringList classes = {wmClass, wmInstance};
     for (const QString &c : classes) {
         if (c.isEmpty())
             continue;
-        for (const Entry &e : m_entries)
+        for (const Entry &e : m_index->entries)
             if (!e.startupWMClass.isEmpty() && e.startupWMClass.compare(c, Qt::CaseInsensitive) == 0)
                 return e;
     }
     for (const QString &c : classes) {
         if (c.isEmpty())
             continue;
-        if (auto it = m_byId.constFind(c.toLower()); it != m_byId.cend())
-            return m_entries.at(*it);
+        if (auto it = m_index->byId.constFind(c.toLower()); it != m_index->byId.cend())
+            return m_index->entries.at(*it);
     }
     if (!program.isEmpty())
-        for (const Entry &e : m_entries)
+        for (const Entry &e : m_index->entries)
             if (e.execName == program)
                 return e;
     return std::nullopt;

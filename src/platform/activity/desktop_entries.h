@@ -5,13 +5,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class AreaWorker;
+class QObject;
 
 // The installed desktop entries of the XDG data folders, to name the application behind a
 // window. Read once and read again (at most once a minute) when a window names no known entry.
+// Any entry may be written by anyone: a file is read up to kMaxEntryBytes, each value is cut at
+// kMaxValueBytes and each list at kMaxListItems, and one parsed copy per file is kept for the
+// process (read() answers from it while the file is unchanged).
 class DesktopEntries final
 {
 public:
+    // Real entries take a few kilobytes; translations of every key stay well within this.
+    static constexpr qint64 kMaxEntryBytes = 256 * 1024;
+    static constexpr qsizetype kMaxValueBytes = 4096;
+    static constexpr qsizetype kMaxListItems = 64;
+
     struct Entry
     {
         QString id; // "org.gnome.Terminal" for org.gnome.Terminal.desktop
@@ -26,8 +40,15 @@ public:
         QStringList categories; // Categories=, in the file's order
     };
 
-    // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS.
-    explicit DesktopEntries(QStringList dataDirs = {});
+    // dataDirs in order of precedence; empty means $XDG_DATA_HOME, then $XDG_DATA_DIRS. With
+    // loaded, the folders are read on a worker thread: match() answers nothing until the first
+    // reading is in, and a reading started by an unknown window answers it later; loaded runs on
+    // this object's thread each time a reading is in, so the caller can ask again. Without it,
+    // match() reads them in place.
+    explicit DesktopEntries(QStringList dataDirs = {}, std::function<void()> loaded = {});
+    ~DesktopEntries();
+    DesktopEntries(const DesktopEntries &) = delete;
+    DesktopEntries &operator=(const DesktopEntries &) = delete;
 
     // The entry for a window: its application id first, then the window class (either part)
     // against StartupWMClass and the entry's id, then the program's name against Exec.
@@ -42,13 +63,26 @@ public:
     [[nodiscard]] static QString pathForId(const QString &desktopId, const QStringList &dataDirs);
     [[nodiscard]] static QStringList defaultDataDirs();
 
+    // How many parsed files the process keeps (tests).
+    [[nodiscard]] static qsizetype cachedFiles();
+
 private:
-    void load();
+    struct Index
+    {
+        QList<Entry> entries; // in order of precedence
+        QHash<QString, qsizetype> byId; // lower-case id -> index
+    };
+    [[nodiscard]] static Index scan(const QStringList &dirs, const std::atomic<bool> *stop);
+    void startLoading();
     [[nodiscard]] std::optional<Entry> find(
         const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program) const;
 
     QStringList m_dirs;
-    QList<Entry> m_entries; // in order of precedence
-    QHash<QString, qsizetype> m_byId; // lower-case id -> index
+    std::shared_ptr<const Index> m_index;
     QElapsedTimer m_loaded;
+    std::function<void()> m_onLoaded;
+    std::unique_ptr<AreaWorker> m_worker; // with loaded only
+    std::unique_ptr<QObject> m_receiver;
+    std::shared_ptr<std::atomic<bool>> m_stop;
+    bool m_loading = false;
 };

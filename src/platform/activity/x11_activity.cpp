@@ -21,7 +21,8 @@ struct X11FrontAppSource::Private
     xcb_atom_t state = XCB_NONE;
     xcb_atom_t skipTaskbar = XCB_NONE;
     std::optional<WindowIdentityReader> identity;
-    DesktopEntries entries;
+    // Read on a worker: the folders may hold many entries, and any of them may be huge.
+    std::optional<DesktopEntries> entries;
     QString lastUnmatched;
 };
 
@@ -43,6 +44,8 @@ X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
     d->state = Xcb::internAtom(d->c, "_NET_WM_STATE");
     d->skipTaskbar = Xcb::internAtom(d->c, "_NET_WM_STATE_SKIP_TASKBAR");
     d->identity.emplace(d->c);
+    // A reading that comes in may name the window in front: it is asked for again.
+    d->entries.emplace(QStringList {}, [this] { emit frontChanged(); });
 }
 
 X11FrontAppSource::~X11FrontAppSource()
@@ -77,7 +80,7 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         return own();
     if (w.isEmpty())
         return std::nullopt;
-    if (const auto e = d->entries.match(w.applicationId, w.instance, w.wmClass, w.program)) {
+    if (const auto e = d->entries->match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
             return own();
         return FrontApp {e->id, e->name, e->path, e->iconName};

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -65,7 +66,8 @@ struct LinuxLauncherSource::Private
     QList<DesktopApp> lastFavourites;
     bool started = false;
 
-    DesktopEntries entries;
+    // Read on a worker: the folders may hold many entries, and any of them may be huge.
+    std::optional<DesktopEntries> entries;
     xcb_connection_t *c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t clientList = XCB_NONE;
@@ -78,7 +80,6 @@ struct LinuxLauncherSource::Private
 
     explicit Private(Options o)
         : options(std::move(o))
-        , entries(options.dataDirs)
     { }
 };
 
@@ -98,6 +99,8 @@ LinuxLauncherSource::LinuxLauncherSource(Options options, QObject *parent)
         d->options.kdeFirst = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"));
     d->kdeFile = d->options.configDir + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc");
     d->dconfDir = d->options.configDir + QStringLiteral("/dconf");
+    // Windows whose entries were not known yet are named once the entries are in.
+    d->entries.emplace(d->options.dataDirs, [this] { emit runningChanged(); });
 }
 
 LinuxLauncherSource::~LinuxLauncherSource()
@@ -299,7 +302,7 @@ QList<DesktopApp> LinuxLauncherSource::runningApps()
         const WindowIdentity id = d->identity->read(w);
         if (id.pid == ownPid)
             continue;
-        const auto entry = d->entries.match(id.applicationId, id.instance, id.wmClass, id.program);
+        const auto entry = d->entries->match(id.applicationId, id.instance, id.wmClass, id.program);
         if (!entry || entry->id == d->options.ownDesktopId || tryExecMissing(entry->tryExec))
             continue;
         apps << DesktopApp {QDir::cleanPath(entry->path), entry->name, entry->iconName};

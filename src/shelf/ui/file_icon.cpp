@@ -117,6 +117,8 @@ QPixmap pixmap(const QString &iconName, int side, double dpr)
     QIcon icon = themed(iconName);
     if (icon.isNull())
         icon = themed(QString::fromLatin1(kGeneric));
+    // Theme icons load in the background: the sheet stands in, and is not kept, until it is in.
+    const bool loading = Icons::loading(iconName) || Icons::loading(QString::fromLatin1(kGeneric));
     QPixmap pm;
     if (!icon.isNull()) {
         pm = icon.pixmap(QSize(side, side), dpr);
@@ -130,7 +132,8 @@ QPixmap pixmap(const QString &iconName, int side, double dpr)
     }
     if (pm.isNull())
         pm = drawnDocument(side, dpr);
-    cache.insert(key, pm);
+    if (!loading)
+        cache.insert(key, pm);
     return pm;
 }
 
@@ -150,7 +153,8 @@ QPixmap shadow(const QString &iconName, int side, double dpr, int radius)
     }
     QPixmap out = QPixmap::fromImage(boxBlurAlpha(canvas, std::max(1, margin / 2)));
     out.setDevicePixelRatio(dpr);
-    cache.insert(key, out);
+    if (!Icons::loading(iconName))
+        cache.insert(key, out);
     return out;
 }
 

@@ -7,19 +7,18 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "core/notch_state.h"
-#include "platform/files/whole_file.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,24 +46,26 @@ QImage fromPixels(const StatusItemPixels &pixels)
     return image;
 }
 
-// A picture file a tray item names: read the safe way (a pipe or a device named there would block
-// the panel) and drawn at the size asked for, which keeps a vector icon sharp.
+// A picture file a tray item names: loaded in the background the safe way (a pipe or a device
+// named there would block the panel), empty until it is in, and drawn at most at the size asked for.
 QImage imageFile(const QString &path, int side)
 {
-    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
-    const WholeFile::Read read = WholeFile::read(path, kMaxBytes);
-    if (!read)
+    const QIcon icon = Icons::appIcon(path);
+    if (icon.isNull())
         return {};
-    QBuffer buffer;
-    buffer.setData(read.bytes);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.width() <= side && image.height() <= side)
-        return image;
-    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return icon.pixmap(side, side).toImage();
+}
+
+// The files an item's icon may come from, each loaded in the background.
+QStringList iconFiles(const MenuBarIcon &icon)
+{
+    if (QFileInfo(icon.iconName).isAbsolute())
+        return {icon.iconName};
+    QStringList files;
+    if (!icon.iconName.isEmpty() && !icon.iconThemePath.isEmpty())
+        for (const char *ext : {".png", ".svg", ".xpm"})
+            files << QDir(icon.iconThemePath).filePath(icon.iconName + QLatin1String(ext));
+    return files;
 }
 
 } // namespace
@@ -104,11 +105,21 @@ QImage trayIconImage(const MenuBarIcon &icon, int side)
     if (!themed.isNull())
         return shown(themed.pixmap(side, side).toImage());
     if (!icon.iconThemePath.isEmpty())
-        for (const char *ext : {".png", ".svg", ".xpm"})
-            if (const QString file = QDir(icon.iconThemePath).filePath(name + QLatin1String(ext));
-                QFileInfo::exists(file))
+        for (const QString &file : iconFiles(icon))
+            if (QFileInfo::exists(file))
                 return shown(imageFile(file, side));
     return {};
+}
+
+bool trayIconLoading(const MenuBarIcon &icon)
+{
+    if (!icon.pixmaps.isEmpty() || icon.iconName.isEmpty())
+        return false;
+    const QStringList files = iconFiles(icon);
+    const bool absolute = QFileInfo(icon.iconName).isAbsolute();
+    return (!absolute && Icons::loading(icon.iconName))
+        || std::any_of(
+            files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f) && Icons::loading(f); });
 }
 
 // --- MenuBarTile
@@ -119,6 +130,8 @@ MenuBarTile::MenuBarTile(MenuBarIcon icon, std::function<void()> action, QWidget
     , m_press(this)
 {
     m_image = trayIconImage(m_icon, kIconSide * 2);
+    // Icons load in the background: the tile asks again when painted after they are in.
+    m_imagePending = m_image.isNull() && trayIconLoading(m_icon);
     setAction(std::move(action));
     setToolTip(QStringLiteral("Open ") + m_icon.label + (m_icon.isHidden ? kHiddenSuffix : QString()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -169,6 +182,10 @@ void MenuBarTile::paintEvent(QPaintEvent *)
     p.fillPath(background, NotchTheme::withOpacity(NotchTheme::surface(), NotchTheme::surface().alphaF() * 0.6));
 
     const QRectF icon = iconRect();
+    if (m_imagePending && !trayIconLoading(m_icon)) {
+        m_imagePending = false;
+        m_image = trayIconImage(m_icon, kIconSide * 2);
+    }
     if (!m_image.isNull())
         p.drawImage(icon, m_image);
     else if (!m_icon.fallbackSymbol.isEmpty())

@@ -19,6 +19,9 @@ class TextLine;
 // The picture of a tray icon: the item's own pixels (the size nearest above side), else its
 // themed icon, else nothing.
 [[nodiscard]] QImage trayIconImage(const MenuBarIcon &icon, int side);
+// Whether a file or theme icon the item names is still being loaded in the background (its
+// image is then empty until it is in).
+[[nodiscard]] bool trayIconLoading(const MenuBarIcon &icon);
 
 // One tray icon's tile: the picture (an orange badge when hidden from the panel) over its label
 // cut at the end.
@@ -45,6 +48,7 @@ protected:
 private:
     MenuBarIcon m_icon;
     QImage m_image;
+    bool m_imagePending = false;
     PressFeedback m_press;
 };
 
