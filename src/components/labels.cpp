@@ -300,7 +300,16 @@ void TextLine::setMonospacedDigits(bool on)
 
 QSize TextLine::minimumSizeHint() const
 {
-    return {0, lineHeight()};
+    // A whole line may still be drawn smaller, down to its minimum scale.
+    return {m_whole ? ceilInt(sizeHint().width() * m_minimumScale) : 0, lineHeight()};
+}
+
+void TextLine::setWhole(bool on)
+{
+    if (m_whole == on)
+        return;
+    m_whole = on;
+    updateGeometry();
 }
 
 int TextLine::heightForWidth(int width) const
@@ -623,6 +632,7 @@ SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *
     if (icon)
         row->addWidget(new SymbolView(*icon, st.iconSide, st.color, this), 0, Qt::AlignVCenter);
     m_title = new TextLine(std::move(title), st.titleFont, st.color, this);
+    m_title->setWhole(true);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (trailing)
