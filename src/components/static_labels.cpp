@@ -142,6 +142,7 @@ SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *
     if (icon)
         row->addWidget(new SymbolView(*icon, st.iconSide, st.color, this), 0, Qt::AlignVCenter);
     m_title = new TextLine(std::move(title), st.titleFont, st.color, this);
+    m_title->setWhole(true);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (trailing)

@@ -269,7 +269,16 @@ void TextLine::setMonospacedDigits(bool on)
 
 QSize TextLine::minimumSizeHint() const
 {
-    return {0, lineHeight()};
+    // A whole line may still be drawn smaller, down to its minimum scale.
+    return {m_whole ? ceilInt(sizeHint().width() * m_minimumScale) : 0, lineHeight()};
+}
+
+void TextLine::setWhole(bool on)
+{
+    if (m_whole == on)
+        return;
+    m_whole = on;
+    updateGeometry();
 }
 
 int TextLine::heightForWidth(int width) const

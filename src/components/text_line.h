@@ -54,6 +54,9 @@ public:
     void setRoll(Roll roll);
     // Digits in cells of one width (figures, times); one line only.
     void setMonospacedDigits(bool on);
+    // A figure: a layout never gives it less room than its whole text at its minimum scale
+    // (one line only).
+    void setWhole(bool on);
     [[nodiscard]] bool isRolling() const;
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
@@ -102,6 +105,7 @@ private:
     bool m_strike = false;
     int m_maxLines = 1;
     bool m_breakLongWords = false;
+    bool m_whole = false;
     Roll m_roll = Roll::none;
     bool m_tabular = false;
     QString m_previous;

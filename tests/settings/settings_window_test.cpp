@@ -523,6 +523,41 @@ int inkWidth(QWidget *w)
     return right < left ? 0 : int((right - left + 1) / w->devicePixelRatioF());
 }
 
+// In the fixed window the General page's first three sections are seen without scrolling, the
+// version and its button included, also with every optional row shown: the glass theme picker and
+// an update on offer. Only the access section below them may need the scroll bar.
+TEST_F(SettingsWindowTest, GeneralPagesThreeSectionsFitTheWindowWithoutScrolling)
+{
+    settings.setValue(QStringLiteral("glassPanel"), true);
+    SettingsWindow owner(services());
+    owner.show();
+    offerUpdate();
+    GeneralSettingsView *page = owner.window()->generalPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(owner.window()->size(), QSize(640, 560));
+    QApplication::processEvents();
+    ASSERT_TRUE(child<QWidget>(page, QStringLiteral("updateRow"))->isVisible());
+    ASSERT_TRUE(child<QWidget>(page, QStringLiteral("glassTheme"))->isVisible());
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+
+    const QList<FormSection *> sections = page->widget()->findChildren<FormSection *>();
+    ASSERT_GE(sections.size(), 4);
+    const QRect seen = page->viewport()->rect();
+    for (int i = 0; i < 3; ++i) {
+        FormSection *section = sections[i];
+        const QRect at(section->mapTo(page->viewport(), QPoint()), section->size());
+        EXPECT_TRUE(seen.contains(at)) << section->header()->text().toStdString() << " at " << at.top() << ".."
+                                       << at.bottom() << ", the page shows 0.." << seen.bottom();
+    }
+    EXPECT_EQ(sections[2]->header()->text(), QStringLiteral("General"));
+    QWidget *checkNow = child<QWidget>(page, QStringLiteral("checkNow"));
+    EXPECT_TRUE(seen.contains(QRect(checkNow->mapTo(page->viewport(), QPoint()), checkNow->size())));
+    // Drawn: the button is on the window's picture, not below its edge.
+    const QImage shot = owner.window()->grab().toImage();
+    const QPoint inWindow = checkNow->mapTo(owner.window(), checkNow->rect().center());
+    EXPECT_TRUE(shot.rect().contains(inWindow));
+}
+
 TEST_F(SettingsWindowTest, AVersionFromTheFeedShowsAsWrittenAndLongOnesAreCut)
 {
     GeneralSettingsView page(services());

@@ -408,9 +408,8 @@ TEST(StatsTiles, BatteryTile)
         f.isCharging = c.charging;
         const GaugeTile tile = StatsTiles::make(f)[4];
         EXPECT_EQ(tile,
-            (GaugeTile {
-                "Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value), QString::fromUtf8(c.sub), 24,
-                c.percent.has_value()}))
+            (GaugeTile {"Battery", c.icon, c.color, c.progress, QString::fromUtf8(c.value), QString::fromUtf8(c.sub),
+                24, c.percent.has_value()}))
             << c.percent.value_or(-1) << " " << c.charging;
     }
 }

@@ -34,6 +34,7 @@ DesktopOverlayWindows::DesktopOverlayWindows(
             m_blurAvailable = X11::blurBehindAvailable();
             applyShapeMode();
         });
+        connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepAboveBackdrop);
         connect(m_watcher, &X11EventWatcher::buttonPressed, this, [this] {
             if (m_controller && m_controller->state().isExpanded())
                 pointer(PointerEventType::leftMouseDown, QCursor::pos());
@@ -344,9 +345,30 @@ void DesktopOverlayWindows::showBackdrop(const QRect &screenFrame)
         return;
     m_backdrop = new DemoBackdropWindow;
     m_backdrop->winId();
-    X11::prepareOverlayWindow(m_backdrop->winId());
-    m_backdrop->setGeometry(screenFrame);
+    // Under every window: no restacking by the window manager can put it over the notch.
+    X11::prepareOverlayWindow(m_backdrop->winId(), X11::Layer::below);
+    // One row short of the screen: a frameless window of exactly the screen's size is taken for
+    // a full-screen one by some window managers (openbox) and lifted over every other window.
+    m_backdrop->setGeometry(screenFrame.adjusted(0, 0, 0, -1));
     m_backdrop->show();
+    keepAboveBackdrop();
+}
+
+void DesktopOverlayWindows::keepAboveBackdrop()
+{
+    if (!m_backdrop || !m_panel || !m_panel->isVisible())
+        return;
+    const QList<WId> order = X11::clientStacking();
+    const qsizetype backdrop = order.indexOf(m_backdrop->winId());
+    const auto below = [&](QWidget *w) { return w->isVisible() && order.indexOf(w->winId()) < backdrop; };
+    // Asked once per order seen: a window manager that refuses must not be asked in a loop.
+    if (backdrop < 0 || (!below(m_panel) && !below(m_dropZone)) || order == m_restackedOrder)
+        return;
+    m_restackedOrder = order;
+    DebugLog::write(QStringLiteral("overlay: panel raised above the backdrop"));
+    X11::restackAbove(m_panel->winId(), m_backdrop->winId());
+    if (m_dropZone->isVisible())
+        X11::restackAbove(m_dropZone->winId(), m_panel->winId());
 }
 
 QPoint DesktopOverlayWindows::pointerPosition() const

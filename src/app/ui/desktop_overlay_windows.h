@@ -61,6 +61,9 @@ private:
     void applyBlurBehind();
     void watchScreens();
     void pointer(PointerEventType type, QPoint global);
+    // The panel and the drop zone back above the backdrop, should the window manager have put
+    // the backdrop over them (when it maps it, or raises it later).
+    void keepAboveBackdrop();
 
     AppSettings &m_settings;
     LiveActivityCenter &m_center;
@@ -89,4 +92,5 @@ private:
     std::optional<QPoint> m_pointerAtLeave; // where the pointer was when it last left them
     WId m_previousFocus = 0;
     bool m_rebuildQueued = false;
+    QList<WId> m_restackedOrder; // the stacking last seen with the backdrop over us
 };

@@ -133,8 +133,9 @@ DemoBackdropWindow::DemoBackdropWindow()
 {
     setObjectName(QStringLiteral("demoBackdrop"));
     setWindowTitle(QStringLiteral("Velmora backdrop"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-        | Qt::WindowTransparentForInput);
+    // A plain window, not a tool one: a tool window is transient for the app's group, and window
+    // managers keep the newest of those on top, over the notch mapped before it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -209,6 +209,7 @@ LauncherCell::LauncherCell(const DashboardModels &models, QWidget *parent)
         },
         control);
     m_counter = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), control);
+    m_counter->setWhole(true);
     pc->addWidget(m_back);
     pc->addWidget(m_forward);
     pc->addSpacing(2);

@@ -208,6 +208,64 @@ QFont figureFont(double size)
     return NotchTheme::font(size, QFont::Bold);
 }
 
+TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale)
+{
+    auto *line = new TextLine(QString(), font, NotchTheme::label(), parent);
+    line->setMinimumScale(minimumScale);
+    line->setWhole(true);
+    return line;
+}
+
+GiveWay::GiveWay(QWidget *host, QHBoxLayout *row, QList<QWidget *> order)
+    : QObject(host)
+    , m_host(host)
+    , m_row(row)
+    , m_order(std::move(order))
+{
+    host->installEventFilter(this);
+    apply();
+}
+
+bool GiveWay::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new size, or a part of the row that changed its text.
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        apply();
+    return false;
+}
+
+void GiveWay::apply()
+{
+    const int room = m_host->contentsRect().width();
+    const int spacing = std::max(0, m_row->spacing());
+    // What must show: the least room the rest of the row takes, spaces between its parts too.
+    int needed = 0;
+    int parts = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QLayoutItem *item = m_row->itemAt(i);
+        if (item->widget() && m_order.contains(item->widget()))
+            continue;
+        if (item->isEmpty())
+            continue; // a hidden widget, or a stretch
+        needed += item->minimumSize().width();
+        parts += item->widget() ? 1 : 0;
+    }
+    needed += spacing * std::max(0, parts - 1);
+    // Kept from the last to give way towards the first, while each fits whole.
+    bool fits = true;
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        QWidget *w = *it;
+        const int width = w->sizeHint().width() + (parts > 0 ? spacing : 0);
+        fits = fits && needed + width <= room;
+        if (fits) {
+            needed += width;
+            ++parts;
+        }
+        if (w->isHidden() == fits)
+            w->setHidden(!fits);
+    }
+}
+
 RowList::RowList(int spacing, QWidget *parent)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this))
@@ -305,7 +363,9 @@ double fittedSpacing(double width, int count, double item, double wanted)
 
 TextLine *countLine(QWidget *cell)
 {
-    return new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), cell);
+    auto *count = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), cell);
+    count->setWhole(true);
+    return count;
 }
 
 void addList(QVBoxLayout *column, MiniEmpty *empty, RowList *rows)

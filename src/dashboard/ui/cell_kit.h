@@ -13,6 +13,7 @@
 class Clock;
 class ClockTimer;
 class QBoxLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 class TextLine;
 class TitleSubtitle;
@@ -118,6 +119,28 @@ private:
 [[nodiscard]] TextLine *textLine(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 // The bold rounded figures of the cells (time, tokens, totals).
 [[nodiscard]] QFont figureFont(double size);
+// A figure of a cell: never cut, the row gives it its whole text. A large one may be drawn
+// smaller, down to minimumScale, where the cell is too narrow for it and the figure beside it.
+[[nodiscard]] TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale = 1.0);
+
+// Keeps a row's figures whole in a narrow cell: while the row is too narrow for everything in
+// it, the parts that may give way are hidden one by one, in the order given, until the rest
+// fits. The row spans host's width; host owns the helper.
+class GiveWay final : public QObject
+{
+    Q_OBJECT
+public:
+    GiveWay(QWidget *host, QHBoxLayout *row, QList<QWidget *> order);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void apply();
+    QWidget *m_host;
+    QHBoxLayout *m_row;
+    QList<QWidget *> m_order;
+};
 
 // A column of rows that starts at the leading edge and takes the whole width; rebuilt whole.
 class RowList final : public QWidget

@@ -184,7 +184,7 @@ ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
 {
     auto *c = cellColumn(this, 8);
     c->addWidget(new SectionTitle(QStringLiteral("Screen Time"), QStringLiteral("hourglass"), nullptr, this));
-    m_total = new TextLine(QString(), figureFont(26), NotchTheme::label(), this);
+    m_total = figureLine(figureFont(26), this);
     c->addWidget(m_total);
     c->addStretch(1);
     m_top = new QWidget(this);
@@ -194,6 +194,7 @@ ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
     m_topIcon = new AppIcon(m_top);
     m_topName = textLine(QString(), NotchTheme::rowTitle(), NotchTheme::label(), m_top);
     m_topTime = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), m_top);
+    m_topTime->setWhole(true);
     line->addWidget(m_topIcon);
     line->addWidget(m_topName, 1);
     line->addWidget(m_topTime);

@@ -170,14 +170,15 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(new SectionTitle(QStringLiteral("AI Usage"), QStringLiteral("sparkles"), nullptr, this));
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    m_tokens = new TextLine(QString(), figureFont(26), NotchTheme::label(), this);
+    m_tokens = figureLine(figureFont(26), this, 0.55);
     line->addWidget(m_tokens, 0, Qt::AlignBottom);
-    line->addWidget(new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this), 0,
-        Qt::AlignBottom);
+    auto *today = new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    line->addWidget(today, 0, Qt::AlignBottom);
     line->addStretch(1);
-    m_cost = new TextLine(QString(), NotchTheme::rowTitle(), NotchTheme::label(), this);
+    m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75);
     line->addWidget(m_cost, 0, Qt::AlignBottom);
     c->addLayout(line);
+    new GiveWay(this, line, {today});
     c->addStretch(1);
     m_bar = new ThinBar(0, NotchTheme::purple(), 5, this);
     c->addWidget(m_bar);
@@ -215,7 +216,7 @@ Meter::Meter(QWidget *parent)
     auto *c = cellColumn(this, 4);
     auto *line = new QHBoxLayout;
     m_label = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    m_percent = new TextLine(QString(), NotchTheme::caption(), NotchTheme::label(), this);
+    m_percent = figureLine(NotchTheme::caption(), this);
     line->addWidget(m_label, 1);
     line->addWidget(m_percent);
     c->addLayout(line);
@@ -311,7 +312,9 @@ void DevServersCell::refresh()
         row->setSpacing(8);
         auto *port
             = new TextLine(QLatin1Char(':') + QString::number(server.port), figureFont(13), NotchTheme::label(), line);
-        port->setFixedWidth(52);
+        // Ports line up in a column; a longer one in a wider font still shows whole.
+        port->setMinimumWidth(52);
+        port->setWhole(true);
         row->addWidget(port);
         row->addWidget(textLine(server.project(home), NotchTheme::caption(), NotchTheme::secondaryLabel(), line), 1);
         if (DevServerRules::hasWebPage(server.kind)) {

@@ -129,7 +129,7 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
 
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    m_time = new TextLine(QString(), figureFont(26), NotchTheme::label(), this);
+    m_time = figureLine(figureFont(26), this);
     m_tag = new StatusTag(QStringLiteral("Work"), NotchTheme::gold(), true, this);
     m_status = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -139,6 +139,8 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
     line->addStretch(1);
     line->addWidget(m_status, 0, Qt::AlignVCenter);
     c->addLayout(line);
+    // Too narrow for the whole line: the status gives way, then the tag; the time never.
+    new GiveWay(this, line, {m_status, m_tag});
 
     m_blocks = new SessionBlocks({0, 8, NotchTheme::gold(), 7, 11}, this);
     c->addWidget(m_blocks, 0, Qt::AlignLeft);
@@ -232,9 +234,10 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new SymbolView(QStringLiteral("cursorarrow.motionlines"), 11, NotchTheme::teal(), this));
-    m_distance = new TextLine(QString(), NotchTheme::font(13, QFont::DemiBold), NotchTheme::label(), this);
+    m_distance = figureLine(NotchTheme::font(13, QFont::DemiBold), this);
     row->addWidget(m_distance);
-    row->addWidget(new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this));
+    auto *cursor = new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    row->addWidget(cursor);
     row->addStretch(1);
     m_save = circleButton(
         QStringLiteral("arrow.down.to.line"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
@@ -247,6 +250,7 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     // Without the card's writer and share menu in the build the buttons would do nothing.
     m_save->setVisible(bool(models.saveMileageCard));
     m_share->setVisible(bool(models.shareMileage));
+    new GiveWay(this, row, {cursor});
     m_savedTimer->setSingleShot(true);
     connect(m_savedTimer, &ClockTimer::timeout, this, [this] { setSaved(false); });
     if (models.mileage)
@@ -321,15 +325,20 @@ DayProgressCell::DayProgressCell(const DashboardModels &models, NotchState &stat
 {
     auto *c = cellColumn(this, 5);
     m_window = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    c->addWidget(new SectionTitle(QStringLiteral("Day Progress"), QStringLiteral("sunrise.fill"), m_window, this));
+    m_window->setWhole(true);
+    auto *title = new SectionTitle(QStringLiteral("Day Progress"), QStringLiteral("sunrise.fill"), m_window, this);
+    c->addWidget(title);
+    // The working hours beside the title give way before the title is cut.
+    new GiveWay(title, qobject_cast<QHBoxLayout *>(title->layout()), {m_window});
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    m_amount = new TextLine(QString(), figureFont(24), NotchTheme::label(), this);
+    m_amount = figureLine(figureFont(24), this);
     m_label = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     line->addWidget(m_amount, 0, Qt::AlignBottom);
     line->addWidget(m_label, 0, Qt::AlignBottom);
     line->addStretch(1);
     c->addLayout(line);
+    new GiveWay(this, line, {m_label});
     m_bar = new ThinBar(0, NotchTheme::gold(), 5, this);
     c->addWidget(m_bar);
     c->addStretch(1);

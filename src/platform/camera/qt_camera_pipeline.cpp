@@ -17,8 +17,8 @@ QtMessageHandler g_nextHandler = nullptr;
 // one warning is dropped; every other message goes on as before.
 void dropAudioServerWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const bool audioProbe = type == QtWarningMsg && context.category
-        && std::strcmp(context.category, "default") == 0 && message.startsWith(QLatin1String("PulseAudioService: "));
+    const bool audioProbe = type == QtWarningMsg && context.category && std::strcmp(context.category, "default") == 0
+        && message.startsWith(QLatin1String("PulseAudioService: "));
     if (!audioProbe && g_nextHandler)
         g_nextHandler(type, context, message);
 }

@@ -21,6 +21,7 @@ struct X11EventWatcher::Private
     xcb_atom_t stateAtom = XCB_NONE;
     xcb_atom_t cmAtom = XCB_NONE;
     xcb_atom_t fullScreenAtom = XCB_NONE;
+    xcb_atom_t stackingAtom = XCB_NONE;
     xcb_window_t watched = XCB_NONE;
     uint8_t xfixesEvent = 0;
     uint8_t xinputOpcode = 0;
@@ -51,12 +52,14 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     xcb_prefetch_extension_data(d->c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(d->c, &xcb_input_id);
     xcb_prefetch_extension_data(d->c, &xcb_shape_id);
-    const std::vector<xcb_atom_t> atoms
-        = Xcb::internAtoms(d->c, {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_WM_STATE_FULLSCREEN"});
+    const std::vector<xcb_atom_t> atoms = Xcb::internAtoms(d->c,
+        {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_WM_STATE_FULLSCREEN",
+            "_NET_CLIENT_LIST_STACKING"});
     d->activeAtom = atoms[0];
     d->stateAtom = atoms[1];
     d->cmAtom = atoms[2];
     d->fullScreenAtom = atoms[3];
+    d->stackingAtom = atoms[4];
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
@@ -259,6 +262,7 @@ void X11EventWatcher::readEvents()
     d->drainQueued = false;
     bool activeChanged = false;
     bool buttons = false;
+    bool restacked = false;
     while (xcb_generic_event_t *e = xcb_poll_for_event(d->c)) {
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
@@ -266,6 +270,8 @@ void X11EventWatcher::readEvents()
             if (p->window == d->root && p->atom == d->activeAtom) {
                 watchActiveWindow();
                 activeChanged = true;
+            } else if (p->window == d->root && p->atom == d->stackingAtom) {
+                restacked = true;
             } else if (p->window == d->watched && p->atom == d->stateAtom) {
                 activeChanged = true;
             }
@@ -299,4 +305,6 @@ void X11EventWatcher::readEvents()
         emit activeWindowChanged();
     if (buttons)
         emit buttonPressed();
+    if (restacked)
+        emit stackingChanged();
 }

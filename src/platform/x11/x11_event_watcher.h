@@ -32,6 +32,8 @@ public:
 
 signals:
     void activeWindowChanged();
+    // The window manager restacked its windows (or mapped or unmapped one).
+    void stackingChanged();
     void compositorChanged(bool running);
     void buttonPressed();
     // The pointer entered, moved in or left the catcher (pressed false), or pressed the left

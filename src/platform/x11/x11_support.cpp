@@ -69,17 +69,18 @@ bool available()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-void prepareOverlayWindow(WId window)
+void prepareOverlayWindow(WId window, Layer layer)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return;
     const auto w = static_cast<xcb_window_t>(window);
     prefetchAtoms(c,
-        {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE", "_NET_WM_DESKTOP"});
-    const xcb_atom_t state[] = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_STICKY"),
-        atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+        {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+            "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+    const xcb_atom_t state[]
+        = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER"),
+            atom(c, layer == Layer::above ? "_NET_WM_STATE_ABOVE" : "_NET_WM_STATE_BELOW")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, state);
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(
@@ -172,6 +173,36 @@ WId activeWindow()
         return 0;
     const auto v = Xcb::windowProperty32(c, Xcb::rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 64);
     return v.empty() ? 0 : v.front();
+}
+
+QList<WId> clientStacking()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return {};
+    // Bounded: a desktop with more windows than this has bigger worries than our order.
+    constexpr uint32_t kMaxWindows = 4096;
+    const auto v = Xcb::windowProperty32(
+        c, Xcb::rootWindow(c), atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, kMaxWindows);
+    return QList<WId>(v.begin(), v.end());
+}
+
+void restackAbove(WId window, WId sibling)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !sibling)
+        return;
+    xcb_client_message_event_t ev {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(window);
+    ev.type = atom(c, "_NET_RESTACK_WINDOW");
+    ev.data.data32[0] = 2; // from a pager
+    ev.data.data32[1] = static_cast<uint32_t>(sibling);
+    ev.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c, 0, Xcb::rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
 }
 
 void activate(WId window)

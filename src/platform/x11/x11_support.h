@@ -15,9 +15,11 @@ bool chooseXWaylandInWaylandSession();
 
 [[nodiscard]] bool available();
 
-// Keeps a frameless tool window above others on every workspace, out of taskbars and pagers.
+// Keeps a frameless tool window above others on every workspace, out of taskbars and pagers;
+// one in the layer below lies under every other window.
 // Call before the window is first shown.
-void prepareOverlayWindow(WId window);
+enum class Layer { above, below };
+void prepareOverlayWindow(WId window, Layer layer = Layer::above);
 // The part of the window (window coordinates) that takes the pointer; an empty list takes none.
 void setInputRegion(WId window, const QList<QRect> &rects);
 // Whether a compositing manager owns _NET_WM_CM_S<screen>.
@@ -31,6 +33,11 @@ void setInputRegion(WId window, const QList<QRect> &rects);
 // an empty list withdraws the request.
 void setBlurBehindRegion(WId window, const QList<QRect> &rects);
 [[nodiscard]] WId activeWindow();
+// The managed windows from the bottom of the stack to the top, as the window manager lists them.
+[[nodiscard]] QList<WId> clientStacking();
+// Asks the window manager to stack window just above sibling (as a pager would); many window
+// managers ignore a plain raise from a window that is not active.
+void restackAbove(WId window, WId sibling);
 // Asks the window manager to give the keyboard to window (as a pager would).
 void activate(WId window);
 // Whether the active window is full screen and centred on screenFrame (global pixels).

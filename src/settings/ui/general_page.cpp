@@ -77,6 +77,8 @@ GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidg
     , m_s(services)
 {
     setObjectName(QStringLiteral("generalPage"));
+    // Appearance, Notch and General, version included, fit the window without scrolling.
+    setDense(true);
     addAppearanceSection();
     addNotchSection();
     FormSection *general = addSection(QStringLiteral("General"));

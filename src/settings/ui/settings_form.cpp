@@ -47,6 +47,7 @@ FormSection::FormSection(const QString &header, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     m_header = new QLabel(header, this);
@@ -62,6 +63,13 @@ FormSection::FormSection(const QString &header, QWidget *parent)
     m_box->setContentsMargins(12, 10, 12, 10);
     m_box->setSpacing(8);
     column->addWidget(box);
+}
+
+void FormSection::setDense(bool dense)
+{
+    m_column->setSpacing(dense ? 4 : 6);
+    m_box->setContentsMargins(12, dense ? 6 : 10, 12, dense ? 6 : 10);
+    m_box->setSpacing(dense ? 4 : 8);
 }
 
 QWidget *FormSection::addRow(QWidget *row)
@@ -109,8 +117,18 @@ FormPage::FormPage(QWidget *parent)
 FormSection *FormPage::addSection(const QString &header)
 {
     auto *section = new FormSection(header, m_content);
+    section->setDense(m_dense);
     m_sections->insertWidget(m_sections->count() - 1, section);
     return section;
+}
+
+void FormPage::setDense(bool dense)
+{
+    m_dense = dense;
+    m_sections->setContentsMargins(20, dense ? 10 : 16, 20, dense ? 10 : 16);
+    m_sections->setSpacing(dense ? 10 : 18);
+    for (FormSection *section : m_content->findChildren<FormSection *>(Qt::FindDirectChildrenOnly))
+        section->setDense(dense);
 }
 
 void FormPage::scrollToSection(FormSection *section)

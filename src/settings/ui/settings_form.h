@@ -28,9 +28,12 @@ public:
     // A row: a label at the leading edge and content at the trailing edge.
     QWidget *addLabeledRow(const QString &label, QWidget *content);
     [[nodiscard]] QLabel *header() const { return m_header; }
+    // Less room around and between the rows.
+    void setDense(bool dense);
 
 private:
     QLabel *m_header = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QVBoxLayout *m_box = nullptr;
 };
 
@@ -45,10 +48,14 @@ public:
 
 protected:
     [[nodiscard]] QWidget *content() const { return m_content; }
+    // Less room around and between the sections and their rows, for a page whose first sections
+    // must all be seen in the window at once. Applies to the sections added before and after.
+    void setDense(bool dense);
 
 private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_sections = nullptr;
+    bool m_dense = false;
 };
 
 namespace FormKit {

@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolTip>

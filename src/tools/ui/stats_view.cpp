@@ -102,9 +102,8 @@ void GaugeTileView::setTile(const GaugeTile &tile)
     if (p.titleIcon)
         p.titleIcon->setSymbol(tile.icon);
     p.centreIcon->setSymbol(tile.icon);
-    p.centreText->setText(tile.centrePercent
-            ? QString::number(StatsTiles::gaugePercent(tile.progress)) + QLatin1Char('%')
-            : QString());
+    p.centreText->setText(
+        tile.centrePercent ? QString::number(StatsTiles::gaugePercent(tile.progress)) + QLatin1Char('%') : QString());
     // The symbol alone sits in the middle.
     p.centreText->setVisible(tile.centrePercent);
     p.gauge->setProgress(tile.progress);
