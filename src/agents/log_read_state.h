@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -244,6 +245,14 @@ struct Reader
     AIUsageRecords scratch;
 };
 
+// A file with something to read, and how many bytes.
+struct ReadWork
+{
+    FileState *state;
+    const Candidate *cand;
+    qint64 pending;
+};
+
 // What a Claude Code and a Codex line are read by.
 namespace claude {
 extern const Schema kLineSchema;
@@ -276,6 +285,10 @@ struct ClaudeCodeLog::Impl
     QString root() const { return options.root ? *options.root : QDir::homePath(); }
 
     std::vector<AgentLogRead::Candidate> candidates(qint64 cutoffMs);
+    AgentLogRead::FileState &stateFor(const AgentLogRead::Candidate &c);
+    void readAll(std::vector<AgentLogRead::ReadWork> &work, qint64 pendingBytes);
+    void forgetGone(const std::set<std::string> &live);
+    AILogSnapshotPtr snapshot(qint64 cutoff, int filesRead, int candidateCount);
     void readFile(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, AgentLogRead::Reader &reader);
     void readLines(AgentLogRead::FileState &state, ChunkedFile &file, AgentLogRead::Reader &reader);
     void readWholeJson(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, ChunkedFile &file,
