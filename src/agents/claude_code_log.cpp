@@ -363,19 +363,8 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
                     scanner.feed(cur, size_t(stop - cur));
                 if (!nl)
                     break;
-                if (scanner.finish()) {
-                    switch (s.tool) {
-                    case AgentTool::claudeCode:
-                        applyClaude(reader.record, s);
-                        break;
-                    case AgentTool::codex:
-                        applyCodex(reader.record, s);
-                        break;
-                    case AgentTool::gemini:
-                        applyGemini(reader.record, s, reader.batch);
-                        break;
-                    }
-                }
+                if (scanner.finish())
+                    applyRecord(reader, s);
                 inLine = false;
                 lineInCarry = false;
             }
@@ -384,6 +373,28 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
         }
     }
     s.offset = pos;
+    keepCarry(s, file, buffer, {pos, chunkStart, lineStart}, inLine, lineInCarry);
+}
+
+void ClaudeCodeLog::Impl::applyRecord(Reader &reader, FileState &s)
+{
+    switch (s.tool) {
+    case AgentTool::claudeCode:
+        applyClaude(reader.record, s);
+        break;
+    case AgentTool::codex:
+        applyCodex(reader.record, s);
+        break;
+    case AgentTool::gemini:
+        applyGemini(reader.record, s, reader.batch);
+        break;
+    }
+}
+
+// After a read: what is left of a line the file does not finish yet.
+void ClaudeCodeLog::Impl::keepCarry(
+    FileState &s, ChunkedFile &file, const char *buffer, ReadEnd at, bool inLine, bool lineInCarry)
+{
     if (!inLine) {
         s.carry.clear();
         if (s.carry.capacity() > 4096)
@@ -392,7 +403,7 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
     }
     // An unfinished line at the end of the file waits in the carry for its line feed, unless it
     // is already too long: then it is dropped, with the rest of it when that arrives.
-    const quint64 tail = pos - lineStart;
+    const quint64 tail = at.end - at.lineStart;
     const quint64 total = tail + (lineInCarry ? s.carry.size() : 0);
     if (total > quint64(kCarryLimit)) {
         s.carry.clear();
@@ -404,14 +415,14 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
         s.carry.clear();
     const size_t had = s.carry.size();
     s.carry.resize(had + size_t(tail));
-    if (lineStart >= chunkStart) {
-        std::memcpy(s.carry.data() + had, buffer + (lineStart - chunkStart), size_t(tail));
+    if (at.lineStart >= at.chunkStart) {
+        std::memcpy(s.carry.data() + had, buffer + (at.lineStart - at.chunkStart), size_t(tail));
         return;
     }
     // Begun in an earlier piece of this read: taken from the file again.
     size_t have = 0;
     while (have < tail) {
-        const qint64 n = file.readAt(s.carry.data() + had + have, size_t(tail) - have, lineStart + have);
+        const qint64 n = file.readAt(s.carry.data() + had + have, size_t(tail) - have, at.lineStart + have);
         if (n <= 0)
             break;
         have += size_t(n);

@@ -253,6 +253,14 @@ struct ReadWork
     qint64 pending;
 };
 
+// Where a read of lines ended: the file position, and where its last piece and its last line began.
+struct ReadEnd
+{
+    quint64 end;
+    quint64 chunkStart;
+    quint64 lineStart;
+};
+
 // What a Claude Code and a Codex line are read by.
 namespace claude {
 extern const Schema kLineSchema;
@@ -293,6 +301,9 @@ struct ClaudeCodeLog::Impl
     void readLines(AgentLogRead::FileState &state, ChunkedFile &file, AgentLogRead::Reader &reader);
     void readWholeJson(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, ChunkedFile &file,
         AgentLogRead::Reader &reader);
+    void applyRecord(AgentLogRead::Reader &reader, AgentLogRead::FileState &s);
+    void keepCarry(AgentLogRead::FileState &s, ChunkedFile &file, const char *buffer, AgentLogRead::ReadEnd at,
+        bool inLine, bool lineInCarry);
     void applyClaude(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
     void applyCodex(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
     void applyGemini(const AgentLogRead::Record &r, AgentLogRead::FileState &s, AgentLogRead::GeminiBatch &batch);
