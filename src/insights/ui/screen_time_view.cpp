@@ -326,7 +326,48 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     , m_clock(clock)
     , m_do(std::move(actions))
 {
-    // Header: Wrapped, total, apps, compact switch.
+    addHeaderActions();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    m_empty = new EmptyState(QStringLiteral("hourglass"), QStringLiteral("No usage yet"),
+        QStringLiteral("Usage appears as you switch between apps"), m_stack);
+    m_stack->addWidget(m_empty);
+
+    m_columns = new QWidget(m_stack);
+    auto *row = new QHBoxLayout(m_columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    row->addWidget(buildInsightsColumn());
+    row->addSpacing(16);
+    auto *hairline = new HairlineV(m_columns);
+    auto *hairlineBox = new QVBoxLayout;
+    hairlineBox->setContentsMargins(0, 2, 0, 2);
+    hairlineBox->addWidget(hairline);
+    row->addLayout(hairlineBox);
+    row->addSpacing(16);
+    row->addWidget(buildDetailColumn(), 1);
+    m_stack->addWidget(m_columns);
+
+    // The now card's elapsed time moves on each second while the page is on screen.
+    m_second = new QTimer(this);
+    m_second->setInterval(1000);
+    connect(m_second, &QTimer::timeout, this, [this] {
+        if (m_nowCard)
+            m_nowCard->update();
+    });
+
+    connect(&m_tracker, &ScreenTimeTracker::changed, this, &ScreenTimeView::rebuild);
+    rebuild();
+}
+
+// Header: Wrapped, total, apps, compact switch.
+void ScreenTimeView::addHeaderActions()
+{
     m_actions = new QWidget(this);
     m_actions->hide();
     auto *actionsRow = new QHBoxLayout(m_actions);
@@ -358,22 +399,12 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     actionsRow->addWidget(m_total, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_apps, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_compactButton, 0, Qt::AlignVCenter);
-    m_header = new PanelHeaderBinding(this, state, subtitle(m_clock.now().date()), m_actions);
+    m_header = new PanelHeaderBinding(this, m_state, subtitle(m_clock.now().date()), m_actions);
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
-
-    m_empty = new EmptyState(QStringLiteral("hourglass"), QStringLiteral("No usage yet"),
-        QStringLiteral("Usage appears as you switch between apps"), m_stack);
-    m_stack->addWidget(m_empty);
-
-    m_columns = new QWidget(m_stack);
-    auto *row = new QHBoxLayout(m_columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
+// The average and longest session, the categories, and the way to the tool's settings.
+QWidget *ScreenTimeView::buildInsightsColumn()
+{
     auto *insights = new QWidget(m_columns);
     insights->setFixedWidth(kInsightsWidth);
     auto *left = new QVBoxLayout(insights);
@@ -408,16 +439,12 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
         },
         insights);
     left->addWidget(m_settings);
-    row->addWidget(insights);
+    return insights;
+}
 
-    row->addSpacing(16);
-    auto *hairline = new HairlineV(m_columns);
-    auto *hairlineBox = new QVBoxLayout;
-    hairlineBox->setContentsMargins(0, 2, 0, 2);
-    hairlineBox->addWidget(hairline);
-    row->addLayout(hairlineBox);
-    row->addSpacing(16);
-
+// The scrolling column of cards, filled by rebuild().
+QWidget *ScreenTimeView::buildDetailColumn()
+{
     m_scroll = new QScrollArea(m_columns);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -432,19 +459,7 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     m_detail->setSpacing(kDetailSpacing);
     m_scroll->setWidget(detail);
     detail->setAutoFillBackground(false); // setWidget turns it on; the panel shows through
-    row->addWidget(m_scroll, 1);
-    m_stack->addWidget(m_columns);
-
-    // The now card's elapsed time moves on each second while the page is on screen.
-    m_second = new QTimer(this);
-    m_second->setInterval(1000);
-    connect(m_second, &QTimer::timeout, this, [this] {
-        if (m_nowCard)
-            m_nowCard->update();
-    });
-
-    connect(&m_tracker, &ScreenTimeTracker::changed, this, &ScreenTimeView::rebuild);
-    rebuild();
+    return m_scroll;
 }
 
 ScreenTimeView::~ScreenTimeView() = default;

@@ -68,6 +68,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void addHeaderActions();
+    [[nodiscard]] QWidget *buildInsightsColumn();
+    [[nodiscard]] QWidget *buildDetailColumn();
     void rebuild();
     void toggleCompact();
     void clearColumn(QVBoxLayout *layout);
