@@ -556,7 +556,17 @@ void ScreenTimeView::rebuild()
             m_tracker.currentSince(), m_clock, detail);
         m_detail->addWidget(m_nowCard);
     }
-    // The ranking: its eyebrow and the five longest, each bar relative to the first.
+    QWidget *ranking = buildRanking(today, detail);
+    if (!compact() && !categories.empty())
+        addChartAndLegend(categories, ranking, detail);
+    else
+        m_detail->addWidget(ranking);
+    m_detail->addStretch(1);
+}
+
+// The ranking: its eyebrow and the five longest, each bar relative to the first.
+QWidget *ScreenTimeView::buildRanking(const QList<AppUsage> &today, QWidget *detail)
+{
     auto *ranking = new QWidget(detail);
     auto *rankColumn = new QVBoxLayout(ranking);
     rankColumn->setContentsMargins(0, 0, 0, 0);
@@ -570,52 +580,54 @@ void ScreenTimeView::rebuild()
     }
     rankColumn->addStretch(1);
 
-    if (!compact() && !categories.empty()) {
-        std::vector<DonutSegment> segments;
-        for (const auto &[category, seconds] : categories)
-            segments.push_back({QUuid::createUuid(), seconds, categoryColor(category)});
-        // The panel is 340 points tall: a now card, the donut's row and the ranking one under
-        // the other leave the ranking below the page's edge. The ranking stands beside the
-        // donut instead, and the category legend, which repeats the insights column's list,
-        // follows below.
-        m_chartRow = new QWidget(detail);
-        auto *chart = new QHBoxLayout(m_chartRow);
-        chart->setContentsMargins(0, 0, 0, 0);
-        chart->setSpacing(24);
-        auto *centre = new QWidget;
-        auto *centreBox = new QVBoxLayout(centre);
-        centreBox->setContentsMargins(0, 0, 0, 0);
-        centreBox->setSpacing(1);
-        centreBox->addStretch(1);
-        auto *total = line(
-            DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold), NotchTheme::label(), centre);
-        total->setAlignment(Qt::AlignCenter);
-        centreBox->addWidget(total);
-        auto *todayLine = line(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), centre);
-        todayLine->setAlignment(Qt::AlignCenter);
-        centreBox->addWidget(todayLine);
-        centreBox->addStretch(1);
-        m_donut = new DonutChart(segments, kDonutLine, kDonutGap, centre, m_chartRow);
-        m_donut->setFixedSize(static_cast<int>(kDonutSide), static_cast<int>(kDonutSide));
-        chart->addWidget(m_donut, 0, Qt::AlignTop);
-        chart->addWidget(ranking, 1);
-        m_detail->addWidget(m_chartRow);
+    return ranking;
+}
 
-        auto *legendBox = new QWidget(detail);
-        auto *legend = new QVBoxLayout(legendBox);
-        legend->setContentsMargins(0, 0, 0, 0);
-        legend->setSpacing(8);
-        legend->addWidget(new Eyebrow(QStringLiteral("By category"), legendBox));
-        m_bar = new SegmentedBar(segments, kBarHeight, legendBox);
-        legend->addWidget(m_bar);
-        for (size_t i = 0; i < categories.size() && i < kLegendCategories; ++i) {
-            auto *r = new CategoryRow(categories[i].first, categories[i].second, legendBox);
-            legend->addWidget(r);
-            m_legendRows.append(r);
-        }
-        m_detail->addWidget(legendBox);
-    } else {
-        m_detail->addWidget(ranking);
+// The donut with the ranking beside it, and the category legend below.
+void ScreenTimeView::addChartAndLegend(
+    const std::vector<std::pair<Category, double>> &categories, QWidget *ranking, QWidget *detail)
+{
+    std::vector<DonutSegment> segments;
+    for (const auto &[category, seconds] : categories)
+        segments.push_back({QUuid::createUuid(), seconds, categoryColor(category)});
+    // The panel is 340 points tall: a now card, the donut's row and the ranking one under
+    // the other leave the ranking below the page's edge. The ranking stands beside the
+    // donut instead, and the category legend, which repeats the insights column's list,
+    // follows below.
+    m_chartRow = new QWidget(detail);
+    auto *chart = new QHBoxLayout(m_chartRow);
+    chart->setContentsMargins(0, 0, 0, 0);
+    chart->setSpacing(24);
+    auto *centre = new QWidget;
+    auto *centreBox = new QVBoxLayout(centre);
+    centreBox->setContentsMargins(0, 0, 0, 0);
+    centreBox->setSpacing(1);
+    centreBox->addStretch(1);
+    auto *total = line(
+        DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold), NotchTheme::label(), centre);
+    total->setAlignment(Qt::AlignCenter);
+    centreBox->addWidget(total);
+    auto *todayLine = line(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), centre);
+    todayLine->setAlignment(Qt::AlignCenter);
+    centreBox->addWidget(todayLine);
+    centreBox->addStretch(1);
+    m_donut = new DonutChart(segments, kDonutLine, kDonutGap, centre, m_chartRow);
+    m_donut->setFixedSize(static_cast<int>(kDonutSide), static_cast<int>(kDonutSide));
+    chart->addWidget(m_donut, 0, Qt::AlignTop);
+    chart->addWidget(ranking, 1);
+    m_detail->addWidget(m_chartRow);
+
+    auto *legendBox = new QWidget(detail);
+    auto *legend = new QVBoxLayout(legendBox);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setSpacing(8);
+    legend->addWidget(new Eyebrow(QStringLiteral("By category"), legendBox));
+    m_bar = new SegmentedBar(segments, kBarHeight, legendBox);
+    legend->addWidget(m_bar);
+    for (size_t i = 0; i < categories.size() && i < kLegendCategories; ++i) {
+        auto *r = new CategoryRow(categories[i].first, categories[i].second, legendBox);
+        legend->addWidget(r);
+        m_legendRows.append(r);
     }
-    m_detail->addStretch(1);
+    m_detail->addWidget(legendBox);
 }
