@@ -116,49 +116,12 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     const qint64 cutoff = I.now() - kWindowSeconds * 1000;
     std::vector<Candidate> cands = I.candidates(cutoff);
 
-    struct Work
-    {
-        FileState *state;
-        const Candidate *cand;
-        qint64 pending;
-    };
-    std::vector<Work> work;
+    std::vector<ReadWork> work;
     std::set<std::string> live;
     for (const Candidate &c : cands) {
         live.insert(c.path);
-        auto &slot = I.states[c.path];
-        if (!slot) {
-            slot = std::make_unique<FileState>();
-            slot->path = c.path;
-            slot->tool = c.tool;
-            slot->wholeJson = c.wholeJson;
-            slot->index = I.indexFor(c.path);
-            slot->device = c.stamp.device;
-            slot->inode = c.stamp.inode;
-        }
-        FileState &s = *slot;
+        FileState &s = I.stateFor(c);
         const auto size = quint64(c.stamp.size);
-        // A truncated file, or another file in its place, is read again from the beginning.
-        if (size < s.offset || s.device != c.stamp.device || s.inode != c.stamp.inode) {
-            s.resetContent();
-            s.meta = AISessionMeta();
-            s.device = c.stamp.device;
-            s.inode = c.stamp.inode;
-        }
-        const qint64 modifiedMs = c.stamp.modifiedNs / 1000000;
-        if (s.meta.sessionId.isEmpty()) {
-            s.meta.sessionId = I.paths.at(int(s.index));
-            s.meta.tool = c.tool;
-        }
-        if (s.meta.fileModifiedMs != modifiedMs || s.meta.filePath.isEmpty()) {
-            s.meta.fileModifiedMs = modifiedMs;
-            s.meta.filePath = s.meta.sessionId;
-            s.dirty = true;
-        }
-        if (c.tool == AgentTool::gemini && s.meta.cwd.isEmpty()) {
-            s.meta.cwd = projectRootIn(*I.files, s.meta.filePath);
-            s.dirty = true;
-        }
         const bool needs
             = c.wholeJson ? (!s.jsonModifiedNs || *s.jsonModifiedNs != c.stamp.modifiedNs) : size > s.offset;
         if (needs)
@@ -168,8 +131,59 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     qint64 pendingBytes = 0;
     for (const auto &w : work)
         pendingBytes += w.pending;
+    I.readAll(work, pendingBytes);
+    I.forgetGone(live);
+    AILogSnapshotPtr snap = I.snapshot(cutoff, int(work.size()), int(cands.size()));
+    // A big read leaves buffers and growth room freed in the readers' pools.
+    if (pendingBytes >= kParallelThreshold)
+        HeapRelease::releaseFreeMemory();
+    return snap;
+}
+
+// The kept state of a file in the window, made at its first sight and started again when the
+// file was truncated or replaced; its session's summary follows the file's stamp.
+FileState &ClaudeCodeLog::Impl::stateFor(const Candidate &c)
+{
+    auto &slot = states[c.path];
+    if (!slot) {
+        slot = std::make_unique<FileState>();
+        slot->path = c.path;
+        slot->tool = c.tool;
+        slot->wholeJson = c.wholeJson;
+        slot->index = indexFor(c.path);
+        slot->device = c.stamp.device;
+        slot->inode = c.stamp.inode;
+    }
+    FileState &s = *slot;
+    const auto size = quint64(c.stamp.size);
+    // A truncated file, or another file in its place, is read again from the beginning.
+    if (size < s.offset || s.device != c.stamp.device || s.inode != c.stamp.inode) {
+        s.resetContent();
+        s.meta = AISessionMeta();
+        s.device = c.stamp.device;
+        s.inode = c.stamp.inode;
+    }
+    const qint64 modifiedMs = c.stamp.modifiedNs / 1000000;
+    if (s.meta.sessionId.isEmpty()) {
+        s.meta.sessionId = paths.at(int(s.index));
+        s.meta.tool = c.tool;
+    }
+    if (s.meta.fileModifiedMs != modifiedMs || s.meta.filePath.isEmpty()) {
+        s.meta.fileModifiedMs = modifiedMs;
+        s.meta.filePath = s.meta.sessionId;
+        s.dirty = true;
+    }
+    if (c.tool == AgentTool::gemini && s.meta.cwd.isEmpty()) {
+        s.meta.cwd = projectRootIn(*files, s.meta.filePath);
+        s.dirty = true;
+    }
+    return s;
+}
+
+void ClaudeCodeLog::Impl::readAll(std::vector<ReadWork> &work, qint64 pendingBytes)
+{
     // By default a scan goes parallel only when there is much to read; a set count always does.
-    int threads = I.options.threads;
+    int threads = options.threads;
     if (threads <= 0) {
         threads = std::min(8, WorkerPool::cores());
         if (pendingBytes < kParallelThreshold)
@@ -177,36 +191,43 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
     }
     threads = std::max(1, std::min<int>(threads, int(work.size())));
     // Largest first, so one big file does not start last.
-    std::sort(work.begin(), work.end(), [](const Work &a, const Work &b) { return a.pending > b.pending; });
+    std::sort(work.begin(), work.end(), [](const ReadWork &a, const ReadWork &b) { return a.pending > b.pending; });
 
-    if (!I.mainReader)
-        I.mainReader = std::make_unique<Reader>();
+    if (!mainReader)
+        mainReader = std::make_unique<Reader>();
     std::vector<std::unique_ptr<Reader>> readers(static_cast<size_t>(threads));
     WorkerPool::run(threads, work.size(), [&](size_t i, int worker) {
         auto &own = readers[size_t(worker)];
         if (!own && worker > 0)
             own = std::make_unique<Reader>();
-        I.readFile(*work[i].state, *work[i].cand, worker == 0 ? *I.mainReader : *own);
+        readFile(*work[i].state, *work[i].cand, worker == 0 ? *mainReader : *own);
     });
     readers.clear();
+}
 
-    for (auto it = I.states.begin(); it != I.states.end();) {
+// Files that left the window or vanished are forgotten with their sessions.
+void ClaudeCodeLog::Impl::forgetGone(const std::set<std::string> &live)
+{
+    for (auto it = states.begin(); it != states.end();) {
         if (!live.count(it->first)) {
-            I.sessions.remove(it->second->meta.sessionId);
-            it = I.states.erase(it);
+            sessions.remove(it->second->meta.sessionId);
+            it = states.erase(it);
         } else {
             ++it;
         }
     }
+}
 
+AILogSnapshotPtr ClaudeCodeLog::Impl::snapshot(qint64 cutoff, int filesRead, int candidateCount)
+{
     auto snap = std::make_shared<AILogSnapshot>();
     qint64 retained = 0;
     qint64 records = 0;
-    for (auto &[path, s] : I.states) {
-        I.publish(*s, cutoff);
+    for (auto &[path, s] : states) {
+        publish(*s, cutoff);
         if (s->dirty) {
-            I.finishFile(*s);
-            I.sessions.insert(s->meta.sessionId, s->meta);
+            finishFile(*s);
+            sessions.insert(s->meta.sessionId, s->meta);
             s->dirty = false;
         }
         if (s->published && !s->published->empty())
@@ -217,14 +238,11 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
             retained += qint64(s->published->heapBytes());
         records += s->published ? qint64(s->published->size()) : 0;
     }
-    snap->paths = I.paths;
-    snap->models = I.models.names();
-    snap->sessions = I.sessions;
-    snap->scannedAt = QDateTime::fromMSecsSinceEpoch(I.now());
-    I.lastStats = {I.bytesRead.load(), int(work.size()), int(cands.size()), retained, records};
-    // A big read leaves buffers and growth room freed in the readers' pools.
-    if (pendingBytes >= kParallelThreshold)
-        HeapRelease::releaseFreeMemory();
+    snap->paths = paths;
+    snap->models = models.names();
+    snap->sessions = sessions;
+    snap->scannedAt = QDateTime::fromMSecsSinceEpoch(now());
+    lastStats = {bytesRead.load(), filesRead, candidateCount, retained, records};
     return snap;
 }
 
@@ -345,19 +363,8 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
                     scanner.feed(cur, size_t(stop - cur));
                 if (!nl)
                     break;
-                if (scanner.finish()) {
-                    switch (s.tool) {
-                    case AgentTool::claudeCode:
-                        applyClaude(reader.record, s);
-                        break;
-                    case AgentTool::codex:
-                        applyCodex(reader.record, s);
-                        break;
-                    case AgentTool::gemini:
-                        applyGemini(reader.record, s, reader.batch);
-                        break;
-                    }
-                }
+                if (scanner.finish())
+                    applyRecord(reader, s);
                 inLine = false;
                 lineInCarry = false;
             }
@@ -366,6 +373,28 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
         }
     }
     s.offset = pos;
+    keepCarry(s, file, buffer, {pos, chunkStart, lineStart}, inLine, lineInCarry);
+}
+
+void ClaudeCodeLog::Impl::applyRecord(Reader &reader, FileState &s)
+{
+    switch (s.tool) {
+    case AgentTool::claudeCode:
+        applyClaude(reader.record, s);
+        break;
+    case AgentTool::codex:
+        applyCodex(reader.record, s);
+        break;
+    case AgentTool::gemini:
+        applyGemini(reader.record, s, reader.batch);
+        break;
+    }
+}
+
+// After a read: what is left of a line the file does not finish yet.
+void ClaudeCodeLog::Impl::keepCarry(
+    FileState &s, ChunkedFile &file, const char *buffer, ReadEnd at, bool inLine, bool lineInCarry)
+{
     if (!inLine) {
         s.carry.clear();
         if (s.carry.capacity() > 4096)
@@ -374,7 +403,7 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
     }
     // An unfinished line at the end of the file waits in the carry for its line feed, unless it
     // is already too long: then it is dropped, with the rest of it when that arrives.
-    const quint64 tail = pos - lineStart;
+    const quint64 tail = at.end - at.lineStart;
     const quint64 total = tail + (lineInCarry ? s.carry.size() : 0);
     if (total > quint64(kCarryLimit)) {
         s.carry.clear();
@@ -386,14 +415,14 @@ void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &rea
         s.carry.clear();
     const size_t had = s.carry.size();
     s.carry.resize(had + size_t(tail));
-    if (lineStart >= chunkStart) {
-        std::memcpy(s.carry.data() + had, buffer + (lineStart - chunkStart), size_t(tail));
+    if (at.lineStart >= at.chunkStart) {
+        std::memcpy(s.carry.data() + had, buffer + (at.lineStart - at.chunkStart), size_t(tail));
         return;
     }
     // Begun in an earlier piece of this read: taken from the file again.
     size_t have = 0;
     while (have < tail) {
-        const qint64 n = file.readAt(s.carry.data() + had + have, size_t(tail) - have, lineStart + have);
+        const qint64 n = file.readAt(s.carry.data() + had + have, size_t(tail) - have, at.lineStart + have);
         if (n <= 0)
             break;
         have += size_t(n);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -244,6 +245,22 @@ struct Reader
     AIUsageRecords scratch;
 };
 
+// A file with something to read, and how many bytes.
+struct ReadWork
+{
+    FileState *state;
+    const Candidate *cand;
+    qint64 pending;
+};
+
+// Where a read of lines ended: the file position, and where its last piece and its last line began.
+struct ReadEnd
+{
+    quint64 end;
+    quint64 chunkStart;
+    quint64 lineStart;
+};
+
 // What a Claude Code and a Codex line are read by.
 namespace claude {
 extern const Schema kLineSchema;
@@ -276,10 +293,17 @@ struct ClaudeCodeLog::Impl
     QString root() const { return options.root ? *options.root : QDir::homePath(); }
 
     std::vector<AgentLogRead::Candidate> candidates(qint64 cutoffMs);
+    AgentLogRead::FileState &stateFor(const AgentLogRead::Candidate &c);
+    void readAll(std::vector<AgentLogRead::ReadWork> &work, qint64 pendingBytes);
+    void forgetGone(const std::set<std::string> &live);
+    AILogSnapshotPtr snapshot(qint64 cutoff, int filesRead, int candidateCount);
     void readFile(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, AgentLogRead::Reader &reader);
     void readLines(AgentLogRead::FileState &state, ChunkedFile &file, AgentLogRead::Reader &reader);
     void readWholeJson(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, ChunkedFile &file,
         AgentLogRead::Reader &reader);
+    void applyRecord(AgentLogRead::Reader &reader, AgentLogRead::FileState &s);
+    void keepCarry(AgentLogRead::FileState &s, ChunkedFile &file, const char *buffer, AgentLogRead::ReadEnd at,
+        bool inLine, bool lineInCarry);
     void applyClaude(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
     void applyCodex(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
     void applyGemini(const AgentLogRead::Record &r, AgentLogRead::FileState &s, AgentLogRead::GeminiBatch &batch);

@@ -279,11 +279,12 @@ QList<AIBlockUsage> blocks(const std::vector<TimedUsage> &sorted)
     return out;
 }
 
-AIUsageFigures compute(
-    const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting, const QDateTime &now)
+namespace {
+
+// Today's figures and the tokens and cost of each of the last seven days; returns the start of today.
+qint64 addLastSevenDays(AIUsageFigures &fig, const AILogSnapshot &snapshot, TimeOrder &order,
+    const std::vector<AIPricing> &rates, const QDateTime &now)
 {
-    AIUsageFigures fig;
-    const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDate today = now.toLocalTime().date();
     std::array<qint64, 8> bounds {};
     std::array<QDateTime, 7> dayStarts;
@@ -297,9 +298,7 @@ AIUsageFigures compute(
     std::array<qint64, 7> dayTokens {};
     std::array<double, 7> dayCost {};
 
-    const auto rates = ratesByModel(snapshot);
     std::vector<char> todaySession(size_t(snapshot.paths.size()) + 1, 0);
-    TimeOrder order(snapshot);
     // Records before the seven days add nothing here: in a chunk in time order they are skipped.
     order.forEachSince(bounds[0], [&](const AIUsageEvent &e) {
         const double c = priced(rates, e);
@@ -327,7 +326,19 @@ AIUsageFigures compute(
     for (size_t i = 0; i < 7; ++i)
         fig.last7Days.append({dayStarts[i], dayTokens[i], dayCost[i]});
 
-    // Sessions and windows in time order; only the largest and the last window are kept.
+    return startOfToday;
+}
+
+// Each session's sums, and the usage windows in time order: the largest window's tokens and the last window.
+struct WindowsAndSums
+{
+    std::vector<SessionSums> sums;
+    qint64 largest = 0;
+    std::optional<AIBlockUsage> last;
+};
+
+WindowsAndSums sumSessions(const AILogSnapshot &snapshot, TimeOrder &order, const std::vector<AIPricing> &rates)
+{
     std::vector<SessionSums> sums(size_t(snapshot.paths.size()));
     WindowChain chain;
     qint64 largest = 0;
@@ -353,6 +364,13 @@ AIUsageFigures compute(
     const std::optional<AIBlockUsage> last = chain.finish();
     if (last)
         largest = std::max(largest, last->tokens);
+    return {std::move(sums), largest, last};
+}
+
+// The window in progress, when it is still open or was active lately, with its burn rate and budget.
+std::optional<AIBlockUsage> currentBlock(
+    const std::optional<AIBlockUsage> &last, qint64 largest, qint64 budgetSetting, qint64 nowMs)
+{
     qint64 budget = budgetSetting;
     if (budget < 1)
         budget = largest > kBudgetFloor ? largest : kBudgetFloor;
@@ -368,10 +386,57 @@ AIUsageFigures compute(
                 ? std::numeric_limits<qint64>::max()
                 : qint64(current.burnTokensPerMinute * 300.0);
             current.budget = budget;
-            fig.block = current;
+            return current;
         }
     }
 
+    return std::nullopt;
+}
+
+// One listed session from its log's summary and, when its records are in the snapshot, their sums.
+AgentSession listedSession(const QString &id, const AISessionMeta &meta, const SessionSums *S, qint64 lastSeen,
+    const QSet<AgentTool> &alive, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    AgentSession s;
+    s.id = id;
+    s.tool = meta.tool;
+    s.lastActivity = QDateTime::fromMSecsSinceEpoch(lastSeen);
+    s.startedAt = QDateTime::fromMSecsSinceEpoch(S ? S->first : meta.firstTimestampMs.value_or(lastSeen));
+    const qint64 idleMs = nowMs - lastSeen;
+    const bool isAlive = alive.contains(meta.tool);
+    s.state = isAlive && idleMs < kRunningSeconds * 1000 ? AgentSession::State::running
+        : isAlive && idleMs < kWaitingSeconds * 1000     ? AgentSession::State::waiting
+                                                         : AgentSession::State::done;
+    QString top;
+    qint64 topCount = std::numeric_limits<qint64>::min();
+    for (auto m = meta.modelCounts.cbegin(); m != meta.modelCounts.cend(); ++m)
+        if (m.value() > topCount) {
+            top = m.key();
+            topCount = m.value();
+        }
+    s.modelFamily = AIPricing::family(top);
+    s.projectName = projectName(meta.cwd, meta.tool);
+    s.title = meta.title ? *meta.title : meta.firstPrompt ? *meta.firstPrompt : s.projectName;
+    s.branch = meta.branch;
+    s.lastPrompt = meta.lastPrompt;
+    s.cwd = meta.cwd;
+    s.logPath = meta.filePath;
+    s.messages = S ? S->count : meta.messages;
+    s.tokens = S ? S->tokens : 0;
+    s.cost = S ? S->cost : 0;
+    s.activeSeconds = S ? S->active : 0;
+    if (s.state == AgentSession::State::running)
+        s.activeSeconds += std::min(kGapCapSeconds, std::max(0.0, double(idleMs) / 1000.0));
+    s.computedAt = now;
+    return s;
+}
+
+// The sessions seen today or lately, the running and waiting ones first, at most kMaxSessions.
+QList<AgentSession> listSessions(const AILogSnapshot &snapshot, const std::vector<SessionSums> &sums,
+    const QSet<AgentTool> &alive, qint64 startOfToday, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     QHash<QString, quint32> indexOf;
     for (quint32 i = 0; i < sums.size(); ++i)
         if (sums[i].count > 0)
@@ -387,38 +452,7 @@ AIUsageFigures compute(
             = std::max({S ? S->last : distantPast, meta.lastTimestampMs.value_or(distantPast), meta.fileModifiedMs});
         if (!(lastSeen >= startOfToday || nowMs - lastSeen < kGraceSeconds * 1000))
             continue;
-        AgentSession s;
-        s.id = it.key();
-        s.tool = meta.tool;
-        s.lastActivity = QDateTime::fromMSecsSinceEpoch(lastSeen);
-        s.startedAt = QDateTime::fromMSecsSinceEpoch(S ? S->first : meta.firstTimestampMs.value_or(lastSeen));
-        const qint64 idleMs = nowMs - lastSeen;
-        const bool isAlive = alive.contains(meta.tool);
-        s.state = isAlive && idleMs < kRunningSeconds * 1000 ? AgentSession::State::running
-            : isAlive && idleMs < kWaitingSeconds * 1000     ? AgentSession::State::waiting
-                                                             : AgentSession::State::done;
-        QString top;
-        qint64 topCount = std::numeric_limits<qint64>::min();
-        for (auto m = meta.modelCounts.cbegin(); m != meta.modelCounts.cend(); ++m)
-            if (m.value() > topCount) {
-                top = m.key();
-                topCount = m.value();
-            }
-        s.modelFamily = AIPricing::family(top);
-        s.projectName = projectName(meta.cwd, meta.tool);
-        s.title = meta.title ? *meta.title : meta.firstPrompt ? *meta.firstPrompt : s.projectName;
-        s.branch = meta.branch;
-        s.lastPrompt = meta.lastPrompt;
-        s.cwd = meta.cwd;
-        s.logPath = meta.filePath;
-        s.messages = S ? S->count : meta.messages;
-        s.tokens = S ? S->tokens : 0;
-        s.cost = S ? S->cost : 0;
-        s.activeSeconds = S ? S->active : 0;
-        if (s.state == AgentSession::State::running)
-            s.activeSeconds += std::min(kGapCapSeconds, std::max(0.0, double(idleMs) / 1000.0));
-        s.computedAt = now;
-        listed.append(std::move(s));
+        listed.append(listedSession(it.key(), meta, S, lastSeen, alive, now));
     }
     std::stable_sort(listed.begin(), listed.end(), [](const AgentSession &a, const AgentSession &b) {
         if (a.state != b.state)
@@ -427,7 +461,21 @@ AIUsageFigures compute(
     });
     if (listed.size() > kMaxSessions)
         listed.resize(kMaxSessions);
-    fig.sessions = std::move(listed);
+    return listed;
+}
+
+} // namespace
+
+AIUsageFigures compute(
+    const AILogSnapshot &snapshot, const QSet<AgentTool> &alive, qint64 budgetSetting, const QDateTime &now)
+{
+    AIUsageFigures fig;
+    const auto rates = ratesByModel(snapshot);
+    TimeOrder order(snapshot);
+    const qint64 startOfToday = addLastSevenDays(fig, snapshot, order, rates, now);
+    WindowsAndSums windows = sumSessions(snapshot, order, rates);
+    fig.block = currentBlock(windows.last, windows.largest, budgetSetting, now.toMSecsSinceEpoch());
+    fig.sessions = listSessions(snapshot, windows.sums, alive, startOfToday, now);
     return fig;
 }
 

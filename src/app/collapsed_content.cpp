@@ -54,6 +54,89 @@ void timer(CollapsedContent &c, TimerActivityFeed::Kind kind)
 
 } // namespace
 
+namespace {
+
+using Leading = CollapsedContent::Leading;
+using Trailing = CollapsedContent::Trailing;
+
+// The charge with its glyph: green while charging, red at 20% and below.
+void describeBattery(CollapsedContent &c, const Activity::Battery &b)
+{
+    c.kindKey = QStringLiteral("battery");
+    const bool low = b.percent <= 20;
+    if (b.charging)
+        glyph(c, "bolt.fill", Pal::positive, true);
+    else if (low)
+        glyph(c, "battery.25percent", Pal::negative);
+    else
+        glyph(c, "battery.100percent", Pal::secondaryLabel);
+    digits(c, QStringLiteral("%1%").arg(b.percent), b.percent / 100.0,
+        b.charging ? Pal::positive : (low ? Pal::negative : Pal::label), false);
+    if (b.charging)
+        c.textColor = Pal::positive;
+    else if (low)
+        c.textColor = Pal::negative;
+}
+
+// The agents' sparkle, labelled while they work, and the current window's tokens.
+void describeAi(CollapsedContent &c, const Activity::Ai &a)
+{
+    c.kindKey = QStringLiteral("ai");
+    c.leading = Leading::labelledGlyph;
+    c.symbol = QStringLiteral("sparkles");
+    c.symbolColor = Pal::purple;
+    c.pulse = a.isActive;
+    c.leadingText = a.isActive ? QStringLiteral("AI") : QStringLiteral("Done");
+    c.leadingTextColor = a.isActive ? Pal::purple : Pal::positive;
+    c.trailing = Trailing::tokens;
+    c.text = CollapsedText::compactTokens(a.tokens);
+    c.textColor = Pal::label;
+    c.bar = a.blockProgress;
+}
+
+// The newest download: its name, then its progress, a spinner while the size is unknown, or done.
+void describeDownload(CollapsedContent &c, const Activity::Download &d)
+{
+    c.kindKey = QStringLiteral("download");
+    c.leading = Leading::labelledGlyph;
+    const bool done = d.progress && *d.progress == 1.0;
+    c.symbol = done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill");
+    c.symbolColor = done ? Pal::positive : Pal::teal;
+    c.pulse = !done;
+    c.leadingText = d.name;
+    c.leadingTextColor = Pal::label;
+    if (!d.progress || *d.progress > 1.0) {
+        c.trailing = Trailing::spinner;
+        c.ringTint = Pal::teal;
+    } else if (done)
+        setText(c, QStringLiteral("Done"), Pal::positive);
+    else
+        digits(c, CollapsedText::percent(*d.progress), *d.progress, Pal::teal, false);
+}
+
+// An agent's mark and what it asks for.
+void describeAgentAlert(CollapsedContent &c, const Activity::AgentAlert &a)
+{
+    c.kindKey = QStringLiteral("agentAlert");
+    c.leading = Leading::agentMark;
+    c.symbol = QStringLiteral("sparkle");
+    c.symbolColor = Rgba {217 / 255.0, 119 / 255.0, 87 / 255.0};
+    c.pulse = a.kind != AgentAlertKind::done;
+    switch (a.kind) {
+    case AgentAlertKind::approval:
+        setText(c, QStringLiteral("Approve"), Pal::label);
+        break;
+    case AgentAlertKind::waiting:
+        setText(c, QStringLiteral("Waiting"), Pal::label);
+        break;
+    case AgentAlertKind::done:
+        setText(c, QStringLiteral("Done"), Pal::positive);
+        break;
+    }
+}
+
+} // namespace
+
 CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const QDateTime &now)
 {
     CollapsedContent c;
@@ -71,71 +154,10 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                        c.playing = m.isPlaying;
                        c.artwork = m.artworkThumb;
                    },
-                   [&](const Activity::Battery &b) {
-                       c.kindKey = QStringLiteral("battery");
-                       const bool low = b.percent <= 20;
-                       if (b.charging)
-                           glyph(c, "bolt.fill", Pal::positive, true);
-                       else if (low)
-                           glyph(c, "battery.25percent", Pal::negative);
-                       else
-                           glyph(c, "battery.100percent", Pal::secondaryLabel);
-                       digits(c, QStringLiteral("%1%").arg(b.percent), b.percent / 100.0,
-                           b.charging ? Pal::positive : (low ? Pal::negative : Pal::label), false);
-                       if (b.charging)
-                           c.textColor = Pal::positive;
-                       else if (low)
-                           c.textColor = Pal::negative;
-                   },
-                   [&](const Activity::Ai &a) {
-                       c.kindKey = QStringLiteral("ai");
-                       c.leading = Leading::labelledGlyph;
-                       c.symbol = QStringLiteral("sparkles");
-                       c.symbolColor = Pal::purple;
-                       c.pulse = a.isActive;
-                       c.leadingText = a.isActive ? QStringLiteral("AI") : QStringLiteral("Done");
-                       c.leadingTextColor = a.isActive ? Pal::purple : Pal::positive;
-                       c.trailing = Trailing::tokens;
-                       c.text = CollapsedText::compactTokens(a.tokens);
-                       c.textColor = Pal::label;
-                       c.bar = a.blockProgress;
-                   },
-                   [&](const Activity::Download &d) {
-                       c.kindKey = QStringLiteral("download");
-                       c.leading = Leading::labelledGlyph;
-                       const bool done = d.progress && *d.progress == 1.0;
-                       c.symbol
-                           = done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill");
-                       c.symbolColor = done ? Pal::positive : Pal::teal;
-                       c.pulse = !done;
-                       c.leadingText = d.name;
-                       c.leadingTextColor = Pal::label;
-                       if (!d.progress || *d.progress > 1.0) {
-                           c.trailing = Trailing::spinner;
-                           c.ringTint = Pal::teal;
-                       } else if (done)
-                           setText(c, QStringLiteral("Done"), Pal::positive);
-                       else
-                           digits(c, CollapsedText::percent(*d.progress), *d.progress, Pal::teal, false);
-                   },
-                   [&](const Activity::AgentAlert &a) {
-                       c.kindKey = QStringLiteral("agentAlert");
-                       c.leading = Leading::agentMark;
-                       c.symbol = QStringLiteral("sparkle");
-                       c.symbolColor = Rgba {217 / 255.0, 119 / 255.0, 87 / 255.0};
-                       c.pulse = a.kind != AgentAlertKind::done;
-                       switch (a.kind) {
-                       case AgentAlertKind::approval:
-                           setText(c, QStringLiteral("Approve"), Pal::label);
-                           break;
-                       case AgentAlertKind::waiting:
-                           setText(c, QStringLiteral("Waiting"), Pal::label);
-                           break;
-                       case AgentAlertKind::done:
-                           setText(c, QStringLiteral("Done"), Pal::positive);
-                           break;
-                       }
-                   },
+                   [&](const Activity::Battery &b) { describeBattery(c, b); },
+                   [&](const Activity::Ai &a) { describeAi(c, a); },
+                   [&](const Activity::Download &d) { describeDownload(c, d); },
+                   [&](const Activity::AgentAlert &a) { describeAgentAlert(c, a); },
                    [&](const Activity::Update &u) {
                        c.kindKey = QStringLiteral("update");
                        glyph(c, "arrow.down.app.fill", Pal::blue);

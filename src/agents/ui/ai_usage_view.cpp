@@ -365,12 +365,36 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addWidget(buildSessionColumn(), 0, Qt::AlignTop);
+    row->addSpacing(14);
+    row->addWidget(new HairlineV(this));
+    row->addSpacing(14);
+    row->addWidget(buildFiguresColumn(), 1);
+    addHeaderActions();
 
+    // One tick for the page: running rows count up each second.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        for (SessionRowWidget *r : std::as_const(m_rows))
+            if (r->isRunning())
+                r->update();
+    });
+
+    connect(&m_model, &AIUsageModel::changed, this, &AIUsageView::refresh);
+    m_alertsOn = AgentHooks::shared().isInstalled();
+    refreshBell();
+    refresh();
+}
+
+// The current window's strip above the sessions, or the empty state when there are none.
+QWidget *AIUsageView::buildSessionColumn()
+{
     m_left = new QWidget(this);
     auto *left = new QVBoxLayout(m_left);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(10);
-    m_strip = new WindowStripWidget(state, m_left);
+    m_strip = new WindowStripWidget(m_state, m_left);
     left->addWidget(m_strip);
     m_empty = new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No agent sessions today"),
         QStringLiteral("Start Claude Code, Codex or Gemini CLI in a terminal"), m_left);
@@ -391,12 +415,12 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     left->addWidget(m_scroll, 1);
-    row->addWidget(m_left, 0, Qt::AlignTop);
+    return m_left;
+}
 
-    row->addSpacing(14);
-    row->addWidget(new HairlineV(this));
-    row->addSpacing(14);
-
+// The last seven days' chart and the figures of today and of the week.
+QWidget *AIUsageView::buildFiguresColumn()
+{
     auto *rightWidget = new QWidget(this);
     auto *right = new QVBoxLayout(rightWidget);
     right->setContentsMargins(0, 0, 0, 0);
@@ -413,9 +437,12 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     right->addStretch(1);
     right->addWidget(new FootnoteWidget(QStringLiteral("Costs are estimates at API list prices"), rightWidget));
     rightWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(rightWidget, 1);
+    return rightWidget;
+}
 
-    // Header actions: the window pill, the alerts bell and rescan.
+// Header actions: the window pill, the alerts bell and rescan.
+void AIUsageView::addHeaderActions()
+{
     m_actions = new QWidget(this);
     m_actions->hide();
     auto *actions = new QHBoxLayout(m_actions);
@@ -435,21 +462,7 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     actions->addWidget(m_pill);
     actions->addWidget(m_bell);
     actions->addWidget(rescan);
-    m_header = new PanelHeaderBinding(this, state, AIUsageTexts::subtitle(m_model.figures()), m_actions);
-
-    // One tick for the page: running rows count up each second.
-    m_tick = new QTimer(this);
-    m_tick->setInterval(1000);
-    connect(m_tick, &QTimer::timeout, this, [this] {
-        for (SessionRowWidget *r : std::as_const(m_rows))
-            if (r->isRunning())
-                r->update();
-    });
-
-    connect(&m_model, &AIUsageModel::changed, this, &AIUsageView::refresh);
-    m_alertsOn = AgentHooks::shared().isInstalled();
-    refreshBell();
-    refresh();
+    m_header = new PanelHeaderBinding(this, m_state, AIUsageTexts::subtitle(m_model.figures()), m_actions);
 }
 
 AIUsageView::~AIUsageView() = default;

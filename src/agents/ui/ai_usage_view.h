@@ -45,6 +45,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] QWidget *buildSessionColumn();
+    [[nodiscard]] QWidget *buildFiguresColumn();
+    void addHeaderActions();
     void refresh();
     void rebuildRows();
     void refreshBell();

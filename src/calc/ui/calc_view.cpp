@@ -96,13 +96,55 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addWidget(buildLeftColumn());
+    auto *divider = new QVBoxLayout;
+    divider->setContentsMargins(0, kHairlinePadding, 0, kHairlinePadding);
+    divider->addWidget(new HairlineV(this));
+    row->addLayout(divider);
+    row->addWidget(buildHistoryColumn(), 1);
+    connectSession();
 
-    // Left column: the input box, the caption, the chips and, at the bottom, the previous answer.
+    setFocusProxy(m_field);
+    refreshResult();
+    refreshAnswer();
+    rebuildHistory();
+}
+
+// The input box, the caption, the chips and, at the bottom, the previous answer.
+QWidget *CalcView::buildLeftColumn()
+{
     m_left = new QWidget(this);
     auto *left = new QVBoxLayout(m_left);
     left->setContentsMargins(0, 0, kColumnGap, 0);
     left->setSpacing(kLeftSpacing);
+    left->addWidget(buildInputBox());
+    m_caption = textLine(NotchTheme::caption(), NotchTheme::secondaryLabel(), m_left);
+    m_caption->setFixedHeight(kCaptionHeight);
+    left->addWidget(m_caption);
 
+    auto *chips = new QHBoxLayout;
+    chips->setContentsMargins(0, kChipTopPadding, 0, 0);
+    chips->setSpacing(kChipSpacing);
+    for (const Chip &chip : kChips) {
+        const QString text = QString::fromUtf8(chip.text);
+        auto *button = new ChipButton(
+            ButtonLabel {QString::fromUtf8(chip.label), {}}, false, [this, text] { insertTemplate(text); }, m_left);
+        m_chips.append(button);
+        chips->addWidget(button);
+    }
+    chips->addStretch(1);
+    left->addLayout(chips);
+    left->addStretch(1);
+
+    m_answer = textLine(NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_left);
+    left->addWidget(m_answer);
+
+    return m_left;
+}
+
+// The field with the result and its copy button beneath.
+QWidget *CalcView::buildInputBox()
+{
     auto *box = new CalcInputBox(m_left);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(kBoxPaddingH, kBoxPaddingV, kBoxPaddingH, kBoxPaddingV);
@@ -135,36 +177,12 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
         [this] { copyResult(); }, box);
     resultRow->addWidget(m_copy, 0, Qt::AlignBottom);
     boxLayout->addLayout(resultRow);
-    left->addWidget(box);
 
-    m_caption = textLine(NotchTheme::caption(), NotchTheme::secondaryLabel(), m_left);
-    m_caption->setFixedHeight(kCaptionHeight);
-    left->addWidget(m_caption);
+    return box;
+}
 
-    auto *chips = new QHBoxLayout;
-    chips->setContentsMargins(0, kChipTopPadding, 0, 0);
-    chips->setSpacing(kChipSpacing);
-    for (const Chip &chip : kChips) {
-        const QString text = QString::fromUtf8(chip.text);
-        auto *button = new ChipButton(
-            ButtonLabel {QString::fromUtf8(chip.label), {}}, false, [this, text] { insertTemplate(text); }, m_left);
-        m_chips.append(button);
-        chips->addWidget(button);
-    }
-    chips->addStretch(1);
-    left->addLayout(chips);
-    left->addStretch(1);
-
-    m_answer = textLine(NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_left);
-    left->addWidget(m_answer);
-    row->addWidget(m_left);
-
-    auto *divider = new QVBoxLayout;
-    divider->setContentsMargins(0, kHairlinePadding, 0, kHairlinePadding);
-    divider->addWidget(new HairlineV(this));
-    row->addLayout(divider);
-
-    // History column.
+QWidget *CalcView::buildHistoryColumn()
+{
     auto *history = new QWidget(this);
     auto *historyLayout = new QVBoxLayout(history);
     historyLayout->setContentsMargins(kColumnGap, 0, 0, 0);
@@ -190,8 +208,12 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     rows->setAutoFillBackground(false); // the scroll area turned it on
     m_historyStack->addWidget(m_historyScroll);
     historyLayout->addWidget(m_historyStack, 1);
-    row->addWidget(history, 1);
+    return history;
+}
 
+// The header action, and the session's changes shown as they come.
+void CalcView::connectSession()
+{
     // Header action.
     m_clear = new ChipButton(
         ButtonLabel {QStringLiteral("Clear history"), {}}, false, [this] { m_session->clearHistory(); });
@@ -209,11 +231,6 @@ CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rat
     connect(m_session, &CalcSession::resultChanged, this, &CalcView::refreshResult);
     connect(m_session, &CalcSession::previousChanged, this, &CalcView::refreshAnswer);
     connect(m_session, &CalcSession::historyChanged, this, &CalcView::rebuildHistory);
-
-    setFocusProxy(m_field);
-    refreshResult();
-    refreshAnswer();
-    rebuildHistory();
 }
 
 CalcView::~CalcView()

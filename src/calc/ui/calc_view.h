@@ -55,6 +55,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] QWidget *buildLeftColumn();
+    [[nodiscard]] QWidget *buildInputBox();
+    [[nodiscard]] QWidget *buildHistoryColumn();
+    void connectSession();
     void insertTemplate(const QString &text);
     void refreshResult();
     void refreshAnswer();

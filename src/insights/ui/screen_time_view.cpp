@@ -326,7 +326,48 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     , m_clock(clock)
     , m_do(std::move(actions))
 {
-    // Header: Wrapped, total, apps, compact switch.
+    addHeaderActions();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    m_empty = new EmptyState(QStringLiteral("hourglass"), QStringLiteral("No usage yet"),
+        QStringLiteral("Usage appears as you switch between apps"), m_stack);
+    m_stack->addWidget(m_empty);
+
+    m_columns = new QWidget(m_stack);
+    auto *row = new QHBoxLayout(m_columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    row->addWidget(buildInsightsColumn());
+    row->addSpacing(16);
+    auto *hairline = new HairlineV(m_columns);
+    auto *hairlineBox = new QVBoxLayout;
+    hairlineBox->setContentsMargins(0, 2, 0, 2);
+    hairlineBox->addWidget(hairline);
+    row->addLayout(hairlineBox);
+    row->addSpacing(16);
+    row->addWidget(buildDetailColumn(), 1);
+    m_stack->addWidget(m_columns);
+
+    // The now card's elapsed time moves on each second while the page is on screen.
+    m_second = new QTimer(this);
+    m_second->setInterval(1000);
+    connect(m_second, &QTimer::timeout, this, [this] {
+        if (m_nowCard)
+            m_nowCard->update();
+    });
+
+    connect(&m_tracker, &ScreenTimeTracker::changed, this, &ScreenTimeView::rebuild);
+    rebuild();
+}
+
+// Header: Wrapped, total, apps, compact switch.
+void ScreenTimeView::addHeaderActions()
+{
     m_actions = new QWidget(this);
     m_actions->hide();
     auto *actionsRow = new QHBoxLayout(m_actions);
@@ -358,22 +399,12 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     actionsRow->addWidget(m_total, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_apps, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_compactButton, 0, Qt::AlignVCenter);
-    m_header = new PanelHeaderBinding(this, state, subtitle(m_clock.now().date()), m_actions);
+    m_header = new PanelHeaderBinding(this, m_state, subtitle(m_clock.now().date()), m_actions);
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
-
-    m_empty = new EmptyState(QStringLiteral("hourglass"), QStringLiteral("No usage yet"),
-        QStringLiteral("Usage appears as you switch between apps"), m_stack);
-    m_stack->addWidget(m_empty);
-
-    m_columns = new QWidget(m_stack);
-    auto *row = new QHBoxLayout(m_columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
+// The average and longest session, the categories, and the way to the tool's settings.
+QWidget *ScreenTimeView::buildInsightsColumn()
+{
     auto *insights = new QWidget(m_columns);
     insights->setFixedWidth(kInsightsWidth);
     auto *left = new QVBoxLayout(insights);
@@ -408,16 +439,12 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
         },
         insights);
     left->addWidget(m_settings);
-    row->addWidget(insights);
+    return insights;
+}
 
-    row->addSpacing(16);
-    auto *hairline = new HairlineV(m_columns);
-    auto *hairlineBox = new QVBoxLayout;
-    hairlineBox->setContentsMargins(0, 2, 0, 2);
-    hairlineBox->addWidget(hairline);
-    row->addLayout(hairlineBox);
-    row->addSpacing(16);
-
+// The scrolling column of cards, filled by rebuild().
+QWidget *ScreenTimeView::buildDetailColumn()
+{
     m_scroll = new QScrollArea(m_columns);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -432,19 +459,7 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
     m_detail->setSpacing(kDetailSpacing);
     m_scroll->setWidget(detail);
     detail->setAutoFillBackground(false); // setWidget turns it on; the panel shows through
-    row->addWidget(m_scroll, 1);
-    m_stack->addWidget(m_columns);
-
-    // The now card's elapsed time moves on each second while the page is on screen.
-    m_second = new QTimer(this);
-    m_second->setInterval(1000);
-    connect(m_second, &QTimer::timeout, this, [this] {
-        if (m_nowCard)
-            m_nowCard->update();
-    });
-
-    connect(&m_tracker, &ScreenTimeTracker::changed, this, &ScreenTimeView::rebuild);
-    rebuild();
+    return m_scroll;
 }
 
 ScreenTimeView::~ScreenTimeView() = default;
@@ -541,7 +556,17 @@ void ScreenTimeView::rebuild()
             m_tracker.currentSince(), m_clock, detail);
         m_detail->addWidget(m_nowCard);
     }
-    // The ranking: its eyebrow and the five longest, each bar relative to the first.
+    QWidget *ranking = buildRanking(today, detail);
+    if (!compact() && !categories.empty())
+        addChartAndLegend(categories, ranking, detail);
+    else
+        m_detail->addWidget(ranking);
+    m_detail->addStretch(1);
+}
+
+// The ranking: its eyebrow and the five longest, each bar relative to the first.
+QWidget *ScreenTimeView::buildRanking(const QList<AppUsage> &today, QWidget *detail)
+{
     auto *ranking = new QWidget(detail);
     auto *rankColumn = new QVBoxLayout(ranking);
     rankColumn->setContentsMargins(0, 0, 0, 0);
@@ -555,52 +580,54 @@ void ScreenTimeView::rebuild()
     }
     rankColumn->addStretch(1);
 
-    if (!compact() && !categories.empty()) {
-        std::vector<DonutSegment> segments;
-        for (const auto &[category, seconds] : categories)
-            segments.push_back({QUuid::createUuid(), seconds, categoryColor(category)});
-        // The panel is 340 points tall: a now card, the donut's row and the ranking one under
-        // the other leave the ranking below the page's edge. The ranking stands beside the
-        // donut instead, and the category legend, which repeats the insights column's list,
-        // follows below.
-        m_chartRow = new QWidget(detail);
-        auto *chart = new QHBoxLayout(m_chartRow);
-        chart->setContentsMargins(0, 0, 0, 0);
-        chart->setSpacing(24);
-        auto *centre = new QWidget;
-        auto *centreBox = new QVBoxLayout(centre);
-        centreBox->setContentsMargins(0, 0, 0, 0);
-        centreBox->setSpacing(1);
-        centreBox->addStretch(1);
-        auto *total = line(
-            DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold), NotchTheme::label(), centre);
-        total->setAlignment(Qt::AlignCenter);
-        centreBox->addWidget(total);
-        auto *todayLine = line(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), centre);
-        todayLine->setAlignment(Qt::AlignCenter);
-        centreBox->addWidget(todayLine);
-        centreBox->addStretch(1);
-        m_donut = new DonutChart(segments, kDonutLine, kDonutGap, centre, m_chartRow);
-        m_donut->setFixedSize(static_cast<int>(kDonutSide), static_cast<int>(kDonutSide));
-        chart->addWidget(m_donut, 0, Qt::AlignTop);
-        chart->addWidget(ranking, 1);
-        m_detail->addWidget(m_chartRow);
+    return ranking;
+}
 
-        auto *legendBox = new QWidget(detail);
-        auto *legend = new QVBoxLayout(legendBox);
-        legend->setContentsMargins(0, 0, 0, 0);
-        legend->setSpacing(8);
-        legend->addWidget(new Eyebrow(QStringLiteral("By category"), legendBox));
-        m_bar = new SegmentedBar(segments, kBarHeight, legendBox);
-        legend->addWidget(m_bar);
-        for (size_t i = 0; i < categories.size() && i < kLegendCategories; ++i) {
-            auto *r = new CategoryRow(categories[i].first, categories[i].second, legendBox);
-            legend->addWidget(r);
-            m_legendRows.append(r);
-        }
-        m_detail->addWidget(legendBox);
-    } else {
-        m_detail->addWidget(ranking);
+// The donut with the ranking beside it, and the category legend below.
+void ScreenTimeView::addChartAndLegend(
+    const std::vector<std::pair<Category, double>> &categories, QWidget *ranking, QWidget *detail)
+{
+    std::vector<DonutSegment> segments;
+    for (const auto &[category, seconds] : categories)
+        segments.push_back({QUuid::createUuid(), seconds, categoryColor(category)});
+    // The panel is 340 points tall: a now card, the donut's row and the ranking one under
+    // the other leave the ranking below the page's edge. The ranking stands beside the
+    // donut instead, and the category legend, which repeats the insights column's list,
+    // follows below.
+    m_chartRow = new QWidget(detail);
+    auto *chart = new QHBoxLayout(m_chartRow);
+    chart->setContentsMargins(0, 0, 0, 0);
+    chart->setSpacing(24);
+    auto *centre = new QWidget;
+    auto *centreBox = new QVBoxLayout(centre);
+    centreBox->setContentsMargins(0, 0, 0, 0);
+    centreBox->setSpacing(1);
+    centreBox->addStretch(1);
+    auto *total = line(
+        DurationText::shortText(m_tracker.totalSeconds()), valueFont(17, QFont::Bold), NotchTheme::label(), centre);
+    total->setAlignment(Qt::AlignCenter);
+    centreBox->addWidget(total);
+    auto *todayLine = line(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), centre);
+    todayLine->setAlignment(Qt::AlignCenter);
+    centreBox->addWidget(todayLine);
+    centreBox->addStretch(1);
+    m_donut = new DonutChart(segments, kDonutLine, kDonutGap, centre, m_chartRow);
+    m_donut->setFixedSize(static_cast<int>(kDonutSide), static_cast<int>(kDonutSide));
+    chart->addWidget(m_donut, 0, Qt::AlignTop);
+    chart->addWidget(ranking, 1);
+    m_detail->addWidget(m_chartRow);
+
+    auto *legendBox = new QWidget(detail);
+    auto *legend = new QVBoxLayout(legendBox);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setSpacing(8);
+    legend->addWidget(new Eyebrow(QStringLiteral("By category"), legendBox));
+    m_bar = new SegmentedBar(segments, kBarHeight, legendBox);
+    legend->addWidget(m_bar);
+    for (size_t i = 0; i < categories.size() && i < kLegendCategories; ++i) {
+        auto *r = new CategoryRow(categories[i].first, categories[i].second, legendBox);
+        legend->addWidget(r);
+        m_legendRows.append(r);
     }
-    m_detail->addStretch(1);
+    m_detail->addWidget(legendBox);
 }

@@ -68,6 +68,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void addHeaderActions();
+    [[nodiscard]] QWidget *buildInsightsColumn();
+    [[nodiscard]] QWidget *buildDetailColumn();
+    [[nodiscard]] QWidget *buildRanking(const QList<AppUsage> &today, QWidget *detail);
+    void addChartAndLegend(const std::vector<std::pair<ScreenTimeTracker::Category, double>> &categories,
+        QWidget *ranking, QWidget *detail);
     void rebuild();
     void toggleCompact();
     void clearColumn(QVBoxLayout *layout);

@@ -121,7 +121,31 @@ WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
     column->setSpacing(16);
     row->addWidget(side);
 
-    // The period picker: four segments side by side, one checked.
+    column->addLayout(periodPicker(side));
+    m_highlight = label(3, true, false, side);
+    m_empty = label(0, false, true, side);
+    m_empty->setText(WrappedModel::emptyNote());
+    m_partial = label(-1, false, true, side);
+    column->addWidget(m_highlight);
+    column->addWidget(m_empty);
+    column->addWidget(m_partial);
+
+    column->addLayout(cardOptions(side));
+    column->addStretch(1);
+
+    column->addLayout(actionButtons(side));
+
+    m_status = label(-1, false, true, side);
+    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(m_status);
+
+    connect(&m_model, &WrappedModel::changed, this, &WrappedView::sync);
+    sync();
+}
+
+// The period picker: four segments side by side, one checked.
+QHBoxLayout *WrappedView::periodPicker(QWidget *side)
+{
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
     m_periods = new QButtonGroup(this);
@@ -147,16 +171,12 @@ WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
     }
     connect(m_periods, &QButtonGroup::idClicked, this,
         [this](int id) { m_model.setPeriod(static_cast<WrappedPeriod>(id)); });
-    column->addLayout(segments);
+    return segments;
+}
 
-    m_highlight = label(3, true, false, side);
-    m_empty = label(0, false, true, side);
-    m_empty->setText(WrappedModel::emptyNote());
-    m_partial = label(-1, false, true, side);
-    column->addWidget(m_highlight);
-    column->addWidget(m_empty);
-    column->addWidget(m_partial);
-
+// What the card shows besides the screen time, and a word on privacy.
+QVBoxLayout *WrappedView::cardOptions(QWidget *side)
+{
     auto *options = new QVBoxLayout;
     options->setSpacing(8);
     QLabel *heading = label(1, true, false, side);
@@ -174,9 +194,11 @@ WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
     QLabel *privacy = label(-1, false, true, side);
     privacy->setText(QStringLiteral("Project names stay off the card unless you add them."));
     options->addWidget(privacy);
-    column->addLayout(options);
-    column->addStretch(1);
+    return options;
+}
 
+QHBoxLayout *WrappedView::actionButtons(QWidget *side)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_share = new QPushButton(QStringLiteral("Share"), side);
@@ -190,14 +212,7 @@ WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
     connect(m_share, &QPushButton::clicked, this, &WrappedView::share);
     connect(m_save, &QPushButton::clicked, &m_model, &WrappedModel::save);
     connect(m_copy, &QPushButton::clicked, &m_model, &WrappedModel::copy);
-    column->addLayout(buttons);
-
-    m_status = label(-1, false, true, side);
-    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
-    column->addWidget(m_status);
-
-    connect(&m_model, &WrappedModel::changed, this, &WrappedView::sync);
-    sync();
+    return buttons;
 }
 
 QPushButton *WrappedView::periodButton(WrappedPeriod period) const

@@ -9,8 +9,10 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class WrappedModel;
 
 // The card's preview, fitted into its frame with rounded corners and a soft shadow below.
@@ -58,6 +60,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    [[nodiscard]] QHBoxLayout *periodPicker(QWidget *side);
+    [[nodiscard]] QVBoxLayout *cardOptions(QWidget *side);
+    [[nodiscard]] QHBoxLayout *actionButtons(QWidget *side);
     void sync();
     void share();
 

@@ -62,9 +62,24 @@ QWidget *MusicView::buildPlayer()
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(0);
+    row->addWidget(buildTrackBlock(page), 1);
+    auto *hairline = new QWidget(page);
+    auto *hairlineBox = new QVBoxLayout(hairline);
+    hairlineBox->setContentsMargins(0, 8, 0, 8);
+    hairlineBox->addWidget(new HairlineV(hairline));
+    row->addWidget(hairline);
 
-    // The track block: cover, text column, and whatever room is left.
-    auto *track = new QWidget(page);
+    row->addWidget(buildControlBlock(page));
+
+    connect(m_bar, &ScrubBar::seekRequested, this, [this](double seconds) { m_media.seek(seconds); });
+    connect(m_bar, &ScrubBar::shownPositionChanged, this, &MusicView::refreshTimes);
+    return page;
+}
+
+// The track block: cover, text column, and whatever room is left.
+QWidget *MusicView::buildTrackBlock(QWidget *parent)
+{
+    auto *track = new QWidget(parent);
     auto *trackRow = new QHBoxLayout(track);
     trackRow->setContentsMargins(0, 0, 16, 0);
     trackRow->setSpacing(18);
@@ -96,16 +111,13 @@ QWidget *MusicView::buildPlayer()
     column->addWidget(m_chip, 0, Qt::AlignLeft);
     column->addStretch(1);
     trackRow->addWidget(texts, 1);
-    row->addWidget(track, 1);
+    return track;
+}
 
-    auto *hairline = new QWidget(page);
-    auto *hairlineBox = new QVBoxLayout(hairline);
-    hairlineBox->setContentsMargins(0, 8, 0, 8);
-    hairlineBox->addWidget(new HairlineV(hairline));
-    row->addWidget(hairline);
-
-    // The control block: 320 points of transport and progress, 24 points in from the hairline.
-    auto *controls = new QWidget(page);
+// The control block: 320 points of transport and progress, 24 points in from the hairline.
+QWidget *MusicView::buildControlBlock(QWidget *parent)
+{
+    auto *controls = new QWidget(parent);
     controls->setFixedWidth(320 + 24);
     auto *controlColumn = new QVBoxLayout(controls);
     controlColumn->setContentsMargins(24, 0, 0, 0);
@@ -142,11 +154,7 @@ QWidget *MusicView::buildPlayer()
     progress->addLayout(times);
     controlColumn->addLayout(progress);
     controlColumn->addStretch(1);
-    row->addWidget(controls);
-
-    connect(m_bar, &ScrubBar::seekRequested, this, [this](double seconds) { m_media.seek(seconds); });
-    connect(m_bar, &ScrubBar::shownPositionChanged, this, &MusicView::refreshTimes);
-    return page;
+    return controls;
 }
 
 QWidget *MusicView::buildEmpty()

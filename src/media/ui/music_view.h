@@ -52,6 +52,8 @@ protected:
 
 private:
     QWidget *buildPlayer();
+    QWidget *buildTrackBlock(QWidget *parent);
+    QWidget *buildControlBlock(QWidget *parent);
     QWidget *buildEmpty();
     void refreshTrack();
     void refreshArtwork();

@@ -601,6 +601,66 @@ Result<std::shared_ptr<IcalFile>> IcalFile::parse(const QByteArray &text)
     return std::shared_ptr<IcalFile>(new IcalFile(std::move(data)));
 }
 
+namespace {
+
+// The events of a calendar: series and single events, and the occurrences moved or changed,
+// with the original starts they replace by UID.
+struct EventComponents
+{
+    QHash<QString, QSet<qint64>> overridden;
+    QList<icalcomponent *> masters;
+    QList<icalcomponent *> overrides;
+};
+
+EventComponents eventComponents(icalcomponent *root)
+{
+    EventComponents e;
+    forEachChild(root, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
+        const char *uid = icalcomponent_get_uid(c);
+        if (!uid || !*uid)
+            return;
+        if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+            const When at = propertyWhen(rid, c);
+            if (at.valid)
+                e.overridden[str(uid)].insert(at.key());
+            e.overrides.append(c);
+        } else {
+            e.masters.append(c);
+        }
+    });
+    return e;
+}
+
+// A series' excluded starts and days, and its extra dates.
+struct SeriesDates
+{
+    QSet<qint64> excluded;
+    QSet<QDate> excludedDays;
+    QList<When> extraDates;
+};
+
+SeriesDates seriesDates(icalcomponent *c)
+{
+    SeriesDates d;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+        const When x = propertyWhen(p, c);
+        if (!x.valid)
+            continue;
+        d.excluded.insert(x.key());
+        if (x.isDate)
+            d.excludedDays.insert(x.date);
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rd = icalproperty_get_rdate(p);
+        d.extraDates.append(icaltime_is_null_time(rd.time) ? toWhen(rd.period.start) : propertyWhen(p, c));
+    }
+    return d;
+}
+
+} // namespace
+
 QList<CalendarEvent> IcalFile::occurrences(
     const QDateTime &from, const QDateTime &to, const Context &ctx, int *cutEvents) const
 {
@@ -610,48 +670,19 @@ QList<CalendarEvent> IcalFile::occurrences(
     qint64 steps = kMaxStepsPerWindow;
     int cutRules = 0;
 
-    // Moved or changed occurrences, by UID and the original start they replace.
-    QHash<QString, QSet<qint64>> overridden;
-    QList<icalcomponent *> masters;
-    QList<icalcomponent *> overrides;
-    forEachChild(d->root.get(), ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
-        const char *uid = icalcomponent_get_uid(c);
-        if (!uid || !*uid)
-            return;
-        if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-            const When at = propertyWhen(rid, c);
-            if (at.valid)
-                overridden[str(uid)].insert(at.key());
-            overrides.append(c);
-        } else {
-            masters.append(c);
-        }
-    });
+    const EventComponents components = eventComponents(d->root.get());
+    const auto &overridden = components.overridden;
 
-    for (icalcomponent *c : std::as_const(masters)) {
+    for (icalcomponent *c : std::as_const(components.masters)) {
         const auto span = spanOf(c);
         if (!span)
             continue;
         const QSet<qint64> skip = overridden.value(str(icalcomponent_get_uid(c)));
         // libical keeps one property cursor per component, and building an event moves it
         // (URL, attendees): read the dates first, then expand.
-        QSet<qint64> excluded;
-        QSet<QDate> excludedDays;
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
-            const When x = propertyWhen(p, c);
-            if (!x.valid)
-                continue;
-            excluded.insert(x.key());
-            if (x.isDate)
-                excludedDays.insert(x.date);
-        }
-        QList<When> extraDates;
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype rd = icalproperty_get_rdate(p);
-            extraDates.append(icaltime_is_null_time(rd.time) ? toWhen(rd.period.start) : propertyWhen(p, c));
-        }
+        const SeriesDates dates = seriesDates(c);
+        const auto &excluded = dates.excluded;
+        const auto &excludedDays = dates.excludedDays;
         QHash<QDate, int> perDay;
         // Whether the occurrence's day is full after it.
         auto consider = [&](const When &start) {
@@ -679,11 +710,11 @@ QList<CalendarEvent> IcalFile::occurrences(
         } else {
             consider(span->start);
         }
-        for (const When &start : std::as_const(extraDates))
+        for (const When &start : std::as_const(dates.extraDates))
             consider(start);
     }
 
-    for (icalcomponent *c : std::as_const(overrides)) {
+    for (icalcomponent *c : std::as_const(components.overrides)) {
         if (isCancelled(c))
             continue;
         const auto span = spanOf(c);

@@ -63,6 +63,24 @@ struct InotifyHub::Private
 
     bool open();
     void readEvents();
+    // The events queued now, a burst read as one.
+    QByteArray drain();
+    // What each subscription is to hear of them; under the lock.
+    struct Batches
+    {
+        QHash<int, QList<InotifyHub::Event>> byId;
+        QList<int> order; // subscription ids as they first had an event
+        void note(int id, InotifyHub::Event event)
+        {
+            auto &batch = byId[id];
+            if (batch.isEmpty())
+                order.append(id);
+            batch.append(std::move(event));
+        }
+    };
+    Batches batchesOf(const QByteArray &raw);
+    // Hands each receiver its subscriptions' events on its own thread; under the lock.
+    void deliver(const Batches &batches);
     // Whether the subscription is still there to deliver to; an ending one goes with this call.
     bool take(int id, bool ending);
 };
@@ -185,18 +203,17 @@ bool InotifyHub::Private::take(int id, bool ending)
 
 void InotifyHub::Private::readEvents()
 {
-    char buffer[64 * 1024];
-    QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
-    QList<int> order; // subscription ids as they first had an event
-    const auto note = [&](int id, InotifyHub::Event event) {
-        auto &batch = batches[id];
-        if (batch.isEmpty())
-            order.append(id);
-        batch.append(std::move(event));
-    };
+    const QByteArray raw = drain();
+    QMutexLocker lock(&mutex);
+    deliver(batchesOf(raw));
+}
+
+QByteArray InotifyHub::Private::drain()
+{
     // A burst (a file deleted and written again) is read as one, as a reader that wakes a little
     // late would: after the queue runs dry, look again shortly, a few times at most. The lock is
     // not held meanwhile, so adding and removing watches never waits for this.
+    char buffer[64 * 1024];
     QByteArray raw;
     int readFd = -1;
     {
@@ -214,39 +231,47 @@ void InotifyHub::Private::readEvents()
         ++quiet;
         QThread::msleep(3);
     }
-    QMutexLocker lock(&mutex);
-    {
-        const char *data = raw.constData();
-        const ssize_t n = ssize_t(raw.size());
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-            inotify_event header {};
-            std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
-            const char *name = data + at + sizeof header;
-            at += ssize_t(sizeof(inotify_event) + header.len);
-            if (at > n)
-                break;
-            const inotify_event *e = &header;
-            const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
-            if (e->mask & IN_Q_OVERFLOW) {
-                // Lost events concern everyone.
-                for (const Subscription &s : std::as_const(subscriptions))
-                    if (!s.ended)
-                        note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
-                continue;
-            }
-            const QList<int> ids = byWd.values(e->wd);
-            for (int id : ids) {
-                const auto s = subscriptions.find(id);
-                if (s == subscriptions.end() || !(e->mask & s->mask))
-                    continue;
-                note(id, InotifyHub::Event {e->mask, entry});
-                if (e->mask & IN_IGNORED)
-                    s->ended = true;
-            }
-            if (e->mask & IN_IGNORED)
-                byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
+    return raw;
+}
+
+InotifyHub::Private::Batches InotifyHub::Private::batchesOf(const QByteArray &raw)
+{
+    Batches batches;
+    const char *data = raw.constData();
+    const ssize_t n = ssize_t(raw.size());
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+        inotify_event header {};
+        std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
+        const char *name = data + at + sizeof header;
+        at += ssize_t(sizeof(inotify_event) + header.len);
+        if (at > n)
+            break;
+        const inotify_event *e = &header;
+        const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
+        if (e->mask & IN_Q_OVERFLOW) {
+            // Lost events concern everyone.
+            for (const Subscription &s : std::as_const(subscriptions))
+                if (!s.ended)
+                    batches.note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
+            continue;
         }
+        const QList<int> ids = byWd.values(e->wd);
+        for (int id : ids) {
+            const auto s = subscriptions.find(id);
+            if (s == subscriptions.end() || !(e->mask & s->mask))
+                continue;
+            batches.note(id, InotifyHub::Event {e->mask, entry});
+            if (e->mask & IN_IGNORED)
+                s->ended = true;
+        }
+        if (e->mask & IN_IGNORED)
+            byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
     }
+    return batches;
+}
+
+void InotifyHub::Private::deliver(const Batches &batches)
+{
     // One delivery per receiver, its subscriptions in the order the kernel reported them, so a
     // receiver with several watches sees one read's events together.
     struct Part
@@ -258,14 +283,14 @@ void InotifyHub::Private::readEvents()
     };
     QList<QPointer<QObject>> receivers;
     QHash<QObject *, QList<Part>> parts;
-    for (int id : std::as_const(order)) {
+    for (int id : std::as_const(batches.order)) {
         const Subscription &s = subscriptions.value(id);
         if (s.id == 0 || !s.receiver)
             continue;
         QObject *receiver = s.receiver.data();
         if (!parts.contains(receiver))
             receivers.append(s.receiver);
-        parts[receiver].append({s.id, s.ended, s.handler, batches.value(id)});
+        parts[receiver].append({s.id, s.ended, s.handler, batches.byId.value(id)});
     }
     for (const QPointer<QObject> &receiver : std::as_const(receivers)) {
         if (!receiver)

@@ -199,12 +199,41 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     m_editor->setPalette(pal);
     m_placeholder->raise();
 
+    layOut();
+    m_newNote->hide();
+    m_header->setActions(m_newNote);
+    connectTimersAndStore();
+
+    syncList();
+    syncEditor();
+    syncFooter();
+}
+
+// The list on the left, a hairline, and the editor above its footer.
+void NotesView::layOut()
+{
     auto *listBox = new QWidget;
     listBox->setFixedWidth(236 + 14);
     auto *listLayout = new QVBoxLayout(listBox);
     listLayout->setContentsMargins(0, 2, 14, 0);
     listLayout->addWidget(m_list);
 
+    auto *editorColumn = new QVBoxLayout;
+    editorColumn->setContentsMargins(16, 0, 0, 0);
+    editorColumn->setSpacing(8);
+    editorColumn->addWidget(m_editorBox, 1);
+    editorColumn->addWidget(buildFooter());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(listBox);
+    layout->addWidget(new HairlineV);
+    layout->addLayout(editorColumn, 1);
+}
+
+QWidget *NotesView::buildFooter()
+{
     // The footer's texts keep their full width; the flexible space gives way instead.
     m_counts->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_savedText->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -223,22 +252,11 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
     footer->addStretch(1);
     footer->addWidget(m_delete);
 
-    auto *editorColumn = new QVBoxLayout;
-    editorColumn->setContentsMargins(16, 0, 0, 0);
-    editorColumn->setSpacing(8);
-    editorColumn->addWidget(m_editorBox, 1);
-    editorColumn->addWidget(footerBox);
+    return footerBox;
+}
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(listBox);
-    layout->addWidget(new HairlineV);
-    layout->addLayout(editorColumn, 1);
-
-    m_newNote->hide();
-    m_header->setActions(m_newNote);
-
+void NotesView::connectTimersAndStore()
+{
     m_savedTick->setSingleShot(false);
     m_savedTick->setInterval(kSavedTickMs);
     connect(m_savedTick, &ClockTimer::timeout, this, &NotesView::syncFooter);
@@ -265,10 +283,6 @@ NotesView::NotesView(NotesStore &store, NotchState &state, Clock &clock, QWidget
         syncFooter();
     });
     connect(&m_store, &NotesStore::lastSavedChanged, this, &NotesView::syncFooter);
-
-    syncList();
-    syncEditor();
-    syncFooter();
 }
 
 NotesView::~NotesView()

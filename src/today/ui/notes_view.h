@@ -70,6 +70,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void layOut();
+    [[nodiscard]] QWidget *buildFooter();
+    void connectTimersAndStore();
     void syncList();
     void syncEditor();
     void syncFooter();
