@@ -9,7 +9,7 @@
 
 #include "core/notch_state.h"
 #include "platform/clock/clock.h"
-#include "platform/power/power_source.h"
+#include "platform/power/system_power_source.h"
 #include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/system_counters.h"
 #include "tools/dev_server_monitor.h"
@@ -111,7 +111,8 @@ int main(int argc, char **argv)
     // --- One statistics sample.
     {
         ProcfsSystemCounters counters;
-        SystemStatsMonitor stats(counters, PowerSource::system(), Clock::system());
+        SystemPowerSource power;
+        SystemStatsMonitor stats(counters, power, Clock::system());
         const Figures bare = timeIt(samples, [&] { stats.sample(); });
         std::printf("stats sample, files kept open: median %.1f us, p99 %.1f us (%d samples)\n", bare.median, bare.p99,
             samples);

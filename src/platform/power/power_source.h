@@ -33,10 +33,6 @@ public:
     // Names where readings come from, for the start-up log line.
     [[nodiscard]] virtual QString description() const = 0;
 
-    // The machine's own source, made on first use on the GUI thread: UPower on the system bus
-    // when it is there, else the kernel's power-supply folder.
-    [[nodiscard]] static PowerSource &system();
-
 signals:
     // After a read that found something other than the previous one (a burst of system signals
     // gives one read).
