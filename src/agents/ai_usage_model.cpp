@@ -7,7 +7,6 @@
 #include "core/debug_log.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/procfs/process_table.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -86,11 +85,6 @@ AIUsageModel::~AIUsageModel()
         m_worker->drain();
     }
     m_worker.reset(); // finishes a running job before the log it uses goes away
-}
-
-AIUsageModel &AIUsageModel::shared()
-{
-    return Installed<AIUsageModel>::get("AIUsageModel");
 }
 
 void AIUsageModel::start()

@@ -41,7 +41,6 @@ public:
 
     AIUsageModel(Dependencies deps, QObject *parent = nullptr);
     ~AIUsageModel() override;
-    [[nodiscard]] static AIUsageModel &shared();
 
     [[nodiscard]] const AITotals &today() const { return m_figures.today; }
     [[nodiscard]] const QList<AIDayTotals> &last7Days() const { return m_figures.last7Days; }

@@ -8,8 +8,6 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/file_watch.h"
-#include "platform/installed.h"
-#include "platform/sound/canberra_sound_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +20,8 @@
 ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
-    , m_ownWatch(m_deps.watch ? nullptr : std::make_unique<LinuxFileWatch>())
-    , m_watch(m_deps.watch ? m_deps.watch : m_ownWatch.get())
-    , m_locks(m_deps.locks ? *m_deps.locks : FileLocks::system())
+    , m_watch(&m_deps.watch)
+    , m_locks(m_deps.locks)
 {
     // A deleted or replaced file drops out of the watch (the folder event may come first, while
     // the old file is still listed): both events re-arm on whatever file is at the path now.
@@ -47,11 +44,6 @@ ClaudeAlertCenter::ClaudeAlertCenter(Dependencies deps, QObject *parent)
 }
 
 ClaudeAlertCenter::~ClaudeAlertCenter() = default;
-
-ClaudeAlertCenter &ClaudeAlertCenter::shared()
-{
-    return Installed<ClaudeAlertCenter>::get("ClaudeAlertCenter");
-}
 
 bool ClaudeAlertCenter::isSweeping() const
 {

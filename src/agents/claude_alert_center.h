@@ -36,9 +36,9 @@ public:
         // Plays a sound; nothing = silent.
         std::function<void(Sound)> playSound;
         bool demo = false;
-        // The events file's watch and lock; nothing = the system's.
-        FileWatch *watch = nullptr;
-        FileLocks *locks = nullptr;
+        // The events file's watch and lock.
+        FileWatch &watch;
+        FileLocks &locks;
         // The hook's files; no events file: the standard ones.
         ClaudeHookFiles hookFiles = {};
     };
@@ -52,7 +52,6 @@ public:
 
     explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
     ~ClaudeAlertCenter() override;
-    [[nodiscard]] static ClaudeAlertCenter &shared();
 
     // Starts watching the events file; later calls do nothing. Idle for the run in demo mode.
     void start();
@@ -80,7 +79,6 @@ private:
     Dependencies m_deps;
     QString m_path;
     QHash<QString, Alert> m_alerts;
-    std::unique_ptr<FileWatch> m_ownWatch;
     FileWatch *m_watch;
     FileLocks &m_locks;
     quint64 m_offset = 0;

@@ -4,7 +4,6 @@
 #include "platform/files/file_locks.h"
 #include "platform/files/kept_file.h"
 #include "platform/files/whole_file.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -232,9 +231,4 @@ ClaudeHookFiles ClaudeHookFiles::standard()
 QString ClaudeHookFiles::backup() const
 {
     return QFileInfo(settings).absolutePath() + QStringLiteral("/settings.json.velmora-backup");
-}
-
-AgentHooks &AgentHooks::shared()
-{
-    return Installed<AgentHooks>::get("AgentHooks");
 }

@@ -45,9 +45,6 @@ public:
     [[nodiscard]] virtual bool isInstalled() const = 0;
     virtual Result<> install() = 0;
     virtual Result<> uninstall() = 0;
-
-    // The one the app's switches use, as the app's root installed it.
-    [[nodiscard]] static AgentHooks &shared();
 };
 
 // The hook in the agent's real settings file (ClaudeHooks above).

@@ -4,13 +4,13 @@
 
 namespace UsageRecorder {
 
-void recordDayTotals(const QList<AIDayTotals> &days)
+void recordDayTotals(WrappedHistory &history, const QList<AIDayTotals> &days)
 {
     QList<QPair<QDateTime, qint64>> totals;
     totals.reserve(days.size());
     for (const AIDayTotals &d : days)
         totals.append({d.date, d.tokens});
-    WrappedHistory::shared().recordAITokens(totals);
+    history.recordAITokens(totals);
 }
 
 } // namespace UsageRecorder

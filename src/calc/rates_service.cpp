@@ -4,7 +4,6 @@
 #include "core/app_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/installed.h"
 
 RatesService::RatesService(DefaultsStore &defaults, Clock &clock, HttpClient &network, QUrl baseUrl, QObject *parent)
     : QObject(parent)
@@ -16,11 +15,6 @@ RatesService::RatesService(DefaultsStore &defaults, Clock &clock, HttpClient &ne
 
 // A request in flight is dropped with the service.
 RatesService::~RatesService() = default;
-
-RatesService &RatesService::shared()
-{
-    return Installed<RatesService>::get("RatesService");
-}
 
 QUrl RatesService::defaultBaseUrl()
 {

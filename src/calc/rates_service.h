@@ -29,8 +29,6 @@ public:
         QObject *parent = nullptr);
     ~RatesService() override;
 
-    // The process-wide service on the app's defaults and clock.
-    [[nodiscard]] static RatesService &shared();
     [[nodiscard]] static QUrl defaultBaseUrl();
 
     void rate(const QString &from, const QString &to, Done done) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 class AppSettings;
+class Clipboard;
 class Clock;
 class DefaultsStore;
 class DesktopOpener;
@@ -21,6 +22,7 @@ struct AppContext
     LiveActivityCenter &activities;
     WrappedHistory &history;
     DesktopOpener &opener;
+    Clipboard &clipboard;
     // The one notification client and the one sound player of the app.
     UserNotifier &notifier;
     SoundPlayer &sound;

@@ -5,7 +5,6 @@
 #include "platform/autostart/login_item.h"
 #include "platform/bus/app_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
-#include "platform/installed.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -199,11 +198,6 @@ AppSettings::AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject 
     , m_loginItem(loginItem)
 {
     load();
-}
-
-AppSettings &AppSettings::shared()
-{
-    return Installed<AppSettings>::get("AppSettings");
 }
 
 QString AppSettings::appearanceRawValue(Appearance appearance)

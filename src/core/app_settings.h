@@ -94,7 +94,6 @@ public:
     };
 
     AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject *parent = nullptr);
-    [[nodiscard]] static AppSettings &shared();
 
     // The store behind the settings; other subsystems keep their own keys in it too.
     [[nodiscard]] DefaultsStore &defaults() const { return m_defaults; }

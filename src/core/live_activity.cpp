@@ -1,7 +1,6 @@
 #include "core/live_activity.h"
 
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 
 LiveActivityCenter::LiveActivityCenter(Clock &clock, QObject *parent)
     : QObject(parent)
@@ -13,11 +12,6 @@ LiveActivityCenter::LiveActivityCenter(Clock &clock, QObject *parent)
         m_activities[static_cast<int>(Source::flash)].reset();
         recompute();
     });
-}
-
-LiveActivityCenter &LiveActivityCenter::shared()
-{
-    return Installed<LiveActivityCenter>::get("LiveActivityCenter");
 }
 
 std::optional<LiveActivity> LiveActivityCenter::entry(Source source) const

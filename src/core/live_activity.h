@@ -93,7 +93,6 @@ public:
     static constexpr int kSourceCount = 9;
 
     explicit LiveActivityCenter(Clock &clock, QObject *parent = nullptr);
-    [[nodiscard]] static LiveActivityCenter &shared();
 
     [[nodiscard]] const std::optional<LiveActivity> &current() const { return m_current; }
     [[nodiscard]] std::optional<LiveActivity> entry(Source source) const;

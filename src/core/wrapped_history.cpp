@@ -1,6 +1,5 @@
 #include "core/wrapped_history.h"
 #include "platform/files/whole_file.h"
-#include "platform/installed.h"
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
@@ -102,11 +101,6 @@ WrappedHistory::WrappedHistory(Clock &clock, QString filePath, bool readOnly, QO
         m_trackingSince = QDateTime(m_clock.now().toLocalTime().date(), QTime(0, 0));
         save();
     }
-}
-
-WrappedHistory &WrappedHistory::shared()
-{
-    return Installed<WrappedHistory>::get("WrappedHistory");
 }
 
 QString WrappedHistory::defaultPath()

@@ -30,7 +30,6 @@ public:
     // Loads filePath (creating its folder); a history without a start date gets today's and is
     // saved at once. A read-only history (demo mode) is read and never changed or saved.
     WrappedHistory(Clock &clock, QString filePath, bool readOnly = false, QObject *parent = nullptr);
-    [[nodiscard]] static WrappedHistory &shared();
     // $XDG_DATA_HOME/Velmora/wrapped-history.json
     [[nodiscard]] static QString defaultPath();
     // A longer file is not read but kept aside: 400 days take some 40 kB.

@@ -9,7 +9,6 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/installed.h"
 #include "platform/session/login_session.h"
 #include "platform/sound/sound_player.h"
 
@@ -36,7 +35,10 @@ PomodoroModel::PomodoroModel(Services services, QObject *parent)
     , m_history(services.history)
     , m_defaults(services.settings.defaults())
 {
-    m_notifier.attach(this);
+    // The notification's answers come back as the notifier's signals; it never calls the model.
+    connect(&m_notifier, &PomodoroNotifier::keepWorkingChosen, this, &PomodoroModel::continueWorking);
+    connect(&m_notifier, &PomodoroNotifier::nextPhaseChosen, this, &PomodoroModel::startQueuedPhase);
+    connect(&m_notifier, &PomodoroNotifier::choiceDismissed, this, &PomodoroModel::clearChoice);
     m_timer = m_clock.createTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &PomodoroModel::tick);
@@ -487,9 +489,4 @@ void PomodoroModel::saveSessions()
         array.append(static_cast<double>(d.toMSecsSinceEpoch()) / 1000.0);
     m_defaults.setValue(key + QStringLiteral(".log"), array);
     m_defaults.setValue(key, static_cast<qint64>(m_sessionsToday.size()));
-}
-
-PomodoroModel &PomodoroModel::shared()
-{
-    return Installed<PomodoroModel>::get("PomodoroModel");
 }

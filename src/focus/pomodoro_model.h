@@ -48,8 +48,6 @@ public:
 
     explicit PomodoroModel(Services services, QObject *parent = nullptr);
     ~PomodoroModel() override;
-    // The app-wide instance over the real clock, settings, notifier and sound.
-    [[nodiscard]] static PomodoroModel &shared();
 
     [[nodiscard]] static QList<Mode> allModes();
     [[nodiscard]] static QString rawValue(Mode mode);

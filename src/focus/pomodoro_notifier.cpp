@@ -3,10 +3,10 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/notification_names.h"
-#include "focus/pomodoro_model.h"
 #include "platform/bus/app_bus.h"
-#include "platform/installed.h"
 #include "platform/notifier/user_notifier.h"
+
+#include <QPointer>
 
 PomodoroNotifier::PomodoroNotifier(UserNotifier &notifier, AppSettings &settings, QObject *parent)
     : QObject(parent)
@@ -109,17 +109,10 @@ void PomodoroNotifier::route(const QString &identifier, const QString &action, c
         AppBus::instance().post(NotificationNames::pomodoroRevealRequested);
         return;
     }
-    if (!m_model)
-        return;
     if (action == kKeepWorking)
-        m_model->continueWorking();
+        emit keepWorkingChosen();
     else if (action == kStartBreak || action == kStartFocus)
-        m_model->startQueuedPhase();
+        emit nextPhaseChosen();
     else
-        m_model->clearChoice();
-}
-
-PomodoroNotifier &PomodoroNotifier::shared()
-{
-    return Installed<PomodoroNotifier>::get("PomodoroNotifier");
+        emit choiceDismissed();
 }

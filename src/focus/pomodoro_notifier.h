@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class AppSettings;
-class PomodoroModel;
 class UserNotifier;
 
 // The app's user-notification front: posts "Work session done" and "Break over" with their
@@ -24,10 +22,7 @@ public:
     static inline const QString kStartFocus = QStringLiteral("pomodoro.start-focus");
 
     PomodoroNotifier(UserNotifier &notifier, AppSettings &settings, QObject *parent = nullptr);
-    [[nodiscard]] static PomodoroNotifier &shared();
 
-    // The model that actions act on.
-    void attach(PomodoroModel *model) { m_model = model; }
     // Recap notifications carry a "wrapped" period; the recap window registers how to show it.
     void setWrappedHandler(std::function<void(std::optional<QString> period)> handler)
     {
@@ -55,6 +50,10 @@ public:
 
 signals:
     void failureLineChanged();
+    // The user's answers to a finished phase's notification.
+    void keepWorkingChosen();
+    void nextPhaseChosen();
+    void choiceDismissed();
 
 private:
     void post(const QString &title, const QString &body, const QString &id);
@@ -63,7 +62,6 @@ private:
 
     UserNotifier &m_notifier;
     AppSettings &m_settings;
-    QPointer<PomodoroModel> m_model;
     std::function<void(std::optional<QString>)> m_wrappedHandler;
     std::optional<bool> m_authorized;
     bool m_asked = false;

@@ -1,14 +1,7 @@
 #include "focus/quick_timer_model.h"
 
-#include "platform/installed.h"
-
 #include <algorithm>
 #include <cmath>
-
-QuickTimerModel &QuickTimerModel::shared()
-{
-    return Installed<QuickTimerModel>::get("QuickTimerModel");
-}
 
 double QuickTimerModel::progress() const
 {

@@ -13,7 +13,6 @@ public:
     enum class Status { idle, running, paused };
 
     using QObject::QObject;
-    [[nodiscard]] static QuickTimerModel &shared();
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] double remaining() const { return m_remaining; }

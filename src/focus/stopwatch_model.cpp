@@ -2,7 +2,6 @@
 
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 
 #include <cmath>
 
@@ -15,11 +14,6 @@ StopwatchModel::StopwatchModel(Clock &clock, LiveActivityCenter &activities, QOb
     m_timer->setSingleShot(false);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &ClockTimer::timeout, this, &StopwatchModel::tick);
-}
-
-StopwatchModel &StopwatchModel::shared()
-{
-    return Installed<StopwatchModel>::get("StopwatchModel");
 }
 
 void StopwatchModel::start()

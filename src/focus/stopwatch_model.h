@@ -19,7 +19,6 @@ public:
     static constexpr int kTickMs = 100;
 
     StopwatchModel(Clock &clock, LiveActivityCenter &activities, QObject *parent = nullptr);
-    [[nodiscard]] static StopwatchModel &shared();
 
     [[nodiscard]] bool isRunning() const { return m_isRunning; }
     [[nodiscard]] double elapsed() const { return m_elapsed; }

@@ -6,7 +6,6 @@
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/installed.h"
 #include "platform/sound/sound_player.h"
 
 #include <QRectF>
@@ -225,9 +224,4 @@ void ZindleRun::claudeCalled(const QString &reason)
         AppBus::instance().post(NotificationNames::zindleRunStepAside);
     });
     timer->start(stepAsideDelayMs);
-}
-
-ZindleRun &ZindleRun::shared()
-{
-    return Installed<ZindleRun>::get("ZindleRun");
 }

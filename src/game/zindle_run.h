@@ -89,9 +89,6 @@ public:
     explicit ZindleRun(Services services, QObject *parent = nullptr);
     ~ZindleRun() override;
 
-    // The app's game; observes "Velmora.claudeNeedsUser" from its creation on.
-    [[nodiscard]] static ZindleRun &shared();
-
     [[nodiscard]] const Phase &phase() const { return m_phase; }
     [[nodiscard]] bool isPlaying() const { return m_phase.kind == Phase::playing; }
     [[nodiscard]] double zindleY() const { return m_zindleY; }

@@ -1,10 +1,9 @@
 #include "insights/cursor_mileage.h"
 #include "platform/files/whole_file.h"
-#include "platform/installed.h"
 
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
-#include "platform/pointer/x11_pointer.h"
+#include "platform/pointer/screen_sizes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +38,6 @@ CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePat
 }
 
 CursorMileage::~CursorMileage() = default;
-
-CursorMileage &CursorMileage::shared()
-{
-    return Installed<CursorMileage>::get("CursorMileage");
-}
 
 QString CursorMileage::defaultPath()
 {

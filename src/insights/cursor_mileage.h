@@ -36,7 +36,6 @@ public:
         Clock &clock, ScreenSizes &screens, QString filePath, bool samples = false, QObject *parent = nullptr);
     ~CursorMileage() override;
 
-    [[nodiscard]] static CursorMileage &shared();
     // $XDG_DATA_HOME/Velmora/cursor-mileage.json
     [[nodiscard]] static QString defaultPath();
 

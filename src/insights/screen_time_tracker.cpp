@@ -1,10 +1,9 @@
 #include "insights/screen_time_tracker.h"
 #include "platform/files/whole_file.h"
-#include "platform/installed.h"
 
 #include "core/debug_log.h"
 #include "platform/activity/desktop_entries.h"
-#include "platform/activity/x11_activity.h"
+#include "platform/activity/front_app_source.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 
@@ -191,16 +190,6 @@ ScreenTimeTracker::ScreenTimeTracker(Sources sources, QObject *parent)
 { }
 
 ScreenTimeTracker::~ScreenTimeTracker() = default;
-
-ScreenTimeTracker &ScreenTimeTracker::shared()
-{
-    return Installed<ScreenTimeTracker>::get("ScreenTimeTracker");
-}
-
-X11FrontAppSource &ScreenTimeTracker::sharedFrontSource()
-{
-    return static_cast<X11FrontAppSource &>(shared().m_src.front);
-}
 
 QString ScreenTimeTracker::defaultDirectory()
 {

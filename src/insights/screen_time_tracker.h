@@ -15,7 +15,6 @@
 
 class Clock;
 class ClockTimer;
-class X11FrontAppSource;
 
 // One application's screen time: today's, or over an asked range.
 struct AppUsage
@@ -65,10 +64,6 @@ public:
     explicit ScreenTimeTracker(Sources sources, QObject *parent = nullptr);
     ~ScreenTimeTracker() override;
 
-    // The app's tracker on the X server's front window; start() is called by the app.
-    [[nodiscard]] static ScreenTimeTracker &shared();
-    // The shared tracker's front-window source, which the X11 event watcher nudges.
-    [[nodiscard]] static X11FrontAppSource &sharedFrontSource();
     // $XDG_DATA_HOME/Velmora/screentime
     [[nodiscard]] static QString defaultDirectory();
 

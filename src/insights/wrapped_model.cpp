@@ -6,7 +6,6 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QFileInfo>
@@ -18,11 +17,6 @@ WrappedModel::WrappedModel(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_period(WrappedPeriods::defaultPeriod(m_services.clock.now()))
 { }
-
-WrappedModel &WrappedModel::shared()
-{
-    return Installed<WrappedModel>::get("WrappedModel");
-}
 
 void WrappedModel::setPeriod(WrappedPeriod period)
 {
@@ -83,7 +77,7 @@ void WrappedModel::save()
                 return;
             }
             setStatus(QStringLiteral("Saved to Downloads as ") + QFileInfo(*saved).fileName());
-            DesktopOpener::shared().revealFiles({*saved});
+            m_services.opener.revealFiles({*saved});
         });
 }
 
@@ -91,7 +85,7 @@ void WrappedModel::copy()
 {
     if (m_card.isNull())
         return;
-    Clipboard::shared().setImage(m_card);
+    m_services.clipboard.setImage(m_card);
     setStatus(QStringLiteral("Copied. Paste it anywhere."));
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class Clipboard;
+class DesktopOpener;
 class Clock;
 
 // What the recap window shows: the chosen period's figures, the card drawn from them with the
@@ -24,11 +26,12 @@ public:
         std::function<WrappedSummary::Sources()> sources;
         // Where "Save to Downloads" keeps the card.
         CardFiles::Saver saveCard;
+        // Shows the saved card and takes the copied one.
+        DesktopOpener &opener;
+        Clipboard &clipboard;
     };
 
     explicit WrappedModel(Services services, QObject *parent = nullptr);
-    // The app's model on its stores; the period is chosen when it is first used.
-    [[nodiscard]] static WrappedModel &shared();
 
     [[nodiscard]] WrappedPeriod period() const { return m_period; }
     // Recomputes the figures (also when the period is unchanged).

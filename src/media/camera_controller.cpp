@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 
 CameraController::CameraController(CameraPipeline &pipeline, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -50,16 +49,6 @@ CameraController::CameraController(CameraPipeline &pipeline, Clock &clock, QObje
             start();
         emit changed();
     });
-}
-
-CameraController &CameraController::shared()
-{
-    return Installed<CameraController>::get("CameraController");
-}
-
-CameraController *CameraController::ifMade()
-{
-    return Installed<CameraController>::current();
 }
 
 void CameraController::readAccess()

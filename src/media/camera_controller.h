@@ -22,11 +22,6 @@ public:
 
     CameraController(CameraPipeline &pipeline, Clock &clock, QObject *parent = nullptr);
 
-    // The app's camera, made by the loader the app's root installed when first asked for.
-    [[nodiscard]] static CameraController &shared();
-    // The app's camera if it was made already; never makes it.
-    [[nodiscard]] static CameraController *ifMade();
-
     [[nodiscard]] CameraAuthorization authorization() const { return m_authorization; }
     [[nodiscard]] bool hasCamera() const { return m_hasCamera; }
     [[nodiscard]] bool isRunning() const { return m_running; }

@@ -3,7 +3,6 @@
 #include "core/debug_log.h"
 #include "media/artwork_loader.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/mpris/media_player_bus.h"
 #include "platform/mpris/player_apps.h"
 
@@ -47,11 +46,6 @@ MediaController::MediaController(
 }
 
 MediaController::~MediaController() = default;
-
-MediaController *MediaController::shared()
-{
-    return Installed<MediaController>::current();
-}
 
 void MediaController::setApps(Apps apps)
 {

@@ -50,9 +50,6 @@ public:
         QObject *parent = nullptr);
     ~MediaController() override;
 
-    // The app's controller, as the app's root installed it (null until then).
-    [[nodiscard]] static MediaController *shared();
-
     void setApps(Apps apps);
     // How a player that sends no Identity is named: its desktop entry's Name (from the XDG folders
     // unless replaced here).

@@ -6,7 +6,6 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/installed.h"
 #include "settings/app_info.h"
 #include "settings/updater.h"
 
@@ -17,11 +16,6 @@ UpdateNotice::UpdateNotice(Services services, QObject *parent)
 
 // A check in flight is dropped with the notice.
 UpdateNotice::~UpdateNotice() = default;
-
-UpdateNotice &UpdateNotice::shared()
-{
-    return Installed<UpdateNotice>::get("UpdateNotice");
-}
 
 std::optional<QUrl> UpdateNotice::feedUrl() const
 {

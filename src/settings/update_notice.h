@@ -60,7 +60,6 @@ public:
 
     explicit UpdateNotice(Services services, QObject *parent = nullptr);
     ~UpdateNotice() override;
-    [[nodiscard]] static UpdateNotice &shared();
 
     // Null shows no alerts (the headless default); the app installs its presenter at start-up.
     void setAlerts(UpdateAlerts *alerts) { m_alerts = alerts; }

@@ -1,7 +1,6 @@
 #include "settings/updater.h"
 
 #include "settings/app_info.h"
-#include "settings/update_notice.h"
 
 namespace Updater {
 
@@ -16,12 +15,6 @@ QString versionString()
 bool canCheckForUpdates()
 {
     return AppInfo::isAdHocBuild();
-}
-
-void checkForUpdates()
-{
-    if (canCheckForUpdates())
-        UpdateNotice::shared().check(true);
 }
 
 } // namespace Updater

@@ -11,8 +11,6 @@ namespace Updater {
 [[nodiscard]] QString versionString();
 // Whether "Check for Updates…" and "Check now" can do anything in this build.
 [[nodiscard]] bool canCheckForUpdates();
-// The check-for-updates rule: the update note's user check for ad-hoc builds, else nothing.
-void checkForUpdates();
 // No framework runs its own schedule here, so automatic checks always read as off.
 [[nodiscard]] constexpr bool automaticallyChecksForUpdates()
 {

@@ -7,7 +7,6 @@
 #include "platform/bus/app_bus.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
@@ -83,11 +82,6 @@ CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSett
 }
 
 CalendarService::~CalendarService() = default;
-
-CalendarService &CalendarService::shared()
-{
-    return Installed<CalendarService>::get("CalendarService");
-}
 
 QString CalendarService::headsUpKey(const CalendarEvent &event)
 {

@@ -32,9 +32,6 @@ public:
         Options options, QObject *parent = nullptr);
     ~CalendarService() override;
 
-    // The app's instance, over the source chosen at run time (see CalendarSources).
-    [[nodiscard]] static CalendarService &shared();
-
     // Refreshes now, and from then on every 30 s; over a source that announces its changes,
     // instead just when the list can change by itself (an event ends, a meeting nears or
     // passes, the day ends), at least every 10 minutes.

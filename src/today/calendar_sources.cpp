@@ -4,7 +4,6 @@
 #include "core/debug_log.h"
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/installed.h"
 
 #include <QTimer>
 
@@ -18,11 +17,6 @@ CalendarSources::CalendarSources(DefaultsStore &defaults, Factory desktop, Folde
 }
 
 CalendarSources::~CalendarSources() = default;
-
-CalendarSources &CalendarSources::shared()
-{
-    return Installed<CalendarSources>::get("CalendarSources");
-}
 
 QString CalendarSources::folder() const
 {

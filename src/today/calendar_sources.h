@@ -26,7 +26,6 @@ public:
 
     CalendarSources(DefaultsStore &defaults, Factory desktop, FolderFactory folder, QObject *parent = nullptr);
     ~CalendarSources() override;
-    [[nodiscard]] static CalendarSources &shared();
 
     [[nodiscard]] CalendarAccess eventAccess() const override;
     [[nodiscard]] CalendarAccess reminderAccess() const override;

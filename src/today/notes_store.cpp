@@ -2,7 +2,6 @@
 #include "platform/files/whole_file.h"
 
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/signals/quit_signals.h"
 
@@ -140,11 +139,6 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
 }
 
 NotesStore::~NotesStore() = default;
-
-NotesStore &NotesStore::shared()
-{
-    return Installed<NotesStore>::get("NotesStore");
-}
 
 const Note *NotesStore::current() const
 {

@@ -60,8 +60,6 @@ public:
     // A longer file (notes, or the older single text) is not read: a few thousand pages fit.
     static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 
-    [[nodiscard]] static NotesStore &shared();
-
     [[nodiscard]] const QList<Note> &notes() const { return m_notes; }
     [[nodiscard]] std::optional<QUuid> selectedId() const { return m_selectedId; }
     [[nodiscard]] std::optional<QDateTime> lastSaved() const { return m_lastSaved; }

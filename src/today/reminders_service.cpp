@@ -2,7 +2,6 @@
 
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
 #include "today/today_demo.h"
@@ -31,11 +30,6 @@ RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Optio
     m_status = backend.reminderAccess();
     connect(&backend, &CalendarBackend::changed, this, &RemindersService::refreshIfAuthorized);
     connect(&backend, &CalendarBackend::accessChanged, this, &RemindersService::refreshIfAuthorized);
-}
-
-RemindersService &RemindersService::shared()
-{
-    return Installed<RemindersService>::get("RemindersService");
 }
 
 QList<CalendarReminder> RemindersService::ordered(QList<CalendarReminder> list)

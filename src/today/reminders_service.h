@@ -23,7 +23,6 @@ public:
     };
 
     RemindersService(CalendarBackend &backend, Clock &clock, Options options, QObject *parent = nullptr);
-    [[nodiscard]] static RemindersService &shared();
 
     void refreshIfAuthorized();
     void requestAccess();

@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
@@ -30,11 +29,6 @@ TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
         m_items = demoItems(m_clock.now());
     else
         load();
-}
-
-TaskStore &TaskStore::shared()
-{
-    return Installed<TaskStore>::get("TaskStore");
 }
 
 QList<TodoItem> TaskStore::openItems() const

@@ -40,9 +40,6 @@ public:
     // A longer file is kept aside unread: tens of thousands of tasks fit.
     static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
-    // The one store of the app: "tasks.json" in the data folder, or the demo list.
-    [[nodiscard]] static TaskStore &shared();
-
     [[nodiscard]] const QList<TodoItem> &items() const { return m_items; }
     [[nodiscard]] QList<TodoItem> openItems() const;
     [[nodiscard]] QList<TodoItem> doneItems() const;

@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "platform/installed.h"
 #include "platform/power/power_source.h"
 
 #include <algorithm>
@@ -19,11 +18,6 @@ BatteryMonitor::BatteryMonitor(PowerSource &source, LiveActivityCenter &center, 
     , m_center(center)
 {
     read(true);
-}
-
-BatteryMonitor &BatteryMonitor::shared()
-{
-    return Installed<BatteryMonitor>::get("BatteryMonitor");
 }
 
 void BatteryMonitor::start()

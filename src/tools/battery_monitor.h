@@ -17,7 +17,6 @@ class BatteryMonitor final : public QObject
     Q_OBJECT
 public:
     BatteryMonitor(PowerSource &source, LiveActivityCenter &center, QObject *parent = nullptr);
-    [[nodiscard]] static BatteryMonitor &shared();
 
     [[nodiscard]] int percent() const { return m_percent; }
     [[nodiscard]] bool isCharging() const { return m_isCharging; }

@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/process_signaller.h"
 #include "platform/worker/area_worker.h"
@@ -25,11 +24,6 @@ DevServerMonitor::DevServerMonitor(Dependencies deps, QObject *parent)
 DevServerMonitor::~DevServerMonitor()
 {
     m_worker.reset(); // a running scan finishes before the tables it reads go
-}
-
-DevServerMonitor &DevServerMonitor::shared()
-{
-    return Installed<DevServerMonitor>::get("DevServerMonitor");
 }
 
 void DevServerMonitor::setActive(bool active)

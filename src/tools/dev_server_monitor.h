@@ -39,7 +39,6 @@ public:
     };
     explicit DevServerMonitor(Dependencies deps, QObject *parent = nullptr);
     ~DevServerMonitor() override;
-    [[nodiscard]] static DevServerMonitor &shared();
 
     [[nodiscard]] const QList<DevServer> &servers() const { return m_servers; }
     // Ports whose stop is under way.

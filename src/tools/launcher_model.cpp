@@ -1,7 +1,6 @@
 #include "tools/launcher_model.h"
 
 #include "core/debug_log.h"
-#include "platform/installed.h"
 #include "platform/launcher/linux_launcher_source.h"
 
 #include <QDir>
@@ -28,11 +27,6 @@ LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
             emit openFailed(failureLine(name, cause));
         });
     reload();
-}
-
-LauncherModel &LauncherModel::shared()
-{
-    return Installed<LauncherModel>::get("LauncherModel");
 }
 
 QList<LauncherApp> LauncherModel::demoApps()

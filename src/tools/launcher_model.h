@@ -32,7 +32,6 @@ public:
 
     // In demo mode the row is demoApps(), the desktop is never asked and nothing is started.
     explicit LauncherModel(LauncherSource &source, bool demo = false, QObject *parent = nullptr);
-    [[nodiscard]] static LauncherModel &shared();
     // Seven everyday applications with the desktop's standard icon names: two pages in the cell.
     [[nodiscard]] static QList<LauncherApp> demoApps();
 

@@ -1,7 +1,6 @@
 #include "tools/menu_bar_icons.h"
 
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/tray/tray_presence.h"
 
 #include <QHash>
@@ -246,9 +245,4 @@ QList<MenuBarIcon> MenuBarIcons::demoIcons()
         demo("d4", "Network", "network-wireless-signal-excellent-symbolic", "globe", 980, false),
         demo("d5", "Volume", "audio-volume-high-symbolic", "waveform", 940, false),
         demo("d6", "Keyboard", "input-keyboard-symbolic", "keyboard", 900, false)};
-}
-
-MenuBarIcons &MenuBarIcons::shared()
-{
-    return Installed<MenuBarIcons>::get("MenuBarIcons");
 }

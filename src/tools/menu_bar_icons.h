@@ -54,7 +54,6 @@ public:
     };
     explicit MenuBarIcons(Dependencies deps, QObject *parent = nullptr);
     ~MenuBarIcons() override;
-    [[nodiscard]] static MenuBarIcons &shared();
 
     [[nodiscard]] const QList<MenuBarIcon> &icons() const { return m_icons; }
     // A status-notifier watcher runs (always in demo mode).

@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -250,9 +249,4 @@ QString QuickToggles::stamp(const QDateTime &at)
 QString QuickToggles::screenshotPath(const QDateTime &at) const
 {
     return QDir(m_deps.desktopDir).filePath(QStringLiteral("Screenshot ") + stamp(at) + QStringLiteral(".png"));
-}
-
-QuickToggles &QuickToggles::shared()
-{
-    return Installed<QuickToggles>::get("QuickToggles");
 }

@@ -36,7 +36,6 @@ public:
     };
     explicit QuickToggles(Dependencies deps, QObject *parent = nullptr);
     ~QuickToggles() override;
-    [[nodiscard]] static QuickToggles &shared();
 
     [[nodiscard]] static QString title(QuickToggle toggle);
     [[nodiscard]] static QString symbol(QuickToggle toggle);

@@ -2,7 +2,6 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/power/power_source.h"
 
 #include <algorithm>
@@ -29,11 +28,6 @@ SystemStatsMonitor::SystemStatsMonitor(SystemCounters &counters, PowerSource &po
 }
 
 SystemStatsMonitor::~SystemStatsMonitor() = default;
-
-SystemStatsMonitor &SystemStatsMonitor::shared()
-{
-    return Installed<SystemStatsMonitor>::get("SystemStatsMonitor");
-}
 
 void SystemStatsMonitor::setActive(bool active)
 {

@@ -22,7 +22,6 @@ public:
 
     SystemStatsMonitor(SystemCounters &counters, PowerSource &power, Clock &clock, QObject *parent = nullptr);
     ~SystemStatsMonitor() override;
-    [[nodiscard]] static SystemStatsMonitor &shared();
 
     // Busy share of all CPUs between the last two samples, 0...1.
     [[nodiscard]] double cpu() const { return m_cpu; }

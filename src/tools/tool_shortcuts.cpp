@@ -4,7 +4,6 @@
 #include "core/debug_log.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
-#include "platform/installed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,11 +28,6 @@ ToolShortcuts::ToolShortcuts(DefaultsStore &defaults, GlobalKeys &keys, QObject 
     load();
     m_retry.setInterval(retryIntervalMs);
     connect(&m_retry, &QTimer::timeout, this, &ToolShortcuts::retryRefused);
-}
-
-ToolShortcuts &ToolShortcuts::shared()
-{
-    return Installed<ToolShortcuts>::get("ToolShortcuts");
 }
 
 void ToolShortcuts::load()

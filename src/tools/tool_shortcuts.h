@@ -40,7 +40,6 @@ public:
 
     // Reads the stored shortcuts member by member: a bad member is skipped with one debug line.
     ToolShortcuts(DefaultsStore &defaults, GlobalKeys &keys, QObject *parent = nullptr);
-    [[nodiscard]] static ToolShortcuts &shared();
 
     // Target key to combination.
     [[nodiscard]] const QMap<QString, KeyCombo> &combos() const { return m_combos; }

@@ -51,11 +51,14 @@ protected:
             [this](const QVariant &object) { posted.append(object.toString()); });
     }
     ClaudeHookFiles files() const { return {dir + QStringLiteral("/settings.json"), eventsPath}; }
+    // Each centre watches the file through its own watch, as the app's one does.
     std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
     {
-        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-            clock, center, settings, [this](Sound sound) { sounds.append(sound); }, demo, nullptr, nullptr, files()});
+        watches.push_back(std::make_unique<LinuxFileWatch>());
+        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {clock, center, settings,
+            [this](Sound sound) { sounds.append(sound); }, demo, *watches.back(), FileLocks::system(), files()});
     }
+    std::vector<std::unique_ptr<LinuxFileWatch>> watches;
     void append(const QByteArray &bytes)
     {
         QFile f(eventsPath);
@@ -287,7 +290,7 @@ TEST_F(ClaudeAlertCenterTest, ABusyLockPutsReadingOffAndARefusedTrimKeepsThePosi
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
     alerts->start();
     const QString folder = QFileInfo(eventsPath).absolutePath();
     EXPECT_EQ(watch.folders(), QStringList {folder});
@@ -361,7 +364,7 @@ TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
     alerts->start();
     QByteArray line = event("long", "Notification", QByteArray(",\"pad\":\"") + QByteArray(8000, 'x') + "\"");
     append(line.left(6000));
@@ -381,7 +384,7 @@ TEST_F(ClaudeAlertCenterTest, AFileGrownByMegabytesIsReadASliceAtATime)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, &locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
     alerts->start();
     // An event, a hole of 64 MiB (as a runaway writer or a sparse file leaves), then one more.
     append(event("before", "Notification"));
@@ -406,7 +409,7 @@ TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)
     int changes = 0;
     QObject::connect(&watch, &FileWatch::fileChanged, &context, [&] { ++changes; });
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, &watch, nullptr, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, FileLocks::system(), files()});
     alerts->start();
     append(event("one", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));

@@ -14,7 +14,6 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
-#include "platform/installed.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -40,7 +39,7 @@ protected:
     ClaudeHookFiles files {
         hookDir + QStringLiteral("/settings.json"), hookDir + QStringLiteral("/Velmora/claude-events.jsonl")};
     ClaudeSettingsHooks hooks {files};
-    InstallScope<AgentHooks> hooksInstall {hooks};
+    FakeDesktopOpener opener;
     AIUsageViewTest()
         // Noon, so a corpus of the last hours lies within today whenever the suite runs.
         : clock(QDateTime(QDate::currentDate(), QTime(12, 0)))
@@ -136,7 +135,7 @@ TEST_F(AIUsageViewTest, DemoPageFillsTheHeaderAndLeavesTheModelAlone)
 {
     auto m = model(true);
     m->start();
-    AIUsageView view(*m, state, settings);
+    AIUsageView view(*m, hooks, opener, state, settings);
     const QImage image = shoot(view, "ai-usage-demo");
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 active · 22.00M · $61.40 today"));
@@ -158,7 +157,7 @@ TEST_F(AIUsageViewTest, ShowingThePageSpeedsUpScansUntilHidden)
     auto m = model(false);
     m->start();
     m->waitForIdle();
-    AIUsageView view(*m, state, settings);
+    AIUsageView view(*m, hooks, opener, state, settings);
     const QImage image = shoot(view, "ai-usage-corpus");
     m->waitForIdle();
     EXPECT_TRUE(m->isActive());
@@ -173,7 +172,7 @@ TEST_F(AIUsageViewTest, ShowingThePageSpeedsUpScansUntilHidden)
 TEST_F(AIUsageViewTest, TheBellShowsWhatTheSettingsFileHolds)
 {
     auto m = model(true);
-    AIUsageView view(*m, state, settings);
+    AIUsageView view(*m, hooks, opener, state, settings);
     view.show();
     EXPECT_FALSE(view.alertsOn());
     view.toggleAlerts();
@@ -194,13 +193,12 @@ TEST_F(AIUsageViewTest, RowsMenuAndGameChip)
 {
     auto m = model(true);
     m->start();
-    FakeDesktopOpener desktop;
-    AIUsageView view(*m, state, settings);
+    AIUsageView view(*m, hooks, opener, state, settings);
     shoot(view, "ai-usage-rows");
     ASSERT_EQ(view.rowCount(), 5);
     view.triggerRowAction(0, 0);
     view.triggerRowAction(4, 1);
-    EXPECT_EQ(desktop.lines(),
+    EXPECT_EQ(opener.lines(),
         (QStringList {
             QStringLiteral("revealFiles /dev/null"), QStringLiteral("openFile /home/you/Developer/velmora")}));
 
@@ -264,7 +262,7 @@ TEST_F(AIUsageViewTest, LargeSumsAreDrawnWhole)
     m->start();
     m->waitForIdle();
     ASSERT_GT(m->figures().today.cost, 10000.0);
-    AIUsageView view(*m, state, settings);
+    AIUsageView view(*m, hooks, opener, state, settings);
     const QImage image = shoot(view, "ai-usage-large-sums");
     for (const char *name : {"todayFigures", "weekFigures"}) {
         auto *row = view.findChild<QWidget *>(QLatin1String(name));

@@ -684,7 +684,7 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     NotchOverlayController controller(windows, settings, center, quiet, clock, scheme);
     controller.start();
     NotchOverlayController *current = nullptr;
-    MenuContent menu([&] { return current; });
+    MenuContent menu(settings, [&] { return current; });
     QStringList titles;
     for (QAction *a : menu.actions())
         if (!a->isSeparator())
@@ -721,7 +721,10 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
 
 TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
 {
-    MenuContent menu([] { return nullptr; });
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    MenuContent menu(settings, [] { return nullptr; });
     FakeTrayPresence presence;
     bool embeddingAsked = false;
     TrayItem tray(&menu, presence, [&] {

@@ -5,10 +5,10 @@
 #include "components/buttons.h"
 #include "components/notch_theme.h"
 #include "core/notch_state.h"
+#include "platform/clipboard/fake_clipboard.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
-#include "platform/installed.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -34,10 +34,9 @@ class CalcViewTest : public ::testing::Test
 protected:
     // Copies reach the display's clipboard, where the test reads them.
     SystemClipboard clipboard;
-    InstallScope<Clipboard> clipboardInstall {clipboard};
     void SetUp() override
     {
-        view = std::make_unique<CalcView>(state, defaults, rates, clock);
+        view = std::make_unique<CalcView>(state, defaults, rates, clock, clipboard);
         view->resize(880, 250);
         view->show();
         QApplication::setActiveWindow(view.get());
@@ -201,7 +200,7 @@ TEST_F(CalcViewTest, KeptResultsAreThereAfterARestart)
     typeLine(QStringLiteral("24*7"));
     pressReturn();
     view.reset();
-    CalcView again(state, defaults, rates, clock);
+    CalcView again(state, defaults, rates, clock, clipboard);
     ASSERT_EQ(again.historyRows().size(), 1);
     EXPECT_EQ(again.historyRows()[0]->entry().expression, QStringLiteral("24*7"));
     EXPECT_EQ(again.shownAnswer(), QString()) << "ans starts empty in a new page";
@@ -224,7 +223,8 @@ TEST(CalcViewStale, AnOlderAnswerArrivingLateIsDropped)
     MemoryDefaultsStore defaults;
     DeferredRates rates;
     ManualClock clock;
-    CalcView view(state, defaults, rates, clock);
+    FakeClipboard clipboard;
+    CalcView view(state, defaults, rates, clock, clipboard);
     view.show();
 
     QTest::keyClicks(view.field(), QStringLiteral("100 usd in inr"));

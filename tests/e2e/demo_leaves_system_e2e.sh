@@ -3,7 +3,8 @@
 # hold a file in the Trash, an agent settings file, a colour-scheme value and no autostart entry,
 # every quick toggle the dashboard shows is tapped twice and every switch and button of each page
 # of the settings window is pressed from the keyboard. Afterwards every file under the home is byte for byte what
-# it was, and the app sent no method call on the bus but ones that only read or listen.
+# it was, and the app sent no method call on the session or the system bus but ones that only read
+# or listen (on the system bus: no inhibitor and no lock asked of the login manager).
 # Usage: demo_leaves_system_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
 if [[ -z "${VELMORA_E2E_PRIVATE_BUS:-}" ]]; then
@@ -101,6 +102,29 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# The system bus: the machine's own when there is one, watched as root may; else a private bus
+# standing in for it, with a pretend login manager on it that would hand out inhibitors.
+if [[ -S /run/dbus/system_bus_socket && -z "${DBUS_SYSTEM_BUS_ADDRESS:-}" ]]; then
+  system_bus=(--system)
+  system_watch=(--system)
+else
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/system-bus.address" 4>"$work/system-bus.pid"
+  xsession_track "$(cat "$work/system-bus.pid")"
+  export DBUS_SYSTEM_BUS_ADDRESS
+  DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/system-bus.address")
+  system_bus=(--bus="$DBUS_SYSTEM_BUS_ADDRESS")
+  system_watch=(--address "$DBUS_SYSTEM_BUS_ADDRESS")
+  /usr/bin/python3 -m dbusmock --system --template logind >/dev/null 2>&1 &
+  xsession_track $!
+  for _ in $(seq 50); do
+    dbus-send "${system_bus[@]}" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 2>/dev/null | grep -q true && break
+    sleep 0.1
+  done
+fi
+dbus-monitor "${system_watch[@]}" "type='method_call'" >"$work/system-bus.txt" 2>&1 &
+xsession_track $!
+
 xsession_start
 xsession_app "$home" "$work/app.log" "$work/app.out" "$app" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
   GSETTINGS_BACKEND=keyfile PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=dashboard \
@@ -118,6 +142,16 @@ for name in $names; do
   if [[ "$pid" == "$app_pid" ]]; then app_names+=("$name"); fi
 done
 check "the app is on the private bus" test "${#app_names[@]}" -gt 0
+# And on the system bus, where it follows the login manager.
+system_names=()
+names=$(dbus-send "${system_bus[@]}" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"' || true)
+for name in $names; do
+  pid=$(dbus-send "${system_bus[@]}" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | awk '/uint32/ {print $2}' || true)
+  if [[ "$pid" == "$app_pid" ]]; then system_names+=("$name"); fi
+done
+check "the app is on the system bus" test "${#system_names[@]}" -gt 0
 
 tap_toggles
 press_settings
@@ -140,6 +174,14 @@ echo "the app's calls on the bus:" >&2
 echo "$calls" >&2
 changing=$(echo "$calls" | awk '{print $2}' | grep -vE "$allowed" || true)
 check "no call that changes something left the app" test -z "$changing"
+system_allowed='^(Hello|AddMatch|RemoveMatch|GetNameOwner|NameHasOwner|ListNames|ListActivatableNames|GetConnectionUnixProcessID|Get|GetAll|GetManagedObjects|Introspect|Ping|GetSession|GetSessionByPID)$'
+system_calls=$(for name in "${system_names[@]}"; do
+  grep -F "sender=$name " "$work/system-bus.txt" | grep -o 'member=[A-Za-z0-9_]*' | cut -d= -f2
+done | sort | uniq -c)
+echo "the app's calls on the system bus:" >&2
+echo "$system_calls" >&2
+system_changing=$(echo "$system_calls" | awk '{print $2}' | grep -vE "$system_allowed" || true)
+check "no inhibitor, lock or other change was asked on the system bus" test -z "$system_changing"
 for action in "turn dark mode on" "turn dark mode off" "turn keep awake on" "turn keep awake off" \
   "turn showing hidden files on" "turn showing hidden files off" "empty the trash" "lock the screen" \
   "add the alert hook" "turn launch at login on"; do

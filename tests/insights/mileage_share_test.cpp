@@ -3,10 +3,10 @@
 #include "insights/cursor_mileage.h"
 #include "insights/mileage_card.h"
 #include "insights/ui/mileage_share.h"
+#include "platform/clipboard/fake_clipboard.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/desktop/fake_desktop_opener.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/popup_shot.h"
@@ -143,7 +143,7 @@ class MileageShareTest : public ::testing::Test
 protected:
     // Copies reach the display's clipboard, where the test reads them.
     SystemClipboard clipboard;
-    InstallScope<Clipboard> clipboardInstall {clipboard};
+    FakeDesktopOpener opener;
     void SetUp() override
     {
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
@@ -153,8 +153,8 @@ protected:
         mileagePtr->record(QPointF(0, 0));
         for (int i = 1; i <= 824; ++i)
             mileagePtr->record(QPointF(i % 2 ? 2000 : 0, 0));
-        sharePtr = std::make_unique<MileageShare>(
-            *mileagePtr, clock, CardFiles::into([] { return AppPaths::downloadsDir(); }));
+        sharePtr = std::make_unique<MileageShare>(*mileagePtr, clock,
+            CardFiles::into([] { return AppPaths::downloadsDir(); }), ShareTargets {opener, clipboard});
     }
 
     ManualClock clock {QDateTime(QDate(2026, 12, 8), QTime(15, 0))};
@@ -163,7 +163,6 @@ protected:
     std::unique_ptr<MileageShare> sharePtr;
     CursorMileage &mileage() { return *mileagePtr; }
     MileageShare &share() { return *sharePtr; }
-    FakeDesktopOpener opener;
 };
 
 TEST_F(MileageShareTest, OffersTheSentenceAndTheCardUnderTheAnchorAfterCollapsing)
@@ -218,7 +217,7 @@ TEST_F(MileageShareTest, EachEntryHandsItsPartOver)
 {
     const ShareContent content = share().content();
     ASSERT_TRUE(content.imageFile);
-    ShareMenu menu(content);
+    ShareMenu menu(content, {opener, clipboard});
 
     menu.action(ShareMenu::kCopyText)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), content.text);
@@ -246,7 +245,8 @@ TEST_F(MileageShareTest, EachEntryHandsItsPartOver)
 TEST(ShareMenu, WithoutACardOnlyTheTextIsOffered)
 {
     FakeDesktopOpener opener;
-    ShareMenu menu({QStringLiteral("words"), QStringLiteral("subject"), std::nullopt, {}});
+    FakeClipboard clipboard;
+    ShareMenu menu({QStringLiteral("words"), QStringLiteral("subject"), std::nullopt, {}}, {opener, clipboard});
     for (const QString &title : {ShareMenu::kCopyImage, ShareMenu::kSave, ShareMenu::kOpen, ShareMenu::kReveal})
         EXPECT_FALSE(menu.action(title)->isEnabled()) << title.toStdString();
     menu.action(ShareMenu::kMail)->trigger();

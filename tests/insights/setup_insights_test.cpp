@@ -8,6 +8,7 @@
 #include "insights/ui/setup_insights.h"
 #include "platform/activity/fake_activity.h"
 #include "platform/autostart/fake_login_item.h"
+#include "platform/clipboard/fake_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
@@ -36,7 +37,8 @@ protected:
     FakeUserNotifier notifier;
     RecordingSoundPlayer sound;
     FakeLoginSession session;
-    AppContext app {clock, settings, store, activities, history, opener, notifier, sound, session};
+    FakeClipboard clipboard;
+    AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
     FakeProcessTable processes;
     AIUsageModel usage {{clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}, false}};
     FakeFrontAppSource front;

@@ -7,8 +7,10 @@
 #include "insights/wrapped_model.h"
 #include "insights/wrapped_reminders.h"
 #include "platform/autostart/fake_login_item.h"
+#include "platform/clipboard/fake_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "support/mock_notification_server.h"
 #include "support/test_env.h"
@@ -49,9 +51,11 @@ protected:
     FreedesktopNotifier notifier {QDBusConnection::sessionBus()};
     PomodoroNotifier pomodoro {notifier, settings};
     ManualClock windowClock {QDateTime(QDate(2026, 3, 5), QTime(12, 0))};
+    FakeDesktopOpener opener;
+    FakeClipboard clipboard;
     WrappedModel model {{windowClock, [] { return sources(); },
-        CardFiles::into([] { return testenv::freshDir(QStringLiteral("downloads")); })}};
-    WrappedWindow window {model};
+        CardFiles::into([] { return testenv::freshDir(QStringLiteral("downloads")); }), opener, clipboard}};
+    WrappedWindow window {model, {opener, clipboard}};
     WrappedReminders reminders {{clock, store, notifier, [] { return true; }, [] { return sources(); }}};
 };
 

@@ -4,7 +4,6 @@
 #include "core/app_settings.h"
 #include "insights/ui/wrapped_window.h"
 #include "platform/clipboard/system_clipboard.h"
-#include "platform/installed.h"
 
 #include "insights/wrapped_model.h"
 #include "platform/appearance/fake_color_scheme.h"
@@ -39,7 +38,6 @@ class WrappedWindowTest : public ::testing::Test
 protected:
     // Copies reach the display's clipboard, where the test reads them.
     SystemClipboard clipboard;
-    InstallScope<Clipboard> clipboardInstall {clipboard};
     std::unique_ptr<WrappedModel> makeModel()
     {
         return std::make_unique<WrappedModel>(WrappedModel::Services {clock,
@@ -57,14 +55,14 @@ protected:
                 s.trackingSince = [this] { return since; };
                 return s;
             },
-            CardFiles::into([this] { return downloads; })});
+            CardFiles::into([this] { return downloads; }), opener, clipboard});
     }
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {
         if (!model)
             model = makeModel();
         if (!window)
-            window = std::make_unique<WrappedWindow>(*model);
+            window = std::make_unique<WrappedWindow>(*model, ShareTargets {opener, clipboard});
         window->show(period);
         QApplication::processEvents();
     }

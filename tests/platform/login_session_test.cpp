@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
@@ -117,6 +119,37 @@ TEST(LogindSession, HoldsASleepDelayThatTheSaversRunUnder)
     logind.prepareForSleep(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return session.holdsSleepDelay(); }, 5000));
     EXPECT_EQ(logind.inhibitors(), QStringList {QStringLiteral("sleep delay")});
+}
+
+// One that only listens still follows the sleeps and wakes, and asks the manager for nothing that
+// changes the machine: no sleep delay at start, no block inhibitor, no lock.
+TEST(LogindSession, ListeningOnlyTakesNoInhibitorAndLocksNothing)
+{
+    MockLogind logind;
+    ASSERT_TRUE(logind.ok());
+    LogindSession session(QDBusConnection::sessionBus(), LogindSession::Access::listenOnly);
+    QSignalSpy sleeping(&session, &LoginSession::aboutToSleep);
+    QSignalSpy resumed(&session, &LoginSession::resumed);
+
+    std::optional<QString> inhibitError;
+    bool handedOut = true;
+    session.inhibitIdleAndSleep(QStringLiteral("test"), [&](std::unique_ptr<SessionInhibitor> held, const QString &e) {
+        handedOut = held != nullptr;
+        inhibitError = e;
+    });
+    std::optional<QString> lockError;
+    session.lockSession([&](const QString &e) { lockError = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inhibitError && lockError; }, 5000));
+    EXPECT_FALSE(handedOut);
+    EXPECT_FALSE(inhibitError->isEmpty());
+    EXPECT_FALSE(lockError->isEmpty());
+
+    logind.prepareForSleep(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping.count() == 1; }, 5000));
+    logind.prepareForSleep(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resumed.count() == 1; }, 5000));
+    EXPECT_FALSE(session.holdsSleepDelay());
+    EXPECT_TRUE(logind.inhibitors().isEmpty()) << logind.inhibitors().join(u',').toStdString();
 }
 
 TEST(LogindSession, FollowsTheSessionsLockedHint)

@@ -11,7 +11,6 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
 #include "platform/hotkeys/fake_global_keys.h"
-#include "platform/installed.h"
 #include "platform/net/qt_http_client.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "settings/app_info.h"
@@ -98,7 +97,6 @@ protected:
     // The switch acts on the settings file the test points it at.
     QString claudeFile = testenv::freshDir(QStringLiteral("claude")) + QStringLiteral("/settings.json");
     ClaudeSettingsHooks hooks {{claudeFile, QFileInfo(claudeFile).absolutePath() + QStringLiteral("/events.jsonl")}};
-    InstallScope<AgentHooks> hooksInstall {hooks};
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
     void SetUp() override { Anim::setDisabled(true); }
@@ -109,8 +107,9 @@ protected:
         return SettingsServices {
             .settings = settings,
             .opener = opener,
+            .clock = clock,
+            .hooks = hooks,
             .updates = &notice,
-            .clock = &clock,
             .canCheckForUpdates = canCheck,
             .checkForUpdates = [this] { ++checks; },
             .emailSupport = [this] { ++supportMails; },
@@ -291,7 +290,7 @@ TEST_F(SettingsWindowTest, EveryBoundSwitchWritesAndFollowsItsSetting)
 
 TEST_F(SettingsWindowTest, SteppersStopAtTheirBoundsAndLabelTheValue)
 {
-    FocusSettingsView page(settings, {});
+    FocusSettingsView page(settings, hooks, {});
     struct Case
     {
         const char *key;
@@ -349,7 +348,7 @@ TEST(FocusPageTexts, BudgetAndClockTexts)
 
 TEST_F(SettingsWindowTest, HeadsUpMinutesDisabledWithTheHeadsUpAndKeepsItsChoice)
 {
-    FocusSettingsView page(settings, [this] { ++wrappedOpened; });
+    FocusSettingsView page(settings, hooks, [this] { ++wrappedOpened; });
     auto *minutes = child<QComboBox>(&page, QStringLiteral("meetingHeadsUpMinutes"));
     QStringList items;
     for (int i = 0; i < minutes->count(); ++i)
@@ -378,13 +377,15 @@ TEST_F(SettingsWindowTest, ValuesStoredOutsideTheControlsShowWhatTheAppUses)
     AppSettings loaded {odd, login};
     SettingsServices withOdd {.settings = loaded,
         .opener = opener,
+        .clock = clock,
+        .hooks = hooks,
         .checkForUpdates = {},
         .emailSupport = {},
         .openWrapped = {},
         .calendarFolder = {},
         .chooseCalendarFolder = {},
         .useCalendarServer = {}};
-    FocusSettingsView focus(loaded, {});
+    FocusSettingsView focus(loaded, hooks, {});
     GeneralSettingsView general(withOdd);
     EXPECT_EQ(child<Stepper>(&focus, QStringLiteral("focusMinutes"))->label()->text(), QStringLiteral("Work: 5 min"));
     EXPECT_EQ(loaded.focusMinutes(), 5);
@@ -714,7 +715,7 @@ TEST_F(SettingsWindowTest, ToolRowsLockTheDashboardAndTheLastTool)
 
 TEST_F(SettingsWindowTest, ClaudeAlertsFollowTheFileAndSayWhyTheyFailed)
 {
-    FocusSettingsView page(settings, {});
+    FocusSettingsView page(settings, hooks, {});
     page.show();
     auto *alerts = page.findChild<QWidget *>(QStringLiteral("claudeAlerts"));
     ASSERT_NE(alerts, nullptr);

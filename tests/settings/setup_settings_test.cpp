@@ -1,24 +1,37 @@
 // The settings area as the app's root sets it up: the update note checks the feed on its own only
 // when asked to (never in demo mode), and "Check now" is offered only with a check to run.
+#include "agents/claude_hooks.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/permission_prompting.h"
 #include "core/wrapped_history.h"
 #include "platform/autostart/fake_login_item.h"
+#include "platform/clipboard/fake_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/hotkeys/fake_global_keys.h"
 #include "platform/net/fake_http_client.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/session/fake_login_session.h"
 #include "platform/sound/recording_sound_player.h"
 #include "settings/ui/setup_settings.h"
 #include "support/test_env.h"
+#include "tools/quick_toggles.h"
+#include "tools/tool_shortcuts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+class NoHooks final : public AgentHooks
+{
+public:
+    [[nodiscard]] bool isInstalled() const override { return false; }
+    Result<> install() override { return Result<>::success(); }
+    Result<> uninstall() override { return Result<>::success(); }
+};
 
 class SetupSettingsTest : public ::testing::Test
 {
@@ -36,7 +49,12 @@ protected:
     RecordingSoundPlayer sound;
     FakeLoginSession session;
     FakeHttpClient network;
-    AppContext app {clock, settings, store, activities, history, opener, notifier, sound, session};
+    FakeClipboard clipboard;
+    AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
+    FakeGlobalKeys keys;
+    ToolShortcuts shortcuts {store, keys};
+    QuickToggles toggles {{{}, clock, nullptr, QString()}};
+    NoHooks hooks;
 };
 
 TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
@@ -46,6 +64,9 @@ TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
         const int timersBefore = clock.activeTimerCount();
         SettingsArea area = setupSettings({.app = app,
             .network = network,
+            .shortcuts = shortcuts,
+            .toggles = toggles,
+            .hooks = hooks,
             .checkForUpdates = [] {},
             .checkOnSchedule = onSchedule,
             .updateFeed = QStringLiteral("%%no feed")});

@@ -28,6 +28,7 @@ struct RemindersPageTest : ::testing::Test
     RemindersService service {w.backend, w.clock, {}};
     NotchState state;
     FakeDesktopOpener desktop;
+    CalendarFolderAccess folderAccess;
     std::unique_ptr<RemindersView> view;
 
     RemindersPageTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -45,7 +46,7 @@ struct RemindersPageTest : ::testing::Test
     }
     void show()
     {
-        view = std::make_unique<RemindersView>(service, state, w.clock);
+        view = std::make_unique<RemindersView>(service, state, w.clock, desktop, folderAccess);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
         view->show();
@@ -64,13 +65,13 @@ TEST_F(RemindersPageTest, AccessPrompts)
 {
     w.backend.setReminderAccess(CalendarAccess::notDetermined);
     service.refreshIfAuthorized();
+    folderAccess = {[] { return QStringLiteral("/srv/cal"); }, {}};
     show();
     ASSERT_NE(view->prompt(), nullptr);
     EXPECT_EQ(view->prompt()->text(), QStringLiteral("Tick off your task lists from the notch."));
     EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Allow Reminders access"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Task lists"));
     savePageShot(view.get(), QStringLiteral("reminders-ask"));
-    TodayKit::CalendarFolderAccess::shared() = {[] { return QStringLiteral("/srv/cal"); }, {}};
     for (const CalendarAccess access :
         {CalendarAccess::denied, CalendarAccess::restricted, CalendarAccess::writeOnly}) {
         w.backend.setReminderAccess(access);
@@ -80,7 +81,6 @@ TEST_F(RemindersPageTest, AccessPrompts)
         EXPECT_EQ(view->prompt()->button()->label().text, QStringLiteral("Choose Calendar Folder…"));
         EXPECT_EQ(view->prompt()->detail(), QStringLiteral("/srv/cal"));
     }
-    TodayKit::CalendarFolderAccess::shared() = {};
 }
 
 TEST_F(RemindersPageTest, NothingToDo)
@@ -174,7 +174,8 @@ TEST(RemindersPageDemo, SampleReminders)
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;
-    RemindersView view(service, state, w.clock);
+    FakeDesktopOpener opener;
+    RemindersView view(service, state, w.clock, opener, {});
     view.resize(860, 260);
     QCursor::setPos(5000, 5000);
     view.show();

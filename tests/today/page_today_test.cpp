@@ -31,6 +31,7 @@ struct TodayPageTest : ::testing::Test
     CalendarService service {w.backend, w.clock, w.settings, w.center, {}};
     NotchState state;
     FakeDesktopOpener desktop;
+    TodayKit::CalendarFolderAccess folderAccess;
     QStringList calls;
     std::unique_ptr<TodayView> view;
 
@@ -47,7 +48,7 @@ struct TodayPageTest : ::testing::Test
     {
         JoinActions actions {
             [this] { calls << QStringLiteral("recorded after %1 opened").arg(desktop.calls().size()); }};
-        view = std::make_unique<TodayView>(service, state, w.clock, actions);
+        view = std::make_unique<TodayView>(service, state, w.clock, desktop, folderAccess, actions);
         view->resize(860, 260);
         QCursor::setPos(5000, 5000);
         view->show();
@@ -82,7 +83,7 @@ TEST_F(TodayPageTest, AccessPrompts)
     // Far wider than the page.
     const QString folder
         = QStringLiteral("/home/u/Calendars/") + QStringLiteral("nested/").repeated(80) + QStringLiteral("Work");
-    TodayKit::CalendarFolderAccess::shared() = {[&] { return folder; }, [&] { ++chosen; }};
+    folderAccess = {[&] { return folder; }, [&] { ++chosen; }};
     show();
     for (const auto &c : cases) {
         w.backend.setEventAccess(c.access);
@@ -103,7 +104,6 @@ TEST_F(TodayPageTest, AccessPrompts)
         QTest::mouseClick(view->prompt()->button(), Qt::LeftButton, {}, view->prompt()->button()->rect().center());
     }
     EXPECT_EQ(chosen, 3) << "the button opens the folder chooser";
-    TodayKit::CalendarFolderAccess::shared() = {};
     w.backend.setEventAccess(CalendarAccess::fullAccess);
     service.refreshIfAuthorized();
     w.backend.flush();
@@ -392,7 +392,8 @@ TEST(TodayPageDemo, SampleDay)
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;
-    TodayView view(service, state, w.clock, JoinActions {});
+    FakeDesktopOpener opener;
+    TodayView view(service, state, w.clock, opener, {}, JoinActions {});
     view.resize(860, 260);
     QCursor::setPos(5000, 5000);
     view.show();

@@ -306,7 +306,7 @@ const ListenerProcess kGo {"myapi", "/home/ada/go/bin/myapi", "/home/ada/go/bin/
 
 TEST_F(DevServersViewTest, EmptyPage)
 {
-    DevServersView view(monitor, state);
+    DevServersView view(monitor, desktop, state);
     shoot(view, "devservers-empty");
     monitor.waitForIdle();
     EXPECT_TRUE(view.emptyState()->isVisible());
@@ -324,7 +324,7 @@ TEST_F(DevServersViewTest, EmptyPage)
 TEST_F(DevServersViewTest, RowsFollowTheMonitor)
 {
     serve({{{5173, 11}, kVite}});
-    DevServersView view(monitor, state);
+    DevServersView view(monitor, desktop, state);
     shoot(view, "devservers-one");
     EXPECT_FALSE(view.emptyState()->isVisible());
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("1 running on localhost"));
@@ -388,7 +388,7 @@ TEST_F(DevServersViewTest, RowsFollowTheMonitor)
 TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
 {
     serve({{{5173, 11}, kVite}});
-    DevServersView view(monitor, state);
+    DevServersView view(monitor, desktop, state);
     shoot(view, "devservers-stopping");
     DevServerRow *row = view.rows().value(0);
     ASSERT_TRUE(row);
@@ -418,7 +418,7 @@ TEST_F(DevServersViewTest, StopShowsASpinnerUntilTheMonitorIsDone)
 TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
 {
     serve({{{3000, 10}, kVite}, {{5173, 11}, kVite}, {{5432, 12}, kPostgres}});
-    DevServersView view(monitor, state);
+    DevServersView view(monitor, desktop, state);
     const auto stopRect = [&](int i) {
         const CircleIconButton *b = view.rows().value(i)->stopButton();
         return QRect(b->mapTo(&view, QPoint()), b->size());
@@ -483,7 +483,7 @@ TEST_F(DevServersViewTest, AStoppedRowStaysUnderThePointerUntilItLeavesTheList)
 
 TEST_F(DevServersViewTest, RescanAndViewerCounting)
 {
-    DevServersView view(monitor, state);
+    DevServersView view(monitor, desktop, state);
     monitor.setActive(true); // another viewer (the dashboard cell)
     shoot(view, "devservers-rescan");
     monitor.waitForIdle();

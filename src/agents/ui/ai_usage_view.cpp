@@ -248,8 +248,9 @@ private:
 class SessionRowWidget final : public QWidget
 {
 public:
-    SessionRowWidget(AgentSession session, QWidget *parent)
+    SessionRowWidget(AgentSession session, DesktopOpener &opener, QWidget *parent)
         : QWidget(parent)
+        , m_opener(opener)
         , m_session(std::move(session))
     {
         const double caption = QFontMetricsF(NotchTheme::caption()).height();
@@ -265,9 +266,9 @@ public:
     void runAction(int item)
     {
         if (item == 0)
-            DesktopOpener::shared().revealFiles({m_session.logPath});
+            m_opener.revealFiles({m_session.logPath});
         else if (item == 1 && !m_session.cwd.isEmpty())
-            DesktopOpener::shared().openFile(m_session.cwd);
+            m_opener.openFile(m_session.cwd);
     }
 
 protected:
@@ -353,12 +354,16 @@ protected:
     }
 
 private:
+    DesktopOpener &m_opener;
     AgentSession m_session;
 };
 
-AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent)
+AIUsageView::AIUsageView(AIUsageModel &model, AgentHooks &hooks, DesktopOpener &opener, NotchState &state,
+    AppSettings &settings, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_hooks(hooks)
+    , m_opener(opener)
     , m_state(state)
     , m_settings(settings)
 {
@@ -382,7 +387,7 @@ AIUsageView::AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &se
     });
 
     connect(&m_model, &AIUsageModel::changed, this, &AIUsageView::refresh);
-    m_alertsOn = AgentHooks::shared().isInstalled();
+    m_alertsOn = m_hooks.isInstalled();
     refreshBell();
     refresh();
 }
@@ -475,7 +480,7 @@ void AIUsageView::showEvent(QShowEvent *event)
         m_model.scheduleTimers();
         m_model.rescan();
     }
-    m_alertsOn = AgentHooks::shared().isInstalled();
+    m_alertsOn = m_hooks.isInstalled();
     refreshBell();
     refresh();
 }
@@ -501,10 +506,10 @@ void AIUsageView::toggleAlerts()
 {
     // Errors are dropped here: the bell shows what the hook really is afterwards.
     if (m_alertsOn)
-        (void)AgentHooks::shared().uninstall();
+        (void)m_hooks.uninstall();
     else
-        (void)AgentHooks::shared().install();
-    m_alertsOn = AgentHooks::shared().isInstalled();
+        (void)m_hooks.install();
+    m_alertsOn = m_hooks.isInstalled();
     refreshBell();
 }
 
@@ -581,7 +586,7 @@ void AIUsageView::rebuildRows()
             m_listLayout->addWidget(new Eyebrow(QStringLiteral("Recent"), m_list));
             m_listLayout->addSpacing(2);
         }
-        auto *row = new SessionRowWidget(*ordered[i], nullptr);
+        auto *row = new SessionRowWidget(*ordered[i], m_opener, nullptr);
         m_rows.append(row);
         m_listLayout->addWidget(new RowBackground(row, false, true, m_list));
     }

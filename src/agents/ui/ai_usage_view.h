@@ -6,6 +6,8 @@
 #include <functional>
 
 class AIUsageModel;
+class AgentHooks;
+class DesktopOpener;
 class AppSettings;
 class CircleIconButton;
 class ChipButton;
@@ -27,7 +29,8 @@ class AIUsageView final : public QWidget
 {
     Q_OBJECT
 public:
-    AIUsageView(AIUsageModel &model, NotchState &state, AppSettings &settings, QWidget *parent = nullptr);
+    AIUsageView(AIUsageModel &model, AgentHooks &hooks, DesktopOpener &opener, NotchState &state, AppSettings &settings,
+        QWidget *parent = nullptr);
     ~AIUsageView() override;
 
     // The header's actions (the window pill, the bell and the rescan button).
@@ -53,6 +56,8 @@ private:
     void refreshBell();
 
     AIUsageModel &m_model;
+    AgentHooks &m_hooks;
+    DesktopOpener &m_opener;
     NotchState &m_state;
     AppSettings &m_settings;
     bool m_alertsOn = false;

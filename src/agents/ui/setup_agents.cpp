@@ -20,16 +20,18 @@ AgentsArea setupAgents(const AgentsContext &ctx)
     AgentsArea area;
     SoundPlayer &sound = app.sound;
     auto play = [&sound](Sound which) { sound.play(which); };
-    area.alerts
-        = InstalledOwner<ClaudeAlertCenter>(std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-            app.clock, app.activities, app.settings, play, ctx.samples, &ctx.eventsWatch, &ctx.locks, ctx.hookFiles}));
+    area.alerts = std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
+        app.clock, app.activities, app.settings, play, ctx.samples, ctx.eventsWatch, ctx.locks, ctx.hookFiles});
     AppSettings &settings = app.settings;
-    area.usage = InstalledOwner<AIUsageModel>(std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock,
-        app.activities, settings, ctx.processes, ctx.logRoot, &UsageRecorder::recordDayTotals, ctx.samples}));
+    WrappedHistory &history = app.history;
+    area.usage = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock, app.activities, settings,
+        ctx.processes, ctx.logRoot,
+        [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }, ctx.samples});
     AIUsageModel &usage = *area.usage;
-    ToolPages::registerPage(Tab::aiUsage, [&usage, &settings](NotchState &state, QWidget *parent) -> QWidget * {
-        return new AIUsageView(usage, state, settings, parent);
-    });
+    ToolPages::registerPage(Tab::aiUsage,
+        [&usage, &hooks = ctx.hooks, &opener = app.opener, &settings](NotchState &state, QWidget *parent) -> QWidget * {
+            return new AIUsageView(usage, hooks, opener, state, settings, parent);
+        });
     area.alerts->start();
     // The usage model's first scan reads every agent log: the root starts it once the notch has
     // shown (AIUsageModel::start).

@@ -2,9 +2,9 @@
 
 #include "agents/claude_hooks.h"
 
-#include "platform/installed.h"
-
 #include <QString>
+
+#include <memory>
 
 #include <optional>
 
@@ -24,6 +24,8 @@ struct AgentsContext
     // The hook's events file: its watch and its lock.
     FileWatch &eventsWatch;
     FileLocks &locks;
+    // The alert hook the page's bell switches.
+    AgentHooks &hooks;
     // Root of the agents' log folders; nothing: the home folder.
     std::optional<QString> logRoot = {};
     // The alert hook's files; no events file: the standard ones.
@@ -35,8 +37,8 @@ struct AgentsContext
 // The agent alerts beside the notch and the usage model with its page.
 struct AgentsArea
 {
-    InstalledOwner<ClaudeAlertCenter> alerts;
-    InstalledOwner<AIUsageModel> usage;
+    std::unique_ptr<ClaudeAlertCenter> alerts;
+    std::unique_ptr<AIUsageModel> usage;
 
     AgentsArea();
     AgentsArea(AgentsArea &&) noexcept;

@@ -2,6 +2,7 @@
 
 #include "app/ui/desktop_backends.h"
 #include "core/debug_log.h"
+#include "platform/session/logind_session.h"
 
 #include <QPointer>
 
@@ -196,6 +197,43 @@ void DemoClipboard::setFiles(const QList<QUrl> &files)
     would(QStringLiteral("copy %1 to the clipboard").arg(paths.join(QStringLiteral(", "))));
 }
 
+DemoLoginSession::DemoLoginSession(LoginSession *listener, QObject *parent)
+    : LoginSession(parent)
+    , m_listener(listener)
+{
+    m_listener->setParent(this);
+    connect(m_listener, &LoginSession::aboutToSleep, this, &LoginSession::aboutToSleep);
+    connect(m_listener, &LoginSession::resumed, this, &LoginSession::resumed);
+    connect(m_listener, &LoginSession::lockedChanged, this, [this](bool locked) { setLocked(locked); });
+}
+
+void DemoLoginSession::inhibitIdleAndSleep(const QString &why, InhibitDone done)
+{
+    would(QStringLiteral("keep the machine from sleeping (%1)").arg(why));
+    done(std::make_unique<SessionInhibitor>(), {});
+}
+
+void DemoLoginSession::lockSession(std::function<void(const QString &)> done)
+{
+    would(QStringLiteral("ask the login manager to lock the session"));
+    done({});
+}
+
+void DemoLoginSession::readLockedHint(std::function<void(std::optional<bool>)> done)
+{
+    m_listener->readLockedHint(std::move(done));
+}
+
+void DemoLoginSession::probeManager(std::function<void(bool)> done)
+{
+    m_listener->probeManager(std::move(done));
+}
+
+void DemoLoginSession::probeSession(std::function<void(bool)> done)
+{
+    m_listener->probeSession(std::move(done));
+}
+
 namespace DemoBackends {
 
 void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
@@ -205,8 +243,10 @@ void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
     b.notifier = std::make_unique<DemoUserNotifier>();
     b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
-    b.makeToggles = [make = std::move(b.makeToggles)] {
-        QHash<QuickToggle, ToggleBackend *> toggles = make();
+    b.session = std::make_unique<DemoLoginSession>(
+        new LogindSession(QDBusConnection::systemBus(), LogindSession::Access::listenOnly));
+    b.makeToggles = [make = std::move(b.makeToggles)](DesktopBackends &made) {
+        QHash<QuickToggle, ToggleBackend *> toggles = make(made);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)
             if (it.value())
                 it.value() = new DemoToggleBackend(it.key(), it.value());

@@ -6,6 +6,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/notifier/user_notifier.h"
+#include "platform/session/login_session.h"
 #include "platform/toggles/toggle_backend.h"
 
 #include <memory>
@@ -108,4 +109,23 @@ public:
     void setText(const QString &text) override;
     void setImage(const QImage &image) override;
     void setFiles(const QList<QUrl> &files) override;
+};
+
+// The login session as the desktop's reports it (sleeps, wakes, the lock), over a back-end that
+// only listens: no inhibitor is taken and nothing is locked; both are answered as granted.
+class DemoLoginSession final : public LoginSession
+{
+    Q_OBJECT
+public:
+    // Takes listener over (as a child).
+    explicit DemoLoginSession(LoginSession *listener, QObject *parent = nullptr);
+
+    void inhibitIdleAndSleep(const QString &why, InhibitDone done) override;
+    void lockSession(std::function<void(const QString &error)> done) override;
+    void readLockedHint(std::function<void(std::optional<bool> locked)> done) override;
+    void probeManager(std::function<void(bool answers)> done) override;
+    void probeSession(std::function<void(bool known)> done) override;
+
+private:
+    LoginSession *m_listener;
 };

@@ -101,12 +101,6 @@ AppDelegate::AppDelegate(LaunchOptions options)
     , m_backends(m_options.demo ? DesktopBackends::forDemo(hookFiles(m_options))
                                 : DesktopBackends::forDesktop(hookFiles(m_options)))
 {
-    DesktopOpener::setShared(m_backends.opener.get());
-    ColorScheme::setShared(m_backends.colorScheme.get());
-    Installed<Clipboard>::set(m_backends.clipboard.get());
-    Installed<AgentHooks>::set(m_backends.agentHooks.get());
-    Installed<LoginSession>::set(m_backends.session.get());
-
     Clock &clock = Clock::system();
     // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
     // run's scratch in a demo, never in the user's configuration.
@@ -116,14 +110,12 @@ AppDelegate::AppDelegate(LaunchOptions options)
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (m_options.demo && !m_options.pomodoroTest)
         FocusHooks::seedDemoBlocks(*m_backends.defaults, clock.now());
-    m_settings
-        = InstalledOwner<AppSettings>(std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem));
+    m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
     // The settings and recap windows follow the Appearance setting and the desktop's preference.
     WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
-    m_activities = InstalledOwner<LiveActivityCenter>(std::make_unique<LiveActivityCenter>(clock));
+    m_activities = std::make_unique<LiveActivityCenter>(clock);
     // A demo reads the recap history and never adds to it.
-    m_history = InstalledOwner<WrappedHistory>(
-        std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo));
+    m_history = std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo);
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -131,6 +123,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
         .activities = *m_activities,
         .history = *m_history,
         .opener = *m_backends.opener,
+        .clipboard = *m_backends.clipboard,
         .notifier = *m_backends.notifier,
         .sound = *m_backends.sound,
         .session = *m_backends.session,
@@ -144,7 +137,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
     m_network = std::make_unique<DeferredHttpClient>(
         [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
-    m_camera = InstalledLoader<CameraController>([&clock] {
+    m_camera = Lazy<CameraController>([&clock] {
         auto pipeline = loadCameraPipeline();
         auto controller = std::make_unique<CameraController>(*pipeline, clock);
         pipeline.release()->setParent(controller.get());
@@ -177,10 +170,6 @@ AppDelegate::~AppDelegate()
     m_quiet.reset();
     m_probe.reset();
     m_watcher.reset();
-    Installed<TrayPresence>::set(nullptr);
-    Installed<LoginSession>::set(nullptr);
-    Installed<AgentHooks>::set(nullptr);
-    Installed<Clipboard>::set(nullptr);
 }
 
 void AppDelegate::migrateLegacyData()
@@ -225,7 +214,6 @@ void AppDelegate::setupAreas()
     const AppContext &app = *m_app;
     if (m_backends.makeAfterFirstFrame)
         std::exchange(m_backends.makeAfterFirstFrame, nullptr)(m_backends);
-    Installed<TrayPresence>::set(m_backends.tray.get());
     // The screen-time tracker hears from the event watcher when the active window changed.
     connect(
         m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
@@ -236,17 +224,17 @@ void AppDelegate::setupAreas()
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players, *m_network, m_options.demo});
+    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera, m_options.demo});
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
         *m_backends.signaller, *m_backends.tray, m_options.demo});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
     // Before the recaps: their reminders read the agents' usage at their first check.
-    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(), m_options.aiHome,
-        hookFiles(m_options), m_options.demo});
+    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
+        *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_options.demo});
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
-        {app, *m_backends.launcher, m_backends.makeToggles(), AppPaths::desktopDir(), m_options.demo});
+        {app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir(), m_options.demo});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});
@@ -279,7 +267,7 @@ void AppDelegate::setupShortcuts()
 {
     const AppContext &app = *m_app;
     // A global key opens its tool, or toggles the notch.
-    m_shortcuts = InstalledOwner<ToolShortcuts>(std::make_unique<ToolShortcuts>(app.defaults, *m_backends.keys));
+    m_shortcuts = std::make_unique<ToolShortcuts>(app.defaults, *m_backends.keys);
     ToolShortcuts &shortcuts = *m_shortcuts;
     shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
         if (overlay)
@@ -299,7 +287,7 @@ void AppDelegate::setupShortcuts()
 
 void AppDelegate::setupMenu()
 {
-    m_menu = std::make_unique<MenuContent>([this] { return m_overlay.get(); });
+    m_menu = std::make_unique<MenuContent>(m_app->settings, [this] { return m_overlay.get(); });
     m_tray = new TrayItem(
         m_menu.get(), *m_backends.tray, [] { return X11::embeddingTrayRunning(); }, this);
 }
@@ -397,7 +385,11 @@ InsightsContext AppDelegate::insightsContext() const
 
 SettingsContext AppDelegate::settingsContext()
 {
-    SettingsContext ctx {.app = *m_app, .network = *m_network};
+    SettingsContext ctx {.app = *m_app,
+        .network = *m_network,
+        .shortcuts = *m_shortcuts,
+        .toggles = *m_desktopTools.toggles,
+        .hooks = *m_backends.agentHooks};
     ctx.checkForUpdates = updateCheck();
     // A demo never asks the feed by itself.
     ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;
@@ -437,8 +429,9 @@ DashboardModels AppDelegate::dashboardModels() const
             return MileageCard::saveToDownloads(meters, week, save, now);
         };
     };
-    m.shareMileage
-        = [](const QRect &anchor, std::function<void()> collapse) { MileageShare::shared().present(anchor, collapse); };
+    m.shareMileage = [share = m_insights.share](const QRect &anchor, std::function<void()> collapse) {
+        share.get().present(anchor, collapse);
+    };
     return m;
 }
 
@@ -450,7 +443,7 @@ void AppDelegate::connectAreas()
     ShellActions &actions = ShellActions::shared();
     PomodoroModel &pomodoro = *m_focus.pomodoro;
     actions.toggleFocusTimer = [&pomodoro] { pomodoro.toggleFromMenu(); };
-    actions.showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
+    actions.showWrapped = [window = m_insights.window] { window.get().show(std::nullopt); };
     actions.emailSupport = [&opener = app.opener] {
         if (const auto url = MailtoLink::shortSupportMail(Updater::versionString(), MailtoLink::systemDescription()))
             opener.openUrl(*url);
@@ -473,10 +466,11 @@ void AppDelegate::connectAreas()
     RemindersService &reminders = *m_today.reminders;
     actions.calendarPermission = [&calendar] { return int(calendar.status()); };
     actions.remindersPermission = [&reminders] { return int(reminders.status()); };
-    actions.cameraPermission = &CameraHooks::permission;
+    actions.cameraPermission = [camera = m_camera] { return CameraHooks::permission(camera); };
 
-    m_quiet->ownCameraInUse = &CameraHooks::ownCameraInUse;
-    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this, [] { CameraHooks::stop(); });
+    m_quiet->ownCameraInUse = [camera = m_camera] { return CameraHooks::ownCameraInUse(camera); };
+    connect(m_overlay.get(), &NotchOverlayController::panelClosed, this,
+        [camera = m_camera] { CameraHooks::stop(camera); });
     TodayArea &today = m_today;
     connect(m_overlay.get(), &NotchOverlayController::panelOpening, this, [&today] { today.refresh(); });
     GameArea &game = m_game;
@@ -486,8 +480,8 @@ void AppDelegate::connectAreas()
     connect(
         m_agents.usage.get(), &AIUsageModel::lastScanChanged, m_insights.wrapped.get(), &WrappedModel::aiScanFinished);
     // A tapped recap notification opens the window on its period (none when it names none).
-    m_focus.notifier->setWrappedHandler([](std::optional<QString> period) {
-        WrappedWindow::shared().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
+    m_focus.notifier->setWrappedHandler([window = m_insights.window](std::optional<QString> period) {
+        window.get().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
     });
 }
 
@@ -505,6 +499,9 @@ void AppDelegate::scheduleHooks()
             .mileage = *m_insights.mileage,
             .wrappedSources = m_insights.sources,
             .saveCard = m_saveCard,
+            .wrappedWindow = m_insights.window,
+            .share = m_insights.share,
+            .camera = m_camera,
         });
 }
 
@@ -514,7 +511,10 @@ std::function<void()> AppDelegate::updateCheck()
     if (!Updater::canCheckForUpdates())
         return {};
     if (!m_options.demo)
-        return [] { UpdateNotice::shared().check(true); };
+        return [this] {
+            if (m_settingsArea.updates)
+                m_settingsArea.updates->check(true);
+        };
     // The feed is never asked; the answer is the one an up-to-date build gets.
     return [this] {
         DebugLog::write(QStringLiteral("demo: would check for updates"));

@@ -9,7 +9,6 @@
 #include "game/ui/setup_game.h"
 #include "insights/ui/setup_insights.h"
 #include "media/ui/setup_media.h"
-#include "platform/installed.h"
 #include "settings/ui/setup_settings.h"
 #include "shelf/ui/setup_shelf.h"
 #include "today/ui/setup_today.h"
@@ -75,9 +74,9 @@ private:
 
     const LaunchOptions m_options;
     DesktopBackends m_backends;
-    InstalledOwner<AppSettings> m_settings;
-    InstalledOwner<LiveActivityCenter> m_activities;
-    InstalledOwner<WrappedHistory> m_history;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<LiveActivityCenter> m_activities;
+    std::unique_ptr<WrappedHistory> m_history;
     std::unique_ptr<AppContext> m_app;
     // Rates, covers and the update feed; its module loads at the first request.
     std::unique_ptr<HttpClient> m_network;
@@ -94,7 +93,7 @@ private:
     mutable QPointer<DeferredCalendarBackend> m_calendarServer;
     bool m_firstPainted = false;
     std::unique_ptr<NotchOverlayController> m_overlay;
-    InstalledOwner<ToolShortcuts> m_shortcuts;
+    std::unique_ptr<ToolShortcuts> m_shortcuts;
     std::unique_ptr<MenuContent> m_menu;
     TrayItem *m_tray = nullptr;
 
@@ -111,5 +110,5 @@ private:
     GameArea m_game;
     AgentsArea m_agents;
     std::optional<DashboardArea> m_dashboard;
-    InstalledLoader<CameraController> m_camera;
+    Lazy<CameraController> m_camera;
 };

@@ -68,6 +68,8 @@ DesktopBackends DesktopBackends::forDesktop(const ClaudeHookFiles &hookFiles)
     else if (*retargeted)
         DebugLog::write(QStringLiteral("settings: launch at login entry pointed at this binary"));
     b.loginItem = std::move(loginItem);
+    // Made here, not with the others: it takes the sleep delay as it is made.
+    b.session = std::make_unique<LogindSession>();
     return b;
 }
 
@@ -83,7 +85,6 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     b.colorScheme = std::make_unique<PortalColorScheme>();
     b.notifier = std::make_unique<FreedesktopNotifier>();
     b.sound = std::make_unique<CanberraSoundPlayer>();
-    b.session = std::make_unique<LogindSession>();
     b.power = std::make_unique<SystemPowerSource>(Clock::system());
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.listeners = std::make_unique<ProcfsListenerTable>();
@@ -104,14 +105,16 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
         late.pointer = std::make_unique<X11PointerMotion>();
         late.tray = std::make_unique<StatusNotifierPresence>();
     };
-    b.makeToggles = [session = b.session.get(), scheme = b.colorScheme.get()] {
-        const DesktopToggleBackends t = DesktopToggleBackends::create(*session, *scheme, [](const QString &file) {
-            const QImage image(file);
-            if (image.isNull())
-                return false;
-            Clipboard::shared().setImage(image);
-            return true;
-        });
+    b.makeToggles = [](DesktopBackends &made) {
+        Clipboard &clipboard = *made.clipboard;
+        const DesktopToggleBackends t
+            = DesktopToggleBackends::create(*made.session, *made.colorScheme, [&clipboard](const QString &file) {
+                  const QImage image(file);
+                  if (image.isNull())
+                      return false;
+                  clipboard.setImage(image);
+                  return true;
+              });
         return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
             {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
             {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},

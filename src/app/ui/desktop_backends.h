@@ -69,7 +69,7 @@ struct DesktopBackends
     std::function<void(DesktopBackends &)> makeAfterFirstFrame;
     // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
     // model is set up, after the notch's first frame: their probes start programs and ask the buses.
-    std::function<QHash<QuickToggle, ToggleBackend *>()> makeToggles;
+    std::function<QHash<QuickToggle, ToggleBackend *>(DesktopBackends &)> makeToggles;
 
     DesktopBackends();
     DesktopBackends(DesktopBackends &&) noexcept;
@@ -83,7 +83,7 @@ struct DesktopBackends
     [[nodiscard]] static DesktopBackends forDemo(const ClaudeHookFiles &hookFiles);
 
 private:
-    // The desktop's back-ends over these settings, all but the login item.
+    // The desktop's back-ends over these settings, all but the login item and the login session.
     [[nodiscard]] static DesktopBackends withSettings(
         std::unique_ptr<DefaultsStore> defaults, const ClaudeHookFiles &hookFiles);
 };

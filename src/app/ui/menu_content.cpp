@@ -18,7 +18,7 @@ void run(const std::function<void()> &action)
 }
 } // namespace
 
-MenuContent::MenuContent(std::function<NotchOverlayController *()> overlay, QWidget *parent)
+MenuContent::MenuContent(AppSettings &settings, std::function<NotchOverlayController *()> overlay, QWidget *parent)
     : QMenu(parent)
     , m_overlay(std::move(overlay))
 {
@@ -34,11 +34,11 @@ MenuContent::MenuContent(std::function<NotchOverlayController *()> overlay, QWid
         = addAction(QStringLiteral("Check for Updates…"), this, [] { run(ShellActions::shared().checkForUpdates); });
     connect(this, &QMenu::aboutToShow, this,
         [updates] { updates->setEnabled(bool(ShellActions::shared().checkForUpdates)); });
-    QAction *settings = addAction(QStringLiteral("Settings…"), this, [] {
-        AppSettings::shared().setSettingsTab(AppSettings::SettingsTab::general);
+    QAction *settingsItem = addAction(QStringLiteral("Settings…"), this, [&settings] {
+        settings.setSettingsTab(AppSettings::SettingsTab::general);
         run(ShellActions::shared().showSettings);
     });
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     addSeparator();
     QAction *quit = addAction(QStringLiteral("Quit Velmora"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AppSettings;
 class NotchOverlayController;
 class TrayIcon;
 
@@ -13,7 +14,7 @@ class MenuContent final : public QMenu
 {
     Q_OBJECT
 public:
-    explicit MenuContent(std::function<NotchOverlayController *()> overlay, QWidget *parent = nullptr);
+    MenuContent(AppSettings &settings, std::function<NotchOverlayController *()> overlay, QWidget *parent = nullptr);
 
     [[nodiscard]] QAction *item(const QString &title) const;
 

@@ -61,12 +61,12 @@ void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sou
 
 // The share menu as the dashboard's share button would open it: 300 points below the top of
 // the main screen, at its centre.
-void presentShare(NotchOverlayController &overlay)
+void presentShare(NotchOverlayController &overlay, MileageShare &share)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect frame = screen ? screen->geometry() : QRect();
     QPointer<NotchOverlayController> guard(&overlay);
-    MileageShare::shared().present(QRect(frame.x() + frame.width() / 2, frame.y() + 300 - 12, 12, 12), [guard] {
+    share.present(QRect(frame.x() + frame.width() / 2, frame.y() + 300 - 12, 12, 12), [guard] {
         if (guard)
             guard->setExpanded(false, QStringLiteral("share"), true);
     });
@@ -89,7 +89,7 @@ void requestPermission(const QString &which, const Targets &t)
     else if (which == QLatin1String("reminders"))
         t.reminders.requestAccess();
     else if (which == QLatin1String("camera"))
-        CameraHooks::requestAccess();
+        CameraHooks::requestAccess(t.camera);
 }
 
 } // namespace
@@ -130,7 +130,8 @@ void schedule(const LaunchOptions &options, const Targets &t)
     else if (options.demo)
         FocusHooks::runDemoBlock(t.pomodoro);
     if (options.testShare)
-        QTimer::singleShot(kShareDelayMs, app, [&overlay = t.overlay] { presentShare(overlay); });
+        QTimer::singleShot(
+            kShareDelayMs, app, [&overlay = t.overlay, share = t.share] { presentShare(overlay, share.get()); });
     if (options.testCard)
         QTimer::singleShot(
             kCardDelayMs, app, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); });
@@ -138,7 +139,7 @@ void schedule(const LaunchOptions &options, const Targets &t)
         QTimer::singleShot(kWrappedOutDelayMs, app,
             [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); });
     if (options.openWrapped)
-        QTimer::singleShot(kOpenWrappedDelayMs, app, [] { WrappedWindow::shared().show(std::nullopt); });
+        QTimer::singleShot(kOpenWrappedDelayMs, app, [window = t.wrappedWindow] { window.get().show(std::nullopt); });
     // Stop the dev server on a port shortly after start-up; the scan runs on the monitor's
     // worker, and the stop acts on its answer.
     t.devServers.scheduleStopPort(options.stopPort);

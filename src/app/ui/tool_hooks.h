@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lazy.h"
+
 #include "insights/card_canvas.h"
 #include "insights/wrapped_summary.h"
 
@@ -7,7 +9,10 @@
 
 struct LaunchOptions;
 class CalendarService;
+class CameraController;
 class CursorMileage;
+class MileageShare;
+class WrappedWindow;
 class DevServerMonitor;
 class NotchOverlayController;
 class PomodoroModel;
@@ -29,6 +34,10 @@ struct Targets
     CursorMileage &mileage;
     std::function<WrappedSummary::Sources()> wrappedSources;
     CardFiles::Saver saveCard;
+    // The recap window and the mileage share menu, made when first shown.
+    Lazy<WrappedWindow> wrappedWindow;
+    Lazy<MileageShare> share;
+    Lazy<CameraController> camera;
 };
 
 void schedule(const LaunchOptions &options, const Targets &targets);

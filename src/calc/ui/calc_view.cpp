@@ -86,11 +86,12 @@ TextLine *textLine(const QFont &font, const QColor &color, QWidget *parent)
 
 } // namespace
 
-CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock,
+CalcView::CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, Clipboard &clipboard,
     CalcHistoryStore::Samples samples, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_clock(clock)
+    , m_clipboard(clipboard)
     , m_session(new CalcSession(defaults, rates, clock, std::move(samples), this))
 {
     auto *row = new QHBoxLayout(this);
@@ -304,7 +305,7 @@ void CalcView::rebuildHistory()
                 m_session->setInput(expression);
                 m_field->setFocus();
             },
-            [display = entry.display] { Clipboard::shared().setText(display); });
+            [this, display = entry.display] { m_clipboard.setText(display); });
         m_historyRows->insertWidget(index++, rowWidget);
     }
     m_historyStack->setCurrentWidget(entries.isEmpty() ? m_emptyHistory : static_cast<QWidget *>(m_historyScroll));
@@ -318,7 +319,7 @@ void CalcView::copyResult()
 {
     if (!canCopy())
         return;
-    Clipboard::shared().setText(m_session->result()->display);
+    m_clipboard.setText(m_session->result()->display);
     setCopied(true);
     // Each copy resets the mark on its own; the first to fire clears it.
     ClockTimer *reset = m_clock.createTimer(this);

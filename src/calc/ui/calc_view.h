@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Clipboard;
 class CalcHistoryRow;
 class CalcSession;
 class TextLine;
@@ -28,7 +29,7 @@ class CalcView final : public QWidget
     Q_OBJECT
 public:
     // samples: the history shown when nothing is kept (demo mode, which keeps nothing).
-    CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock,
+    CalcView(NotchState &state, DefaultsStore &defaults, RateProvider &rates, Clock &clock, Clipboard &clipboard,
         CalcHistoryStore::Samples samples = {}, QWidget *parent = nullptr);
     ~CalcView() override;
 
@@ -67,6 +68,7 @@ private:
 
     NotchState &m_state;
     Clock &m_clock;
+    Clipboard &m_clipboard;
     CalcSession *m_session = nullptr;
     QWidget *m_left = nullptr;
     QLineEdit *m_field = nullptr;

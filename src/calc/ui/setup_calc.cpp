@@ -14,11 +14,11 @@ CalcArea setupCalc(const CalcContext &ctx)
 {
     const AppContext &app = ctx.app;
     CalcArea area;
-    area.rates = InstalledOwner<RatesService>(std::make_unique<RatesService>(app.defaults, app.clock, ctx.network));
+    area.rates = std::make_unique<RatesService>(app.defaults, app.clock, ctx.network);
     RatesService &rates = *area.rates;
     ToolPages::registerPage(
         Tab::calc, [&rates, &app, samples = ctx.sampleHistory](NotchState &state, QWidget *parent) -> QWidget * {
-            return new CalcView(state, app.defaults, rates, app.clock, samples, parent);
+            return new CalcView(state, app.defaults, rates, app.clock, app.clipboard, samples, parent);
         });
     return area;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "calc/calc_history.h"
-#include "platform/installed.h"
+
+#include <memory>
 
 struct AppContext;
 class HttpClient;
@@ -20,7 +21,7 @@ struct CalcContext
 // The calculator's exchange rates and its page.
 struct CalcArea
 {
-    InstalledOwner<RatesService> rates;
+    std::unique_ptr<RatesService> rates;
 
     CalcArea();
     CalcArea(CalcArea &&) noexcept;

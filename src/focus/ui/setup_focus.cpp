@@ -27,12 +27,12 @@ FocusArea setupFocus(const FocusContext &ctx)
 {
     const AppContext &app = ctx.app;
     FocusArea area;
-    area.notifier = InstalledOwner<PomodoroNotifier>(std::make_unique<PomodoroNotifier>(app.notifier, app.settings));
-    area.pomodoro = InstalledOwner<PomodoroModel>(std::make_unique<PomodoroModel>(
-        PomodoroModel::Services {app.clock, app.settings, app.activities, *area.notifier, app.sound, app.history}));
+    area.notifier = std::make_unique<PomodoroNotifier>(app.notifier, app.settings);
+    area.pomodoro = std::make_unique<PomodoroModel>(
+        PomodoroModel::Services {app.clock, app.settings, app.activities, *area.notifier, app.sound, app.history});
     area.pomodoro->followSleep(app.session);
-    area.stopwatch = InstalledOwner<StopwatchModel>(std::make_unique<StopwatchModel>(app.clock, app.activities));
-    area.quickTimer = InstalledOwner<QuickTimerModel>(std::make_unique<QuickTimerModel>());
+    area.stopwatch = std::make_unique<StopwatchModel>(app.clock, app.activities);
+    area.quickTimer = std::make_unique<QuickTimerModel>();
     area.notifier->registerCategories();
 
     PomodoroModel &model = *area.pomodoro;

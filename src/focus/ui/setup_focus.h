@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/installed.h"
-
 #include <functional>
+#include <memory>
 
 struct AppContext;
 class PomodoroModel;
@@ -21,10 +20,10 @@ struct FocusContext
 // The focus timers, their notifications, the focus page and the collapsed notch's timer texts.
 struct FocusArea
 {
-    InstalledOwner<PomodoroNotifier> notifier;
-    InstalledOwner<PomodoroModel> pomodoro;
-    InstalledOwner<StopwatchModel> stopwatch;
-    InstalledOwner<QuickTimerModel> quickTimer;
+    std::unique_ptr<PomodoroNotifier> notifier;
+    std::unique_ptr<PomodoroModel> pomodoro;
+    std::unique_ptr<StopwatchModel> stopwatch;
+    std::unique_ptr<QuickTimerModel> quickTimer;
 
     FocusArea();
     FocusArea(FocusArea &&) noexcept;

@@ -26,13 +26,13 @@ GameArea setupGame(const GameContext &ctx)
     const AppContext &app = ctx.app;
     GameArea area;
     area.random = std::make_unique<MersenneRunRandom>();
-    area.game = InstalledLoader<ZindleRun>([&app, random = area.random.get(), autoplay = ctx.autoplay] {
+    area.game = Lazy<ZindleRun>([&app, random = area.random.get(), autoplay = ctx.autoplay] {
         return std::make_unique<ZindleRun>(
             ZindleRun::Services {app.clock, app.settings, app.defaults, app.sound, *random, autoplay});
     });
     Clock &clock = app.clock;
-    ToolPages::registerPage(Tab::game, [&clock](NotchState &state, QWidget *parent) -> QWidget * {
-        return new ZindleRunView(ZindleRun::shared(), clock, &state, parent);
+    ToolPages::registerPage(Tab::game, [&clock, game = area.game](NotchState &state, QWidget *parent) -> QWidget * {
+        return new ZindleRunView(game.get(), clock, &state, parent);
     });
     return area;
 }

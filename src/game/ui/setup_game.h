@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/installed.h"
+#include "core/lazy.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ struct GameContext
 struct GameArea
 {
     std::unique_ptr<RunRandom> random;
-    InstalledLoader<ZindleRun> game;
+    Lazy<ZindleRun> game;
 
     GameArea();
     GameArea(GameArea &&) noexcept;

@@ -6,7 +6,6 @@
 #include "insights/mileage_card.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 
 #include <QCoreApplication>
@@ -21,17 +20,14 @@ QString rectText(const QRect &r)
 }
 } // namespace
 
-MileageShare::MileageShare(CursorMileage &mileage, Clock &clock, CardFiles::Saver save, QObject *parent)
+MileageShare::MileageShare(
+    CursorMileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent)
     : QObject(parent)
     , m_mileage(mileage)
     , m_clock(clock)
     , m_save(std::move(save))
+    , m_targets(targets)
 { }
-
-MileageShare &MileageShare::shared()
-{
-    return Installed<MileageShare>::get("MileageShare");
-}
 
 QString MileageShare::shareText(double meters)
 {
@@ -53,14 +49,14 @@ ShareContent MileageShare::content()
     c.text = shareText(meters);
     c.subject = QStringLiteral("My cursor travelled ") + CursorMileage::format(meters) + QStringLiteral(" today");
     c.imageFile = MileageCard::writeTemporaryFile(meters, week, now);
-    c.saveToDownloads = [meters, week, now, save = m_save, context = this] {
+    c.saveToDownloads = [meters, week, now, save = m_save, &opener = m_targets.opener, context = this] {
         CardFiles::writeInBackground(
             context, [=] { return MileageCard::saveToDownloads(meters, week, save, now); },
-            [](const std::optional<QString> &saved) {
+            [&opener](const std::optional<QString> &saved) {
                 DebugLog::write(
                     [&] { return QStringLiteral("share: saved ") + saved.value_or(QStringLiteral("nothing")); });
                 if (saved)
-                    DesktopOpener::shared().revealFiles({*saved});
+                    opener.revealFiles({*saved});
             });
     };
     return c;
@@ -81,7 +77,7 @@ void MileageShare::present(const QRect &anchor, const std::function<void()> &col
 void MileageShare::show(ShareContent content, const QRect &anchor)
 {
     dismiss();
-    auto *menu = new ShareMenu(std::move(content));
+    auto *menu = new ShareMenu(std::move(content), m_targets);
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
     m_menu = menu;
     // Chosen or closed without a choice: the menu goes a moment later.

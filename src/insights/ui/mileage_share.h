@@ -22,8 +22,8 @@ public:
     static constexpr int kDismissDelayMs = 500;
 
     // save: where "Save to Downloads" keeps the card.
-    MileageShare(CursorMileage &mileage, Clock &clock, CardFiles::Saver save, QObject *parent = nullptr);
-    [[nodiscard]] static MileageShare &shared();
+    MileageShare(
+        CursorMileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent = nullptr);
 
     // anchor: the share button's rectangle in global coordinates. collapse runs at once.
     void present(const QRect &anchor, const std::function<void()> &collapse);
@@ -46,5 +46,6 @@ private:
     CursorMileage &m_mileage;
     Clock &m_clock;
     CardFiles::Saver m_save;
+    ShareTargets m_targets;
     QPointer<ShareMenu> m_menu;
 };

@@ -33,21 +33,23 @@ InsightsArea setupInsights(const InsightsContext &ctx)
 {
     const AppContext &app = ctx.app;
     InsightsArea area;
-    area.screenTime = InstalledOwner<ScreenTimeTracker>(std::make_unique<ScreenTimeTracker>(
-        ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir, ctx.samples}));
-    area.mileage = InstalledOwner<CursorMileage>(
-        std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath, ctx.samples));
+    area.screenTime = std::make_unique<ScreenTimeTracker>(
+        ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir, ctx.samples});
+    area.mileage = std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath, ctx.samples);
     const WrappedSources::Stores stores {app.history, *area.mileage, *area.screenTime, ctx.usage};
     area.sources = [stores, samples = ctx.samples] { return WrappedSources::app(stores, samples); };
     const std::function<WrappedSummary::Sources()> &sources = area.sources;
-    area.wrapped = InstalledOwner<WrappedModel>(
-        std::make_unique<WrappedModel>(WrappedModel::Services {app.clock, sources, ctx.saveCard}));
+    area.wrapped = std::make_unique<WrappedModel>(
+        WrappedModel::Services {app.clock, sources, ctx.saveCard, app.opener, app.clipboard});
     WrappedModel &wrapped = *area.wrapped;
     CursorMileage &mileage = *area.mileage;
     Clock &clock = app.clock;
-    area.window = InstalledLoader<WrappedWindow>([&wrapped] { return std::make_unique<WrappedWindow>(wrapped); });
-    area.share = InstalledLoader<MileageShare>(
-        [&mileage, &clock, save = ctx.saveCard] { return std::make_unique<MileageShare>(mileage, clock, save); });
+    const ShareTargets targets {app.opener, app.clipboard};
+    area.window
+        = Lazy<WrappedWindow>([&wrapped, targets] { return std::make_unique<WrappedWindow>(wrapped, targets); });
+    area.share = Lazy<MileageShare>([&mileage, &clock, save = ctx.saveCard, targets] {
+        return std::make_unique<MileageShare>(mileage, clock, save, targets);
+    });
 
     AppSettings &settings = app.settings;
     area.reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {app.clock, app.defaults,
@@ -76,11 +78,11 @@ InsightsArea setupInsights(const InsightsContext &ctx)
     QObject::connect(&session, &LoginSession::lockedChanged, &tracker, &ScreenTimeTracker::setLocked);
 
     ToolPages::registerPage(Tab::screenTime,
-        [&tracker, &settings, &clock, openSettings = ctx.openSettings](
+        [&tracker, &settings, &clock, window = area.window, openSettings = ctx.openSettings](
             NotchState &state, QWidget *parent) -> QWidget * {
             ScreenTimeView::Actions actions;
             actions.collapse = [&state] { state.collapse(); };
-            actions.showWrapped = [] { WrappedWindow::shared().show(std::nullopt); };
+            actions.showWrapped = [window] { window.get().show(std::nullopt); };
             actions.showToolSettings = [&settings, openSettings] {
                 settings.setSettingsTab(AppSettings::SettingsTab::tools);
                 if (openSettings)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/lazy.h"
 #include "insights/card_canvas.h"
 #include "insights/wrapped_summary.h"
-#include "platform/installed.h"
 
 #include <QString>
 
@@ -51,11 +51,11 @@ struct InsightsContext
 // recap window and share menu, which are made when first shown.
 struct InsightsArea
 {
-    InstalledOwner<ScreenTimeTracker> screenTime;
-    InstalledOwner<CursorMileage> mileage;
-    InstalledOwner<WrappedModel> wrapped;
-    InstalledLoader<WrappedWindow> window;
-    InstalledLoader<MileageShare> share;
+    std::unique_ptr<ScreenTimeTracker> screenTime;
+    std::unique_ptr<CursorMileage> mileage;
+    std::unique_ptr<WrappedModel> wrapped;
+    Lazy<WrappedWindow> window;
+    Lazy<MileageShare> share;
     std::unique_ptr<WrappedReminders> reminders;
     // The recap figures over this area's stores and the usage model it was handed.
     std::function<WrappedSummary::Sources()> sources;

@@ -6,13 +6,14 @@
 
 #include <QImage>
 
-ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
+ShareMenu::ShareMenu(ShareContent content, ShareTargets targets, QWidget *parent)
     : QMenu(parent)
     , m_content(std::move(content))
+    , m_targets(targets)
 {
     setObjectName(QStringLiteral("shareMenu"));
     addAction(kCopyText, this, [this] {
-        Clipboard::shared().setText(m_content.text);
+        m_targets.clipboard.setText(m_content.text);
         DebugLog::write(QStringLiteral("share: copied the text"));
     });
     const bool image = m_content.imageFile.has_value();
@@ -22,17 +23,15 @@ ShareMenu::ShareMenu(ShareContent content, QWidget *parent)
             DebugLog::write(QStringLiteral("share: card file unreadable"));
             return;
         }
-        Clipboard::shared().setImage(card);
+        m_targets.clipboard.setImage(card);
         DebugLog::write(QStringLiteral("share: copied the image"));
     })->setEnabled(image);
     addAction(kSave, this, [this] { m_content.saveToDownloads(); })->setEnabled(bool(m_content.saveToDownloads));
-    addAction(kOpen, this, [this] { DesktopOpener::shared().openFile(*m_content.imageFile); })->setEnabled(image);
-    addAction(kReveal, this, [this] {
-        DesktopOpener::shared().revealFiles({*m_content.imageFile});
-    })->setEnabled(image);
+    addAction(kOpen, this, [this] { m_targets.opener.openFile(*m_content.imageFile); })->setEnabled(image);
+    addAction(kReveal, this, [this] { m_targets.opener.revealFiles({*m_content.imageFile}); })->setEnabled(image);
     addSeparator();
     addAction(kMail, this, [this] {
-        DesktopOpener::shared().composeEmail(m_content.subject, m_content.text,
+        m_targets.opener.composeEmail(m_content.subject, m_content.text,
             m_content.imageFile ? QStringList {*m_content.imageFile} : QStringList());
     });
 }

@@ -18,6 +18,16 @@ struct ShareContent
     std::function<void()> saveToDownloads;
 };
 
+class Clipboard;
+class DesktopOpener;
+
+// Where the menu's entries hand their parts.
+struct ShareTargets
+{
+    DesktopOpener &opener;
+    Clipboard &clipboard;
+};
+
 // The desktop has no share service: this menu is the one both cards share through. Each entry
 // hands its part to the clipboard or the desktop facility; the image entries are off without a
 // card file.
@@ -32,11 +42,12 @@ public:
     static inline const QString kReveal = QStringLiteral("Show in Folder");
     static inline const QString kMail = QStringLiteral("Email…");
 
-    explicit ShareMenu(ShareContent content, QWidget *parent = nullptr);
+    ShareMenu(ShareContent content, ShareTargets targets, QWidget *parent = nullptr);
 
     [[nodiscard]] const ShareContent &content() const { return m_content; }
     [[nodiscard]] QAction *action(const QString &title) const;
 
 private:
     ShareContent m_content;
+    ShareTargets m_targets;
 };

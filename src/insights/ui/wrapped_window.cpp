@@ -5,7 +5,6 @@
 #include "insights/card_canvas.h"
 #include "insights/ui/share_menu.h"
 #include "insights/wrapped_model.h"
-#include "platform/installed.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -102,9 +101,10 @@ void WrappedPreview::paintEvent(QPaintEvent *)
     p.drawImage(r, m_model.card());
 }
 
-WrappedView::WrappedView(WrappedModel &model, QWidget *parent)
+WrappedView::WrappedView(WrappedModel &model, ShareTargets targets, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_targets(targets)
 {
     setFixedSize(kSize);
     auto *row = new QHBoxLayout(this);
@@ -267,26 +267,22 @@ void WrappedView::share()
     content.saveToDownloads = [model = &m_model] { model->save(); };
     if (m_shareMenu)
         m_shareMenu->deleteLater();
-    auto *menu = new ShareMenu(std::move(content), this);
+    auto *menu = new ShareMenu(std::move(content), m_targets, this);
     m_shareMenu = menu;
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(m_share->mapToGlobal(QPoint(0, m_share->height())));
     DebugLog::write(QStringLiteral("share: wrapped menu shown"));
 }
 
-WrappedWindow::WrappedWindow(WrappedModel &model, QObject *parent)
+WrappedWindow::WrappedWindow(WrappedModel &model, ShareTargets targets, QObject *parent)
     : QObject(parent)
     , m_model(model)
+    , m_targets(targets)
 { }
 
 WrappedWindow::~WrappedWindow()
 {
     delete m_window;
-}
-
-WrappedWindow &WrappedWindow::shared()
-{
-    return Installed<WrappedWindow>::get("WrappedWindow");
 }
 
 void WrappedWindow::show(std::optional<WrappedPeriod> period)
@@ -306,7 +302,7 @@ void WrappedWindow::show(std::optional<WrappedPeriod> period)
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         auto *layout = new QVBoxLayout(w);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new WrappedView(m_model, w);
+        m_view = new WrappedView(m_model, m_targets, w);
         layout->addWidget(m_view);
         w->setFixedSize(WrappedView::kSize);
         if (const QScreen *screen = QGuiApplication::primaryScreen())

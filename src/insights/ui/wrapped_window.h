@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insights/ui/share_menu.h"
 #include "insights/wrapped_summary.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ class WrappedView final : public QWidget
 public:
     static constexpr QSize kSize {710, 474};
 
-    explicit WrappedView(WrappedModel &model, QWidget *parent = nullptr);
+    WrappedView(WrappedModel &model, ShareTargets targets, QWidget *parent = nullptr);
 
     [[nodiscard]] WrappedPreview *preview() const { return m_preview; }
     [[nodiscard]] QPushButton *periodButton(WrappedPeriod period) const;
@@ -67,6 +68,7 @@ private:
     void share();
 
     WrappedModel &m_model;
+    ShareTargets m_targets;
     WrappedPreview *m_preview = nullptr;
     QButtonGroup *m_periods = nullptr;
     QLabel *m_highlight = nullptr;
@@ -87,9 +89,8 @@ class WrappedWindow final : public QObject
 {
     Q_OBJECT
 public:
-    explicit WrappedWindow(WrappedModel &model, QObject *parent = nullptr);
+    WrappedWindow(WrappedModel &model, ShareTargets targets, QObject *parent = nullptr);
     ~WrappedWindow() override;
-    [[nodiscard]] static WrappedWindow &shared();
 
     // Opens (or brings back) the window, on the given period when one is given; the figures
     // are recomputed either way.
@@ -99,6 +100,7 @@ public:
 
 private:
     WrappedModel &m_model;
+    ShareTargets m_targets;
     QPointer<QWidget> m_window;
     WrappedView *m_view = nullptr;
 };

@@ -31,8 +31,7 @@ MediaArea setupMedia(const MediaContext &ctx)
     area.worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.media"));
     area.loader = std::make_unique<UrlArtworkLoader>(*area.worker, ctx.network);
     area.fetcher = std::make_unique<ArtworkFetcher>(*area.loader);
-    area.controller = InstalledOwner<MediaController>(
-        std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock));
+    area.controller = std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock);
     MediaController &controller = *area.controller;
     if (ctx.sampleTrack)
         controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
@@ -48,16 +47,17 @@ MediaArea setupMedia(const MediaContext &ctx)
     controller.start();
 
     // The camera has no demo mode; it is made when the mirror first shows.
-    ToolPages::registerPage(Tab::mirror,
-        [](NotchState &state, QWidget *parent) { return new MirrorView(state, CameraController::shared(), parent); });
+    ToolPages::registerPage(Tab::mirror, [camera = ctx.camera](NotchState &state, QWidget *parent) {
+        return new MirrorView(state, camera.get(), parent);
+    });
     return area;
 }
 
 namespace CameraHooks {
 
-int permission()
+int permission(const Lazy<CameraController> &loader)
 {
-    const CameraController *camera = CameraController::ifMade();
+    const CameraController *camera = loader.made();
     // Before the mirror has shown, the device nodes tell without starting the back-end.
     const CameraAuthorization authorization = camera ? camera->authorization() : CameraAccess::check({});
     switch (authorization) {
@@ -72,21 +72,21 @@ int permission()
     return 0;
 }
 
-bool ownCameraInUse()
+bool ownCameraInUse(const Lazy<CameraController> &loader)
 {
-    const CameraController *camera = CameraController::ifMade();
+    const CameraController *camera = loader.made();
     return camera && camera->isInUseByUs();
 }
 
-void stop()
+void stop(const Lazy<CameraController> &loader)
 {
-    if (CameraController *camera = CameraController::ifMade())
+    if (CameraController *camera = loader.made())
         camera->stop();
 }
 
-void requestAccess()
+void requestAccess(const Lazy<CameraController> &loader)
 {
-    CameraController::shared().requestAccess();
+    loader.get().requestAccess();
 }
 
 } // namespace CameraHooks

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "platform/installed.h"
+#include "core/lazy.h"
 
 #include <memory>
 
 struct AppContext;
 class ArtworkFetcher;
 class AreaWorker;
+class CameraController;
 class MediaController;
 class HttpClient;
 class MediaPlayerBus;
 class UrlArtworkLoader;
 
 // What the music and mirror tools are built over; the app's root chooses it. The camera itself
-// comes from the loader the root installed for CameraController, when the mirror first shows.
+// comes from the root's loader, when the mirror first shows.
 struct MediaContext
 {
     const AppContext &app;
@@ -21,6 +22,7 @@ struct MediaContext
     MediaPlayerBus &players;
     // Where covers at http(s) addresses come from.
     HttpClient &network;
+    Lazy<CameraController> camera;
     // The demo's track instead; the players are never asked.
     bool sampleTrack = false;
 };
@@ -31,7 +33,7 @@ struct MediaArea
     std::unique_ptr<AreaWorker> worker;
     std::unique_ptr<UrlArtworkLoader> loader;
     std::unique_ptr<ArtworkFetcher> fetcher;
-    InstalledOwner<MediaController> controller;
+    std::unique_ptr<MediaController> controller;
 
     MediaArea();
     MediaArea(MediaArea &&) noexcept;
@@ -46,10 +48,10 @@ struct MediaArea
 // What the shell asks of the camera.
 namespace CameraHooks {
 // 0 undecided, 2 denied, 3 granted (the start-up log's scale).
-[[nodiscard]] int permission();
+[[nodiscard]] int permission(const Lazy<CameraController> &camera);
 // The app's own mirror holds the camera (or held it less than 4 s ago).
-[[nodiscard]] bool ownCameraInUse();
+[[nodiscard]] bool ownCameraInUse(const Lazy<CameraController> &camera);
 // Every collapse of the panel stops the camera.
-void stop();
-void requestAccess();
+void stop(const Lazy<CameraController> &camera);
+void requestAccess(const Lazy<CameraController> &camera);
 } // namespace CameraHooks

@@ -45,12 +45,6 @@ public:
     // Names where the preference comes from, for the start-up log line.
     [[nodiscard]] virtual QString description() const = 0;
 
-    // The one the app uses, as the app's root installed it (not started).
-    [[nodiscard]] static ColorScheme &shared();
-    // The root or a test installs one. Returns the one before; one that is destroyed uninstalls
-    // itself.
-    static ColorScheme *setShared(ColorScheme *scheme);
-
 signals:
     // preference() changed.
     void changed();

@@ -14,7 +14,4 @@ public:
     virtual void setText(const QString &text) = 0;
     virtual void setImage(const QImage &image) = 0;
     virtual void setFiles(const QList<QUrl> &files) = 0;
-
-    // The one the app uses, as the app's root installed it.
-    [[nodiscard]] static Clipboard &shared();
 };

@@ -25,12 +25,6 @@ public:
     // Opens the user's mail program on a new message with no recipient yet, files attached.
     virtual void composeEmail(const QString &subject, const QString &body, const QStringList &attachments) = 0;
 
-    // The one the app uses, as the app's root installed it.
-    [[nodiscard]] static DesktopOpener &shared();
-    // The root installs the app's; tests install a fake. Returns the one installed before (null
-    // when none was). One that is destroyed uninstalls itself.
-    static DesktopOpener *setShared(DesktopOpener *opener);
-
 signals:
     // One line saying what could not be opened and why.
     void failed(const QString &message);

@@ -2,14 +2,9 @@
 
 FakeDesktopOpener::FakeDesktopOpener(QObject *parent)
     : DesktopOpener(parent)
-    , m_previous(DesktopOpener::setShared(this))
 { }
 
-FakeDesktopOpener::~FakeDesktopOpener()
-{
-    if (&DesktopOpener::shared() == this)
-        DesktopOpener::setShared(m_previous);
-}
+FakeDesktopOpener::~FakeDesktopOpener() = default;
 
 void FakeDesktopOpener::record(Action action, const QStringList &arguments)
 {

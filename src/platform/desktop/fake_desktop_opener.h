@@ -3,10 +3,8 @@
 #include "platform/desktop/desktop_opener.h"
 
 #include <QList>
-#include <QPointer>
 
-// Records every call instead of reaching the desktop. While it exists it is the shared opener
-// (the one it replaced comes back when it goes).
+// Records every call instead of reaching the desktop.
 class FakeDesktopOpener final : public DesktopOpener
 {
     Q_OBJECT
@@ -41,5 +39,4 @@ private:
 
     QList<Call> m_calls;
     QString m_failure;
-    QPointer<DesktopOpener> m_previous;
 };

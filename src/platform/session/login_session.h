@@ -22,9 +22,6 @@ class LoginSession : public QObject
 public:
     using QObject::QObject;
 
-    // The login manager on the system bus, for the whole app.
-    [[nodiscard]] static LoginSession &shared();
-
     // Whether the session's screen is locked, as far as known.
     [[nodiscard]] bool isLocked() const { return m_locked; }
 

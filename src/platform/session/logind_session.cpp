@@ -11,6 +11,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QPointer>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -46,9 +47,10 @@ void whenAnswered(QDBusConnection &bus, const QDBusMessage &call, QObject *conte
 
 } // namespace
 
-LogindSession::LogindSession(QDBusConnection bus, QObject *parent)
+LogindSession::LogindSession(QDBusConnection bus, Access access, QObject *parent)
     : LoginSession(parent)
     , m_bus(std::move(bus))
+    , m_access(access)
 {
     m_bus.connect(
         kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
@@ -58,7 +60,7 @@ LogindSession::LogindSession(QDBusConnection bus, QObject *parent)
 
 void LogindSession::takeSleepDelay()
 {
-    if (m_delay.isValid() || m_asking || !m_bus.isConnected())
+    if (m_access == Access::listenOnly || m_delay.isValid() || m_asking || !m_bus.isConnected())
         return;
     m_asking = true;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
@@ -127,6 +129,10 @@ void LogindSession::onSessionPropertiesChanged(
 
 void LogindSession::inhibitIdleAndSleep(const QString &why, InhibitDone done)
 {
+    if (m_access == Access::listenOnly) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(nullptr, QStringLiteral("only listening")); });
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("idle:sleep") << QCoreApplication::applicationName() << why << QStringLiteral("block");
     whenAnswered<QDBusPendingReply<QDBusUnixFileDescriptor>>(
@@ -188,6 +194,10 @@ void LogindSession::probeSession(std::function<void(bool)> done)
 
 void LogindSession::lockSession(std::function<void(const QString &)> done)
 {
+    if (m_access == Access::listenOnly) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(QStringLiteral("only listening")); });
+        return;
+    }
     QPointer<LogindSession> self(this);
     withSessionPath([self, done = std::move(done)](const QString &path, const QString &error) {
         if (!self || path.isEmpty()) {

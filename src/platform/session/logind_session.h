@@ -12,12 +12,16 @@ class QDBusMessage;
 // session's LockedHint. The session object is found by XDG_SESSION_ID, else by our process id;
 // every call is asynchronous. A delay inhibitor for sleep is held while awake, so the receivers of
 // aboutToSleep() can save first; it is let go once they have, and taken again at the wake.
-// Without a login manager no signal ever arrives and nothing is held.
+// Without a login manager no signal ever arrives and nothing is held. One that only listens
+// follows the sleeps, wakes and the lock and never asks the manager for anything that changes it:
+// no inhibitor, no lock.
 class LogindSession final : public LoginSession
 {
     Q_OBJECT
 public:
-    explicit LogindSession(QDBusConnection bus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    enum class Access { full, listenOnly };
+    explicit LogindSession(
+        QDBusConnection bus = QDBusConnection::systemBus(), Access access = Access::full, QObject *parent = nullptr);
 
     // Whether the sleep delay is held now.
     [[nodiscard]] bool holdsSleepDelay() const { return m_delay.isValid(); }
@@ -40,6 +44,7 @@ private:
     void refreshLockedHint();
 
     QDBusConnection m_bus;
+    Access m_access;
     QDBusUnixFileDescriptor m_delay;
     bool m_asking = false;
     // The object path of our session, asked once and remembered.

@@ -17,9 +17,6 @@ class TrayPresence : public QObject
 public:
     using QObject::QObject;
 
-    // The session bus's status-notifier watcher, for the whole app.
-    [[nodiscard]] static TrayPresence &shared();
-
     // A watcher runs and says a host is registered (the desktop shows a tray).
     [[nodiscard]] virtual bool isAvailable() const = 0;
     // A watcher runs at all.

@@ -7,8 +7,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-ClaudeAlertsToggle::ClaudeAlertsToggle(QWidget *parent)
+ClaudeAlertsToggle::ClaudeAlertsToggle(AgentHooks &hooks, QWidget *parent)
     : QWidget(parent)
+    , m_hooks(hooks)
 {
     setObjectName(QStringLiteral("claudeAlerts"));
     auto *column = new QVBoxLayout(this);
@@ -23,17 +24,16 @@ ClaudeAlertsToggle::ClaudeAlertsToggle(QWidget *parent)
         this));
     m_failure = FormKit::errorCaption(this);
     column->addWidget(m_failure);
-    showState(AgentHooks::shared().isInstalled());
+    showState(m_hooks.isInstalled());
     // The switch never moves by itself: it ends where the file's state puts it.
     connect(m_switch, &QCheckBox::toggled, this, &ClaudeAlertsToggle::apply);
 }
 
 void ClaudeAlertsToggle::apply(bool wanted)
 {
-    AgentHooks &hooks = AgentHooks::shared();
-    const Result<> result = wanted ? hooks.install() : hooks.uninstall();
+    const Result<> result = wanted ? m_hooks.install() : m_hooks.uninstall();
     FormKit::setErrorText(m_failure, result ? QString() : result.error());
-    showState(hooks.isInstalled());
+    showState(m_hooks.isInstalled());
 }
 
 void ClaudeAlertsToggle::showState(bool on)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AgentHooks;
 class QCheckBox;
 class QLabel;
 
@@ -11,7 +12,7 @@ class ClaudeAlertsToggle final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ClaudeAlertsToggle(QWidget *parent = nullptr);
+    explicit ClaudeAlertsToggle(AgentHooks &hooks, QWidget *parent = nullptr);
 
     void apply(bool wanted);
     [[nodiscard]] QCheckBox *toggle() const { return m_switch; }
@@ -20,6 +21,7 @@ public:
 private:
     void showState(bool on);
 
+    AgentHooks &m_hooks;
     QCheckBox *m_switch = nullptr;
     QLabel *m_failure = nullptr;
 };

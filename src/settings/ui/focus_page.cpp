@@ -47,7 +47,8 @@ QString FocusSettingsView::clockText(qint64 minutes)
     return QString::asprintf("%02d:%02d", int(minutes / 60), int(minutes % 60));
 }
 
-FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()> openWrapped, QWidget *parent)
+FocusSettingsView::FocusSettingsView(
+    AppSettings &settings, AgentHooks &hooks, std::function<void()> openWrapped, QWidget *parent)
     : FormPage(parent)
 {
     setObjectName(QStringLiteral("focusPage"));
@@ -66,7 +67,7 @@ FocusSettingsView::FocusSettingsView(AppSettings &settings, std::function<void()
                                      "opening the notch."));
 
     FormSection *ai = addSection(QStringLiteral("AI Usage"));
-    ai->addRow(new ClaudeAlertsToggle);
+    ai->addRow(new ClaudeAlertsToggle(hooks));
     ai->addRow(SettingBinding::toggle(settings, QStringLiteral("aiLiveActivity"),
         QStringLiteral("Show a live activity in the notch while an agent runs")));
     ai->addRow(limitedStepper(settings, QStringLiteral("aiBlockTokenBudget"), &FocusSettingsView::budgetText));

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AgentHooks;
 class ClaudeAlertsToggle;
 class QComboBox;
 
@@ -14,7 +15,8 @@ class FocusSettingsView final : public FormPage
 {
     Q_OBJECT
 public:
-    FocusSettingsView(AppSettings &settings, std::function<void()> openWrapped, QWidget *parent = nullptr);
+    FocusSettingsView(
+        AppSettings &settings, AgentHooks &hooks, std::function<void()> openWrapped, QWidget *parent = nullptr);
 
     [[nodiscard]] static QString budgetText(qint64 tokens);
     [[nodiscard]] static QString clockText(qint64 minutes);

@@ -257,7 +257,7 @@ void GeneralSettingsView::addVersionRows(FormSection &general)
     m_lastCheck = FormKit::caption(QString());
     m_lastCheck->setObjectName(QStringLiteral("lastCheck"));
     general.addRow(m_lastCheck);
-    Clock &clock = m_s.clock ? *m_s.clock : Clock::system();
+    Clock &clock = m_s.clock;
     m_ageing = clock.createTimer(this);
     m_ageing->setSingleShot(false);
     connect(m_ageing, &ClockTimer::timeout, this, &GeneralSettingsView::refreshUpdateRow);
@@ -319,7 +319,7 @@ void GeneralSettingsView::refreshUpdateRow()
     m_updateRow->setVisible(has);
     const bool checked = m_s.updates && m_s.updates->lastCheck().has_value();
     if (checked) {
-        const QDateTime now = (m_s.clock ? *m_s.clock : Clock::system()).now();
+        const QDateTime now = m_s.clock.now();
         const QString when = relativeDateText(*m_s.updates->lastCheck(), now);
         const QString &failure = m_s.updates->lastFailure();
         m_lastCheck->setText(failure.isEmpty() ? QStringLiteral("Last checked ") + when

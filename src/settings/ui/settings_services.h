@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AgentHooks;
 class AppSettings;
 class Clock;
 class DesktopOpener;
@@ -17,10 +18,12 @@ struct SettingsServices
 {
     AppSettings &settings;
     DesktopOpener &opener;
+    // What "Last checked 2 minutes ago" is measured against.
+    Clock &clock;
+    // The agent's alert hook the Focus page's switch puts in or takes out.
+    AgentHooks &hooks;
     // The update note; null leaves the update row out.
     UpdateNotice *updates = nullptr;
-    // What "Last checked 2 minutes ago" is measured against; null is the system clock.
-    Clock *clock = nullptr;
     // Whether "Check now" can do anything in this build, and what it does.
     bool canCheckForUpdates = false;
     std::function<void()> checkForUpdates;

@@ -50,8 +50,8 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     if (services.toggles)
         addPage(T::toggles, new TogglesSettingsView(services.settings, services.toggles()), QStringLiteral("Toggles"),
             QStringLiteral("switch.2"));
-    addPage(T::focus, new FocusSettingsView(services.settings, services.openWrapped), QStringLiteral("Focus"),
-        QStringLiteral("timer"));
+    addPage(T::focus, new FocusSettingsView(services.settings, services.hooks, services.openWrapped),
+        QStringLiteral("Focus"), QStringLiteral("timer"));
 
     setFixedSize(kWidth, kHeight);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {

@@ -32,7 +32,8 @@ SettingsArea setupSettings(const SettingsContext &ctx)
     const AppContext &app = ctx.app;
     SettingsArea area;
     area.alerts = std::make_unique<UpdateAlertPresenter>();
-    area.updates = InstalledOwner<UpdateNotice>(std::make_unique<UpdateNotice>(UpdateNotice::Services {
+    area.m_opener = &app.opener;
+    area.updates = std::make_unique<UpdateNotice>(UpdateNotice::Services {
         .clock = app.clock,
         .defaults = app.defaults,
         .activities = app.activities,
@@ -42,7 +43,7 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .feedOverride = [feed = ctx.updateFeed] { return feed; },
         .currentBuild = AppInfo::currentBuild(),
         .versionString = Updater::versionString(),
-    }));
+    });
     area.updates->setAlerts(area.alerts.get());
     if (ctx.checkOnSchedule)
         area.updates->start();
@@ -51,6 +52,8 @@ SettingsArea setupSettings(const SettingsContext &ctx)
     area.window = std::make_unique<SettingsWindow>(SettingsServices {
         .settings = app.settings,
         .opener = app.opener,
+        .clock = app.clock,
+        .hooks = ctx.hooks,
         .updates = canCheck ? area.updates.get() : nullptr,
         .canCheckForUpdates = canCheck,
         .checkForUpdates = ctx.checkForUpdates,
@@ -59,8 +62,8 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .calendarFolder = ctx.calendarFolder,
         .chooseCalendarFolder = ctx.chooseCalendarFolder,
         .useCalendarServer = ctx.useCalendarServer,
-        .shortcuts = []() -> ToolShortcuts & { return ToolShortcuts::shared(); },
-        .toggles = []() -> QuickToggles & { return QuickToggles::shared(); },
+        .shortcuts = [&shortcuts = ctx.shortcuts]() -> ToolShortcuts & { return shortcuts; },
+        .toggles = [&toggles = ctx.toggles]() -> QuickToggles & { return toggles; },
     });
     SettingsWindow &window = *area.window;
     PermissionPrompting::setOpenHandler([&window](const QString &anchor) { window.showAccessHelp(anchor); });
@@ -76,5 +79,5 @@ SettingsArea setupSettings(const SettingsContext &ctx)
 
 QWidget *SettingsArea::makeUpdatePill(QWidget *parent) const
 {
-    return new UpdatePill(*updates, DesktopOpener::shared(), parent);
+    return new UpdatePill(*updates, *m_opener, parent);
 }

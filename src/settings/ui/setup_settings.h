@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/installed.h"
-
 #include <QString>
 
 #include <functional>
@@ -9,7 +7,11 @@
 #include <optional>
 
 struct AppContext;
+class AgentHooks;
+class DesktopOpener;
 class HttpClient;
+class QuickToggles;
+class ToolShortcuts;
 class QWidget;
 class SettingsWindow;
 class UpdateAlertPresenter;
@@ -22,6 +24,10 @@ struct SettingsContext
     const AppContext &app;
     // Where the update feed is read from.
     HttpClient &network;
+    // What the Shortcuts, Toggles and Focus pages change.
+    ToolShortcuts &shortcuts;
+    QuickToggles &toggles;
+    AgentHooks &hooks;
     // "Check for Updates…" and "Check now"; empty: this build checks nothing.
     std::function<void()> checkForUpdates = {};
     // The update note checks the feed on its own schedule.
@@ -40,7 +46,7 @@ struct SettingsContext
 struct SettingsArea
 {
     std::unique_ptr<UpdateAlertPresenter> alerts;
-    InstalledOwner<UpdateNotice> updates;
+    std::unique_ptr<UpdateNotice> updates;
     std::unique_ptr<SettingsWindow> window;
 
     SettingsArea();
@@ -50,6 +56,10 @@ struct SettingsArea
 
     // The header's update pill, for the shell to place on the dashboard.
     [[nodiscard]] QWidget *makeUpdatePill(QWidget *parent) const;
+
+private:
+    friend SettingsArea setupSettings(const SettingsContext &ctx);
+    DesktopOpener *m_opener = nullptr;
 };
 
 // Builds the settings window's owner, makes it the permission prompts' help, starts the update

@@ -187,18 +187,12 @@ QList<QWidget *> RowList::rows() const
     return out;
 }
 
-CalendarFolderAccess &CalendarFolderAccess::shared()
-{
-    static CalendarFolderAccess access;
-    return access;
-}
-
-PermissionPrompt *unreadableFolderPrompt(const QString &symbol)
+PermissionPrompt *unreadableFolderPrompt(const QString &symbol, std::function<void()> choose)
 {
     return new PermissionPrompt(symbol, QStringLiteral("Velmora can't read the calendar folder."),
-        QStringLiteral("Choose Calendar Folder…"), [] {
-            if (CalendarFolderAccess::shared().choose)
-                CalendarFolderAccess::shared().choose();
+        QStringLiteral("Choose Calendar Folder…"), [choose = std::move(choose)] {
+            if (choose)
+                choose();
         });
 }
 

@@ -83,15 +83,14 @@ private:
 };
 
 // Where the chosen calendar folder is and how the user chooses another: the "denied" prompts
-// of the calendar pages name the folder and offer the chooser. The Today setup fills it.
+// of the calendar pages name the folder and offer the chooser. The Today setup hands it in.
 struct CalendarFolderAccess
 {
     std::function<QString()> folder;
     std::function<void()> choose;
-    [[nodiscard]] static CalendarFolderAccess &shared();
 };
 
-// The prompt of a calendar folder that is missing or cannot be read.
-[[nodiscard]] PermissionPrompt *unreadableFolderPrompt(const QString &symbol);
+// The prompt of a calendar folder that is missing or cannot be read; its button runs choose.
+[[nodiscard]] PermissionPrompt *unreadableFolderPrompt(const QString &symbol, std::function<void()> choose);
 
 } // namespace TodayKit

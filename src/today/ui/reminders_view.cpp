@@ -124,16 +124,19 @@ bool ReminderRow::isOverdue(const CalendarReminder &reminder, const QDateTime &n
 
 // --- RemindersView ---------------------------------------------------------------------------
 
-RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock &clock, QWidget *parent)
+RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock &clock, DesktopOpener &opener,
+    TodayKit::CalendarFolderAccess folder, QWidget *parent)
     : QWidget(parent)
     , m_service(service)
     , m_clock(clock)
+    , m_opener(opener)
+    , m_folder(std::move(folder))
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
     , m_askPrompt(
           new PermissionPrompt(QStringLiteral("bell"), QStringLiteral("Tick off your task lists from the notch."),
               QStringLiteral("Allow Reminders access"), [this] { m_service.requestAccess(); }))
-    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("bell.slash")))
+    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("bell.slash"), m_folder.choose))
     , m_content(new QWidget)
     , m_add(new QuickAddField(
           QStringLiteral("New reminder, press Return"), [this](const QString &text) { m_service.add(text); }))
@@ -142,7 +145,7 @@ RemindersView::RemindersView(RemindersService &service, NotchState &state, Clock
           QStringLiteral("No reminders"), QStringLiteral("All caught up for today!")))
     , m_list(new RowList)
     , m_open(new ChipButton(
-          ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false, [] { openTaskApplication(); }))
+          ButtonLabel {QStringLiteral("Open Reminders"), QString()}, false, [this] { openTaskApplication(m_opener); }))
     , m_midnight(clock.createTimer(this))
 {
     auto *column = new QVBoxLayout;
@@ -225,13 +228,13 @@ QString RemindersView::subtitle(CalendarAccess status, const QList<CalendarRemin
     return text;
 }
 
-bool RemindersView::openTaskApplication()
+bool RemindersView::openTaskApplication(DesktopOpener &opener)
 {
     for (const char *id : kTaskApplications) {
         const QString path = DesktopEntries::locate(QString::fromLatin1(id));
         if (path.isEmpty())
             continue;
-        DesktopOpener::shared().launchDesktopEntry(path);
+        opener.launchDesktopEntry(path);
         return true;
     }
     return false;
@@ -269,7 +272,7 @@ void RemindersView::rebuild()
 {
     const CalendarAccess status = m_service.status();
     if (status != CalendarAccess::notDetermined && status != CalendarAccess::fullAccess) {
-        if (const auto &folder = TodayKit::CalendarFolderAccess::shared().folder)
+        if (const auto &folder = m_folder.folder)
             m_offPrompt->setDetail(folder());
     }
     m_stack->setCurrentWidget(status == CalendarAccess::notDetermined ? m_askPrompt

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Clock;
+class DesktopOpener;
 class ChipButton;
 class ClockTimer;
 class NotchState;
@@ -47,7 +48,8 @@ class RemindersView final : public QWidget
 {
     Q_OBJECT
 public:
-    RemindersView(RemindersService &service, NotchState &state, Clock &clock, QWidget *parent = nullptr);
+    RemindersView(RemindersService &service, NotchState &state, Clock &clock, DesktopOpener &opener,
+        TodayKit::CalendarFolderAccess folder, QWidget *parent = nullptr);
     ~RemindersView() override;
 
     struct Counts
@@ -61,7 +63,7 @@ public:
         CalendarAccess status, const QList<CalendarReminder> &reminders, const QDateTime &now);
     // Launches the first installed task application (looked up by desktop-entry id); false when
     // there is none.
-    static bool openTaskApplication();
+    static bool openTaskApplication(DesktopOpener &opener);
 
     [[nodiscard]] PermissionPrompt *prompt() const;
     [[nodiscard]] QuickAddField *addField() const { return m_add; }
@@ -81,6 +83,8 @@ private:
 
     RemindersService &m_service;
     Clock &m_clock;
+    DesktopOpener &m_opener;
+    TodayKit::CalendarFolderAccess m_folder;
     PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;
     PermissionPrompt *m_askPrompt;

@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
+#include "core/wrapped_history.h"
 #include "platform/session/login_session.h"
 #include "today/calendar_focus_targets.h"
 #include "today/task_target_source.h"
@@ -25,17 +26,14 @@ TodayArea setupToday(const TodayContext &ctx)
 {
     const AppContext &app = ctx.app;
     TodayArea area;
-    area.sources = InstalledOwner<CalendarSources>(
-        std::make_unique<CalendarSources>(app.defaults, ctx.calendarServer, ctx.calendarFolder));
+    area.sources = std::make_unique<CalendarSources>(app.defaults, ctx.calendarServer, ctx.calendarFolder);
     CalendarSources &sources = *area.sources;
-    area.calendar = InstalledOwner<CalendarService>(
-        std::make_unique<CalendarService>(sources, app.clock, app.settings, app.activities, ctx.calendar));
+    area.calendar = std::make_unique<CalendarService>(sources, app.clock, app.settings, app.activities, ctx.calendar);
     area.calendar->setAccessPrompt([&sources] { return sources.promptForFolder(); });
-    area.reminders
-        = InstalledOwner<RemindersService>(std::make_unique<RemindersService>(sources, app.clock, ctx.reminders));
+    area.reminders = std::make_unique<RemindersService>(sources, app.clock, ctx.reminders);
     area.reminders->setAccessPrompt([&sources] { return sources.promptForFolder(); });
-    area.tasks = InstalledOwner<TaskStore>(std::make_unique<TaskStore>(app.clock, ctx.tasks));
-    area.notes = InstalledOwner<NotesStore>(std::make_unique<NotesStore>(app.clock, ctx.notes));
+    area.tasks = std::make_unique<TaskStore>(app.clock, ctx.tasks);
+    area.notes = std::make_unique<NotesStore>(app.clock, ctx.notes);
 
     // The focus tool offers the open tasks as targets.
     area.taskTargets = std::make_unique<TaskTargetSource>(*area.tasks);
@@ -46,18 +44,8 @@ TodayArea setupToday(const TodayContext &ctx)
     TaskStore &tasks = *area.tasks;
     NotesStore &notes = *area.notes;
     Clock &clock = app.clock;
-    ToolPages::registerPage(Tab::today, [&calendar, &clock](NotchState &state, QWidget *parent) -> QWidget * {
-        return new TodayView(calendar, state, clock, JoinActions::system(), parent);
-    });
-    ToolPages::registerPage(Tab::reminders, [&reminders, &clock](NotchState &state, QWidget *parent) -> QWidget * {
-        return new RemindersView(reminders, state, clock, parent);
-    });
-    ToolPages::registerPage(Tab::tasks, [&tasks, &clock](NotchState &state, QWidget *parent) -> QWidget * {
-        return new TasksView(tasks, state, clock, parent);
-    });
-    ToolPages::registerPage(Tab::notes, [&notes, &clock](NotchState &state, QWidget *parent) -> QWidget * {
-        return new NotesView(notes, state, clock, parent);
-    });
+    DesktopOpener &opener = app.opener;
+    WrappedHistory &history = app.history;
     // "Allow Calendar access" with no calendar server: the user points at a folder of
     // calendar files (one subfolder per calendar, as sync tools keep them).
     auto choose = [&sources] {
@@ -68,7 +56,22 @@ TodayArea setupToday(const TodayContext &ctx)
     };
     sources.setFolderPicker(choose);
     // The pages' "can't read the calendar folder" prompts name it and choose another.
-    TodayKit::CalendarFolderAccess::shared() = {[&sources] { return sources.folder(); }, choose};
+    const TodayKit::CalendarFolderAccess folder {[&sources] { return sources.folder(); }, choose};
+    ToolPages::registerPage(
+        Tab::today, [&calendar, &clock, &opener, &history, folder](NotchState &state, QWidget *parent) -> QWidget * {
+            return new TodayView(calendar, state, clock, opener, folder,
+                JoinActions {[&history] { history.recordMeetingJoined(); }}, parent);
+        });
+    ToolPages::registerPage(
+        Tab::reminders, [&reminders, &clock, &opener, folder](NotchState &state, QWidget *parent) -> QWidget * {
+            return new RemindersView(reminders, state, clock, opener, folder, parent);
+        });
+    ToolPages::registerPage(Tab::tasks, [&tasks, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new TasksView(tasks, state, clock, parent);
+    });
+    ToolPages::registerPage(Tab::notes, [&notes, &clock](NotchState &state, QWidget *parent) -> QWidget * {
+        return new NotesView(notes, state, clock, parent);
+    });
     return area;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/installed.h"
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"
 #include "today/notes_store.h"
@@ -32,11 +31,11 @@ struct TodayContext
 // lists they offer the focus tool.
 struct TodayArea
 {
-    InstalledOwner<CalendarSources> sources;
-    InstalledOwner<CalendarService> calendar;
-    InstalledOwner<RemindersService> reminders;
-    InstalledOwner<TaskStore> tasks;
-    InstalledOwner<NotesStore> notes;
+    std::unique_ptr<CalendarSources> sources;
+    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<RemindersService> reminders;
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<NotesStore> notes;
     std::unique_ptr<TaskTargetSource> taskTargets;
     std::unique_ptr<EventTargetSource> eventTargets;
     std::unique_ptr<ReminderTargetSource> reminderTargets;

@@ -3,7 +3,6 @@
 #include "components/buttons.h"
 #include "components/static_labels.h"
 #include "core/permission_prompting.h"
-#include "core/wrapped_history.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
 #include "today/calendar_service.h"
@@ -75,11 +74,6 @@ QString dateSubtitle(const QDate &date)
 
 } // namespace
 
-JoinActions JoinActions::system()
-{
-    return {[] { WrappedHistory::shared().recordMeetingJoined(); }};
-}
-
 // --- EventRow --------------------------------------------------------------------------------
 
 EventRow::EventRow(const CalendarEvent &event, QWidget *parent)
@@ -150,17 +144,20 @@ QString EventRow::trailingText() const
 
 // --- TodayView -------------------------------------------------------------------------------
 
-TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock, JoinActions actions, QWidget *parent)
+TodayView::TodayView(CalendarService &calendar, NotchState &state, Clock &clock, DesktopOpener &opener,
+    TodayKit::CalendarFolderAccess folder, JoinActions actions, QWidget *parent)
     : QWidget(parent)
     , m_calendar(calendar)
     , m_clock(clock)
+    , m_opener(opener)
+    , m_folder(std::move(folder))
     , m_actions(std::move(actions))
     , m_header(new PanelHeaderBinding(this, state, std::nullopt))
     , m_stack(new QStackedLayout(this))
     , m_askPrompt(new PermissionPrompt(QStringLiteral("calendar"),
           QStringLiteral("See today's events without leaving what you're doing."),
           QStringLiteral("Allow Calendar access"), [this] { m_calendar.requestAccess(); }))
-    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("calendar.badge.exclamationmark")))
+    , m_offPrompt(TodayKit::unreadableFolderPrompt(QStringLiteral("calendar.badge.exclamationmark"), m_folder.choose))
     , m_content(new QWidget)
     , m_list(new RowList)
     , m_listEmpty(new EmptyState(KitStyle::compactEmptyState(), QStringLiteral("sun.max"),
@@ -330,7 +327,7 @@ void TodayView::rebuild()
         break;
     default:
         // Here access is denied when the chosen calendar folder is missing or unreadable.
-        if (const auto &folder = TodayKit::CalendarFolderAccess::shared().folder)
+        if (const auto &folder = m_folder.folder)
             m_offPrompt->setDetail(folder());
         m_stack->setCurrentWidget(m_offPrompt);
         break;
@@ -471,7 +468,7 @@ void TodayView::join(const QUrl &url)
 {
     if (m_actions.recordJoined)
         m_actions.recordJoined();
-    DesktopOpener::shared().openUrl(url);
+    m_opener.openUrl(url);
 }
 
 void TodayView::showEvent(QShowEvent *event)

@@ -16,6 +16,7 @@
 class CalendarService;
 class Clock;
 class ClockTimer;
+class DesktopOpener;
 class ProminentChip;
 class NotchState;
 class QStackedLayout;
@@ -25,8 +26,6 @@ struct JoinActions
 {
     // Counts the meeting in the recap history; runs before the link opens.
     std::function<void()> recordJoined;
-    // The app's own: the recap history.
-    [[nodiscard]] static JoinActions system();
 };
 
 // One event of today's list: calendar colour, title and times, and a "Now" tag or a join button.
@@ -61,8 +60,8 @@ class TodayView final : public QWidget
 {
     Q_OBJECT
 public:
-    TodayView(
-        CalendarService &calendar, NotchState &state, Clock &clock, JoinActions actions, QWidget *parent = nullptr);
+    TodayView(CalendarService &calendar, NotchState &state, Clock &clock, DesktopOpener &opener,
+        TodayKit::CalendarFolderAccess folder, JoinActions actions, QWidget *parent = nullptr);
     ~TodayView() override;
 
     struct Occurrence
@@ -101,6 +100,8 @@ private:
 
     CalendarService &m_calendar;
     Clock &m_clock;
+    DesktopOpener &m_opener;
+    TodayKit::CalendarFolderAccess m_folder;
     JoinActions m_actions;
     PanelHeaderBinding *m_header; // owned by the view
     QStackedLayout *m_stack;

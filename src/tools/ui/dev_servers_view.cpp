@@ -98,8 +98,8 @@ private:
 
 } // namespace
 
-DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::function<void(const DevServer &)> stop,
-    bool stopped, QWidget *parent)
+DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, DesktopOpener &opener,
+    std::function<void(const DevServer &)> stop, bool stopped, QWidget *parent)
     : QWidget(parent)
     , m_server(std::move(server))
 {
@@ -144,7 +144,7 @@ DevServerRow::DevServerRow(DevServer server, DevServerMonitor &monitor, std::fun
     if (DevServerRules::hasWebPage(m_server.kind)) {
         const QUrl url = m_server.url();
         m_open = new ChipButton(
-            {QStringLiteral("Open"), QString()}, false, [url] { DesktopOpener::shared().openUrl(url); }, this);
+            {QStringLiteral("Open"), QString()}, false, [&opener, url] { opener.openUrl(url); }, this);
         m_open->setToolTip(DevServerTexts::openHelp(m_server));
         row->addWidget(m_open, 0, Qt::AlignVCenter);
     }
@@ -177,9 +177,10 @@ QString DevServerRow::shownDetail() const
     return static_cast<const MiddleCutLine *>(m_detail)->shown();
 }
 
-DevServersView::DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent)
+DevServersView::DevServersView(DevServerMonitor &monitor, DesktopOpener &opener, NotchState &state, QWidget *parent)
     : QWidget(parent)
     , m_monitor(monitor)
+    , m_opener(opener)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -319,7 +320,7 @@ void DevServersView::rebuild()
     m_scroll->setVisible(!entries.isEmpty());
     for (const Entry &entry : std::as_const(entries)) {
         auto *row = new DevServerRow(
-            entry.server, m_monitor, [this](const DevServer &server) { stopFromRow(server); }, entry.stopped);
+            entry.server, m_monitor, m_opener, [this](const DevServer &server) { stopFromRow(server); }, entry.stopped);
         auto *background = new RowBackground(row, false, true);
         m_list->insertWidget(m_list->count() - 1, background);
         m_rows.append(row);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DesktopOpener;
 class ChipButton;
 class CircleIconButton;
 class DevServerMonitor;
@@ -24,8 +25,8 @@ class DevServerRow final : public QWidget
 {
     Q_OBJECT
 public:
-    DevServerRow(DevServer server, DevServerMonitor &monitor, std::function<void(const DevServer &)> stop,
-        bool stopped = false, QWidget *parent = nullptr);
+    DevServerRow(DevServer server, DevServerMonitor &monitor, DesktopOpener &opener,
+        std::function<void(const DevServer &)> stop, bool stopped = false, QWidget *parent = nullptr);
 
     [[nodiscard]] const DevServer &server() const { return m_server; }
     void setStopping(bool stopping);
@@ -63,7 +64,7 @@ class DevServersView final : public QWidget
 {
     Q_OBJECT
 public:
-    DevServersView(DevServerMonitor &monitor, NotchState &state, QWidget *parent = nullptr);
+    DevServersView(DevServerMonitor &monitor, DesktopOpener &opener, NotchState &state, QWidget *parent = nullptr);
     ~DevServersView() override;
 
     [[nodiscard]] QString subtitle() const;
@@ -86,6 +87,7 @@ private:
     void letGoOfStopped();
 
     DevServerMonitor &m_monitor;
+    DesktopOpener &m_opener;
     PanelHeaderBinding *m_header = nullptr;
     QWidget *m_actions = nullptr;
     CircleIconButton *m_rescan = nullptr;

@@ -70,23 +70,21 @@ SystemMonitorsArea setupSystemMonitors(const SystemMonitorsContext &ctx)
 {
     const AppContext &app = ctx.app;
     SystemMonitorsArea area;
-    area.stats
-        = InstalledOwner<SystemStatsMonitor>(std::make_unique<SystemStatsMonitor>(ctx.counters, ctx.power, app.clock));
-    area.battery = InstalledOwner<BatteryMonitor>(std::make_unique<BatteryMonitor>(ctx.power, app.activities));
-    area.devServers = InstalledOwner<DevServerMonitor>(
-        std::make_unique<DevServerMonitor>(DevServerMonitor::Dependencies {ctx.listeners, ctx.signaller, app.clock,
-            QCoreApplication::applicationPid(), QDir::homePath(), ctx.samples}));
-    area.menuBar = InstalledOwner<MenuBarIcons>(
-        std::make_unique<MenuBarIcons>(MenuBarIcons::Dependencies {ctx.tray, app.clock, ctx.samples}));
+    area.stats = std::make_unique<SystemStatsMonitor>(ctx.counters, ctx.power, app.clock);
+    area.battery = std::make_unique<BatteryMonitor>(ctx.power, app.activities);
+    area.devServers = std::make_unique<DevServerMonitor>(DevServerMonitor::Dependencies {
+        ctx.listeners, ctx.signaller, app.clock, QCoreApplication::applicationPid(), QDir::homePath(), ctx.samples});
+    area.menuBar = std::make_unique<MenuBarIcons>(MenuBarIcons::Dependencies {ctx.tray, app.clock, ctx.samples});
 
     SystemStatsMonitor &stats = *area.stats;
     DevServerMonitor &devServers = *area.devServers;
     MenuBarIcons &menuBar = *area.menuBar;
     ToolPages::registerPage(Tab::stats,
         [&stats](NotchState &state, QWidget *parent) -> QWidget * { return new StatsView(stats, state, parent); });
-    ToolPages::registerPage(Tab::devServers, [&devServers](NotchState &state, QWidget *parent) -> QWidget * {
-        return new DevServersView(devServers, state, parent);
-    });
+    ToolPages::registerPage(
+        Tab::devServers, [&devServers, &opener = app.opener](NotchState &state, QWidget *parent) -> QWidget * {
+            return new DevServersView(devServers, opener, state, parent);
+        });
     ToolPages::registerPage(Tab::menuBar, [&menuBar](NotchState &state, QWidget *parent) -> QWidget * {
         return new MenuBarView(menuBar, state, parent);
     });
@@ -108,10 +106,10 @@ DesktopToolsArea setupDesktopTools(const DesktopToolsContext &ctx)
 {
     const AppContext &app = ctx.app;
     DesktopToolsArea area;
-    area.launcher = InstalledOwner<LauncherModel>(std::make_unique<LauncherModel>(ctx.launcher, ctx.samples));
+    area.launcher = std::make_unique<LauncherModel>(ctx.launcher, ctx.samples);
     area.launcher->start();
-    area.toggles = InstalledOwner<QuickToggles>(std::make_unique<QuickToggles>(
-        QuickToggles::Dependencies {ctx.toggles, app.clock, &app.notifier, ctx.desktopDir}));
+    area.toggles = std::make_unique<QuickToggles>(
+        QuickToggles::Dependencies {ctx.toggles, app.clock, &app.notifier, ctx.desktopDir});
     // Nothing the toggles hold may outlive the app.
     QuickToggles &toggles = *area.toggles;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &toggles, [&toggles] { toggles.releaseAll(); });

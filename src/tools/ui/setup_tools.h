@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/quick_toggle.h"
-#include "platform/installed.h"
 
 #include <QHash>
 #include <QString>
@@ -37,10 +36,10 @@ struct SystemMonitorsContext
 // The stats, dev-servers and menu-bar pages over their monitors, and the battery monitor.
 struct SystemMonitorsArea
 {
-    InstalledOwner<SystemStatsMonitor> stats;
-    InstalledOwner<BatteryMonitor> battery;
-    InstalledOwner<DevServerMonitor> devServers;
-    InstalledOwner<MenuBarIcons> menuBar;
+    std::unique_ptr<SystemStatsMonitor> stats;
+    std::unique_ptr<BatteryMonitor> battery;
+    std::unique_ptr<DevServerMonitor> devServers;
+    std::unique_ptr<MenuBarIcons> menuBar;
 
     SystemMonitorsArea();
     SystemMonitorsArea(SystemMonitorsArea &&) noexcept;
@@ -67,8 +66,8 @@ struct DesktopToolsContext
 // The launcher's row of applications and the quick toggles, which the dashboard shows.
 struct DesktopToolsArea
 {
-    InstalledOwner<LauncherModel> launcher;
-    InstalledOwner<QuickToggles> toggles;
+    std::unique_ptr<LauncherModel> launcher;
+    std::unique_ptr<QuickToggles> toggles;
 
     DesktopToolsArea();
     DesktopToolsArea(DesktopToolsArea &&) noexcept;
