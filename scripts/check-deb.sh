@@ -36,9 +36,11 @@ for f in "${debs[@]}"; do
   done
 done
 
-changes=$(ls "$out"/*.changes)
+# The whole upload when there is one (source and binaries), else the binary packages.
+targets=("$out"/*.changes)
+[[ -e "${targets[0]}" ]] || targets=("${debs[@]}")
 lintian_log=$out/lintian.log
-lintian --display-info --display-experimental --pedantic --show-overrides --tag-display-limit 0 "$changes" \
+lintian --display-info --display-experimental --pedantic --show-overrides --tag-display-limit 0 "${targets[@]}" \
   >"$lintian_log" 2>&1 || true
 errors=$(grep -c '^E: ' "$lintian_log" || true)
 warnings=$(grep -c '^W: ' "$lintian_log" || true)
@@ -79,14 +81,15 @@ main=$1
 shift
 apt-get update -qq
 # What apt would add to the minimal root: the main package alone without the recommended
-# packages, and with everything it recommends.
+# packages, and with everything it and the module packages recommend.
 size() {
-  apt-get install --assume-no "$@" 2>/dev/null | grep -E 'newly installed|additional disk space' \
-    | sed -E 's/^.* ([0-9]+) newly installed.*$/\1 packages,/; s/^After this operation, (.*) of additional disk space will be used\./\1/' \
+  apt-get install --assume-no "$@" 2>/dev/null | grep -E 'newly installed|^Need to get|additional disk space' \
+    | sed -E 's/^.* ([0-9]+) newly installed.*$/\1 packages,/; s/^Need to get (.*) of archives.*$/\1 to download,/' \
+    | sed -E 's/^After this operation, (.*) of additional disk space will be used\./\1 installed/' \
     | tr '\n' ' '
 }
 echo "without recommended packages: $(size --no-install-recommends "./$main")"
-echo "with recommended packages: $(size "./$main")"
+echo "with recommended packages: $(size "./$main" "${@/#/./}")"
 apt-get install -y -q --no-install-recommends "./$main" >/root/apt.log 2>&1 \
   || { tail -n 20 /root/apt.log; echo "apt install ./$main failed"; exit 1; }
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}' velmora), $(command -v velmora)"
@@ -134,6 +137,7 @@ echo "SIGTERM: exit $code"
 [[ $code -eq 0 ]]
 
 # The modules' packages: every library their modules need is there.
+cd /root
 apt-get install -y -q --no-install-recommends "${@/#/./}" >/root/apt-modules.log 2>&1 \
   || { tail -n 20 /root/apt-modules.log; echo "installing the module packages failed"; exit 1; }
 missing=$(ldd /usr/lib/*/velmora/*.so | grep 'not found' || true)
