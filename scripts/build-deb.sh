@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Builds the Debian package (velmora_<version>-<revision>_<arch>.deb) in build-deb/ and prints its
-# path: a Release distribution build (-DVELMORA_AD_HOC_BUILD=OFF: a package leaves updates to
-# the package manager) without tests or benchmarks, with Debian's hardening flags.
-#   scripts/build-deb.sh [cmake options]   BUILD_DEB_DIR: the build folder; BUILD_JOBS: jobs
+# Builds the Debian source and binary packages the way Debian does: an orig tarball made by
+# `git archive` from HEAD (debian/ is export-ignored), the debian/ folder of the working tree
+# beside it, and dpkg-buildpackage (debhelper, CMake build type None, dpkg-buildflags, -dbgsym
+# packages; SOURCE_DATE_EPOCH from debian/changelog, so two builds give the same bytes).
+# Prints the paths of the built .deb files, the main package last.
+#   scripts/build-deb.sh [dpkg-buildpackage options]
+#   BUILD_DEB_DIR: the output folder (default build-deb/)
+#   DEB_BUILD_OPTIONS: as dpkg-buildpackage reads it (e.g. parallel=2)
+# A compiler launcher such as ccache may come from the environment (CMAKE_CXX_COMPILER_LAUNCHER);
+# the packaging itself needs none.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DEB_DIR:-$root/build-deb}
-bash "$root/scripts/install-deps.sh"
-# Debian's own compiler and linker flags (fortify, stack protector, relro, bind now), with the
-# source folder mapped away in the debug information.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+out=${BUILD_DEB_DIR:-$root/build-deb}
+[[ -n "${VELMORA_SKIP_DEPS:-}" ]] || bash "$root/scripts/install-deps.sh"
 cd "$root"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVELMORA_AD_HOC_BUILD=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF "$@" >/dev/null
-cmake --build "$build" --parallel "${BUILD_JOBS:-$(nproc)}"
-(cd "$build" && rm -f velmora_*.deb && cpack -G DEB >/dev/null)
-ls "$build"/velmora_*.deb
+git diff --quiet HEAD -- . ':!debian' \
+  || echo "build-deb: note: uncommitted changes outside debian/ are not in the orig tarball" >&2
+
+source_name=$(dpkg-parsechangelog -l debian/changelog -SSource)
+version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+upstream=${version%-*}
+upstream=${upstream#*:}
+tree=$out/$source_name-$upstream
+mkdir -p "$out"
+rm -rf "$tree" "$out"/*.deb "$out"/*.ddeb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc \
+  "$out"/*.debian.tar.* "$out"/*.orig.tar.*
+
+# git archive stamps every entry with the commit's time, and its own gzip writes no name or
+# time, so the same commit gives the same tarball.
+orig=$out/${source_name}_$upstream.orig.tar.gz
+git archive --format=tar.gz --prefix="$source_name-$upstream/" -o "$orig" HEAD
+tar -xzf "$orig" -C "$out"
+[[ ! -e "$tree/debian" ]] || { echo "build-deb: the orig tarball holds debian/" >&2; exit 1; }
+git ls-files -z debian | xargs -0 cp --parents -t "$tree"
+
+(cd "$tree" && dpkg-buildpackage -us -uc "$@") >"$out/build.log" 2>&1 \
+  || { tail -n 40 "$out/build.log" >&2; echo "build-deb: dpkg-buildpackage failed (see $out/build.log)" >&2; exit 1; }
+ls "$out"/*.deb | grep -v "/${source_name}_" || true
+ls "$out/${source_name}_"*.deb

@@ -1,29 +1,52 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/build-deb.sh), runs lintian on it, and installs it the way a
-# user would, `apt install ./velmora_….deb`, on a clean Debian 12 root (debootstrap minbase in a
-# chroot with its own mounts; the base system is cached in /tmp). There it starts the installed
-# app in demo mode under an Xvfb installed into the root for the check, waits for its panel and
-# sends SIGTERM, which the app must answer by quitting cleanly. Needs root; not part of the test
-# command. Arguments go to cmake (e.g. -DCMAKE_CXX_COMPILER_LAUNCHER=ccache).
+# Builds the Debian packages (scripts/build-deb.sh), runs lintian on the upload (source and
+# binaries; any error or warning fails the check) and installs them the way a user would, with
+# apt, on a clean Debian 12 root (debootstrap minbase in a chroot with its own mounts; the base
+# system is cached in /tmp). There it first measures what the main package pulls in with and
+# without the recommended packages, installs the main package alone without them and starts the
+# installed app in demo mode under an Xvfb installed into the root for the check, waits for its
+# panel and sends SIGTERM, which the app must answer by quitting cleanly. Then it adds the module
+# packages, whose libraries must all resolve, and removes everything again. Needs root; not part
+# of the test command. Arguments go to dpkg-buildpackage; with DEB_DIR set, the packages already
+# built in that folder are checked instead.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 project=$(cd "$here/.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "check-deb: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
 
-deb=$(bash "$here/build-deb.sh" "$@" | tail -n 1)
+if [[ -n "${DEB_DIR:-}" ]]; then
+  # Packages built before, e.g. by scripts/build-deb.sh with BUILD_DEB_DIR.
+  mapfile -t debs < <(ls "$DEB_DIR"/*.deb | grep -v "/velmora_"; ls "$DEB_DIR"/velmora_*.deb)
+else
+  mapfile -t debs < <(bash "$here/build-deb.sh" "$@")
+fi
+deb=${debs[-1]}
 [[ -f "$deb" ]] || { echo "check-deb: the package was not built" >&2; exit 1; }
+out=$(dirname "$deb")
 name=$(basename "$deb")
-echo "check-deb: built $name"
-echo "check-deb: Depends: $(dpkg-deb -f "$deb" Depends)"
-echo "check-deb: Recommends: $(dpkg-deb -f "$deb" Recommends)"
+modules=()
+for f in "${debs[@]}"; do
+  [[ "$f" == *-dbgsym_* || "$f" == "$deb" ]] || modules+=("$f")
+done
+for f in "${debs[@]}"; do
+  echo "check-deb: built $(basename "$f") ($(dpkg-deb -f "$f" Installed-Size) KiB installed)"
+  for field in Depends Recommends Suggests; do
+    value=$(dpkg-deb -f "$f" "$field")
+    [[ -z "$value" ]] || echo "  $field: $value"
+  done
+done
 
-lintian_log=${deb%.deb}.lintian
-lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" >"$lintian_log" 2>&1 || true
+# The whole upload when there is one (source and binaries), else the binary packages.
+targets=("$out"/*.changes)
+[[ -e "${targets[0]}" ]] || targets=("${debs[@]}")
+lintian_log=$out/lintian.log
+lintian --display-info --display-experimental --pedantic --show-overrides --tag-display-limit 0 "${targets[@]}" \
+  >"$lintian_log" 2>&1 || true
 errors=$(grep -c '^E: ' "$lintian_log" || true)
 warnings=$(grep -c '^W: ' "$lintian_log" || true)
 echo "check-deb: lintian: $errors errors, $warnings warnings (all tags in $lintian_log)"
-grep -E '^[EWIPX]: ' "$lintian_log" | sed 's/^/  /' || true
-((errors == 0)) || { echo "check-deb: lintian reports errors" >&2; exit 1; }
+grep -E '^[EWIPXON]: ' "$lintian_log" | sed 's/^/  /' || true
+((errors == 0 && warnings == 0)) || { echo "check-deb: lintian reports errors or warnings" >&2; exit 1; }
 
 # The clean base system, made once and shared with other checks of a fresh Debian 12.
 base=${FRESH_BASE:-/tmp/fresh-debian-base}
@@ -47,16 +70,35 @@ if cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" 2>/
   rm -f "$root/etc/apt/sources.list"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-cp "$deb" "$root/root/"
+cp "$deb" "${modules[@]}" "$root/root/"
 
 cat >"$root/root/check.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 cd /root
+main=$1
+shift
 apt-get update -qq
-apt install -y -q "./$1" >/root/apt.log 2>&1 || { tail -n 20 /root/apt.log; echo "apt install ./$1 failed"; exit 1; }
+# What apt would add to the minimal root: the main package alone without the recommended
+# packages, and with everything it and the module packages recommend.
+size() {
+  apt-get install --assume-no "$@" 2>/dev/null | grep -E 'newly installed|^Need to get|additional disk space' \
+    | sed -E 's/^.* ([0-9]+) newly installed.*$/\1 packages,/; s/^Need to get (.*) of archives.*$/\1 to download,/' \
+    | sed -E 's/^After this operation, (.*) of additional disk space will be used\./\1 installed/' \
+    | tr '\n' ' '
+}
+echo "without recommended packages: $(size --no-install-recommends "./$main")"
+echo "with recommended packages: $(size "./$main" "${@/#/./}")"
+apt-get install -y -q --no-install-recommends "./$main" >/root/apt.log 2>&1 \
+  || { tail -n 20 /root/apt.log; echo "apt install ./$main failed"; exit 1; }
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}' velmora), $(command -v velmora)"
+[[ "$(velmora --version)" == "velmora $(dpkg-query -W -f='${Version}' velmora | sed 's/-[^-]*$//')" ]] \
+  || { echo "velmora --version says: $(velmora --version 2>&1)"; exit 1; }
+rc=0
+velmora --no-such-option 2>/dev/null || rc=$?
+[[ $rc -eq 2 ]] || { echo "an unknown option ended with status $rc, not 2"; exit 1; }
+echo "velmora --version answers; an unknown option ends with status 2"
 # The X server is the check's, not the package's.
 apt-get install -y -qq --no-install-recommends xvfb xauth >/root/xvfb.log 2>&1 || { echo "no Xvfb"; exit 1; }
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>/tmp/display >/dev/null 2>&1 &
@@ -93,6 +135,19 @@ wait "$app" || code=$?
 kill "$xvfb" 2>/dev/null || true
 echo "SIGTERM: exit $code"
 [[ $code -eq 0 ]]
+
+# The modules' packages: every library their modules need is there.
+cd /root
+apt-get install -y -q --no-install-recommends "${@/#/./}" >/root/apt-modules.log 2>&1 \
+  || { tail -n 20 /root/apt-modules.log; echo "installing the module packages failed"; exit 1; }
+missing=$(ldd /usr/lib/*/velmora/*.so | grep 'not found' || true)
+[[ -z "$missing" ]] || { echo "libraries the modules need are missing: $missing"; exit 1; }
+echo "modules installed, their libraries all found: $(cd /usr/lib/*/velmora && echo *.so)"
+apt-get purge -y -q velmora velmora-calendar-server velmora-camera >/root/purge.log 2>&1 \
+  || { tail -n 20 /root/purge.log; exit 1; }
+left=$(ls -d /usr/lib/*/velmora /usr/share/velmora /usr/share/doc/velmora* /usr/bin/velmora 2>/dev/null || true)
+[[ -z "$left" ]] || { echo "left behind after purge: $left"; exit 1; }
+echo "purged: nothing left behind"
 EOF
 chmod +x "$root/root/check.sh"
 
@@ -103,12 +158,12 @@ unshare --mount --propagation private bash -c '
   mount -t proc proc "$r/proc" && mount --rbind /sys "$r/sys" && mount --rbind /dev "$r/dev" \
     && mount -t tmpfs tmpfs "$r/tmp" || exit 97
   chroot "$r" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    /root/check.sh "$2" </dev/null
-' _ "$root" "$name" 2>&1 | sed 's/^/  /'
+    /root/check.sh "${@:2}" </dev/null
+' _ "$root" "$name" "${modules[@]##*/}" 2>&1 | sed 's/^/  /'
 status=${PIPESTATUS[0]}
 set -e
 if ((status != 0)); then
   echo "check-deb: FAILED on a fresh Debian 12 after ${SECONDS}s" >&2
   exit 1
 fi
-echo "check-deb: on a fresh Debian 12, apt installed $name, the app started and quit cleanly on SIGTERM (${SECONDS}s)"
+echo "check-deb: on a fresh Debian 12, apt installed $name, the app started and quit cleanly on SIGTERM, the modules' packages installed and everything purged (${SECONDS}s)"

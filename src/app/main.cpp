@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
@@ -5,6 +6,7 @@
 #include "core/debug_log.h"
 #include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
+#include "settings/app_info.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,6 +16,15 @@
 // The app lives in its tray item and the notch overlay: no main window, no taskbar entry.
 int main(int argc, char **argv)
 {
+    // --help, --version and a mistyped option answer here, before a display or a running copy
+    // is touched.
+    if (const CommandLine::Outcome command
+        = CommandLine::parse(CommandLine::fromArgv(argc, argv), AppInfo::shortVersion());
+        command.action != CommandLine::Action::Run) {
+        std::fputs(qPrintable(command.text), command.action == CommandLine::Action::Print ? stdout : stderr);
+        return command.exitStatus;
+    }
+
     const bool wayland = X11::chooseXWaylandInWaylandSession();
 
     QApplication app(argc, argv);

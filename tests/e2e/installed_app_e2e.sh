@@ -69,6 +69,11 @@ check "the changelog and the manual page are gzip" \
   gzip -t "$prefix/share/doc/velmora/changelog.Debian.gz" "$prefix/share/man/man1/velmora.1.gz"
 check "the copyright file is machine-readable" \
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$prefix/share/doc/velmora/copyright"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+check "--version answers without a display" \
+  test "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/velmora" --version)" == "velmora $version"
+check "--help answers without a display" \
+  bash -c "env -u DISPLAY -u WAYLAND_DISPLAY '$prefix/bin/velmora' --help | grep -q -- '-session ID'"
 leaks=$(strings -a "$prefix/bin/velmora" | grep -F -e "$source_dir" -e "$build" || true)
 check "the binary names neither the source nor the build folder" test -z "$leaks"
 
@@ -103,7 +108,8 @@ if [[ -n "${hide[*]}" ]]; then
     || { echo "launch: cannot hide the source and build folders" >&2; exit 97; }
 fi
 cd "$work/cwd"
-exec "$moved/bin/velmora"
+# Qt's own options, as a session manager restarting the app passes them, reach Qt.
+exec "$moved/bin/velmora" -platform xcb -display "\$DISPLAY" -session velmora-e2e-session
 EOF
 chmod +x "$launcher"
 

@@ -55,6 +55,25 @@ shelf_before=$(sha256sum <"$shelf")
 run_app first
 wait_for_log "$work/first.log" "overlay: notch shown" 30 || fail "the first copy did not show its notch"
 check "the first copy owns the display" grep -qF "instance: this is the running copy (owns com.halvardon.Velmora.display_" "$work/first.log"
+# --help and --version answer and end without a word to the running copy; an unknown option is
+# an error of its own.
+cli() {
+  local rc=0
+  (xsession_home "$home" && exec timeout 30 "$app" "$@") >"$work/cli.out" 2>"$work/cli.err" || rc=$?
+  cli_rc=$rc
+}
+cli --version
+check "--version prints the version and ends with status 0" \
+  test "$cli_rc" = 0 -a -z "$(cat "$work/cli.err")" -a "$(grep -cE '^velmora [0-9]+\.[0-9]+\.[0-9]+$' "$work/cli.out")" = 1
+cli --help
+check "--help prints the usage and ends with status 0" \
+  test "$cli_rc" = 0 -a -z "$(cat "$work/cli.err")" -a "$(head -n1 "$work/cli.out")" = "Usage: velmora [OPTION]..."
+cli --no-such-option
+check "an unknown option ends with status 2 and says so on standard error" \
+  test "$cli_rc" = 2 -a -z "$(cat "$work/cli.out")" -a "$(head -n1 "$work/cli.err")" = "velmora: unknown option '--no-such-option'"
+sleep 0.5
+check "none of them reached the running copy" test "$(expands "$work/first.log")" = 0
+
 launch second
 check "the second launch ends with status 0" test "$second_rc" = 0
 check "the second launch says so in one line" said second "Velmora is already running; opened its panel."
