@@ -1,4 +1,5 @@
 #include "platform/files/inotify_hub.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,6 +46,9 @@ struct Subscription
     int wd = -1;
     uint32_t mask = 0;
     QPointer<QObject> receiver;
+    // An object on the receiver's thread that outlives every delivery (the application object),
+    // or null when the receiver lives on another thread.
+    QObject *relay = nullptr;
     InotifyHub::Handler handler;
     bool ended = false; // the kernel dropped its watch; its last batch is on the way
 };
@@ -120,13 +124,10 @@ bool InotifyHub::Private::open()
     const int readFd = fd;
     QObject *owner = reader;
     // The notifier must be made on the thread that runs it.
-    QMetaObject::invokeMethod(
-        owner,
-        [this, owner, readFd] {
-            auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
-            QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::invoke(owner, [this, owner, readFd] {
+        auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
+        QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
+    });
     return true;
 }
 
@@ -148,6 +149,9 @@ InotifyHub::Added InotifyHub::add(const QString &path, uint32_t mask, QObject *r
     s.wd = wd;
     s.mask = (mask & ~kFlags) | kAlways;
     s.receiver = receiver;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (receiver && app && receiver->thread() == app->thread())
+        s.relay = app;
     s.handler = std::move(handler);
     d->subscriptions.insert(s.id, s);
     d->byWd.insert(wd, s.id);
@@ -256,29 +260,36 @@ void InotifyHub::Private::readEvents()
         InotifyHub::Handler handler;
         QList<InotifyHub::Event> events;
     };
-    QList<QPointer<QObject>> receivers;
-    QHash<QObject *, QList<Part>> parts;
+    struct Delivery
+    {
+        QPointer<QObject> receiver;
+        QObject *relay = nullptr;
+        QList<Part> parts;
+    };
+    QList<Delivery> deliveries;
+    QHash<QObject *, qsizetype> byReceiver; // index in deliveries; the pointer is only a key here
     for (int id : std::as_const(order)) {
         const Subscription &s = subscriptions.value(id);
         if (s.id == 0 || !s.receiver)
             continue;
-        QObject *receiver = s.receiver.data();
-        if (!parts.contains(receiver))
-            receivers.append(s.receiver);
-        parts[receiver].append({s.id, s.ended, s.handler, batches.value(id)});
+        QObject *key = s.receiver.data();
+        auto at = byReceiver.constFind(key);
+        if (at == byReceiver.cend()) {
+            at = byReceiver.insert(key, deliveries.size());
+            deliveries.append({s.receiver, s.relay, {}});
+        }
+        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.value(id)});
     }
-    for (const QPointer<QObject> &receiver : std::as_const(receivers)) {
-        if (!receiver)
-            continue;
-        QMetaObject::invokeMethod(
-            receiver.data(),
-            [this, list = parts.value(receiver.data())] {
-                // A part is dropped when its subscriber left while it was on its way; an ended
-                // subscription still gets its last part, which says why it ended.
-                for (const Part &part : list)
-                    if (take(part.id, part.ending))
-                        part.handler(part.events);
-            },
-            Qt::QueuedConnection);
-    }
+    lock.unlock();
+    // The receiver may be deleted on its own thread at any moment, so it is never touched here:
+    // the parts travel to its thread (to the relay there, where one is known) and the receiver
+    // is checked on arrival.
+    for (Delivery &delivery : deliveries)
+        ThreadHandoff::deliver(delivery.relay, delivery.receiver, [this, list = std::move(delivery.parts)] {
+            // A part is dropped when its subscriber left while it was on its way; an ended
+            // subscription still gets its last part, which says why it ended.
+            for (const Part &part : list)
+                if (take(part.id, part.ending))
+                    part.handler(part.events);
+        });
 }
