@@ -30,6 +30,20 @@ QString standardizedPath(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
 }
+
+// The list another copy of the app saved; its unreadable entries are left out.
+std::optional<QList<ShelfItem>> itemsFrom(const QByteArray &bytes)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<ShelfItem> items;
+    for (const QJsonValue &value : doc.array())
+        if (value.isObject())
+            if (std::optional<ShelfItem> item = ShelfItem::fromJson(value.toObject(), nullptr))
+                items.append(std::move(*item));
+    return items;
+}
 } // namespace
 
 ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
@@ -73,6 +87,7 @@ ShelfStore &ShelfStore::shared()
 void ShelfStore::load()
 {
     WholeFile::removeLeftovers(m_options.filePath);
+    m_shared.noteLoading();
     const WholeFile::Read read = WholeFile::read(m_options.filePath, kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return;
@@ -111,6 +126,7 @@ void ShelfStore::load()
         items.append(std::move(*item));
     }
     m_items = std::move(items);
+    m_saved = m_items;
 }
 
 void ShelfStore::save()
@@ -131,15 +147,32 @@ void ShelfStore::save()
             [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside)); });
     }
     m_keepAsideBeforeSave = false;
-    QJsonArray array;
-    for (const ShelfItem &item : m_items)
-        array.append(item.toJson());
-    // Slashes inside strings are escaped, as the file has always been written.
-    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    bytes.replace("/", "\\/");
-    QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
-    if (auto written = WholeFile::replace(m_options.filePath, bytes); !written)
+    // Another copy of the app may have shelved files since: they stay, newest first as always.
+    QList<ShelfItem> merged = m_items;
+    const auto merge = [&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (const auto theirs = itemsFrom(*fresh)) {
+                merged = SharedSave::mergeRecords(m_saved, m_items, *theirs, [](const ShelfItem &i) { return i.id; });
+                std::stable_sort(merged.begin(), merged.end(),
+                    [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
+                if (merged.size() > kCapacity)
+                    merged.resize(kCapacity);
+            }
+        QJsonArray array;
+        for (const ShelfItem &item : std::as_const(merged))
+            array.append(item.toJson());
+        // Slashes inside strings are escaped, as the file has always been written.
+        QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        bytes.replace("/", "\\/");
+        return bytes;
+    };
+    if (auto written = m_shared.save(merge); !written) {
         DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
+        return;
+    }
+    m_saved = merged;
+    if (merged != m_items)
+        setItems(std::move(merged));
 }
 
 void ShelfStore::setItems(QList<ShelfItem> items)
