@@ -278,7 +278,8 @@ void InotifyHub::Private::readEvents()
             at = byReceiver.insert(key, deliveries.size());
             deliveries.append({s.receiver, s.relay, {}});
         }
-        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.value(id)});
+        // Taken, not shared: once handed over, the lists belong to the receiving thread alone.
+        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.take(id)});
     }
     lock.unlock();
     // The receiver may be deleted on its own thread at any moment, so it is never touched here:
