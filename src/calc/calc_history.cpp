@@ -3,11 +3,13 @@
 #include "calc/calc_time.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/files/shared_save.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -123,8 +125,10 @@ QList<CalcEntry> CalcHistoryStore::load()
     if (stored.isUndefined())
         return {};
     if (stored.isString()) {
-        if (auto entries = decode(stored.toString().toUtf8()))
+        if (auto entries = decode(stored.toString().toUtf8())) {
+            m_saved = *entries;
             return *entries;
+        }
     }
     m_undecodable = stored;
     return {};
@@ -145,7 +149,21 @@ void CalcHistoryStore::save(const QList<CalcEntry> &entries)
         m_keptAsideKey = aside;
         m_undecodable.reset();
     }
-    m_defaults.setValue(key, QString::fromUtf8(encode(entries)));
+    // Applied to the list as stored at the save: another copy of the app may have added to it.
+    m_defaults.update(key, [base = m_saved, entries](const QJsonValue &stored) {
+        std::optional<QList<CalcEntry>> theirs;
+        if (stored.isString())
+            theirs = decode(stored.toString().toUtf8());
+        if (!theirs || *theirs == base)
+            return QJsonValue(QString::fromUtf8(encode(entries)));
+        QList<CalcEntry> merged
+            = SharedSave::mergeRecords(base, entries, *theirs, [](const CalcEntry &e) { return e.id; });
+        std::stable_sort(
+            merged.begin(), merged.end(), [](const CalcEntry &a, const CalcEntry &b) { return a.at > b.at; });
+        merged = merged.mid(0, maxEntries);
+        return QJsonValue(QString::fromUtf8(encode(merged)));
+    });
+    m_saved = entries;
 }
 
 QList<CalcEntry> CalcHistoryStore::initialList(const QDateTime &now)

@@ -59,6 +59,7 @@ private:
     DefaultsStore &m_defaults;
     Samples m_samples;
     std::optional<QJsonValue> m_undecodable;
+    QList<CalcEntry> m_saved; // as last loaded or saved: what this copy changed is measured from it
     QString m_keptAsideKey;
 };
 

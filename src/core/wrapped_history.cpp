@@ -93,6 +93,7 @@ WrappedHistory::WrappedHistory(Clock &clock, QString filePath, bool readOnly, QO
     , m_clock(clock)
     , m_filePath(std::move(filePath))
     , m_readOnly(readOnly)
+    , m_shared(m_filePath, kMaxFileBytes)
 {
     if (!m_readOnly)
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
@@ -120,6 +121,7 @@ void WrappedHistory::load()
     // The demo reads the history but never writes in the data folder.
     if (!m_readOnly)
         WholeFile::removeLeftovers(m_filePath);
+    m_shared.noteLoading();
     const WholeFile::Read read = WholeFile::read(m_filePath, kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return;
@@ -138,6 +140,7 @@ void WrappedHistory::load()
     }
     m_days = std::move(decoded->days);
     m_trackingSince = decoded->trackingSince;
+    m_saved = m_days;
 }
 
 void WrappedHistory::save()
@@ -166,19 +169,51 @@ void WrappedHistory::save()
         m_undecodableOnDisk = false;
     }
 
-    QJsonObject days;
-    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
-        days.insert(it.key(),
-            QJsonObject {{QStringLiteral("focusBlocks"), it->focusBlocks},
-                {QStringLiteral("focusMinutes"), it->focusMinutes},
-                {QStringLiteral("meetingsJoined"), it->meetingsJoined}, {QStringLiteral("aiTokens"), it->aiTokens}});
+    // Another copy of the app may have counted on these days too: its counts stay, and this
+    // copy's own since its last save are added to them.
+    QMap<QString, Day> merged = m_days;
+    std::optional<QDateTime> since = m_trackingSince;
+    const auto merge = [&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (QString problem; std::optional<Decoded> theirs = decode(*fresh, &problem)) {
+                merged = std::move(theirs->days);
+                for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
+                    if (it.key() < cutoff)
+                        continue;
+                    const Day base = m_saved.value(it.key());
+                    Day &day = merged[it.key()];
+                    day.focusBlocks += std::max<qint64>(0, it->focusBlocks - base.focusBlocks);
+                    day.focusMinutes += std::max<qint64>(0, it->focusMinutes - base.focusMinutes);
+                    day.meetingsJoined += std::max<qint64>(0, it->meetingsJoined - base.meetingsJoined);
+                    day.aiTokens = std::max(day.aiTokens, it->aiTokens);
+                }
+                for (auto it = merged.begin(); it != merged.end();)
+                    it = it.key() < cutoff ? merged.erase(it) : std::next(it);
+                if (theirs->trackingSince && (!since || *theirs->trackingSince < *since))
+                    since = theirs->trackingSince;
+            }
+        QJsonObject days;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+            days.insert(it.key(),
+                QJsonObject {{QStringLiteral("focusBlocks"), it->focusBlocks},
+                    {QStringLiteral("focusMinutes"), it->focusMinutes},
+                    {QStringLiteral("meetingsJoined"), it->meetingsJoined},
+                    {QStringLiteral("aiTokens"), it->aiTokens}});
+        }
+        QJsonObject root {{QStringLiteral("days"), days}};
+        if (since)
+            root.insert(
+                QStringLiteral("trackingSince"), static_cast<double>(since->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    if (!m_shared.save(merge))
+        return;
+    m_saved = merged;
+    if (merged != m_days || since != m_trackingSince) {
+        m_days = std::move(merged);
+        m_trackingSince = since;
+        emit changed();
     }
-    QJsonObject root {{QStringLiteral("days"), days}};
-    if (m_trackingSince)
-        root.insert(QStringLiteral("trackingSince"),
-            static_cast<double>(m_trackingSince->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
-
-    (void)WholeFile::replace(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 WrappedHistory::Day &WrappedHistory::today()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/shared_save.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -63,6 +65,8 @@ private:
     QString m_filePath;
     const bool m_readOnly;
     QMap<QString, Day> m_days;
+    QMap<QString, Day> m_saved; // as last read or written: what this copy counted is measured from it
+    SharedSave m_shared;
     std::optional<QDateTime> m_trackingSince;
     // The file on disk could not be decoded; it is moved aside before the first write.
     bool m_undecodableOnDisk = false;

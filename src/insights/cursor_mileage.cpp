@@ -52,6 +52,7 @@ QString CursorMileage::key(const QDate &date)
 void CursorMileage::load()
 {
     WholeFile::removeLeftovers(m_path);
+    m_shared.noteLoading();
     const WholeFile::Read read = WholeFile::read(m_path, kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing || read.outcome == WholeFile::Outcome::failed)
         return;
@@ -78,6 +79,7 @@ void CursorMileage::load()
     }
     if (good) {
         m_days = days;
+        m_saved = days;
         return;
     }
     // The next save would write over it: keep it for the user.
@@ -92,11 +94,36 @@ void CursorMileage::save()
     m_saveTimer->stop();
     if (m_demo)
         return;
-    QJsonObject root;
-    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
-        root.insert(it.key(), it.value());
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    (void)WholeFile::replace(m_path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    // Another copy of the app may have measured today too: its distances stay, and what this
+    // copy went since its last save is added to them.
+    QMap<QString, double> merged = m_days;
+    const auto merge = [&](const std::optional<QByteArray> &fresh) {
+        if (fresh) {
+            const QJsonDocument doc = QJsonDocument::fromJson(*fresh);
+            QMap<QString, double> theirs;
+            bool good = doc.isObject();
+            const QJsonObject stored = doc.object();
+            for (auto it = stored.begin(); it != stored.end() && good; ++it) {
+                good = it->isDouble() && it->toDouble() >= 0 && std::isfinite(it->toDouble());
+                theirs.insert(it.key(), it->toDouble());
+            }
+            if (good)
+                merged = SharedSave::mergeCounts(m_saved, m_days, theirs);
+        }
+        QJsonObject root;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+            root.insert(it.key(), it.value());
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    if (!m_shared.save(merge))
+        return;
+    m_days = merged;
+    m_saved = std::move(merged);
+    // Today's figure goes on from the sum of both copies.
+    if (const double today = m_days.value(m_dayKey, m_metersToday); today != m_metersToday) {
+        m_metersToday = today;
+        emit changed();
+    }
 }
 
 void CursorMileage::flush()

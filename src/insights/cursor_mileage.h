@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/shared_save.h"
+
 #include "platform/pointer/screen_sizes.h"
 
 #include <QDateTime>
@@ -79,6 +81,8 @@ private:
     QString m_dayKey;
     std::optional<QPointF> m_last;
     QMap<QString, double> m_days;
+    QMap<QString, double> m_saved; // as last read or written: what this copy measured is added to it
+    SharedSave m_shared {m_path, kMaxFileBytes};
     QList<ScreenSize> m_screenList;
     QHash<QString, double> m_metersPerPoint;
     ClockTimer *m_saveTimer = nullptr;

@@ -465,15 +465,38 @@ void ScreenTimeTracker::flushIfDue(bool force)
     if (!force && m_lastFlush && secondsBetween(*m_lastFlush, now) < kFlushInterval
         && secondsBetween(*m_lastFlush, now) >= 0)
         return;
-    QJsonObject root;
-    for (auto it = m_usage.cbegin(); it != m_usage.cend(); ++it) {
-        QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
-        if (!it->path.isEmpty())
-            row.insert(QStringLiteral("bundlePath"), it->path);
-        root.insert(it.key(), row);
-    }
-    QDir().mkpath(m_src.directory);
-    (void)WholeFile::replace(dayFilePath(m_dayKey), QJsonDocument(root).toJson(QJsonDocument::Compact));
+    const QString path = dayFilePath(m_dayKey);
+    if (!m_dayFile || m_dayFile->path() != path)
+        m_dayFile.emplace(path, kMaxDayFileBytes);
+    // Another copy of the app may have counted this day too: its seconds stay, and what this
+    // copy counted since its last save is added to them.
+    Day merged = m_usage;
+    const auto merge = [&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (std::optional<Day> theirs = dayFrom(*fresh)) {
+                merged = std::move(*theirs);
+                for (auto it = m_usage.cbegin(); it != m_usage.cend(); ++it) {
+                    const double added = std::max(0.0, it->seconds - m_savedUsage.value(it.key()).seconds);
+                    auto there = merged.find(it.key());
+                    if (there == merged.end())
+                        merged.insert(it.key(), Entry {it->name, added, it->path});
+                    else
+                        there->seconds += added;
+                }
+            }
+        QJsonObject root;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+            QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
+            if (!it->path.isEmpty())
+                row.insert(QStringLiteral("bundlePath"), it->path);
+            root.insert(it.key(), row);
+        }
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    if (!m_dayFile->save(merge))
+        return;
+    m_usage = merged;
+    m_savedUsage = std::move(merged);
     m_lastFlush = now;
     m_dirty = false;
 }
@@ -500,8 +523,13 @@ std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &
     const WholeFile::Read read = WholeFile::read(path, kMaxDayFileBytes);
     if (!read)
         return std::nullopt;
+    return dayFrom(read.bytes);
+}
+
+std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::dayFrom(const QByteArray &bytes)
+{
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     Day day;
@@ -525,12 +553,16 @@ std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &
 void ScreenTimeTracker::loadCurrentDay()
 {
     m_usage.clear();
+    m_savedUsage.clear();
     m_dirty = false;
     const QString path = dayFilePath(m_dayKey);
+    m_dayFile.emplace(path, kMaxDayFileBytes);
+    m_dayFile->noteLoading();
     if (!QFileInfo::exists(path))
         return;
     if (auto day = readDay(path)) {
         m_usage = std::move(*day);
+        m_savedUsage = m_usage;
         return;
     }
     // This day's file is about to be written over: keep what could not be read.

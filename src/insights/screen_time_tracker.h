@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/shared_save.h"
+
 #include "platform/activity/front_app_source.h"
 
 #include <QDateTime>
@@ -134,6 +136,7 @@ private:
     // ownWindow, when given, is set when one of our windows other than the panel is in front.
     [[nodiscard]] std::optional<FrontApp> frontNow(bool *ownWindow = nullptr) const;
     [[nodiscard]] static std::optional<Day> readDay(const QString &path);
+    [[nodiscard]] static std::optional<Day> dayFrom(const QByteArray &bytes);
 
     Sources m_src;
     ClockTimer *m_timer = nullptr;
@@ -149,6 +152,8 @@ private:
     double m_longest = 0;
 
     Day m_usage;
+    Day m_savedUsage; // as last read or written: what this copy counted is added to it
+    std::optional<SharedSave> m_dayFile; // the current day's
     QString m_dayKey;
     std::optional<FrontApp> m_front;
     QList<double> m_sessions;

@@ -29,43 +29,22 @@
 // being written costs one more write, not one each.
 struct ShelfStore::Writer
 {
+    struct Lists
+    {
+        QList<ShelfItem> base; // the list as this copy last read or wrote it
+        QList<ShelfItem> mine; // the list to save
+    };
     QString path;
+    SharedSave *shared = nullptr; // the store's; on the save thread alone once saving began
     std::mutex lock; // guards the three below
-    std::optional<QByteArray> pending;
+    std::optional<Lists> pending;
     bool keepAside = false;
     QDateTime at;
     bool refused = false; // save thread only
 
-    void writePending()
-    {
-        std::optional<QByteArray> bytes;
-        bool aside = false;
-        QDateTime when;
-        {
-            const std::lock_guard guard(lock);
-            bytes = std::exchange(pending, std::nullopt);
-            aside = std::exchange(keepAside, false);
-            when = at;
-        }
-        if (!bytes || refused)
-            return;
-        if (aside && QFileInfo::exists(path)) {
-            const auto kept = WholeFile::keepAside(path, when);
-            if (!kept) {
-                refused = true;
-                DebugLog::write([&] {
-                    return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
-                        .arg(ShelfText::escaped(path));
-                });
-                return;
-            }
-            DebugLog::write(
-                [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*kept)); });
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (auto written = WholeFile::replace(path, *bytes); !written)
-            DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
-    }
+    // Writes the newest list, merged with what another copy saved since; the list written, or
+    // nothing when nothing was.
+    std::optional<QList<ShelfItem>> writePending(QList<ShelfItem> *from);
 };
 
 namespace {
@@ -76,7 +55,75 @@ QString standardizedPath(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
 }
+
+// The list another copy of the app saved; its unreadable entries are left out.
+std::optional<QList<ShelfItem>> itemsFrom(const QByteArray &bytes)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<ShelfItem> items;
+    for (const QJsonValue &value : doc.array())
+        if (value.isObject())
+            if (std::optional<ShelfItem> item = ShelfItem::fromJson(value.toObject(), nullptr))
+                items.append(std::move(*item));
+    return items;
+}
 } // namespace
+
+std::optional<QList<ShelfItem>> ShelfStore::Writer::writePending(QList<ShelfItem> *from)
+{
+    std::optional<Lists> lists;
+    bool aside = false;
+    QDateTime when;
+    {
+        const std::lock_guard guard(lock);
+        lists = std::exchange(pending, std::nullopt);
+        aside = std::exchange(keepAside, false);
+        when = at;
+    }
+    if (!lists || refused)
+        return std::nullopt;
+    if (aside && QFileInfo::exists(path)) {
+        const auto kept = WholeFile::keepAside(path, when);
+        if (!kept) {
+            refused = true;
+            DebugLog::write([&] {
+                return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
+                    .arg(ShelfText::escaped(path));
+            });
+            return std::nullopt;
+        }
+        DebugLog::write(
+            [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*kept)); });
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Another copy of the app may have shelved files since: they stay, newest first as always.
+    QList<ShelfItem> merged = lists->mine;
+    const auto merge = [&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (const auto theirs = itemsFrom(*fresh)) {
+                merged = SharedSave::mergeRecords(lists->base, lists->mine, *theirs, [](const ShelfItem &i) { return i.id; });
+                std::stable_sort(merged.begin(), merged.end(),
+                    [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
+                if (merged.size() > kCapacity)
+                    merged.resize(kCapacity);
+            }
+        QJsonArray array;
+        for (const ShelfItem &item : std::as_const(merged))
+            array.append(item.toJson());
+        // Slashes inside strings are escaped, as the file has always been written.
+        QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        bytes.replace("/", "\\/");
+        return bytes;
+    };
+    if (auto written = shared->save(merge); !written) {
+        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
+        return std::nullopt;
+    }
+    *from = std::move(lists->mine);
+    return merged;
+}
 
 ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
     : QObject(parent)
@@ -128,6 +175,7 @@ ShelfStore &ShelfStore::shared()
 void ShelfStore::load()
 {
     WholeFile::removeLeftovers(m_options.filePath);
+    m_shared.noteLoading();
     const WholeFile::Read read = WholeFile::read(m_options.filePath, kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return;
@@ -166,21 +214,17 @@ void ShelfStore::load()
         items.append(std::move(*item));
     }
     m_items = std::move(items);
+    m_saved = m_items;
 }
 
 void ShelfStore::save()
 {
     if (m_options.demo)
         return;
-    QJsonArray array;
-    for (const ShelfItem &item : m_items)
-        array.append(item.toJson());
-    // Slashes inside strings are escaped, as the file has always been written.
-    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    bytes.replace("/", "\\/");
     if (!m_writer) {
         m_writer = std::make_shared<Writer>();
         m_writer->path = m_options.filePath;
+        m_writer->shared = &m_shared;
         m_saveWorker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.shelf"));
     }
     ++m_saves;
@@ -188,14 +232,33 @@ void ShelfStore::save()
     {
         const std::lock_guard guard(m_writer->lock);
         idle = !m_writer->pending.has_value();
-        m_writer->pending = std::move(bytes);
+        m_writer->pending = Writer::Lists {m_saved, m_items};
         if (std::exchange(m_keepAsideBeforeSave, false)) {
             m_writer->keepAside = true;
             m_writer->at = m_clock.now();
         }
     }
     if (idle)
-        m_saveWorker->post([writer = m_writer] { writer->writePending(); });
+        m_saveWorker->post([writer = m_writer, self = this] {
+            QList<ShelfItem> from;
+            if (auto written = writer->writePending(&from))
+                ThreadHandoff::invoke(self, [self, written = std::move(*written), from = std::move(from)] {
+                    self->adoptSaved(written, from);
+                });
+        });
+}
+
+// What a save wrote may hold another copy's files: the shelf shows them, unless it changed since
+// the save began, when the next save merges again.
+void ShelfStore::adoptSaved(const QList<ShelfItem> &written, const QList<ShelfItem> &from)
+{
+    if (m_items != from) {
+        m_saved = from;
+        return;
+    }
+    m_saved = written;
+    if (written != m_items)
+        setItems(written);
 }
 
 void ShelfStore::setItems(QList<ShelfItem> items)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/shared_save.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_item.h"
 
@@ -104,6 +105,7 @@ private:
     void load();
     void save();
     void setItems(QList<ShelfItem> items);
+    void adoptSaved(const QList<ShelfItem> &written, const QList<ShelfItem> &from);
     void showMessage(const QString &text);
     void finishConversion(const ShelfItem &item, const QString &sourcePath, ImageConversion conversion,
         const std::variant<QString, ImageConverter::Failure> &outcome);
@@ -112,6 +114,8 @@ private:
     Clock &m_clock;
     LiveActivityCenter &m_center;
     QList<ShelfItem> m_items;
+    QList<ShelfItem> m_saved; // as last read or written: what this copy changed is measured from it
+    SharedSave m_shared {m_options.filePath, kMaxFileBytes};
     bool m_dropTargeted = false;
     std::optional<ShelfItem> m_converting;
     QStringList m_unwatched; // in the order they went blind

@@ -268,10 +268,27 @@ bool NotesStore::hasPendingSave() const
 
 bool NotesStore::write()
 {
-    const Result<> written = m_file.write(encode(m_notes));
+    // Another copy of the app may have saved notes of its own since: they stay.
+    QList<Note> merged = m_notes;
+    const Result<> written = m_file.write([&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (const auto theirs = decode(*fresh))
+                merged = SharedSave::mergeRecords(m_saved, m_notes, *theirs, [](const Note &n) { return n.id; });
+        return encode(merged);
+    });
     if (!written) {
         qWarning("Notes save failed: %s", qPrintable(written.error()));
         return false;
+    }
+    m_saved = merged;
+    if (merged != m_notes) {
+        m_notes = std::move(merged);
+        emit notesChanged();
+        if (m_selectedId
+            && std::none_of(m_notes.cbegin(), m_notes.cend(), [&](const Note &n) { return n.id == *m_selectedId; })) {
+            m_selectedId = m_notes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_notes.first().id);
+            emit selectionChanged();
+        }
     }
     m_lastSaved = m_clock.now();
     emit lastSavedChanged();
@@ -300,6 +317,7 @@ void NotesStore::load()
             std::stable_sort(
                 notes->begin(), notes->end(), [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
             m_notes = std::move(*notes);
+            m_saved = m_notes;
             m_lastSaved = m_file.modificationTime();
         } else {
             // Kept aside first: the import below writes a new file in its place.

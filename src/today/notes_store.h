@@ -106,6 +106,7 @@ private:
     StoreFile m_file;
     QString m_legacyPath;
     QList<Note> m_notes;
+    QList<Note> m_saved; // as last read or written: what this copy changed is measured from it
     std::optional<QUuid> m_selectedId;
     std::optional<QDateTime> m_lastSaved;
     ClockTimer *m_saveWork = nullptr;

@@ -16,11 +16,13 @@
 StoreFile::StoreFile(QString path, qint64 maxBytes)
     : m_path(std::move(path))
     , m_maxBytes(maxBytes)
+    , m_shared(m_path, maxBytes)
 { }
 
 std::optional<QByteArray> StoreFile::read(const QDateTime &now)
 {
     WholeFile::removeLeftovers(m_path);
+    m_shared.noteLoading();
     WholeFile::Read read = WholeFile::read(m_path, m_maxBytes);
     switch (read.outcome) {
     case WholeFile::Outcome::opened:
@@ -64,13 +66,12 @@ void StoreFile::keepAside(const QDateTime &now, const QString &reason)
     }
 }
 
-Result<> StoreFile::write(const QByteArray &bytes)
+Result<> StoreFile::write(const SharedSave::Merge &merge)
 {
     if (m_state == LoadState::unreadable)
         return Result<>::failure(
             QStringLiteral("%1 could not be read (%2) and is left as it is").arg(m_path, m_readError));
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    return WholeFile::replace(m_path, bytes);
+    return m_shared.save(merge);
 }
 
 std::optional<QDateTime> StoreFile::modificationTime() const

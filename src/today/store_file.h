@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/shared_save.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -39,8 +40,10 @@ public:
     // Where the undecodable file now lives, if it was moved.
     [[nodiscard]] const QString &keptAsidePath() const { return m_keptAside; }
 
-    // Writes the bytes atomically (written aside, then renamed over the old file).
-    [[nodiscard]] Result<> write(const QByteArray &bytes);
+    // Writes atomically (written aside, then renamed over the old file) under the lock another
+    // copy of the app saves under too. merge gives the bytes to write; when that copy wrote the
+    // file since this one read or wrote it, merge gets its bytes to apply this copy's changes to.
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge);
 
     // The content-modification time of the file, when it can be read.
     [[nodiscard]] std::optional<QDateTime> modificationTime() const;
@@ -51,6 +54,7 @@ private:
     LoadState m_state = LoadState::missing;
     QString m_readError;
     QString m_keptAside;
+    SharedSave m_shared;
 };
 
 // Dates in the stores' files: seconds since 2001-01-01 00:00:00 UTC, fractional.

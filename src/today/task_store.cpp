@@ -155,9 +155,10 @@ void TaskStore::load()
     if (!bytes)
         return;
     QString error;
-    if (auto items = decode(*bytes, &error))
+    if (auto items = decode(*bytes, &error)) {
         m_items = std::move(*items);
-    else
+        m_saved = m_items;
+    } else
         m_file.keepAside(m_clock.now(), error);
 }
 
@@ -165,7 +166,21 @@ void TaskStore::save()
 {
     if (m_demo)
         return;
-    const Result<> written = m_file.write(encode(m_items));
-    if (!written)
+    // Another copy of the app may have saved tasks of its own since: they stay.
+    QList<TodoItem> merged = m_items;
+    const Result<> written = m_file.write([&](const std::optional<QByteArray> &fresh) {
+        if (fresh)
+            if (const auto theirs = decode(*fresh))
+                merged = SharedSave::mergeRecords(m_saved, m_items, *theirs, [](const TodoItem &t) { return t.id; });
+        return encode(merged);
+    });
+    if (!written) {
         DebugLog::write([&] { return QStringLiteral("tasks: save failed: ") + written.error(); });
+        return;
+    }
+    m_saved = merged;
+    if (merged != m_items) {
+        m_items = std::move(merged);
+        emit itemsChanged();
+    }
 }

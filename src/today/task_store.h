@@ -68,4 +68,5 @@ private:
     bool m_demo;
     StoreFile m_file;
     QList<TodoItem> m_items;
+    QList<TodoItem> m_saved; // as last read or written: what this copy changed is measured from it
 };

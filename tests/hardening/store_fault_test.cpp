@@ -292,6 +292,51 @@ TEST_P(StoreFaultTest, AStartRemovesTheTemporariesOfSavesCutShort)
     EXPECT_EQ(generation(writer(GetParam(), dir, {QStringLiteral("read")})), 4);
 }
 
+// A line the process writes, waited for; false when it ends or stays silent.
+bool waitForLine(QProcess &p, const QByteArray &expected)
+{
+    while (!p.canReadLine())
+        if (!p.waitForReadyRead(30000))
+            return false;
+    return p.readLine().trimmed() == expected;
+}
+
+// One home on two displays: two copies of the app, each with the store loaded, save in turn.
+// The file ends with what both saved, and with what was there before.
+TEST_P(StoreFaultTest, TwoCopiesSavingInTurnKeepWhatEachSaved)
+{
+    const auto count = [&] {
+        const Outcome read = writer(GetParam(), dir, {QStringLiteral("count")});
+        const auto m
+            = QRegularExpression(QStringLiteral("^count (\\d+)$"), QRegularExpression::MultilineOption).match(read.out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int before = count();
+    ASSERT_GE(before, 0);
+    QProcess copies[2];
+    for (QProcess &copy : copies) {
+        copy.start(
+            QStringLiteral(VELMORA_STORE_WRITER), {QString::fromLatin1(GetParam().kind), dir, QStringLiteral("turns")});
+        ASSERT_TRUE(copy.waitForStarted());
+    }
+    // Both have loaded before either saves.
+    for (QProcess &copy : copies)
+        ASSERT_TRUE(waitForLine(copy, "ready")) << copy.readAllStandardError().toStdString();
+    constexpr int kTurns = 3;
+    for (int turn = 1; turn <= kTurns; ++turn)
+        for (QProcess &copy : copies) {
+            copy.write("\n");
+            ASSERT_TRUE(waitForLine(copy, "saved " + QByteArray::number(turn)))
+                << copy.readAllStandardError().toStdString();
+        }
+    for (QProcess &copy : copies) {
+        copy.closeWriteChannel();
+        ASSERT_TRUE(copy.waitForFinished(30000));
+        EXPECT_EQ(copy.exitCode(), 0);
+    }
+    EXPECT_EQ(count(), before + 2 * kTurns);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, ::testing::ValuesIn(kStores), [](const auto &param) {
     std::string name = param.param.kind;
     std::replace(name.begin(), name.end(), '-', '_');

@@ -5,6 +5,11 @@
 //   store_writer <store> <folder> read    loads the store as a fresh start does and prints
 //                                         "generation n" (or "bad <why>"), then
 //                                         "aside <file>" for each file it moved aside
+//   store_writer <store> <folder> turns   loads, prints "ready", then for each line on its
+//                                         input adds one change of its own, saves and prints
+//                                         "saved n" (a second copy of the app on the same folder)
+//   store_writer <store> <folder> count   loads and prints "count n": how many such changes
+//                                         the store holds
 #include "agents/claude_hooks.h"
 #include "calc/calc_history.h"
 #include "core/live_activity.h"
@@ -14,6 +19,7 @@
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/whole_file.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"
 #include "today/notes_store.h"
@@ -24,6 +30,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +47,10 @@ struct Store
 {
     std::function<int()> generation; // what the loaded store holds; -1 when it can't tell
     std::function<void(int)> save; // makes the store hold generation n and saves it
+    // One change of this process's own, saved, and how many the store holds; generation and
+    // save where those already are one.
+    std::function<void(int)> share;
+    std::function<int()> count;
     std::vector<std::shared_ptr<void>> parts; // what the two use, freed last made first
 
     template <typename T, typename... A> T *make(A &&...args)
@@ -73,6 +84,11 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             store->setText(QStringLiteral("note %1").arg(n));
             store->saveNow();
         };
+        s.share = [store](int n) {
+            store->newNote(QStringLiteral("note %1").arg(n));
+            store->saveNow();
+        };
+        s.count = [store] { return int(store->notes().size()); };
     } else if (kind == u"shelf") {
         auto center = s.make<LiveActivityCenter>(clock);
         auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir, false, {}}, clock, *center);
@@ -85,6 +101,13 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             store->add({QUrl::fromLocalFile(file)});
             store->flush();
         };
+        s.share = [store, dir](int n) {
+            const QString file = dir + QStringLiteral("/files/%1-%2").arg(::getpid()).arg(n);
+            QDir().mkpath(dir + "/files");
+            QFile(file).open(QIODevice::WriteOnly);
+            store->add({QUrl::fromLocalFile(file)});
+        };
+        s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {
         auto defaults = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
         auto store = s.make<CalcHistoryStore>(*defaults);
@@ -97,10 +120,18 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             list.prepend(CalcEntry {QUuid::createUuid(), QString::number(n), QString::number(n), clock.now()});
             store->save(list.mid(0, CalcHistoryStore::maxEntries));
         };
+        s.count = [store] { return int(store->load().size()); };
     } else if (kind == u"defaults") {
         auto store = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
         s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
+        // A setting of this process's own, as another program would write one.
+        s.share = [store](int n) { store->setValue(QStringLiteral("turn %1 %2").arg(::getpid()).arg(n), n); };
+        s.count = [store] {
+            const QStringList keys = store->keys();
+            return int(std::count_if(
+                keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(QLatin1String("turn ")); }));
+        };
     } else if (kind == u"recap-history") {
         auto history = s.make<WrappedHistory>(clock, dir + "/wrapped-history.json");
         s.generation
@@ -138,10 +169,13 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         // The hook's own command appends one event line per generation.
         const QString path = dir + "/claude-events.jsonl";
         s.generation = [path] {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
+            // As the app reads it: never blocking on a pipe, nor reading a huge file whole.
+            const WholeFile::Read read = WholeFile::read(path, 64 << 20);
+            if (read.outcome == WholeFile::Outcome::missing)
                 return 0;
-            const QByteArray all = f.readAll();
+            if (!read)
+                return -1;
+            const QByteArray &all = read.bytes;
             if (!all.isEmpty() && !all.endsWith('\n'))
                 return -1; // a cut line
             const QList<QByteArray> lines = all.trimmed().split('\n');
@@ -173,6 +207,27 @@ int main(int argc, char **argv)
     open(store, kind, dir, clock);
     if (!store.save)
         return 2;
+    if (!store.share)
+        store.share = store.save;
+    if (!store.count)
+        store.count = store.generation;
+    if (qstrcmp(argv[3], "count") == 0) {
+        printf("count %d\n", store.count());
+        return 0;
+    }
+    if (qstrcmp(argv[3], "turns") == 0) {
+        const auto say
+            = [](const QByteArray &line) { return ::write(STDOUT_FILENO, line.constData(), size_t(line.size())) >= 0; };
+        if (!say("ready\n"))
+            return 1;
+        char line[64];
+        for (int n = 1; fgets(line, sizeof line, stdin); ++n) {
+            store.share(n);
+            if (!say("saved " + QByteArray::number(n) + '\n'))
+                return 1;
+        }
+        return 0;
+    }
     const int loaded = store.generation();
     if (qstrcmp(argv[3], "read") == 0) {
         if (loaded < 0)

@@ -111,3 +111,41 @@ TEST(JsonFileDefaultsStore, AReadOnlyStoreLeavesAnUnreadableFileAndItsFolderAsTh
             EXPECT_EQ(testenv::readFile(path), "{\"hoverDelay\": 0.5, \"simul");
     }
 }
+
+// Another process (a second copy of the app, or the user's own script) writes the file while this
+// store is open: a save applies only this store's changes to what it finds, in-process here as
+// two stores on one file.
+TEST(JsonFileDefaultsStore, ASaveKeepsWhatAnotherWriterSavedSince)
+{
+    const QString path = testenv::freshDir(QStringLiteral("defaults-shared")) + QStringLiteral("/defaults.json");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), both = QStringLiteral("both"),
+                  gone = QStringLiteral("gone"), list = QStringLiteral("list");
+    {
+        JsonFileDefaultsStore seed(path);
+        seed.setValue(gone, 1);
+        seed.setValue(both, 0);
+        seed.setValue(list, QJsonArray {1});
+    }
+    JsonFileDefaultsStore mine(path);
+    JsonFileDefaultsStore theirs(path);
+    theirs.setValue(b, 2);
+    theirs.setValue(both, 2);
+    theirs.remove(gone);
+    theirs.setValue(list, QJsonArray {1, 2});
+    // This copy saves after them: their keys stay, and an update sees their value, not its own.
+    mine.setValue(a, 1);
+    mine.setValue(both, 1);
+    mine.update(list, [](const QJsonValue &stored) {
+        QJsonArray array = stored.toArray();
+        array.append(3);
+        return QJsonValue(array);
+    });
+    JsonFileDefaultsStore after(path);
+    EXPECT_EQ(after.intValue(a, 0), 1);
+    EXPECT_EQ(after.intValue(b, 0), 2);
+    EXPECT_EQ(after.intValue(both, 0), 1) << "the later save of a key wins";
+    EXPECT_FALSE(after.contains(gone)) << "their removal stays";
+    EXPECT_EQ(after.value(list).toArray(), (QJsonArray {1, 2, 3}));
+    // And the store that saved now holds what it wrote.
+    EXPECT_EQ(mine.intValue(b, 0), 2);
+}

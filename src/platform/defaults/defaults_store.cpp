@@ -4,6 +4,15 @@
 
 #include <cmath>
 
+void DefaultsStore::update(const QString &key, const Change &change)
+{
+    const QJsonValue changed = change(value(key));
+    if (changed.isUndefined())
+        remove(key);
+    else
+        setValue(key, changed);
+}
+
 bool DefaultsStore::boolValue(const QString &key, bool fallback) const
 {
     const QJsonValue v = value(key);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The app's key/value preferences. Values keep their JSON type, so a reader can tell a
 // stored value of the wrong type from a missing one and fall back to its default.
 class DefaultsStore
@@ -16,6 +18,10 @@ public:
     virtual void setValue(const QString &key, const QJsonValue &value) = 0;
     virtual void remove(const QString &key) = 0;
     [[nodiscard]] virtual QStringList keys() const = 0;
+    // A change made from the value as stored: a store that other processes write too applies it
+    // again, at its save, to the value it finds then. An undefined result removes the key.
+    using Change = std::function<QJsonValue(const QJsonValue &stored)>;
+    virtual void update(const QString &key, const Change &change);
 
     [[nodiscard]] bool contains(const QString &key) const { return !value(key).isUndefined(); }
 

@@ -12,6 +12,7 @@
 
 JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access)
     : m_path(std::move(path))
+    , m_shared(m_path, kMaxBytes)
     , m_readOnly(access == Access::readOnly)
 {
     load();
@@ -24,6 +25,7 @@ QString JsonFileDefaultsStore::defaultPath()
 
 void JsonFileDefaultsStore::load()
 {
+    m_shared.noteLoading();
     const WholeFile::Read read = WholeFile::read(m_path, kMaxBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return;
@@ -58,17 +60,45 @@ QJsonValue JsonFileDefaultsStore::value(const QString &key) const
     return m_object.value(key);
 }
 
+namespace {
+
+void apply(QJsonObject &object, const QString &key, const DefaultsStore::Change &change)
+{
+    const QJsonValue changed = change(object.value(key));
+    if (changed.isUndefined())
+        object.remove(key);
+    else
+        object.insert(key, changed);
+}
+
+} // namespace
+
 void JsonFileDefaultsStore::setValue(const QString &key, const QJsonValue &value)
 {
-    m_object.insert(key, value);
-    save();
+    change(
+        key, [value](const QJsonValue &) { return value; }, false);
 }
 
 void JsonFileDefaultsStore::remove(const QString &key)
 {
     if (!m_object.contains(key))
         return;
-    m_object.remove(key);
+    change(
+        key, [](const QJsonValue &) { return QJsonValue(QJsonValue::Undefined); }, false);
+}
+
+void JsonFileDefaultsStore::update(const QString &key, const Change &change)
+{
+    this->change(key, change, true);
+}
+
+void JsonFileDefaultsStore::change(const QString &key, Change change, bool fromStored)
+{
+    apply(m_object, key, change);
+    // A plain value replaces what came before for its key.
+    if (!fromStored)
+        m_changes.removeIf([&](const std::pair<QString, Change> &c) { return c.first == key; });
+    m_changes.append({key, std::move(change)});
     save();
 }
 
@@ -79,13 +109,31 @@ QStringList JsonFileDefaultsStore::keys() const
 
 void JsonFileDefaultsStore::save()
 {
-    if (m_readOnly)
+    if (m_readOnly) {
+        m_changes.clear();
         return;
+    }
     // Here rather than at load: a read-only store (the demo's) leaves the folder alone.
     if (!m_leftoversRemoved) {
         m_leftoversRemoved = true;
         WholeFile::removeLeftovers(m_path);
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    (void)WholeFile::replace(m_path, QJsonDocument(m_object).toJson(QJsonDocument::Indented));
+    QJsonObject merged = m_object;
+    const Result<> written = m_shared.save([&](const std::optional<QByteArray> &fresh) {
+        // Settings another process wrote since stay; only the keys changed here are set again.
+        if (fresh) {
+            QJsonParseError error {};
+            const QJsonDocument doc = QJsonDocument::fromJson(*fresh, &error);
+            if (error.error == QJsonParseError::NoError && doc.isObject()) {
+                merged = doc.object();
+                for (const auto &[key, change] : std::as_const(m_changes))
+                    apply(merged, key, change);
+            }
+        }
+        return QJsonDocument(merged).toJson(QJsonDocument::Indented);
+    });
+    if (written) {
+        m_changes.clear();
+        m_object = merged;
+    }
 }

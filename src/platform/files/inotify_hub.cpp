@@ -1,4 +1,5 @@
 #include "platform/files/inotify_hub.h"
+#include "platform/worker/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,6 +46,9 @@ struct Subscription
     int wd = -1;
     uint32_t mask = 0;
     QPointer<QObject> receiver;
+    // An object on the receiver's thread that outlives every delivery (the application object),
+    // or null when the receiver lives on another thread.
+    QObject *relay = nullptr;
     InotifyHub::Handler handler;
     bool ended = false; // the kernel dropped its watch; its last batch is on the way
 };
@@ -63,24 +67,6 @@ struct InotifyHub::Private
 
     bool open();
     void readEvents();
-    // The events queued now, a burst read as one.
-    QByteArray drain();
-    // What each subscription is to hear of them; under the lock.
-    struct Batches
-    {
-        QHash<int, QList<InotifyHub::Event>> byId;
-        QList<int> order; // subscription ids as they first had an event
-        void note(int id, InotifyHub::Event event)
-        {
-            auto &batch = byId[id];
-            if (batch.isEmpty())
-                order.append(id);
-            batch.append(std::move(event));
-        }
-    };
-    Batches batchesOf(const QByteArray &raw);
-    // Hands each receiver its subscriptions' events on its own thread; under the lock.
-    void deliver(const Batches &batches);
     // Whether the subscription is still there to deliver to; an ending one goes with this call.
     bool take(int id, bool ending);
 };
@@ -138,13 +124,10 @@ bool InotifyHub::Private::open()
     const int readFd = fd;
     QObject *owner = reader;
     // The notifier must be made on the thread that runs it.
-    QMetaObject::invokeMethod(
-        owner,
-        [this, owner, readFd] {
-            auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
-            QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::invoke(owner, [this, owner, readFd] {
+        auto *notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, owner);
+        QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readEvents(); });
+    });
     return true;
 }
 
@@ -166,6 +149,9 @@ InotifyHub::Added InotifyHub::add(const QString &path, uint32_t mask, QObject *r
     s.wd = wd;
     s.mask = (mask & ~kFlags) | kAlways;
     s.receiver = receiver;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (receiver && app && receiver->thread() == app->thread())
+        s.relay = app;
     s.handler = std::move(handler);
     d->subscriptions.insert(s.id, s);
     d->byWd.insert(wd, s.id);
@@ -203,17 +189,18 @@ bool InotifyHub::Private::take(int id, bool ending)
 
 void InotifyHub::Private::readEvents()
 {
-    const QByteArray raw = drain();
-    QMutexLocker lock(&mutex);
-    deliver(batchesOf(raw));
-}
-
-QByteArray InotifyHub::Private::drain()
-{
+    char buffer[64 * 1024];
+    QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
+    QList<int> order; // subscription ids as they first had an event
+    const auto note = [&](int id, InotifyHub::Event event) {
+        auto &batch = batches[id];
+        if (batch.isEmpty())
+            order.append(id);
+        batch.append(std::move(event));
+    };
     // A burst (a file deleted and written again) is read as one, as a reader that wakes a little
     // late would: after the queue runs dry, look again shortly, a few times at most. The lock is
     // not held meanwhile, so adding and removing watches never waits for this.
-    char buffer[64 * 1024];
     QByteArray raw;
     int readFd = -1;
     {
@@ -231,47 +218,39 @@ QByteArray InotifyHub::Private::drain()
         ++quiet;
         QThread::msleep(3);
     }
-    return raw;
-}
-
-InotifyHub::Private::Batches InotifyHub::Private::batchesOf(const QByteArray &raw)
-{
-    Batches batches;
-    const char *data = raw.constData();
-    const ssize_t n = ssize_t(raw.size());
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-        inotify_event header {};
-        std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
-        const char *name = data + at + sizeof header;
-        at += ssize_t(sizeof(inotify_event) + header.len);
-        if (at > n)
-            break;
-        const inotify_event *e = &header;
-        const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
-        if (e->mask & IN_Q_OVERFLOW) {
-            // Lost events concern everyone.
-            for (const Subscription &s : std::as_const(subscriptions))
-                if (!s.ended)
-                    batches.note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
-            continue;
-        }
-        const QList<int> ids = byWd.values(e->wd);
-        for (int id : ids) {
-            const auto s = subscriptions.find(id);
-            if (s == subscriptions.end() || !(e->mask & s->mask))
+    QMutexLocker lock(&mutex);
+    {
+        const char *data = raw.constData();
+        const ssize_t n = ssize_t(raw.size());
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            inotify_event header {};
+            std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
+            const char *name = data + at + sizeof header;
+            at += ssize_t(sizeof(inotify_event) + header.len);
+            if (at > n)
+                break;
+            const inotify_event *e = &header;
+            const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Lost events concern everyone.
+                for (const Subscription &s : std::as_const(subscriptions))
+                    if (!s.ended)
+                        note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
                 continue;
-            batches.note(id, InotifyHub::Event {e->mask, entry});
+            }
+            const QList<int> ids = byWd.values(e->wd);
+            for (int id : ids) {
+                const auto s = subscriptions.find(id);
+                if (s == subscriptions.end() || !(e->mask & s->mask))
+                    continue;
+                note(id, InotifyHub::Event {e->mask, entry});
+                if (e->mask & IN_IGNORED)
+                    s->ended = true;
+            }
             if (e->mask & IN_IGNORED)
-                s->ended = true;
+                byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
         }
-        if (e->mask & IN_IGNORED)
-            byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
     }
-    return batches;
-}
-
-void InotifyHub::Private::deliver(const Batches &batches)
-{
     // One delivery per receiver, its subscriptions in the order the kernel reported them, so a
     // receiver with several watches sees one read's events together.
     struct Part
@@ -281,29 +260,37 @@ void InotifyHub::Private::deliver(const Batches &batches)
         InotifyHub::Handler handler;
         QList<InotifyHub::Event> events;
     };
-    QList<QPointer<QObject>> receivers;
-    QHash<QObject *, QList<Part>> parts;
-    for (int id : std::as_const(batches.order)) {
+    struct Delivery
+    {
+        QPointer<QObject> receiver;
+        QObject *relay = nullptr;
+        QList<Part> parts;
+    };
+    QList<Delivery> deliveries;
+    QHash<QObject *, qsizetype> byReceiver; // index in deliveries; the pointer is only a key here
+    for (int id : std::as_const(order)) {
         const Subscription &s = subscriptions.value(id);
         if (s.id == 0 || !s.receiver)
             continue;
-        QObject *receiver = s.receiver.data();
-        if (!parts.contains(receiver))
-            receivers.append(s.receiver);
-        parts[receiver].append({s.id, s.ended, s.handler, batches.byId.value(id)});
+        QObject *key = s.receiver.data();
+        auto at = byReceiver.constFind(key);
+        if (at == byReceiver.cend()) {
+            at = byReceiver.insert(key, deliveries.size());
+            deliveries.append({s.receiver, s.relay, {}});
+        }
+        // Taken, not shared: once handed over, the lists belong to the receiving thread alone.
+        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.take(id)});
     }
-    for (const QPointer<QObject> &receiver : std::as_const(receivers)) {
-        if (!receiver)
-            continue;
-        QMetaObject::invokeMethod(
-            receiver.data(),
-            [this, list = parts.value(receiver.data())] {
-                // A part is dropped when its subscriber left while it was on its way; an ended
-                // subscription still gets its last part, which says why it ended.
-                for (const Part &part : list)
-                    if (take(part.id, part.ending))
-                        part.handler(part.events);
-            },
-            Qt::QueuedConnection);
-    }
+    lock.unlock();
+    // The receiver may be deleted on its own thread at any moment, so it is never touched here:
+    // the parts travel to its thread (to the relay there, where one is known) and the receiver
+    // is checked on arrival.
+    for (Delivery &delivery : deliveries)
+        ThreadHandoff::deliver(delivery.relay, delivery.receiver, [this, list = std::move(delivery.parts)] {
+            // A part is dropped when its subscriber left while it was on its way; an ended
+            // subscription still gets its last part, which says why it ended.
+            for (const Part &part : list)
+                if (take(part.id, part.ending))
+                    part.handler(part.events);
+        });
 }

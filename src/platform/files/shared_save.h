@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A store's file that another copy of the app may write as well (one home, two displays). A save
+// takes an exclusive lock on the file's folder, reads the file again when it is no longer the one
+// this copy last read or wrote, lets the store apply only its own changes to what it finds there,
+// and writes the result whole (WholeFile::replace), so neither copy drops what the other saved.
+class SharedSave final
+{
+public:
+    // A file larger than maxBytes found at a save is not merged with: the store's own content is
+    // written, as before.
+    SharedSave(QString path, qint64 maxBytes);
+
+    // Call just before the store reads its file at load: what it reads is at least this new.
+    void noteLoading();
+
+    // What the store finds at a save: the file's bytes when another process wrote it since this
+    // copy last read or wrote it; nothing when it did not (or the file is gone or unreadable).
+    // merge returns the bytes to write.
+    using Merge = std::function<QByteArray(const std::optional<QByteArray> &fresh)>;
+    Result<> save(const Merge &merge);
+
+    // How long a save waits for another copy's save to end before it writes regardless.
+    static constexpr int kLockWaitMs = 2000;
+
+    [[nodiscard]] const QString &path() const { return m_path; }
+
+    // Where the store changed a list of records, applied to a newer list from the file: records
+    // this copy removed go, the ones it added or changed come in (at their place in its own
+    // list), and everything else is as the file has it, including the other copy's removals.
+    template <typename T, typename IdOf>
+    [[nodiscard]] static QList<T> mergeRecords(
+        const QList<T> &base, const QList<T> &mine, const QList<T> &theirs, IdOf idOf);
+    // Counters that only grow by what each copy adds: the file's count plus what this copy added
+    // since its base.
+    template <typename Map> [[nodiscard]] static Map mergeCounts(const Map &base, const Map &mine, const Map &theirs);
+
+private:
+    struct Stamp
+    {
+        qint64 device = -1;
+        qint64 inode = -1;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        bool operator==(const Stamp &) const = default;
+    };
+    // The file at the path now; nothing when there is none.
+    [[nodiscard]] std::optional<Stamp> stamp() const;
+
+    QString m_path;
+    qint64 m_maxBytes = 0;
+    std::optional<Stamp> m_seen; // the file as this copy last read or wrote it
+    bool m_known = false; // false until loaded or saved once: the first save always reads
+};
+
+template <typename T, typename IdOf>
+QList<T> SharedSave::mergeRecords(const QList<T> &base, const QList<T> &mine, const QList<T> &theirs, IdOf idOf)
+{
+    using Id = std::decay_t<decltype(idOf(std::declval<const T &>()))>;
+    QHash<Id, const T *> baseById;
+    QHash<Id, const T *> mineById;
+    for (const T &t : base)
+        baseById.insert(idOf(t), &t);
+    for (const T &t : mine)
+        mineById.insert(idOf(t), &t);
+    const auto changedByMe = [&](const Id &id) {
+        const T *m = mineById.value(id);
+        const T *b = baseById.value(id);
+        return m && (!b || !(*m == *b));
+    };
+    QList<T> out;
+    QHash<Id, bool> placed;
+    for (const T &t : theirs) {
+        const Id id = idOf(t);
+        if (placed.contains(id))
+            continue;
+        if (baseById.contains(id) && !mineById.contains(id))
+            continue; // removed here
+        out.append(changedByMe(id) ? *mineById.value(id) : t);
+        placed.insert(id, true);
+    }
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const Id id = idOf(mine[i]);
+        // One the other copy removed stays removed unless this copy changed it since.
+        if (placed.contains(id) || !changedByMe(id))
+            continue;
+        out.insert(std::min(i, out.size()), mine[i]);
+        placed.insert(id, true);
+    }
+    return out;
+}
+
+template <typename Map> Map SharedSave::mergeCounts(const Map &base, const Map &mine, const Map &theirs)
+{
+    Map out = theirs;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        const double added = it.value() - base.value(it.key());
+        if (added > 0)
+            out[it.key()] += added;
+    }
+    return out;
+}
