@@ -215,8 +215,8 @@ void ScreenshotWatcher::apply()
         // The folders and names are looked up on the worker: the desktop's catalogues are files.
         m_worker->post([engines = m_engines, clock = &m_clock, makeWatch = m_makeWatch, debounceMs = m_debounceMs,
                            only = m_onlyFolder, catalogs = m_catalogs, onCapture, onLiveChanged] {
-            const ScreenshotNames::Vocabulary words = only ? ScreenshotNames::Vocabulary {}
-                                                           : ScreenshotNames::installed(catalogs);
+            const ScreenshotNames::Vocabulary words
+                = only ? ScreenshotNames::Vocabulary {} : ScreenshotNames::installed(catalogs);
             const ScreenshotNames::Matcher names(words.names);
             for (const CaptureFolder &folder : captureFolders(only, words)) {
                 auto *engine = new ScreenshotScanEngine(*clock, debounceMs, makeWatch);

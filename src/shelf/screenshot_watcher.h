@@ -43,8 +43,8 @@ public:
 
     // Both on the engine's thread; a stop then a start takes a fresh baseline. `names`: what
     // counts as a capture's name in a shared folder.
-    void start(const QString &directory, bool dedicated = true,
-        ScreenshotNames::Matcher names = ScreenshotNames::Matcher());
+    void start(
+        const QString &directory, bool dedicated = true, ScreenshotNames::Matcher names = ScreenshotNames::Matcher());
     void stop();
     void scan();
 

@@ -103,7 +103,8 @@ std::optional<QList<ShelfItem>> ShelfStore::Writer::writePending(QList<ShelfItem
     const auto merge = [&](const std::optional<QByteArray> &fresh) {
         if (fresh)
             if (const auto theirs = itemsFrom(*fresh)) {
-                merged = SharedSave::mergeRecords(lists->base, lists->mine, *theirs, [](const ShelfItem &i) { return i.id; });
+                merged = SharedSave::mergeRecords(
+                    lists->base, lists->mine, *theirs, [](const ShelfItem &i) { return i.id; });
                 std::stable_sort(merged.begin(), merged.end(),
                     [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
                 if (merged.size() > kCapacity)
@@ -242,9 +243,8 @@ void ShelfStore::save()
         m_saveWorker->post([writer = m_writer, self = this] {
             QList<ShelfItem> from;
             if (auto written = writer->writePending(&from))
-                ThreadHandoff::invoke(self, [self, written = std::move(*written), from = std::move(from)] {
-                    self->adoptSaved(written, from);
-                });
+                ThreadHandoff::invoke(self,
+                    [self, written = std::move(*written), from = std::move(from)] { self->adoptSaved(written, from); });
         });
 }
 

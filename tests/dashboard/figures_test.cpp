@@ -3,9 +3,9 @@
 #include "dash_fixture.h"
 
 #include "app/ui/expanded_view.h"
+#include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
-#include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
 #include "dashboard/ui/cells.h"

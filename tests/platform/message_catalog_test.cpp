@@ -60,7 +60,8 @@ TEST(MessageCatalog, RefusesWhatIsNoWellFormedUtf8Catalogue)
         {"more entries than the file holds", patched(8, 0x10000000)},
         {"a table past the end", patched(12, quint32(good.size()))},
         {"a string past the end", patched(28 + 8 + 4, quint32(good.size()) - 2)},
-        {"another encoding", testenv::messageCatalog(kEntries, false, "Content-Type: text/plain; charset=ISO-8859-1\n")},
+        {"another encoding",
+            testenv::messageCatalog(kEntries, false, "Content-Type: text/plain; charset=ISO-8859-1\n")},
     };
     for (const auto &c : cases)
         EXPECT_FALSE(MessageCatalog::parse(c.bytes)) << c.what;

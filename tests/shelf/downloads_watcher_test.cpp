@@ -380,8 +380,7 @@ TEST(DownloadsScanEngine, AFileWrittenInPlaceFinishesOnlyAfterItsWriterClosesIt)
     } cases[] = {
         {"created in place", {{name, Kind::created}}, {}, true},
         {"moved in whole", {{name, Kind::movedIn}}, {}, false},
-        {"created, then events lost", {{name, Kind::created}}, [](FakeFolderWatch &w) { emit w.overflowed(); },
-            false},
+        {"created, then events lost", {{name, Kind::created}}, [](FakeFolderWatch &w) { emit w.overflowed(); }, false},
         {"created, then no watch to be had", {{name, Kind::created}}, [](FakeFolderWatch &w) { w.setLive(false); },
             false},
     };

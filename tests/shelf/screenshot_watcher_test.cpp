@@ -12,8 +12,8 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <mutex>
@@ -148,7 +148,8 @@ TEST_F(ScreenshotWatcherTest, InSharedFoldersOnlyTheToolsNamesJoin)
     save(desktop, QStringLiteral("Bildschirmfoto vom 2026-01-01 12-00-00.png"));
     save(desktop, QStringLiteral("scan.png"));
     settle();
-    EXPECT_EQ(shelved(), (QStringList {"Bildschirmfoto vom 2026-01-01 12-00-00.png", "Screenshot_20260101_120000.png"}));
+    EXPECT_EQ(
+        shelved(), (QStringList {"Bildschirmfoto vom 2026-01-01 12-00-00.png", "Screenshot_20260101_120000.png"}));
 }
 
 TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)

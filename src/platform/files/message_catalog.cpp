@@ -201,8 +201,8 @@ QStringList CatalogLocations::catalogPaths(const QString &domain) const
     QStringList out;
     for (const QString &language : languages)
         for (const QString &dir : localeDirs) {
-            const QString path = dir + QLatin1Char('/') + language + QStringLiteral("/LC_MESSAGES/") + domain
-                + QStringLiteral(".mo");
+            const QString path
+                = dir + QLatin1Char('/') + language + QStringLiteral("/LC_MESSAGES/") + domain + QStringLiteral(".mo");
             if (QFileInfo(path).isFile())
                 out.append(path);
         }

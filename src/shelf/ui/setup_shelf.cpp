@@ -34,15 +34,12 @@ ShelfArea setupShelf(const ShelfContext &ctx)
         [&store](NotchState &state, QWidget *parent) -> QWidget * { return new ShelfView(store, state, parent); });
 
     if (ctx.watchDownloads) {
-        area.downloads = InstalledOwner<DownloadsWatcher>(
-            std::make_unique<DownloadsWatcher>(
+        area.downloads = InstalledOwner<DownloadsWatcher>(std::make_unique<DownloadsWatcher>(
             ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch));
         area.downloads->start();
     }
-    area.screenshots = InstalledOwner<ScreenshotWatcher>(
-        std::make_unique<ScreenshotWatcher>(
-        app.settings, store, app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder,
-        ctx.screenshotCatalogs));
+    area.screenshots = InstalledOwner<ScreenshotWatcher>(std::make_unique<ScreenshotWatcher>(app.settings, store,
+        app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder, ctx.screenshotCatalogs));
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });
