@@ -6,7 +6,6 @@
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
 #include "platform/files/folder_watch.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -428,11 +427,6 @@ DownloadsWatcher::~DownloadsWatcher()
     DownloadsScanEngine *engine = m_engine;
     m_worker->post([engine] { delete engine; });
     m_worker->drain();
-}
-
-DownloadsWatcher &DownloadsWatcher::shared()
-{
-    return Installed<DownloadsWatcher>::get("DownloadsWatcher");
 }
 
 void DownloadsWatcher::start()

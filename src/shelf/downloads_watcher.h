@@ -129,7 +129,6 @@ public:
         Clock &clock, DownloadsScanEngine::WatchFactory makeWatch, DownloadsScanEngine::Timing timing = {},
         QObject *parent = nullptr);
     ~DownloadsWatcher() override;
-    [[nodiscard]] static DownloadsWatcher &shared();
 
     // Starts watching; only the first call counts.
     void start();

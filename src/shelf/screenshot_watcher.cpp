@@ -6,7 +6,6 @@
 #include "core/notification_names.h"
 #include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
-#include "platform/installed.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
@@ -151,11 +150,6 @@ ScreenshotWatcher::~ScreenshotWatcher()
     if (auto engines = std::exchange(m_engines, nullptr))
         m_worker->post([engines] { qDeleteAll(std::exchange(engines->list, {})); });
     m_worker->drain();
-}
-
-ScreenshotWatcher &ScreenshotWatcher::shared()
-{
-    return Installed<ScreenshotWatcher>::get("ScreenshotWatcher");
 }
 
 QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(

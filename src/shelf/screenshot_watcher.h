@@ -78,7 +78,6 @@ public:
         int debounceMs = 500, std::optional<QString> onlyFolder = std::nullopt, CatalogLocations catalogs = {},
         QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
-    [[nodiscard]] static ScreenshotWatcher &shared();
 
     // Follows the setting and demo mode: starts (with a fresh folder and baseline) or stops.
     void apply();

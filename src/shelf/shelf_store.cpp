@@ -1,6 +1,5 @@
 #include "shelf/shelf_store.h"
 #include "platform/files/whole_file.h"
-#include "platform/installed.h"
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
@@ -166,11 +165,6 @@ void ShelfStore::flush()
 {
     if (m_saveWorker)
         m_saveWorker->drain();
-}
-
-ShelfStore &ShelfStore::shared()
-{
-    return Installed<ShelfStore>::get("ShelfStore");
 }
 
 void ShelfStore::load()

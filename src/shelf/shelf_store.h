@@ -47,7 +47,6 @@ public:
     ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
     ~ShelfStore() override;
     // The app's shelf, created on first use.
-    [[nodiscard]] static ShelfStore &shared();
 
     [[nodiscard]] const QList<ShelfItem> &items() const { return m_items; }
     [[nodiscard]] bool isDropTargeted() const { return m_dropTargeted; }

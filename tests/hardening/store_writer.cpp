@@ -106,6 +106,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             QDir().mkpath(dir + "/files");
             QFile(file).open(QIODevice::WriteOnly);
             store->add({QUrl::fromLocalFile(file)});
+            // The shelf saves on its own thread: the turn ends once the file is written.
+            store->flush();
         };
         s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {

@@ -24,7 +24,7 @@ ShelfArea setupShelf(const ShelfContext &ctx)
 {
     const AppContext &app = ctx.app;
     ShelfArea area;
-    area.store = InstalledOwner<ShelfStore>(std::make_unique<ShelfStore>(ctx.store, app.clock, app.activities));
+    area.store = std::make_unique<ShelfStore>(ctx.store, app.clock, app.activities);
     ShelfStore &store = *area.store;
     DesktopOpener &opener = app.opener;
     store.revealPaths = [&opener](const QStringList &paths) { opener.revealFiles(paths); };
@@ -34,12 +34,12 @@ ShelfArea setupShelf(const ShelfContext &ctx)
         [&store](NotchState &state, QWidget *parent) -> QWidget * { return new ShelfView(store, state, parent); });
 
     if (ctx.watchDownloads) {
-        area.downloads = InstalledOwner<DownloadsWatcher>(std::make_unique<DownloadsWatcher>(
-            ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch));
+        area.downloads = std::make_unique<DownloadsWatcher>(
+            ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch);
         area.downloads->start();
     }
-    area.screenshots = InstalledOwner<ScreenshotWatcher>(std::make_unique<ScreenshotWatcher>(app.settings, store,
-        app.clock, ctx.makeFolderWatch, !ctx.watchScreenshots, 500, ctx.screenshotFolder, ctx.screenshotCatalogs));
+    area.screenshots = std::make_unique<ScreenshotWatcher>(app.settings, store, app.clock, ctx.makeFolderWatch,
+        !ctx.watchScreenshots, 500, ctx.screenshotFolder, ctx.screenshotCatalogs);
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/files/message_catalog.h"
-#include "platform/installed.h"
 #include "shelf/shelf_store.h"
 
 #include <QList>
@@ -9,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct AppContext;
@@ -39,9 +39,9 @@ struct ShelfContext
 // The shelf's store, its page, and the watchers that bring downloads and screenshots to it.
 struct ShelfArea
 {
-    InstalledOwner<ShelfStore> store;
-    InstalledOwner<DownloadsWatcher> downloads;
-    InstalledOwner<ScreenshotWatcher> screenshots;
+    std::unique_ptr<ShelfStore> store;
+    std::unique_ptr<DownloadsWatcher> downloads;
+    std::unique_ptr<ScreenshotWatcher> screenshots;
 
     ShelfArea();
     ShelfArea(ShelfArea &&) noexcept;
