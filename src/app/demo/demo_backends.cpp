@@ -243,8 +243,7 @@ void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
     b.notifier = std::make_unique<DemoUserNotifier>();
     b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
-    b.session = std::make_unique<DemoLoginSession>(
-        new LogindSession(QDBusConnection::systemBus(), LogindSession::Access::listenOnly));
+    b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
     b.makeToggles = [make = std::move(b.makeToggles)](DesktopBackends &made) {
         QHash<QuickToggle, ToggleBackend *> toggles = make(made);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)

@@ -22,6 +22,11 @@ public:
     enum class Access { full, listenOnly };
     explicit LogindSession(
         QDBusConnection bus = QDBusConnection::systemBus(), Access access = Access::full, QObject *parent = nullptr);
+    // On the system bus, only listening.
+    [[nodiscard]] static LogindSession *listening(QObject *parent = nullptr)
+    {
+        return new LogindSession(QDBusConnection::systemBus(), Access::listenOnly, parent);
+    }
 
     // Whether the sleep delay is held now.
     [[nodiscard]] bool holdsSleepDelay() const { return m_delay.isValid(); }
