@@ -147,7 +147,9 @@ ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, C
 
 ScreenshotWatcher::~ScreenshotWatcher()
 {
-    if (auto engines = std::exchange(m_engines, nullptr))
+    // Released here only after the drain: the engines' list is last written on the worker.
+    const auto engines = std::exchange(m_engines, nullptr);
+    if (engines)
         m_worker->post([engines] { qDeleteAll(std::exchange(engines->list, {})); });
     m_worker->drain();
 }

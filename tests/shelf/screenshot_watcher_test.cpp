@@ -4,6 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
+#include "platform/worker/thread_handoff.h"
 #include "shelf/screenshot_names.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_store.h"
@@ -66,7 +67,8 @@ protected:
     {
         FakeFolderWatch *watch = watchOf(folder);
         ASSERT_TRUE(watch) << folder;
-        emit watch->changed(events);
+        // Emitted on the watch's own thread, as a real watch does, through the marked hand-off.
+        ThreadHandoff::invoke(watch, [watch, events] { emit watch->changed(events); });
         watcher->drain();
     }
     // A file written in place and closed, with both events.
