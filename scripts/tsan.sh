@@ -76,6 +76,8 @@ done
 # Each distinct report once, by the frame the sanitizer names in its summary line.
 if ls "$reports"/*.[0-9]* >/dev/null 2>&1; then
   echo
-  grep -h '^SUMMARY: ThreadSanitizer' "$reports"/*.[0-9]* | sed 's/^SUMMARY: ThreadSanitizer: //' | sort | uniq -c | sort -rn
+  # A child that died at a fork leaves a file with no report in it: nothing to list then.
+  { grep -h '^SUMMARY: ThreadSanitizer' "$reports"/*.[0-9]* || true; } | sed 's/^SUMMARY: ThreadSanitizer: //' \
+    | sort | uniq -c | sort -rn
 fi
 exit $status
