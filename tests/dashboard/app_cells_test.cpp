@@ -115,6 +115,33 @@ TEST_F(LauncherCellTest, SevenAppsMakeTwoPagesWithCounterButtonsAndDots)
     EXPECT_EQ(source.launched, QStringList {QStringLiteral("/apps/app6.desktop")});
 }
 
+// The cell is as narrow as about 140 px in the narrowest open panel with a wide font: the five
+// icons then shrink rather than run past the cell's edges.
+TEST_F(LauncherCellTest, FiveIconsStayWholeInsideANarrowCell)
+{
+    source.setFavourites(desktopApps(5));
+    LauncherCell cell(withLauncher());
+    for (int width : {110, 130, 140, 160, 172, 220}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        const QImage image = show(cell, QSize(width, 128));
+        const QList<QWidget *> icons = cell.icons();
+        ASSERT_EQ(icons.size(), 5);
+        for (int i = 0; i < icons.size(); ++i) {
+            const QRect r = placeIn(cell, *icons[i]);
+            EXPECT_TRUE(cell.rect().contains(r)) << "icon " << i << " cut at " << r.left() << ".." << r.right();
+            EXPECT_EQ(r.width(), r.height());
+            EXPECT_GE(r.width(), std::min(32, (width - 4 * 3) / 5 - 1));
+            EXPECT_LE(r.width(), 32);
+            if (i > 0) {
+                EXPECT_GT(r.left(), placeIn(cell, *icons[i - 1]).right()) << "overlaps the one before";
+            }
+        }
+        // The last icon paints at its centre: it is drawn, not clipped away.
+        const QRect last = placeIn(cell, *icons.last());
+        EXPECT_NE(image.pixelColor(last.center()), QColor(0x0c, 0x0c, 0x0e));
+    }
+}
+
 TEST_F(LauncherCellTest, TheWideDotSlidesToTheNewPage)
 {
     source.setFavourites(desktopApps(7));

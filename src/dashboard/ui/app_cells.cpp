@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Dashboard {
@@ -26,6 +28,13 @@ namespace {
 constexpr int kIconSide = 32;
 constexpr double kIconRadius = 8;
 constexpr double kIconSpacing = 7;
+constexpr double kMinIconSpacing = 3;
+
+// The corner radius keeps its proportion when a narrow cell shrinks the icons.
+double iconRadius(const QRectF &icon)
+{
+    return kIconRadius * icon.width() / kIconSide;
+}
 
 QPainterPath roundedShape(const QRectF &rect, double radius)
 {
@@ -61,10 +70,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         applyPress(p);
-        p.setClipPath(roundedShape(QRectF(rect()), kIconRadius));
+        p.setClipPath(roundedShape(QRectF(rect()), iconRadius(QRectF(rect()))));
         if (m_icon.isNull()) {
             p.fillRect(rect(), NotchTheme::surfaceStrong());
-            Icons::paint(p, QRectF(rect()), QStringLiteral("app.fill"), 18, NotchTheme::secondaryLabel());
+            Icons::paint(p, QRectF(rect()), QStringLiteral("app.fill"), 18.0 * width() / kIconSide,
+                NotchTheme::secondaryLabel());
             return;
         }
         m_icon.paint(&p, rect());
@@ -77,7 +87,8 @@ private:
 } // namespace
 
 // The icons of one page, centred, each over its shadow; the gaps narrow when a narrow cell
-// cannot hold five at the full spacing.
+// cannot hold five at the full spacing, and below the narrowest gap the icons shrink: an icon is
+// never cut by the cell's edge.
 class AppRow final : public QWidget
 {
 public:
@@ -109,20 +120,24 @@ protected:
     {
         QPainter p(this);
         for (const AppButton *b : m_buttons)
-            m_shadow.paint(p, QRectF(b->geometry()), kIconRadius);
+            m_shadow.paint(p, QRectF(b->geometry()), iconRadius(QRectF(b->geometry())));
     }
 
 private:
     void place()
     {
         const int n = int(m_buttons.size());
-        const double gap = fittedSpacing(width(), n, kIconSide, kIconSpacing);
-        const double total = n * kIconSide + std::max(n - 1, 0) * gap;
+        const int side = n == 0
+            ? kIconSide
+            : std::clamp(int(std::floor((width() - std::max(n - 1, 0) * kMinIconSpacing) / n)), 1, kIconSide);
+        const double gap = fittedSpacing(width(), n, side, kIconSpacing);
+        const double total = n * side + std::max(n - 1, 0) * gap;
         double x = (width() - total) / 2;
-        const int y = (height() - kIconSide) / 2;
+        const int y = (height() - side) / 2;
         for (AppButton *b : std::as_const(m_buttons)) {
+            b->setFixedSize(side, side);
             b->move(int(std::round(x)), y);
-            x += kIconSide + gap;
+            x += side + gap;
         }
     }
 
