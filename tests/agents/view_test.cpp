@@ -286,3 +286,75 @@ TEST_F(AIUsageViewTest, LargeSumsAreDrawnWhole)
         EXPECT_TRUE(ink.mid(0, left - 4).contains(true)) << name << ": the tokens are missing";
     }
 }
+
+namespace {
+
+// Widths of the runs of ink in a band of the image, runs closer than 4 px merged; ink is any
+// pixel that stands apart from the page's background.
+QList<int> inkRuns(const QImage &image, const QRect &band)
+{
+    const QColor page(0x0c, 0x0c, 0x0e);
+    QList<int> runs;
+    int start = -1;
+    int gap = 0;
+    for (int x = band.left(); x <= band.right() + 4; ++x) {
+        bool ink = false;
+        for (int y = band.top(); x <= band.right() && y <= band.bottom() && !ink; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            ink = std::abs(c.red() - page.red()) + std::abs(c.green() - page.green()) + std::abs(c.blue() - page.blue())
+                > 24;
+        }
+        if (ink) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap >= 4) {
+            runs << x - gap - start + 1;
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// In a narrow page the tags after the project name are drawn whole or left out, never cut at the
+// edge of the figures column.
+TEST_F(AIUsageViewTest, SessionTagsAreWholeOrLeftOut)
+{
+    auto m = model(true);
+    m->start();
+    // The first line of each row: the tags between the project (first run) and the duration (last).
+    const auto tagRuns = [&](int width) {
+        AIUsageView view(*m, hooks, opener, state, settings);
+        QImage image = shoot(view, "ai-usage-narrow");
+        view.resize(width, 280);
+        QApplication::processEvents();
+        image = view.grab().toImage();
+        QList<QList<int>> rows;
+        for (QWidget *row : view.findChildren<QWidget *>(QStringLiteral("sessionRow"))) {
+            if (!row->isVisibleTo(&view))
+                continue;
+            const QRect band(row->mapTo(&view, QPoint(46, 4)), QSize(row->width() - 46, 16));
+            if (!image.rect().contains(band))
+                continue; // scrolled out of the page
+            QList<int> runs = inkRuns(image, band);
+            if (runs.size() >= 2)
+                rows << runs.mid(1, runs.size() - 2);
+        }
+        return rows;
+    };
+    const QList<QList<int>> wide = tagRuns(1100);
+    const QList<QList<int>> narrow = tagRuns(600);
+    ASSERT_FALSE(narrow.isEmpty());
+    ASSERT_EQ(narrow.size(), wide.size());
+    bool someLeftOut = false;
+    for (int r = 0; r < narrow.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        someLeftOut = someLeftOut || narrow[r].size() < wide[r].size();
+        for (int run : narrow[r])
+            EXPECT_TRUE(wide[r].contains(run) || wide[r].contains(run - 1) || wide[r].contains(run + 1))
+                << "a tag " << run << " px wide is cut (whole ones: " << ::testing::PrintToString(wide[r]) << ")";
+    }
+    EXPECT_TRUE(someLeftOut) << "the page was not narrow enough to leave a tag out";
+}

@@ -253,6 +253,7 @@ public:
         , m_opener(opener)
         , m_session(std::move(session))
     {
+        setObjectName(QStringLiteral("sessionRow"));
         const double caption = QFontMetricsF(NotchTheme::caption()).height();
         setFixedHeight(int(std::ceil(std::max(42.0, 3 * caption + 2 * 3 + 6))));
     }
@@ -331,18 +332,25 @@ protected:
         p.drawText(QRectF(x0, 2, projectW + 1, row1H), Qt::AlignVCenter | Qt::AlignLeft, project);
         double x = x0 + projectW + 6;
         const double cy = 2 + row1H / 2;
-        x += StatusTag::paintPlain(p, x, cy, AIUsageTexts::stateText(s.state), color(AIUsageTexts::stateColor(s.state)))
-            + 6;
-        x += StatusTag::paintPlain(p, x, cy, s.modelFamily, color(AIUsageTexts::modelColor(s.modelFamily))) + 6;
-        x += StatusTag::paintPlain(p, x, cy, AIUsageTexts::toolTag(s.tool), NotchTheme::grey()) + 6;
-        if (s.branch) {
+        const double end = x0 + midW;
+        // A tag is drawn whole or not at all, the later ones giving way first.
+        bool room = true;
+        const auto tag = [&](const QString &text, const QColor &tint) {
+            room = room && x + StatusTag::plainWidth(text) <= end;
+            if (room)
+                x += StatusTag::paintPlain(p, x, cy, text, tint) + 6;
+        };
+        tag(AIUsageTexts::stateText(s.state), color(AIUsageTexts::stateColor(s.state)));
+        tag(s.modelFamily, color(AIUsageTexts::modelColor(s.modelFamily)));
+        tag(AIUsageTexts::toolTag(s.tool), NotchTheme::grey());
+        if (room && s.branch && x + 15 + cap.horizontalAdvance(QStringLiteral("\u2026")) <= end) {
             Icons::paint(p, QRectF(x, cy - 6, 12, 12), QStringLiteral("arrow.triangle.branch"), 10,
                 NotchTheme::secondaryLabel());
             x += 15;
             p.setFont(NotchTheme::caption());
             p.setPen(NotchTheme::secondaryLabel());
-            p.drawText(QRectF(x, 2, std::max(0.0, x0 + midW - x), row1H), Qt::AlignVCenter | Qt::AlignLeft,
-                cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, x0 + midW - x)));
+            p.drawText(QRectF(x, 2, std::max(0.0, end - x), row1H), Qt::AlignVCenter | Qt::AlignLeft,
+                cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, end - x)));
         }
         const QFont promptFont = NotchTheme::font(12);
         p.setFont(promptFont);
