@@ -306,3 +306,25 @@ TEST_F(CalcViewTest, RendersScreenshots)
 }
 
 } // namespace
+
+// In the narrowest panel with a wide font the chips do not fit one line: they wrap, each whole
+// (at its full width, not elided) and inside the page, none over another.
+TEST_F(CalcViewTest, ChipsWrapWholeInANarrowPage)
+{
+    for (int width : {880, 700, 560, 420}) {
+        SCOPED_TRACE(testing::Message() << "page " << width << " px");
+        view->resize(width, 250);
+        QApplication::processEvents();
+        const QList<ChipButton *> chips = view->chips();
+        QList<QRect> placed;
+        for (ChipButton *chip : chips) {
+            const QRect r(chip->mapTo(view.get(), QPoint()), chip->size());
+            EXPECT_GE(r.width(), chip->sizeHint().width()) << chip->label().text.toStdString() << " is squeezed";
+            EXPECT_TRUE(view->rect().contains(r)) << chip->label().text.toStdString() << " is cut by the page";
+            for (const QRect &other : std::as_const(placed))
+                EXPECT_FALSE(r.intersects(other)) << chip->label().text.toStdString() << " lies over another";
+            placed << r;
+        }
+        EXPECT_TRUE(chips.last()->isVisible());
+    }
+}

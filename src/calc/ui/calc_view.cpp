@@ -9,6 +9,7 @@
 #include "components/prompts.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
+#include "components/wrap_layout.h"
 #include "core/notch_state.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
@@ -123,9 +124,9 @@ QWidget *CalcView::buildLeftColumn()
     m_caption->setFixedHeight(kCaptionHeight);
     left->addWidget(m_caption);
 
-    auto *chips = new QHBoxLayout;
+    // The chips wrap onto a second line in a narrow panel rather than being cut.
+    auto *chips = new WrapLayout(kChipSpacing);
     chips->setContentsMargins(0, kChipTopPadding, 0, 0);
-    chips->setSpacing(kChipSpacing);
     for (const Chip &chip : kChips) {
         const QString text = QString::fromUtf8(chip.text);
         auto *button = new ChipButton(
@@ -133,7 +134,6 @@ QWidget *CalcView::buildLeftColumn()
         m_chips.append(button);
         chips->addWidget(button);
     }
-    chips->addStretch(1);
     left->addLayout(chips);
     left->addStretch(1);
 
