@@ -438,7 +438,7 @@ const char *Scanner::structural(const char *p, const char *end)
 // p is at a key's opening quote. Most keys are short and plain: one is read in place when all
 // of it is here (true, p past its closing quote). Otherwise it is read as a string (false, p
 // past its opening quote).
-bool Scanner::readKeyInPlace(const char *&p, const char *end)
+inline bool Scanner::readKeyInPlace(const char *&p, const char *end)
 {
     const Frame &top = m_stack.back();
     const bool keep = top.mode == Mode::fields || top.mode == Mode::part;
@@ -467,7 +467,7 @@ bool Scanner::readKeyInPlace(const char *&p, const char *end)
 }
 
 // After a value: a comma, or the close of the container it is in. False on anything else.
-bool Scanner::afterValue(char c)
+inline bool Scanner::afterValue(char c)
 {
     const bool object = m_stack.back().object;
     if (c == ',') {
@@ -879,7 +879,7 @@ const char *Scanner::skipString(const char *p, const char *end)
     }
 }
 
-void Scanner::significantDigit(char d)
+inline void Scanner::significantDigit(char d)
 {
     if (!m_nonZeroSeen) {
         if (d == '0') {
@@ -895,7 +895,7 @@ void Scanner::significantDigit(char d)
 }
 
 // Takes c as the next digit or exponent sign of the number in the state it is in (m_num).
-Scanner::NumberStep Scanner::numberDigit(char c)
+inline Scanner::NumberStep Scanner::numberDigit(char c)
 {
     const bool digit = c >= '0' && c <= '9';
     switch (m_num) {
