@@ -391,36 +391,14 @@ const char *Scanner::structural(const char *p, const char *end)
                 continue;
             }
             [[fallthrough]];
-        case State::Key: {
+        case State::Key:
             if (c != '"') {
                 fail();
                 return end;
             }
-            const Frame &top = m_stack.back();
-            const bool keep = top.mode == Mode::fields || top.mode == Mode::part;
-            // Most keys are short and plain: read in place, when all of one is here.
-            const char *const start = p + 1;
-            const char *q = start;
-            for (const char *stop = std::min(end, start + kKeyLimit + 1); q < stop && !isSpecial(uchar(*q));)
-                ++q;
-            if (q < end && *q == '"') {
-                p = q + 1;
-                if (keep) {
-                    m_key.assign(start, q);
-                    m_keyTooLong = false;
-                    keyDone();
-                } else {
-                    m_state = State::Colon;
-                }
+            if (readKeyInPlace(p, end))
                 continue;
-            }
-            m_inKey = true;
-            m_capture = keep;
-            m_key.clear();
-            m_keyTooLong = false;
-            m_state = State::String;
-            return p + 1;
-        }
+            return p;
         case State::Colon:
             if (c != ':') {
                 fail();
@@ -442,27 +420,65 @@ const char *Scanner::structural(const char *p, const char *end)
             if (m_state != State::KeyOrEnd && m_state != State::ValueOrEnd && m_state != State::AfterValue)
                 return failed() ? end : p;
             continue;
-        case State::AfterValue: {
-            const bool object = m_stack.back().object;
-            if (c == ',') {
-                ++p;
-                m_state = object ? State::Key : State::Value;
-                continue;
+        case State::AfterValue:
+            if (!afterValue(c)) {
+                fail();
+                return end;
             }
-            if (c == (object ? '}' : ']')) {
-                ++p;
-                closeContainer();
-                continue;
-            }
-            fail();
-            return end;
-        }
+            ++p;
+            continue;
         default: // Done: only white space may follow
             fail();
             return end;
         }
     }
     return p;
+}
+
+// p is at a key's opening quote. Most keys are short and plain: one is read in place when all
+// of it is here (true, p past its closing quote). Otherwise it is read as a string (false, p
+// past its opening quote).
+inline bool Scanner::readKeyInPlace(const char *&p, const char *end)
+{
+    const Frame &top = m_stack.back();
+    const bool keep = top.mode == Mode::fields || top.mode == Mode::part;
+    const char *const start = p + 1;
+    const char *q = start;
+    for (const char *stop = std::min(end, start + kKeyLimit + 1); q < stop && !isSpecial(uchar(*q));)
+        ++q;
+    if (q < end && *q == '"') {
+        p = q + 1;
+        if (keep) {
+            m_key.assign(start, q);
+            m_keyTooLong = false;
+            keyDone();
+        } else {
+            m_state = State::Colon;
+        }
+        return true;
+    }
+    m_inKey = true;
+    m_capture = keep;
+    m_key.clear();
+    m_keyTooLong = false;
+    m_state = State::String;
+    ++p;
+    return false;
+}
+
+// After a value: a comma, or the close of the container it is in. False on anything else.
+inline bool Scanner::afterValue(char c)
+{
+    const bool object = m_stack.back().object;
+    if (c == ',') {
+        m_state = object ? State::Key : State::Value;
+        return true;
+    }
+    if (c == (object ? '}' : ']')) {
+        closeContainer();
+        return true;
+    }
+    return false;
 }
 
 bool Scanner::push(const Frame &frame)
@@ -497,35 +513,9 @@ void Scanner::startValue(char c)
     }
     const Take take = t.field ? t.field->take : Take::kind;
     switch (c) {
-    case '"': {
-        if (t.slot && t.field)
-            t.slot->kind = Kind::string;
-        m_toText = nullptr;
-        m_toHash = nullptr;
-        m_toShown = nullptr;
-        if (t.partText) {
-            if (t.slot->parts++ > 0)
-                t.slot->shown.append(" ", 1);
-            m_toShown = &t.slot->shown;
-        } else if (t.field) {
-            if (take == Take::text)
-                m_toText = &t.slot->text;
-            else if (take == Take::hash)
-                m_toHash = &t.slot->hash;
-            else if (take == Take::shown || take == Take::content)
-                m_toShown = &t.slot->shown;
-        }
-        // Only a string under a key that is not bookkeeping can be a title of last resort.
-        m_candidateOn = t.candidate && (m_keyTooLong || !isStructuralKey(m_key));
-        m_candidateUnits = 0;
-        if (m_candidateOn)
-            t.record->titleCandidate.clear();
-        m_candidateRecord = t.record;
-        m_inKey = false;
-        m_capture = m_toText || m_toHash || m_toShown || m_candidateOn;
-        m_state = State::String;
+    case '"':
+        startString(t, take);
         return;
-    }
     case '{':
         if (t.slot && t.field)
             t.slot->kind = Kind::object;
@@ -553,27 +543,63 @@ void Scanner::startValue(char c)
         break;
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
-        if (t.slot && t.field)
-            t.slot->kind = Kind::number;
-        m_countSlot = take == Take::count ? t.slot : nullptr;
-        m_negative = c == '-';
-        m_isFloat = false;
-        m_intDigits = 0;
-        m_intValue = 0;
-        m_intOverflow = false;
-        m_leadingZeros = 0;
-        m_nonZeroSeen = false;
-        m_significant.clear();
-        m_sticky = false;
-        m_expNegative = false;
-        m_exponent = 0;
-        m_num = 1; // a digit is due
-        m_state = State::Number;
-        if (!m_negative)
-            (void)number(&c, &c + 1);
+        startNumber(t, take, c);
         return;
     }
     fail();
+}
+
+void Scanner::startString(const Target &t, Take take)
+{
+    if (t.slot && t.field)
+        t.slot->kind = Kind::string;
+    m_toText = nullptr;
+    m_toHash = nullptr;
+    m_toShown = nullptr;
+    if (t.partText) {
+        if (t.slot->parts++ > 0)
+            t.slot->shown.append(" ", 1);
+        m_toShown = &t.slot->shown;
+    } else if (t.field) {
+        if (take == Take::text)
+            m_toText = &t.slot->text;
+        else if (take == Take::hash)
+            m_toHash = &t.slot->hash;
+        else if (take == Take::shown || take == Take::content)
+            m_toShown = &t.slot->shown;
+    }
+    // Only a string under a key that is not bookkeeping can be a title of last resort.
+    m_candidateOn = t.candidate && (m_keyTooLong || !isStructuralKey(m_key));
+    m_candidateUnits = 0;
+    if (m_candidateOn)
+        t.record->titleCandidate.clear();
+    m_candidateRecord = t.record;
+    m_inKey = false;
+    m_capture = m_toText || m_toHash || m_toShown || m_candidateOn;
+    m_state = State::String;
+}
+
+// c is the number's first character: a minus or a digit.
+void Scanner::startNumber(const Target &t, Take take, char c)
+{
+    if (t.slot && t.field)
+        t.slot->kind = Kind::number;
+    m_countSlot = take == Take::count ? t.slot : nullptr;
+    m_negative = c == '-';
+    m_isFloat = false;
+    m_intDigits = 0;
+    m_intValue = 0;
+    m_intOverflow = false;
+    m_leadingZeros = 0;
+    m_nonZeroSeen = false;
+    m_significant.clear();
+    m_sticky = false;
+    m_expNegative = false;
+    m_exponent = 0;
+    m_num = 1; // a digit is due
+    m_state = State::Number;
+    if (!m_negative)
+        (void)number(&c, &c + 1);
 }
 
 void Scanner::closeContainer()
@@ -853,73 +879,77 @@ const char *Scanner::skipString(const char *p, const char *end)
     }
 }
 
+inline void Scanner::significantDigit(char d)
+{
+    if (!m_nonZeroSeen) {
+        if (d == '0') {
+            ++m_leadingZeros;
+            return;
+        }
+        m_nonZeroSeen = true;
+    }
+    if (m_significant.size() < kSignificantDigits)
+        m_significant.push_back(d);
+    else if (d != '0')
+        m_sticky = true;
+}
+
+// Takes c as the next digit or exponent sign of the number in the state it is in (m_num).
+inline Scanner::NumberStep Scanner::numberDigit(char c)
+{
+    const bool digit = c >= '0' && c <= '9';
+    switch (m_num) {
+    case 1: // the first digit of the integer part is due
+    case 2: // after the first digit
+        if (m_num == 2 && !digit)
+            return NumberStep::notTaken;
+        if (!digit || (m_num == 2 && m_intDigits == 1 && m_intValue == 0))
+            return NumberStep::bad; // no digit, or a leading zero
+        ++m_intDigits;
+        if (__builtin_mul_overflow(m_intValue, 10u, &m_intValue)
+            || __builtin_add_overflow(m_intValue, quint64(c - '0'), &m_intValue))
+            m_intOverflow = true;
+        significantDigit(c);
+        m_num = 2;
+        return NumberStep::taken;
+    case 3: // after the point: a digit is due
+    case 4: // fraction digits
+        if (digit) {
+            significantDigit(c);
+            m_num = 4;
+            return NumberStep::taken;
+        }
+        return m_num == 3 ? NumberStep::bad : NumberStep::notTaken;
+    case 5: // after the e: a sign or a digit
+        if (c == '+' || c == '-') {
+            m_expNegative = c == '-';
+            m_num = 6;
+            return NumberStep::taken;
+        }
+        [[fallthrough]];
+    case 6: // an exponent digit is due
+    case 7: // exponent digits
+        if (digit) {
+            m_exponent = m_exponent >= kExponentCap / 10 ? kExponentCap : m_exponent * 10 + (c - '0');
+            m_num = 7;
+            return NumberStep::taken;
+        }
+        return m_num != 7 ? NumberStep::bad : NumberStep::notTaken;
+    default:
+        return NumberStep::notTaken;
+    }
+}
+
 const char *Scanner::number(const char *p, const char *end)
 {
-    auto mantissa = [this](char d) {
-        if (!m_nonZeroSeen) {
-            if (d == '0') {
-                ++m_leadingZeros;
-                return;
-            }
-            m_nonZeroSeen = true;
-        }
-        if (m_significant.size() < kSignificantDigits)
-            m_significant.push_back(d);
-        else if (d != '0')
-            m_sticky = true;
-    };
     for (; p < end; ++p) {
         const char c = *p;
-        const bool digit = c >= '0' && c <= '9';
-        switch (m_num) {
-        case 1: // the first digit of the integer part is due
-        case 2: // after the first digit
-            if (m_num == 2 && !digit)
-                break;
-            if (!digit || (m_num == 2 && m_intDigits == 1 && m_intValue == 0)) {
-                fail(); // no digit, or a leading zero
-                return end;
-            }
-            ++m_intDigits;
-            if (__builtin_mul_overflow(m_intValue, 10u, &m_intValue)
-                || __builtin_add_overflow(m_intValue, quint64(c - '0'), &m_intValue))
-                m_intOverflow = true;
-            mantissa(c);
-            m_num = 2;
+        const NumberStep step = numberDigit(c);
+        if (step == NumberStep::taken)
             continue;
-        case 3: // after the point: a digit is due
-        case 4: // fraction digits
-            if (digit) {
-                mantissa(c);
-                m_num = 4;
-                continue;
-            }
-            if (m_num == 3) {
-                fail();
-                return end;
-            }
-            break;
-        case 5: // after the e: a sign or a digit
-            if (c == '+' || c == '-') {
-                m_expNegative = c == '-';
-                m_num = 6;
-                continue;
-            }
-            [[fallthrough]];
-        case 6: // an exponent digit is due
-        case 7: // exponent digits
-            if (digit) {
-                m_exponent = m_exponent >= kExponentCap / 10 ? kExponentCap : m_exponent * 10 + (c - '0');
-                m_num = 7;
-                continue;
-            }
-            if (m_num != 7) {
-                fail();
-                return end;
-            }
-            break;
-        default:
-            break;
+        if (step == NumberStep::bad) {
+            fail();
+            return end;
         }
         // Here c is not part of the number so far.
         if (m_num == 2 && c == '.') {

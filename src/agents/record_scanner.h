@@ -161,9 +161,16 @@ private:
     const char *skipString(const char *p, const char *end);
     bool stringSpecial(const char *&p, const char *end);
     bool readEscape(const char *&p, const char *end);
+    enum class NumberStep : quint8 { taken, notTaken, bad };
     const char *number(const char *p, const char *end);
+    NumberStep numberDigit(char c);
+    void significantDigit(char d);
     const char *literal(const char *p, const char *end);
     void startValue(char c);
+    void startString(const Target &t, Take take);
+    void startNumber(const Target &t, Take take, char c);
+    bool readKeyInPlace(const char *&p, const char *end);
+    bool afterValue(char c);
     bool push(const Frame &frame);
     void closeContainer();
     void keyDone();

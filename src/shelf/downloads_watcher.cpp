@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int kHandledCap = 200;
-// Files followed as still being written; past this many, new ones settle by their size alone.
-constexpr int kBeingWrittenCap = 4096;
 constexpr int kRecentCap = 10;
 constexpr double kFinishedFlashSeconds = 4.0;
 
@@ -180,20 +178,7 @@ void DownloadsScanEngine::scheduleScan()
 
 void DownloadsScanEngine::noteEvents(const QList<FolderEvent> &events)
 {
-    for (const FolderEvent &e : events) {
-        switch (e.kind) {
-        case FolderEvent::Kind::created:
-            if (!e.isFolder && m_beingWritten.size() < kBeingWrittenCap)
-                m_beingWritten.insert(e.name);
-            break;
-        case FolderEvent::Kind::closedAfterWrite:
-        case FolderEvent::Kind::movedIn:
-        case FolderEvent::Kind::removed:
-        case FolderEvent::Kind::movedOut:
-            m_beingWritten.remove(e.name);
-            break;
-        }
-    }
+    noteOpenWrites(m_beingWritten, events);
     scheduleScan();
 }
 
@@ -267,32 +252,48 @@ void DownloadsScanEngine::scan()
         m_baseline.take(lister, m_directory);
         return;
     }
-    const QList<FolderEntry> &items = *listed;
+    const Listing listing = readListing(*listed);
+    const MarkerPass markers = updateMarkers(listing);
+    const QSet<QString> gone = dropVanishedMarkers(markers.seen);
+    addCandidates(listing, markers.runningNames, gone);
+    const QStringList finished = advanceSettling(listing, markers.runningNames);
 
-    QSet<QString> current;
-    current.reserve(items.size());
-    std::vector<std::optional<QString>> suffixes;
-    suffixes.reserve(static_cast<size_t>(items.size()));
+    if (!m_settling.isEmpty())
+        scheduleFollowUp();
+    pruneKnown(listing.paths);
+    rememberHandled(finished);
+    updatePolling();
+    if (onUpdate)
+        onUpdate(activeDownloads(), finished);
+}
+
+DownloadsScanEngine::Listing DownloadsScanEngine::readListing(const QList<FolderEntry> &items)
+{
+    Listing listing {items, {}, {}};
+    listing.paths.reserve(items.size());
+    listing.suffixes.reserve(static_cast<size_t>(items.size()));
     for (const FolderEntry &e : items) {
-        current.insert(e.path);
-        suffixes.push_back(markerSuffix(e.name));
+        listing.paths.insert(e.path);
+        listing.suffixes.push_back(markerSuffix(e.name));
     }
+    return listing;
+}
 
-    // Markers.
-    QSet<QString> seen;
-    QSet<QString> runningNames;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const FolderEntry &e = items.at(i);
-        const std::optional<QString> &suffix = suffixes[static_cast<size_t>(i)];
+DownloadsScanEngine::MarkerPass DownloadsScanEngine::updateMarkers(const Listing &listing)
+{
+    MarkerPass pass;
+    for (qsizetype i = 0; i < listing.items.size(); ++i) {
+        const FolderEntry &e = listing.items.at(i);
+        const std::optional<QString> &suffix = listing.suffixes[static_cast<size_t>(i)];
         if (!suffix)
             continue;
-        seen.insert(e.path);
+        pass.seen.insert(e.path);
         const QString name = displayName(e.path, *suffix);
         const ProgressInfo p = progressInfo(e, *suffix);
         std::optional<double> progress;
         if (p.total && *p.total > 0)
             progress = std::min(static_cast<double>(p.bytes) / static_cast<double>(*p.total), 1.0);
-        runningNames.insert(name);
+        pass.runningNames.insert(name);
         auto it = m_markers.find(e.path);
         if (it != m_markers.end()) {
             it->bytes = p.bytes;
@@ -304,8 +305,11 @@ void DownloadsScanEngine::scan()
             DebugLog::write([&] { return QStringLiteral("downloads: started %1").arg(ShelfText::escaped(name)); });
         }
     }
+    return pass;
+}
 
-    // Vanished markers.
+QSet<QString> DownloadsScanEngine::dropVanishedMarkers(const QSet<QString> &seen)
+{
     QSet<QString> gone;
     const QStringList tracked = m_markers.keys();
     for (const QString &path : tracked) {
@@ -316,11 +320,16 @@ void DownloadsScanEngine::scan()
         DebugLog::write(
             [&] { return QStringLiteral("downloads: marker gone for %1").arg(ShelfText::escaped(removed.name)); });
     }
+    return gone;
+}
 
-    // New candidates. A file named like a running download is its browser's placeholder.
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const FolderEntry &e = items.at(i);
-        if (suffixes[static_cast<size_t>(i)])
+void DownloadsScanEngine::addCandidates(
+    const Listing &listing, const QSet<QString> &runningNames, const QSet<QString> &gone)
+{
+    // A file named like a running download is its browser's placeholder.
+    for (qsizetype i = 0; i < listing.items.size(); ++i) {
+        const FolderEntry &e = listing.items.at(i);
+        if (listing.suffixes[static_cast<size_t>(i)])
             continue;
         if (m_baseline.known.contains(e.path) && !gone.contains(e.name))
             continue;
@@ -332,17 +341,20 @@ void DownloadsScanEngine::scan()
         if (e.statted && e.isFile)
             m_settling.insert(e.path, Settle {e.size, 0});
     }
+}
 
-    // Settling, with the sizes this listing read.
+QStringList DownloadsScanEngine::advanceSettling(const Listing &listing, const QSet<QString> &runningNames)
+{
+    // The sizes this listing read.
     QHash<QString, qint64> sizes;
     if (!m_settling.isEmpty())
-        for (const FolderEntry &e : items)
+        for (const FolderEntry &e : listing.items)
             if (m_settling.contains(e.path))
                 sizes.insert(e.path, e.statted ? e.size : 0);
     QStringList finished;
     const QStringList settlingPaths = m_settling.keys();
     for (const QString &path : settlingPaths) {
-        if (!current.contains(path) || runningNames.contains(fileNameOf(path))) {
+        if (!listing.paths.contains(path) || runningNames.contains(fileNameOf(path))) {
             m_settling.remove(path);
             continue;
         }
@@ -362,19 +374,23 @@ void DownloadsScanEngine::scan()
             finished.append(path);
         }
     }
+    return finished;
+}
 
-    if (!m_settling.isEmpty())
-        scheduleFollowUp();
-
-    // Prune known to what is still there (running markers stay).
+void DownloadsScanEngine::pruneKnown(const QSet<QString> &present)
+{
+    // Running markers stay known.
     for (auto it = m_baseline.known.begin(); it != m_baseline.known.end();) {
-        if (!current.contains(*it) && !m_markers.contains(*it))
+        if (!present.contains(*it) && !m_markers.contains(*it))
             it = m_baseline.known.erase(it);
         else
             ++it;
     }
+}
 
-    for (const QString &path : std::as_const(finished)) {
+void DownloadsScanEngine::rememberHandled(const QStringList &finished)
+{
+    for (const QString &path : finished) {
         if (m_handledSet.contains(path))
             continue;
         m_handled.append(path);
@@ -382,17 +398,17 @@ void DownloadsScanEngine::scan()
         while (m_handled.size() > kHandledCap)
             m_handledSet.remove(m_handled.takeFirst());
     }
+}
 
-    updatePolling();
-
+QList<InProgressDownload> DownloadsScanEngine::activeDownloads() const
+{
     QList<InProgressDownload> active = m_markers.values();
     std::stable_sort(active.begin(), active.end(), [](const InProgressDownload &a, const InProgressDownload &b) {
         if (a.startedAt != b.startedAt)
             return a.startedAt < b.startedAt;
         return a.id < b.id;
     });
-    if (onUpdate)
-        onUpdate(active, finished);
+    return active;
 }
 
 void DownloadsScanEngine::updatePolling()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppSettings;
 class AreaWorker;
@@ -94,6 +95,29 @@ private:
     void scheduleFollowUp();
     void updatePolling();
     void folderGone();
+
+    // The steps of one scan, in the order they run.
+    struct Listing
+    {
+        const QList<FolderEntry> &items;
+        std::vector<std::optional<QString>> suffixes; // per item: its marker suffix, if it is one
+        QSet<QString> paths;
+    };
+    struct MarkerPass
+    {
+        QSet<QString> seen; // marker paths in this listing
+        QSet<QString> runningNames; // the names their downloads will have
+    };
+    static Listing readListing(const QList<FolderEntry> &items);
+    MarkerPass updateMarkers(const Listing &listing);
+    // Forgets markers no longer listed; returns the names of their downloads.
+    QSet<QString> dropVanishedMarkers(const QSet<QString> &seen);
+    void addCandidates(const Listing &listing, const QSet<QString> &runningNames, const QSet<QString> &gone);
+    // Returns the files that have stopped changing.
+    QStringList advanceSettling(const Listing &listing, const QSet<QString> &runningNames);
+    void pruneKnown(const QSet<QString> &present);
+    void rememberHandled(const QStringList &finished);
+    [[nodiscard]] QList<InProgressDownload> activeDownloads() const;
 
     QString m_directory;
     Clock &m_clock;

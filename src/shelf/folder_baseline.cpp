@@ -42,3 +42,22 @@ void FolderBaseline::reset()
     m_taken = false;
     m_failing = false;
 }
+
+void noteOpenWrites(QSet<QString> &beingWritten, const QList<FolderEvent> &events)
+{
+    constexpr qsizetype kCap = 4096;
+    for (const FolderEvent &e : events) {
+        switch (e.kind) {
+        case FolderEvent::Kind::created:
+            if (!e.isFolder && beingWritten.size() < kCap)
+                beingWritten.insert(e.name);
+            break;
+        case FolderEvent::Kind::closedAfterWrite:
+        case FolderEvent::Kind::movedIn:
+        case FolderEvent::Kind::removed:
+        case FolderEvent::Kind::movedOut:
+            beingWritten.remove(e.name);
+            break;
+        }
+    }
+}

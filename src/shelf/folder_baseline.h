@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/folder_listing.h"
+#include "platform/files/folder_watch.h"
 
 #include <QList>
 #include <QSet>
@@ -36,3 +37,8 @@ private:
     bool m_taken = false;
     bool m_failing = false;
 };
+
+// Follows, by name, the files a watch saw created and not yet closed after writing: a close, a
+// rename or a removal ends the following. Past a few thousand names, new ones are not followed
+// and are judged as if no event had been seen.
+void noteOpenWrites(QSet<QString> &beingWritten, const QList<FolderEvent> &events);

@@ -84,20 +84,7 @@ void ScreenshotScanEngine::stop()
 
 void ScreenshotScanEngine::noteEvents(const QList<FolderEvent> &events)
 {
-    for (const FolderEvent &e : events) {
-        switch (e.kind) {
-        case FolderEvent::Kind::created:
-            if (!e.isFolder)
-                m_beingWritten.insert(e.name);
-            break;
-        case FolderEvent::Kind::closedAfterWrite:
-        case FolderEvent::Kind::movedIn:
-        case FolderEvent::Kind::removed:
-        case FolderEvent::Kind::movedOut:
-            m_beingWritten.remove(e.name);
-            break;
-        }
-    }
+    noteOpenWrites(m_beingWritten, events);
     m_debounce->start(m_debounceMs);
 }
 

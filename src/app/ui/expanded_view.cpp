@@ -138,22 +138,36 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     row->addLayout(column, 1);
+    column->addWidget(buildHeader());
+    column->addWidget(buildContentHost(), 1);
+    row->addWidget(buildRail());
 
-    // Header.
+    m_cornerClose = circleButton(
+        QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
+        [this] { m_state.collapse(); }, this);
+
+    followStateAndSettings();
+    rebuildRail();
+    ensureValidTab();
+    showTool();
+}
+
+QWidget *ExpandedView::buildHeader()
+{
     auto *header = new QWidget(this);
     header->setFixedHeight(52);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(22, 0, 12, 0);
     headerRow->setSpacing(10);
-    m_glyph = new ToolGlyph(state.tab(), 30, header);
+    m_glyph = new ToolGlyph(m_state.tab(), 30, header);
     headerRow->addWidget(m_glyph);
     m_title = new HeaderTitle(header);
     m_title->setObjectName(QStringLiteral("headerTitle"));
-    const double titleWidth = (state.panelSize().width() - state.notchSize().width()) * 0.5 - 22 - 20;
+    const double titleWidth = (m_state.panelSize().width() - m_state.notchSize().width()) * 0.5 - 22 - 20;
     m_title->setMaximumWidth(std::max(40, static_cast<int>(titleWidth)));
     // No stretch factor: a stretched item only counts on its minimum, and the spacer would take half the room.
     headerRow->addWidget(m_title);
-    headerRow->addSpacing(static_cast<int>(state.notchSize().width()));
+    headerRow->addSpacing(static_cast<int>(m_state.notchSize().width()));
     headerRow->addStretch(1);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(8);
@@ -172,16 +186,20 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_closeButton = circleButton(
         QStringLiteral("chevron.down"), 32, QStringLiteral("Close"), [this] { m_state.collapse(); }, header);
     m_actions->addWidget(m_closeButton);
-    column->addWidget(header);
+    return header;
+}
 
-    // Tool content.
+QWidget *ExpandedView::buildContentHost()
+{
     m_contentHost = new QWidget(this);
     m_contentLayout = new QVBoxLayout(m_contentHost);
     m_contentLayout->setContentsMargins(22, 0, 22, 16);
     m_contentLayout->setSpacing(0);
-    column->addWidget(m_contentHost, 1);
+    return m_contentHost;
+}
 
-    // Rail.
+QWidget *ExpandedView::buildRail()
+{
     auto *railHost = new QWidget(this);
     railHost->setFixedWidth(48);
     auto *railLayout = new QVBoxLayout(railHost);
@@ -192,6 +210,7 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setWidgetResizable(true);
     m_railScroll->viewport()->setAutoFillBackground(false);
+    // The rail fades out at its foot.
     auto *fade = new QGraphicsOpacityEffect(m_railScroll);
     QLinearGradient mask(0, 0, 0, 1);
     mask.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -202,12 +221,11 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     fade->setOpacity(1.0);
     m_railScroll->setGraphicsEffect(fade);
     railLayout->addWidget(m_railScroll);
-    row->addWidget(railHost);
+    return railHost;
+}
 
-    m_cornerClose = circleButton(
-        QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
-        [this] { m_state.collapse(); }, this);
-
+void ExpandedView::followStateAndSettings()
+{
     connect(&m_state, &NotchState::tabChanged, this, [this] {
         if (m_hasShownTab && m_state.tab() == m_shownTab)
             return;
@@ -227,10 +245,6 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
         rebuildRail();
         ensureValidTab();
     });
-
-    rebuildRail();
-    ensureValidTab();
-    showTool();
 }
 
 QList<ToolButton *> ExpandedView::railButtons() const

@@ -48,6 +48,10 @@ protected:
 private:
     void ensureValidTab();
     void showTool();
+    QWidget *buildHeader();
+    QWidget *buildContentHost();
+    QWidget *buildRail();
+    void followStateAndSettings();
     void rebuildRail();
     // Scrolls the rail so the selected tool's button sits in the middle (as far as it can).
     void centreRail();

@@ -482,6 +482,93 @@ icalrecur_iterator *iteratorFrom(const icalrecurrencetype &rule, icaltimetype dt
     return it;
 }
 
+// Where following the rule can stop: nothing past the window is needed, and a rule that ends
+// earlier ends earlier.
+qint64 ruleEnd(const icalrecurrencetype &rule, const Window &w)
+{
+    qint64 end = w.to.toSecsSinceEpoch() + 86400;
+    if (!icaltime_is_null_time(rule.until)) {
+        const When until = toWhen(rule.until);
+        if (until.valid)
+            end = std::min(end, secondsOf(until) + (until.isDate ? 86399 : 0)); // UNTIL is inclusive
+    }
+    return end;
+}
+
+// The rule's count when it must be counted from the start, else 0. A count that the rule cannot
+// reach before `end` is no limit: such a rule starts near the window like one without a count.
+qint64 countToFollow(const icalrecurrencetype &rule, qint64 start, qint64 end, bool dates)
+{
+    const qint64 count = rule.count;
+    if (count > 0 && double(count) > occurrencesBound(rule, start, end, dates))
+        return 0;
+    return count;
+}
+
+// How long before the window an occurrence may start and still reach into it. Rules by the day
+// or longer start two days earlier still, which costs them a step or two.
+qint64 leadBefore(const icalrecurrencetype &rule, const Span &span, qint64 period)
+{
+    const qint64 length = span.start.isDate ? qint64(span.days) * 86400 : span.seconds;
+    return length + (subDaily(rule.freq) ? period : 2 * 86400);
+}
+
+// One rule's walk over its occurrences, chunk by chunk, within the event's and the file's step
+// budgets.
+struct RuleWalk
+{
+    enum class Chunk { more, done, outOfBudget };
+
+    const Window &w;
+    qint64 period;
+    qint64 count; // occurrences counted from the start; 0 when they are not counted
+    qint64 &fileSteps;
+    qint64 seen = 0;
+    qint64 eventSteps = 0;
+
+    bool spend(qint64 n)
+    {
+        fileSteps -= n;
+        eventSteps += n;
+        return fileSteps > 0 && eventSteps < kMaxStepsPerEvent;
+    }
+
+    // Hands the occurrences `it` gives from `at` on to `consider`, up to `chunkEnd`. `next` is
+    // where the following chunk starts: past a day `consider` says is full.
+    template <typename Consider>
+    Chunk walk(icalrecur_iterator *it, qint64 at, qint64 chunkEnd, qint64 &next, Consider &consider)
+    {
+        qint64 last = at;
+        bool withinBudget = true;
+        for (;;) {
+            const icaltimetype t = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(t)) {
+                withinBudget = spend(std::max<qint64>(1, (chunkEnd - last) / period));
+                break;
+            }
+            const When when = toWhen(t);
+            if (!when.valid)
+                return Chunk::done;
+            const qint64 secs = secondsOf(when);
+            withinBudget = spend(std::max<qint64>(1, (secs - last) / period));
+            last = std::max(last, secs);
+            if (secs >= at) {
+                if ((count > 0 && ++seen > count) || pastWindow(when, w))
+                    return Chunk::done;
+                // A full day moves on to the next one, unless occurrences are being counted.
+                if (consider(when) && count == 0) {
+                    const QDate day = when.isDate ? when.date : w.localDay(when.instant);
+                    next = day.addDays(1).startOfDay().toSecsSinceEpoch();
+                    break;
+                }
+            }
+            if (!withinBudget)
+                break;
+        }
+        return withinBudget ? Chunk::more : Chunk::outOfBudget;
+    }
+};
+
 // Hands the rule's occurrences that may touch the window to `consider` (which says when their
 // day is full), within the event's and the file's step budgets. False when a budget ran out
 // before the window was covered.
@@ -495,33 +582,13 @@ bool expandRule(icalrecurrencetype rule, const icaltimetype &dtstart, const Span
         consider(span.start); // an unreadable rule still shows the first occurrence
         return true;
     }
-    // Nothing past the window is needed, and a rule that ends earlier ends earlier.
-    qint64 end = w.to.toSecsSinceEpoch() + 86400;
-    if (!icaltime_is_null_time(rule.until)) {
-        const When until = toWhen(rule.until);
-        if (until.valid)
-            end = std::min(end, secondsOf(until) + (until.isDate ? 86399 : 0)); // UNTIL is inclusive
-    }
-    // A count that the rule cannot reach before the window ends is no limit: such a rule starts
-    // near the window like one without a count. Other counts are counted here, from the start.
-    qint64 count = rule.count;
-    if (count > 0 && double(count) > occurrencesBound(rule, start, end, dtstart.is_date))
-        count = 0;
+    const qint64 end = ruleEnd(rule, w);
+    const qint64 count = countToFollow(rule, start, end, dtstart.is_date);
     rule.count = 0;
-    // Occurrences that start this much before the window may still reach into it. Rules by the
-    // day or longer start two days earlier still, which costs them a step or two.
-    const qint64 length = span.start.isDate ? qint64(span.days) * 86400 : span.seconds;
-    const qint64 lead = length + (subDaily(rule.freq) ? period : 2 * 86400);
-    qint64 at = count == 0 ? std::max(start, w.from.toSecsSinceEpoch() - lead) : start;
-    qint64 seen = 0;
-    qint64 eventSteps = 0;
+    qint64 at = count == 0 ? std::max(start, w.from.toSecsSinceEpoch() - leadBefore(rule, span, period)) : start;
     if (fileSteps <= 0)
         return false;
-    const auto spend = [&](qint64 n) {
-        fileSteps -= n;
-        eventSteps += n;
-        return fileSteps > 0 && eventSteps < kMaxStepsPerEvent;
-    };
+    RuleWalk walk {w, period, count, fileSteps};
     while (at < end) {
         const qint64 chunkEnd = std::min(end, at + kStepsPerChunk * period);
         icalrecurrencetype chunk = rule;
@@ -532,43 +599,12 @@ bool expandRule(icalrecurrencetype rule, const icaltimetype &dtstart, const Span
                 consider(span.start);
             return true;
         }
-        qint64 last = at;
-        qint64 next = chunkEnd + 1; // where the following chunk starts
-        bool done = false;
-        bool withinBudget = true;
-        for (;;) {
-            const icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) {
-                withinBudget = spend(std::max<qint64>(1, (chunkEnd - last) / period));
-                break;
-            }
-            const When when = toWhen(t);
-            if (!when.valid) {
-                done = true;
-                break;
-            }
-            const qint64 secs = secondsOf(when);
-            withinBudget = spend(std::max<qint64>(1, (secs - last) / period));
-            last = std::max(last, secs);
-            if (secs >= at) {
-                if ((count > 0 && ++seen > count) || pastWindow(when, w)) {
-                    done = true;
-                    break;
-                }
-                // A full day moves on to the next one, unless occurrences are being counted.
-                if (consider(when) && count == 0) {
-                    const QDate day = when.isDate ? when.date : w.localDay(when.instant);
-                    next = day.addDays(1).startOfDay().toSecsSinceEpoch();
-                    break;
-                }
-            }
-            if (!withinBudget)
-                break;
-        }
+        qint64 next = chunkEnd + 1;
+        const RuleWalk::Chunk outcome = walk.walk(it, at, chunkEnd, next, consider);
         icalrecur_iterator_free(it);
-        if (done)
+        if (outcome == RuleWalk::Chunk::done)
             return true;
-        if (!withinBudget)
+        if (outcome == RuleWalk::Chunk::outOfBudget)
             return false;
         at = next;
     }

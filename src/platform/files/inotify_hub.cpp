@@ -53,6 +53,76 @@ struct Subscription
     bool ended = false; // the kernel dropped its watch; its last batch is on the way
 };
 
+// The events of one read, by subscription, and the subscriptions in the order they first had one.
+struct Batches
+{
+    QHash<int, QList<InotifyHub::Event>> byId;
+    QList<int> order;
+
+    void note(int id, InotifyHub::Event event)
+    {
+        auto &batch = byId[id];
+        if (batch.isEmpty())
+            order.append(id);
+        batch.append(std::move(event));
+    }
+};
+
+// One subscriber's events on their way to its receiver's thread.
+struct Part
+{
+    int id;
+    bool ending;
+    InotifyHub::Handler handler;
+    QList<InotifyHub::Event> events;
+};
+
+// What one receiver gets from one read, its subscriptions in the order the kernel reported them.
+struct Delivery
+{
+    QPointer<QObject> receiver;
+    QObject *relay = nullptr;
+    QList<Part> parts;
+};
+
+// Reads what the kernel has queued on `fd`. A burst (a file deleted and written again) is read
+// as one, as a reader that wakes a little late would: after the queue runs dry, look again
+// shortly, a few times at most.
+QByteArray readBurst(int fd)
+{
+    char buffer[64 * 1024];
+    QByteArray raw;
+    for (int quiet = 0; quiet < 3 && raw.size() < (1 << 20);) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            raw.append(buffer, qsizetype(n));
+            continue;
+        }
+        ++quiet;
+        QThread::msleep(3);
+    }
+    return raw;
+}
+
+// Calls `each(mask, wd, entry)` for every whole event in `raw`; the entry is empty when the
+// event is about the watched item itself. A cut last event is left out.
+template <typename Each> void forEachEvent(const QByteArray &raw, Each &&each)
+{
+    const char *data = raw.constData();
+    const ssize_t n = ssize_t(raw.size());
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+        inotify_event header {};
+        std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
+        const char *name = data + at + sizeof header;
+        at += ssize_t(sizeof(inotify_event) + header.len);
+        if (at > n)
+            break;
+        each(header.mask, header.wd, header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray());
+    }
+}
+
 } // namespace
 
 struct InotifyHub::Private
@@ -189,86 +259,40 @@ bool InotifyHub::Private::take(int id, bool ending)
 
 void InotifyHub::Private::readEvents()
 {
-    char buffer[64 * 1024];
-    QHash<int, QList<InotifyHub::Event>> batches; // by subscription id
-    QList<int> order; // subscription ids as they first had an event
-    const auto note = [&](int id, InotifyHub::Event event) {
-        auto &batch = batches[id];
-        if (batch.isEmpty())
-            order.append(id);
-        batch.append(std::move(event));
-    };
-    // A burst (a file deleted and written again) is read as one, as a reader that wakes a little
-    // late would: after the queue runs dry, look again shortly, a few times at most. The lock is
-    // not held meanwhile, so adding and removing watches never waits for this.
-    QByteArray raw;
+    // The lock is not held while reading, so adding and removing watches never waits for this.
     int readFd = -1;
     {
         QMutexLocker lock(&mutex);
         readFd = fd;
     }
-    for (int quiet = 0; quiet < 3 && raw.size() < (1 << 20);) {
-        const ssize_t n = ::read(readFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n > 0) {
-            raw.append(buffer, qsizetype(n));
-            continue;
-        }
-        ++quiet;
-        QThread::msleep(3);
-    }
+    const QByteArray raw = readBurst(readFd);
+    Batches batches;
     QMutexLocker lock(&mutex);
-    {
-        const char *data = raw.constData();
-        const ssize_t n = ssize_t(raw.size());
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-            inotify_event header {};
-            std::memcpy(&header, data + at, sizeof header); // the copy may sit anywhere in memory
-            const char *name = data + at + sizeof header;
-            at += ssize_t(sizeof(inotify_event) + header.len);
-            if (at > n)
-                break;
-            const inotify_event *e = &header;
-            const QByteArray entry = header.len ? QByteArray(name, qstrnlen(name, header.len)) : QByteArray();
-            if (e->mask & IN_Q_OVERFLOW) {
-                // Lost events concern everyone.
-                for (const Subscription &s : std::as_const(subscriptions))
-                    if (!s.ended)
-                        note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
-                continue;
-            }
-            const QList<int> ids = byWd.values(e->wd);
-            for (int id : ids) {
-                const auto s = subscriptions.find(id);
-                if (s == subscriptions.end() || !(e->mask & s->mask))
-                    continue;
-                note(id, InotifyHub::Event {e->mask, entry});
-                if (e->mask & IN_IGNORED)
-                    s->ended = true;
-            }
-            if (e->mask & IN_IGNORED)
-                byWd.remove(e->wd); // the kernel dropped the watch; the number may come back
+    forEachEvent(raw, [&](uint32_t mask, int wd, const QByteArray &entry) {
+        if (mask & IN_Q_OVERFLOW) {
+            // Lost events concern everyone.
+            for (const Subscription &s : std::as_const(subscriptions))
+                if (!s.ended)
+                    batches.note(s.id, InotifyHub::Event {IN_Q_OVERFLOW, {}});
+            return;
         }
-    }
+        const QList<int> ids = byWd.values(wd);
+        for (int id : ids) {
+            const auto s = subscriptions.find(id);
+            if (s == subscriptions.end() || !(mask & s->mask))
+                continue;
+            batches.note(id, InotifyHub::Event {mask, entry});
+            if (mask & IN_IGNORED)
+                s->ended = true;
+        }
+        if (mask & IN_IGNORED)
+            byWd.remove(wd); // the kernel dropped the watch; the number may come back
+    });
     // One delivery per receiver, its subscriptions in the order the kernel reported them, so a
     // receiver with several watches sees one read's events together.
-    struct Part
-    {
-        int id;
-        bool ending;
-        InotifyHub::Handler handler;
-        QList<InotifyHub::Event> events;
-    };
-    struct Delivery
-    {
-        QPointer<QObject> receiver;
-        QObject *relay = nullptr;
-        QList<Part> parts;
-    };
     QList<Delivery> deliveries;
     QHash<QObject *, qsizetype> byReceiver; // index in deliveries; the pointer is only a key here
-    for (int id : std::as_const(order)) {
+    for (int id : std::as_const(batches.order)) {
         const Subscription &s = subscriptions.value(id);
         if (s.id == 0 || !s.receiver)
             continue;
@@ -279,7 +303,7 @@ void InotifyHub::Private::readEvents()
             deliveries.append({s.receiver, s.relay, {}});
         }
         // Taken, not shared: once handed over, the lists belong to the receiving thread alone.
-        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.take(id)});
+        deliveries[*at].parts.append({s.id, s.ended, s.handler, batches.byId.take(id)});
     }
     lock.unlock();
     // The receiver may be deleted on its own thread at any moment, so it is never touched here:

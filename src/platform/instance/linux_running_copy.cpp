@@ -107,80 +107,106 @@ QString LinuxRunningCopy::lockPath() const
 RunningCopy::Claim LinuxRunningCopy::claim(bool demo)
 {
     m_demo = demo;
+    if (!m_options.bus.isConnected())
+        return claimByLock(QStringLiteral("no session bus; "));
     QString lockWhy;
-    if (m_options.bus.isConnected()) {
-        const QString name = busName();
-        const QString path = QString::fromLatin1(kObjectPath);
-        // Exported before the name is asked for, so no call to the name ever finds nothing.
-        m_object = std::make_unique<RunningCopyObject>([this] { return answerOpen(); });
-        if (!m_options.bus.registerObject(path, m_object.get(), QDBusConnection::ExportScriptableSlots))
-            m_object.reset();
-        const auto unexport = [&] {
-            if (m_object) {
-                m_options.bus.unregisterObject(path);
-                m_object.reset();
-            }
-        };
-        const auto endAs = [&](Claim c) {
-            unexport();
-            return c;
-        };
-        const QString deaf = m_object ? QString() : QStringLiteral(", cannot answer later launches");
-        // A second round only when the running copy left while it was asked.
-        for (int round = 0; round < 2; ++round) {
-            const QDBusMessage asked = awaitReply(busCall(QStringLiteral("RequestName"), {name, kDoNotQueue}));
-            if (asked.type() != QDBusMessage::ReplyMessage || asked.arguments().size() != 1) {
-                lockWhy = QStringLiteral("the bus did not give the name (%1); ").arg(errorText(asked));
-                break;
-            }
-            const uint code = asked.arguments().constFirst().toUInt();
-            if (code == kPrimaryOwner || code == kAlreadyOwner) {
-                m_ownsName = true;
-                QString why;
-                switch (takeLock(why)) {
-                case Lock::busy:
-                    // A copy that is not on this bus holds the display.
-                    releaseName();
-                    return endAs(
-                        {Outcome::running, false, QStringLiteral("%1 is held by a copy off this bus").arg(why)});
-                case Lock::held:
-                    return {Outcome::claimed, false, QStringLiteral("owns %1, lock %2%3").arg(name, why, deaf)};
-                case Lock::unavailable:
-                    return {Outcome::claimed, false, QStringLiteral("owns %1, no lock (%2)%3").arg(name, why, deaf)};
-                }
-            }
-            if (code != kExists) {
-                lockWhy = QStringLiteral("the bus answered %1 for the name; ").arg(code);
-                break;
-            }
-            QDBusMessage open = QDBusMessage::createMethodCall(
-                name, path, QString::fromLatin1(kInterface), QStringLiteral("OpenPanel"));
-            const QDBusMessage answer = awaitReply(open);
-            if (answer.type() == QDBusMessage::ReplyMessage) {
-                const QVariantList args = answer.arguments();
-                if (args.size() == 1 && args.constFirst().metaType() == QMetaType::fromType<bool>())
-                    return endAs(
-                        {Outcome::handedOver, args.constFirst().toBool(), QStringLiteral("asked %1").arg(name)});
-                return endAs({Outcome::running, false, QStringLiteral("%1 answered something else").arg(name)});
-            }
-            const QString error = answer.errorName();
-            const bool left = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
-                || (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") && !nameHasOwner());
-            if (left)
-                continue;
-            if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-                || error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-                return endAs({Outcome::notAnswering, false, QStringLiteral("%1: %2").arg(name, errorText(answer))});
-            return endAs({Outcome::running, false, QStringLiteral("%1: %2").arg(name, errorText(answer))});
-        }
-        if (lockWhy.isEmpty())
-            return endAs({Outcome::running, false, QStringLiteral("%1 kept changing hands").arg(name)});
-        unexport();
-    } else {
-        lockWhy = QStringLiteral("no session bus; ");
-    }
+    if (auto decided = claimOnBus(lockWhy))
+        return *decided;
+    return claimByLock(lockWhy);
+}
 
+// Asks the bus for the name; nullopt when the bus cannot settle it and the lock alone must
+// (`lockWhy` then says why).
+std::optional<RunningCopy::Claim> LinuxRunningCopy::claimOnBus(QString &lockWhy)
+{
+    const QString name = busName();
+    exportObject();
+    const QString deaf = m_object ? QString() : QStringLiteral(", cannot answer later launches");
+    // A second round only when the running copy left while it was asked.
+    for (int round = 0; round < 2; ++round) {
+        const QDBusMessage asked = awaitReply(busCall(QStringLiteral("RequestName"), {name, kDoNotQueue}));
+        if (asked.type() != QDBusMessage::ReplyMessage || asked.arguments().size() != 1) {
+            lockWhy = QStringLiteral("the bus did not give the name (%1); ").arg(errorText(asked));
+            break;
+        }
+        const uint code = asked.arguments().constFirst().toUInt();
+        if (code == kPrimaryOwner || code == kAlreadyOwner)
+            return ownName(name, deaf);
+        if (code != kExists) {
+            lockWhy = QStringLiteral("the bus answered %1 for the name; ").arg(code);
+            break;
+        }
+        if (auto answered = askToOpen(name)) {
+            unexportObject();
+            return answered;
+        }
+    }
+    unexportObject();
+    if (lockWhy.isEmpty())
+        return Claim {Outcome::running, false, QStringLiteral("%1 kept changing hands").arg(name)};
+    return std::nullopt;
+}
+
+void LinuxRunningCopy::exportObject()
+{
+    // Exported before the name is asked for, so no call to the name ever finds nothing.
+    m_object = std::make_unique<RunningCopyObject>([this] { return answerOpen(); });
+    if (!m_options.bus.registerObject(
+            QString::fromLatin1(kObjectPath), m_object.get(), QDBusConnection::ExportScriptableSlots))
+        m_object.reset();
+}
+
+void LinuxRunningCopy::unexportObject()
+{
+    if (m_object) {
+        m_options.bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        m_object.reset();
+    }
+}
+
+// The name is ours: the lock says whether a copy off this bus holds the display.
+RunningCopy::Claim LinuxRunningCopy::ownName(const QString &name, const QString &deaf)
+{
+    m_ownsName = true;
+    QString why;
+    const Lock lock = takeLock(why);
+    if (lock == Lock::busy) {
+        releaseName();
+        unexportObject();
+        return {Outcome::running, false, QStringLiteral("%1 is held by a copy off this bus").arg(why)};
+    }
+    if (lock == Lock::held)
+        return {Outcome::claimed, false, QStringLiteral("owns %1, lock %2%3").arg(name, why, deaf)};
+    return {Outcome::claimed, false, QStringLiteral("owns %1, no lock (%2)%3").arg(name, why, deaf)};
+}
+
+// Asks the copy that owns the name to open its panel; nullopt when it left meanwhile.
+std::optional<RunningCopy::Claim> LinuxRunningCopy::askToOpen(const QString &name)
+{
+    QDBusMessage open = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface), QStringLiteral("OpenPanel"));
+    const QDBusMessage answer = awaitReply(open);
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        const QVariantList args = answer.arguments();
+        if (args.size() == 1 && args.constFirst().metaType() == QMetaType::fromType<bool>())
+            return Claim {Outcome::handedOver, args.constFirst().toBool(), QStringLiteral("asked %1").arg(name)};
+        return Claim {Outcome::running, false, QStringLiteral("%1 answered something else").arg(name)};
+    }
+    const QString error = answer.errorName();
+    const bool left = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") && !nameHasOwner());
+    if (left)
+        return std::nullopt;
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return Claim {Outcome::notAnswering, false, QStringLiteral("%1: %2").arg(name, errorText(answer))};
+    return Claim {Outcome::running, false, QStringLiteral("%1: %2").arg(name, errorText(answer))};
+}
+
+// Without the bus's word, the lock file alone tells whether another copy runs.
+RunningCopy::Claim LinuxRunningCopy::claimByLock(const QString &lockWhy)
+{
     QString why;
     switch (takeLock(why)) {
     case Lock::busy:

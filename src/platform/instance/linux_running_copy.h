@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QDBusMessage;
 class RunningCopyObject;
@@ -53,6 +54,12 @@ public:
 
 private:
     enum class Lock { held, busy, unavailable };
+    std::optional<Claim> claimOnBus(QString &lockWhy);
+    Claim ownName(const QString &name, const QString &deaf);
+    std::optional<Claim> askToOpen(const QString &name);
+    Claim claimByLock(const QString &lockWhy);
+    void exportObject();
+    void unexportObject();
     Lock takeLock(QString &why);
     QDBusMessage awaitReply(const QDBusMessage &call) const;
     [[nodiscard]] bool nameHasOwner() const;
