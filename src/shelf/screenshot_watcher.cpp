@@ -214,8 +214,9 @@ void ScreenshotWatcher::apply()
     if (!m_started)
         return;
     m_started = false;
-    if (auto engines = std::exchange(m_engines, nullptr))
-        m_worker->post([engines] {
+    // The job takes the only reference: the list, written on the worker, is freed there too.
+    if (m_engines)
+        m_worker->post([engines = std::exchange(m_engines, nullptr)] {
             const QList<ScreenshotScanEngine *> list = std::exchange(engines->list, {});
             for (ScreenshotScanEngine *engine : list)
                 engine->stop();
