@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AppSettings settings(store, login);
     FakeFileWatch watch;
     FakeFileLocks locks;
-    ClaudeAlertCenter alerts(ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks});
+    ClaudeAlertCenter alerts(ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, locks});
     alerts.start();
 
     const QList<QByteArray> pieces = fuzz::bytes(data, size).split('\xff');

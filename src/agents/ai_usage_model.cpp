@@ -64,7 +64,6 @@ bool sameFigures(const AIUsageFigures &a, const AIUsageFigures &b)
 AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
-    , m_demo(m_deps.demo)
 {
     ClaudeCodeLog::Options options;
     options.root = m_deps.logRoot;
@@ -89,10 +88,6 @@ AIUsageModel::~AIUsageModel()
 
 void AIUsageModel::start()
 {
-    if (m_demo) {
-        applyDemo();
-        return;
-    }
     if (m_started)
         return;
     m_started = true;
@@ -107,8 +102,6 @@ void AIUsageModel::rescan()
 
 void AIUsageModel::scan(bool poll)
 {
-    if (m_demo)
-        return;
     if (m_isScanning) {
         // At most one scan at a time; an extra request is dropped (its poll is not).
         if (poll)
@@ -179,8 +172,6 @@ void AIUsageModel::scanFinished(ScanResult r, const QDateTime &now, bool request
 
 void AIUsageModel::pollProcesses()
 {
-    if (m_demo)
-        return;
     m_worker->post([this] { pollOnWorker(); });
 }
 
@@ -207,8 +198,6 @@ void AIUsageModel::pollOnWorker()
 
 void AIUsageModel::scheduleTimers()
 {
-    if (m_demo)
-        return;
     if (!m_tickTimer) {
         // The tick lives on the worker: a poll that finds nothing new wakes that thread only.
         m_tickTimer = m_deps.clock.createTimer(nullptr);
@@ -368,76 +357,12 @@ void AIUsageModel::publishLiveActivity(const QDateTime &now)
     }
 }
 
-void AIUsageModel::applyDemo()
+void AIUsageModel::showFigures(const AIUsageFigures &figures, const QDateTime &at)
 {
-    const QDateTime now = m_deps.clock.now();
-    const QDate today = now.date();
-    auto session = [&](const char *id, AgentTool tool, const char *project, const char *branch, const char *title,
-                       std::optional<QString> lastPrompt, const char *family, qint64 messages, qint64 tokens,
-                       double cost, qint64 startAgo, qint64 lastAgo, double active, AgentSession::State state) {
-        AgentSession s;
-        s.id = QString::fromLatin1(id);
-        s.tool = tool;
-        s.projectName = QString::fromLatin1(project);
-        s.cwd = QStringLiteral("/home/you/Developer/") + s.projectName;
-        s.branch = QString::fromLatin1(branch);
-        s.title = QString::fromLatin1(title);
-        s.lastPrompt = std::move(lastPrompt);
-        s.modelFamily = QString::fromLatin1(family);
-        s.messages = messages;
-        s.tokens = tokens;
-        s.cost = cost;
-        s.startedAt = now.addSecs(-startAgo);
-        s.lastActivity = now.addSecs(-lastAgo);
-        s.activeSeconds = active;
-        s.state = state;
-        s.logPath = QStringLiteral("/dev/null");
-        s.computedAt = now;
-        return s;
-    };
-    using St = AgentSession::State;
-    AIUsageFigures f;
-    f.sessions = {
-        session("d1", AgentTool::claudeCode, "aurora-shop", "feature/guest-checkout",
-            "Add cart persistence and guest checkout flow", QStringLiteral("Persist the cart in src/cart/CartStore.ts"),
-            "Fable", 28, 50400, 1.86, 130, 6, 124, St::running),
-        session("d2", AgentTool::claudeCode, "northwind-api", "docs/inventory-webhooks",
-            "Sketch OpenAPI for inventory webhooks", std::nullopt, "Sonnet", 12, 21300, 0.31, 1264, 180, 1084,
-            St::waiting),
-        session("d3", AgentTool::codex, "orbit-ios", "fix/map-clustering", "Fix map clustering on zoom",
-            QStringLiteral("Update the zoom threshold in Sources/Map/MapClusterer.swift"), "GPT", 16, 88200, 0, 496, 12,
-            484, St::running),
-        session("d4", AgentTool::claudeCode, "ledger-web", "feature/invoice-pdf", "Invoice PDF export polish",
-            QStringLiteral("Make the totals row bold"), "Opus", 9, 40100, 0.62, 6540, 5700, 840, St::done),
-        session("d5", AgentTool::claudeCode, "velmora", "main", "Release notes for 0.1",
-            QStringLiteral("Summarise the changelog for the App Store style page"), "Haiku", 41, 3240000, 4.1, 14520,
-            11400, 3120, St::done),
-    };
-    f.today = {1180000, 312000, 18420000, 2090000, 61.4, 412, 5};
-    const qint64 days[] = {9100000, 14600000, 3200000, 17800000, 11300000, 21000000, 22002000};
-    const double costs[] = {27.3, 40.1, 9.8, 52.6, 33.0, 63.9, 61.4};
-    for (int i = 0; i < 7; ++i)
-        f.last7Days.append({today.addDays(i - 6).startOfDay(), days[i], costs[i]});
-    AIBlockUsage block;
-    const QDateTime blockMoment = now.addSecs(-5820);
-    const QDateTime floored(blockMoment.date(), QTime(blockMoment.time().hour(), 0));
-    block.start = floored.isValid() ? floored : blockMoment;
-    block.tokens = 2360000;
-    block.cost = 7.9;
-    block.lastActivity = now;
-    block.budget = 5000000;
-    block.burnTokensPerMinute = 24500;
-    block.projectedTokens = 7350000;
-    f.block = block;
-    m_figures = f;
-    m_lastScan = now;
+    m_figures = figures;
+    m_lastScan = at;
     emit changed();
     emit lastScanChanged();
-    if (m_deps.settings.aiLiveActivity()) {
-        m_deps.center.setEntry(LiveActivityCenter::Source::ai,
-            LiveActivity(Activity::Ai {QStringLiteral("aurora-shop"), 2360000, 0.47, true}));
-        m_deps.center.recompute();
-    }
 }
 
 qint64 AIUsageModel::tokens(const QDateTime &from, const QDateTime &to) const
@@ -447,8 +372,6 @@ qint64 AIUsageModel::tokens(const QDateTime &from, const QDateTime &to) const
 
 std::optional<std::pair<QString, qint64>> AIUsageModel::topProject(const QDateTime &from, const QDateTime &to) const
 {
-    if (m_demo)
-        return std::make_pair(QStringLiteral("aurora-shop"), qint64(9400000));
     if (!m_snapshot)
         return std::nullopt;
     return UsageAggregation::topProject(*m_snapshot, from, to);

@@ -22,7 +22,7 @@ class ProcessTable;
 // The one model behind everything shown about coding-agent usage: scans the logs and polls the
 // running agents on its worker, aggregates there too (so the GUI thread never walks the
 // records), publishes the figures and drives the agent live activity with its flashes.
-class AIUsageModel final : public QObject
+class AIUsageModel : public QObject
 {
     Q_OBJECT
 public:
@@ -36,7 +36,6 @@ public:
         std::optional<QString> logRoot;
         // Receives the seven running day totals after every recompute.
         std::function<void(const QList<AIDayTotals> &)> recordDayTotals;
-        bool demo = false;
     };
 
     AIUsageModel(Dependencies deps, QObject *parent = nullptr);
@@ -50,23 +49,22 @@ public:
     [[nodiscard]] std::optional<QDateTime> lastScan() const { return m_lastScan; }
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     [[nodiscard]] QSet<AgentTool> aliveTools() const { return m_alive; }
-    [[nodiscard]] bool isDemo() const { return m_demo; }
 
     // Set by the AI page while it is on screen: scans every 5 s instead of every 20 s.
     [[nodiscard]] bool isActive() const { return m_isActive; }
     void setActive(bool active) { m_isActive = active; } // read by the tick on the worker
 
-    // Start-up: sample figures in demo mode, else one scan with a poll and the timer (once).
-    void start();
+    // Start-up: one scan with a poll and the timer (once).
+    virtual void start();
     // Scans the logs and aggregates with the running agents last polled.
-    void rescan();
+    virtual void rescan();
     // Polls the running agents; re-aggregates only when they changed.
-    void pollProcesses();
-    void scheduleTimers();
+    virtual void pollProcesses();
+    virtual void scheduleTimers();
 
     // Recap queries over the latest snapshot.
     [[nodiscard]] qint64 tokens(const QDateTime &from, const QDateTime &to) const;
-    [[nodiscard]] std::optional<std::pair<QString, qint64>> topProject(
+    [[nodiscard]] virtual std::optional<std::pair<QString, qint64>> topProject(
         const QDateTime &from, const QDateTime &to) const;
 
     // Tests: waits until every scan, poll and aggregation started so far has been published.
@@ -78,6 +76,11 @@ signals:
     void lastScanChanged();
     void scanningChanged();
 
+protected:
+    [[nodiscard]] const Dependencies &dependencies() const { return m_deps; }
+    // Shows figures that no scan made, as scanned at `at`.
+    void showFigures(const AIUsageFigures &figures, const QDateTime &at);
+
 private:
     struct ScanResult
     {
@@ -86,8 +89,6 @@ private:
         AIUsageFigures figures;
     };
     void scan(bool poll);
-    // The sample figures a demo shows for the whole run.
-    void applyDemo();
     // The worker's side of a scan: poll (with a table), read the logs, aggregate.
     static ScanResult runScan(
         ClaudeCodeLog &log, ProcessTable *table, QSet<AgentTool> &polled, qint64 budget, const QDateTime &now);
@@ -101,7 +102,6 @@ private:
     void publishLiveActivity(const QDateTime &now);
 
     Dependencies m_deps;
-    bool m_demo = false;
     AIUsageFigures m_figures;
     std::optional<QDateTime> m_lastScan;
     bool m_isScanning = false;

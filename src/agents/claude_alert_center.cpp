@@ -52,7 +52,7 @@ bool ClaudeAlertCenter::isSweeping() const
 
 void ClaudeAlertCenter::start()
 {
-    if (m_started || m_deps.demo)
+    if (m_started)
         return;
     m_started = true;
     if (m_deps.hookFiles.events.isEmpty())

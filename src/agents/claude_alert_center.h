@@ -35,7 +35,6 @@ public:
         AppSettings &settings;
         // Plays a sound; nothing = silent.
         std::function<void(Sound)> playSound;
-        bool demo = false;
         // The events file's watch and lock.
         FileWatch &watch;
         FileLocks &locks;
@@ -53,7 +52,7 @@ public:
     explicit ClaudeAlertCenter(Dependencies deps, QObject *parent = nullptr);
     ~ClaudeAlertCenter() override;
 
-    // Starts watching the events file; later calls do nothing. Idle for the run in demo mode.
+    // Starts watching the events file; later calls do nothing.
     void start();
     [[nodiscard]] bool isStarted() const { return m_started; }
     [[nodiscard]] int pendingCount() const { return int(m_alerts.size()); }

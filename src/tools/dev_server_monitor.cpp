@@ -33,10 +33,6 @@ void DevServerMonitor::setActive(bool active)
 
 void DevServerMonitor::refresh()
 {
-    if (m_deps.demo) {
-        publish(demoServers(m_deps.home));
-        return;
-    }
     ListenerTable *listeners = &m_deps.listeners;
     const qint64 own = m_deps.ownPid;
     const QString home = m_deps.home;
@@ -57,7 +53,7 @@ void DevServerMonitor::publish(QList<DevServer> servers)
 
 void DevServerMonitor::stop(const DevServer &server)
 {
-    if (DevServerRules::isContainer(server.kind) || m_deps.demo || server.pid == m_deps.ownPid)
+    if (DevServerRules::isContainer(server.kind) || server.pid == m_deps.ownPid || server.startTime == 0)
         return;
     const int port = server.port;
     m_stopping.insert(port);
@@ -176,19 +172,6 @@ QList<DevServer> DevServerMonitor::scan(ListenerTable &listeners, qint64 ownPid,
         out.append(DevServer {row.port, qint32(row.pid), p.command, p.cwd, kind, p.startTime});
     }
     return out;
-}
-
-QList<DevServer> DevServerMonitor::demoServers(const QString &home)
-{
-    return {
-        DevServer {
-            3000, 48211, QStringLiteral("node"), home + QStringLiteral("/code/aurora-shop"), QStringLiteral("Next.js")},
-        DevServer {5173, 48307, QStringLiteral("node"), home + QStringLiteral("/code/orbit-dashboard"),
-            QStringLiteral("Vite")},
-        DevServer {5432, 612, QStringLiteral("postgres"), QString(), QStringLiteral("Postgres")},
-        DevServer {8000, 50144, QStringLiteral("python3"), home + QStringLiteral("/code/northwind-api"),
-            QStringLiteral("Django")},
-    };
 }
 
 void DevServerMonitor::waitForIdle()

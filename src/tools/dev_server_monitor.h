@@ -35,7 +35,6 @@ public:
         Clock &clock;
         qint64 ownPid = 0;
         QString home;
-        bool demo = false;
     };
     explicit DevServerMonitor(Dependencies deps, QObject *parent = nullptr);
     ~DevServerMonitor() override;
@@ -51,9 +50,10 @@ public:
     [[nodiscard]] int watchers() const { return m_viewers.watchers(); }
     [[nodiscard]] bool isPolling() const { return m_viewers.isRunning(); }
 
-    // One scan now (the sample list at once in demo mode).
+    // One scan now.
     void refresh();
-    // Asks the server's process to quit; nothing for a container, in demo mode or for ourselves.
+    // Asks the server's process to quit; nothing for a container, for ourselves or for a process
+    // whose start time is unknown (its pid alone may name another process by now).
     void stop(const DevServer &server);
     // Scans, then stops the first server on port, or logs that nothing listens there.
     void stopPort(int port);
@@ -64,7 +64,6 @@ public:
 
     // The whole discovery, on the calling thread.
     [[nodiscard]] static QList<DevServer> scan(ListenerTable &listeners, qint64 ownPid, const QString &home);
-    [[nodiscard]] static QList<DevServer> demoServers(const QString &home);
 
     // Tests: waits until every job posted so far has run and its answer has been handled.
     void waitForIdle();

@@ -7,10 +7,9 @@
 #include <QFileInfo>
 #include <QSet>
 
-LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
+LauncherModel::LauncherModel(LauncherSource &source, QObject *parent)
     : QObject(parent)
     , m_source(source)
-    , m_demo(demo)
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(kCoalesceMs);
@@ -29,41 +28,11 @@ LauncherModel::LauncherModel(LauncherSource &source, bool demo, QObject *parent)
     reload();
 }
 
-QList<LauncherApp> LauncherModel::demoApps()
-{
-    struct Sample
-    {
-        const char *key;
-        const char *name;
-        const char *icon;
-    };
-    // clang-format off
-    static const Sample samples[] = {
-        {"files", "Files", "system-file-manager"},
-        {"browser", "Web Browser", "web-browser"},
-        {"terminal", "Terminal", "utilities-terminal"},
-        {"editor", "Text Editor", "accessories-text-editor"},
-        {"calendar", "Calendar", "x-office-calendar"},
-        {"music", "Music", "multimedia-player"},
-        {"settings", "Settings", "preferences-system"},
-    };
-    // clang-format on
-    QList<LauncherApp> apps;
-    for (const Sample &s : samples) {
-        const QString id = QStringLiteral("demo/") + QLatin1String(s.key) + QStringLiteral(".desktop");
-        apps << LauncherApp {id, QString::fromUtf8(s.name), QUrl(QStringLiteral("demo:") + QLatin1String(s.key)),
-            QString::fromLatin1(s.icon)};
-    }
-    return apps;
-}
-
 void LauncherModel::start()
 {
     if (m_started)
         return;
     m_started = true;
-    if (m_demo)
-        return;
     connect(&m_source, &LauncherSource::favouritesChanged, this, &LauncherModel::reload);
     connect(&m_source, &LauncherSource::runningChanged, this, [this] {
         if (!m_coalesce.isActive())
@@ -76,13 +45,6 @@ void LauncherModel::start()
 void LauncherModel::reload()
 {
     m_coalesce.stop();
-    if (m_demo) {
-        if (m_apps.isEmpty()) {
-            m_apps = demoApps();
-            emit appsChanged();
-        }
-        return;
-    }
     // Running apps are only the stand-in for an empty favourites list, never added to one.
     QList<DesktopApp> candidates = m_source.favourites();
     if (candidates.isEmpty())
@@ -115,9 +77,5 @@ QString LauncherModel::failureLine(const QString &name, const QString &cause)
 
 void LauncherModel::open(const LauncherApp &app)
 {
-    if (m_demo) {
-        DebugLog::write([&] { return QStringLiteral("launcher: demo, not opening ") + app.name; });
-        return;
-    }
     m_source.launch(DesktopApp {app.id, app.name, app.iconName});
 }

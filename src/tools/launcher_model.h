@@ -30,10 +30,7 @@ public:
     // for this long before the row is rebuilt.
     static constexpr int kCoalesceMs = 300;
 
-    // In demo mode the row is demoApps(), the desktop is never asked and nothing is started.
-    explicit LauncherModel(LauncherSource &source, bool demo = false, QObject *parent = nullptr);
-    // Seven everyday applications with the desktop's standard icon names: two pages in the cell.
-    [[nodiscard]] static QList<LauncherApp> demoApps();
+    explicit LauncherModel(LauncherSource &source, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<LauncherApp> &apps() const { return m_apps; }
     [[nodiscard]] bool started() const { return m_started; }
@@ -58,5 +55,4 @@ private:
     QList<LauncherApp> m_apps;
     QTimer m_coalesce;
     bool m_started = false;
-    bool m_demo = false;
 };

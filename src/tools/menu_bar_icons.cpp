@@ -1,7 +1,6 @@
 #include "tools/menu_bar_icons.h"
 
 #include "platform/clock/clock.h"
-#include "platform/tray/tray_presence.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,36 +17,29 @@ QString notOpened(const MenuBarIcon &icon)
 MenuBarIcons::MenuBarIcons(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(deps)
-    , m_trusted(deps.demo || deps.tray.hasWatcher())
+    , m_trusted(deps.source.hasWatcher())
     , m_viewers(
           deps.clock, kIntervalMs, this,
           [this] {
-              if (!m_deps.demo)
-                  m_deps.tray.followItems(true);
+              m_deps.source.follow(true);
               refresh();
           },
           [this] {
-              if (!m_deps.demo)
-                  m_deps.tray.rescan();
+              m_deps.source.rescan();
               refresh();
           })
 {
-    if (m_deps.demo)
-        return;
     // The watcher's and the items' news arrive as signals; they are only followed while watched.
-    auto follow = [this] {
+    connect(&m_deps.source, &MenuBarSource::changed, this, [this] {
         if (m_viewers.watchers() > 0)
             refresh();
-    };
-    connect(&m_deps.tray, &TrayPresence::itemsChanged, this, follow);
-    connect(&m_deps.tray, &TrayPresence::watcherChanged, this, follow);
-    connect(&m_deps.tray, &TrayPresence::availableChanged, this, follow);
+    });
 }
 
 MenuBarIcons::~MenuBarIcons()
 {
-    if (m_viewers.watchers() > 0 && !m_deps.demo)
-        m_deps.tray.followItems(false);
+    if (m_viewers.watchers() > 0)
+        m_deps.source.follow(false);
 }
 
 QList<MenuBarIcon> MenuBarIcons::hidden() const
@@ -72,23 +64,14 @@ void MenuBarIcons::setActive(bool active)
 {
     const int before = m_viewers.watchers();
     m_viewers.setActive(active);
-    if (before > 0 && m_viewers.watchers() == 0 && !m_deps.demo)
-        m_deps.tray.followItems(false);
+    if (before > 0 && m_viewers.watchers() == 0)
+        m_deps.source.follow(false);
 }
 
 void MenuBarIcons::refresh()
 {
-    if (m_deps.demo) {
-        const bool differs = m_icons != demoIcons() || !m_trusted;
-        m_icons = demoIcons();
-        m_trusted = true;
-        if (differs)
-            Q_EMIT changed();
-        return;
-    }
-    const bool trusted = m_deps.tray.hasWatcher();
-    const QList<MenuBarIcon> icons
-        = trusted ? fromItems(m_deps.tray.items(), m_deps.tray.isAvailable()) : QList<MenuBarIcon>();
+    const bool trusted = m_deps.source.hasWatcher();
+    const QList<MenuBarIcon> icons = trusted ? m_deps.source.icons() : QList<MenuBarIcon>();
     if (trusted == m_trusted && icons == m_icons)
         return;
     m_trusted = trusted;
@@ -98,8 +81,7 @@ void MenuBarIcons::refresh()
 
 void MenuBarIcons::requestAccess()
 {
-    if (!m_deps.demo)
-        m_deps.tray.rescan();
+    m_deps.source.rescan();
     refresh();
 }
 
@@ -113,7 +95,7 @@ void MenuBarIcons::setStatus(std::optional<QString> status)
 
 void MenuBarIcons::open(const MenuBarIcon &icon, const std::function<void()> &collapse)
 {
-    if (m_deps.demo)
+    if (icon.service.isEmpty())
         return;
     setStatus(std::nullopt);
     if (collapse)
@@ -130,10 +112,7 @@ void MenuBarIcons::open(const MenuBarIcon &icon, const std::function<void()> &co
 void MenuBarIcons::performOpen(const MenuBarIcon &icon)
 {
     const quint64 attempt = ++m_openAttempt;
-    std::optional<StatusItem> item;
-    for (const StatusItem &candidate : m_deps.tray.items())
-        if (candidate.service == icon.service && candidate.path == icon.path)
-            item = candidate;
+    const std::optional<StatusItem> item = m_deps.source.item(icon);
     if (!item) {
         failOpen(icon, attempt);
         return;
@@ -154,7 +133,7 @@ void MenuBarIcons::performOpen(const MenuBarIcon &icon)
     QPointer<MenuBarIcons> self(this);
     const StatusItem target = *item;
     if (!target.menuPath.isEmpty() && showMenu) {
-        m_deps.tray.fetchMenu(target, kAnswerTimeoutMs,
+        m_deps.source.fetchMenu(target, kAnswerTimeoutMs,
             [self, answered, icon, attempt, target](std::optional<StatusMenuEntry> root, const QString &) {
                 if (!self || *answered)
                     return;
@@ -165,13 +144,13 @@ void MenuBarIcons::performOpen(const MenuBarIcon &icon)
                 }
                 self->showMenu(*root, [self, target](std::optional<int> chosen) {
                     if (self && chosen)
-                        self->m_deps.tray.clickMenuEntry(target, *chosen);
+                        self->m_deps.source.clickMenuEntry(target, *chosen);
                 });
             });
         return;
     }
     const auto [x, y] = anchor ? anchor() : std::pair<int, int> {0, 0};
-    m_deps.tray.activate(target, x, y, kAnswerTimeoutMs, [self, answered, icon, attempt](const QString &error) {
+    m_deps.source.activate(target, x, y, kAnswerTimeoutMs, [self, answered, icon, attempt](const QString &error) {
         if (!self || *answered)
             return;
         *answered = true;
@@ -223,26 +202,4 @@ QList<MenuBarIcon> MenuBarIcons::fromItems(const QList<StatusItem> &items, bool 
         out << icon;
     }
     return out;
-}
-
-QList<MenuBarIcon> MenuBarIcons::demoIcons()
-{
-    // Items a Linux desktop's tray typically holds, drawn from the icon theme.
-    auto demo
-        = [](const char *id, const char *name, const char *iconName, const char *fallback, double x, bool hidden) {
-              MenuBarIcon icon;
-              icon.id = QString::fromLatin1(id);
-              icon.appName = icon.label = QString::fromLatin1(name);
-              icon.iconName = QString::fromLatin1(iconName);
-              icon.fallbackSymbol = QString::fromLatin1(fallback);
-              icon.frame = QRectF(x, 0, 30, 24);
-              icon.isHidden = hidden;
-              return icon;
-          };
-    return {demo("d1", "Updates", "software-update-available-symbolic", "arrow.down.circle.fill", 810, true),
-        demo("d2", "Clipboard", "edit-paste-symbolic", "doc.on.doc", 780, true),
-        demo("d3", "Night Light", "night-light-symbolic", "moon.fill", 750, true),
-        demo("d4", "Network", "network-wireless-signal-excellent-symbolic", "globe", 980, false),
-        demo("d5", "Volume", "audio-volume-high-symbolic", "waveform", 940, false),
-        demo("d6", "Keyboard", "input-keyboard-symbolic", "keyboard", 900, false)};
 }

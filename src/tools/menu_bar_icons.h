@@ -1,36 +1,14 @@
 #pragma once
 
-#include "platform/tray/status_item.h"
+#include "tools/menu_bar_source.h"
 #include "tools/viewer_timer.h"
 
 #include <QObject>
-#include <QRectF>
 
 #include <functional>
 #include <optional>
 
 class Clock;
-class TrayPresence;
-
-// Another application's tray icon as the tray-icons page shows it.
-struct MenuBarIcon
-{
-    QString id; // the item's Id (else its name), "#", its index within its application, "#", label
-    qint32 pid = 0; // 0: a sample of demo mode
-    QString appName; // the name with the marker suffixes dropped
-    QString label;
-    QRectF frame; // tray items carry no position: empty
-    bool isHidden = false;
-    // Where the item lives and what it looks like (empty for the samples).
-    QString service;
-    QString path;
-    QString iconName;
-    QString iconThemePath;
-    QList<StatusItemPixels> pixmaps;
-    // The samples' own symbol (components' icon table) for a theme that lacks iconName.
-    QString fallbackSymbol;
-    friend bool operator==(const MenuBarIcon &, const MenuBarIcon &) = default;
-};
 
 // The other applications' tray icons, read from the desktop's status-notifier watcher. Hidden
 // are the icons the desktop does not show: all of them when the watcher has no host (no tray
@@ -48,15 +26,14 @@ public:
 
     struct Dependencies
     {
-        TrayPresence &tray;
+        MenuBarSource &source;
         Clock &clock;
-        bool demo = false;
     };
     explicit MenuBarIcons(Dependencies deps, QObject *parent = nullptr);
     ~MenuBarIcons() override;
 
     [[nodiscard]] const QList<MenuBarIcon> &icons() const { return m_icons; }
-    // A status-notifier watcher runs (always in demo mode).
+    // A status-notifier watcher runs.
     [[nodiscard]] bool trusted() const { return m_trusted; }
     [[nodiscard]] const std::optional<QString> &status() const { return m_status; }
     [[nodiscard]] QList<MenuBarIcon> hidden() const;
@@ -69,6 +46,7 @@ public:
     void refresh();
     // "Look again": asks the watcher for its items again.
     void requestAccess();
+    // An icon with nothing behind it (no service) is left alone: the panel stays.
     void open(const MenuBarIcon &icon, const std::function<void()> &collapse);
 
     // Shows an item's menu (the UI: a menu under the notch) and reports the chosen entry's id,
@@ -80,7 +58,6 @@ public:
     // The rules, as pure functions.
     [[nodiscard]] static QString displayName(const QString &name);
     [[nodiscard]] static QList<MenuBarIcon> fromItems(const QList<StatusItem> &items, bool hostRegistered);
-    [[nodiscard]] static QList<MenuBarIcon> demoIcons();
 
 signals:
     void changed();

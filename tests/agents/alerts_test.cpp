@@ -52,11 +52,11 @@ protected:
     }
     ClaudeHookFiles files() const { return {dir + QStringLiteral("/settings.json"), eventsPath}; }
     // Each centre watches the file through its own watch, as the app's one does.
-    std::unique_ptr<ClaudeAlertCenter> makeCenter(bool demo = false)
+    std::unique_ptr<ClaudeAlertCenter> makeCenter()
     {
         watches.push_back(std::make_unique<LinuxFileWatch>());
         return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {clock, center, settings,
-            [this](Sound sound) { sounds.append(sound); }, demo, *watches.back(), FileLocks::system(), files()});
+            [this](Sound sound) { sounds.append(sound); }, *watches.back(), FileLocks::system(), files()});
     }
     std::vector<std::unique_ptr<LinuxFileWatch>> watches;
     void append(const QByteArray &bytes)
@@ -290,7 +290,7 @@ TEST_F(ClaudeAlertCenterTest, ABusyLockPutsReadingOffAndARefusedTrimKeepsThePosi
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, locks, files()});
     alerts->start();
     const QString folder = QFileInfo(eventsPath).absolutePath();
     EXPECT_EQ(watch.folders(), QStringList {folder});
@@ -364,7 +364,7 @@ TEST_F(ClaudeAlertCenterTest, ALineWithoutItsLineFeedWaitsAndIsNotReadAgain)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, locks, files()});
     alerts->start();
     QByteArray line = event("long", "Notification", QByteArray(",\"pad\":\"") + QByteArray(8000, 'x') + "\"");
     append(line.left(6000));
@@ -384,7 +384,7 @@ TEST_F(ClaudeAlertCenterTest, AFileGrownByMegabytesIsReadASliceAtATime)
     FakeFileWatch watch;
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, locks, files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, locks, files()});
     alerts->start();
     // An event, a hole of 64 MiB (as a runaway writer or a sparse file leaves), then one more.
     append(event("before", "Notification"));
@@ -409,7 +409,7 @@ TEST_F(ClaudeAlertCenterTest, ReadingTheFileDoesNotWakeTheWatchAgain)
     int changes = 0;
     QObject::connect(&watch, &FileWatch::fileChanged, &context, [&] { ++changes; });
     auto alerts = std::make_unique<ClaudeAlertCenter>(
-        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, false, watch, FileLocks::system(), files()});
+        ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, FileLocks::system(), files()});
     alerts->start();
     append(event("one", "Notification"));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
@@ -431,12 +431,4 @@ TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)
     ASSERT_TRUE(hook.waitForFinished(5000));
     ASSERT_TRUE(waitFor([&] { return alerts->pendingCount() == 1; }));
     EXPECT_EQ(shown()->project, QStringLiteral("hooked"));
-}
-
-TEST_F(ClaudeAlertCenterTest, DemoModeNeverStarts)
-{
-    auto alerts = makeCenter(true);
-    alerts->start();
-    EXPECT_FALSE(alerts->isStarted());
-    EXPECT_FALSE(QFileInfo::exists(eventsPath));
 }

@@ -1,5 +1,6 @@
 #include "agent_corpus.h"
 #include "agents/ai_usage_model.h"
+#include "agents/demo_ai_usage.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "platform/autostart/fake_login_item.h"
@@ -30,11 +31,14 @@ protected:
         , root(testenv::freshDir(QStringLiteral("home")))
     { }
 
+    // The model over the logs, or the demo's.
     std::unique_ptr<AIUsageModel> makeModel(bool demo = false)
     {
-        auto m = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {clock, center, settings, processes, root,
-            [this](const QList<AIDayTotals> &days) { recorded.append(days); }, demo});
-        return m;
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, root,
+            [this](const QList<AIDayTotals> &days) { recorded.append(days); }};
+        if (demo)
+            return std::make_unique<DemoAIUsageModel>(std::move(deps));
+        return std::make_unique<AIUsageModel>(std::move(deps));
     }
 
     // Appends a reply of n input tokens at the clock's current time and dates the file then.
@@ -337,7 +341,7 @@ TEST_F(AIUsageModelTest, AGeminiSessionShowsItsOwnTokensWithoutProgress)
     EXPECT_FALSE(model->block().has_value());
 }
 
-TEST_F(AIUsageModelTest, DemoModeShowsTheSamplesAndStartsNothing)
+TEST_F(AIUsageModelTest, DemoModelShowsTheSamplesAndStartsNothing)
 {
     reply(QStringLiteral("s1"), 100);
     auto model = makeModel(true);
@@ -358,4 +362,5 @@ TEST_F(AIUsageModelTest, DemoModeShowsTheSamplesAndStartsNothing)
     ASSERT_TRUE(current().has_value());
     EXPECT_DOUBLE_EQ(current()->blockProgress, 0.47);
     EXPECT_EQ(model->topProject(kStart.addDays(-7), kStart)->second, 9400000);
+    EXPECT_TRUE(recorded.isEmpty()) << "the samples never reach the recap history";
 }

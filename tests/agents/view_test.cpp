@@ -3,6 +3,7 @@
 #include "agents/ai_usage_model.h"
 #include "agents/ai_usage_texts.h"
 #include "agents/claude_hooks.h"
+#include "agents/demo_ai_usage.h"
 #include "agents/ui/ai_usage_view.h"
 #include "components/animation.h"
 #include "components/buttons.h"
@@ -48,10 +49,13 @@ protected:
     {
         root = hookDir + QStringLiteral("/home");
     }
+    // The model over the logs, or the demo's.
     std::unique_ptr<AIUsageModel> model(bool demo)
     {
-        return std::make_unique<AIUsageModel>(
-            AIUsageModel::Dependencies {clock, center, settings, processes, root, {}, demo});
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, root, {}};
+        if (demo)
+            return std::make_unique<DemoAIUsageModel>(std::move(deps));
+        return std::make_unique<AIUsageModel>(std::move(deps));
     }
     // Renders the page at the panel's content size; saved for a look when asked.
     QImage shoot(AIUsageView &view, const char *name)
@@ -140,9 +144,10 @@ TEST_F(AIUsageViewTest, DemoPageFillsTheHeaderAndLeavesTheModelAlone)
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 active · 22.00M · $61.40 today"));
     EXPECT_EQ(state.headerActions(), view.headerActions());
-    EXPECT_FALSE(m->isActive());
     view.hide();
-    EXPECT_FALSE(m->isActive());
+    EXPECT_EQ(clock.activeTimerCount(), 0) << "no scan scheduled";
+    EXPECT_EQ(processes.calls(), 0);
+    EXPECT_EQ(m->scanTimerIntervalMs(), 0);
 }
 
 TEST_F(AIUsageViewTest, ShowingThePageSpeedsUpScansUntilHidden)

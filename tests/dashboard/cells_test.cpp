@@ -2,6 +2,7 @@
 #include "dash_fixture.h"
 
 #include "agents/ai_usage_model.h"
+#include "agents/demo_ai_usage.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/notch_theme.h"
@@ -629,7 +630,11 @@ TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
     FakeProcessTable processes;
     const QString root = testenv::freshDir(QStringLiteral("ai"));
     for (const bool demo : {false, true}) {
-        AIUsageModel model({clock, center, settings, processes, root, {}, demo});
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, root, {}};
+        const std::unique_ptr<AIUsageModel> made = demo
+            ? std::unique_ptr<AIUsageModel>(std::make_unique<DemoAIUsageModel>(deps))
+            : std::make_unique<AIUsageModel>(deps);
+        AIUsageModel &model = *made;
         if (demo)
             model.start();
         DashboardModels m = models();

@@ -40,7 +40,7 @@ protected:
     FakeClipboard clipboard;
     AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
     FakeProcessTable processes;
-    AIUsageModel usage {{clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}, false}};
+    AIUsageModel usage {{clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}}};
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;

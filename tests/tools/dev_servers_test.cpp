@@ -5,6 +5,7 @@
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/listening_sockets.h"
 #include "support/test_env.h"
+#include "tools/demo_dev_servers.h"
 #include "tools/dev_server_monitor.h"
 
 #include <QDir>
@@ -423,10 +424,10 @@ protected:
     }
     ~MonitorTest() override { DebugLog::configureForTesting(std::nullopt); }
 
-    std::unique_ptr<DevServerMonitor> monitor(bool demo = false)
+    std::unique_ptr<DevServerMonitor> monitor()
     {
         return std::make_unique<DevServerMonitor>(
-            DevServerMonitor::Dependencies {listeners, signaller, clock, kOwnPid, kHome, demo});
+            DevServerMonitor::Dependencies {listeners, signaller, clock, kOwnPid, kHome});
     }
     void serve(QList<std::tuple<int, qint64, quint64>> rows)
     {
@@ -494,19 +495,34 @@ TEST_F(MonitorTest, ScansOnlyWhileWatchedAndPublishesOnlyChanges)
     EXPECT_EQ(listeners.scans(), 3);
 }
 
-TEST_F(MonitorTest, DemoServesTheSampleListAndStopsNothing)
+TEST_F(MonitorTest, DemoTableServesTheSampleListAndItsServersAreNeverSignalled)
 {
-    auto m = monitor(true);
-    m->refresh();
-    ASSERT_EQ(m->servers().size(), 4);
+    DemoListenerTable demo(kHome);
+    DevServerMonitor m({demo, signaller, clock, kOwnPid, kHome});
+    m.refresh();
+    m.waitForIdle();
+    // The samples pass the same rules as the machine's own listeners.
+    ASSERT_EQ(m.servers().size(), 4);
     EXPECT_EQ(
-        m->servers()[0], (DevServer {3000, 48211, "node", kHome + "/code/aurora-shop", QStringLiteral("Next.js")}));
-    EXPECT_EQ(m->servers()[2], (DevServer {5432, 612, "postgres", QString(), QStringLiteral("Postgres")}));
-    EXPECT_EQ(m->servers()[2].project(kHome), QStringLiteral("Postgres"));
-    EXPECT_TRUE(m->lastScan());
-    m->stop(m->servers()[0]);
-    EXPECT_TRUE(m->stopping().isEmpty());
-    EXPECT_EQ(listeners.scans(), 0);
+        m.servers()[0], (DevServer {3000, 48211, "node", kHome + "/code/aurora-shop", QStringLiteral("Next.js")}));
+    EXPECT_EQ(
+        m.servers()[1], (DevServer {5173, 48307, "node", kHome + "/code/orbit-dashboard", QStringLiteral("Vite")}));
+    EXPECT_EQ(m.servers()[2], (DevServer {5432, 612, "postgres", QString(), QStringLiteral("Postgres")}));
+    EXPECT_EQ(m.servers()[2].project(kHome), QStringLiteral("Postgres"));
+    EXPECT_EQ(
+        m.servers()[3], (DevServer {8000, 50144, "python3", kHome + "/code/northwind-api", QStringLiteral("Django")}));
+    EXPECT_TRUE(m.lastScan());
+
+    // A pid whose start time is unknown may name anyone by now: no stop is even begun.
+    m.stop(m.servers()[0]);
+    EXPECT_TRUE(m.stopping().isEmpty());
+    advance(m, DevServerMonitor::kForceAfterMs);
+    EXPECT_TRUE(signaller.sent().isEmpty());
+
+    // Nor does the demo's signaller find a process to signal.
+    DemoProcessSignaller quiet;
+    EXPECT_EQ(quiet.open(48211, 7), nullptr);
+    EXPECT_TRUE(logText().contains(QStringLiteral("demo: would stop process 48211")));
 }
 
 TEST_F(MonitorTest, APoliteServerIsAskedOnce)

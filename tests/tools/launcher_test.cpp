@@ -1,8 +1,10 @@
 // The launcher's row over a scripted source, and the Linux source over fixture desktop entries,
 // favourites files and a stand-in gsettings.
+#include "core/debug_log.h"
 #include "platform/launcher/fake_launcher_source.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "support/test_env.h"
+#include "tools/demo_launcher_source.h"
 #include "tools/launcher_model.h"
 
 #include <QCoreApplication>
@@ -108,21 +110,25 @@ TEST(LauncherModel, AFailedOpenIsToldInOneLineNamingTheApp)
     EXPECT_EQ(failed[1][0].toString(), QStringLiteral("Couldn't open gone")) << "no cause known, not in the row";
 }
 
-TEST(LauncherModel, DemoModeShowsSamplesAndNeverTouchesTheDesktop)
+TEST(LauncherModel, DemoSourceShowsTheSamplesAndStartsNothing)
 {
-    FakeLauncherSource source;
-    source.favouriteApps = {app(QStringLiteral("Files"))};
-    source.running = {app(QStringLiteral("Browser"))};
-    LauncherModel model(source, true);
+    const QString log = testenv::freshDir(QStringLiteral("launcher-log")) + QStringLiteral("/debug.log");
+    DebugLog::configureForTesting(log);
+    DemoLauncherSource source;
+    LauncherModel model(source);
     model.start();
-    model.reload();
-    source.setRunning({app(QStringLiteral("Editor"))});
+    QSignalSpy failed(&model, &LauncherModel::openFailed);
     model.open(model.apps().at(0));
-    EXPECT_EQ(model.apps(), LauncherModel::demoApps());
-    EXPECT_EQ(model.apps().size(), 7) << "two pages in the dashboard";
-    EXPECT_FALSE(source.started);
-    EXPECT_EQ(source.runningReads, 0);
-    EXPECT_TRUE(source.launched.isEmpty()) << "a sample opens nothing";
+    EXPECT_EQ(names(model.apps()),
+        (QStringList {QStringLiteral("Files"), QStringLiteral("Web Browser"), QStringLiteral("Terminal"),
+            QStringLiteral("Text Editor"), QStringLiteral("Calendar"), QStringLiteral("Music"),
+            QStringLiteral("Settings")}))
+        << "two pages in the dashboard";
+    EXPECT_EQ(model.apps().at(0).iconName, QStringLiteral("system-file-manager"));
+    EXPECT_EQ(failed.size(), 0) << "a sample starts as if it worked";
+    DebugLog::flush();
+    EXPECT_TRUE(testenv::readFile(log).contains("demo: would start Files"));
+    DebugLog::configureForTesting(std::nullopt);
 }
 
 // A data folder of desktop entries, a config folder and a stand-in gsettings.

@@ -2,6 +2,7 @@
 // viewer counting (nothing runs while no page shows the icons), and opening an icon's menu.
 #include "platform/clock/manual_clock.h"
 #include "platform/tray/fake_tray_presence.h"
+#include "tools/demo_menu_bar_source.h"
 #include "tools/menu_bar_icons.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,9 @@ struct Fixture
         tray.setAvailable(true);
     }
     FakeTrayPresence tray;
+    TrayMenuBarSource source {tray};
     ManualClock clock;
-    MenuBarIcons model {{tray, clock, false}};
+    MenuBarIcons model {{source, clock}};
 };
 
 } // namespace
@@ -186,20 +188,22 @@ TEST(MenuBarIcons, AnItemThatDoesNotOpenSaysSo)
     }
 }
 
-TEST(MenuBarIcons, DemoModeServesTheSampleAndOpensNothing)
+TEST(MenuBarIcons, DemoSourceServesTheSampleAndItsIconsNeverOpen)
 {
-    FakeTrayPresence tray;
+    DemoMenuBarSource demo;
     ManualClock clock;
-    MenuBarIcons model({tray, clock, true});
-    model.setActive(true);
+    MenuBarIcons model({demo, clock});
     EXPECT_TRUE(model.trusted());
+    EXPECT_TRUE(model.icons().isEmpty()) << "read only once a view watches";
+    model.setActive(true);
     ASSERT_EQ(model.icons().size(), 6);
     EXPECT_EQ(model.hidden().size(), 3);
     EXPECT_EQ(model.icons().first().label, QStringLiteral("Updates"));
+    EXPECT_EQ(model.icons().first().fallbackSymbol, QStringLiteral("arrow.down.circle.fill"));
+    // Nothing stands behind a sample: the panel stays and no failure is told.
     int collapsed = 0;
     model.open(model.icons().first(), [&] { ++collapsed; });
     clock.advance(3000);
     EXPECT_EQ(collapsed, 0);
-    EXPECT_TRUE(tray.calls.isEmpty());
-    EXPECT_EQ(tray.followers, 0);
+    EXPECT_FALSE(model.status().has_value());
 }

@@ -56,7 +56,8 @@ int findByLabel(const QList<StatusMenuEntry> &entries, const QString &label)
 TEST(TrayItems, ListsOpensAndForgetsAnotherApplicationsIcon)
 {
     StatusNotifierPresence tray(QDBusConnection::sessionBus());
-    MenuBarIcons model({tray, Clock::system(), false});
+    TrayMenuBarSource source(tray);
+    MenuBarIcons model({source, Clock::system()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.hasWatcher() && tray.isAvailable(); }, 20000));
     model.setActive(true);
 

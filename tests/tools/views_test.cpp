@@ -15,6 +15,7 @@
 #include "platform/tray/fake_tray_presence.h"
 #include "support/panel_shot.h"
 #include "support/test_env.h"
+#include "tools/demo_menu_bar_source.h"
 #include "tools/dev_server_monitor.h"
 #include "tools/menu_bar_icons.h"
 #include "tools/system_stats_monitor.h"
@@ -536,8 +537,9 @@ protected:
         tray.setItems(list);
     }
     FakeTrayPresence tray;
+    TrayMenuBarSource source {tray};
     ManualClock clock;
-    MenuBarIcons model {{tray, clock, false}};
+    MenuBarIcons model {{source, clock}};
     NotchState state;
 };
 
@@ -609,7 +611,8 @@ TEST_F(MenuBarViewTest, HiddenAndVisibleSections)
 
 TEST_F(MenuBarViewTest, DemoItemsShowPicturesNotPlaceholders)
 {
-    MenuBarIcons demo {{tray, clock, true}};
+    DemoMenuBarSource samples;
+    MenuBarIcons demo {{samples, clock}};
     MenuBarView view(demo, state);
     const QImage image = shoot(view, "tray-demo");
     ASSERT_EQ(view.hiddenTiles().size() + view.visibleTiles().size(), 6);

@@ -483,7 +483,7 @@ AIUsageView::~AIUsageView() = default;
 void AIUsageView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_model.isDemo() && !m_model.isActive()) {
+    if (!m_model.isActive()) {
         m_model.setActive(true);
         m_model.scheduleTimers();
         m_model.rescan();
@@ -497,7 +497,7 @@ void AIUsageView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_tick->stop();
-    if (!m_model.isDemo() && m_model.isActive()) {
+    if (m_model.isActive()) {
         m_model.setActive(false);
         m_model.scheduleTimers();
     }

@@ -21,19 +21,15 @@ AgentsArea setupAgents(const AgentsContext &ctx)
     SoundPlayer &sound = app.sound;
     auto play = [&sound](Sound which) { sound.play(which); };
     area.alerts = std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {
-        app.clock, app.activities, app.settings, play, ctx.samples, ctx.eventsWatch, ctx.locks, ctx.hookFiles});
+        app.clock, app.activities, app.settings, play, ctx.eventsWatch, ctx.locks, ctx.hookFiles});
     AppSettings &settings = app.settings;
     WrappedHistory &history = app.history;
-    area.usage = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock, app.activities, settings,
-        ctx.processes, ctx.logRoot,
-        [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }, ctx.samples});
+    area.usage = ctx.makeUsage(AIUsageModel::Dependencies {app.clock, app.activities, settings, ctx.processes,
+        ctx.logRoot, [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }});
     AIUsageModel &usage = *area.usage;
     ToolPages::registerPage(Tab::aiUsage,
         [&usage, &hooks = ctx.hooks, &opener = app.opener, &settings](NotchState &state, QWidget *parent) -> QWidget * {
             return new AIUsageView(usage, hooks, opener, state, settings, parent);
         });
-    area.alerts->start();
-    // The usage model's first scan reads every agent log: the root starts it once the notch has
-    // shown (AIUsageModel::start).
     return area;
 }

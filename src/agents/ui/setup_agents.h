@@ -1,15 +1,15 @@
 #pragma once
 
+#include "agents/ai_usage_model.h"
 #include "agents/claude_hooks.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
-
 #include <optional>
 
 struct AppContext;
-class AIUsageModel;
 class ClaudeAlertCenter;
 class FileLocks;
 class FileWatch;
@@ -30,8 +30,8 @@ struct AgentsContext
     std::optional<QString> logRoot = {};
     // The alert hook's files; no events file: the standard ones.
     ClaudeHookFiles hookFiles = {};
-    // Sample figures, and no alerts read; the agents' files are never touched.
-    bool samples = false;
+    // Makes the usage model: the one over the agents' logs, or a stand-in.
+    std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
 };
 
 // The agent alerts beside the notch and the usage model with its page.
@@ -46,6 +46,6 @@ struct AgentsArea
     ~AgentsArea();
 };
 
-// Registers the AI usage page and starts the agent services in start-up order: the alert
-// centre, then the usage model.
+// Registers the AI usage page over the usage model. The root starts the alert centre (when it
+// wants alerts) and, once the notch has shown, the usage model (AIUsageModel::start).
 [[nodiscard]] AgentsArea setupAgents(const AgentsContext &ctx);

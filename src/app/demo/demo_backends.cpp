@@ -1,8 +1,14 @@
 #include "app/demo/demo_backends.h"
 
+#include "agents/demo_ai_usage.h"
 #include "app/ui/desktop_backends.h"
 #include "core/debug_log.h"
 #include "platform/session/logind_session.h"
+#include "tools/demo_dev_servers.h"
+#include "tools/demo_launcher_source.h"
+#include "tools/demo_menu_bar_source.h"
+
+#include <QDir>
 
 #include <QPointer>
 
@@ -244,6 +250,15 @@ void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
     b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
     b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
+    // The tools' samples: dev servers, the launcher's row, the tray's icons and the agents' usage.
+    b.listeners = std::make_unique<DemoListenerTable>(QDir::homePath());
+    b.signaller = std::make_unique<DemoProcessSignaller>();
+    b.launcher = std::make_unique<DemoLauncherSource>();
+    b.makeAfterFirstFrame = [make = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
+        make(late);
+        late.trayIcons = std::make_unique<DemoMenuBarSource>();
+    };
+    b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
     b.makeToggles = [make = std::move(b.makeToggles)](DesktopBackends &made) {
         QHash<QuickToggle, ToggleBackend *> toggles = make(made);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)

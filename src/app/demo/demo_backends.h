@@ -20,7 +20,9 @@ struct DesktopBackends;
 // asked of the real back-end.
 namespace DemoBackends {
 
-// Puts the demo's stand-ins in place of every back-end that acts on the system.
+// Puts the demo's stand-ins in place of every back-end that acts on the system, and the tools'
+// samples (dev servers, the launcher's row, the tray's icons, the agents' usage) in place of the
+// machine's.
 void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
 
 } // namespace DemoBackends

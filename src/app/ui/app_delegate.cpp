@@ -1,6 +1,7 @@
 #include "app/ui/app_delegate.h"
 
 #include "agents/ai_usage_model.h"
+#include "agents/claude_alert_center.h"
 #include "agents/claude_hooks.h"
 #include "app/focus_hooks.h"
 #include "app/legacy_migration.h"
@@ -32,6 +33,7 @@
 #include "insights/wrapped_model.h"
 #include "media/camera_controller.h"
 #include "media/media_controller.h"
+#include "media/ui/demo_artwork.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
@@ -224,17 +226,21 @@ void AppDelegate::setupAreas()
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera, m_options.demo});
+    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera,
+        m_options.demo ? std::optional(MediaController::demoTrack()) : std::nullopt, &DemoArtwork::draw});
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
-        *m_backends.signaller, *m_backends.tray, m_options.demo});
+        *m_backends.signaller, *m_backends.trayIcons});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
     // Before the recaps: their reminders read the agents' usage at their first check.
     m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
-        *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_options.demo});
+        *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_backends.makeUsage});
+    // A demo reads no alert from the agents.
+    if (!m_options.demo)
+        m_agents.alerts->start();
     m_insights = setupInsights(insightsContext());
-    m_desktopTools = setupDesktopTools(
-        {app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir(), m_options.demo});
+    m_desktopTools
+        = setupDesktopTools({app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir()});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({app, m_options.testGame});

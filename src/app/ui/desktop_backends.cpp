@@ -26,6 +26,7 @@
 #include "platform/toggles/desktop_toggle_backends.h"
 #include "platform/toggles/toggle_backend.h"
 #include "platform/tray/status_notifier_presence.h"
+#include "tools/menu_bar_source.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -95,6 +96,7 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
     players->setLog([](const QString &line) { DebugLog::write(line); });
     b.players = std::move(players);
     b.agentEvents = std::make_unique<LinuxFileWatch>();
+    b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
 
     b.makeAfterFirstFrame = [](DesktopBackends &late) {
         late.keys = std::make_unique<X11GlobalKeys>();
@@ -104,6 +106,7 @@ DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> def
         late.screens = std::make_unique<X11ScreenSizes>();
         late.pointer = std::make_unique<X11PointerMotion>();
         late.tray = std::make_unique<StatusNotifierPresence>();
+        late.trayIcons = std::make_unique<TrayMenuBarSource>(*late.tray);
     };
     b.makeToggles = [](DesktopBackends &made) {
         Clipboard &clipboard = *made.clipboard;

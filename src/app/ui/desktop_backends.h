@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/ai_usage_model.h"
 #include "core/quick_toggle.h"
 
 #include <QHash>
@@ -19,6 +20,7 @@ class GlobalKeys;
 class IdleSource;
 class LauncherSource;
 class ListenerTable;
+class MenuBarSource;
 class LoginItem;
 class LoginSession;
 class MediaPlayerBus;
@@ -63,6 +65,10 @@ struct DesktopBackends
     std::unique_ptr<ScreenSizes> screens;
     std::unique_ptr<PointerMotion> pointer;
     std::unique_ptr<FileWatch> agentEvents;
+    // The other applications' tray icons the tray-icons page lists; made with the tray presence.
+    std::unique_ptr<MenuBarSource> trayIcons;
+    // Makes the agent-usage model: over the agents' logs, or a demo's figures.
+    std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
     // Fills in the global keys and the screen-time and mileage sources, which each open their own
     // X connection, and the tray presence, whose bus subscriptions each wait for the bus: none of
     // them shows in the notch's first frame, so they are made after it.

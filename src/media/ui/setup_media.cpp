@@ -7,7 +7,6 @@
 #include "media/artwork_loader.h"
 #include "media/camera_controller.h"
 #include "media/media_controller.h"
-#include "media/ui/demo_artwork.h"
 #include "media/ui/mirror_view.h"
 #include "media/ui/music_view.h"
 #include "platform/camera/camera_access.h"
@@ -34,7 +33,7 @@ MediaArea setupMedia(const MediaContext &ctx)
     area.controller = std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock);
     MediaController &controller = *area.controller;
     if (ctx.sampleTrack)
-        controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
+        controller.setSample(*ctx.sampleTrack, ctx.sampleArtwork);
     DesktopOpener &opener = app.opener;
     controller.setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [&opener](const QString &file) {
                             opener.launchDesktopEntry(file);
@@ -46,7 +45,7 @@ MediaArea setupMedia(const MediaContext &ctx)
     });
     controller.start();
 
-    // The camera has no demo mode; it is made when the mirror first shows.
+    // The camera is made when the mirror first shows.
     ToolPages::registerPage(Tab::mirror, [camera = ctx.camera](NotchState &state, QWidget *parent) {
         return new MirrorView(state, camera.get(), parent);
     });

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "core/lazy.h"
+#include "media/now_playing.h"
 
+#include <QImage>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct AppContext;
 class ArtworkFetcher;
@@ -23,8 +28,9 @@ struct MediaContext
     // Where covers at http(s) addresses come from.
     HttpClient &network;
     Lazy<CameraController> camera;
-    // The demo's track instead; the players are never asked.
-    bool sampleTrack = false;
+    // A track shown instead of the players' (which are then never asked), and its cover.
+    std::optional<NowPlayingTrack> sampleTrack = {};
+    std::function<QImage()> sampleArtwork = {};
 };
 
 // The media controller with its cover loading, and the music and mirror pages.

@@ -73,8 +73,8 @@ SystemMonitorsArea setupSystemMonitors(const SystemMonitorsContext &ctx)
     area.stats = std::make_unique<SystemStatsMonitor>(ctx.counters, ctx.power, app.clock);
     area.battery = std::make_unique<BatteryMonitor>(ctx.power, app.activities);
     area.devServers = std::make_unique<DevServerMonitor>(DevServerMonitor::Dependencies {
-        ctx.listeners, ctx.signaller, app.clock, QCoreApplication::applicationPid(), QDir::homePath(), ctx.samples});
-    area.menuBar = std::make_unique<MenuBarIcons>(MenuBarIcons::Dependencies {ctx.tray, app.clock, ctx.samples});
+        ctx.listeners, ctx.signaller, app.clock, QCoreApplication::applicationPid(), QDir::homePath()});
+    area.menuBar = std::make_unique<MenuBarIcons>(MenuBarIcons::Dependencies {ctx.trayIcons, app.clock});
 
     SystemStatsMonitor &stats = *area.stats;
     DevServerMonitor &devServers = *area.devServers;
@@ -106,7 +106,7 @@ DesktopToolsArea setupDesktopTools(const DesktopToolsContext &ctx)
 {
     const AppContext &app = ctx.app;
     DesktopToolsArea area;
-    area.launcher = std::make_unique<LauncherModel>(ctx.launcher, ctx.samples);
+    area.launcher = std::make_unique<LauncherModel>(ctx.launcher);
     area.launcher->start();
     area.toggles = std::make_unique<QuickToggles>(
         QuickToggles::Dependencies {ctx.toggles, app.clock, &app.notifier, ctx.desktopDir});

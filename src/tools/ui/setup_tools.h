@@ -12,13 +12,13 @@ class LauncherModel;
 class LauncherSource;
 class ListenerTable;
 class MenuBarIcons;
+class MenuBarSource;
 class PowerSource;
 class ProcessSignaller;
 class QuickToggles;
 class SystemCounters;
 class SystemStatsMonitor;
 class ToggleBackend;
-class TrayPresence;
 
 // What the system monitors are built over; the app's root chooses it.
 struct SystemMonitorsContext
@@ -28,9 +28,8 @@ struct SystemMonitorsContext
     PowerSource &power;
     ListenerTable &listeners;
     ProcessSignaller &signaller;
-    TrayPresence &tray;
-    // The sample servers and tray icons, never the machine's.
-    bool samples = false;
+    // The other applications' tray icons.
+    MenuBarSource &trayIcons;
 };
 
 // The stats, dev-servers and menu-bar pages over their monitors, and the battery monitor.
@@ -59,8 +58,6 @@ struct DesktopToolsContext
     QHash<QuickToggle, ToggleBackend *> toggles = {};
     // Where "Screenshot to Desktop" saves.
     QString desktopDir = {};
-    // The sample row of applications; the desktop is never asked.
-    bool samples = false;
 };
 
 // The launcher's row of applications and the quick toggles, which the dashboard shows.
