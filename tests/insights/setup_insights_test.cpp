@@ -5,6 +5,8 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
+#include "insights/cursor_mileage.h"
+#include "insights/screen_time_tracker.h"
 #include "insights/ui/setup_insights.h"
 #include "platform/activity/fake_activity.h"
 #include "platform/autostart/fake_login_item.h"
@@ -49,15 +51,14 @@ protected:
 
     InsightsArea start()
     {
-        return setupInsights({.app = app,
-            .front = front,
-            .idle = idle,
-            .display = display,
-            .screens = screens,
+        InsightsArea area = setupInsights({.app = app,
+            .screenTime = std::make_unique<ScreenTimeTracker>(
+                ScreenTimeTracker::Sources {clock, front, idle, display, dir + QStringLiteral("/screentime")}),
+            .mileage = std::make_unique<CursorMileage>(clock, screens, dir + QStringLiteral("/mileage.json")),
             .pointer = pointer,
-            .usage = usage,
-            .screenTimeDir = dir + QStringLiteral("/screentime"),
-            .mileagePath = dir + QStringLiteral("/mileage.json")});
+            .usage = usage});
+        area.startReminders(app);
+        return area;
     }
 };
 
