@@ -18,7 +18,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     WrappedSummary::Sources sample;
-    sample.demo = true;
+    sample.periodHistory = [](WrappedPeriod period, const QDateTime &start) {
+        const qint64 blocks = WrappedPeriods::isMonth(period) ? 64 : 17;
+        return WrappedSummary::PeriodHistory {blocks, blocks * 25, WrappedPeriods::isMonth(period) ? 23 : 6, 86'000'000,
+            {{start.date().addDays(1), 150}}};
+    };
     sample.cursorMeters = [](const QDateTime &from, const QDateTime &to) {
         std::vector<std::pair<QDate, double>> out;
         for (QDate d = from.date(); d <= to.date(); d = d.addDays(1))

@@ -88,21 +88,68 @@ std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
 
 } // namespace
 
-WrappedHistory::WrappedHistory(Clock &clock, QString filePath, bool readOnly, QObject *parent)
+WrappedHistoryFile::WrappedHistoryFile(QString path)
+    : m_shared(std::move(path), WrappedHistory::kMaxFileBytes)
+{ }
+
+WholeFile::Read WrappedHistoryFile::load()
+{
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    WholeFile::removeLeftovers(path());
+    m_shared.noteLoading();
+    return WholeFile::read(path(), WrappedHistory::kMaxFileBytes);
+}
+
+bool WrappedHistoryFile::save(const SharedSave::Merge &merge, const QDateTime &now)
+{
+    if (m_undecodableOnDisk) {
+        if (QFile::exists(path())) {
+            const auto aside = WholeFile::keepAside(path(), now);
+            if (!aside) {
+                DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(path()));
+                return false;
+            }
+            m_keptAside = *aside;
+            DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
+        }
+        m_undecodableOnDisk = false;
+    }
+    return bool(m_shared.save(merge));
+}
+
+UnkeptHistoryFile::UnkeptHistoryFile(QString path)
+    : m_path(std::move(path))
+{ }
+
+WholeFile::Read UnkeptHistoryFile::load()
+{
+    return WholeFile::read(m_path, WrappedHistory::kMaxFileBytes);
+}
+
+bool UnkeptHistoryFile::save(const SharedSave::Merge &merge, const QDateTime &now)
+{
+    Q_UNUSED(merge);
+    Q_UNUSED(now);
+    return false;
+}
+
+WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
+    : WrappedHistory(clock, std::make_unique<WrappedHistoryFile>(std::move(filePath)), parent)
+{ }
+
+WrappedHistory::WrappedHistory(Clock &clock, std::unique_ptr<WrappedHistoryStore> store, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_filePath(std::move(filePath))
-    , m_readOnly(readOnly)
-    , m_shared(m_filePath, kMaxFileBytes)
+    , m_store(std::move(store))
 {
-    if (!m_readOnly)
-        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     load();
     if (!m_trackingSince) {
         m_trackingSince = QDateTime(m_clock.now().toLocalTime().date(), QTime(0, 0));
         save();
     }
 }
+
+WrappedHistory::~WrappedHistory() = default;
 
 QString WrappedHistory::defaultPath()
 {
@@ -118,11 +165,7 @@ QString WrappedHistory::key(const QDateTime &date)
 
 void WrappedHistory::load()
 {
-    // The demo reads the history but never writes in the data folder.
-    if (!m_readOnly)
-        WholeFile::removeLeftovers(m_filePath);
-    m_shared.noteLoading();
-    const WholeFile::Read read = WholeFile::read(m_filePath, kMaxFileBytes);
+    const WholeFile::Read read = m_store->load();
     if (read.outcome == WholeFile::Outcome::missing)
         return;
     QString problem = read.error;
@@ -131,9 +174,9 @@ void WrappedHistory::load()
         decoded = decode(read.bytes, &problem);
     if (!decoded) {
         // Keep the recap's past: the file is moved aside before anything is written over it.
-        m_undecodableOnDisk = true;
-        const QString message
-            = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history").arg(m_filePath, problem);
+        m_store->noteUndecodable();
+        const QString message = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history")
+                                    .arg(m_store->path(), problem);
         std::fprintf(stderr, "warning: %s\n", qPrintable(message));
         DebugLog::write(message);
         return;
@@ -145,28 +188,12 @@ void WrappedHistory::load()
 
 void WrappedHistory::save()
 {
-    if (m_readOnly)
-        return;
-
     const QString cutoff = key(m_clock.now().addDays(-kKeepDays));
     for (auto it = m_days.begin(); it != m_days.end();) {
         if (it.key() < cutoff)
             it = m_days.erase(it);
         else
             ++it;
-    }
-
-    if (m_undecodableOnDisk) {
-        if (QFile::exists(m_filePath)) {
-            const auto aside = WholeFile::keepAside(m_filePath, m_clock.now());
-            if (!aside) {
-                DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(m_filePath));
-                return;
-            }
-            m_keptAside = *aside;
-            DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
-        }
-        m_undecodableOnDisk = false;
     }
 
     // Another copy of the app may have counted on these days too: its counts stay, and this
@@ -206,7 +233,7 @@ void WrappedHistory::save()
                 QStringLiteral("trackingSince"), static_cast<double>(since->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
         return QJsonDocument(root).toJson(QJsonDocument::Compact);
     };
-    if (!m_shared.save(merge))
+    if (!m_store->save(merge, m_clock.now()))
         return;
     m_saved = merged;
     if (merged != m_days || since != m_trackingSince) {
@@ -223,8 +250,6 @@ WrappedHistory::Day &WrappedHistory::today()
 
 void WrappedHistory::recordFocusBlock(qint64 minutes)
 {
-    if (m_readOnly)
-        return;
     Day &day = today();
     day.focusBlocks += 1;
     day.focusMinutes += std::max<qint64>(0, minutes);
@@ -234,8 +259,6 @@ void WrappedHistory::recordFocusBlock(qint64 minutes)
 
 void WrappedHistory::recordMeetingJoined()
 {
-    if (m_readOnly)
-        return;
     today().meetingsJoined += 1;
     save();
     emit changed();
@@ -243,8 +266,6 @@ void WrappedHistory::recordMeetingJoined()
 
 void WrappedHistory::recordAITokens(const QList<QPair<QDateTime, qint64>> &totals)
 {
-    if (m_readOnly)
-        return;
     bool changedAny = false;
     for (const auto &[date, tokens] : totals) {
         const QString k = key(date);

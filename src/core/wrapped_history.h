@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/shared_save.h"
+#include "platform/files/whole_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,9 +10,27 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+
+// Where the recap history is kept: read once as the history starts, and handed every change.
+class WrappedHistoryStore
+{
+public:
+    virtual ~WrappedHistoryStore() = default;
+    [[nodiscard]] virtual QString path() const = 0;
+    // The kept bytes.
+    [[nodiscard]] virtual WholeFile::Read load() = 0;
+    // What load gave could not be decoded: it is kept before anything is written over it.
+    virtual void noteUndecodable() = 0;
+    // Writes what merge makes of the kept bytes (handed in when another copy wrote them since);
+    // false when nothing was written.
+    virtual bool save(const SharedSave::Merge &merge, const QDateTime &now) = 0;
+    // Where an undecodable file was moved before it could be overwritten, if it was.
+    [[nodiscard]] virtual QString keptAsidePath() const = 0;
+};
 
 // Daily counters the weekly and monthly recaps need and no other store keeps: finished focus
 // blocks and their minutes, meetings joined from the app and the day's AI token total.
@@ -29,9 +48,11 @@ public:
         friend bool operator==(const Day &, const Day &) = default;
     };
 
-    // Loads filePath (creating its folder); a history without a start date gets today's and is
-    // saved at once. A read-only history (demo mode) is read and never changed or saved.
-    WrappedHistory(Clock &clock, QString filePath, bool readOnly = false, QObject *parent = nullptr);
+    // Loads the store; a history without a start date gets today's and is saved at once.
+    WrappedHistory(Clock &clock, std::unique_ptr<WrappedHistoryStore> store, QObject *parent = nullptr);
+    // Kept in this file (see WrappedHistoryFile).
+    WrappedHistory(Clock &clock, QString filePath, QObject *parent = nullptr);
+    ~WrappedHistory() override;
     // $XDG_DATA_HOME/Velmora/wrapped-history.json
     [[nodiscard]] static QString defaultPath();
     // A longer file is not read but kept aside: 400 days take some 40 kB.
@@ -42,9 +63,8 @@ public:
 
     [[nodiscard]] const QMap<QString, Day> &days() const { return m_days; }
     [[nodiscard]] std::optional<QDateTime> trackingSince() const { return m_trackingSince; }
-    [[nodiscard]] QString filePath() const { return m_filePath; }
     // Where an unreadable file was moved before it could be overwritten, if it was.
-    [[nodiscard]] QString keptAsidePath() const { return m_keptAside; }
+    [[nodiscard]] QString keptAsidePath() const { return m_store->keptAsidePath(); }
 
     // One finished focus block of the given length today (negative minutes count as 0).
     void recordFocusBlock(qint64 minutes);
@@ -62,13 +82,42 @@ private:
     Day &today();
 
     Clock &m_clock;
-    QString m_filePath;
-    const bool m_readOnly;
+    std::unique_ptr<WrappedHistoryStore> m_store;
     QMap<QString, Day> m_days;
     QMap<QString, Day> m_saved; // as last read or written: what this copy counted is measured from it
-    SharedSave m_shared;
     std::optional<QDateTime> m_trackingSince;
+};
+
+// The history's file (made with its folder), which other copies of the app may write too.
+class WrappedHistoryFile final : public WrappedHistoryStore
+{
+public:
+    explicit WrappedHistoryFile(QString path);
+    [[nodiscard]] QString path() const override { return m_shared.path(); }
+    [[nodiscard]] WholeFile::Read load() override;
+    void noteUndecodable() override { m_undecodableOnDisk = true; }
+    bool save(const SharedSave::Merge &merge, const QDateTime &now) override;
+    [[nodiscard]] QString keptAsidePath() const override { return m_keptAside; }
+
+private:
+    SharedSave m_shared;
     // The file on disk could not be decoded; it is moved aside before the first write.
     bool m_undecodableOnDisk = false;
     QString m_keptAside;
+};
+
+// A history file that is read and never written, moved or tidied, nor its folder made: what is
+// counted lasts for the run only.
+class UnkeptHistoryFile final : public WrappedHistoryStore
+{
+public:
+    explicit UnkeptHistoryFile(QString path);
+    [[nodiscard]] QString path() const override { return m_path; }
+    [[nodiscard]] WholeFile::Read load() override;
+    void noteUndecodable() override { }
+    bool save(const SharedSave::Merge &merge, const QDateTime &now) override;
+    [[nodiscard]] QString keptAsidePath() const override { return {}; }
+
+private:
+    QString m_path;
 };

@@ -12,13 +12,8 @@
 
 #include <cmath>
 
-namespace {
-constexpr double kDemoBase = 300;
-constexpr double kDemoStep = 90;
-} // namespace
-
-CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, bool samples, QObject *parent)
-    : QObject(parent)
+CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent)
+    : Mileage(parent)
     , m_clock(clock)
     , m_screens(screens)
     , m_path(std::move(filePath))
@@ -28,11 +23,6 @@ CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePat
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(kSaveDelayMs);
     connect(m_saveTimer, &ClockTimer::timeout, this, &CursorMileage::save);
-    if (samples) {
-        m_demo = true;
-        m_metersToday = kDemoToday;
-        return;
-    }
     load();
     m_metersToday = m_days.value(m_dayKey, 0);
 }
@@ -92,8 +82,6 @@ void CursorMileage::load()
 void CursorMileage::save()
 {
     m_saveTimer->stop();
-    if (m_demo)
-        return;
     // Another copy of the app may have measured today too: its distances stay, and what this
     // copy went since its last save is added to them.
     QMap<QString, double> merged = m_days;
@@ -169,8 +157,6 @@ double CursorMileage::metersPerPoint(const ScreenSize &screen)
 
 void CursorMileage::record(QPointF devicePixels)
 {
-    if (m_demo)
-        return;
     const std::optional<QPointF> last = std::exchange(m_last, devicePixels);
     if (!last)
         return;
@@ -180,8 +166,6 @@ void CursorMileage::record(QPointF devicePixels)
 
 void CursorMileage::recordTravel(QPointF devicePixels, double pathDevicePixels)
 {
-    if (m_demo)
-        return;
     m_last = devicePixels;
     // Each step was checked where it was read; the way of an interval may well be long.
     if (std::isfinite(pathDevicePixels))
@@ -206,8 +190,6 @@ void CursorMileage::add(QPointF p, double devicePixels, bool oneJump)
 
 double CursorMileage::metersToday() const
 {
-    if (m_demo)
-        return m_metersToday;
     // Until the first movement after midnight the figure in memory is yesterday's.
     const QString today = key(m_clock.now().date());
     return today == m_dayKey ? m_metersToday : m_days.value(today, 0);
@@ -219,7 +201,7 @@ std::vector<std::pair<QDate, double>> CursorMileage::recentDays(int n) const
     const QDate today = m_clock.now().date();
     for (int i = 0; i < n; ++i) {
         const QDate d = today.addDays(-i);
-        out.emplace_back(d, i == 0 ? metersToday() : (m_demo ? 0 : m_days.value(key(d), 0)));
+        out.emplace_back(d, i == 0 ? metersToday() : m_days.value(key(d), 0));
     }
     return out;
 }
@@ -233,22 +215,10 @@ std::vector<std::pair<QDate, double>> CursorMileage::meters(const QDateTime &fro
         double value = 0;
         if (d == today) {
             value = metersToday();
-        } else if (m_demo) {
-            const qint64 n = d.startOfDay().toSecsSinceEpoch() / 86400;
-            value = kDemoBase + static_cast<double>(n % 7) * kDemoStep;
         } else {
             value = m_days.value(key(d), 0);
         }
         out.emplace_back(d, value);
     }
     return out;
-}
-
-QString CursorMileage::format(double meters)
-{
-    if (!std::isfinite(meters) || meters < 0)
-        return QStringLiteral("0 m");
-    if (meters >= 1000)
-        return QString::asprintf("%.1f km", meters / 1000.0);
-    return QStringLiteral("%1 m").arg(static_cast<qint64>(std::round(meters)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "insights/mileage.h"
 #include "platform/files/shared_save.h"
-
 #include "platform/pointer/screen_sizes.h"
 
 #include <QDateTime>
@@ -20,7 +20,7 @@ class ClockTimer;
 
 // How far the pointer travels each local day, in metres on the displays' glass. Kept in
 // "cursor-mileage.json" (day key -> metres) for 90 days. Main thread only.
-class CursorMileage final : public QObject
+class CursorMileage final : public Mileage
 {
     Q_OBJECT
 public:
@@ -31,37 +31,23 @@ public:
     static constexpr int kKeepDays = 90;
     // A longer file is not read but kept aside: 90 days take a few kilobytes.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
-    static constexpr double kDemoToday = 412;
 
-    // samples: the demo's figures; nothing is read or saved.
-    CursorMileage(
-        Clock &clock, ScreenSizes &screens, QString filePath, bool samples = false, QObject *parent = nullptr);
+    CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent = nullptr);
     ~CursorMileage() override;
 
     // $XDG_DATA_HOME/Velmora/cursor-mileage.json
     [[nodiscard]] static QString defaultPath();
 
-    // One pointer position in root-window device pixels: the straight line from the last counts.
-    void record(QPointF devicePixels);
-    // The pointer is at devicePixels after a way of pathDevicePixels (every back-and-forth in
-    // it) since the last position; measured on the screen it is on now.
-    void recordTravel(QPointF devicePixels, double pathDevicePixels);
-    // Metres today (0 when nothing moved yet today, also just after midnight).
-    [[nodiscard]] double metersToday() const;
-    // The last n days, today first.
-    [[nodiscard]] std::vector<std::pair<QDate, double>> recentDays(int n) const;
-    // One entry per local day from..to, oldest first.
-    [[nodiscard]] std::vector<std::pair<QDate, double>> meters(const QDateTime &from, const QDateTime &to) const;
-    // Writes pending figures now (quit, before sleep).
-    void flush();
+    void record(QPointF devicePixels) override;
+    void recordTravel(QPointF devicePixels, double pathDevicePixels) override;
+    [[nodiscard]] double metersToday() const override;
+    [[nodiscard]] std::vector<std::pair<QDate, double>> recentDays(int n) const override;
+    [[nodiscard]] std::vector<std::pair<QDate, double>> meters(
+        const QDateTime &from, const QDateTime &to) const override;
+    void flush() override;
 
-    // "1.2 km" from 1000 m, else whole metres and " m".
-    [[nodiscard]] static QString format(double meters);
     [[nodiscard]] static QString key(const QDate &date);
     [[nodiscard]] const QMap<QString, double> &days() const { return m_days; }
-
-signals:
-    void changed();
 
 private:
     void load();
@@ -76,7 +62,6 @@ private:
     Clock &m_clock;
     ScreenSizes &m_screens;
     QString m_path;
-    bool m_demo = false;
     double m_metersToday = 0;
     QString m_dayKey;
     std::optional<QPointF> m_last;

@@ -1,7 +1,7 @@
 #include "insights/mileage_card.h"
 
 #include "insights/card_canvas.h"
-#include "insights/cursor_mileage.h"
+#include "insights/mileage.h"
 
 #include <QLocale>
 #include <QPainterPath>
@@ -70,7 +70,7 @@ QImage make(double meters, const QDateTime &date, const Week &week)
     cv.centred(QLocale().toString(date.date(), QStringLiteral("dddd, d MMMM")).toUpper(),
         font(24, QFont::DemiBold, 2.4), kAccent, 500);
     cv.centred(QStringLiteral("My cursor travelled"), font(40, QFont::Medium, -0.6), kMuted, 424);
-    cv.centred(CursorMileage::format(meters), font(150, QFont::ExtraBold, -6), kInk, 250);
+    cv.centred(Mileage::format(meters), font(150, QFont::ExtraBold, -6), kInk, 250);
 
     const QList<QRectF> chart = bars(week);
     for (qsizetype i = 0; i < chart.size(); ++i) {
@@ -105,7 +105,7 @@ std::optional<QString> writeTemporaryFile(double meters, const Week &week, const
     if (!data)
         return std::nullopt;
     return CardFiles::writePrivate(
-        *data, QStringLiteral("Velmora cursor ") + CursorMileage::format(meters) + QStringLiteral(".png"));
+        *data, QStringLiteral("Velmora cursor ") + Mileage::format(meters) + QStringLiteral(".png"));
 }
 
 } // namespace MileageCard

@@ -19,7 +19,7 @@ namespace MileageCard {
 inline constexpr int kWidth = 1200;
 inline constexpr int kHeight = 675;
 
-// The last days' figures, today first, as CursorMileage::recentDays gives them.
+// The last days' figures, today first, as Mileage::recentDays gives them.
 using Week = std::vector<std::pair<QDate, double>>;
 
 // The chart's bars, oldest left, today right, top-left origin; none when fewer than two days

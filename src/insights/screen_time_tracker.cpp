@@ -2,7 +2,6 @@
 #include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
-#include "platform/activity/desktop_entries.h"
 #include "platform/activity/front_app_source.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
@@ -19,163 +18,6 @@
 
 namespace {
 
-using Category = ScreenTimeTracker::Category;
-
-// A desktop entry's Categories= onto ours. The specific ones (a terminal, a browser, mail) are
-// looked for first, then the main ones in this order: an editor that also lists Utility is
-// development, a mail client that also lists Office is communication.
-struct DesktopCategory
-{
-    const char *name;
-    Category category;
-};
-constexpr DesktopCategory kSpecificCategories[] = {
-    {"TerminalEmulator", Category::development},
-    {"IDE", Category::development},
-    {"TextEditor", Category::development},
-    {"Debugger", Category::development},
-    {"WebBrowser", Category::browsing},
-    {"Email", Category::communication},
-    {"Chat", Category::communication},
-    {"InstantMessaging", Category::communication},
-    {"IRCClient", Category::communication},
-    {"VideoConference", Category::communication},
-    {"Telephony", Category::communication},
-    {"FileManager", Category::utilities},
-    {"Player", Category::entertainment},
-    {"Music", Category::entertainment},
-    {"Calendar", Category::productivity},
-    {"WordProcessor", Category::productivity},
-    {"Spreadsheet", Category::productivity},
-    {"Presentation", Category::productivity},
-};
-constexpr DesktopCategory kMainCategories[] = {
-    {"Development", Category::development},
-    {"Game", Category::entertainment},
-    {"AudioVideo", Category::entertainment},
-    {"Audio", Category::entertainment},
-    {"Video", Category::entertainment},
-    {"Office", Category::productivity},
-    {"Graphics", Category::productivity},
-    {"Education", Category::productivity},
-    {"Science", Category::productivity},
-    {"Network", Category::communication},
-    {"Settings", Category::utilities},
-    {"System", Category::utilities},
-    {"Utility", Category::utilities},
-};
-
-std::optional<Category> fromDesktopCategories(const QStringList &categories)
-{
-    for (const DesktopCategory &c : kSpecificCategories)
-        if (categories.contains(QLatin1String(c.name)))
-            return c.category;
-    for (const DesktopCategory &c : kMainCategories)
-        if (categories.contains(QLatin1String(c.name)))
-            return c.category;
-    return std::nullopt;
-}
-
-struct KeywordList
-{
-    Category category;
-    std::vector<const char *> keywords;
-};
-
-// For an application without a desktop entry, or one whose entry names no category we know:
-// whole words (or runs of words) of its name, tested in this order (productivity last). Never
-// parts of a word, nor the domain of a reverse-DNS id: "github" or "craft" inside an id says
-// nothing about the application.
-const std::vector<KeywordList> &keywordLists()
-{
-    static const std::vector<KeywordList> lists = {
-        {Category::utilities,
-            {"velmora", "files", "file manager", "nautilus", "dolphin", "thunar", "pcmanfm", "nemo", "caja", "settings",
-                "system monitor", "disks", "disk usage analyzer", "baobab", "archive manager"}},
-        {Category::development,
-            {"terminal", "console", "konsole", "xterm", "kitty", "alacritty", "wezterm", "ghostty", "tilix",
-                "terminator", "code", "codium", "vscode", "vscodium", "visual studio", "sublime", "sublime text",
-                "text editor", "gedit", "kate", "geany", "builder", "kdevelop", "emacs", "vim", "gvim", "neovim",
-                "intellij", "pycharm", "webstorm", "clion", "android studio", "docker", "postman", "github desktop",
-                "meld", "gitg", "zed"}},
-        {Category::browsing,
-            {"firefox", "chromium", "chrome", "google chrome", "brave", "vivaldi", "opera", "epiphany", "falkon", "web",
-                "librewolf", "floorp", "browser"}},
-        {Category::communication,
-            {"thunderbird", "evolution", "geary", "mail", "kmail", "slack", "discord", "telegram", "signal", "element",
-                "fractal", "zoom", "teams", "skype", "whatsapp", "chat", "messages", "pidgin", "hexchat"}},
-        {Category::entertainment,
-            {"spotify", "rhythmbox", "lollypop", "elisa", "music", "mpv", "vlc", "celluloid", "totem", "videos",
-                "clapper", "steam", "minecraft", "lutris", "heroic", "netflix", "youtube", "twitch", "plex", "podcasts",
-                "shortwave"}},
-        {Category::productivity,
-            {"libreoffice", "writer", "calc", "impress", "onlyoffice", "notes", "obsidian", "notion", "joplin",
-                "logseq", "gimp", "inkscape", "krita", "darktable", "figma", "evince", "okular", "document viewer",
-                "foliate", "calendar", "todoist", "planner", "zotero", "xournal++"}},
-    };
-    return lists;
-}
-
-// The words of a name, lower-cased and joined by single spaces, with a space at each end.
-QString wordsOf(const QString &text)
-{
-    QString out = QStringLiteral(" ");
-    bool inWord = false;
-    for (const QChar c : text.toLower()) {
-        // "+" belongs to a few names ("xournal++"); every other sign parts words.
-        if (c.isLetterOrNumber() || c == QLatin1Char('+')) {
-            out += c;
-            inWord = true;
-        } else if (inWord) {
-            out += QLatin1Char(' ');
-            inWord = false;
-        }
-    }
-    if (inWord)
-        out += QLatin1Char(' ');
-    return out;
-}
-
-// What of an id names the application: the last part of a reverse-DNS id
-// ("org.gnome.Nautilus" -> "Nautilus"), a class without its "wmclass:", else the whole id.
-QString appPartOf(const QString &appId)
-{
-    QString id = appId;
-    if (id.startsWith(QLatin1String("wmclass:")))
-        return id.mid(8);
-    if (id.count(QLatin1Char('.')) >= 2) {
-        const QStringList parts = id.split(QLatin1Char('.'));
-        // "org.libreoffice.LibreOffice.writer": the last part names the program of a suite.
-        return parts.size() >= 4 ? parts.at(parts.size() - 2) + QLatin1Char(' ') + parts.last() : parts.last();
-    }
-    return id;
-}
-
-// A day on a Linux desktop: a browser, an editor, a terminal, a chat app, a music player, a file
-// manager, by their desktop ids, each with the icon of its kind that every icon theme has.
-struct DemoRow
-{
-    const char *id;
-    const char *name;
-    const char *icon;
-    double seconds;
-};
-constexpr DemoRow kDemo[] = {
-    {"firefox-esr", "Firefox ESR", "web-browser", 5520},
-    {"org.gnome.TextEditor", "Text Editor", "accessories-text-editor", 4440},
-    {"chromium", "Chromium", "web-browser", 2460},
-    {"org.gnome.Terminal", "Terminal", "utilities-terminal", 1980},
-    {"org.telegram.desktop", "Telegram Desktop", "user-available", 840},
-    {"libreoffice-writer", "LibreOffice Writer", "x-office-document", 660},
-    {"org.gnome.Rhythmbox3", "Rhythmbox", "multimedia-player", 540},
-    {"thunderbird", "Thunderbird", "mail-unread", 420},
-    {"org.gnome.Nautilus", "Files", "system-file-manager", 300},
-};
-constexpr double kDemoSince = 840;
-constexpr double kDemoAverage = 680;
-constexpr double kDemoLongest = 2820;
-constexpr double kDemoRangeShare = 0.7;
-
 double secondsBetween(const QDateTime &from, const QDateTime &to)
 {
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
@@ -184,7 +26,7 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
 } // namespace
 
 ScreenTimeTracker::ScreenTimeTracker(Sources sources, QObject *parent)
-    : QObject(parent)
+    : ScreenTime(parent)
     , m_src(std::move(sources))
     , m_lastTick(m_src.clock.now())
 { }
@@ -208,7 +50,7 @@ QString ScreenTimeTracker::dayFilePath(const QString &dayKey) const
 
 bool ScreenTimeTracker::isSupported() const
 {
-    return m_demo || m_src.front.isSupported();
+    return m_src.front.isSupported();
 }
 
 void ScreenTimeTracker::start()
@@ -216,11 +58,6 @@ void ScreenTimeTracker::start()
     if (m_started)
         return;
     m_started = true;
-    if (m_src.samples) {
-        m_demo = true;
-        applyDemo();
-        return;
-    }
     const QDateTime now = m_src.clock.now();
     m_dayKey = key(now);
     QDir().mkpath(m_src.directory);
@@ -273,7 +110,7 @@ void ScreenTimeTracker::planTick()
 
 void ScreenTimeTracker::frontChanged()
 {
-    if (m_demo || !m_started)
+    if (!m_started)
         return;
     bool ownWindow = false;
     const std::optional<FrontApp> next = frontNow(&ownWindow);
@@ -333,7 +170,7 @@ void ScreenTimeTracker::tick()
 
 void ScreenTimeTracker::accrue()
 {
-    if (m_demo || !m_started)
+    if (!m_started)
         return;
     const QDateTime now = m_src.clock.now();
     const double dt = secondsBetween(m_lastTick, now);
@@ -356,7 +193,7 @@ void ScreenTimeTracker::accrue()
 
 void ScreenTimeTracker::switchTo(std::optional<FrontApp> next)
 {
-    if (m_demo || !m_started)
+    if (!m_started)
         return;
     accrue();
     if (blocked())
@@ -389,7 +226,7 @@ void ScreenTimeTracker::setLocked(bool locked)
 
 void ScreenTimeTracker::setFlag(bool &field, bool value)
 {
-    if (m_demo || !m_started)
+    if (!m_started)
         return;
     accrue(); // before the flag changes: time up to the event counts as usual
     field = value;
@@ -427,11 +264,11 @@ void ScreenTimeTracker::publish()
             return a.seconds > b.seconds;
         return a.id < b.id; // a steady order for equal times
     });
-    m_today = rows;
+    Figures figures;
+    figures.today = std::move(rows);
     if (m_front && !blocked())
-        m_current = AppUsage {m_front->id, m_front->name, m_usage.value(m_front->id).seconds, m_front->path};
-    else
-        m_current.reset();
+        figures.current = AppUsage {m_front->id, m_front->name, m_usage.value(m_front->id).seconds, m_front->path};
+    figures.currentSince = m_currentSince;
     QList<double> all = m_sessions;
     if (m_currentSince) {
         const double live = secondsBetween(*m_currentSince, m_src.clock.now());
@@ -444,14 +281,14 @@ void ScreenTimeTracker::publish()
         sum += s;
         longest = std::max(longest, s);
     }
-    m_average = all.isEmpty() ? 0 : sum / static_cast<double>(all.size());
-    m_longest = longest;
-    emit changed();
+    figures.average = all.isEmpty() ? 0 : sum / static_cast<double>(all.size());
+    figures.longest = longest;
+    show(std::move(figures));
 }
 
 void ScreenTimeTracker::flush()
 {
-    if (m_demo || !m_started)
+    if (!m_started)
         return;
     accrue();
     flushIfDue(true);
@@ -459,7 +296,7 @@ void ScreenTimeTracker::flush()
 
 void ScreenTimeTracker::flushIfDue(bool force)
 {
-    if (!m_dirty || m_demo)
+    if (!m_dirty)
         return;
     const QDateTime now = m_src.clock.now();
     if (!force && m_lastFlush && secondsBetween(*m_lastFlush, now) < kFlushInterval
@@ -572,101 +409,11 @@ void ScreenTimeTracker::loadCurrentDay()
         qWarning("screen time: %s could not be read nor moved aside", qPrintable(path));
 }
 
-void ScreenTimeTracker::applyDemo()
-{
-    m_today.clear();
-    for (const DemoRow &r : kDemo) {
-        m_today.append({QString::fromLatin1(r.id), QString::fromLatin1(r.name), r.seconds, {}});
-        m_iconCache.insert(QString::fromLatin1(r.id), QString::fromLatin1(r.icon));
-    }
-    m_current = m_today.at(1);
-    m_currentSince = m_src.clock.now().addMSecs(static_cast<qint64>(-kDemoSince * 1000));
-    m_average = kDemoAverage;
-    m_longest = kDemoLongest;
-    emit changed();
-}
-
-double ScreenTimeTracker::totalSeconds() const
-{
-    double total = 0;
-    for (const AppUsage &a : m_today)
-        total += a.seconds;
-    return total;
-}
-
-ScreenTimeTracker::Category ScreenTimeTracker::category(
-    const QString &appId, const QString &name, const QStringList &desktopCategories)
-{
-    if (const auto fromEntry = fromDesktopCategories(desktopCategories))
-        return *fromEntry;
-    const QString words = wordsOf(name) + wordsOf(appPartOf(appId));
-    for (const KeywordList &list : keywordLists())
-        for (const char *k : list.keywords)
-            if (words.contains(QLatin1Char(' ') + QLatin1String(k) + QLatin1Char(' ')))
-                return list.category;
-    return Category::other;
-}
-
-ScreenTimeTracker::Category ScreenTimeTracker::categoryOf(const AppUsage &app) const
-{
-    auto it = m_categoryCache.constFind(app.id);
-    if (it == m_categoryCache.cend()) {
-        QStringList categories;
-        if (!app.path.isEmpty())
-            if (const auto entry = DesktopEntries::read(app.path))
-                categories = entry->categories;
-        it = m_categoryCache.insert(app.id, category(app.id, app.name, categories));
-    }
-    return *it;
-}
-
-QString ScreenTimeTracker::categoryKey(Category category)
-{
-    switch (category) {
-    case Category::utilities:
-        return QStringLiteral("utilities");
-    case Category::development:
-        return QStringLiteral("development");
-    case Category::browsing:
-        return QStringLiteral("browsing");
-    case Category::productivity:
-        return QStringLiteral("productivity");
-    case Category::communication:
-        return QStringLiteral("communication");
-    case Category::entertainment:
-        return QStringLiteral("entertainment");
-    case Category::other:
-        break;
-    }
-    return QStringLiteral("other");
-}
-
-std::vector<std::pair<ScreenTimeTracker::Category, double>> ScreenTimeTracker::byCategory() const
-{
-    QHash<int, double> totals;
-    for (const AppUsage &a : m_today)
-        totals[static_cast<int>(categoryOf(a))] += a.seconds;
-    std::vector<std::pair<Category, double>> out;
-    for (Category c : kAllCategories) {
-        const double t = totals.value(static_cast<int>(c));
-        if (t > 0)
-            out.emplace_back(c, t);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
-    return out;
-}
-
 std::vector<std::pair<QString, double>> ScreenTimeTracker::usage(const QDateTime &from, const QDateTime &to) const
 {
     std::vector<std::pair<QString, double>> out;
     const QDate first = from.toLocalTime().date();
     const QDate last = to.toLocalTime().date();
-    if (m_demo) {
-        const qint64 n = std::max<qint64>(first.daysTo(last) + 1, 1);
-        for (const AppUsage &a : m_today)
-            out.emplace_back(a.name, a.seconds * static_cast<double>(n) * kDemoRangeShare);
-        return out;
-    }
     QHash<QString, std::pair<QString, double>> acc;
     QStringList order; // first met, for a steady order on ties
     auto add = [&](const QString &id, const QString &name, double seconds) {
@@ -682,7 +429,7 @@ std::vector<std::pair<QString, double>> ScreenTimeTracker::usage(const QDateTime
         // The rows in memory stand for the tracker's own day only: just after midnight they are
         // still yesterday's, and today has nothing yet.
         if (m_started && k == m_dayKey) {
-            for (const AppUsage &a : m_today)
+            for (const AppUsage &a : today())
                 add(a.id, a.name, a.seconds);
             continue;
         }
@@ -694,16 +441,4 @@ std::vector<std::pair<QString, double>> ScreenTimeTracker::usage(const QDateTime
         out.push_back(acc.value(id));
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     return out;
-}
-
-QString ScreenTimeTracker::iconName(const AppUsage &app) const
-{
-    if (auto it = m_iconCache.constFind(app.id); it != m_iconCache.cend())
-        return *it;
-    if (app.path.isEmpty())
-        return {};
-    const auto entry = DesktopEntries::read(app.path);
-    const QString icon = entry ? entry->iconName : QString();
-    m_iconCache.insert(app.id, icon);
-    return icon;
 }

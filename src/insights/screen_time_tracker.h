@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/files/shared_save.h"
-
+#include "insights/screen_time.h"
 #include "platform/activity/front_app_source.h"
+#include "platform/files/shared_save.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,29 +18,14 @@
 class Clock;
 class ClockTimer;
 
-// One application's screen time: today's, or over an asked range.
-struct AppUsage
-{
-    QString id; // desktop-entry id, or "wmclass:<class>"
-    QString name;
-    double seconds = 0;
-    QString path; // the desktop entry's file, empty when unknown
-
-    bool operator==(const AppUsage &) const = default;
-};
-
 // How long each application was really in front, per calendar day: time is credited to the
 // front application only while the display is on, the session unlocked and awake, and some
 // input came within the last two minutes. Days are kept in "screentime/<day>.json" in the app's
 // data folder. Main thread only.
-class ScreenTimeTracker final : public QObject
+class ScreenTimeTracker final : public ScreenTime
 {
     Q_OBJECT
 public:
-    enum class Category { utilities, development, browsing, productivity, communication, entertainment, other };
-    static constexpr Category kAllCategories[] = {Category::utilities, Category::development, Category::browsing,
-        Category::productivity, Category::communication, Category::entertainment, Category::other};
-
     struct Sources
     {
         Clock &clock;
@@ -48,8 +33,6 @@ public:
         IdleSource &idle;
         DisplayPowerSource &display;
         QString directory; // the day files' folder
-        // The demo's figures: the desktop is not followed, nothing is read or saved.
-        bool samples = false;
     };
 
     static constexpr double kIdleThreshold = 120;
@@ -70,44 +53,23 @@ public:
     [[nodiscard]] static QString defaultDirectory();
 
     // Loads today's file, follows the front application and ticks; does anything only once.
-    void start();
+    void start() override;
     [[nodiscard]] bool isStarted() const { return m_started; }
     // False in a Wayland session: nothing is credited there.
-    [[nodiscard]] bool isSupported() const;
+    [[nodiscard]] bool isSupported() const override;
 
-    // Fed by the login session.
-    void setAsleep(bool asleep);
-    void setLocked(bool locked);
-    // Writes the counts now when they changed (quit, before sleep).
-    void flush();
+    void setAsleep(bool asleep) override;
+    void setLocked(bool locked) override;
+    void flush() override;
 
-    [[nodiscard]] const QList<AppUsage> &today() const { return m_today; }
-    [[nodiscard]] const std::optional<AppUsage> &current() const { return m_current; }
-    [[nodiscard]] const std::optional<QDateTime> &currentSince() const { return m_currentSince; }
-    [[nodiscard]] double averageSessionSeconds() const { return m_average; }
-    [[nodiscard]] double longestSessionSeconds() const { return m_longest; }
+    // Per application over whole days from..to (inclusive), most first: the day files, and
+    // today's rows for the tracker's own day.
+    [[nodiscard]] std::vector<std::pair<QString, double>> usage(
+        const QDateTime &from, const QDateTime &to) const override;
 
-    [[nodiscard]] double totalSeconds() const;
-    // Categories with time today, most first (ties in declaration order).
-    [[nodiscard]] std::vector<std::pair<Category, double>> byCategory() const;
-    // Per application over whole days from..to (inclusive), most first.
-    [[nodiscard]] std::vector<std::pair<QString, double>> usage(const QDateTime &from, const QDateTime &to) const;
-    // The theme icon name or icon file of an application, empty without one; cached.
-    [[nodiscard]] QString iconName(const AppUsage &app) const;
-
-    // From the desktop entry's Categories= first, then from keywords matched on whole words of
-    // the application's name (and the naming part of its id), else other.
-    [[nodiscard]] static Category category(
-        const QString &appId, const QString &name = {}, const QStringList &desktopCategories = {});
-    // The category of a row of today or the front application, its desktop entry read once.
-    [[nodiscard]] Category categoryOf(const AppUsage &app) const;
-    [[nodiscard]] static QString categoryKey(Category category);
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);
     [[nodiscard]] QString dayFilePath(const QString &dayKey) const;
-
-signals:
-    void changed();
 
 private:
     struct Entry
@@ -132,7 +94,6 @@ private:
     void flushIfDue(bool force);
     void rolloverIfNeeded(const QDateTime &now);
     void loadCurrentDay();
-    void applyDemo();
     // ownWindow, when given, is set when one of our windows other than the panel is in front.
     [[nodiscard]] std::optional<FrontApp> frontNow(bool *ownWindow = nullptr) const;
     [[nodiscard]] static std::optional<Day> readDay(const QString &path);
@@ -143,13 +104,8 @@ private:
     ClockTimer *m_handover = nullptr;
     qint64 m_gridOrigin = 0; // monotonic ms of the start: the steps' grid
     bool m_started = false;
-    bool m_demo = false;
 
-    QList<AppUsage> m_today;
-    std::optional<AppUsage> m_current;
     std::optional<QDateTime> m_currentSince;
-    double m_average = 0;
-    double m_longest = 0;
 
     Day m_usage;
     Day m_savedUsage; // as last read or written: what this copy counted is added to it
@@ -163,6 +119,4 @@ private:
     bool m_locked = false;
     bool m_asleep = false;
     bool m_displayOff = false;
-    mutable QHash<QString, QString> m_iconCache;
-    mutable QHash<QString, Category> m_categoryCache;
 };

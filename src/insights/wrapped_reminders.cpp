@@ -40,7 +40,7 @@ QString WrappedReminders::identifier(WrappedPeriod period)
 
 void WrappedReminders::start()
 {
-    if (m_services.demo || m_timer)
+    if (m_timer)
         return;
     check(m_services.clock.now());
     m_timer = m_services.clock.createTimer(this);
@@ -51,7 +51,7 @@ void WrappedReminders::start()
 
 void WrappedReminders::check(const QDateTime &now)
 {
-    if (m_services.demo || (m_services.enabled && !m_services.enabled()))
+    if (m_services.enabled && !m_services.enabled())
         return;
     if (now.time().hour() < kFirstHour)
         return;

@@ -30,12 +30,11 @@ public:
         UserNotifier &notifier;
         std::function<bool()> enabled;
         std::function<WrappedSummary::Sources()> sources;
-        bool demo = false;
     };
 
     explicit WrappedReminders(Services services, QObject *parent = nullptr);
 
-    // Checks now and every 30 minutes after; nothing at all in demo mode.
+    // Checks now and every 30 minutes after.
     void start();
     void check(const QDateTime &now);
 

@@ -2,15 +2,15 @@
 
 #include "agents/ai_usage_model.h"
 #include "core/wrapped_history.h"
-#include "insights/cursor_mileage.h"
-#include "insights/screen_time_tracker.h"
+#include "insights/mileage.h"
+#include "insights/screen_time.h"
 
-WrappedSummary::Sources WrappedSources::app(const Stores &stores, bool samples)
+WrappedSummary::Sources WrappedSources::app(const Stores &stores)
 {
     WrappedSummary::Sources s;
     WrappedHistory &history = stores.history;
-    CursorMileage &mileage = stores.mileage;
-    ScreenTimeTracker &screenTime = stores.screenTime;
+    Mileage &mileage = stores.mileage;
+    ScreenTime &screenTime = stores.screenTime;
     AIUsageModel &usage = stores.usage;
     s.historyDay = [&history](const QString &key) -> std::optional<WrappedSummary::HistoryDay> {
         const auto &days = history.days();
@@ -24,6 +24,5 @@ WrappedSummary::Sources WrappedSources::app(const Stores &stores, bool samples)
     s.screenTime = [&screenTime](const QDateTime &from, const QDateTime &to) { return screenTime.usage(from, to); };
     s.aiTokens = [&usage](const QDateTime &from, const QDateTime &to) { return usage.tokens(from, to); };
     s.topProject = [&usage](const QDateTime &from, const QDateTime &to) { return usage.topProject(from, to); };
-    s.demo = samples;
     return s;
 }

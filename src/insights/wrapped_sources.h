@@ -2,9 +2,11 @@
 
 #include "insights/wrapped_summary.h"
 
+#include <functional>
+
 class AIUsageModel;
-class CursorMileage;
-class ScreenTimeTracker;
+class Mileage;
+class ScreenTime;
 class WrappedHistory;
 
 // The recap figures from the app's own stores: the recap history, cursor mileage, screen time
@@ -15,11 +17,16 @@ namespace WrappedSources {
 struct Stores
 {
     WrappedHistory &history;
-    CursorMileage &mileage;
-    ScreenTimeTracker &screenTime;
+    Mileage &mileage;
+    ScreenTime &screenTime;
     AIUsageModel &usage;
 };
 
-// samples: the demo's figures instead.
-[[nodiscard]] WrappedSummary::Sources app(const Stores &stores, bool samples);
+// Which figures the recaps show, made over the stores; the app's root chooses.
+using Make = std::function<WrappedSummary::Sources(const Stores &stores)>;
+
+// Everything as the stores keep it.
+[[nodiscard]] WrappedSummary::Sources app(const Stores &stores);
+// A demo's: fixed focus, meetings and tokens for each period, the rest from the (demo) stores.
+[[nodiscard]] WrappedSummary::Sources demo(const Stores &stores);
 } // namespace WrappedSources

@@ -8,14 +8,6 @@ namespace {
 
 constexpr double kMarathonKm = 42.195;
 constexpr double kTopAppMinHours = 0.05;
-constexpr qint64 kDemoMonthBlocks = 64;
-constexpr qint64 kDemoWeekBlocks = 17;
-constexpr qint64 kDemoMonthMeetings = 23;
-constexpr qint64 kDemoWeekMeetings = 6;
-constexpr qint64 kDemoMinutesPerBlock = 25;
-constexpr qint64 kDemoFocusDayMinutes = 150;
-constexpr qint64 kDemoMonthTokens = 312'000'000;
-constexpr qint64 kDemoWeekTokens = 86'000'000;
 
 QString dayKey(const QDate &d)
 {
@@ -40,6 +32,24 @@ QString amount(double value, const char *unit)
     if (value < 10)
         return QString::asprintf("%.1f %s", value, unit);
     return QStringLiteral("%1 %2").arg(static_cast<qint64>(std::round(value))).arg(QLatin1String(unit));
+}
+
+WrappedSummary::PeriodHistory summedHistory(
+    const WrappedSummary::Sources &src, const QDateTime &start, const QDateTime &end)
+{
+    WrappedSummary::PeriodHistory out;
+    for (QDateTime day = start; day < end; day = day.addDays(1)) {
+        const WrappedSummary::HistoryDay h = src.historyDay
+            ? src.historyDay(dayKey(day.date())).value_or(WrappedSummary::HistoryDay {})
+            : WrappedSummary::HistoryDay {};
+        out.focusBlocks += h.focusBlocks;
+        out.focusMinutes += h.focusMinutes;
+        out.meetingsJoined += h.meetingsJoined;
+        out.aiTokens += h.aiTokens;
+        if (h.focusMinutes > 0)
+            out.focusDays.emplace_back(day.date(), h.focusMinutes);
+    }
+    return out;
 }
 
 } // namespace
@@ -111,24 +121,11 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
     std::tie(s.start, s.end) = WrappedPeriods::range(period, now);
     const bool month = WrappedPeriods::isMonth(period);
 
-    qint64 historyTokens = 0;
-    std::vector<std::pair<QDate, qint64>> focusDays;
-    for (QDateTime day = s.start; day < s.end; day = day.addDays(1)) {
-        const HistoryDay h
-            = src.historyDay ? src.historyDay(dayKey(day.date())).value_or(HistoryDay {}) : HistoryDay {};
-        s.focusBlocks += h.focusBlocks;
-        s.focusMinutes += h.focusMinutes;
-        s.meetingsJoined += h.meetingsJoined;
-        historyTokens += h.aiTokens;
-        if (h.focusMinutes > 0)
-            focusDays.emplace_back(day.date(), h.focusMinutes);
-    }
-    if (src.demo) {
-        focusDays = {{s.start.date().addDays(1), kDemoFocusDayMinutes}};
-        s.focusBlocks = month ? kDemoMonthBlocks : kDemoWeekBlocks;
-        s.meetingsJoined = month ? kDemoMonthMeetings : kDemoWeekMeetings;
-        s.focusMinutes = s.focusBlocks * kDemoMinutesPerBlock;
-    }
+    const PeriodHistory h = src.periodHistory ? src.periodHistory(period, s.start) : summedHistory(src, s.start, s.end);
+    s.focusBlocks = h.focusBlocks;
+    s.focusMinutes = h.focusMinutes;
+    s.meetingsJoined = h.meetingsJoined;
+    const std::vector<std::pair<QDate, qint64>> &focusDays = h.focusDays;
 
     const QDateTime last = s.end.addSecs(-1);
     if (src.cursorMeters) {
@@ -143,7 +140,7 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
             s.topApp = std::make_pair(apps.front().first, apps.front().second / 3600.0);
     }
     const qint64 modelTokens = src.aiTokens ? src.aiTokens(s.start, s.end) : 0;
-    s.aiTokens = std::max(modelTokens, historyTokens);
+    s.aiTokens = std::max(modelTokens, h.aiTokens);
     if (src.topProject)
         s.topProject = src.topProject(s.start, s.end);
 
@@ -158,10 +155,6 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
     }
     if (const auto since = src.trackingSince ? src.trackingSince() : std::nullopt; since && *since > s.start)
         s.partialSince = since;
-    if (src.demo) {
-        s.partialSince.reset();
-        s.aiTokens = month ? kDemoMonthTokens : kDemoWeekTokens;
-    }
     return s;
 }
 

@@ -37,6 +37,15 @@ struct WrappedSummary
         qint64 meetingsJoined = 0;
         qint64 aiTokens = 0;
     };
+    // The history's figures summed over a period.
+    struct PeriodHistory
+    {
+        qint64 focusBlocks = 0;
+        qint64 focusMinutes = 0;
+        qint64 meetingsJoined = 0;
+        qint64 aiTokens = 0;
+        std::vector<std::pair<QDate, qint64>> focusDays; // days with focus minutes, oldest first
+    };
     // Where the figures come from; the app's stores by default (see sources()).
     struct Sources
     {
@@ -46,7 +55,8 @@ struct WrappedSummary
         std::function<std::vector<std::pair<QString, double>>(const QDateTime &, const QDateTime &)> screenTime;
         std::function<qint64(const QDateTime &, const QDateTime &)> aiTokens;
         std::function<std::optional<std::pair<QString, qint64>>(const QDateTime &, const QDateTime &)> topProject;
-        bool demo = false;
+        // Figures that stand for the history's days over a whole period (a demo's).
+        std::function<PeriodHistory(WrappedPeriod period, const QDateTime &start)> periodHistory;
     };
 
     WrappedPeriod period = WrappedPeriod::thisWeek;

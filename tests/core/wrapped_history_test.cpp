@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -172,24 +175,42 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     EXPECT_EQ(WrappedHistory(m_clock, path()).days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
 }
 
-// Demo mode's history.
-TEST_F(WrappedHistoryTest, AReadOnlyHistoryReadsButNeverWrites)
+// The history a demo is given: it reads the file and never writes, moves or tidies anything
+// there, whatever the file holds; what it counts lasts for the run only.
+TEST_F(WrappedHistoryTest, AnUnkeptHistoryReadsButNeverWrites)
 {
-    testenv::writeFile(
-        path(), R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}}})");
-    const QByteArray before = testenv::readFile(path());
-    WrappedHistory history(m_clock, path(), true);
-    EXPECT_EQ(history.days().size(), 1);
-    EXPECT_TRUE(history.trackingSince()) << "kept in memory only";
-    history.recordFocusBlock(25);
-    history.recordMeetingJoined();
-    history.recordAITokens({{m_clock.now(), 100}});
-    EXPECT_EQ(history.days().size(), 1);
-    EXPECT_EQ(testenv::readFile(path()), before);
+    const struct
+    {
+        const char *what;
+        std::optional<QByteArray> bytes;
+        int days;
+    } cases[] = {
+        {"readable", R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}}})",
+            1},
+        {"undecodable", QByteArray("{not json"), 0},
+        {"missing", std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testenv::freshDir(QStringLiteral("wrapped-unkept")) + QStringLiteral("/Velmora");
+        const QString file = folder + QStringLiteral("/h.json");
+        if (c.bytes)
+            testenv::writeFile(file, *c.bytes);
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
-    // Without a file it makes neither the file nor its folder.
-    const QString missing = testenv::freshDir(QStringLiteral("wrapped-none")) + QStringLiteral("/Velmora/h.json");
-    WrappedHistory empty(m_clock, missing, true);
-    empty.recordFocusBlock(25);
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+        WrappedHistory history(m_clock, std::make_unique<UnkeptHistoryFile>(file));
+        EXPECT_EQ(history.days().size(), c.days);
+        EXPECT_TRUE(history.trackingSince()) << "kept in memory only";
+        history.recordFocusBlock(25);
+        history.recordMeetingJoined();
+        history.recordAITokens({{m_clock.now(), 100}});
+        EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day {1, 25, 1, 100}));
+
+        if (c.bytes)
+            EXPECT_EQ(testenv::readFile(file), *c.bytes);
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "neither the file nor its folder is made";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_TRUE(history.keptAsidePath().isEmpty());
+    }
 }

@@ -1,4 +1,5 @@
 #include "insights/cursor_mileage.h"
+#include "insights/demo_mileage.h"
 
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"
@@ -23,10 +24,7 @@ protected:
         // 600 mm over 2400 px at scale 1: 0.00025 m per point.
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
     }
-    std::unique_ptr<CursorMileage> make(bool samples = false)
-    {
-        return std::make_unique<CursorMileage>(clock, screens, path, samples);
-    }
+    std::unique_ptr<CursorMileage> make() { return std::make_unique<CursorMileage>(clock, screens, path); }
     QJsonObject file() const { return QJsonDocument::fromJson(testenv::readFile(path)).object(); }
 
     QString path = testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/cursor-mileage.json");
@@ -176,7 +174,7 @@ TEST_F(CursorMileageTest, KeepsNinetyDaysAndSetsAsideAnUnreadableFile)
 
 TEST_F(CursorMileageTest, DemoShowsFixedFiguresAndRecordsNothing)
 {
-    auto m = make(true);
+    auto m = std::make_unique<DemoMileage>(clock);
     m->record({0, 0});
     m->record({1000, 0});
     EXPECT_DOUBLE_EQ(m->metersToday(), 412);
@@ -188,8 +186,12 @@ TEST_F(CursorMileageTest, DemoShowsFixedFiguresAndRecordsNothing)
         EXPECT_EQ(std::fmod(week[i].second - 300, 90), 0);
     }
     EXPECT_DOUBLE_EQ(week.back().second, 412);
+    EXPECT_DOUBLE_EQ(m->recentDays(7)[0].second, 412);
     EXPECT_DOUBLE_EQ(m->recentDays(7)[1].second, 0);
+    m->recordTravel({10, 10}, 5000);
+    m->flush();
     clock.advance(CursorMileage::kSaveDelayMs);
+    EXPECT_DOUBLE_EQ(m->metersToday(), 412);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

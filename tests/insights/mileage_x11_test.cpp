@@ -55,7 +55,7 @@ struct Rig
     {
         screens.list = {{QStringLiteral("screen"), QRect(0, 0, 2400, 1350), 1, 600}};
         mileage = std::make_unique<CursorMileage>(
-            clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"), false);
+            clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
         QObject::connect(&pointer, &PointerMotion::moved, mileage.get(), [this](QPoint p) {
             ++reports;
             mileage->record(p);
@@ -142,8 +142,7 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
     FakeScreenSizes screens;
     screens.list = {{QStringLiteral("screen"), QRect(0, 0, 2400, 1350), 1, 600}};
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
-    CursorMileage mileage(
-        clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"), false);
+    CursorMileage mileage(clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
     int reports = 0;
     QObject::connect(&pointer, &PointerMotion::moved, &mileage, [&](QPoint p) {
         ++reports;

@@ -1,3 +1,4 @@
+#include "insights/demo_screen_time.h"
 #include "insights/screen_time_tracker.h"
 
 #include "platform/activity/fake_activity.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Category = ScreenTimeTracker::Category;
+using Category = ScreenTimeCategory;
 
 const FrontApp kEditor {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"),
     QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop"), QStringLiteral("text-editor")};
@@ -22,10 +23,10 @@ const FrontApp kBrowser {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"
 class ScreenTimeTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<ScreenTimeTracker> make(bool samples = false)
+    std::unique_ptr<ScreenTimeTracker> make()
     {
         return std::make_unique<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir, samples});
+            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir});
     }
     double secondsOf(const ScreenTimeTracker &t, const QString &id) const
     {
@@ -446,16 +447,23 @@ TEST_F(ScreenTimeTest, AfterMidnightWithoutAStepYesterdaysRowsAreNotToday)
 
 TEST_F(ScreenTimeTest, DemoModeServesFixedFiguresAndWritesNothing)
 {
-    m_front.front = kEditor;
-    auto t = make(true);
+    auto t = std::make_unique<DemoScreenTime>(m_clock);
+    EXPECT_TRUE(t->today().isEmpty()) << "nothing before it starts";
     t->start();
+    // Nothing the desktop or the session says moves the figures.
     m_clock.advanceSeconds(120);
+    t->setLocked(true);
+    t->setAsleep(true);
+    t->flush();
+    EXPECT_TRUE(t->isSupported());
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 17160);
     ASSERT_EQ(t->today().size(), 9);
     ASSERT_TRUE(t->current());
     EXPECT_EQ(t->current()->id, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(t->currentSince()->secsTo(QDateTime(QDate(2026, 3, 2), QTime(10, 0))), 840);
-    EXPECT_TRUE(QDir(m_dir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(t->averageSessionSeconds(), 680);
+    EXPECT_EQ(t->longestSessionSeconds(), 2820);
+    EXPECT_EQ(t->iconName(t->today().at(0)), QStringLiteral("web-browser"));
 
     const auto oneDay = t->usage(m_clock.now(), m_clock.now());
     ASSERT_EQ(oneDay.size(), 9u);
@@ -541,7 +549,7 @@ TEST(ScreenTimeCategory, FromTheDesktopEntryFirstThenWholeWordsOfTheName)
             ? QString::fromLatin1(c.categories).split(QLatin1Char(';'), Qt::SkipEmptyParts)
             : QStringList();
         EXPECT_EQ(
-            ScreenTimeTracker::category(QString::fromLatin1(c.id), QString::fromUtf8(c.name), categories), c.expected)
+            ScreenTimeCategories::of(QString::fromLatin1(c.id), QString::fromUtf8(c.name), categories), c.expected)
             << c.id << (c.categories ? " with its entry" : " without an entry");
     }
 }

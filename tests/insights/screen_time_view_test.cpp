@@ -1,3 +1,5 @@
+#include "insights/demo_screen_time.h"
+#include "insights/screen_time_tracker.h"
 #include "insights/ui/screen_time_view.h"
 
 #include "components/buttons.h"
@@ -27,10 +29,14 @@ class ScreenTimeViewTest : public ::testing::Test
 protected:
     void TearDown() override { view.reset(); }
 
-    void open(bool samples = false)
+    // The desktop's screen time over the day files in dir, or the demo's day.
+    void open(bool demo = false)
     {
-        tracker = std::make_unique<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {clock, front, idle, display, dir, samples});
+        if (demo)
+            tracker = std::make_unique<DemoScreenTime>(clock);
+        else
+            tracker
+                = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, front, idle, display, dir});
         tracker->start();
         ScreenTimeView::Actions actions;
         actions.collapse = [this] { calls << QStringLiteral("collapse"); };
@@ -58,7 +64,7 @@ protected:
     NotchState state;
     MemoryDefaultsStore defaults;
     QStringList calls;
-    std::unique_ptr<ScreenTimeTracker> tracker;
+    std::unique_ptr<ScreenTime> tracker;
     std::unique_ptr<ScreenTimeView> view;
 };
 

@@ -5,7 +5,12 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
+#include "insights/cursor_mileage.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
+#include "insights/screen_time_tracker.h"
 #include "insights/ui/setup_insights.h"
+#include "insights/wrapped_sources.h"
 #include "platform/activity/fake_activity.h"
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clipboard/fake_clipboard.h"
@@ -49,15 +54,14 @@ protected:
 
     InsightsArea start()
     {
-        return setupInsights({.app = app,
-            .front = front,
-            .idle = idle,
-            .display = display,
-            .screens = screens,
+        InsightsArea area = setupInsights({.app = app,
+            .screenTime = std::make_unique<ScreenTimeTracker>(
+                ScreenTimeTracker::Sources {clock, front, idle, display, dir + QStringLiteral("/screentime")}),
+            .mileage = std::make_unique<CursorMileage>(clock, screens, dir + QStringLiteral("/mileage.json")),
             .pointer = pointer,
-            .usage = usage,
-            .screenTimeDir = dir + QStringLiteral("/screentime"),
-            .mileagePath = dir + QStringLiteral("/mileage.json")});
+            .usage = usage});
+        area.startReminders(app);
+        return area;
     }
 };
 
@@ -97,6 +101,41 @@ TEST_F(SetupInsightsTest, StartsOnEveryDayOfAYearAndAnnouncesEachDueRecapOnce)
     }
     EXPECT_EQ(weeks, 52);
     EXPECT_EQ(months, 12);
+}
+
+// A demo's area as the root wires it: its day, distances and recap figures whatever the history
+// holds, and no reminder, though one is due.
+TEST_F(SetupInsightsTest, ADemoAreaShowsItsOwnFiguresAndTellsOfNoRecap)
+{
+    history.recordFocusBlock(25);
+    clock.setWallTime(QDateTime(QDate(2026, 12, 7), QTime(10, 0))); // a Monday: last week's recap is due
+    const InsightsArea area = setupInsights({.app = app,
+        .screenTime = std::make_unique<DemoScreenTime>(clock),
+        .mileage = std::make_unique<DemoMileage>(clock),
+        .pointer = pointer,
+        .usage = usage,
+        .recapSources = WrappedSources::demo});
+    EXPECT_TRUE(notifier.posted().isEmpty());
+    EXPECT_EQ(area.screenTime->today().size(), 9);
+    EXPECT_DOUBLE_EQ(area.mileage->metersToday(), 412);
+
+    // The history began on December 1st: a demo's November is whole all the same.
+    const WrappedSummary month = WrappedSummary::make(WrappedPeriod::lastMonth, clock.now(), area.sources());
+    EXPECT_EQ(month.focusBlocks, 64);
+    EXPECT_EQ(month.focusHoursText(), QStringLiteral("27 h"));
+    EXPECT_EQ(month.meetingsJoined, 23);
+    EXPECT_EQ(month.aiTokens, 312'000'000);
+    EXPECT_EQ(month.mostFocusedDay, QStringLiteral("Monday, Nov 2"));
+    EXPECT_FALSE(month.partialSince);
+    ASSERT_TRUE(month.topApp);
+    EXPECT_EQ(month.topApp->first, QStringLiteral("Firefox ESR"));
+    EXPECT_NEAR(month.topApp->second, 5520 * 30 * 0.7 / 3600, 1e-9);
+    EXPECT_GT(month.cursorKm, 0);
+
+    const WrappedSummary week = WrappedSummary::make(WrappedPeriod::thisWeek, clock.now(), area.sources());
+    EXPECT_EQ(week.focusBlocks, 17);
+    EXPECT_EQ(week.meetingsJoined, 6);
+    EXPECT_EQ(week.aiTokens, 86'000'000);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     {
         if (!m_reminders)
             m_reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {
-                clock, flags, notifier, [this] { return enabled; }, [this] { return sources(); }, demo});
+                clock, flags, notifier, [this] { return enabled; }, [this] { return sources(); }});
         return *m_reminders;
     }
     // Two focus blocks on every day with figures, unless the days are empty.
@@ -59,7 +59,6 @@ protected:
     FakeUserNotifier notifier;
     bool enabled = true;
     bool empty = false;
-    bool demo = false;
     std::unique_ptr<WrappedReminders> m_reminders;
 };
 
@@ -111,7 +110,7 @@ TEST_F(WrappedRemindersTest, TheNotificationCarriesThePeriodForTheTap)
     EXPECT_TRUE(r.actions.isEmpty());
 }
 
-TEST_F(WrappedRemindersTest, EmptyPeriodsOffSwitchAndDemo)
+TEST_F(WrappedRemindersTest, EmptyPeriodsAndTheOffSwitch)
 {
     // Nothing to show: the flag is set at once and nothing is posted, then or later.
     empty = true;
@@ -131,18 +130,6 @@ TEST_F(WrappedRemindersTest, EmptyPeriodsOffSwitchAndDemo)
     enabled = true;
     checkAt(at(2026, 3, 9, 9, 30));
     EXPECT_EQ(titles(), QStringList {QStringLiteral("Your week is wrapped")});
-
-    // Demo mode: no check at start, no timer, nothing ever set or posted.
-    m_reminders.reset();
-    notifier.clear();
-    flags = MemoryDefaultsStore();
-    demo = true;
-    clock.setWallTime(at(2026, 3, 2, 10));
-    reminders().start();
-    clock.advance(3600 * 1000);
-    reminders().check(at(2026, 6, 1, 10));
-    EXPECT_TRUE(notifier.posted().isEmpty());
-    EXPECT_TRUE(flags.writes().isEmpty());
 }
 
 TEST_F(WrappedRemindersTest, ARefusedNotificationIsTriedAgainAtTheNextCheck)

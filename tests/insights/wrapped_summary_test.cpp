@@ -121,7 +121,12 @@ TEST(WrappedSummary, GathersTheFiguresOfThePeriod)
 
     days.clear();
     days.insert(QStringLiteral("2026-03-03"), {0, 0, 0, 0});
-    src.demo = true;
+    // Figures for a whole period (a demo's) stand for the history's days.
+    src.trackingSince = nullptr;
+    src.periodHistory = [](WrappedPeriod period, const QDateTime &start) {
+        EXPECT_EQ(period, WrappedPeriod::thisMonth);
+        return WrappedSummary::PeriodHistory {64, 1600, 23, 312'000'000, {{start.date().addDays(1), 150}}};
+    };
     s = WrappedSummary::make(WrappedPeriod::thisMonth, now, src);
     EXPECT_EQ(s.focusBlocks, 64);
     EXPECT_EQ(s.focusHoursText(), QStringLiteral("27 h"));

@@ -26,6 +26,8 @@
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "insights/cursor_mileage.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
 #include "insights/mileage_card.h"
 #include "insights/screen_time_tracker.h"
 #include "insights/ui/mileage_share.h"
@@ -117,7 +119,12 @@ AppDelegate::AppDelegate(LaunchOptions options)
     WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
     // A demo reads the recap history and never adds to it.
-    m_history = std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo);
+    std::unique_ptr<WrappedHistoryStore> historyFile;
+    if (m_options.demo)
+        historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
+    else
+        historyFile = std::make_unique<WrappedHistoryFile>(WrappedHistory::defaultPath());
+    m_history = std::make_unique<WrappedHistory>(clock, std::move(historyFile));
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -239,6 +246,9 @@ void AppDelegate::setupAreas()
     if (!m_options.demo)
         m_agents.alerts->start();
     m_insights = setupInsights(insightsContext());
+    // A demo tells of no recap.
+    if (!m_options.demo)
+        m_insights.startReminders(app);
     m_desktopTools
         = setupDesktopTools({app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir()});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
@@ -373,19 +383,28 @@ ShelfContext AppDelegate::shelfContext() const
 
 InsightsContext AppDelegate::insightsContext() const
 {
+    Clock &clock = m_app->clock;
+    // A demo shows a day, distances and recaps of its own: the desktop is not followed and
+    // nothing is read or saved.
+    std::unique_ptr<ScreenTime> screenTime;
+    std::unique_ptr<Mileage> mileage;
+    if (m_options.demo) {
+        screenTime = std::make_unique<DemoScreenTime>(clock);
+        mileage = std::make_unique<DemoMileage>(clock);
+    } else {
+        screenTime = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {
+            clock, *m_backends.front, *m_backends.idle, *m_backends.display, ScreenTimeTracker::defaultDirectory()});
+        mileage = std::make_unique<CursorMileage>(clock, *m_backends.screens, CursorMileage::defaultPath());
+    }
     return {
         .app = *m_app,
-        .front = *m_backends.front,
-        .idle = *m_backends.idle,
-        .display = *m_backends.display,
-        .screens = *m_backends.screens,
+        .screenTime = std::move(screenTime),
+        .mileage = std::move(mileage),
         .pointer = *m_backends.pointer,
         .usage = *m_agents.usage,
-        .screenTimeDir = ScreenTimeTracker::defaultDirectory(),
-        .mileagePath = CursorMileage::defaultPath(),
+        .recapSources = m_options.demo ? WrappedSources::Make(WrappedSources::demo) : WrappedSources::app,
         .saveCard = m_saveCard,
         .openSettings = [] { ShellActions::run(ShellActions::shared().showSettings); },
-        .samples = m_options.demo,
     };
 }
 
@@ -428,7 +447,7 @@ DashboardModels AppDelegate::dashboardModels() const
     m.mileage = m_insights.mileage.get();
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
-    CursorMileage &mileage = *m_insights.mileage;
+    Mileage &mileage = *m_insights.mileage;
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
     m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) -> DashboardModels::CardWrite {
         return [meters, week = mileage.recentDays(7), save, now = clock.now()] {

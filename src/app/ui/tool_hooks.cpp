@@ -5,7 +5,7 @@
 #include "app/notch_overlay_controller.h"
 #include "core/debug_log.h"
 #include "focus/pomodoro_model.h"
-#include "insights/cursor_mileage.h"
+#include "insights/mileage.h"
 #include "insights/mileage_card.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/wrapped_window.h"
@@ -73,7 +73,7 @@ void presentShare(NotchOverlayController &overlay, MileageShare &share)
 }
 
 // The mileage card into Downloads, then quit.
-void writeCardAndQuit(CursorMileage &mileage, const CardFiles::Saver &save)
+void writeCardAndQuit(Mileage &mileage, const CardFiles::Saver &save)
 {
     const auto saved
         = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, Clock::system().now());

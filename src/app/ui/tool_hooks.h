@@ -10,7 +10,7 @@
 struct LaunchOptions;
 class CalendarService;
 class CameraController;
-class CursorMileage;
+class Mileage;
 class MileageShare;
 class WrappedWindow;
 class DevServerMonitor;
@@ -31,7 +31,7 @@ struct Targets
     DevServerMonitor &devServers;
     CalendarService &calendar;
     RemindersService &reminders;
-    CursorMileage &mileage;
+    Mileage &mileage;
     std::function<WrappedSummary::Sources()> wrappedSources;
     CardFiles::Saver saveCard;
     // The recap window and the mileage share menu, made when first shown.

@@ -10,7 +10,7 @@ class AIUsageModel;
 class AppSettings;
 class CalendarService;
 class Clock;
-class CursorMileage;
+class Mileage;
 class DesktopOpener;
 class DevServerMonitor;
 class LauncherModel;
@@ -19,7 +19,7 @@ class NotesStore;
 class PomodoroModel;
 class QuickToggles;
 class RemindersService;
-class ScreenTimeTracker;
+class ScreenTime;
 class ShelfStore;
 class SystemStatsMonitor;
 class TaskStore;
@@ -48,8 +48,8 @@ struct DashboardModels
     SystemStatsMonitor *stats = nullptr;
     DevServerMonitor *devServers = nullptr;
     ShelfStore *shelf = nullptr;
-    ScreenTimeTracker *screenTime = nullptr;
-    CursorMileage *mileage = nullptr;
+    ScreenTime *screenTime = nullptr;
+    Mileage *mileage = nullptr;
     LauncherModel *launcher = nullptr;
     QuickToggles *toggles = nullptr;
     // The mileage card. Called on the GUI thread, it takes what the card shows and gives back the

@@ -5,7 +5,7 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "dashboard/ui/cell_kit.h"
-#include "insights/screen_time_tracker.h"
+#include "insights/screen_time.h"
 #include "shelf/shelf_item.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/file_icon.h"
@@ -206,13 +206,13 @@ ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
         QStringLiteral("Nothing tracked yet today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     c->addWidget(m_nothing);
     if (models.screenTime)
-        connect(models.screenTime, &ScreenTimeTracker::changed, this, &ScreenTimeCell::refresh);
+        connect(models.screenTime, &ScreenTime::changed, this, &ScreenTimeCell::refresh);
     refresh();
 }
 
 void ScreenTimeCell::refresh()
 {
-    const ScreenTimeTracker *tracker = m_models.screenTime;
+    const ScreenTime *tracker = m_models.screenTime;
     m_total->setText(DashTexts::hoursMinutes(tracker ? tracker->totalSeconds() : 0));
     const QList<AppUsage> today = tracker ? tracker->today() : QList<AppUsage>();
     if (today.isEmpty()) {

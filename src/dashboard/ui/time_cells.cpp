@@ -12,7 +12,7 @@
 #include "dashboard/ui/cell_kit.h"
 #include "focus/day_progress.h"
 #include "focus/pomodoro_model.h"
-#include "insights/cursor_mileage.h"
+#include "insights/mileage.h"
 #include "platform/calendar/calendar_types.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -254,13 +254,13 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     m_savedTimer->setSingleShot(true);
     connect(m_savedTimer, &ClockTimer::timeout, this, [this] { setSaved(false); });
     if (models.mileage)
-        connect(models.mileage, &CursorMileage::changed, this, &CursorMileageRow::refresh);
+        connect(models.mileage, &Mileage::changed, this, &CursorMileageRow::refresh);
     refresh();
 }
 
 void CursorMileageRow::refresh()
 {
-    m_distance->setText(CursorMileage::format(m_models.mileage ? m_models.mileage->metersToday() : 0));
+    m_distance->setText(Mileage::format(m_models.mileage ? m_models.mileage->metersToday() : 0));
 }
 
 void CursorMileageRow::saveCard()

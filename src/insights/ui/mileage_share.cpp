@@ -2,7 +2,7 @@
 
 #include "core/debug_log.h"
 #include "insights/card_canvas.h"
-#include "insights/cursor_mileage.h"
+#include "insights/mileage.h"
 #include "insights/mileage_card.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -20,8 +20,7 @@ QString rectText(const QRect &r)
 }
 } // namespace
 
-MileageShare::MileageShare(
-    CursorMileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent)
+MileageShare::MileageShare(Mileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent)
     : QObject(parent)
     , m_mileage(mileage)
     , m_clock(clock)
@@ -31,7 +30,7 @@ MileageShare::MileageShare(
 
 QString MileageShare::shareText(double meters)
 {
-    return QStringLiteral("My cursor travelled ") + CursorMileage::format(meters)
+    return QStringLiteral("My cursor travelled ") + Mileage::format(meters)
         + QStringLiteral(" today. Measured by Velmora, which lives in the notch. ") + CardCanvas::kDomain;
 }
 
@@ -47,7 +46,7 @@ ShareContent MileageShare::content()
     const QDateTime now = m_clock.now();
     ShareContent c;
     c.text = shareText(meters);
-    c.subject = QStringLiteral("My cursor travelled ") + CursorMileage::format(meters) + QStringLiteral(" today");
+    c.subject = QStringLiteral("My cursor travelled ") + Mileage::format(meters) + QStringLiteral(" today");
     c.imageFile = MileageCard::writeTemporaryFile(meters, week, now);
     c.saveToDownloads = [meters, week, now, save = m_save, &opener = m_targets.opener, context = this] {
         CardFiles::writeInBackground(

@@ -10,7 +10,7 @@
 #include <functional>
 
 class Clock;
-class CursorMileage;
+class Mileage;
 
 // Offers the day's pointer distance through the share menu: the sentence and the mileage card.
 // The panel collapses first; the menu opens a moment later where the share button was.
@@ -23,7 +23,7 @@ public:
 
     // save: where "Save to Downloads" keeps the card.
     MileageShare(
-        CursorMileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent = nullptr);
+        Mileage &mileage, Clock &clock, CardFiles::Saver save, ShareTargets targets, QObject *parent = nullptr);
 
     // anchor: the share button's rectangle in global coordinates. collapse runs at once.
     void present(const QRect &anchor, const std::function<void()> &collapse);
@@ -43,7 +43,7 @@ private:
     void show(ShareContent content, const QRect &anchor);
     void dismiss();
 
-    CursorMileage &m_mileage;
+    Mileage &m_mileage;
     Clock &m_clock;
     CardFiles::Saver m_save;
     ShareTargets m_targets;

@@ -27,7 +27,7 @@
 
 namespace {
 
-using Category = ScreenTimeTracker::Category;
+using Category = ScreenTime::Category;
 
 // Page metrics.
 constexpr int kInsightsWidth = 200;
@@ -317,8 +317,8 @@ QString ScreenTimeView::subtitle(const QDate &date)
     return QLocale().toString(date, QStringLiteral("dddd, MMM d")).replace(QStringLiteral(", "), QStringLiteral(" · "));
 }
 
-ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, DefaultsStore &defaults, Clock &clock,
-    Actions actions, QWidget *parent)
+ScreenTimeView::ScreenTimeView(
+    NotchState &state, ScreenTime &tracker, DefaultsStore &defaults, Clock &clock, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_tracker(tracker)
@@ -361,7 +361,7 @@ ScreenTimeView::ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, De
             m_nowCard->update();
     });
 
-    connect(&m_tracker, &ScreenTimeTracker::changed, this, &ScreenTimeView::rebuild);
+    connect(&m_tracker, &ScreenTime::changed, this, &ScreenTimeView::rebuild);
     rebuild();
 }
 

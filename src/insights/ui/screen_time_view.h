@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/gauges.h"
-#include "insights/screen_time_tracker.h"
+#include "insights/screen_time.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,14 +34,14 @@ public:
         std::function<void()> showToolSettings;
     };
 
-    ScreenTimeView(NotchState &state, ScreenTimeTracker &tracker, DefaultsStore &defaults, Clock &clock,
-        Actions actions, QWidget *parent = nullptr);
+    ScreenTimeView(NotchState &state, ScreenTime &tracker, DefaultsStore &defaults, Clock &clock, Actions actions,
+        QWidget *parent = nullptr);
     ~ScreenTimeView() override;
 
     static inline const QString compactKey = QStringLiteral("screenTimeCompact");
-    [[nodiscard]] static QString categoryName(ScreenTimeTracker::Category category);
-    [[nodiscard]] static QString categorySymbol(ScreenTimeTracker::Category category);
-    [[nodiscard]] static QColor categoryColor(ScreenTimeTracker::Category category);
+    [[nodiscard]] static QString categoryName(ScreenTime::Category category);
+    [[nodiscard]] static QString categorySymbol(ScreenTime::Category category);
+    [[nodiscard]] static QColor categoryColor(ScreenTime::Category category);
     // "Saturday · Dec 12" in English.
     [[nodiscard]] static QString subtitle(const QDate &date);
 
@@ -72,14 +72,14 @@ private:
     [[nodiscard]] QWidget *buildInsightsColumn();
     [[nodiscard]] QWidget *buildDetailColumn();
     [[nodiscard]] QWidget *buildRanking(const QList<AppUsage> &today, QWidget *detail);
-    void addChartAndLegend(const std::vector<std::pair<ScreenTimeTracker::Category, double>> &categories,
-        QWidget *ranking, QWidget *detail);
+    void addChartAndLegend(
+        const std::vector<std::pair<ScreenTime::Category, double>> &categories, QWidget *ranking, QWidget *detail);
     void rebuild();
     void toggleCompact();
     void clearColumn(QVBoxLayout *layout);
 
     NotchState &m_state;
-    ScreenTimeTracker &m_tracker;
+    ScreenTime &m_tracker;
     DefaultsStore &m_defaults;
     Clock &m_clock;
     Actions m_do;

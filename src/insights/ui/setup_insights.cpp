@@ -4,14 +4,11 @@
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
-#include "insights/cursor_mileage.h"
-#include "insights/screen_time_tracker.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/screen_time_view.h"
 #include "insights/ui/wrapped_window.h"
 #include "insights/wrapped_model.h"
 #include "insights/wrapped_reminders.h"
-#include "insights/wrapped_sources.h"
 #include "platform/pointer/pointer_motion.h"
 #include "platform/session/login_session.h"
 
@@ -29,20 +26,27 @@ InsightsArea::~InsightsArea()
     reminders.reset();
 }
 
-InsightsArea setupInsights(const InsightsContext &ctx)
+void InsightsArea::startReminders(const AppContext &app)
+{
+    AppSettings &settings = app.settings;
+    reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {
+        app.clock, app.defaults, app.notifier, [&settings] { return settings.wrappedReminders(); }, sources});
+    reminders->start();
+}
+
+InsightsArea setupInsights(InsightsContext ctx)
 {
     const AppContext &app = ctx.app;
     InsightsArea area;
-    area.screenTime = std::make_unique<ScreenTimeTracker>(
-        ScreenTimeTracker::Sources {app.clock, ctx.front, ctx.idle, ctx.display, ctx.screenTimeDir, ctx.samples});
-    area.mileage = std::make_unique<CursorMileage>(app.clock, ctx.screens, ctx.mileagePath, ctx.samples);
+    area.screenTime = std::move(ctx.screenTime);
+    area.mileage = std::move(ctx.mileage);
     const WrappedSources::Stores stores {app.history, *area.mileage, *area.screenTime, ctx.usage};
-    area.sources = [stores, samples = ctx.samples] { return WrappedSources::app(stores, samples); };
+    area.sources = [stores, make = ctx.recapSources] { return make(stores); };
     const std::function<WrappedSummary::Sources()> &sources = area.sources;
     area.wrapped = std::make_unique<WrappedModel>(
         WrappedModel::Services {app.clock, sources, ctx.saveCard, app.opener, app.clipboard});
     WrappedModel &wrapped = *area.wrapped;
-    CursorMileage &mileage = *area.mileage;
+    Mileage &mileage = *area.mileage;
     Clock &clock = app.clock;
     const ShareTargets targets {app.opener, app.clipboard};
     area.window
@@ -52,11 +56,7 @@ InsightsArea setupInsights(const InsightsContext &ctx)
     });
 
     AppSettings &settings = app.settings;
-    area.reminders = std::make_unique<WrappedReminders>(WrappedReminders::Services {app.clock, app.defaults,
-        app.notifier, [&settings] { return settings.wrappedReminders(); }, sources, ctx.samples});
-    area.reminders->start();
-
-    ScreenTimeTracker &tracker = *area.screenTime;
+    ScreenTime &tracker = *area.screenTime;
     tracker.start();
     // A quit (the menu, SIGTERM, SIGINT) keeps the last minute of screen time.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &tracker, [&tracker] { tracker.flush(); });
@@ -75,7 +75,7 @@ InsightsArea setupInsights(const InsightsContext &ctx)
         mileage.flush();
     });
     QObject::connect(&session, &LoginSession::resumed, &tracker, [&tracker] { tracker.setAsleep(false); });
-    QObject::connect(&session, &LoginSession::lockedChanged, &tracker, &ScreenTimeTracker::setLocked);
+    QObject::connect(&session, &LoginSession::lockedChanged, &tracker, &ScreenTime::setLocked);
 
     ToolPages::registerPage(Tab::screenTime,
         [&tracker, &settings, &clock, window = area.window, openSettings = ctx.openSettings](

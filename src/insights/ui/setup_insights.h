@@ -2,6 +2,9 @@
 
 #include "core/lazy.h"
 #include "insights/card_canvas.h"
+#include "insights/mileage.h"
+#include "insights/screen_time.h"
+#include "insights/wrapped_sources.h"
 #include "insights/wrapped_summary.h"
 
 #include <QString>
@@ -11,14 +14,8 @@
 
 struct AppContext;
 class AIUsageModel;
-class CursorMileage;
-class DisplayPowerSource;
-class FrontAppSource;
-class IdleSource;
 class MileageShare;
 class PointerMotion;
-class ScreenSizes;
-class ScreenTimeTracker;
 class WrappedModel;
 class WrappedReminders;
 class WrappedWindow;
@@ -28,31 +25,27 @@ class WrappedWindow;
 struct InsightsContext
 {
     const AppContext &app;
-    // The desktop as screen time and mileage follow it.
-    FrontAppSource &front;
-    IdleSource &idle;
-    DisplayPowerSource &display;
-    ScreenSizes &screens;
+    // Screen time and the pointer's distance: the desktop's, followed and kept, or a demo's.
+    std::unique_ptr<ScreenTime> screenTime;
+    std::unique_ptr<Mileage> mileage;
+    // The pointer as mileage follows it.
     PointerMotion &pointer;
     // The coding agents' usage, which the recaps count; made before this area.
     AIUsageModel &usage;
-    // Where the day files and the distance are kept.
-    QString screenTimeDir = {};
-    QString mileagePath = {};
+    // The recap figures over the area's stores.
+    WrappedSources::Make recapSources = WrappedSources::app;
     // Where saved cards go (Downloads).
     CardFiles::Saver saveCard = {};
     // Opens the settings window; the page is already set.
     std::function<void()> openSettings = {};
-    // Sample figures; no reminder is ever posted.
-    bool samples = false;
 };
 
 // Screen time and its page, the pointer's mileage, the recap and its reminders, and the
 // recap window and share menu, which are made when first shown.
 struct InsightsArea
 {
-    std::unique_ptr<ScreenTimeTracker> screenTime;
-    std::unique_ptr<CursorMileage> mileage;
+    std::unique_ptr<ScreenTime> screenTime;
+    std::unique_ptr<Mileage> mileage;
     std::unique_ptr<WrappedModel> wrapped;
     Lazy<WrappedWindow> window;
     Lazy<MileageShare> share;
@@ -64,8 +57,11 @@ struct InsightsArea
     InsightsArea(InsightsArea &&) noexcept;
     InsightsArea &operator=(InsightsArea &&) noexcept;
     ~InsightsArea();
+
+    // Tells of each finished week's and month's recap, from now on.
+    void startReminders(const AppContext &app);
 };
 
-// Registers the screen-time page, starts the tracker, the pointer's mileage and the recap
-// reminders, and flushes screen time and distance at quit and before sleep.
-[[nodiscard]] InsightsArea setupInsights(const InsightsContext &ctx);
+// Registers the screen-time page, starts screen time and the pointer's mileage, and flushes
+// both at quit and before sleep.
+[[nodiscard]] InsightsArea setupInsights(InsightsContext ctx);
