@@ -168,6 +168,7 @@ AppDelegate::~AppDelegate()
     m_camera.reset();
     m_shortcuts.reset();
     m_quiet.reset();
+    m_callProbe.reset();
     m_probe.reset();
     m_watcher.reset();
 }
@@ -252,7 +253,10 @@ void AppDelegate::setupShell()
     const AppContext &app = *m_app;
     m_watcher = std::make_unique<X11EventWatcher>();
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
-    m_quiet = std::make_unique<QuietMonitor>(*m_probe, app.clock, m_options.testCall);
+    // A scripted call holds the camera from the start.
+    if (m_options.testCall)
+        m_callProbe = std::make_unique<CallQuietProbe>(*m_probe);
+    m_quiet = std::make_unique<QuietMonitor>(m_callProbe ? *m_callProbe : *m_probe, app.clock);
     m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_watcher.get());
     m_overlay = std::make_unique<NotchOverlayController>(*m_windows, app.settings, app.activities, *m_quiet, app.clock,
         *m_backends.colorScheme,
@@ -295,9 +299,13 @@ void AppDelegate::setupMenu()
 TodayContext AppDelegate::todayContext() const
 {
     TodayContext ctx {.app = *m_app};
-    ctx.calendar.testMeetingIn = m_options.testMeetingIn;
-    ctx.calendar.demo = m_options.demo;
-    ctx.reminders.demo = m_options.demo;
+    const QDateTime now = m_app->clock.now();
+    // A scripted meeting, or else a demo's sample day, stands in for the user's calendars; a
+    // demo's to-dos are the sample day's either way.
+    if (m_options.demo)
+        ctx.presetEvents = ctx.presetReminders = PresetCalendar::sampleDay(now);
+    if (m_options.testMeetingIn)
+        ctx.presetEvents = PresetCalendar::oneMeeting(now, *m_options.testMeetingIn);
     if (m_options.demo) {
         // Samples, and never the user's calendars or files.
         ctx.tasks = {demoFile(QStringLiteral("tasks.json")), true};
@@ -468,7 +476,9 @@ void AppDelegate::connectAreas()
     actions.remindersPermission = [&reminders] { return int(reminders.status()); };
     actions.cameraPermission = [camera = m_camera] { return CameraHooks::permission(camera); };
 
-    m_quiet->ownCameraInUse = [camera = m_camera] { return CameraHooks::ownCameraInUse(camera); };
+    // The scripted call is another application's, whatever the mirror does.
+    if (!m_callProbe)
+        m_quiet->ownCameraInUse = [camera = m_camera] { return CameraHooks::ownCameraInUse(camera); };
     connect(m_overlay.get(), &NotchOverlayController::panelClosed, this,
         [camera = m_camera] { CameraHooks::stop(camera); });
     TodayArea &today = m_today;
