@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded)
         FUZZ_CHECK(NotesStore::decode(NotesStore::encode(*decoded)).has_value());
     fuzz::placeFile(dir + QStringLiteral("/notes.json"), text);
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, false, false});
+    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, {}, false});
     (void)store.notes();
 #elif VELMORA_FUZZ_STORE_shelf
     fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);

@@ -73,7 +73,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.generation = [store] { return int(store->items().size()); };
         s.save = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
     } else if (kind == u"notes") {
-        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, false, false});
+        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, {}, false});
         s.generation = [store] {
             const QString body = store->notes().isEmpty() ? QString() : store->notes().first().body;
             return body.isEmpty() ? 0 : body.section(u' ', 1).toInt();

@@ -307,15 +307,18 @@ TodayContext AppDelegate::todayContext() const
     if (m_options.testMeetingIn)
         ctx.presetEvents = PresetCalendar::oneMeeting(now, *m_options.testMeetingIn);
     if (m_options.demo) {
-        // Samples, and never the user's calendars or files.
-        ctx.tasks = {demoFile(QStringLiteral("tasks.json")), true};
+        // Samples kept in memory, and never the user's calendars or files.
+        ctx.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
+        ctx.tasks.storage = std::make_shared<MemoryStoreFile>(
+            ctx.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
         ctx.notes.filePath = demoFile(QStringLiteral("notes.json"));
-        ctx.notes.legacyPath = demoFile(QStringLiteral("notes.md"));
-        ctx.notes.demo = true;
+        ctx.notes.storage = std::make_shared<MemoryStoreFile>(
+            ctx.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+        ctx.notes.saveOnQuit = false;
         return ctx;
     }
     QDir().mkpath(AppPaths::dataDir());
-    ctx.tasks = {AppPaths::dataDir() + QStringLiteral("/tasks.json"), false};
+    ctx.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
     ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     auto log = [](const QString &line) { DebugLog::write(line); };
