@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 #elif VELMORA_FUZZ_STORE_shelf
     fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);
     LiveActivityCenter center(clock);
-    ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir, false, {}}, clock, center);
+    ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir}, clock, center);
     FUZZ_CHECK(store.items().size() <= ShelfStore::kCapacity);
 #elif VELMORA_FUZZ_STORE_calc_history
     const auto decoded = CalcHistoryStore::decode(text);

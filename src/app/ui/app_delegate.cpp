@@ -230,6 +230,8 @@ void AppDelegate::setupAreas()
         *m_backends.signaller, *m_backends.tray, m_options.demo});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
+    if (m_options.demo)
+        DemoShelf::shelve(*m_shelf.store, DemoShelf::urls(DemoShelf::Sources::installed()));
     // Before the recaps: their reminders read the agents' usage at their first check.
     m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
         *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_options.demo});
@@ -346,12 +348,13 @@ ShelfContext AppDelegate::shelfContext() const
 {
     ShelfContext ctx {.app = *m_app};
     ShelfStore::Options &o = ctx.store;
-    o.demo = m_options.demo;
-    o.filePath = o.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+    o.filePath
+        = m_options.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+    // A demo's shelf is kept in memory.
+    if (m_options.demo)
+        o.file = std::make_shared<MemoryShelfFile>(o.filePath);
     o.downloadsDir = AppPaths::downloadsDir();
     o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-    if (o.demo)
-        o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
     Clipboard &clipboard = *m_backends.clipboard;
     ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
     ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
