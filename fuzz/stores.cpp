@@ -49,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded)
         FUZZ_CHECK(NotesStore::decode(NotesStore::encode(*decoded)).has_value());
     fuzz::placeFile(dir + QStringLiteral("/notes.json"), text);
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, false, false});
+    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, {}, false});
     (void)store.notes();
 #elif VELMORA_FUZZ_STORE_shelf
     fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);
     LiveActivityCenter center(clock);
-    ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir, false, {}}, clock, center);
+    ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir}, clock, center);
     FUZZ_CHECK(store.items().size() <= ShelfStore::kCapacity);
 #elif VELMORA_FUZZ_STORE_calc_history
     const auto decoded = CalcHistoryStore::decode(text);

@@ -94,7 +94,7 @@ int main(int argc, char **argv)
             QTemporaryDir dir;
             ManualClock clock;
             NotesStore store(clock,
-                {dir.filePath(QStringLiteral("notes.json")), dir.filePath(QStringLiteral("notes.md")), false, true});
+                {dir.filePath(QStringLiteral("notes.json")), dir.filePath(QStringLiteral("notes.md")), {}, true});
             NotchState state;
             NotesView notes(store, state, clock);
             // A titled note whose second line is the long paragraph: the list shows it as the preview.

@@ -47,7 +47,7 @@ void BM_TaskToggleSave(benchmark::State &state)
     ManualClock clock;
     const QString path = folder().filePath(QStringLiteral("tasks-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
-    TaskStore store(clock, {path, false});
+    TaskStore store(clock, {path});
     for (auto _ : state)
         store.toggle(store.items().first());
     state.SetLabel(QStringLiteral("%1 KiB").arg(QFileInfo(path).size() / 1024).toStdString());
@@ -60,7 +60,7 @@ void BM_TaskLoad(benchmark::State &state)
     const QString path = folder().filePath(QStringLiteral("tasks-load-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
     for (auto _ : state) {
-        TaskStore store(clock, {path, false});
+        TaskStore store(clock, {path});
         benchmark::DoNotOptimize(store.items().size());
     }
 }
@@ -71,7 +71,7 @@ void BM_NotesSave(benchmark::State &state)
     ManualClock clock;
     const QString path = folder().filePath(QStringLiteral("notes-%1.json").arg(state.range(0)));
     writeNotes(path, int(state.range(0)));
-    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), false, false});
+    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), {}, false});
     for (auto _ : state) {
         store.setText(store.text() + QLatin1Char('x'));
         store.saveNow();

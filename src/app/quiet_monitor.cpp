@@ -3,11 +3,17 @@
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
 
-QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, bool pretendCall, QObject *parent)
+CallQuietProbe::CallQuietProbe(QuietProbe &screen, QObject *parent)
+    : QuietProbe(parent)
+    , m_screen(screen)
+{
+    connect(&screen, &QuietProbe::changed, this, &QuietProbe::changed);
+}
+
+QuietMonitor::QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_probe(probe)
     , m_clock(clock)
-    , m_pretendCall(pretendCall)
 { }
 
 void QuietMonitor::start()
@@ -28,7 +34,7 @@ void QuietMonitor::refresh()
 {
     const std::optional<QRect> watched = screen ? screen() : std::nullopt;
     const bool full = watched && m_probe.isFullScreen(*watched);
-    const bool busy = m_pretendCall || (m_probe.anyCameraRunning() && !(ownCameraInUse && ownCameraInUse()));
+    const bool busy = m_probe.anyCameraRunning() && !(ownCameraInUse && ownCameraInUse());
     if (full == m_fullScreen && busy == m_cameraBusyElsewhere)
         return;
     m_fullScreen = full;

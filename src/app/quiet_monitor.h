@@ -27,6 +27,21 @@ signals:
     void changed();
 };
 
+// A probe for scripted checks of the quiet rules: the camera counts as held by another
+// application, as in a call; the active window is the given probe's.
+class CallQuietProbe final : public QuietProbe
+{
+    Q_OBJECT
+public:
+    explicit CallQuietProbe(QuietProbe &screen, QObject *parent = nullptr);
+    [[nodiscard]] bool isFullScreen(const QRect &screenFrame) override { return m_screen.isFullScreen(screenFrame); }
+    [[nodiscard]] bool anyCameraRunning() override { return true; }
+    [[nodiscard]] bool reportsEveryChange() const override { return m_screen.reportsEveryChange(); }
+
+private:
+    QuietProbe &m_screen;
+};
+
 // Keeps the notch quiet in full screen and during calls: re-checks whenever the probe reports a
 // change (and every 2 s when the probe cannot report every change), and calls onChange when
 // either fact flips.
@@ -34,8 +49,7 @@ class QuietMonitor final : public QObject
 {
     Q_OBJECT
 public:
-    // pretendCall: behave as if a call used the camera (the camera counts as busy elsewhere).
-    QuietMonitor(QuietProbe &probe, Clock &clock, bool pretendCall = false, QObject *parent = nullptr);
+    QuietMonitor(QuietProbe &probe, Clock &clock, QObject *parent = nullptr);
 
     [[nodiscard]] bool fullScreen() const { return m_fullScreen; }
     [[nodiscard]] bool cameraBusyElsewhere() const { return m_cameraBusyElsewhere; }
@@ -55,5 +69,4 @@ private:
     ClockTimer *m_timer = nullptr;
     bool m_fullScreen = false;
     bool m_cameraBusyElsewhere = false;
-    const bool m_pretendCall;
 };

@@ -1,6 +1,9 @@
 #include "shelf/demo_shelf.h"
 
+#include "core/debug_log.h"
 #include "platform/paths/app_paths.h"
+#include "shelf/shelf_store.h"
+#include "shelf/shelf_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +50,17 @@ QList<QUrl> urls(const Sources &sources)
         if (QFileInfo(path).isFile() && out.size() < 6)
             out.append(QUrl::fromLocalFile(path));
     return out;
+}
+
+void shelve(ShelfStore &store, const QList<QUrl> &files)
+{
+    DebugLog::write([&] {
+        QStringList names;
+        for (const QUrl &url : files)
+            names << ShelfText::escaped(url.fileName());
+        return QStringLiteral("shelf: demo files: %1").arg(names.join(QStringLiteral(", ")));
+    });
+    store.add(files);
 }
 
 } // namespace DemoShelf

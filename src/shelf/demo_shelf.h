@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class ShelfStore;
+
 // The sample files of demo mode's shelf: the app's own samples (an image, a PDF and a text
 // file, installed with it), its desktop entry, and one desktop picture.
 namespace DemoShelf {
@@ -26,5 +28,8 @@ struct Sources
 
 // Those that exist as regular files, in order (at most six).
 [[nodiscard]] QList<QUrl> urls(const Sources &sources);
+
+// Puts the files on the shelf, naming them in the debug log.
+void shelve(ShelfStore &store, const QList<QUrl> &files);
 
 } // namespace DemoShelf

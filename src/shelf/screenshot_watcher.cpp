@@ -119,13 +119,12 @@ struct ScreenshotWatcher::Engines
 };
 
 ScreenshotWatcher::ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch,
-    bool demo, int debounceMs, std::optional<QString> onlyFolder, CatalogLocations catalogs, QObject *parent)
+    int debounceMs, std::optional<QString> onlyFolder, CatalogLocations catalogs, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_shelf(shelf)
     , m_clock(clock)
     , m_makeWatch(std::move(makeWatch))
-    , m_demo(demo)
     , m_debounceMs(debounceMs)
     , m_onlyFolder(std::move(onlyFolder))
     , m_catalogs(std::move(catalogs))
@@ -167,7 +166,7 @@ QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(
 
 void ScreenshotWatcher::apply()
 {
-    if (m_settings.addScreenshotsToShelf() && !m_demo) {
+    if (m_settings.addScreenshotsToShelf()) {
         if (m_started)
             return;
         m_started = true;

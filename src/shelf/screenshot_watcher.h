@@ -65,7 +65,7 @@ private:
     QSet<QString> m_beingWritten; // names created and not yet closed after writing
 };
 
-// Puts every new screenshot on the shelf while the setting is on (never in demo mode).
+// Puts every new screenshot on the shelf while the setting is on.
 class ScreenshotWatcher final : public QObject
 {
     Q_OBJECT
@@ -74,12 +74,12 @@ public:
     // `makeWatch`: one folder watch per watched folder, made on the watcher's worker thread.
     // `onlyFolder`: the one folder to watch, in place of the standard ones. `catalogs`: where the
     // desktop's translations of its screenshot folder and names are, read at each start.
-    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch, bool demo,
+    ScreenshotWatcher(AppSettings &settings, ShelfStore &shelf, Clock &clock, WatchFactory makeWatch,
         int debounceMs = 500, std::optional<QString> onlyFolder = std::nullopt, CatalogLocations catalogs = {},
         QObject *parent = nullptr);
     ~ScreenshotWatcher() override;
 
-    // Follows the setting and demo mode: starts (with a fresh folder and baseline) or stops.
+    // Follows the setting: starts (with a fresh folder and baseline) or stops.
     void apply();
     [[nodiscard]] bool isStarted() const { return m_started; }
 
@@ -105,7 +105,6 @@ private:
     ShelfStore &m_shelf;
     Clock &m_clock;
     WatchFactory m_makeWatch;
-    bool m_demo;
     int m_debounceMs;
     std::optional<QString> m_onlyFolder;
     CatalogLocations m_catalogs;

@@ -10,7 +10,6 @@
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
-#include "shelf/demo_shelf.h"
 #include "shelf/shelf_text.h"
 
 #include <QDir>
@@ -33,8 +32,7 @@ struct ShelfStore::Writer
         QList<ShelfItem> base; // the list as this copy last read or wrote it
         QList<ShelfItem> mine; // the list to save
     };
-    QString path;
-    SharedSave *shared = nullptr; // the store's; on the save thread alone once saving began
+    std::shared_ptr<ShelfFile> file; // the store's; on the save thread alone once saving began
     std::mutex lock; // guards the three below
     std::optional<Lists> pending;
     bool keepAside = false;
@@ -83,20 +81,20 @@ std::optional<QList<ShelfItem>> ShelfStore::Writer::writePending(QList<ShelfItem
     }
     if (!lists || refused)
         return std::nullopt;
-    if (aside && QFileInfo::exists(path)) {
-        const auto kept = WholeFile::keepAside(path, when);
-        if (!kept) {
-            refused = true;
+    if (aside)
+        if (const std::optional<Result<QString>> kept = file->keepAside(when)) {
+            if (!*kept) {
+                refused = true;
+                DebugLog::write([&] {
+                    return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
+                        .arg(ShelfText::escaped(file->path()));
+                });
+                return std::nullopt;
+            }
             DebugLog::write([&] {
-                return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
-                    .arg(ShelfText::escaped(path));
+                return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(**kept));
             });
-            return std::nullopt;
         }
-        DebugLog::write(
-            [&] { return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*kept)); });
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // Another copy of the app may have shelved files since: they stay, newest first as always.
     QList<ShelfItem> merged = lists->mine;
     const auto merge = [&](const std::optional<QByteArray> &fresh) {
@@ -117,7 +115,7 @@ std::optional<QList<ShelfItem>> ShelfStore::Writer::writePending(QList<ShelfItem
         bytes.replace("/", "\\/");
         return bytes;
     };
-    if (auto written = shared->save(merge); !written) {
+    if (auto written = file->save(merge); !written) {
         DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
         return std::nullopt;
     }
@@ -130,6 +128,7 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
     , m_options(std::move(options))
     , m_clock(clock)
     , m_center(center)
+    , m_file(m_options.file ? m_options.file : std::make_shared<DiskShelfFile>(m_options.filePath, kMaxFileBytes))
     , m_messageWork(clock.createTimer(this))
 {
     m_messageWork->setSingleShot(true);
@@ -142,17 +141,6 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
             [](std::function<void()> wrapped) { QThreadPool::globalInstance()->start(std::move(wrapped)); },
             std::move(job));
     };
-    if (m_options.demo) {
-        DebugLog::write([&] {
-            QStringList names;
-            for (const QUrl &url : m_options.demoFiles)
-                names << ShelfText::escaped(url.fileName());
-            return QStringLiteral("shelf: demo files: %1").arg(names.join(QStringLiteral(", ")));
-        });
-        add(m_options.demoFiles);
-        return;
-    }
-    QDir().mkpath(QFileInfo(m_options.filePath).absolutePath());
     load();
 }
 
@@ -169,9 +157,7 @@ void ShelfStore::flush()
 
 void ShelfStore::load()
 {
-    WholeFile::removeLeftovers(m_options.filePath);
-    m_shared.noteLoading();
-    const WholeFile::Read read = WholeFile::read(m_options.filePath, kMaxFileBytes);
+    const WholeFile::Read read = m_file->read(kMaxFileBytes);
     if (read.outcome == WholeFile::Outcome::missing)
         return;
     if (!read) {
@@ -214,12 +200,9 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    if (m_options.demo)
-        return;
     if (!m_writer) {
         m_writer = std::make_shared<Writer>();
-        m_writer->path = m_options.filePath;
-        m_writer->shared = &m_shared;
+        m_writer->file = m_file;
         m_saveWorker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.shelf"));
     }
     ++m_saves;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files/shared_save.h"
 #include "shelf/image_converter.h"
+#include "shelf/shelf_file.h"
 #include "shelf/shelf_item.h"
 
 #include <QList>
@@ -36,8 +36,8 @@ public:
         QString filePath; // shelf.json
         QString downloadsDir; // second place for converted copies
         QString convertedDir; // last place for converted copies
-        bool demo = false; // reads and writes nothing
-        QList<QUrl> demoFiles; // added at start in demo mode
+        // Where the list is kept instead of on disk at filePath (a run that keeps nothing).
+        std::shared_ptr<ShelfFile> file = {};
         // Makes the converted copy in the first of the folders that takes it (off the GUI
         // thread); empty: ImageConverter::convert.
         std::function<std::variant<QString, ImageConverter::Failure>(
@@ -46,7 +46,6 @@ public:
     };
     ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
     ~ShelfStore() override;
-    // The app's shelf, created on first use.
 
     [[nodiscard]] const QList<ShelfItem> &items() const { return m_items; }
     [[nodiscard]] bool isDropTargeted() const { return m_dropTargeted; }
@@ -114,7 +113,7 @@ private:
     LiveActivityCenter &m_center;
     QList<ShelfItem> m_items;
     QList<ShelfItem> m_saved; // as last read or written: what this copy changed is measured from it
-    SharedSave m_shared {m_options.filePath, kMaxFileBytes};
+    std::shared_ptr<ShelfFile> m_file;
     bool m_dropTargeted = false;
     std::optional<ShelfItem> m_converting;
     QStringList m_unwatched; // in the order they went blind

@@ -9,7 +9,7 @@
 #include "platform/clock/clock.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
-#include "today/today_demo.h"
+#include "today/preset_calendar.h"
 
 #include <QUrl>
 
@@ -35,27 +35,16 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
-CalendarEvent testMeeting(const QDateTime &start)
-{
-    CalendarEvent e;
-    e.identifier = QStringLiteral("test/design-review");
-    e.title = QStringLiteral("Design review");
-    e.start = start;
-    e.end = start.addSecs(1800);
-    e.notes = QStringLiteral("Join: https://zoom.us/j/5550100123");
-    return e;
-}
-
 } // namespace
 
 CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSettings &settings,
-    LiveActivityCenter &activities, Options options, QObject *parent)
+    LiveActivityCenter &activities, const PresetCalendar *preset, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_clock(clock)
     , m_settings(settings)
     , m_activities(activities)
-    , m_options(options)
+    , m_preset(preset)
 {
     m_meetingTimer = clock.createTimer(this);
     m_meetingTimer->setSingleShot(true);
@@ -64,16 +53,9 @@ CalendarService::CalendarService(CalendarBackend &backend, Clock &clock, AppSett
     m_headsUpTimer->setSingleShot(true);
     connect(m_headsUpTimer, &ClockTimer::timeout, this, &CalendarService::refreshIfAuthorized);
 
-    if (m_options.testMeetingIn) {
+    if (m_preset) {
         m_status = CalendarAccess::fullAccess;
-        const qint64 ms = qint64(std::llround(*m_options.testMeetingIn * 1000.0));
-        m_events = {testMeeting(clock.now().addMSecs(ms))};
-        return;
-    }
-    if (m_options.demo) {
-        m_status = CalendarAccess::fullAccess;
-        m_events = TodayDemo::calendarEvents(clock.now());
-        updateNextMeeting(clock.now());
+        m_events = m_preset->events();
         return;
     }
     m_status = backend.eventAccess();
@@ -105,7 +87,7 @@ void CalendarService::planRefresh()
     if (!m_started)
         return;
     // A source that does not announce its changes is asked every 30 s.
-    if (m_options.demo || m_options.testMeetingIn || !m_backend.reportsChanges()) {
+    if (m_preset || !m_backend.reportsChanges()) {
         m_meetingTimer->start(kRefreshMs);
         return;
     }
@@ -136,7 +118,7 @@ void CalendarService::setStatus(CalendarAccess status)
 
 void CalendarService::refreshIfAuthorized()
 {
-    if (m_options.demo || m_options.testMeetingIn) {
+    if (m_preset) {
         updateNextMeeting(m_clock.now());
         planRefresh();
         return;
@@ -222,7 +204,7 @@ void CalendarService::updateNextMeeting(const QDateTime &now)
 void CalendarService::scheduleHeadsUp(const QDateTime &now)
 {
     m_headsUpTimer->stop();
-    if (m_options.demo || !m_settings.meetingHeadsUp())
+    if (!m_settings.meetingHeadsUp())
         return;
     const double lead = double(m_settings.meetingHeadsUpMinutes()) * 60.0;
     // A one-minute lead announces in (30 s, 60 s]; longer leads keep the 60 s floor.

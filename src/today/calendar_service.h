@@ -13,6 +13,7 @@ class CalendarBackend;
 class Clock;
 class ClockTimer;
 class LiveActivityCenter;
+class PresetCalendar;
 
 // Today's calendar for the whole app: the events still ahead today, the meeting that is about
 // to start (shown beside the collapsed notch), and the heads-up that opens the panel a few
@@ -21,15 +22,9 @@ class CalendarService final : public QObject
 {
     Q_OBJECT
 public:
-    struct Options
-    {
-        // Run on one fake meeting starting this many seconds after creation.
-        std::optional<double> testMeetingIn;
-        bool demo = false;
-    };
-
+    // With a preset day, its events are shown as they are and the backend is never asked.
     CalendarService(CalendarBackend &backend, Clock &clock, AppSettings &settings, LiveActivityCenter &activities,
-        Options options, QObject *parent = nullptr);
+        const PresetCalendar *preset = nullptr, QObject *parent = nullptr);
     ~CalendarService() override;
 
     // Refreshes now, and from then on every 30 s; over a source that announces its changes,
@@ -50,7 +45,6 @@ public:
     [[nodiscard]] const std::optional<QString> &headsUpEventId() const { return m_headsUpEventId; }
     // The start of the occurrence announced last (recurring events share one identifier).
     [[nodiscard]] const std::optional<QDateTime> &headsUpStart() const { return m_headsUpStart; }
-    [[nodiscard]] std::optional<double> testMeetingIn() const { return m_options.testMeetingIn; }
 
     // "<identifier>|<start in seconds since 1970, shortest form, at least one decimal>".
     [[nodiscard]] static QString headsUpKey(const CalendarEvent &event);
@@ -75,7 +69,7 @@ private:
     Clock &m_clock;
     AppSettings &m_settings;
     LiveActivityCenter &m_activities;
-    Options m_options;
+    const PresetCalendar *m_preset;
     std::function<bool()> m_accessPrompt;
     ClockTimer *m_meetingTimer = nullptr;
     ClockTimer *m_headsUpTimer = nullptr;

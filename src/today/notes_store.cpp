@@ -117,8 +117,8 @@ int characterCount(const QString &text)
 NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_demo(options.demo)
-    , m_file(std::move(options.filePath), kMaxFileBytes)
+    , m_file(options.storage ? std::move(options.storage)
+                             : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
     , m_legacyPath(std::move(options.legacyPath))
 {
     m_saveWork = m_clock.createTimer(this);
@@ -126,13 +126,6 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     m_saveWork->setInterval(kSaveDelayMs);
     connect(m_saveWork, &ClockTimer::timeout, this, &NotesStore::saveNow);
 
-    if (m_demo) {
-        m_notes = demoNotes(m_clock.now());
-        if (!m_notes.isEmpty())
-            m_selectedId = m_notes.first().id;
-        m_lastSaved = m_clock.now();
-        return;
-    }
     load();
     if (options.saveOnQuit && QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &NotesStore::saveNow);
@@ -253,11 +246,6 @@ void NotesStore::pruneBlanks()
 void NotesStore::saveNow()
 {
     m_saveWork->stop();
-    if (m_demo) {
-        m_lastSaved = m_clock.now();
-        emit lastSavedChanged();
-        return;
-    }
     write();
 }
 
@@ -270,7 +258,7 @@ bool NotesStore::write()
 {
     // Another copy of the app may have saved notes of its own since: they stay.
     QList<Note> merged = m_notes;
-    const Result<> written = m_file.write([&](const std::optional<QByteArray> &fresh) {
+    const Result<> written = m_file->write([&](const std::optional<QByteArray> &fresh) {
         if (fresh)
             if (const auto theirs = decode(*fresh))
                 merged = SharedSave::mergeRecords(m_saved, m_notes, *theirs, [](const Note &n) { return n.id; });
@@ -311,17 +299,17 @@ void NotesStore::setSelected(std::optional<QUuid> id)
 
 void NotesStore::load()
 {
-    if (const auto bytes = m_file.read(m_clock.now())) {
+    if (const auto bytes = m_file->read(m_clock.now())) {
         QString error;
         if (auto notes = decode(*bytes, &error)) {
             std::stable_sort(
                 notes->begin(), notes->end(), [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
             m_notes = std::move(*notes);
             m_saved = m_notes;
-            m_lastSaved = m_file.modificationTime();
+            m_lastSaved = m_file->modificationTime();
         } else {
             // Kept aside first: the import below writes a new file in its place.
-            m_file.keepAside(m_clock.now(), error);
+            m_file->keepAside(m_clock.now(), error);
             importLegacy();
         }
     } else {
@@ -385,7 +373,7 @@ std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *
     return notes;
 }
 
-QList<Note> NotesStore::demoNotes(const QDateTime &now)
+QList<Note> NotesStore::sampleNotes(const QDateTime &now)
 {
     auto note = [&](QStringList lines, int createdAgo, int updatedAgo) {
         return Note {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -50,7 +51,8 @@ public:
     {
         QString filePath;
         QString legacyPath;
-        bool demo = false;
+        // Where the file is kept instead of on disk at filePath (a run that keeps nothing).
+        std::shared_ptr<StoreStorage> storage = {};
         // Save when the application quits (and on the termination signals that make it quit).
         bool saveOnQuit = true;
     };
@@ -63,9 +65,9 @@ public:
     [[nodiscard]] const QList<Note> &notes() const { return m_notes; }
     [[nodiscard]] std::optional<QUuid> selectedId() const { return m_selectedId; }
     [[nodiscard]] std::optional<QDateTime> lastSaved() const { return m_lastSaved; }
-    [[nodiscard]] const QString &fileUrl() const { return m_file.path(); }
+    [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
     [[nodiscard]] const QString &legacyUrl() const { return m_legacyPath; }
-    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file.state(); }
+    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file->state(); }
 
     // The selected note, or null when nothing (or a deleted note) is selected.
     [[nodiscard]] const Note *current() const;
@@ -84,7 +86,7 @@ public:
 
     [[nodiscard]] static QByteArray encode(const QList<Note> &notes);
     [[nodiscard]] static std::optional<QList<Note>> decode(const QByteArray &bytes, QString *error = nullptr);
-    [[nodiscard]] static QList<Note> demoNotes(const QDateTime &now);
+    [[nodiscard]] static QList<Note> sampleNotes(const QDateTime &now);
 
 signals:
     void notesChanged();
@@ -102,8 +104,7 @@ private:
     Note *mutableCurrent();
 
     Clock &m_clock;
-    bool m_demo;
-    StoreFile m_file;
+    std::shared_ptr<StoreStorage> m_file;
     QString m_legacyPath;
     QList<Note> m_notes;
     QList<Note> m_saved; // as last read or written: what this copy changed is measured from it

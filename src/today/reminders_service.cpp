@@ -4,9 +4,7 @@
 #include "platform/clock/clock.h"
 #include "today/access_request.h"
 #include "today/calendar_sources.h"
-#include "today/today_demo.h"
-
-#include <QUuid>
+#include "today/preset_calendar.h"
 
 #include <algorithm>
 
@@ -16,15 +14,16 @@ const QString kPrivacyAnchor = QStringLiteral("Privacy_Reminders");
 constexpr qint64 kFetchPatienceMs = 60000;
 } // namespace
 
-RemindersService::RemindersService(CalendarBackend &backend, Clock &clock, Options options, QObject *parent)
+RemindersService::RemindersService(
+    CalendarBackend &backend, Clock &clock, const PresetCalendar *preset, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_clock(clock)
-    , m_options(options)
+    , m_preset(preset)
 {
-    if (m_options.demo) {
+    if (m_preset) {
         m_status = CalendarAccess::fullAccess;
-        m_reminders = TodayDemo::reminders(clock.now());
+        m_reminders = m_preset->reminders();
         return;
     }
     m_status = backend.reminderAccess();
@@ -74,7 +73,7 @@ void RemindersService::clearError()
 
 void RemindersService::refreshIfAuthorized()
 {
-    if (m_options.demo)
+    if (m_preset)
         return;
     setStatus(m_backend.reminderAccess());
     if (m_status != CalendarAccess::fullAccess)
@@ -109,7 +108,7 @@ void RemindersService::refreshIfAuthorized()
 void RemindersService::complete(const CalendarReminder &reminder)
 {
     const QString id = reminder.identifier;
-    if (m_options.demo) {
+    if (m_preset) {
         QList<CalendarReminder> list = m_reminders;
         list.removeIf([&](const CalendarReminder &r) { return r.identifier == id; });
         publish(std::move(list));
@@ -138,10 +137,9 @@ void RemindersService::complete(const CalendarReminder &reminder)
 
 void RemindersService::add(const QString &title)
 {
-    if (m_options.demo) {
+    if (m_preset) {
         QList<CalendarReminder> list = m_reminders;
-        list.append({QStringLiteral("demo/") + QUuid::createUuid().toString(QUuid::WithoutBraces), title, std::nullopt,
-            false, false});
+        list.append({m_preset->newReminderId(), title, std::nullopt, false, false});
         publish(std::move(list));
         return;
     }

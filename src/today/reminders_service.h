@@ -8,6 +8,7 @@
 
 class CalendarBackend;
 class Clock;
+class PresetCalendar;
 
 // The user's open to-dos: dated first by due date, then undated by title, at most 60.
 // Completing removes a to-do only once the source has saved it.
@@ -17,12 +18,9 @@ class RemindersService final : public QObject
 public:
     static constexpr int kLimit = 60;
 
-    struct Options
-    {
-        bool demo = false;
-    };
-
-    RemindersService(CalendarBackend &backend, Clock &clock, Options options, QObject *parent = nullptr);
+    // With a preset day, its to-dos are shown and changed in memory; the backend is never asked.
+    RemindersService(
+        CalendarBackend &backend, Clock &clock, const PresetCalendar *preset = nullptr, QObject *parent = nullptr);
 
     void refreshIfAuthorized();
     void requestAccess();
@@ -53,7 +51,7 @@ private:
 
     CalendarBackend &m_backend;
     Clock &m_clock;
-    Options m_options;
+    const PresetCalendar *m_preset;
     std::function<bool()> m_accessPrompt;
     QList<CalendarReminder> m_reminders;
     CalendarAccess m_status = CalendarAccess::notDetermined;

@@ -85,6 +85,39 @@ std::optional<QDateTime> StoreFile::modificationTime() const
     return time;
 }
 
+MemoryStoreFile::MemoryStoreFile(QString path, std::optional<QByteArray> bytes, QDateTime modified)
+    : m_path(std::move(path))
+    , m_bytes(std::move(bytes))
+    , m_modified(std::move(modified))
+{ }
+
+std::optional<QByteArray> MemoryStoreFile::read(const QDateTime &)
+{
+    m_state = m_bytes ? LoadState::loaded : LoadState::missing;
+    return m_bytes;
+}
+
+void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
+{
+    m_bytes.reset();
+    m_state = LoadState::undecodable;
+}
+
+Result<> MemoryStoreFile::write(const SharedSave::Merge &merge)
+{
+    // No other copy writes here: the store's own content is all there is.
+    m_bytes = merge(std::nullopt);
+    m_state = LoadState::loaded;
+    return Result<>::success();
+}
+
+std::optional<QDateTime> MemoryStoreFile::modificationTime() const
+{
+    if (!m_bytes || !m_modified.isValid())
+        return std::nullopt;
+    return m_modified;
+}
+
 namespace StoreDates {
 
 double toReference(const QDateTime &date)

@@ -15,38 +15,56 @@
 class Clock;
 class QJsonObject;
 
-// One JSON file a store keeps whole. It guards the user's data: a file that cannot be decoded is
-// moved aside before anything is written in its place, and a file that cannot even be read is
-// never written over for the rest of the run.
-class StoreFile final
+// Where a store keeps its one JSON file, read and written whole.
+class StoreStorage
 {
 public:
     enum class LoadState { missing, loaded, undecodable, unreadable };
 
+    virtual ~StoreStorage() = default;
+
+    [[nodiscard]] virtual const QString &path() const = 0;
+    // The whole file's bytes for the caller to decode; a caller that finds them undecodable
+    // calls keepAside(). Nothing when there is no file or it cannot be read.
+    [[nodiscard]] virtual std::optional<QByteArray> read(const QDateTime &now) = 0;
+    [[nodiscard]] virtual LoadState state() const = 0;
+    // Puts the undecodable file out of the way so a later save cannot destroy it.
+    virtual void keepAside(const QDateTime &now, const QString &reason) = 0;
+    // merge gives the bytes to write; when another copy of the app wrote the file since this one
+    // read or wrote it, merge gets its bytes to apply this copy's changes to.
+    [[nodiscard]] virtual Result<> write(const SharedSave::Merge &merge) = 0;
+    // When the content last changed, when that is known.
+    [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
+};
+
+// One JSON file a store keeps whole on disk. It guards the user's data: a file that cannot be
+// decoded is moved aside before anything is written in its place, and a file that cannot even be
+// read is never written over for the rest of the run.
+class StoreFile final : public StoreStorage
+{
+public:
     // A file larger than maxBytes, or not a regular file, is never read but kept aside.
     StoreFile(QString path, qint64 maxBytes);
 
-    [[nodiscard]] const QString &path() const { return m_path; }
+    [[nodiscard]] const QString &path() const override { return m_path; }
 
-    // Reads the whole file, first removing the temporaries of saves that were cut short. On
-    // success the bytes are returned and the caller decodes them; a caller that finds them
-    // undecodable calls keepAside(). A file refused unread is kept aside here, at `now`.
-    [[nodiscard]] std::optional<QByteArray> read(const QDateTime &now);
-    [[nodiscard]] LoadState state() const { return m_state; }
+    // Reads the whole file, first removing the temporaries of saves that were cut short. A file
+    // refused unread is kept aside here, at `now`.
+    [[nodiscard]] std::optional<QByteArray> read(const QDateTime &now) override;
+    [[nodiscard]] LoadState state() const override { return m_state; }
 
-    // Moves the undecodable file to "<name>.corrupt-<time>" so a later save cannot destroy it.
-    // When that fails the file is treated as unreadable: saves are refused.
-    void keepAside(const QDateTime &now, const QString &reason);
+    // Moves the undecodable file to "<name>.corrupt-<time>". When that fails the file is treated
+    // as unreadable: saves are refused.
+    void keepAside(const QDateTime &now, const QString &reason) override;
     // Where the undecodable file now lives, if it was moved.
     [[nodiscard]] const QString &keptAsidePath() const { return m_keptAside; }
 
     // Writes atomically (written aside, then renamed over the old file) under the lock another
-    // copy of the app saves under too. merge gives the bytes to write; when that copy wrote the
-    // file since this one read or wrote it, merge gets its bytes to apply this copy's changes to.
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge);
+    // copy of the app saves under too.
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
 
     // The content-modification time of the file, when it can be read.
-    [[nodiscard]] std::optional<QDateTime> modificationTime() const;
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
 
 private:
     QString m_path;
@@ -55,6 +73,31 @@ private:
     QString m_readError;
     QString m_keptAside;
     SharedSave m_shared;
+};
+
+// A store's file held in memory for the run and never on disk: it starts with the given content
+// (or none), and each write replaces it. A run that must leave the user's files alone keeps its
+// stores here.
+class MemoryStoreFile final : public StoreStorage
+{
+public:
+    // `path`: the name the store shows for its file; `modified`: when `bytes` were written.
+    MemoryStoreFile(QString path, std::optional<QByteArray> bytes, QDateTime modified);
+
+    [[nodiscard]] const QString &path() const override { return m_path; }
+    [[nodiscard]] std::optional<QByteArray> read(const QDateTime &now) override;
+    [[nodiscard]] LoadState state() const override { return m_state; }
+    void keepAside(const QDateTime &now, const QString &reason) override;
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+
+    [[nodiscard]] const std::optional<QByteArray> &bytes() const { return m_bytes; }
+
+private:
+    QString m_path;
+    std::optional<QByteArray> m_bytes;
+    QDateTime m_modified;
+    LoadState m_state = LoadState::missing;
 };
 
 // Dates in the stores' files: seconds since 2001-01-01 00:00:00 UTC, fractional.

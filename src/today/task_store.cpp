@@ -22,13 +22,10 @@ const QString kCompletedAt = QStringLiteral("completedAt");
 TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_demo(options.demo)
-    , m_file(std::move(options.filePath), kMaxFileBytes)
+    , m_file(options.storage ? std::move(options.storage)
+                             : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
 {
-    if (m_demo)
-        m_items = demoItems(m_clock.now());
-    else
-        load();
+    load();
 }
 
 QList<TodoItem> TaskStore::openItems() const
@@ -133,7 +130,7 @@ std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QStrin
     return items;
 }
 
-QList<TodoItem> TaskStore::demoItems(const QDateTime &now)
+QList<TodoItem> TaskStore::sampleItems(const QDateTime &now)
 {
     auto item = [&](const char *title, bool done, int createdAgo, int completedAgo) {
         TodoItem t {QUuid::createUuid(), QString::fromUtf8(title), done, now.addSecs(-createdAgo), std::nullopt};
@@ -151,7 +148,7 @@ QList<TodoItem> TaskStore::demoItems(const QDateTime &now)
 
 void TaskStore::load()
 {
-    const auto bytes = m_file.read(m_clock.now());
+    const auto bytes = m_file->read(m_clock.now());
     if (!bytes)
         return;
     QString error;
@@ -159,16 +156,14 @@ void TaskStore::load()
         m_items = std::move(*items);
         m_saved = m_items;
     } else
-        m_file.keepAside(m_clock.now(), error);
+        m_file->keepAside(m_clock.now(), error);
 }
 
 void TaskStore::save()
 {
-    if (m_demo)
-        return;
     // Another copy of the app may have saved tasks of its own since: they stay.
     QList<TodoItem> merged = m_items;
-    const Result<> written = m_file.write([&](const std::optional<QByteArray> &fresh) {
+    const Result<> written = m_file->write([&](const std::optional<QByteArray> &fresh) {
         if (fresh)
             if (const auto theirs = decode(*fresh))
                 merged = SharedSave::mergeRecords(m_saved, m_items, *theirs, [](const TodoItem &t) { return t.id; });

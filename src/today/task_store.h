@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -24,8 +25,7 @@ struct TodoItem
     friend bool operator==(const TodoItem &, const TodoItem &) = default;
 };
 
-// The task list kept in "tasks.json". Every change is written at once; in demo mode the list lives
-// in memory only.
+// The task list kept in "tasks.json". Every change is written at once.
 class TaskStore final : public QObject
 {
     Q_OBJECT
@@ -33,7 +33,8 @@ public:
     struct Options
     {
         QString filePath;
-        bool demo = false;
+        // Where the file is kept instead of on disk at filePath (a run that keeps nothing).
+        std::shared_ptr<StoreStorage> storage = {};
     };
     TaskStore(Clock &clock, Options options, QObject *parent = nullptr);
 
@@ -43,8 +44,8 @@ public:
     [[nodiscard]] const QList<TodoItem> &items() const { return m_items; }
     [[nodiscard]] QList<TodoItem> openItems() const;
     [[nodiscard]] QList<TodoItem> doneItems() const;
-    [[nodiscard]] const QString &fileUrl() const { return m_file.path(); }
-    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file.state(); }
+    [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
+    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file->state(); }
 
     void add(const QString &title);
     void toggle(const TodoItem &item);
@@ -54,8 +55,8 @@ public:
     // The file format, shared with the tests' fixtures.
     [[nodiscard]] static QByteArray encode(const QList<TodoItem> &items);
     [[nodiscard]] static std::optional<QList<TodoItem>> decode(const QByteArray &bytes, QString *error = nullptr);
-    // The sample list of demo mode, relative to now.
-    [[nodiscard]] static QList<TodoItem> demoItems(const QDateTime &now);
+    // The sample list, relative to now.
+    [[nodiscard]] static QList<TodoItem> sampleItems(const QDateTime &now);
 
 signals:
     void itemsChanged();
@@ -65,8 +66,7 @@ private:
     void save();
 
     Clock &m_clock;
-    bool m_demo;
-    StoreFile m_file;
+    std::shared_ptr<StoreStorage> m_file;
     QList<TodoItem> m_items;
     QList<TodoItem> m_saved; // as last read or written: what this copy changed is measured from it
 };

@@ -1,4 +1,3 @@
-#include "app/launch_options.h"
 #include "app/quiet_monitor.h"
 #include "overlay_fakes.h"
 #include "platform/clock/manual_clock.h"
@@ -47,15 +46,28 @@ TEST(QuietMonitor, OwnCameraDoesNotCountAndNoScreenIsNeverFullScreen)
     EXPECT_TRUE(quiet.cameraBusyElsewhere());
 }
 
-TEST(QuietMonitor, PretendedCallCountsAsBusyAtTheFirstCheck)
+// The scripted call: the camera is busy from the first check although no application holds it,
+// while full screen and its change reports still come from the real probe.
+TEST(QuietMonitor, CallProbeMakesTheCameraBusyFromTheFirstCheck)
 {
-    qputenv("PERCHKIT_TEST_CALL", "1");
     ManualClock clock;
     FakeQuietProbe probe;
-    QuietMonitor quiet(probe, clock, LaunchOptions::fromEnvironment().testCall);
-    qunsetenv("PERCHKIT_TEST_CALL");
+    probe.reportsAll = true;
+    CallQuietProbe call(probe);
+    QuietMonitor quiet(call, clock);
+    int changes = 0;
+    quiet.onChange = [&] { ++changes; };
+    quiet.screen = [] { return std::optional<QRect>(QRect(0, 0, 1440, 900)); };
     quiet.start();
     EXPECT_TRUE(quiet.cameraBusyElsewhere());
+    EXPECT_FALSE(quiet.fullScreen());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    probe.fullScreen = true;
+    probe.activate();
+    EXPECT_TRUE(quiet.fullScreen());
+    EXPECT_TRUE(quiet.cameraBusyElsewhere());
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(QuietMonitor, AProbeThatReportsEveryChangeIsNeverPolled)

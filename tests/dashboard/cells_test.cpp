@@ -421,9 +421,9 @@ TEST_F(DayProgressCellTest, MileageCardIsWrittenOffTheClickAndOnlyOnceAtATime)
 class ListCellsTest : public dashtest::World
 {
 protected:
-    TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json"), false}};
+    TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json")}};
     NotesStore notes {
-        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), false, false}};
+        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), {}, false}};
     FakeCalendarBackend backend;
     RemindersService reminders {backend, clock, {}};
 

@@ -83,6 +83,15 @@ wait_for_log "$work/live.log" "overlay: expand (unspecified)" 8 || fail "hoverin
 echo "ok: hovering beside the notch opens while an activity shows"
 kill "$live_pid"
 
+# A scripted meeting two minutes ahead stands in for the calendar: full access without asking,
+# and its heads-up opens the panel at the start.
+run_app meeting PERCHKIT_TEST_MEETING=120
+wait_for_log "$work/meeting.log" "calendar: heads-up for Design review starting" 8 \
+  || fail "the scripted meeting was not announced"
+wait_for_log "$work/meeting.log" "overlay: expand (meeting heads-up)" 5 || fail "the heads-up did not open the panel"
+check "the scripted meeting needs no calendar access" grep -qF "permissions: calendar=3 reminders=0" "$work/meeting.log"
+kill "$meeting_pid"
+
 # The start-up permission line reports the calendar and reminders access the app really has:
 # a readable calendar folder chosen earlier gives both.
 mkdir -p "$work/calendar/config/Velmora" "$work/folder/home"

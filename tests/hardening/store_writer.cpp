@@ -73,7 +73,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.generation = [store] { return int(store->items().size()); };
         s.save = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
     } else if (kind == u"notes") {
-        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, false, false});
+        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, {}, false});
         s.generation = [store] {
             const QString body = store->notes().isEmpty() ? QString() : store->notes().first().body;
             return body.isEmpty() ? 0 : body.section(u' ', 1).toInt();
@@ -91,7 +91,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->notes().size()); };
     } else if (kind == u"shelf") {
         auto center = s.make<LiveActivityCenter>(clock);
-        auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir, false, {}}, clock, *center);
+        auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir}, clock, *center);
         // The newest item's name carries the generation; the shelf keeps at most 30.
         s.generation = [store] { return store->items().isEmpty() ? 0 : store->items().first().name.toInt(); };
         s.save = [store, dir](int n) {

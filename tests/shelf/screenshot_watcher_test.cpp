@@ -37,7 +37,7 @@ protected:
         shelf = std::make_unique<ShelfStore>(o, clock, center);
     }
 
-    std::unique_ptr<ScreenshotWatcher> makeWatcher(bool demo = false)
+    std::unique_ptr<ScreenshotWatcher> makeWatcher()
     {
         auto w = std::make_unique<ScreenshotWatcher>(
             settings, *shelf, clock,
@@ -48,7 +48,7 @@ protected:
                 watches.append(watch);
                 return watch;
             },
-            demo, 40, only, catalogs);
+            40, only, catalogs);
         w->apply();
         w->drain();
         return w;
@@ -229,8 +229,6 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
     watcher = makeWatcher();
     EXPECT_TRUE(log.lines().contains(QStringLiteral("screenshots: cannot watch ") + missing))
         << log.lines().join('\n').toStdString();
-    auto demo = makeWatcher(true);
-    EXPECT_FALSE(demo->isStarted());
 }
 
 TEST(ScreenshotFolder, TheScreenshotsFolderWhenItExistsThenPicturesAndTheDesktop)

@@ -2,6 +2,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/files/file_bookmark.h"
+#include "shelf/demo_shelf.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
 
@@ -31,14 +32,13 @@ protected:
         , center(clock)
     { }
 
-    std::unique_ptr<ShelfStore> makeStore(bool demo = false, QList<QUrl> demoFiles = {})
+    std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<ShelfFile> file = {})
     {
         ShelfStore::Options o;
         o.filePath = dataDir + QStringLiteral("/shelf.json");
         o.downloadsDir = testenv::freshDir(QStringLiteral("downloads"));
         o.convertedDir = dataDir + QStringLiteral("/Converted");
-        o.demo = demo;
-        o.demoFiles = std::move(demoFiles);
+        o.file = std::move(file);
         return std::make_unique<ShelfStore>(o, clock, center);
     }
     QStringList names(const ShelfStore &s) const
@@ -267,17 +267,32 @@ TEST_F(ShelfStoreTest, RevealOpenAndCopyLeaveOutFilesThatAreGone)
     EXPECT_EQ(copied, QList<QList<QUrl>> {{QUrl::fromLocalFile(kept)}});
 }
 
-TEST_F(ShelfStoreTest, DemoModeStartsWithTheSampleFilesAndNeverTouchesAFile)
+// A run that keeps nothing: the file on disk is neither read nor written, and every save lands
+// in memory.
+TEST_F(ShelfStoreTest, MemoryFileLeavesTheFileOnDiskAlone)
 {
     const QString sample = makeFile(folder, QStringLiteral("sample.png"));
     testenv::writeFile(shelfFile(), "[]");
-    auto store = makeStore(true, {QUrl::fromLocalFile(sample), url("absent")});
+    auto memory = std::make_shared<MemoryShelfFile>(shelfFile());
+    auto store = makeStore(memory);
+    EXPECT_TRUE(store->items().isEmpty());
+    shelftest::LogCapture log;
+    DemoShelf::shelve(*store, {QUrl::fromLocalFile(sample), url("absent")});
     EXPECT_EQ(names(*store), QStringList {"sample.png"});
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("shelf: demo files: sample.png, absent")))
+        << log.lines().join('\n').toStdString();
     store->add({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("more")))});
-    store->remove(store->items().first());
+    store->remove(store->items().last());
+    store->flush();
+    EXPECT_EQ(names(*store), QStringList {"more"});
+    ASSERT_TRUE(memory->bytes());
+    const QJsonArray kept = QJsonDocument::fromJson(*memory->bytes()).array();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("more"));
     store->clear();
+    store->flush();
     EXPECT_EQ(testenv::readFile(shelfFile()), "[]");
-    EXPECT_EQ(QDir(dataDir).entryList(QDir::Files), QStringList {"shelf.json"});
+    EXPECT_EQ(QDir(dataDir).entryList(QDir::Files | QDir::Hidden), QStringList {"shelf.json"});
 }
 
 TEST_F(ShelfStoreTest, AConversionPutsTheNewFileFirstShowsItsSizeAndFlashes)

@@ -20,8 +20,8 @@ TEST(CalendarFocusTargets, EventsAndRemindersBecomeCandidatesInServiceOrder)
     w.backend.setEvents({untitled, call, w.allDay(QStringLiteral("Holiday"))});
     w.backend.setReminders({{QStringLiteral("l/a"), QStringLiteral("Pay"), w.clock.now().addSecs(3600), true, false},
         {QStringLiteral("l/b"), QStringLiteral("Someday"), std::nullopt, false, false}});
-    CalendarService calendar(w.backend, w.clock, w.settings, w.center, {});
-    RemindersService reminders(w.backend, w.clock, {});
+    CalendarService calendar(w.backend, w.clock, w.settings, w.center);
+    RemindersService reminders(w.backend, w.clock);
     EventTargetSource events(calendar);
     ReminderTargetSource todos(reminders);
     QSignalSpy eventsChanged(&events, &FocusTargetSource::changed);

@@ -1,4 +1,5 @@
 #include "today/calendar_service.h"
+#include "today/preset_calendar.h"
 
 #include "calendar_test_support.h"
 #include "core/debug_log.h"
@@ -20,9 +21,9 @@ protected:
     HeadsUpRecorder headsUps;
     std::unique_ptr<CalendarService> service;
 
-    void make(CalendarService::Options options = {})
+    void make(const PresetCalendar *preset = nullptr)
     {
-        service = std::make_unique<CalendarService>(w.backend, w.clock, w.settings, w.center, options);
+        service = std::make_unique<CalendarService>(w.backend, w.clock, w.settings, w.center, preset);
     }
     void refresh()
     {
@@ -403,18 +404,23 @@ TEST_F(CalendarServiceTest, NoChooserFallsBackToSettings)
     PermissionPrompting::setOpenHandler(nullptr);
 }
 
-TEST_F(CalendarServiceTest, DemoModeShowsSamplesAndNeverAnnounces)
+TEST_F(CalendarServiceTest, SampleDayShowsItsEventsAndNeverAnnounces)
 {
     QStringList opened;
     PermissionPrompting::setOpenHandler([&](const QString &anchor) { opened << anchor; });
     w.clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(8, 55)));
-    make({std::nullopt, true});
+    const PresetCalendar day = PresetCalendar::sampleDay(w.clock.now());
+    make(&day);
     EXPECT_EQ(service->status(), CalendarAccess::fullAccess);
     ASSERT_EQ(service->events().size(), 4);
+    service->start();
     ASSERT_TRUE(service->nextMeeting());
     EXPECT_EQ(service->nextMeeting()->title, QStringLiteral("Team standup"));
     EXPECT_TRUE(meetingActivity());
-    service->start();
+    EXPECT_TRUE(headsUps.objects.isEmpty());
+    // Its events stay when they end, as the sample day is shown all day.
+    w.clock.advanceSeconds(4 * 3600);
+    EXPECT_EQ(service->events().size(), 4);
     EXPECT_TRUE(headsUps.objects.isEmpty());
     EXPECT_EQ(w.backend.eventFetches(), 0);
     EXPECT_EQ(w.clock.activeTimerCount(), 1); // the refresh timer only
@@ -423,16 +429,19 @@ TEST_F(CalendarServiceTest, DemoModeShowsSamplesAndNeverAnnounces)
     PermissionPrompting::setOpenHandler(nullptr);
 }
 
-TEST_F(CalendarServiceTest, TestMeetingIsAnnouncedAtTheFirstRefreshOrWhenDue)
+TEST_F(CalendarServiceTest, ScriptedMeetingIsAnnouncedAtTheFirstRefreshOrWhenDue)
 {
-    make({120.0, false});
+    const PresetCalendar soon = PresetCalendar::oneMeeting(w.clock.now(), 120.0);
+    make(&soon);
     ASSERT_EQ(service->events().size(), 1);
     EXPECT_EQ(service->events().first().title, QStringLiteral("Design review"));
+    EXPECT_EQ(service->events().first().start, w.clock.now().addMSecs(120000));
     service->start();
     EXPECT_EQ(headsUps.objects.size(), 1);
 
     headsUps.objects.clear();
-    make({600.0, false});
+    const PresetCalendar later = PresetCalendar::oneMeeting(w.clock.now(), 600.0);
+    make(&later);
     service->start();
     EXPECT_TRUE(headsUps.objects.isEmpty());
     w.clock.advanceSeconds(299.999);
@@ -457,7 +466,7 @@ TEST_F(CalendarServiceTest, HeadsUpIsLogged)
 TEST_F(CalendarServiceTest, ExpansionAndAccessRequestsReachBothServices)
 {
     make();
-    RemindersService reminders(w.backend, w.clock, {});
+    RemindersService reminders(w.backend, w.clock);
     TodaySetup::refreshOnExpansion(*service, reminders);
     EXPECT_EQ(w.backend.eventFetches(), 1);
     EXPECT_EQ(w.backend.reminderFetches(), 1);

@@ -82,9 +82,9 @@ struct NotesStoreTest : ::testing::Test
     QString path = dir + QStringLiteral("/notes.json");
     QString legacy = dir + QStringLiteral("/notes.md");
 
-    std::unique_ptr<NotesStore> open(bool demo = false)
+    std::unique_ptr<NotesStore> open(std::shared_ptr<StoreStorage> storage = {})
     {
-        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, demo, false});
+        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(storage), false});
     }
     QJsonArray fileArray() const { return QJsonDocument::fromJson(testenv::readFile(path)).array(); }
 };
@@ -275,9 +275,13 @@ TEST_F(NotesStoreTest, UnreadableFileIsNeverWrittenOver)
     EXPECT_TRUE(QFile::exists(legacy)) << "the import could not be saved, so the old file stays";
 }
 
-TEST_F(NotesStoreTest, DemoModeWritesNothing)
+// A run that keeps nothing: the samples come from memory, saves stay there, and neither the file
+// nor the older text beside it is touched.
+TEST_F(NotesStoreTest, MemoryFileShowsItsNotesAndWritesNothing)
 {
-    auto store = open(true);
+    testenv::writeFile(legacy, "an older note");
+    auto memory = std::make_shared<MemoryStoreFile>(path, NotesStore::encode(NotesStore::sampleNotes(kStart)), kStart);
+    auto store = open(memory);
     ASSERT_EQ(store->notes().size(), 3);
     EXPECT_EQ(store->notes().first().title(), QStringLiteral("PR review queue"));
     EXPECT_EQ(store->notes().first().preview(), QStringLiteral("GitHub · PR #482 · notch overlay"));
@@ -288,6 +292,12 @@ TEST_F(NotesStoreTest, DemoModeWritesNothing)
     EXPECT_EQ(store->lastSaved(), kStart.addMSecs(600)) << "the deferred save request moves the saved time";
     store->remove(store->notes().last().id);
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(legacy));
+    ASSERT_TRUE(memory->bytes());
+    const auto kept = NotesStore::decode(*memory->bytes());
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2);
+    EXPECT_EQ(kept->first().body, QStringLiteral("changed"));
 }
 
 } // namespace

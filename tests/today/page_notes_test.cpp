@@ -80,7 +80,7 @@ struct NotesPageTest : ::testing::Test
 {
     ManualClock clock {kNow};
     QString dir = testenv::freshDir(QStringLiteral("notes-page"));
-    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", false, false}};
+    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", {}, false}};
     NotchState state;
     std::unique_ptr<NotesView> view;
 
@@ -261,7 +261,10 @@ TEST_F(NotesPageTest, LeavingPrunesBlanksAndSavesAtOnce)
 TEST(NotesPageDemo, SampleNotes)
 {
     ManualClock clock {kNow};
-    NotesStore store(clock, {QString(), QString(), true, false});
+    NotesStore store(clock,
+        {QString(), QString(),
+            std::make_shared<MemoryStoreFile>(QString(), NotesStore::encode(NotesStore::sampleNotes(kNow)), kNow),
+            false});
     NotchState state;
     NotesView view(store, state, clock);
     view.resize(860, 260);

@@ -170,7 +170,7 @@ TEST(RemindersPageDemo, SampleReminders)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     CalendarWorld w;
     w.backend.setReminders(TodayDemo::reminders(w.clock.now()));
-    RemindersService service(w.backend, w.clock, {});
+    RemindersService service(w.backend, w.clock);
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;

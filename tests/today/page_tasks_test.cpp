@@ -24,7 +24,7 @@ struct TasksPageTest : ::testing::Test
 {
     ManualClock clock {kNow};
     QString path = testenv::freshDir(QStringLiteral("tasks-page")) + QStringLiteral("/tasks.json");
-    TaskStore store {clock, {path, false}};
+    TaskStore store {clock, {path}};
     NotchState state;
     std::unique_ptr<TasksView> view;
 
@@ -137,7 +137,9 @@ TEST_F(TasksPageTest, TrashShowsUnderThePointerAndDeletes)
 TEST(TasksPageDemo, SampleDay)
 {
     ManualClock clock {kNow};
-    TaskStore store(clock, {QString(), true});
+    TaskStore store(clock,
+        {QString(),
+            std::make_shared<MemoryStoreFile>(QString(), TaskStore::encode(TaskStore::sampleItems(kNow)), kNow)});
     NotchState state;
     TasksView view(store, state, clock);
     view.resize(860, 260);

@@ -388,7 +388,7 @@ TEST(TodayPageDemo, SampleDay)
     CalendarWorld w;
     w.clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(9, 20)));
     w.backend.setEvents(TodayDemo::calendarEvents(w.clock.now()));
-    CalendarService service(w.backend, w.clock, w.settings, w.center, {});
+    CalendarService service(w.backend, w.clock, w.settings, w.center);
     service.refreshIfAuthorized();
     w.backend.flush();
     NotchState state;

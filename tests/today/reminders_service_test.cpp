@@ -1,3 +1,4 @@
+#include "today/preset_calendar.h"
 #include "today/reminders_service.h"
 
 #include "calendar_test_support.h"
@@ -28,9 +29,9 @@ protected:
     CalendarWorld w;
     std::unique_ptr<RemindersService> service;
 
-    void make(bool demo = false)
+    void make(const PresetCalendar *preset = nullptr)
     {
-        service = std::make_unique<RemindersService>(w.backend, w.clock, RemindersService::Options {demo});
+        service = std::make_unique<RemindersService>(w.backend, w.clock, preset);
     }
     void refresh()
     {
@@ -141,9 +142,10 @@ TEST_F(RemindersServiceTest, AddingSavesThenRefetches)
     EXPECT_EQ(w.backend.reminderFetches(), 3); // a failed add still refetches
 }
 
-TEST_F(RemindersServiceTest, DemoModeChangesOnlyTheList)
+TEST_F(RemindersServiceTest, SampleDayChangesOnlyTheList)
 {
-    make(true);
+    const PresetCalendar day = PresetCalendar::sampleDay(w.clock.now());
+    make(&day);
     EXPECT_EQ(service->status(), CalendarAccess::fullAccess);
     ASSERT_EQ(service->reminders().size(), 3);
     EXPECT_EQ(service->reminders().first().title, QStringLiteral("Review GitHub PR #482"));

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     ManualClock clock;
     QuitSignals::ensureInstalled();
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), dir + QStringLiteral("/notes.md"), false, true});
+    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), dir + QStringLiteral("/notes.md"), {}, true});
     store.setText(QStringLiteral("unsaved edit"));
     std::printf("ready\n");
     std::fflush(stdout);

@@ -33,7 +33,7 @@ struct TaskStoreTest : ::testing::Test
     QString dir = testenv::freshDir(QStringLiteral("tasks"));
     QString path = dir + QStringLiteral("/tasks.json");
 
-    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options {path, false}); }
+    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options {path}); }
 };
 
 TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
@@ -170,10 +170,13 @@ TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
     EXPECT_TRUE(QFile::exists(path)) << "clearDone saves even with nothing to clear";
 }
 
-TEST_F(TaskStoreTest, DemoModeShowsSamplesAndNeverTouchesTheDisk)
+// A run that keeps nothing: the store works on the samples it is given and every change stays in
+// memory; the file at the path it names is neither read nor written.
+TEST_F(TaskStoreTest, MemoryFileShowsSamplesAndNeverTouchesTheDisk)
 {
     testenv::writeFile(path, "[]");
-    TaskStore store(clock, {path, true});
+    auto memory = std::make_shared<MemoryStoreFile>(path, TaskStore::encode(TaskStore::sampleItems(kStart)), kStart);
+    TaskStore store(clock, {path, memory});
     ASSERT_EQ(store.items().size(), 4);
     EXPECT_EQ(store.openItems().size(), 3);
     EXPECT_EQ(store.items().last().title, QStringLiteral("Fix rail overflow"));
@@ -182,6 +185,9 @@ TEST_F(TaskStoreTest, DemoModeShowsSamplesAndNeverTouchesTheDisk)
     store.clearDone();
     EXPECT_EQ(store.items().size(), 4);
     EXPECT_EQ(testenv::readFile(path), QByteArray("[]"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("tasks.json")});
+    ASSERT_TRUE(memory->bytes());
+    EXPECT_EQ(TaskStore::decode(*memory->bytes()), store.items());
 }
 
 } // namespace

@@ -177,6 +177,7 @@ AppDelegate::~AppDelegate()
     m_camera.reset();
     m_shortcuts.reset();
     m_quiet.reset();
+    m_callProbe.reset();
     m_probe.reset();
     m_watcher.reset();
 }
@@ -239,6 +240,8 @@ void AppDelegate::setupAreas()
         *m_backends.signaller, *m_backends.trayIcons});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
+    if (m_options.demo)
+        DemoShelf::shelve(*m_shelf.store, DemoShelf::urls(DemoShelf::Sources::installed()));
     // Before the recaps: their reminders read the agents' usage at their first check.
     m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
         *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_backends.makeUsage});
@@ -268,7 +271,10 @@ void AppDelegate::setupShell()
     const AppContext &app = *m_app;
     m_watcher = std::make_unique<X11EventWatcher>();
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
-    m_quiet = std::make_unique<QuietMonitor>(*m_probe, app.clock, m_options.testCall);
+    // A scripted call holds the camera from the start.
+    if (m_options.testCall)
+        m_callProbe = std::make_unique<CallQuietProbe>(*m_probe);
+    m_quiet = std::make_unique<QuietMonitor>(m_callProbe ? *m_callProbe : *m_probe, app.clock);
     m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_watcher.get());
     m_overlay = std::make_unique<NotchOverlayController>(*m_windows, app.settings, app.activities, *m_quiet, app.clock,
         *m_backends.colorScheme,
@@ -311,19 +317,26 @@ void AppDelegate::setupMenu()
 TodayContext AppDelegate::todayContext() const
 {
     TodayContext ctx {.app = *m_app};
-    ctx.calendar.testMeetingIn = m_options.testMeetingIn;
-    ctx.calendar.demo = m_options.demo;
-    ctx.reminders.demo = m_options.demo;
+    const QDateTime now = m_app->clock.now();
+    // A scripted meeting, or else a demo's sample day, stands in for the user's calendars; a
+    // demo's to-dos are the sample day's either way.
+    if (m_options.demo)
+        ctx.presetEvents = ctx.presetReminders = PresetCalendar::sampleDay(now);
+    if (m_options.testMeetingIn)
+        ctx.presetEvents = PresetCalendar::oneMeeting(now, *m_options.testMeetingIn);
     if (m_options.demo) {
-        // Samples, and never the user's calendars or files.
-        ctx.tasks = {demoFile(QStringLiteral("tasks.json")), true};
+        // Samples kept in memory, and never the user's calendars or files.
+        ctx.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
+        ctx.tasks.storage = std::make_shared<MemoryStoreFile>(
+            ctx.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
         ctx.notes.filePath = demoFile(QStringLiteral("notes.json"));
-        ctx.notes.legacyPath = demoFile(QStringLiteral("notes.md"));
-        ctx.notes.demo = true;
+        ctx.notes.storage = std::make_shared<MemoryStoreFile>(
+            ctx.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+        ctx.notes.saveOnQuit = false;
         return ctx;
     }
     QDir().mkpath(AppPaths::dataDir());
-    ctx.tasks = {AppPaths::dataDir() + QStringLiteral("/tasks.json"), false};
+    ctx.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
     ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     auto log = [](const QString &line) { DebugLog::write(line); };
@@ -351,12 +364,13 @@ ShelfContext AppDelegate::shelfContext() const
 {
     ShelfContext ctx {.app = *m_app};
     ShelfStore::Options &o = ctx.store;
-    o.demo = m_options.demo;
-    o.filePath = o.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+    o.filePath
+        = m_options.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
+    // A demo's shelf is kept in memory.
+    if (m_options.demo)
+        o.file = std::make_shared<MemoryShelfFile>(o.filePath);
     o.downloadsDir = AppPaths::downloadsDir();
     o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-    if (o.demo)
-        o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
     Clipboard &clipboard = *m_backends.clipboard;
     ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
     ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
@@ -493,7 +507,9 @@ void AppDelegate::connectAreas()
     actions.remindersPermission = [&reminders] { return int(reminders.status()); };
     actions.cameraPermission = [camera = m_camera] { return CameraHooks::permission(camera); };
 
-    m_quiet->ownCameraInUse = [camera = m_camera] { return CameraHooks::ownCameraInUse(camera); };
+    // The scripted call is another application's, whatever the mirror does.
+    if (!m_callProbe)
+        m_quiet->ownCameraInUse = [camera = m_camera] { return CameraHooks::ownCameraInUse(camera); };
     connect(m_overlay.get(), &NotchOverlayController::panelClosed, this,
         [camera = m_camera] { CameraHooks::stop(camera); });
     TodayArea &today = m_today;

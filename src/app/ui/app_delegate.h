@@ -29,6 +29,7 @@ class LiveActivityCenter;
 class MenuContent;
 class NotchOverlayController;
 class QuietMonitor;
+class QuietProbe;
 class ToolShortcuts;
 class TrayItem;
 class WrappedHistory;
@@ -86,6 +87,7 @@ private:
     // The shell.
     std::unique_ptr<X11EventWatcher> m_watcher;
     std::unique_ptr<DesktopQuietProbe> m_probe;
+    std::unique_ptr<QuietProbe> m_callProbe; // a scripted call's, over m_probe
     std::unique_ptr<QuietMonitor> m_quiet;
     std::unique_ptr<DesktopOverlayWindows> m_windows;
     // The calendar server's stand-in, loaded once the notch has painted; null until made. Set

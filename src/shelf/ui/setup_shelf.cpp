@@ -38,8 +38,10 @@ ShelfArea setupShelf(const ShelfContext &ctx)
             ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch);
         area.downloads->start();
     }
-    area.screenshots = std::make_unique<ScreenshotWatcher>(app.settings, store, app.clock, ctx.makeFolderWatch,
-        !ctx.watchScreenshots, 500, ctx.screenshotFolder, ctx.screenshotCatalogs);
+    if (!ctx.watchScreenshots)
+        return area;
+    area.screenshots = std::make_unique<ScreenshotWatcher>(
+        app.settings, store, app.clock, ctx.makeFolderWatch, 500, ctx.screenshotFolder, ctx.screenshotCatalogs);
     ScreenshotWatcher &screenshots = *area.screenshots;
     AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
         [&screenshots](const QVariant &) { screenshots.apply(); });

@@ -28,7 +28,7 @@ struct ShelfContext
     std::function<FolderWatch *(QObject *parent)> makeFolderWatch = {};
     // Finished downloads come to the shelf; off: the Downloads folder is not watched at all.
     bool watchDownloads = true;
-    // New screenshots come to the shelf while the setting is on; off: never.
+    // New screenshots come to the shelf while the setting is on; off: never (no watcher is made).
     bool watchScreenshots = true;
     // The one folder screenshots are looked for in; nothing: the standard ones.
     std::optional<QString> screenshotFolder = {};

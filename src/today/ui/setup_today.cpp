@@ -28,9 +28,14 @@ TodayArea setupToday(const TodayContext &ctx)
     TodayArea area;
     area.sources = std::make_unique<CalendarSources>(app.defaults, ctx.calendarServer, ctx.calendarFolder);
     CalendarSources &sources = *area.sources;
-    area.calendar = std::make_unique<CalendarService>(sources, app.clock, app.settings, app.activities, ctx.calendar);
+    if (ctx.presetEvents)
+        area.presetEvents = std::make_unique<PresetCalendar>(*ctx.presetEvents);
+    if (ctx.presetReminders)
+        area.presetReminders = std::make_unique<PresetCalendar>(*ctx.presetReminders);
+    area.calendar
+        = std::make_unique<CalendarService>(sources, app.clock, app.settings, app.activities, area.presetEvents.get());
     area.calendar->setAccessPrompt([&sources] { return sources.promptForFolder(); });
-    area.reminders = std::make_unique<RemindersService>(sources, app.clock, ctx.reminders);
+    area.reminders = std::make_unique<RemindersService>(sources, app.clock, area.presetReminders.get());
     area.reminders->setAccessPrompt([&sources] { return sources.promptForFolder(); });
     area.tasks = std::make_unique<TaskStore>(app.clock, ctx.tasks);
     area.notes = std::make_unique<NotesStore>(app.clock, ctx.notes);

@@ -3,10 +3,12 @@
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"
 #include "today/notes_store.h"
+#include "today/preset_calendar.h"
 #include "today/reminders_service.h"
 #include "today/task_store.h"
 
 #include <memory>
+#include <optional>
 
 struct AppContext;
 class EventTargetSource;
@@ -18,11 +20,13 @@ struct TodayContext
 {
     const AppContext &app;
     // Where the calendar comes from: the calendar server's back-end, made when first needed,
-    // and a folder of calendar files. A demo run gives neither and shows samples.
+    // and a folder of calendar files.
     CalendarSources::Factory calendarServer = {};
     CalendarSources::FolderFactory calendarFolder = {};
-    CalendarService::Options calendar = {};
-    RemindersService::Options reminders = {};
+    // A day whose events, and one whose to-dos, are shown instead of the sources' (a sample
+    // day, a scripted meeting).
+    std::optional<PresetCalendar> presetEvents = {};
+    std::optional<PresetCalendar> presetReminders = {};
     TaskStore::Options tasks = {};
     NotesStore::Options notes = {};
 };
@@ -32,6 +36,8 @@ struct TodayContext
 struct TodayArea
 {
     std::unique_ptr<CalendarSources> sources;
+    std::unique_ptr<PresetCalendar> presetEvents;
+    std::unique_ptr<PresetCalendar> presetReminders;
     std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<RemindersService> reminders;
     std::unique_ptr<TaskStore> tasks;
