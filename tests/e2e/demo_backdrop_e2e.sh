@@ -17,21 +17,36 @@ log=$work/debug.log
 xsession_app "$work/home" "$log" "$work/app.out" "$app" PERCHKIT_DEMO=1 PERCHKIT_BACKDROP=1
 wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
 xsession_wait 30 xwininfo -name "Velmora backdrop" || fail "the backdrop never came"
-sleep 2 # the window manager stacks what it has just mapped
-
 # The backdrop is blue to violet everywhere; the notch and the open panel are near black.
 dark() { local r g b; read -r r g b < <(pixel "$1" "$2" "$3"); (( r < 40 && g < 40 && b < 40 )); }
 light() { ! dark "$@"; }
+# shot <file> <test...>: screenshots until the test holds of the picture (the window manager
+# stacks and the app paints in their own time on a loaded machine), at most 20 s.
+shot() {
+  local file=$1 i
+  shift
+  for i in $(seq 40); do
+    import -window root "$file"
+    "$@" "$file" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+settled() { light "$1" 200 200 && dark "$1" 720 8; }
 closed=$artifacts/backdrop-$XSESSION_WM-closed.png
-import -window root "$closed"
+shot "$closed" settled || true
 check "the backdrop is on screen beside the notch" light "$closed" 200 200
 check "the notch shows over the backdrop" dark "$closed" 720 8
+# Still so a moment later: a late restack by the window manager would show here.
+sleep 1
+import -window root "$closed"
+check "and stays over it" dark "$closed" 720 8
 
 xdotool mousemove 720 16
-for i in $(seq 160); do grep -q 'overlay: expand' "$log" && break; sleep 0.05; done
+for i in $(seq 400); do grep -q 'overlay: expand' "$log" && break; sleep 0.05; done
 check "hovering the notch opens the panel" grep -q 'overlay: expand' "$log"
-sleep 1.5 # the opening animation
 open=$artifacts/backdrop-$XSESSION_WM-open.png
-import -window root "$open"
+opened() { dark "$1" 720 200; }
+shot "$open" opened || true
 check "the open panel shows over the backdrop" dark "$open" 720 200
 echo PASS
