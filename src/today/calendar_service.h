@@ -60,6 +60,8 @@ Q_SIGNALS:
     void statusChanged();
     void nextMeetingChanged();
     void headsUpChanged();
+    // A meeting is about to start (its identifier); sent once per meeting.
+    void meetingHeadsUp(const QString &eventId);
 
 private:
     void apply(QList<CalendarEvent> fetched);

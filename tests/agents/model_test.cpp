@@ -5,6 +5,7 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/file_source.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -32,8 +33,8 @@ protected:
 
     std::unique_ptr<AIUsageModel> makeModel(bool demo = false)
     {
-        auto m = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {clock, center, settings, processes, root,
-            [this](const QList<AIDayTotals> &days) { recorded.append(days); }, demo});
+        auto m = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {clock, center, settings, processes,
+            FileSource::system(), root, [this](const QList<AIDayTotals> &days) { recorded.append(days); }, demo});
         return m;
     }
 

@@ -14,6 +14,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/file_source.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -51,7 +52,7 @@ protected:
     std::unique_ptr<AIUsageModel> model(bool demo)
     {
         return std::make_unique<AIUsageModel>(
-            AIUsageModel::Dependencies {clock, center, settings, processes, root, {}, demo});
+            AIUsageModel::Dependencies {clock, center, settings, processes, FileSource::system(), root, {}, demo});
     }
     // Renders the page at the panel's content size; saved for a look when asked.
     QImage shoot(AIUsageView &view, const char *name)

@@ -23,6 +23,7 @@ protected:
     void make(CalendarService::Options options = {})
     {
         service = std::make_unique<CalendarService>(w.backend, w.clock, w.settings, w.center, options);
+        headsUps.listen(*service);
     }
     void refresh()
     {

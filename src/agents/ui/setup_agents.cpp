@@ -25,7 +25,7 @@ AgentsArea setupAgents(const AgentsContext &ctx)
     AppSettings &settings = app.settings;
     WrappedHistory &history = app.history;
     area.usage = std::make_unique<AIUsageModel>(AIUsageModel::Dependencies {app.clock, app.activities, settings,
-        ctx.processes, ctx.logRoot,
+        ctx.processes, ctx.logFiles, ctx.logRoot,
         [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }, ctx.samples});
     AIUsageModel &usage = *area.usage;
     ToolPages::registerPage(Tab::aiUsage,

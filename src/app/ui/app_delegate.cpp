@@ -8,6 +8,7 @@
 #include "app/quiet_monitor.h"
 #include "app/shell_actions.h"
 #include "app/startup_hooks.h"
+#include "app/ui/area_links.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/desktop_quiet_probe.h"
 #include "app/ui/first_paint.h"
@@ -15,6 +16,7 @@
 #include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
 #include "components/caret_rest.h"
+#include "components/icons.h"
 #include "components/popup_look.h"
 #include "components/window_look.h"
 #include "core/app_context.h"
@@ -41,7 +43,9 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
+#include "platform/files/file_source.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
@@ -113,6 +117,8 @@ AppDelegate::AppDelegate(LaunchOptions options)
     m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
     // The settings and recap windows follow the Appearance setting and the desktop's preference.
     WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
+    // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
+    Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
     // A demo reads the recap history and never adds to it.
     m_history = std::make_unique<WrappedHistory>(clock, WrappedHistory::defaultPath(), m_options.demo);
@@ -230,14 +236,15 @@ void AppDelegate::setupAreas()
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
     // Before the recaps: their reminders read the agents' usage at their first check.
-    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
-        *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_options.demo});
+    m_agents = setupAgents({app, *m_backends.processes, FileSource::system(), *m_backends.agentEvents,
+        FileLocks::system(), *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_options.demo});
     m_insights = setupInsights(insightsContext());
     m_desktopTools = setupDesktopTools(
         {app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir(), m_options.demo});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
-    m_game = setupGame({app, m_options.testGame});
+    m_game = setupGame({app, m_options.testGame,
+        [overlay = m_overlay.get()](ZindleRun &run) { AreaLinks::connectGame(run, *overlay); }});
     // Last: its cells read the models the areas above have set up.
     m_dashboard.emplace(setupDashboard(dashboardModels()));
     connectAreas();
@@ -479,6 +486,7 @@ void AppDelegate::connectAreas()
     // Once the recap has been looked at, each finished scan of the agents' logs refreshes it.
     connect(
         m_agents.usage.get(), &AIUsageModel::lastScanChanged, m_insights.wrapped.get(), &WrappedModel::aiScanFinished);
+    AreaLinks::connect({*m_focus.pomodoro, *m_focus.notifier, calendar, *m_agents.alerts, m_game.game}, *m_overlay);
     // A tapped recap notification opens the window on its period (none when it names none).
     m_focus.notifier->setWrappedHandler([window = m_insights.window](std::optional<QString> period) {
         window.get().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);
