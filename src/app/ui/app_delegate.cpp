@@ -47,6 +47,7 @@
 #include "platform/files/folder_watch.h"
 #include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
+#include "platform/image/libheif_decoder.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -140,6 +141,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
         return std::optional<QString>(path);
     })
                                 : CardFiles::into([] { return AppPaths::downloadsDir(); });
+    m_heif = std::make_unique<LibheifDecoder>();
     m_network = std::make_unique<DeferredHttpClient>(
         [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
@@ -346,6 +348,7 @@ ShelfContext AppDelegate::shelfContext() const
     o.filePath = o.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
     o.downloadsDir = AppPaths::downloadsDir();
     o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
+    o.heif = m_heif.get();
     if (o.demo)
         o.demoFiles = DemoShelf::urls(DemoShelf::Sources::installed());
     Clipboard &clipboard = *m_backends.clipboard;
@@ -358,9 +361,9 @@ ShelfContext AppDelegate::shelfContext() const
     if (m_options.demo) {
         // The copy is named as the real one would be and never written.
         o.convertedDir.clear();
-        o.convert = [](const QString &source, ImageConversion conversion,
+        o.convert = [heif = o.heif](const QString &source, ImageConversion conversion,
                         const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
-            if (!ImageConverter::pixelSize(source))
+            if (!ImageConverter::pixelSize(heif, source))
                 return ImageConverter::Failure::unreadable;
             if (folders.isEmpty())
                 return ImageConverter::Failure::unwritable;
