@@ -127,7 +127,7 @@ signals:
     // After each assignment of launchAtLogin: empty when the login item took the change, else
     // why it did not.
     void loginItemApplied(const QString &error);
-    // After each assignment of a setting that shapes the notch (size, dock, screen…).
+    // After each assignment of a setting that shapes the notch (the drawn notch, full-screen hiding).
     void notchGeometryChanged();
     // After each assignment of a setting the panel's look follows.
     void panelAppearanceChanged();

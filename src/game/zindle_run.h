@@ -137,7 +137,7 @@ private:
 
     Services m_s;
     Phase m_phase;
-    // Changes on every phase change: a step-aside is posted only for the pause it was scheduled for.
+    // Changes on every phase change: a step-aside is sent only for the pause it was scheduled for.
     quint64 m_phaseSerial = 0;
     double m_zindleY = 0;
     QList<Cactus> m_cactuses;

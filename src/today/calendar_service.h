@@ -16,7 +16,7 @@ class LiveActivityCenter;
 
 // Today's calendar for the whole app: the events still ahead today, the meeting that is about
 // to start (shown beside the collapsed notch), and the heads-up that opens the panel a few
-// minutes before a meeting by posting "Velmora.meetingHeadsUp".
+// minutes before a meeting with meetingHeadsUp().
 class CalendarService final : public QObject
 {
     Q_OBJECT
