@@ -3,6 +3,7 @@
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
 #include "fuzz_support.h"
+#include "platform/files/file_source.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::writeFile(root + QStringLiteral("/.gemini/tmp/abc/chats/session-1.jsonl"), text);
     fuzz::writeFile(root + QStringLiteral("/.gemini/tmp/abc/chats/session-2.json"), text);
 
-    ClaudeCodeLog log(ClaudeCodeLog::Options {root, 1, {}});
+    ClaudeCodeLog log(FileSource::system(), ClaudeCodeLog::Options {root, 1, {}});
     const AILogSnapshotPtr snapshot = log.scan();
     if (!snapshot)
         return 0;

@@ -7,6 +7,7 @@
 #include "agent_corpus.h"
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
+#include "platform/files/file_source.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
     ClaudeCodeLog::Options lo;
     lo.root = root;
     lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(lo);
+    ClaudeCodeLog log(FileSource::system(), lo);
     QElapsedTimer t;
     t.start();
     auto snap = log.scan();

@@ -138,7 +138,8 @@ int convert(const QString &raw, const QString &path)
     QTemporaryDir out;
     QElapsedTimer t;
     t.start();
-    const auto outcome = ImageConverter::convert(path, *conversion, {out.path()});
+    // A JPEG: no HEIF decoder is needed.
+    const auto outcome = ImageConverter::convert(nullptr, path, *conversion, {out.path()});
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const auto *written = std::get_if<QString>(&outcome);
     std::printf("convert 6000x4000 JPEG with %-8s %8.0f ms, peak memory %6.1f MB, output %s\n", qPrintable(raw), ms,

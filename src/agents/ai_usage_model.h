@@ -14,6 +14,7 @@
 class AppSettings;
 class AreaWorker;
 class ClaudeCodeLog;
+class FileSource;
 class Clock;
 class ClockTimer;
 class LiveActivityCenter;
@@ -32,6 +33,8 @@ public:
         LiveActivityCenter &center;
         AppSettings &settings;
         ProcessTable &processes;
+        // Where the agents' logs are read.
+        FileSource &logFiles;
         // Root of the agents' log folders; nothing = from the environment.
         std::optional<QString> logRoot;
         // Receives the seven running day totals after every recompute.

@@ -3,8 +3,6 @@
 #include "agents/claude_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/file_watch.h"
@@ -169,7 +167,7 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
         m_alerts.insert(sessionId, Alert {sessionId, project, kind, m_deps.clock.now(), transcript});
         DebugLog::write([&] { return QStringLiteral("claude alerts: ") + type + QStringLiteral(" in ") + project; });
         const bool approval = kind == AgentAlertKind::approval;
-        AppBus::instance().post(NotificationNames::claudeNeedsUser,
+        emit needsUser(
             approval ? QStringLiteral("Claude needs your approval") : QStringLiteral("Claude is waiting for you"));
         if (m_deps.settings.playSounds() && m_deps.playSound)
             m_deps.playSound(approval ? Sound::agentNeedsApproval : Sound::agentWaiting);
@@ -180,7 +178,7 @@ void ClaudeAlertCenter::handle(const QJsonObject &event)
             return;
         m_alerts.remove(sessionId);
         m_deps.center.flash(LiveActivity(Activity::AgentAlert {project, AgentAlertKind::done}), 5);
-        AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude finished in ") + project);
+        emit needsUser(QStringLiteral("Claude finished in ") + project);
         DebugLog::write([&] { return QStringLiteral("claude alerts: done in ") + project; });
         publish();
     } else if (name == QLatin1String("UserPromptSubmit")) {

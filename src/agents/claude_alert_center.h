@@ -23,7 +23,7 @@ class FileWatch;
 
 // Turns the events the Claude Code hook appends to the events file into alerts beside the
 // notch: one pending alert per session (approval before waiting, oldest first), a 5-second
-// "done" flash on stop, and "Velmora.claudeNeedsUser" on the app bus. Main thread only.
+// "done" flash on stop, and needsUser() for each. Main thread only.
 class ClaudeAlertCenter final : public QObject
 {
     Q_OBJECT
@@ -59,6 +59,10 @@ public:
     [[nodiscard]] bool isSweeping() const;
     // Reads whatever complete lines are new (the watcher calls it; tests may too).
     void readNew();
+
+signals:
+    // A session waits for the user, or has finished; the text says which.
+    void needsUser(const QString &message);
 
 private:
     struct Alert

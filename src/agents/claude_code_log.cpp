@@ -21,15 +21,15 @@ bool endsWith(std::string_view s, std::string_view suffix)
 
 } // namespace
 
-ClaudeCodeLog::ClaudeCodeLog()
-    : ClaudeCodeLog(Options {})
+ClaudeCodeLog::ClaudeCodeLog(FileSource &files)
+    : ClaudeCodeLog(files, Options {})
 { }
 
-ClaudeCodeLog::ClaudeCodeLog(Options options)
+ClaudeCodeLog::ClaudeCodeLog(FileSource &files, Options options)
     : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
-    d->files = d->options.files ? d->options.files : &FileSource::system();
+    d->files = &files;
 }
 
 ClaudeCodeLog::~ClaudeCodeLog() = default;

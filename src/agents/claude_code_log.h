@@ -28,22 +28,21 @@ public:
         int threads = 0;
         // Wall clock in milliseconds since the epoch; nothing = the system clock.
         std::function<qint64()> nowMs;
-        // Where the logs are read; nothing = the system's files.
-        FileSource *files = nullptr;
     };
 
     static constexpr qint64 kWindowSeconds = 2592000; // 30 days
     static constexpr qsizetype kCarryLimit = 1000000;
 
-    ClaudeCodeLog();
-    explicit ClaudeCodeLog(Options options);
+    // files: where the logs are read.
+    explicit ClaudeCodeLog(FileSource &files);
+    ClaudeCodeLog(FileSource &files, Options options);
     ~ClaudeCodeLog();
     ClaudeCodeLog(const ClaudeCodeLog &) = delete;
     ClaudeCodeLog &operator=(const ClaudeCodeLog &) = delete;
 
     [[nodiscard]] AILogSnapshotPtr scan();
     // The project folder of a Gemini CLI chat: the text of .project_root, else the hash folder's name.
-    [[nodiscard]] static QString geminiProjectRoot(const QString &chatPath);
+    [[nodiscard]] static QString geminiProjectRoot(FileSource &files, const QString &chatPath);
 
     struct Stats
     {

@@ -131,9 +131,9 @@ QString projectRootIn(FileSource &files, const QString &chatPath)
 
 using namespace AgentLogRead;
 
-QString ClaudeCodeLog::geminiProjectRoot(const QString &chatPath)
+QString ClaudeCodeLog::geminiProjectRoot(FileSource &files, const QString &chatPath)
 {
-    return projectRootIn(FileSource::system(), chatPath);
+    return projectRootIn(files, chatPath);
 }
 
 void ClaudeCodeLog::Impl::applyGemini(const Record &r, FileState &s, GeminiBatch &batch)

@@ -5,8 +5,6 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 
 #include <QPointer>
@@ -63,16 +61,37 @@ bool NotchOverlayController::isClosePending() const
     return m_closeWork->isActive();
 }
 
+void NotchOverlayController::showFinishedTimer()
+{
+    if (!m_settings.enabledTabs().contains(Tab::focus) || quietForCall())
+        return;
+    m_state.setTab(Tab::focus);
+    setExpanded(true, QStringLiteral("timer finished"), true);
+}
+
+void NotchOverlayController::revealFocus()
+{
+    if (!m_settings.enabledTabs().contains(Tab::focus))
+        return;
+    m_state.setTab(Tab::focus);
+    setExpanded(true, QStringLiteral("pomodoro banner tapped"), true);
+}
+
+void NotchOverlayController::closeIdleGame()
+{
+    if (m_state.isExpanded() && m_state.tab() == Tab::game)
+        setExpanded(false, QStringLiteral("Claude needs you"), true);
+}
+
 void NotchOverlayController::start()
 {
     rebuild();
 
-    auto &bus = AppBus::instance();
-    bus.observe(NotificationNames::notchGeometrySettingsChanged, this, [this](const QVariant &) {
+    connect(&m_settings, &AppSettings::notchGeometryChanged, this, [this] {
         rebuild();
         applyQuiet();
     });
-    bus.observe(NotificationNames::appearanceChanged, this, [this](const QVariant &) {
+    connect(&m_settings, &AppSettings::panelAppearanceChanged, this, [this] {
         applyAppearance();
         emit appearanceChanged();
     });
@@ -80,23 +99,6 @@ void NotchOverlayController::start()
     connect(&m_scheme, &ColorScheme::changed, this, &NotchOverlayController::applyAppearance);
     m_scheme.start();
     applyAppearance();
-    bus.observe(NotificationNames::timerFinished, this, [this](const QVariant &) {
-        if (!m_settings.enabledTabs().contains(Tab::focus) || quietForCall())
-            return;
-        m_state.setTab(Tab::focus);
-        setExpanded(true, QStringLiteral("timer finished"), true);
-    });
-    bus.observe(NotificationNames::pomodoroRevealRequested, this, [this](const QVariant &) {
-        if (!m_settings.enabledTabs().contains(Tab::focus))
-            return;
-        m_state.setTab(Tab::focus);
-        setExpanded(true, QStringLiteral("pomodoro banner tapped"), true);
-    });
-    bus.observe(NotificationNames::zindleRunStepAside, this, [this](const QVariant &) {
-        if (m_state.isExpanded() && m_state.tab() == Tab::game)
-            setExpanded(false, QStringLiteral("Claude needs you"), true);
-    });
-    bus.observe(NotificationNames::meetingHeadsUp, this, [this](const QVariant &) { showMeetingHeadsUp(); });
 
     // The collapsed hit rectangle follows the live activity; the open one follows the dock.
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &NotchOverlayController::updatePointerRegion);
@@ -441,7 +443,7 @@ void NotchOverlayController::scheduleTestHover()
         if (m_state.isExpanded())
             setExpanded(false, QStringLiteral("test reset"), true);
         DebugLog::write(QStringLiteral("test: timer finished (call=%1)").arg(flag(quietForCall())));
-        AppBus::instance().post(NotificationNames::timerFinished);
+        showFinishedTimer();
     });
     after(7000, [this] {
         DebugLog::write(QStringLiteral("test: done"));

@@ -63,6 +63,12 @@ public:
     [[nodiscard]] static PanelTone panelTone(
         bool glassPanel, AppSettings::Appearance appearance, ColorSchemePreference system);
     void showMeetingHeadsUp();
+    // A timer phase ran out: opens on the focus tool unless quiet for a call.
+    void showFinishedTimer();
+    // The user clicked the timer's notification: opens on the focus tool.
+    void revealFocus();
+    // The game paused for the coding agent and was left alone: closes the panel if it shows it.
+    void closeIdleGame();
     // A global hot key: a tool, or the notch itself when nothing.
     void openFromShortcut(std::optional<Tab> tool);
     // A scripted hover over the notch 3 s from now, a finished timer at 5 s, and quit at 7 s.

@@ -458,6 +458,12 @@ public:
     {
         return state(nameOrPath) == State::ready ? m_icons.value(nameOrPath).image : QImage();
     }
+    // Names missed under the former path are looked for again.
+    void setWhere(IconFiles::SearchPath where)
+    {
+        m_where = std::move(where);
+        m_icons.removeIf([](const auto &icon) { return icon.value().state == State::missing; });
+    }
 
 private:
     static constexpr qsizetype kMaxIcons = 1024;
@@ -470,7 +476,6 @@ private:
 
     explicit LoadedIcons(QObject *parent)
         : QObject(parent)
-        , m_where(IconFiles::SearchPath::system())
     {
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             m_theme = QStringLiteral("Adwaita");
@@ -554,6 +559,11 @@ private:
 };
 
 } // namespace
+
+void setSearchPath(IconFiles::SearchPath where)
+{
+    LoadedIcons::instance().setWhere(std::move(where));
+}
 
 QIcon themeIcon(const QString &name)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/icon_files.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -31,6 +33,9 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double 
 // on a pool thread, within size and pixel limits, once per name for the process. The icon given
 // at once draws nothing until its image is in (the app's windows are then repainted), and is
 // null once it is known that there is none.
+
+// Where theme names are looked up; until the app sets it, only icons by path are found.
+void setSearchPath(IconFiles::SearchPath where);
 
 // A named icon of the desktop's icon theme. Without a desktop's platform theme Qt names no
 // theme; the common default theme then stands in.

@@ -1,9 +1,7 @@
 #include "core/app_settings.h"
 
 #include "core/debug_log.h"
-#include "core/notification_names.h"
 #include "platform/autostart/login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
 
 #include <QHash>
@@ -388,15 +386,15 @@ void AppSettings::announce(Announce what)
     case Announce::nothing:
         return;
     case Announce::geometry:
-        AppBus::instance().post(NotificationNames::notchGeometrySettingsChanged);
+        emit notchGeometryChanged();
         return;
     case Announce::appearance:
-        AppBus::instance().post(NotificationNames::appearanceChanged);
+        emit panelAppearanceChanged();
         return;
     case Announce::screenshotWatcher:
         // The watcher re-reads the setting after the assignment has returned.
         QMetaObject::invokeMethod(
-            this, [] { AppBus::instance().post(NotificationNames::screenshotWatcherApply); }, Qt::QueuedConnection);
+            this, [this] { emit screenshotSettingsChanged(); }, Qt::QueuedConnection);
         return;
     }
 }

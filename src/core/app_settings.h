@@ -14,7 +14,7 @@ class DefaultsStore;
 class LoginItem;
 
 // Every setting, declared once: property, setter, type, key, default, where it is kept, and what an
-// assignment announces on the app bus. Loading, saving, the change signals, the bus notice and the
+// assignment announces to the shell. Loading, saving, the change signals, the announcement and the
 // generic table below all come from this list, so adding a setting is adding one line here (a type
 // not yet in the list also needs its reader and writer in app_settings.cpp).
 // Kept: `defaults` (under its key in the defaults store), `runOnly` (this run only), `loginItem`.
@@ -79,7 +79,7 @@ public:
     Q_ENUM(SettingsTab)
 
     enum class Kept { defaults, runOnly, loginItem };
-    // What an assignment posts on the app bus, changed or not.
+    // What an assignment announces, changed or not.
     enum class Announce { nothing, geometry, appearance, screenshotWatcher };
 
     // One row of the table, for code that walks every setting (the settings window, tests).
@@ -127,6 +127,12 @@ signals:
     // After each assignment of launchAtLogin: empty when the login item took the change, else
     // why it did not.
     void loginItemApplied(const QString &error);
+    // After each assignment of a setting that shapes the notch (the drawn notch, full-screen hiding).
+    void notchGeometryChanged();
+    // After each assignment of a setting the panel's look follows.
+    void panelAppearanceChanged();
+    // After each assignment of a screenshot setting, once the assignment has returned.
+    void screenshotSettingsChanged();
 
 private:
     enum class Key {

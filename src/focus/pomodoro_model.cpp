@@ -3,10 +3,8 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_notifier.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/session/login_session.h"
@@ -369,7 +367,7 @@ void PomodoroModel::finishPhase()
     }
     emit remainingChanged();
     emit stateChanged();
-    AppBus::instance().post(NotificationNames::pomodoroPhaseEnded);
+    emit phaseEnded();
 }
 
 bool PomodoroModel::acceptChoice(const char *operation) const

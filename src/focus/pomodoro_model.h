@@ -111,6 +111,8 @@ signals:
     // The remaining time moved (every tick while running).
     void remainingChanged();
     void sessionsChanged();
+    // A phase ran out (a work block, a break or a timer); the shell opens on the timer.
+    void phaseEnded();
 
 private:
     void setStatus(Status status);

@@ -2,8 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/notifier/user_notifier.h"
 
 #include <QPointer>
@@ -106,7 +104,7 @@ void PomodoroNotifier::route(const QString &identifier, const QString &action, c
         return;
     }
     if (action == UserNotifier::kDefaultAction) {
-        AppBus::instance().post(NotificationNames::pomodoroRevealRequested);
+        emit revealRequested();
         return;
     }
     if (action == kKeepWorking)

@@ -54,6 +54,8 @@ signals:
     void keepWorkingChosen();
     void nextPhaseChosen();
     void choiceDismissed();
+    // The notification itself was clicked: the shell shows the timer.
+    void revealRequested();
 
 private:
     void post(const QString &title, const QString &body, const QString &id);

@@ -2,8 +2,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/sound/sound_player.h"
@@ -44,10 +42,6 @@ ZindleRun::ZindleRun(Services services, QObject *parent)
     , m_best(int(std::clamp<qint64>(services.defaults.intValue(bestKey, 0), 0, std::numeric_limits<int>::max())))
     , m_autopilot(services.autopilot)
 {
-    AppBus::instance().observe(NotificationNames::claudeNeedsUser, this, [this](const QVariant &object) {
-        const bool isText = object.typeId() == QMetaType::QString;
-        claudeCalled(isText ? object.toString() : QStringLiteral("Claude needs you"));
-    });
     if (m_autopilot) {
         ClockTimer *timer = m_s.clock.createTimer(this);
         timer->setSingleShot(true);
@@ -221,7 +215,7 @@ void ZindleRun::claudeCalled(const QString &reason)
         if (serial != m_phaseSerial)
             return;
         DebugLog::write(QStringLiteral("zindle run: stepping aside"));
-        AppBus::instance().post(NotificationNames::zindleRunStepAside);
+        emit stepAside();
     });
     timer->start(stepAsideDelayMs);
 }

@@ -115,7 +115,7 @@ public:
     // One step at `nowSeconds` (a monotonic clock) for a field `width` points wide.
     void tick(double nowSeconds, double width);
 
-    // The reaction to "Velmora.claudeNeedsUser": a run in play pauses with the reason, and
+    // The reaction to the coding agent needing the user: a run in play pauses with the reason, and
     // 1.2 s later asks the panel to step aside if it is still paused for that alert.
     void claudeCalled(const QString &reason);
 
@@ -125,6 +125,8 @@ signals:
     void bestChanged();
     // The scene moved (runner, cactuses, ground); the view repaints.
     void sceneChanged();
+    // A run paused for the coding agent has been left alone: the shell may close the game.
+    void stepAside();
 
 private:
     void setPhase(Phase phase);
@@ -135,7 +137,7 @@ private:
 
     Services m_s;
     Phase m_phase;
-    // Changes on every phase change: a step-aside is posted only for the pause it was scheduled for.
+    // Changes on every phase change: a step-aside is sent only for the pause it was scheduled for.
     quint64 m_phaseSerial = 0;
     double m_zindleY = 0;
     QList<Cactus> m_cactuses;

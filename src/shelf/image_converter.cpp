@@ -1,6 +1,6 @@
 #include "shelf/image_converter.h"
 #include "platform/files/whole_file.h"
-#include "shelf/heif_image.h"
+#include "platform/image/heif_decoder.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -102,9 +102,9 @@ struct OpenedImage
 {
     QFile file;
     QImageReader reader;
-    bool heif = false;
+    const HeifDecoder *heif = nullptr; // set when the file is one it reads
 };
-std::unique_ptr<OpenedImage> openImage(const QString &path)
+std::unique_ptr<OpenedImage> openImage(const HeifDecoder *heif, const QString &path)
 {
     WholeFile::Opened opened = WholeFile::open(path, kMaxFileBytes);
     if (!opened.file.isOpen())
@@ -113,7 +113,8 @@ std::unique_ptr<OpenedImage> openImage(const QString &path)
     if (!image->file.open(opened.file.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return nullptr;
     (void)opened.file.release();
-    image->heif = HeifImage::isHeif(image->file);
+    if (heif && heif->isHeif(image->file))
+        image->heif = heif;
     if (!image->heif) {
         image->reader.setDevice(&image->file);
         image->reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
@@ -126,7 +127,7 @@ std::unique_ptr<OpenedImage> openImage(const QString &path)
 std::optional<QSize> decodableSize(OpenedImage &image)
 {
     if (image.heif)
-        return HeifImage::shownSize(image.file);
+        return image.heif->shownSize(image.file);
     const QSize size = image.reader.size();
     const QByteArray format = image.reader.format();
     if (!size.isValid() || size.isEmpty() || format.startsWith("svg") || format == "pdf")
@@ -223,23 +224,23 @@ QString failureCaseName(Failure f)
     return f == Failure::unreadable ? QStringLiteral("unreadable") : QStringLiteral("unwritable");
 }
 
-bool isImage(const QString &path)
+bool isImage(const HeifDecoder *heif, const QString &path)
 {
-    return pixelSize(path).has_value();
+    return pixelSize(heif, path).has_value();
 }
 
-std::optional<QSize> pixelSize(const QString &path)
+std::optional<QSize> pixelSize(const HeifDecoder *heif, const QString &path)
 {
-    const auto image = openImage(path);
+    const auto image = openImage(heif, path);
     if (!image)
         return std::nullopt;
     return decodableSize(*image);
 }
 
-QList<ImageConversion> options(const QString &path)
+QList<ImageConversion> options(const HeifDecoder *heif, const QString &path)
 {
     const QMimeType type = extensionType(path);
-    const std::optional<QSize> size = pixelSize(path);
+    const std::optional<QSize> size = pixelSize(heif, path);
     if (!size)
         return {}; // nothing offered that could only fail
     const qint64 longest = std::max(size->width(), size->height());
@@ -289,9 +290,10 @@ QString outputName(const QString &source, ImageConversion conversion)
     return (dot > 0 ? fileName.left(dot) : fileName) + output.suffix + QLatin1Char('.') + output.extension;
 }
 
-std::variant<QString, Failure> convert(const QString &source, ImageConversion conversion, const QStringList &folders)
+std::variant<QString, Failure> convert(
+    const HeifDecoder *heif, const QString &source, ImageConversion conversion, const QStringList &folders)
 {
-    const auto opened = openImage(source);
+    const auto opened = openImage(heif, source);
     if (!opened)
         return Failure::unreadable;
     QImageReader &reader = opened->reader;
@@ -308,7 +310,7 @@ std::variant<QString, Failure> convert(const QString &source, ImageConversion co
     QImage image;
     if (opened->heif) {
         // Decoded upright already, so the shown size is the one to scale.
-        image = HeifImage::read(opened->file, qint64(kAllocationLimitMb) << 20);
+        image = opened->heif->read(opened->file, qint64(kAllocationLimitMb) << 20);
         if (!image.isNull() && limit != longest)
             image = image.scaled(scaledSize(image.size(), limit), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {

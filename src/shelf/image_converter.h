@@ -19,8 +19,11 @@ namespace ImageConversions {
 [[nodiscard]] QString description(ImageConversion c); // "Resize to half its width and height"
 } // namespace ImageConversions
 
+class HeifDecoder;
+
 // Reads images and writes converted copies; never changes the source. Stateless: every call
-// opens the file anew. convert() blocks and belongs off the GUI thread.
+// opens the file anew. convert() blocks and belongs off the GUI thread. HEIF and AVIF pictures
+// are read through `heif`; without one they are no pictures here.
 namespace ImageConverter {
 
 enum class Failure { unreadable, unwritable };
@@ -29,12 +32,12 @@ enum class Failure { unreadable, unwritable };
 
 // Whether the file decodes as a picture here (by its content, whatever its name says); vector
 // drawings and documents do not count. Reads the file's header.
-[[nodiscard]] bool isImage(const QString &path);
+[[nodiscard]] bool isImage(const HeifDecoder *heif, const QString &path);
 // The pixel size from the file's header, when it decodes here (stored size for Qt's formats,
 // shown size for HEIF and AVIF; the longest side is the same either way).
-[[nodiscard]] std::optional<QSize> pixelSize(const QString &path);
+[[nodiscard]] std::optional<QSize> pixelSize(const HeifDecoder *heif, const QString &path);
 // The conversions worth offering for the file, in order; none when it cannot be decoded.
-[[nodiscard]] QList<ImageConversion> options(const QString &path);
+[[nodiscard]] QList<ImageConversion> options(const HeifDecoder *heif, const QString &path);
 
 // The output's pixel size for a stored size: the longest side becomes exactly `limit`, the
 // other max(1, round(side × limit / longest)).
@@ -48,7 +51,7 @@ enum class Failure { unreadable, unwritable };
 // that exists is never written over: each candidate is created exclusively, and a clash moves
 // on to "name 2", "name 3"…
 [[nodiscard]] std::variant<QString, Failure> convert(
-    const QString &source, ImageConversion conversion, const QStringList &folders);
+    const HeifDecoder *heif, const QString &source, ImageConversion conversion, const QStringList &folders);
 // The copy's file name before any clash: "photo.jpg", "photo (half size).png"…
 [[nodiscard]] QString outputName(const QString &source, ImageConversion conversion);
 

@@ -3,8 +3,6 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"

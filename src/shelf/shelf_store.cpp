@@ -380,7 +380,9 @@ void ShelfStore::convert(const ShelfItem &item, ImageConversion conversion)
     const QString sourcePath = *source;
     auto make = m_options.convert;
     if (!make)
-        make = &ImageConverter::convert;
+        make = [heif = m_options.heif](const QString &from, ImageConversion c, const QStringList &to) {
+            return ImageConverter::convert(heif, from, c, to);
+        };
     runInBackground([self, item, sourcePath, conversion, folders, make] {
         const auto outcome = make(sourcePath, conversion, folders);
         if (!self)

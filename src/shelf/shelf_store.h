@@ -15,6 +15,7 @@
 #include <optional>
 
 class AreaWorker;
+class HeifDecoder;
 class Clock;
 class ClockTimer;
 class LiveActivityCenter;
@@ -38,8 +39,10 @@ public:
         QString convertedDir; // last place for converted copies
         // Where the list is kept instead of on disk at filePath (a run that keeps nothing).
         std::shared_ptr<ShelfFile> file = {};
+        // Reads HEIF and AVIF pictures; none: they are not offered for conversion.
+        const HeifDecoder *heif = nullptr;
         // Makes the converted copy in the first of the folders that takes it (off the GUI
-        // thread); empty: ImageConverter::convert.
+        // thread); empty: ImageConverter::convert with the decoder above.
         std::function<std::variant<QString, ImageConverter::Failure>(
             const QString &source, ImageConversion conversion, const QStringList &folders)>
             convert = {};
@@ -55,6 +58,12 @@ public:
     [[nodiscard]] const QSet<QUuid> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
     [[nodiscard]] const QString &filePath() const { return m_options.filePath; }
+    // Whether the file is a picture the shelf can convert, and the conversions it offers.
+    [[nodiscard]] bool isImage(const QString &path) const { return ImageConverter::isImage(m_options.heif, path); }
+    [[nodiscard]] QList<ImageConversion> conversions(const QString &path) const
+    {
+        return ImageConverter::options(m_options.heif, path);
+    }
 
     // A folder the downloads or screenshot watcher cannot follow by events now (the system gave
     // no watch) and looks at on a timer instead; the page says so in one line.

@@ -3,8 +3,6 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
 #include "platform/calendar/calendar_backend.h"
 #include "platform/clock/clock.h"
 #include "today/access_request.h"
@@ -249,7 +247,7 @@ void CalendarService::announce(const CalendarEvent &event)
         return QStringLiteral("calendar: heads-up for ") + event.title.value_or(QStringLiteral("event"))
             + QStringLiteral(" starting ") + when;
     });
-    AppBus::instance().post(NotificationNames::meetingHeadsUp, event.identifier);
+    Q_EMIT meetingHeadsUp(event.identifier);
 }
 
 void CalendarService::requestAccess()

@@ -17,7 +17,7 @@ class PresetCalendar;
 
 // Today's calendar for the whole app: the events still ahead today, the meeting that is about
 // to start (shown beside the collapsed notch), and the heads-up that opens the panel a few
-// minutes before a meeting by posting "Velmora.meetingHeadsUp".
+// minutes before a meeting with meetingHeadsUp().
 class CalendarService final : public QObject
 {
     Q_OBJECT
@@ -54,6 +54,8 @@ Q_SIGNALS:
     void statusChanged();
     void nextMeetingChanged();
     void headsUpChanged();
+    // A meeting is about to start (its identifier); sent once per meeting.
+    void meetingHeadsUp(const QString &eventId);
 
 private:
     void apply(QList<CalendarEvent> fetched);

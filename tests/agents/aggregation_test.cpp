@@ -2,6 +2,7 @@
 #include "agents/ai_pricing.h"
 #include "agents/claude_code_log.h"
 #include "agents/usage_aggregation.h"
+#include "platform/files/file_source.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -365,7 +366,7 @@ TEST(UsageAggregationCorpus, FiguresMatchTheGeneratorsSums)
     ClaudeCodeLog::Options lo;
     lo.root = root;
     lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(lo);
+    ClaudeCodeLog log(FileSource::system(), lo);
     const auto snap = log.scan();
     const auto f = UsageAggregation::compute(*snap, {}, 0, now);
 
@@ -456,7 +457,7 @@ TEST(UsageAggregationLimits, HugeCountsSaturateAndNegativeCountsAreZero)
     ClaudeCodeLog::Options lo;
     lo.root = root;
     lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(lo);
+    ClaudeCodeLog log(FileSource::system(), lo);
     const auto snap = log.scan();
     const auto f = UsageAggregation::compute(*snap, {}, 0, now);
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();

@@ -2,9 +2,7 @@
 #include "agents/claude_hooks.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_file_locks.h"
@@ -47,16 +45,22 @@ protected:
     {
         dir = testenv::freshDir(QStringLiteral("alerts"));
         eventsPath = dir + QStringLiteral("/Velmora/claude-events.jsonl");
-        AppBus::instance().observe(NotificationNames::claudeNeedsUser, &context,
-            [this](const QVariant &object) { posted.append(object.toString()); });
     }
     ClaudeHookFiles files() const { return {dir + QStringLiteral("/settings.json"), eventsPath}; }
     // Each centre watches the file through its own watch, as the app's one does.
+    // Records what the centre tells the user.
+    void listen(ClaudeAlertCenter &alerts)
+    {
+        QObject::connect(&alerts, &ClaudeAlertCenter::needsUser, &context,
+            [this](const QString &message) { posted.append(message); });
+    }
     std::unique_ptr<ClaudeAlertCenter> makeCenter()
     {
         watches.push_back(std::make_unique<LinuxFileWatch>());
-        return std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {clock, center, settings,
+        auto alerts = std::make_unique<ClaudeAlertCenter>(ClaudeAlertCenter::Dependencies {clock, center, settings,
             [this](Sound sound) { sounds.append(sound); }, *watches.back(), FileLocks::system(), files()});
+        listen(*alerts);
+        return alerts;
     }
     std::vector<std::unique_ptr<LinuxFileWatch>> watches;
     void append(const QByteArray &bytes)
@@ -291,6 +295,7 @@ TEST_F(ClaudeAlertCenterTest, ABusyLockPutsReadingOffAndARefusedTrimKeepsThePosi
     FakeFileLocks locks;
     auto alerts = std::make_unique<ClaudeAlertCenter>(
         ClaudeAlertCenter::Dependencies {clock, center, settings, {}, watch, locks, files()});
+    listen(*alerts);
     alerts->start();
     const QString folder = QFileInfo(eventsPath).absolutePath();
     EXPECT_EQ(watch.folders(), QStringList {folder});

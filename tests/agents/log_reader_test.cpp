@@ -2,6 +2,7 @@
 #include "agents/claude_code_log.h"
 #include "agents/log_text.h"
 #include "platform/files/fake_file_source.h"
+#include "platform/files/file_source.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ TEST(ClaudeCodeLogCorpus, FindsExactlyTheRecordsTheGeneratorWrote)
     o.longLineBytes = 1500000; // longer than a read chunk and than the carry limit
     const AgentCorpus::Truth truth = AgentCorpus::generate(o);
     for (int threads : {1, 4}) {
-        ClaudeCodeLog log(options(root, threads));
+        ClaudeCodeLog log(FileSource::system(), options(root, threads));
         const auto snap = log.scan();
         EXPECT_EQ(collect(*snap), collect(truth.records)) << threads << " threads";
         EXPECT_EQ(snap->sessions.size(), truth.cwds.size());
@@ -124,7 +125,7 @@ TEST(ClaudeCodeLogCorpus, SessionDescriptionsCarryTitlesPromptsAndCounts)
     o.now = kNow;
     o.claudeSessions = 2;
     const auto truth = AgentCorpus::generate(o);
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     const auto snap = log.scan();
     for (const AISessionMeta &meta : snap->sessions) {
         qint64 counted = 0;
@@ -151,7 +152,7 @@ TEST(ClaudeCodeLogIncremental, AppendingReadsOnlyTheNewBytes)
     const QString root = testenv::freshDir();
     const QString path = claudeFile(root);
     testenv::writeFile(path, reply("a", 1) + reply("b", 2));
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     EXPECT_EQ(inputSum(*log.scan()), 3);
     const QByteArray more = reply("c", 4) + reply("b", 2); // a repeat of b is not counted again
     append(path, more);
@@ -166,7 +167,7 @@ TEST(ClaudeCodeLogIncremental, APartialLastLineCountsOnceItsLineFeedArrives)
     QByteArray line = reply("a", 5);
     line.chop(1);
     testenv::writeFile(path, reply("x", 1) + line.left(40));
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     EXPECT_EQ(inputSum(*log.scan()), 1);
     append(path, line.mid(40));
     EXPECT_EQ(inputSum(*log.scan()), 1);
@@ -180,7 +181,7 @@ TEST(ClaudeCodeLogIncremental, TruncatedOrReplacedFilesAreReadFromTheStart)
     const QString root = testenv::freshDir();
     const QString path = claudeFile(root);
     testenv::writeFile(path, reply("a", 1) + reply("b", 2) + reply("c", 4));
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     EXPECT_EQ(inputSum(*log.scan()), 7);
 
     testenv::writeFile(path, reply("d", 8)); // truncated in place, smaller
@@ -203,7 +204,7 @@ TEST(ClaudeCodeLogIncremental, OnlyAnUnfinishedLineAtTheEndIsBounded)
     QByteArray big = reply("big", 7);
     big.insert(big.indexOf("\"content\":[") + 11, "{\"type\":\"text\",\"text\":\"" + QByteArray(9 << 20, 'x') + "\"},");
     testenv::writeFile(path, big);
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     EXPECT_EQ(inputSum(*log.scan()), 7);
 
     // An unfinished line above the limit at the end of the file is dropped, with its tail.
@@ -225,7 +226,7 @@ TEST(ClaudeCodeLogIncremental, SessionsAreKeyedByTheirFullPath)
     testenv::writeFile(a, reply("a", 1));
     // The same reply in two files counts in each.
     testenv::writeFile(b, reply("b", 2) + reply("a", 1));
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     auto snap = log.scan();
     EXPECT_EQ(snap->sessions.size(), 2);
     EXPECT_EQ(inputSum(*snap), 4);
@@ -249,7 +250,7 @@ TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
     setModified(old, kNow.addDays(-31));
     const QString gem = root + QStringLiteral("/.gemini/tmp/h1/chats/session.tmp-1.json");
     testenv::writeFile(gem, "{\"messages\":[]}");
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     const auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 1);
     EXPECT_EQ(snap->sessions.size(), 1);
@@ -278,7 +279,7 @@ TEST(ClaudeCodeLogParsers, ClaudeRecordRules)
     lines += "{\"type\":\"assistant\"," + ts + ",\"message\":{\"id\":\"nousage\"}}\n";
     lines += "{\"type\":\"custom-title\",\"sessionId\":\"3f1c5e2a-aaaa-bbbb-cccc-1234567890ab\"}\n";
     testenv::writeFile(path, lines);
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     auto snap = log.scan();
     const AISessionMeta meta = snap->sessions.value(path);
     EXPECT_EQ(meta.cwd, QStringLiteral("/w/shop"));
@@ -326,7 +327,7 @@ TEST(ClaudeCodeLogParsers, UndatedRecordsStillAdvanceDeduplicationAndCodexTotals
     testenv::writeFile(codex, total(nullptr, 1000, 100) + total("2026-03-02T12:00:00Z", 1200, 130));
     setModified(codex, kNow.addSecs(-60));
 
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     auto snap = log.scan();
     EXPECT_EQ(snap->sessions.value(claude).messages, 0);
     EXPECT_TRUE(snap->sessions.value(claude).modelCounts.isEmpty());
@@ -356,7 +357,7 @@ TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
     };
     testenv::writeFile(chat, "{\"summary\":\"Flaky\",\"messages\":[" + message("m1", 10, 1) + "]}");
     setModified(chat, kNow.addSecs(-300));
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 10);
     EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("abc123")); // no .project_root: the hash
@@ -409,10 +410,11 @@ TEST(ClaudeCodeLogParsers, GeminiProjectRootFromItsFile)
 {
     const QString dir = testenv::freshDir() + QStringLiteral("/.gemini/tmp/hash9");
     testenv::writeFile(dir + QStringLiteral("/.project_root"), "  /home/dev/site \n");
-    EXPECT_EQ(
-        ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/deep/x.json")), QStringLiteral("/home/dev/site"));
+    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(FileSource::system(), dir + QStringLiteral("/chats/deep/x.json")),
+        QStringLiteral("/home/dev/site"));
     testenv::writeFile(dir + QStringLiteral("/.project_root"), "   \n");
-    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(dir + QStringLiteral("/chats/x.json")), QStringLiteral("hash9"));
+    EXPECT_EQ(ClaudeCodeLog::geminiProjectRoot(FileSource::system(), dir + QStringLiteral("/chats/x.json")),
+        QStringLiteral("hash9"));
 }
 
 // A prompt or title pasted with megabytes of output shows as any long one does, cut by characters.
@@ -426,7 +428,7 @@ TEST(ClaudeCodeLogParsers, LongPromptsAndTitlesAreCutLikeShortOnes)
         + prompt.toUtf8().replace("\n", "\\n") + "\"}}\n";
     lines += "{\"type\":\"custom-title\",\"customTitle\":\"" + title.toUtf8() + "\"}\n";
     testenv::writeFile(path, lines);
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     const AISessionMeta meta = log.scan()->sessions.value(path);
     EXPECT_EQ(meta.firstPrompt, LogText::singleLine(prompt));
     EXPECT_EQ(meta.firstPrompt->size(), 90);
@@ -443,8 +445,7 @@ TEST(ClaudeCodeLogIncremental, AReadThatFailsGoesOnAtTheNextScan)
     const QByteArray first = reply("a", 1);
     files.put(path, (first + reply("b", 2) + reply("c", 4)).toStdString(), modified).failReadsFrom = first.size() + 20;
     ClaudeCodeLog::Options o = options(QStringLiteral("/home/u"));
-    o.files = &files;
-    ClaudeCodeLog log(o);
+    ClaudeCodeLog log(files, o);
     auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 1);
     EXPECT_EQ(snap->sessions.size(), 1);
@@ -477,7 +478,7 @@ TEST(ClaudeCodeLogDiscovery, FilesThatAreNotRegularAreNeverWaitedFor)
     setModified(other + QStringLiteral("/chats/session-3.jsonl"), kNow.addSecs(-60));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(other + QStringLiteral("/.project_root")).constData()), 0);
 
-    ClaudeCodeLog log(options(root));
+    ClaudeCodeLog log(FileSource::system(), options(root));
     const auto snap = log.scan();
     EXPECT_EQ(snap->sessions.size(), 2);
     EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("h1"));

@@ -6,6 +6,7 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/file_source.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -34,7 +35,7 @@ protected:
     // The model over the logs, or the demo's.
     std::unique_ptr<AIUsageModel> makeModel(bool demo = false)
     {
-        AIUsageModel::Dependencies deps {clock, center, settings, processes, root,
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, FileSource::system(), root,
             [this](const QList<AIDayTotals> &days) { recorded.append(days); }};
         if (demo)
             return std::make_unique<DemoAIUsageModel>(std::move(deps));

@@ -15,6 +15,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/file_source.h"
 #include "platform/procfs/fake_process_table.h"
 #include "support/test_env.h"
 
@@ -52,7 +53,7 @@ protected:
     // The model over the logs, or the demo's.
     std::unique_ptr<AIUsageModel> model(bool demo)
     {
-        AIUsageModel::Dependencies deps {clock, center, settings, processes, root, {}};
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, FileSource::system(), root, {}};
         if (demo)
             return std::make_unique<DemoAIUsageModel>(std::move(deps));
         return std::make_unique<AIUsageModel>(std::move(deps));

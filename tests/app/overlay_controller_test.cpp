@@ -4,11 +4,9 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "support/test_env.h"
@@ -374,17 +372,28 @@ TEST_F(OverlayControllerTest, ShortcutsToggleAndSwitchTools)
 TEST_F(OverlayControllerTest, NotificationsOpenOnFocusUnlessQuietForACall)
 {
     start();
-    AppBus::instance().post(NotificationNames::timerFinished);
+    controller->showFinishedTimer();
     EXPECT_TRUE(controller->state().isExpanded());
     EXPECT_EQ(controller->state().tab(), Tab::focus);
     controller->setExpanded(false, QStringLiteral("test"), true);
 
     probe.camera = true;
     quiet.refresh();
-    AppBus::instance().post(NotificationNames::timerFinished);
+    controller->showFinishedTimer();
     EXPECT_FALSE(controller->state().isExpanded());
-    AppBus::instance().post(NotificationNames::pomodoroRevealRequested);
+    controller->revealFocus();
     EXPECT_TRUE(controller->state().isExpanded());
+}
+
+TEST_F(OverlayControllerTest, AssigningANotchSettingRebuildsTheNotch)
+{
+    start();
+    ASSERT_TRUE(controller->geometry());
+    // The screen has no notch of its own: without the drawn one there is none.
+    settings.setSimulateNotch(false);
+    EXPECT_FALSE(controller->geometry());
+    settings.setSimulateNotch(true);
+    EXPECT_TRUE(controller->geometry());
 }
 
 TEST_F(OverlayControllerTest, FullScreenHidesAndClosesThenShowsAgain)

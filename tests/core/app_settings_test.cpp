@@ -1,7 +1,5 @@
 #include "core/app_settings.h"
-#include "core/notification_names.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/defaults/memory_defaults_store.h"
 
 #include <QCoreApplication>
@@ -30,15 +28,20 @@ QStringList rawTabs(const QList<Tab> &tabs)
     return out;
 }
 
-// Counts the bus notifications posted while it lives.
-struct BusRecorder
+const QString geometry = QStringLiteral("geometry");
+const QString appearance = QStringLiteral("appearance");
+const QString screenshots = QStringLiteral("screenshots");
+
+// Records the settings' announcements to the shell while it lives, in order.
+struct AnnounceRecorder
 {
     QObject context;
     QStringList names;
-    BusRecorder()
+    explicit AnnounceRecorder(AppSettings &s)
     {
-        QObject::connect(&AppBus::instance(), &AppBus::posted, &context,
-            [this](const QString &name, const QVariant &) { names << name; });
+        QObject::connect(&s, &AppSettings::notchGeometryChanged, &context, [this] { names << geometry; });
+        QObject::connect(&s, &AppSettings::panelAppearanceChanged, &context, [this] { names << appearance; });
+        QObject::connect(&s, &AppSettings::screenshotSettingsChanged, &context, [this] { names << screenshots; });
     }
 };
 
@@ -309,13 +312,13 @@ TEST(AppSettingsWriting, RefusedSetEnabledWritesNothing)
     EXPECT_EQ(store.writeCount(QStringLiteral("enabledTabs")), 1);
 }
 
-TEST(AppSettingsWriting, OnlyGeometryAndAppearanceSettingsPostAndOnEveryAssignment)
+TEST(AppSettingsWriting, OnlyGeometryAndAppearanceSettingsAnnounceAndOnEveryAssignment)
 {
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings s(store, login);
-    BusRecorder bus;
-    s.setSimulateNotch(true); // unchanged value still posts
+    AnnounceRecorder heard(s);
+    s.setSimulateNotch(true); // unchanged value still announces
     s.setHideInFullScreen(false);
     s.setAppearance(AppSettings::Appearance::system);
     s.setHoverDelay(0.3);
@@ -323,9 +326,7 @@ TEST(AppSettingsWriting, OnlyGeometryAndAppearanceSettingsPostAndOnEveryAssignme
     s.setFocusMinutes(30);
     s.setDashboardTiles({});
     s.setEnabled(Tab::game, false);
-    EXPECT_EQ(bus.names,
-        QStringList({NotificationNames::notchGeometrySettingsChanged, NotificationNames::notchGeometrySettingsChanged,
-            NotificationNames::appearanceChanged}));
+    EXPECT_EQ(heard.names, QStringList({geometry, geometry, appearance}));
 }
 
 TEST(AppSettingsWriting, ScreenshotSettingAsksTheWatcherAfterTheAssignmentReturns)
@@ -333,13 +334,12 @@ TEST(AppSettingsWriting, ScreenshotSettingAsksTheWatcherAfterTheAssignmentReturn
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings s(store, login);
-    BusRecorder bus;
+    AnnounceRecorder heard(s);
     s.setAddScreenshotsToShelf(true);
     s.setAddScreenshotsToShelf(true);
-    EXPECT_TRUE(bus.names.isEmpty());
+    EXPECT_TRUE(heard.names.isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(
-        bus.names, QStringList({NotificationNames::screenshotWatcherApply, NotificationNames::screenshotWatcherApply}));
+    EXPECT_EQ(heard.names, QStringList({screenshots, screenshots}));
 }
 
 TEST(AppSettingsLaunchAtLogin, ReadsTheRealStateAndPublishesItWhenTheChangeFails)
@@ -503,25 +503,25 @@ TEST(AppSettingsTable, ChangeSignalsFireOnceAndOnlyOnARealChange)
     }
 }
 
-TEST(AppSettingsTable, EachAssignmentPostsItsSettingsNotificationEvenUnchanged)
+TEST(AppSettingsTable, EachAssignmentAnnouncesWhatItsSettingShapesEvenUnchanged)
 {
     const QHash<QString, QString> posts = {
-        {QStringLiteral("simulateNotch"), NotificationNames::notchGeometrySettingsChanged},
-        {QStringLiteral("hideInFullScreen"), NotificationNames::notchGeometrySettingsChanged},
-        {QStringLiteral("appearance"), NotificationNames::appearanceChanged},
-        {QStringLiteral("addScreenshotsToShelf"), NotificationNames::screenshotWatcherApply},
+        {QStringLiteral("simulateNotch"), geometry},
+        {QStringLiteral("hideInFullScreen"), geometry},
+        {QStringLiteral("appearance"), appearance},
+        {QStringLiteral("addScreenshotsToShelf"), screenshots},
     };
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings s(store, login);
     for (const AppSettings::Setting &row : AppSettings::settings()) {
-        BusRecorder bus;
+        AnnounceRecorder heard(s);
         s.setValue(row.key, s.value(row.key));
         s.setValue(row.key, otherThanDefault(row));
         QCoreApplication::processEvents();
         const QStringList expected
             = posts.contains(row.key) ? QStringList {posts[row.key], posts[row.key]} : QStringList {};
-        EXPECT_EQ(bus.names, expected) << qPrintable(row.key);
+        EXPECT_EQ(heard.names, expected) << qPrintable(row.key);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "focus/pomodoro_notifier.h"
 #include "media/media_controller.h"
 #include "platform/calendar/fake_calendar_backend.h"
+#include "platform/files/file_source.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/procfs/fake_process_table.h"
 #include "platform/sound/recording_sound_player.h"
@@ -630,7 +631,7 @@ TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
     FakeProcessTable processes;
     const QString root = testenv::freshDir(QStringLiteral("ai"));
     for (const bool demo : {false, true}) {
-        AIUsageModel::Dependencies deps {clock, center, settings, processes, root, {}};
+        AIUsageModel::Dependencies deps {clock, center, settings, processes, FileSource::system(), root, {}};
         const std::unique_ptr<AIUsageModel> made = demo
             ? std::unique_ptr<AIUsageModel>(std::make_unique<DemoAIUsageModel>(deps))
             : std::make_unique<AIUsageModel>(deps);

@@ -3,12 +3,10 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/notifier/fake_user_notifier.h"
@@ -33,10 +31,6 @@ protected:
     {
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
-        AppBus::instance().observe(
-            NotificationNames::timerFinished, &observer, [this](const QVariant &) { ++timerFinishedPosts; });
-        AppBus::instance().observe(
-            NotificationNames::pomodoroRevealRequested, &observer, [this](const QVariant &) { ++revealPosts; });
         makeModel();
     }
 
@@ -54,6 +48,9 @@ protected:
         pomodoroNotifier->registerCategories();
         model = std::make_unique<PomodoroModel>(
             PomodoroModel::Services {clock, settings, activities, *pomodoroNotifier, sound, history});
+        QObject::connect(model.get(), &PomodoroModel::phaseEnded, &observer, [this] { ++timerFinishedPosts; });
+        QObject::connect(
+            pomodoroNotifier.get(), &PomodoroNotifier::revealRequested, &observer, [this] { ++revealPosts; });
     }
 
     QString log()

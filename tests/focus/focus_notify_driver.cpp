@@ -6,12 +6,10 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
-#include "core/notification_names.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "platform/autostart/login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/notifier/freedesktop_notifier.h"
@@ -38,10 +36,10 @@ int main(int argc, char **argv)
         FocusHooks::armTestBlock(model, clock, *block);
 
     QObject observer;
-    AppBus::instance().observe(NotificationNames::timerFinished, &observer,
-        [](const QVariant &) { DebugLog::write(QStringLiteral("driver: timer finished")); });
-    AppBus::instance().observe(NotificationNames::pomodoroRevealRequested, &observer,
-        [](const QVariant &) { DebugLog::write(QStringLiteral("driver: reveal requested")); });
+    QObject::connect(&model, &PomodoroModel::phaseEnded, &observer,
+        [] { DebugLog::write(QStringLiteral("driver: timer finished")); });
+    QObject::connect(&notifier, &PomodoroNotifier::revealRequested, &observer,
+        [] { DebugLog::write(QStringLiteral("driver: reveal requested")); });
 
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("PERCHKIT_DRIVER_SECONDS", &ok);

@@ -2,10 +2,8 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
-#include "core/notification_names.h"
 #include "game/zindle_run.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/sound/recording_sound_player.h"
@@ -38,7 +36,7 @@ private:
 };
 
 // The game over a manual clock, in-memory defaults, a recording sound player and scripted
-// random numbers; counts the step-aside posts on the app bus.
+// random numbers; counts the game's step-aside signals.
 class GameFixture : public ::testing::Test
 {
 protected:
@@ -46,8 +44,6 @@ protected:
     {
         logPath = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
         DebugLog::configureForTesting(logPath);
-        AppBus::instance().observe(
-            NotificationNames::zindleRunStepAside, &observer, [this](const QVariant &) { ++stepAsidePosts; });
         makeGame();
     }
 
@@ -61,6 +57,7 @@ protected:
     {
         game.reset();
         game = std::make_unique<ZindleRun>(ZindleRun::Services {clock, settings, defaults, sound, random, autopilot});
+        QObject::connect(game.get(), &ZindleRun::stepAside, &observer, [this] { ++stepAsidePosts; });
     }
 
     // Ticks at `seconds` of the test's own time line.

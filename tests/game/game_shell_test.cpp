@@ -20,6 +20,7 @@ protected:
         settings.setShowDock(false);
         controller = std::make_unique<NotchOverlayController>(windows, settings, center, quiet, clock, scheme);
         controller->gameIsPlaying = [this] { return game->isPlaying(); };
+        QObject::connect(game.get(), &ZindleRun::stepAside, controller.get(), &NotchOverlayController::closeIdleGame);
         controller->start();
     }
     void TearDown() override
@@ -70,7 +71,7 @@ TEST_F(GameShellTest, AnAgentAlertDuringARunCollapsesThePanelFromTheGame)
 {
     openOn(Tab::game);
     game->start();
-    AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude needs your approval"));
+    game->claudeCalled(QStringLiteral("Claude needs your approval"));
     clock.advance(ZindleRun::stepAsideDelayMs - 1);
     EXPECT_TRUE(expanded());
     clock.advance(1);

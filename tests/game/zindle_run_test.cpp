@@ -320,10 +320,10 @@ TEST_F(ZindleRunTest, GameOverKnocksOnlyWithSoundsOn)
 TEST_F(ZindleRunTest, AnAgentAlertPausesARunAndStepsAsideOnceAfterTheDelay)
 {
     game->start();
-    AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude needs your approval"));
+    game->claudeCalled(QStringLiteral("Claude needs your approval"));
     EXPECT_EQ(game->phase(), Phase::pausedFor(QStringLiteral("Claude needs your approval")));
     // A second alert right after finds the run paused already.
-    AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude is waiting for you"));
+    game->claudeCalled(QStringLiteral("Claude is waiting for you"));
     EXPECT_EQ(game->phase().reason, QStringLiteral("Claude needs your approval"));
 
     clock.advance(ZindleRun::stepAsideDelayMs - 1);
@@ -334,16 +334,6 @@ TEST_F(ZindleRunTest, AnAgentAlertPausesARunAndStepsAsideOnceAfterTheDelay)
     EXPECT_EQ(stepAsidePosts, 1);
     EXPECT_EQ(logLines().filter(QStringLiteral("paused for Claude")),
         QStringList {QStringLiteral("zindle run: paused for Claude (Claude needs your approval)")});
-}
-
-TEST_F(ZindleRunTest, AnAlertWithoutATextPausesWithTheGeneralReason)
-{
-    for (const QVariant &object : {QVariant(), QVariant(42)}) {
-        makeGame();
-        game->start();
-        AppBus::instance().post(NotificationNames::claudeNeedsUser, object);
-        EXPECT_EQ(game->phase(), Phase::pausedFor(QStringLiteral("Claude needs you")));
-    }
 }
 
 TEST_F(ZindleRunTest, AnAlertOutsideARunChangesNothing)
@@ -359,7 +349,7 @@ TEST_F(ZindleRunTest, AnAlertOutsideARunChangesNothing)
         makeGame();
         reach();
         const Phase before = game->phase();
-        AppBus::instance().post(NotificationNames::claudeNeedsUser, QStringLiteral("Claude is waiting for you"));
+        game->claudeCalled(QStringLiteral("Claude is waiting for you"));
         EXPECT_EQ(game->phase(), before);
         clock.advance(5000);
     }

@@ -93,6 +93,7 @@ Loaded load(const QString &nameOrPath)
 
 TEST(OutsideIcons, FifosHugeFilesAndPixelBombsEndAsNoIcon)
 {
+    Icons::setSearchPath(IconFiles::SearchPath::system());
     writeTheme();
     const QString apps = themeFolder() + QStringLiteral("/48x48/apps");
     const QString files = testenv::freshDir(QStringLiteral("icon-files"));
@@ -137,6 +138,11 @@ TEST(OutsideIcons, RealIconsArriveByPathAndByThemeName)
         QString icon;
         QColor color;
     };
+    // Names are looked up only where the app says: none given, none found.
+    Icons::setSearchPath({});
+    EXPECT_TRUE(load(QStringLiteral("velmora-green-app")).null);
+    // Given the folders, the name missed before is looked for again.
+    Icons::setSearchPath(IconFiles::SearchPath::system());
     const Case cases[] = {
         {"by theme name", QStringLiteral("velmora-green-app"), Qt::green},
         {"by path, scaled down", file, Qt::blue},

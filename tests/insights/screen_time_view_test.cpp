@@ -198,6 +198,7 @@ TEST_F(ScreenTimeViewTest, TheWholeRankingShowsWithoutScrolling)
 
 TEST_F(ScreenTimeViewTest, SettingsIsAFullWidthRowAndAnAppWithoutIconGetsTheGenericOne)
 {
+    Icons::setSearchPath(IconFiles::SearchPath::system());
     testenv::writeFile(dir + QStringLiteral("/2026-03-02.json"), R"({"wmclass:xeyes":{"name":"XEyes","seconds":300}})");
     open();
     view->resize(kPanelPage);

@@ -17,6 +17,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/file_source.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/pointer/fake_pointer.h"
 #include "platform/procfs/fake_process_table.h"
@@ -45,7 +46,8 @@ protected:
     FakeClipboard clipboard;
     AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
     FakeProcessTable processes;
-    AIUsageModel usage {{clock, activities, settings, processes, dir + QStringLiteral("/agents"), {}}};
+    AIUsageModel usage {
+        {clock, activities, settings, processes, FileSource::system(), dir + QStringLiteral("/agents"), {}}};
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;

@@ -1,3 +1,4 @@
+#include "platform/image/libheif_decoder.h"
 #include "shelf/image_converter.h"
 #include "shelf_fixture.h"
 
@@ -16,6 +17,9 @@
 using shelftest::makeFile;
 
 namespace {
+
+const LibheifDecoder libheif;
+const HeifDecoder *const heif = &libheif;
 
 QString writeImage(const QString &path, const QImage &image, QImageIOHandler::Transformations t = {})
 {
@@ -75,12 +79,12 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
     };
     for (const auto &c : cases) {
         const QString path = solid(dir, c.name, c.w, c.h);
-        EXPECT_EQ(ImageConverter::options(path), c.offered) << c.name.toStdString();
+        EXPECT_EQ(ImageConverter::options(heif, path), c.offered) << c.name.toStdString();
     }
     // What cannot be decoded is offered nothing, whatever its name promises.
     const QString broken = makeFile(dir, QStringLiteral("broken.png"), "not an image");
-    EXPECT_EQ(ImageConverter::options(broken), QList<C> {});
-    EXPECT_EQ(ImageConverter::convert(broken, C::jpg, {dir}),
+    EXPECT_EQ(ImageConverter::options(heif, broken), QList<C> {});
+    EXPECT_EQ(ImageConverter::convert(heif, broken, C::jpg, {dir}),
         (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     EXPECT_EQ(ImageConverter::failureText(ImageConverter::Failure::unreadable),
         QStringLiteral("That file couldn't be read as an image."));
@@ -90,8 +94,8 @@ TEST_F(ImageConverterTest, OffersWhatMakesSenseForTheTypeAndSize)
     const QString device = dir + QStringLiteral("/zero.png");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     for (const QString &odd : {pipe, device}) {
-        EXPECT_EQ(ImageConverter::options(odd), QList<C> {});
-        EXPECT_EQ(ImageConverter::convert(odd, C::jpg, {dir}),
+        EXPECT_EQ(ImageConverter::options(heif, odd), QList<C> {});
+        EXPECT_EQ(ImageConverter::convert(heif, odd, C::jpg, {dir}),
             (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unreadable)));
     }
 }
@@ -122,7 +126,11 @@ TEST_F(ImageConverterTest, TellsImagesByWhetherTheyDecode)
         {dir + QStringLiteral("/missing.png"), false},
     };
     for (const auto &[path, decodes] : cases)
-        EXPECT_EQ(ImageConverter::isImage(path), decodes) << QFileInfo(path).fileName().toStdString();
+        EXPECT_EQ(ImageConverter::isImage(heif, path), decodes) << QFileInfo(path).fileName().toStdString();
+    // Without a decoder handed in, HEIF pictures are none; the others still are.
+    EXPECT_FALSE(ImageConverter::isImage(nullptr, heic));
+    EXPECT_EQ(ImageConverter::options(nullptr, heic), QList<ImageConversion> {});
+    EXPECT_TRUE(ImageConverter::isImage(nullptr, png));
 }
 
 TEST_F(ImageConverterTest, PhonePhotosConvertUprightEveryWay)
@@ -138,9 +146,9 @@ TEST_F(ImageConverterTest, PhonePhotosConvertUprightEveryWay)
     for (const auto &photo : photos) {
         const QString source = dir + QLatin1Char('/') + QString::fromLatin1(photo.fixture);
         ASSERT_TRUE(QFile::copy(QStringLiteral(SHELF_FIXTURES_DIR "/") + QString::fromLatin1(photo.fixture), source));
-        EXPECT_EQ(ImageConverter::options(source), (QList<C> {C::png, C::jpg, C::compress})) << photo.fixture;
+        EXPECT_EQ(ImageConverter::options(heif, source), (QList<C> {C::png, C::jpg, C::compress})) << photo.fixture;
         for (C c : {C::png, C::jpg, C::compress}) {
-            const QString out = written(ImageConverter::convert(source, c, {dir}));
+            const QString out = written(ImageConverter::convert(heif, source, c, {dir}));
             const QImage image(out);
             ASSERT_EQ(image.size(), QSize(16, 48)) << photo.fixture << " " << out.toStdString();
             const QColor top = image.pixelColor(8, 5);
@@ -154,7 +162,7 @@ TEST_F(ImageConverterTest, PhonePhotosConvertUprightEveryWay)
     }
     // Resizing works on the upright picture: the long side stays the long one.
     const QString heic = dir + QStringLiteral("/turned.heic");
-    const QImage half(written(ImageConverter::convert(heic, C::halfSize, {dir})));
+    const QImage half(written(ImageConverter::convert(heif, heic, C::halfSize, {dir})));
     EXPECT_EQ(half.size(), QSize(8, 24));
 }
 
@@ -178,7 +186,7 @@ TEST_F(ImageConverterTest, ResizesToTheExactLimitKeepingTheAspect)
     };
     for (const auto &c : cases) {
         const QString source = solid(dir, QStringLiteral("s%1x%2.jpg").arg(c.w).arg(c.h), c.w, c.h);
-        EXPECT_EQ(sizeOf(written(ImageConverter::convert(source, c.conversion, {dir}))), c.expected)
+        EXPECT_EQ(sizeOf(written(ImageConverter::convert(heif, source, c.conversion, {dir}))), c.expected)
             << c.w << "x" << c.h << " " << ImageConversions::rawValue(c.conversion).toStdString();
     }
 }
@@ -192,13 +200,13 @@ TEST_F(ImageConverterTest, TransparencyIsFlattenedOnWhiteOnlyForJpeg)
             img.setPixelColor(x, y, QColor(255, 0, 0));
     const QString source = writeImage(dir + QStringLiteral("/logo.png"), img);
 
-    const QImage jpg(written(ImageConverter::convert(source, ImageConversion::jpg, {dir})));
+    const QImage jpg(written(ImageConverter::convert(heif, source, ImageConversion::jpg, {dir})));
     EXPECT_FALSE(jpg.hasAlphaChannel());
     const QColor left = jpg.pixelColor(10, 20);
     EXPECT_GT(left.lightness(), 245) << "transparent parts come out white";
     EXPECT_GT(jpg.pixelColor(70, 20).red(), 200);
 
-    const QString half = written(ImageConverter::convert(source, ImageConversion::halfSize, {dir}));
+    const QString half = written(ImageConverter::convert(heif, source, ImageConversion::halfSize, {dir}));
     EXPECT_EQ(QFileInfo(half).fileName(), QStringLiteral("logo (half size).png"));
     const QImage halfImage(half);
     EXPECT_TRUE(halfImage.hasAlphaChannel());
@@ -218,7 +226,7 @@ TEST_F(ImageConverterTest, AnOrientationTagComesOutUpright)
     const QString source
         = writeImage(dir + QStringLiteral("/turned.jpg"), stored, QImageIOHandler::TransformationRotate90);
     for (ImageConversion c : {ImageConversion::png, ImageConversion::halfSize}) {
-        const QImage out(written(ImageConverter::convert(source, c, {dir})));
+        const QImage out(written(ImageConverter::convert(heif, source, c, {dir})));
         const int scale = c == ImageConversion::halfSize ? 2 : 1;
         EXPECT_EQ(out.size(), QSize(100 / scale, 300 / scale));
         EXPECT_GT(out.pixelColor(50 / scale, 20 / scale).red(), 200);
@@ -231,12 +239,12 @@ TEST_F(ImageConverterTest, NeverWritesOverAFileAndNamesTheNextFreeNumber)
     const QString png = solid(dir, QStringLiteral("photo.png"), 20, 20);
     makeFile(dir, QStringLiteral("photo.jpg"), "someone else's");
     makeFile(dir, QStringLiteral("photo 2.jpg"), "another");
-    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::jpg, {dir}))).fileName(),
+    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(heif, png, ImageConversion::jpg, {dir}))).fileName(),
         QStringLiteral("photo 3.jpg"));
     EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/photo.jpg")), "someone else's");
     // The source itself is never the output.
     const QByteArray source = testenv::readFile(png);
-    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(png, ImageConversion::png, {dir}))).fileName(),
+    EXPECT_EQ(QFileInfo(written(ImageConverter::convert(heif, png, ImageConversion::png, {dir}))).fileName(),
         QStringLiteral("photo 2.png"));
     EXPECT_EQ(testenv::readFile(png), source);
 }
@@ -249,7 +257,7 @@ TEST_F(ImageConverterTest, ConversionsRunningTogetherNeverShareAName)
     std::vector<std::thread> threads;
     for (int i = 0; i < kRuns; ++i)
         threads.emplace_back([&, i] {
-            const auto outcome = ImageConverter::convert(source, ImageConversion::jpg, {dir});
+            const auto outcome = ImageConverter::convert(heif, source, ImageConversion::jpg, {dir});
             if (const auto *p = std::get_if<QString>(&outcome))
                 outputs[static_cast<size_t>(i)] = *p;
         });
@@ -274,11 +282,11 @@ TEST_F(ImageConverterTest, FallsBackToTheNextFolderWhenOneCannotTakeTheFile)
     EXPECT_EQ(folders, (QStringList {notAFolder, downloads, converted}));
     EXPECT_TRUE(QFileInfo(converted).isDir()) << "created each time the list is built";
 
-    EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, downloads, converted})),
+    EXPECT_EQ(written(ImageConverter::convert(heif, source, ImageConversion::jpg, {notAFolder, downloads, converted})),
         downloads + QStringLiteral("/pic.jpg"));
-    EXPECT_EQ(written(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder, notAFolder, converted})),
+    EXPECT_EQ(written(ImageConverter::convert(heif, source, ImageConversion::jpg, {notAFolder, notAFolder, converted})),
         converted + QStringLiteral("/pic.jpg"));
-    EXPECT_EQ(ImageConverter::convert(source, ImageConversion::jpg, {notAFolder}),
+    EXPECT_EQ(ImageConverter::convert(heif, source, ImageConversion::jpg, {notAFolder}),
         (std::variant<QString, ImageConverter::Failure>(ImageConverter::Failure::unwritable)));
 }
 

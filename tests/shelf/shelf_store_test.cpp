@@ -2,6 +2,7 @@
 #include "core/live_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/files/file_bookmark.h"
+#include "platform/image/libheif_decoder.h"
 #include "shelf/demo_shelf.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
@@ -32,9 +33,10 @@ protected:
         , center(clock)
     { }
 
-    std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<ShelfFile> file = {})
+    std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<ShelfFile> file = {}, const HeifDecoder *heif = nullptr)
     {
         ShelfStore::Options o;
+        o.heif = heif;
         o.filePath = dataDir + QStringLiteral("/shelf.json");
         o.downloadsDir = testenv::freshDir(QStringLiteral("downloads"));
         o.convertedDir = dataDir + QStringLiteral("/Converted");
@@ -331,6 +333,26 @@ TEST_F(ShelfStoreTest, AConversionPutsTheNewFileFirstShowsItsSizeAndFlashes)
     EXPECT_TRUE(store->convertMessage());
     clock.advance(1000);
     EXPECT_FALSE(store->convertMessage()) << "the message lasts 4 s";
+}
+
+TEST_F(ShelfStoreTest, APhonePhotoIsAPictureOnlyThroughTheDecoderTheStoreIsHanded)
+{
+    const QString source = folder + QStringLiteral("/photo.heic");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SHELF_FIXTURES_DIR "/turned.heic"), source));
+    const LibheifDecoder libheif;
+    for (const HeifDecoder *heif :
+        {static_cast<const HeifDecoder *>(&libheif), static_cast<const HeifDecoder *>(nullptr)}) {
+        SCOPED_TRACE(heif ? "with a decoder" : "without one");
+        auto store = makeStore({}, heif);
+        store->runInBackground = [](std::function<void()> job) { job(); };
+        EXPECT_EQ(store->isImage(source), heif != nullptr);
+        EXPECT_EQ(store->conversions(source).isEmpty(), heif == nullptr);
+        store->add({QUrl::fromLocalFile(source)});
+        store->convert(store->items().first(), ImageConversion::jpg);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->busy().isEmpty(); }));
+        EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/photo.jpg")), heif != nullptr);
+        QFile::remove(folder + QStringLiteral("/photo.jpg"));
+    }
 }
 
 TEST_F(ShelfStoreTest, AFailedConversionShowsWhyAndLogsIt)

@@ -24,6 +24,7 @@ protected:
     void make(const PresetCalendar *preset = nullptr)
     {
         service = std::make_unique<CalendarService>(w.backend, w.clock, w.settings, w.center, preset);
+        headsUps.listen(*service);
     }
     void refresh()
     {

@@ -3,10 +3,10 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "platform/autostart/fake_login_item.h"
-#include "platform/bus/app_bus.h"
 #include "platform/calendar/fake_calendar_backend.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "today/calendar_service.h"
 
 #include <QObject>
 
@@ -43,17 +43,14 @@ struct CalendarWorld
     }
 };
 
-// Records the heads-up notifications posted while it lives.
+// Records the meetings a calendar announces while it lives.
 struct HeadsUpRecorder
 {
     QObject context;
     QStringList objects;
-    HeadsUpRecorder()
+    void listen(CalendarService &calendar)
     {
-        QObject::connect(
-            &AppBus::instance(), &AppBus::posted, &context, [this](const QString &name, const QVariant &o) {
-                if (name == QLatin1String("Velmora.meetingHeadsUp"))
-                    objects << o.toString();
-            });
+        QObject::connect(&calendar, &CalendarService::meetingHeadsUp, &context,
+            [this](const QString &eventId) { objects << eventId; });
     }
 };

@@ -8,6 +8,7 @@
 #include "agents/usage_aggregation.h"
 #include "app/launch_options.h"
 #include "core/saturating.h"
+#include "platform/files/file_source.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
         options.root = *home;
     options.threads = parser.value(threadsOption).toInt();
     options.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(options);
+    ClaudeCodeLog log(FileSource::system(), options);
 
     QElapsedTimer timer;
     timer.start();

@@ -24,8 +24,9 @@ AgentsArea setupAgents(const AgentsContext &ctx)
         app.clock, app.activities, app.settings, play, ctx.eventsWatch, ctx.locks, ctx.hookFiles});
     AppSettings &settings = app.settings;
     WrappedHistory &history = app.history;
-    area.usage = ctx.makeUsage(AIUsageModel::Dependencies {app.clock, app.activities, settings, ctx.processes,
-        ctx.logRoot, [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }});
+    area.usage = ctx.makeUsage(
+        AIUsageModel::Dependencies {app.clock, app.activities, settings, ctx.processes, ctx.logFiles, ctx.logRoot,
+            [&history](const QList<AIDayTotals> &days) { UsageRecorder::recordDayTotals(history, days); }});
     AIUsageModel &usage = *area.usage;
     ToolPages::registerPage(Tab::aiUsage,
         [&usage, &hooks = ctx.hooks, &opener = app.opener, &settings](NotchState &state, QWidget *parent) -> QWidget * {

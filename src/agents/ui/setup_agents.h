@@ -12,6 +12,7 @@
 struct AppContext;
 class ClaudeAlertCenter;
 class FileLocks;
+class FileSource;
 class FileWatch;
 class ProcessTable;
 
@@ -21,6 +22,8 @@ struct AgentsContext
     const AppContext &app;
     // The running agents' processes.
     ProcessTable &processes;
+    // Where the agents' logs are read.
+    FileSource &logFiles;
     // The hook's events file: its watch and its lock.
     FileWatch &eventsWatch;
     FileLocks &locks;

@@ -9,6 +9,7 @@
 #include "app/quiet_monitor.h"
 #include "app/shell_actions.h"
 #include "app/startup_hooks.h"
+#include "app/ui/area_links.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/desktop_quiet_probe.h"
 #include "app/ui/first_paint.h"
@@ -16,6 +17,7 @@
 #include "app/ui/overlay_panels.h"
 #include "app/ui/tool_hooks.h"
 #include "components/caret_rest.h"
+#include "components/icons.h"
 #include "components/popup_look.h"
 #include "components/window_look.h"
 #include "core/app_context.h"
@@ -45,8 +47,11 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
+#include "platform/files/file_source.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
+#include "platform/image/libheif_decoder.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -117,6 +122,8 @@ AppDelegate::AppDelegate(LaunchOptions options)
     m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
     // The settings and recap windows follow the Appearance setting and the desktop's preference.
     WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
+    // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
+    Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
     // A demo reads the recap history and never adds to it.
     std::unique_ptr<WrappedHistoryStore> historyFile;
@@ -143,6 +150,7 @@ AppDelegate::AppDelegate(LaunchOptions options)
         return std::optional<QString>(path);
     })
                                 : CardFiles::into([] { return AppPaths::downloadsDir(); });
+    m_heif = std::make_unique<LibheifDecoder>();
     m_network = std::make_unique<DeferredHttpClient>(
         [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
@@ -243,8 +251,8 @@ void AppDelegate::setupAreas()
     if (m_options.demo)
         DemoShelf::shelve(*m_shelf.store, DemoShelf::urls(DemoShelf::Sources::installed()));
     // Before the recaps: their reminders read the agents' usage at their first check.
-    m_agents = setupAgents({app, *m_backends.processes, *m_backends.agentEvents, FileLocks::system(),
-        *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_backends.makeUsage});
+    m_agents = setupAgents({app, *m_backends.processes, FileSource::system(), *m_backends.agentEvents,
+        FileLocks::system(), *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_backends.makeUsage});
     // A demo reads no alert from the agents.
     if (!m_options.demo)
         m_agents.alerts->start();
@@ -256,7 +264,8 @@ void AppDelegate::setupAreas()
         = setupDesktopTools({app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir()});
     m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
     m_settingsArea = setupSettings(settingsContext());
-    m_game = setupGame({app, m_options.testGame});
+    m_game = setupGame({app, m_options.testGame,
+        [overlay = m_overlay.get()](ZindleRun &run) { AreaLinks::connectGame(run, *overlay); }});
     // Last: its cells read the models the areas above have set up.
     m_dashboard.emplace(setupDashboard(dashboardModels()));
     connectAreas();
@@ -371,6 +380,7 @@ ShelfContext AppDelegate::shelfContext() const
         o.file = std::make_shared<MemoryShelfFile>(o.filePath);
     o.downloadsDir = AppPaths::downloadsDir();
     o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
+    o.heif = m_heif.get();
     Clipboard &clipboard = *m_backends.clipboard;
     ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
     ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
@@ -381,9 +391,9 @@ ShelfContext AppDelegate::shelfContext() const
     if (m_options.demo) {
         // The copy is named as the real one would be and never written.
         o.convertedDir.clear();
-        o.convert = [](const QString &source, ImageConversion conversion,
+        o.convert = [heif = o.heif](const QString &source, ImageConversion conversion,
                         const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
-            if (!ImageConverter::pixelSize(source))
+            if (!ImageConverter::pixelSize(heif, source))
                 return ImageConverter::Failure::unreadable;
             if (folders.isEmpty())
                 return ImageConverter::Failure::unwritable;
@@ -520,6 +530,7 @@ void AppDelegate::connectAreas()
     // Once the recap has been looked at, each finished scan of the agents' logs refreshes it.
     connect(
         m_agents.usage.get(), &AIUsageModel::lastScanChanged, m_insights.wrapped.get(), &WrappedModel::aiScanFinished);
+    AreaLinks::connect({*m_focus.pomodoro, *m_focus.notifier, calendar, *m_agents.alerts, m_game.game}, *m_overlay);
     // A tapped recap notification opens the window on its period (none when it names none).
     m_focus.notifier->setWrappedHandler([window = m_insights.window](std::optional<QString> period) {
         window.get().show(period ? WrappedPeriods::fromRawValue(*period) : std::nullopt);

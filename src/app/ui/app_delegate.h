@@ -39,6 +39,7 @@ class X11EventWatcher;
 // desktop's, or in demo mode ones that change nothing outside the app), runs the start-up
 // sequence and keeps everything for the whole run.
 class DeferredCalendarBackend;
+class HeifDecoder;
 class HttpClient;
 
 class AppDelegate final : public QObject
@@ -83,6 +84,8 @@ private:
     std::unique_ptr<HttpClient> m_network;
     // Where the cards the user saves go.
     CardFiles::Saver m_saveCard;
+    // HEIF and AVIF pictures on the shelf.
+    std::unique_ptr<HeifDecoder> m_heif;
 
     // The shell.
     std::unique_ptr<X11EventWatcher> m_watcher;

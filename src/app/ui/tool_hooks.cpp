@@ -114,7 +114,7 @@ void openConversionChoices(ShelfStore &shelf)
     const QList<ShelfItem> items = shelf.items(); // the loop's own: acting on an item changes the shelf
     for (const ShelfItem &item : items) {
         const std::optional<QString> resolved = item.resolvedPath();
-        if (resolved && ImageConverter::isImage(*resolved)) {
+        if (resolved && shelf.isImage(*resolved)) {
             shelf.setConverting(item);
             return;
         }

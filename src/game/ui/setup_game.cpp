@@ -26,9 +26,12 @@ GameArea setupGame(const GameContext &ctx)
     const AppContext &app = ctx.app;
     GameArea area;
     area.random = std::make_unique<MersenneRunRandom>();
-    area.game = Lazy<ZindleRun>([&app, random = area.random.get(), autoplay = ctx.autoplay] {
-        return std::make_unique<ZindleRun>(
+    area.game = Lazy<ZindleRun>([&app, random = area.random.get(), autoplay = ctx.autoplay, made = ctx.made] {
+        auto run = std::make_unique<ZindleRun>(
             ZindleRun::Services {app.clock, app.settings, app.defaults, app.sound, *random, autoplay});
+        if (made)
+            made(*run);
+        return run;
     });
     Clock &clock = app.clock;
     ToolPages::registerPage(Tab::game, [&clock, game = area.game](NotchState &state, QWidget *parent) -> QWidget * {

@@ -2,6 +2,7 @@
 
 #include "core/lazy.h"
 
+#include <functional>
 #include <memory>
 
 struct AppContext;
@@ -14,6 +15,8 @@ struct GameContext
     const AppContext &app;
     // The game plays itself: a run starts once it is first shown and the runner jumps in time.
     bool autoplay = false;
+    // Called once the game is made, for the root to connect it to the shell.
+    std::function<void(ZindleRun &)> made = {};
 };
 
 // The runner game's view and its model, made when first used; from then on the model pauses a

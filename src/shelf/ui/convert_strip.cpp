@@ -67,7 +67,7 @@ ConvertStrip::ConvertStrip(ShelfStore &store, ShelfItem item, QWidget *parent)
     layout->addWidget(m_name, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     if (const std::optional<QString> path = m_item.resolvedPath()) {
-        for (ImageConversion c : ImageConverter::options(*path)) {
+        for (ImageConversion c : m_store.conversions(*path)) {
             auto *chip = new ChipButton(
                 {ImageConversions::chipLabel(c), QString()}, false, [this, c] { m_store.convert(m_item, c); });
             chip->setObjectName(ImageConversions::rawValue(c));

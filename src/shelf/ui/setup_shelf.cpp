@@ -2,8 +2,7 @@
 
 #include "components/tool_pages.h"
 #include "core/app_context.h"
-#include "core/notification_names.h"
-#include "platform/bus/app_bus.h"
+#include "core/app_settings.h"
 #include "platform/desktop/desktop_opener.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/screenshot_watcher.h"
@@ -43,8 +42,7 @@ ShelfArea setupShelf(const ShelfContext &ctx)
     area.screenshots = std::make_unique<ScreenshotWatcher>(
         app.settings, store, app.clock, ctx.makeFolderWatch, 500, ctx.screenshotFolder, ctx.screenshotCatalogs);
     ScreenshotWatcher &screenshots = *area.screenshots;
-    AppBus::instance().observe(NotificationNames::screenshotWatcherApply, &screenshots,
-        [&screenshots](const QVariant &) { screenshots.apply(); });
+    QObject::connect(&app.settings, &AppSettings::screenshotSettingsChanged, &screenshots, &ScreenshotWatcher::apply);
     screenshots.apply();
     return area;
 }

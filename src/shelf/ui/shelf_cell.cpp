@@ -243,7 +243,7 @@ void ShelfCell::setHovering(bool hovering)
 void ShelfCell::updateButtons()
 {
     const std::optional<QString> path = location();
-    m_convert->setVisible(m_hovering && path && ImageConverter::isImage(*path));
+    m_convert->setVisible(m_hovering && path && m_store.isImage(*path));
     m_remove->setVisible(m_hovering);
     placeButtons();
 }
@@ -396,9 +396,9 @@ QMenu *ShelfCell::buildContextMenu(QWidget *parent)
         ->setEnabled(!missing);
     menu->addAction(QStringLiteral("Copy"), this, [store, item] { store->copyToClipboard({item}); })
         ->setEnabled(!missing);
-    if (path && ImageConverter::isImage(*path)) {
+    if (path && store->isImage(*path)) {
         menu->addSeparator();
-        for (ImageConversion c : ImageConverter::options(*path)) {
+        for (ImageConversion c : store->conversions(*path)) {
             QAction *a = menu->addAction(
                 ImageConversions::description(c), this, [store, item, c] { store->convert(item, c); });
             a->setObjectName(ImageConversions::rawValue(c));

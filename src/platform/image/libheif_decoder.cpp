@@ -1,4 +1,4 @@
-#include "shelf/heif_image.h"
+#include "platform/image/libheif_decoder.h"
 
 #include <QColorSpace>
 #include <QIODevice>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <type_traits>
 
-namespace HeifImage {
 namespace {
 
 // libheif and its codecs (AV1, HEVC: large libraries) are loaded the first time a HEIF file is
@@ -151,7 +150,7 @@ std::unique_ptr<Context> open(const Api &heif, QIODevice &device)
 
 } // namespace
 
-bool isHeif(QIODevice &device)
+bool LibheifDecoder::isHeif(QIODevice &device) const
 {
     const QByteArray head = device.peek(64);
     // Every HEIF or AVIF file starts with its file-type box; anything else is told without the
@@ -166,7 +165,7 @@ bool isHeif(QIODevice &device)
     return kind == heif_filetype_yes_supported || kind == heif_filetype_maybe;
 }
 
-std::optional<QSize> shownSize(QIODevice &device)
+std::optional<QSize> LibheifDecoder::shownSize(QIODevice &device) const
 {
     const Api *heif = api();
     const auto c = heif ? open(*heif, device) : nullptr;
@@ -178,7 +177,7 @@ std::optional<QSize> shownSize(QIODevice &device)
     return size;
 }
 
-QImage read(QIODevice &device, qint64 maxBytes)
+QImage LibheifDecoder::read(QIODevice &device, qint64 maxBytes) const
 {
     const Api *heif = api();
     const auto c = heif ? open(*heif, device) : nullptr;
@@ -222,5 +221,3 @@ QImage read(QIODevice &device, qint64 maxBytes)
     }
     return image;
 }
-
-} // namespace HeifImage
