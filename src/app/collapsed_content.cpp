@@ -38,9 +38,9 @@ void digits(CollapsedContent &c, QString s, std::optional<double> ring, P tint, 
     c.ringTint = tint;
 }
 
-void timer(CollapsedContent &c, TimerActivityFeed::Kind kind)
+void timer(CollapsedContent &c, const TimerActivityFeed &timers, TimerActivityFeed::Kind kind)
 {
-    const std::optional<TimerActivityView> v = TimerActivityFeed::instance().view(kind);
+    const std::optional<TimerActivityView> v = timers.view(kind);
     if (!v) {
         glyph(c, kind == TimerActivityFeed::Kind::stopwatch ? "stopwatch.fill" : "timer", Pal::accent);
         return;
@@ -137,7 +137,8 @@ void describeAgentAlert(CollapsedContent &c, const Activity::AgentAlert &a)
 
 } // namespace
 
-CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const QDateTime &now)
+CollapsedContent CollapsedContent::describe(
+    const LiveActivity &activity, const QDateTime &now, const TimerActivityFeed &timers)
 {
     CollapsedContent c;
     std::visit(Overloaded {
@@ -165,15 +166,15 @@ CollapsedContent CollapsedContent::describe(const LiveActivity &activity, const 
                    },
                    [&](const Activity::Pomodoro &) {
                        c.kindKey = QStringLiteral("pomodoro");
-                       timer(c, TimerActivityFeed::Kind::pomodoro);
+                       timer(c, timers, TimerActivityFeed::Kind::pomodoro);
                    },
                    [&](const Activity::QuickTimer &) {
                        c.kindKey = QStringLiteral("quickTimer");
-                       timer(c, TimerActivityFeed::Kind::quickTimer);
+                       timer(c, timers, TimerActivityFeed::Kind::quickTimer);
                    },
                    [&](const Activity::Stopwatch &) {
                        c.kindKey = QStringLiteral("stopwatch");
-                       timer(c, TimerActivityFeed::Kind::stopwatch);
+                       timer(c, timers, TimerActivityFeed::Kind::stopwatch);
                    },
                },
         activity);

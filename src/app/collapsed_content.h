@@ -33,5 +33,7 @@ struct CollapsedContent
     bool playing = false; // audio bars move
     QByteArray artwork; // the cover's encoded thumb, empty for the placeholder
 
-    [[nodiscard]] static CollapsedContent describe(const LiveActivity &activity, const QDateTime &now);
+    // timers: the running timers' texts, for a timer activity.
+    [[nodiscard]] static CollapsedContent describe(
+        const LiveActivity &activity, const QDateTime &now, const TimerActivityFeed &timers);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/timer_activity_feed.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -105,6 +107,10 @@ public:
     // the expiry of a pending one.
     void flash(const LiveActivity &activity, double seconds);
 
+    // The running timers' texts beside the notch, filled by the timer models.
+    [[nodiscard]] TimerActivityFeed &timers() { return m_timers; }
+    [[nodiscard]] const TimerActivityFeed &timers() const { return m_timers; }
+
 signals:
     // Emitted only when current really changes.
     void currentChanged();
@@ -114,4 +120,5 @@ private:
     std::array<std::optional<LiveActivity>, kSourceCount> m_activities;
     std::optional<LiveActivity> m_current;
     ClockTimer *m_flashTimer = nullptr;
+    TimerActivityFeed m_timers;
 };

@@ -1,11 +1,5 @@
 #include "core/timer_activity_feed.h"
 
-TimerActivityFeed &TimerActivityFeed::instance()
-{
-    static auto *feed = new TimerActivityFeed;
-    return *feed;
-}
-
 void TimerActivityFeed::setProvider(Kind kind, Provider provider)
 {
     m_providers[static_cast<int>(kind)] = std::move(provider);

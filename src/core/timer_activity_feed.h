@@ -30,7 +30,9 @@ public:
     enum class Kind { pomodoro, quickTimer, stopwatch };
     using Provider = std::function<TimerActivityView()>;
 
-    [[nodiscard]] static TimerActivityFeed &instance();
+    explicit TimerActivityFeed(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
 
     void setProvider(Kind kind, Provider provider);
     // Nothing when no timer registered for that kind.
@@ -41,6 +43,5 @@ signals:
     void changed();
 
 private:
-    TimerActivityFeed() = default;
     Provider m_providers[3];
 };

@@ -9,9 +9,9 @@
 #include <array>
 #include <memory>
 
-void registerTimerFeed(PomodoroModel &pomodoro, QuickTimerModel &quickTimer, StopwatchModel &stopwatch)
+void registerTimerFeed(
+    TimerActivityFeed &feed, PomodoroModel &pomodoro, QuickTimerModel &quickTimer, StopwatchModel &stopwatch)
 {
-    TimerActivityFeed &feed = TimerActivityFeed::instance();
     feed.setProvider(TimerActivityFeed::Kind::pomodoro, [&pomodoro] { return TimerActivity::pomodoro(pomodoro); });
     feed.setProvider(
         TimerActivityFeed::Kind::quickTimer, [&quickTimer] { return TimerActivity::quickTimer(quickTimer); });

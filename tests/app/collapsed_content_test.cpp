@@ -9,9 +9,15 @@ using C = CollapsedContent;
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0));
+// The running timers' texts the notch is handed.
+TimerActivityFeed &timers()
+{
+    static TimerActivityFeed feed;
+    return feed;
+}
 C describe(const LiveActivity &a)
 {
-    return C::describe(a, kNow);
+    return C::describe(a, kNow, timers());
 }
 } // namespace
 
@@ -100,7 +106,7 @@ TEST(CollapsedContent, AgentAiAndUpdate)
 TEST(CollapsedContent, TimerTextsComeFromTheRegisteredTimer)
 {
     EXPECT_EQ(describe(Activity::QuickTimer {}).trailing, C::Trailing::none);
-    TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::quickTimer, [] {
+    timers().setProvider(TimerActivityFeed::Kind::quickTimer, [] {
         TimerActivityView v;
         v.symbol = QStringLiteral("hourglass");
         v.text = CollapsedText::quickTimer(3599);
@@ -113,5 +119,5 @@ TEST(CollapsedContent, TimerTextsComeFromTheRegisteredTimer)
     EXPECT_EQ(quick.symbol, QStringLiteral("hourglass"));
     EXPECT_EQ(quick.text, QStringLiteral("59:59"));
     EXPECT_EQ(quick.textColor, Pal::secondaryLabel);
-    TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::quickTimer, {});
+    timers().setProvider(TimerActivityFeed::Kind::quickTimer, {});
 }

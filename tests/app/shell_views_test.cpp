@@ -296,19 +296,21 @@ struct PomodoroFeed
 {
     TimerActivityView view {QStringLiteral("brain.head.profile"), NotchPalette::accent, true, QStringLiteral("24:59"),
         0.0, NotchPalette::accent};
-    PomodoroFeed()
+    explicit PomodoroFeed(TimerActivityFeed &feed)
+        : timers(feed)
     {
-        TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::pomodoro, [this] { return view; });
+        timers.setProvider(TimerActivityFeed::Kind::pomodoro, [this] { return view; });
     }
-    ~PomodoroFeed() { TimerActivityFeed::instance().setProvider(TimerActivityFeed::Kind::pomodoro, {}); }
-    void tick() { emit TimerActivityFeed::instance().changed(); }
+    ~PomodoroFeed() { timers.setProvider(TimerActivityFeed::Kind::pomodoro, {}); }
+    void tick() { emit timers.changed(); }
+    TimerActivityFeed &timers;
 };
 
 } // namespace
 
 TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhileItBreathes)
 {
-    PomodoroFeed feed;
+    PomodoroFeed feed {center.timers()};
     const std::unique_ptr<NotchRootView> notch = notchWithPomodoro();
     NotchRootView &root = *notch;
     CollapsedView *view = root.collapsedView();
@@ -352,7 +354,7 @@ TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhi
 
 TEST_F(ShellViewsTest, CollapsedIndicatorsAreTheKitsWithNeutralTracksAndAVisibleZero)
 {
-    PomodoroFeed feed;
+    PomodoroFeed feed {center.timers()};
     NotchRootView root(state, settings, center);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
@@ -899,7 +901,7 @@ TEST_F(ShellViewsTest, APartOfTheOpenPanelRepaintsTheSamePixelsAsAWholeFrame)
 
 TEST_F(ShellViewsTest, ABreathOrATickRepaintsTheSamePixelsAsAWholeFrame)
 {
-    PomodoroFeed feed;
+    PomodoroFeed feed {center.timers()};
     const std::unique_ptr<NotchRootView> root = notchWithPomodoro();
     const CollapsedView *view = root->collapsedView();
     ASSERT_TRUE(view);

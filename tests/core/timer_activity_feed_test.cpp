@@ -4,7 +4,7 @@
 
 TEST(TimerActivityFeed, ShowsNothingUntilATimerRegistersAndSignalsChanges)
 {
-    auto &feed = TimerActivityFeed::instance();
+    TimerActivityFeed feed;
     EXPECT_FALSE(feed.view(TimerActivityFeed::Kind::stopwatch));
     int changes = 0;
     QObject ctx;

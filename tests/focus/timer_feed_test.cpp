@@ -16,15 +16,15 @@ protected:
     {
         FocusFixture::SetUp();
         stopwatch = std::make_unique<StopwatchModel>(clock, activities);
-        registerTimerFeed(*model, quickTimer, *stopwatch);
-        QObject::connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, &counter, [this] { ++changes; });
+        registerTimerFeed(activities.timers(), *model, quickTimer, *stopwatch);
+        QObject::connect(&activities.timers(), &TimerActivityFeed::changed, &counter, [this] { ++changes; });
     }
     void TearDown() override
     {
         // The feed outlives these models: leave no provider pointing at them.
         for (auto kind : {TimerActivityFeed::Kind::pomodoro, TimerActivityFeed::Kind::quickTimer,
                  TimerActivityFeed::Kind::stopwatch})
-            TimerActivityFeed::instance().setProvider(kind, {});
+            activities.timers().setProvider(kind, {});
         stopwatch.reset();
         FocusFixture::TearDown();
     }
@@ -35,7 +35,7 @@ protected:
             clock.advance(250);
         return changes - before;
     }
-    QString shown(TimerActivityFeed::Kind kind) { return TimerActivityFeed::instance().view(kind)->text; }
+    QString shown(TimerActivityFeed::Kind kind) { return activities.timers().view(kind)->text; }
 
     QuickTimerModel quickTimer;
     std::unique_ptr<StopwatchModel> stopwatch;

@@ -80,7 +80,7 @@ CollapsedView::CollapsedView(NotchState &state, LiveActivityCenter &center, doub
         update(trailingZone().toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &CollapsedView::refresh);
-    connect(&TimerActivityFeed::instance(), &TimerActivityFeed::changed, this, [this] {
+    connect(&m_center.timers(), &TimerActivityFeed::changed, this, [this] {
         // A running timer's tick is a beat of the glyph's breath: the step due then is drawn
         // with the new digits, in the same wake-up and one paint, with no event posted.
         m_batch = QRegion();
@@ -100,8 +100,9 @@ void CollapsedView::refresh()
     const auto &current = m_center.current();
     const std::optional<CollapsedContent> before = std::move(m_content);
     // Only a meeting's countdown reads the time, as a difference: UTC needs no zone lookup.
-    m_content
-        = current ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc())) : std::nullopt;
+    m_content = current
+        ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc(), m_center.timers()))
+        : std::nullopt;
     const QString kind = m_content ? m_content->kindKey : QString();
     const bool newKind = kind != m_shownKind;
     if (newKind) {

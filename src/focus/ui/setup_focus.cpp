@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
+#include "core/live_activity.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
@@ -37,7 +38,7 @@ FocusArea setupFocus(const FocusContext &ctx)
 
     PomodoroModel &model = *area.pomodoro;
     StopwatchModel &stopwatch = *area.stopwatch;
-    registerTimerFeed(model, *area.quickTimer, stopwatch);
+    registerTimerFeed(app.activities.timers(), model, *area.quickTimer, stopwatch);
 
     ToolPages::registerPage(Tab::focus,
         [&model, &stopwatch, &settings = app.settings, &clock = app.clock, openSettings = ctx.openSettings](
