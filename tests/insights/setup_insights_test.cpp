@@ -1,10 +1,6 @@
 // The recap reminders as the app's root starts them: the area is handed the stores the recaps read,
 // so its first check may run at once, on any day, at any hour.
 #include "agents/ai_usage_model.h"
-#include "core/app_context.h"
-#include "core/app_settings.h"
-#include "core/live_activity.h"
-#include "core/wrapped_history.h"
 #include "insights/cursor_mileage.h"
 #include "insights/demo_mileage.h"
 #include "insights/demo_screen_time.h"
@@ -12,39 +8,24 @@
 #include "insights/ui/setup_insights.h"
 #include "insights/wrapped_sources.h"
 #include "platform/activity/fake_activity.h"
-#include "platform/autostart/fake_login_item.h"
-#include "platform/clipboard/fake_clipboard.h"
-#include "platform/clock/manual_clock.h"
-#include "platform/defaults/memory_defaults_store.h"
-#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/files/file_source.h"
-#include "platform/notifier/fake_user_notifier.h"
 #include "platform/pointer/fake_pointer.h"
 #include "platform/procfs/fake_process_table.h"
-#include "platform/session/fake_login_session.h"
-#include "platform/sound/recording_sound_player.h"
+#include "support/fake_app_context.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SetupInsightsTest : public ::testing::Test
+class SetupInsightsTest : public ::testing::Test, protected FakeAppContext
 {
 protected:
+    SetupInsightsTest()
+        : FakeAppContext(testenv::freshDir(QStringLiteral("setup-insights-history")) + QStringLiteral("/history.json"),
+            QDateTime(QDate(2026, 12, 1), QTime(8, 0)))
+    { }
     QString dir = testenv::freshDir(QStringLiteral("setup-insights"));
-    ManualClock clock {QDateTime(QDate(2026, 12, 1), QTime(8, 0))};
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings {store, login};
-    LiveActivityCenter activities {clock};
-    WrappedHistory history {clock, dir + QStringLiteral("/history.json")};
-    FakeDesktopOpener opener;
-    FakeUserNotifier notifier;
-    RecordingSoundPlayer sound;
-    FakeLoginSession session;
-    FakeClipboard clipboard;
-    AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
     FakeProcessTable processes;
     AIUsageModel usage {
         {clock, activities, settings, processes, FileSource::system(), dir + QStringLiteral("/agents"), {}}};

@@ -1,22 +1,11 @@
 // The settings area as the app's root sets it up: the update note checks the feed on its own only
 // when asked to (never in demo mode), and "Check now" is offered only with a check to run.
 #include "agents/claude_hooks.h"
-#include "core/app_context.h"
-#include "core/app_settings.h"
-#include "core/live_activity.h"
 #include "core/permission_prompting.h"
-#include "core/wrapped_history.h"
-#include "platform/autostart/fake_login_item.h"
-#include "platform/clipboard/fake_clipboard.h"
-#include "platform/clock/manual_clock.h"
-#include "platform/defaults/memory_defaults_store.h"
-#include "platform/desktop/fake_desktop_opener.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "platform/net/fake_http_client.h"
-#include "platform/notifier/fake_user_notifier.h"
-#include "platform/session/fake_login_session.h"
-#include "platform/sound/recording_sound_player.h"
 #include "settings/ui/setup_settings.h"
+#include "support/fake_app_context.h"
 #include "support/test_env.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
@@ -38,21 +27,12 @@ class SetupSettingsTest : public ::testing::Test
 protected:
     void TearDown() override { PermissionPrompting::setOpenHandler(nullptr); }
 
-    ManualClock clock;
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings {store, login};
-    LiveActivityCenter activities {clock};
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("settings-history")) + QStringLiteral("/h.json")};
-    FakeDesktopOpener opener;
-    FakeUserNotifier notifier;
-    RecordingSoundPlayer sound;
-    FakeLoginSession session;
+    FakeAppContext fake {testenv::freshDir(QStringLiteral("settings-history")) + QStringLiteral("/h.json")};
+    AppContext &app = fake.app;
+    ManualClock &clock = fake.clock;
     FakeHttpClient network;
-    FakeClipboard clipboard;
-    AppContext app {clock, settings, store, activities, history, opener, clipboard, notifier, sound, session};
     FakeGlobalKeys keys;
-    ToolShortcuts shortcuts {store, keys};
+    ToolShortcuts shortcuts {fake.store, keys};
     QuickToggles toggles {{{}, clock, nullptr, QString()}};
     NoHooks hooks;
 };
