@@ -244,8 +244,9 @@ void AppDelegate::setupAreas()
     m_today = setupToday(todayContext());
     m_media = setupMedia({app, *m_backends.players, *m_network, m_camera,
         m_options.demo ? std::optional(MediaController::demoTrack()) : std::nullopt, &DemoArtwork::draw});
+    // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
-        *m_backends.signaller, *m_backends.trayIcons});
+        *m_backends.signaller, *m_backends.trayIcons, m_options.demo ? 0 : QCoreApplication::applicationPid()});
     m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
     m_shelf = setupShelf(shelfContext());
     if (m_options.demo)

@@ -72,8 +72,8 @@ SystemMonitorsArea setupSystemMonitors(const SystemMonitorsContext &ctx)
     SystemMonitorsArea area;
     area.stats = std::make_unique<SystemStatsMonitor>(ctx.counters, ctx.power, app.clock);
     area.battery = std::make_unique<BatteryMonitor>(ctx.power, app.activities);
-    area.devServers = std::make_unique<DevServerMonitor>(DevServerMonitor::Dependencies {
-        ctx.listeners, ctx.signaller, app.clock, QCoreApplication::applicationPid(), QDir::homePath()});
+    area.devServers = std::make_unique<DevServerMonitor>(
+        DevServerMonitor::Dependencies {ctx.listeners, ctx.signaller, app.clock, ctx.ownPid, QDir::homePath()});
     area.menuBar = std::make_unique<MenuBarIcons>(MenuBarIcons::Dependencies {ctx.trayIcons, app.clock});
 
     SystemStatsMonitor &stats = *area.stats;

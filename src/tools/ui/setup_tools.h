@@ -30,6 +30,8 @@ struct SystemMonitorsContext
     ProcessSignaller &signaller;
     // The other applications' tray icons.
     MenuBarSource &trayIcons;
+    // The app's own process in the listener table, never listed as a server (0: none there).
+    qint64 ownPid = 0;
 };
 
 // The stats, dev-servers and menu-bar pages over their monitors, and the battery monitor.
