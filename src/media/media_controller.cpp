@@ -57,22 +57,6 @@ void MediaController::setApps(Apps apps)
         m_apps.launch = std::move(apps.launch);
 }
 
-NowPlayingTrack MediaController::demoTrack()
-{
-    NowPlayingTrack t;
-    t.title = QStringLiteral("Golden Hour Drive");
-    t.artist = QStringLiteral("Ada Linde");
-    t.album = QStringLiteral("Coastline Sessions");
-    t.isPlaying = true;
-    t.duration = 273;
-    t.position = 102;
-    t.source = QStringLiteral("demo");
-    t.identity = QStringLiteral("Music");
-    t.artworkKey = QStringLiteral("demo:golden-hour-drive");
-    t.canSeek = true;
-    return t;
-}
-
 QString MediaController::preferredSource() const
 {
     return m_track ? m_track->source : m_lastPlayingSource;
@@ -83,10 +67,6 @@ void MediaController::start()
     if (m_started)
         return;
     m_started = true;
-    if (m_sample) {
-        apply(*m_sample);
-        return;
-    }
     connect(&m_bus, &MediaPlayerBus::playerAppeared, this, [this] {
         // A new player: ask it at once and make sure the poll runs again.
         schedulePoll();
@@ -106,7 +86,7 @@ void MediaController::start()
         publish();
     });
     connect(&m_bus, &MediaPlayerBus::playerChanged, this, [this](const QString &busName) {
-        if (m_started && !m_sample && m_bus.players().contains(busName))
+        if (m_started && m_bus.players().contains(busName))
             fetchPlayer(busName);
     });
     m_bus.start();
@@ -138,7 +118,7 @@ bool MediaController::isTicking() const
 void MediaController::schedulePoll()
 {
     // No player, no poll: a player's appearance restarts it.
-    if (!m_started || m_sample.has_value() || m_bus.players().isEmpty()) {
+    if (!m_started || m_bus.players().isEmpty()) {
         m_pollTimer->stop();
         return;
     }
@@ -184,7 +164,7 @@ QStringList MediaController::orderedPlayers() const
 
 void MediaController::refresh()
 {
-    if (m_sample.has_value() || !m_started)
+    if (!m_started)
         return;
     const QStringList players = orderedPlayers();
     schedulePoll();
@@ -270,7 +250,7 @@ void MediaController::answered(const QString &busName, const std::optional<Playe
 
 void MediaController::publish()
 {
-    if (m_sample || !m_started)
+    if (!m_started)
         return;
     QList<std::optional<NowPlayingTrack>> tracks;
     for (const QString &name : orderedPlayers())
@@ -372,13 +352,6 @@ void MediaController::setArtwork(Artwork artwork)
 
 void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 {
-    if (m_sample.has_value()) {
-        if (m_artwork.image.isNull() && m_demoArtwork) {
-            const QImage image = m_demoArtwork();
-            setArtwork({image, ArtworkImages::thumb(image)});
-        }
-        return;
-    }
     const std::optional<QString> key = t ? std::optional(t->artworkKey) : std::nullopt;
     if (key != m_loadedArtworkKey) {
         m_loadedArtworkKey = key;
@@ -411,8 +384,6 @@ void MediaController::updateArtwork(const std::optional<NowPlayingTrack> &t)
 
 void MediaController::send(const QString &commandText, const std::function<void(const QString &source)> &call)
 {
-    if (m_sample.has_value())
-        return;
     QString source = m_track ? m_track->source : m_lastPlayingSource;
     const QStringList players = orderedPlayers();
     if (source.isEmpty() && !players.isEmpty())
@@ -425,12 +396,6 @@ void MediaController::send(const QString &commandText, const std::function<void(
 
 void MediaController::playPause()
 {
-    if (m_sample.has_value() && m_track) {
-        NowPlayingTrack t = *m_track;
-        t.isPlaying = !t.isPlaying;
-        apply(t);
-        return;
-    }
     send(QStringLiteral("playpause"), [this](const QString &source) {
         m_bus.send(source, PlayerCommand::playPause, this, [this] { m_afterCommand->start(kAfterCommandMs); });
     });
@@ -441,12 +406,6 @@ void MediaController::skip(const QString &command)
     const bool next = command == QLatin1String("next track");
     if (!next && command != QLatin1String("previous track"))
         return;
-    if (m_sample.has_value() && m_track) {
-        NowPlayingTrack t = *m_track;
-        t.position = 0;
-        apply(t);
-        return;
-    }
     send(command, [this, next](const QString &source) {
         m_bus.send(source, next ? PlayerCommand::next : PlayerCommand::previous, this,
             [this] { m_afterCommand->start(kAfterCommandMs); });
@@ -462,7 +421,7 @@ void MediaController::seek(double seconds)
     const double target = std::max(0.0, std::min(wanted, m_track->duration));
     m_track->position = target;
     emit trackChanged();
-    if (!m_track->canSeek && !m_sample.has_value())
+    if (!m_track->canSeek)
         return;
     const QString number = QString::number(target, 'f', 1); // never the locale's decimal comma
     const QString trackId = m_track->trackId;
@@ -474,7 +433,7 @@ void MediaController::seek(double seconds)
 
 void MediaController::open(const QString &source)
 {
-    if (!m_sample && !source.isEmpty() && m_bus.players().contains(source)) {
+    if (!source.isEmpty() && m_bus.players().contains(source)) {
         // Running: starting its application again would open a second, empty window.
         if (m_canRaise.value(source)) {
             DebugLog::write([&] { return QStringLiteral("media: raise ") + source; });

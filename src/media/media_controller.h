@@ -23,8 +23,7 @@ struct PlayerSnapshot;
 // answers again), and shows one of them (a playing one
 // wins, else the one that played last, else the first); a player that leaves the bus goes at once. Polls every 5 s or
 // every 1 s while the music page shows (and not at all while no player exists), advances the shown position between
-// polls, fetches covers with a throttled retry, and feeds the collapsed notch's media activity. In demo mode it shows a
-// sample track and never touches the bus.
+// polls, fetches covers with a throttled retry, and feeds the collapsed notch's media activity.
 class MediaController final : public QObject
 {
     Q_OBJECT
@@ -58,14 +57,6 @@ public:
         m_desktopEntryName = std::move(lookUp);
         m_entryNames.clear();
     }
-    // Before start(): show this track instead of the desktop's players (demo mode), whose cover
-    // draw() paints; the bus is never used. Play, pause, skip and seek act on the sample alone.
-    void setSample(const NowPlayingTrack &track, std::function<QImage()> draw)
-    {
-        m_sample = track;
-        m_demoArtwork = std::move(draw);
-    }
-
     [[nodiscard]] const std::optional<NowPlayingTrack> &track() const { return m_track; }
     [[nodiscard]] const QImage &artwork() const { return m_artwork.image; }
     // The track's player, else the one that played last, else empty.
@@ -87,9 +78,6 @@ public:
     [[nodiscard]] bool canOpenMusic() const;
     void openMusic();
     [[nodiscard]] bool spotifyInstalled() const;
-
-    // The demo track: shown at 102 s of 273 s, playing.
-    [[nodiscard]] static NowPlayingTrack demoTrack();
 
     // For tests: the poll and tick intervals now running (0 when stopped).
     [[nodiscard]] qint64 pollInterval() const;
@@ -123,8 +111,6 @@ private:
     LiveActivityCenter &m_center;
     Clock &m_clock;
     Apps m_apps;
-    std::optional<NowPlayingTrack> m_sample;
-    std::function<QImage()> m_demoArtwork;
     std::function<std::optional<QString>(const QString &id)> m_desktopEntryName;
 
     bool m_started = false;

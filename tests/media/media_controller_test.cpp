@@ -462,31 +462,4 @@ TEST(MediaControllerTest, ATitleWithALineFeedStaysOnItsLogLine)
     EXPECT_EQ(log.matching(QStringLiteral("'Song\\n12:00:00.000 overlay: forged'")).size(), 1);
 }
 
-TEST(MediaControllerTest, DemoModeSimulatesTheTrackWithoutTheBus)
-{
-    ControllerRig rig;
-    rig.controller.setSample(MediaController::demoTrack(), [] { return solid(Qt::magenta, 600); });
-    rig.bus.addPlayer(kMpv, snapshot(QStringLiteral("Real")));
-    rig.controller.start();
-    rig.settle();
-    ASSERT_TRUE(rig.controller.track());
-    EXPECT_EQ(*rig.controller.track(), MediaController::demoTrack());
-    EXPECT_EQ(rig.controller.artwork().size(), QSize(600, 600));
-    ASSERT_TRUE(rig.media());
-    EXPECT_TRUE(rig.media()->isPlaying);
-
-    rig.controller.setActive(true);
-    rig.clock.advance(1000);
-    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 103);
-    rig.controller.playPause();
-    EXPECT_FALSE(rig.controller.track()->isPlaying);
-    rig.controller.skip(QStringLiteral("next track"));
-    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 0);
-    rig.controller.seek(400);
-    EXPECT_DOUBLE_EQ(rig.controller.track()->position, 273);
-    rig.settle();
-    EXPECT_EQ(rig.bus.fetchCount(), 0);
-    EXPECT_TRUE(rig.bus.commands().isEmpty());
-}
-
 } // namespace

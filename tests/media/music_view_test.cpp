@@ -5,6 +5,7 @@
 #include "components/prompts.h"
 #include "components/text_line.h"
 #include "core/notch_state.h"
+#include "media/demo_media_players.h"
 #include "media/time_format.h"
 #include "media/ui/demo_artwork.h"
 #include "media/ui/music_view.h"
@@ -249,19 +250,29 @@ TEST_F(MusicViewTest, PaintsTheCoverCroppedIntoTheSquare)
 
 TEST_F(MusicViewTest, Screenshot)
 {
-    rig.controller.setSample(MediaController::demoTrack(), &DemoArtwork::draw);
-    open(std::nullopt);
-    ASSERT_TRUE(view->showsTrack());
+    // The page as demo mode shows it: the demo's player and its drawn cover.
+    DemoMediaPlayers demo(rig.clock, &DemoArtwork::draw);
+    MediaController controller(demo, rig.fetcher, rig.center, rig.clock);
+    controller.start();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.loader.calls.size(), 1);
+    const ScriptedLoader::Call cover = rig.loader.calls.takeFirst();
+    cover.done({ArtworkImages::decode(QByteArray::fromBase64(cover.url.section(QLatin1Char(','), 1).toLatin1())), {}});
+    MusicView page(state, controller, [](const QUrl &) {});
+    page.resize(900, 230);
+    page.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.showsTrack());
     QImage image(900, 230, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    page.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     const QString path = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", QDir::tempPath()) + "/music-page.png";
     ASSERT_TRUE(image.save(path));
     std::printf("screenshot: %s\n", qPrintable(path));
     // The cover's gradient sits left, the white play button right of the hairline.
-    const QPoint cover = view->artworkView()->mapTo(view.get(), QPoint(20, 20));
-    EXPECT_GT(image.pixelColor(cover).red(), 150);
-    const QPoint button = view->playPauseButton()->mapTo(view.get(), QPoint(28, 6));
+    const QPoint at = page.artworkView()->mapTo(&page, QPoint(20, 20));
+    EXPECT_GT(image.pixelColor(at).red(), 150);
+    const QPoint button = page.playPauseButton()->mapTo(&page, QPoint(28, 6));
     EXPECT_EQ(image.pixelColor(button), QColor(Qt::white));
 }
 

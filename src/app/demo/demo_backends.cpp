@@ -3,6 +3,9 @@
 #include "agents/demo_ai_usage.h"
 #include "app/ui/desktop_backends.h"
 #include "core/debug_log.h"
+#include "media/demo_media_players.h"
+#include "media/ui/demo_artwork.h"
+#include "platform/clock/clock.h"
 #include "platform/session/logind_session.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
@@ -250,10 +253,12 @@ void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
     b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
     b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
-    // The tools' samples: dev servers, the launcher's row, the tray's icons and the agents' usage.
+    // The tools' samples: dev servers, the launcher's row, the music, the tray's icons and the agents' usage.
     b.listeners = std::make_unique<DemoListenerTable>(QDir::homePath());
     b.signaller = std::make_unique<DemoProcessSignaller>();
     b.launcher = std::make_unique<DemoLauncherSource>();
+    // One player with a sample track; the desktop's players are never asked.
+    b.players = std::make_unique<DemoMediaPlayers>(Clock::system(), &DemoArtwork::draw);
     b.makeAfterFirstFrame = [make = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
         make(late);
         late.trayIcons = std::make_unique<DemoMenuBarSource>();

@@ -21,8 +21,8 @@ struct DesktopBackends;
 namespace DemoBackends {
 
 // Puts the demo's stand-ins in place of every back-end that acts on the system, and the tools'
-// samples (dev servers, the launcher's row, the tray's icons, the agents' usage) in place of the
-// machine's.
+// samples (dev servers, the launcher's row, the music, the tray's icons, the agents' usage) in
+// place of the machine's.
 void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
 
 } // namespace DemoBackends

@@ -37,7 +37,6 @@
 #include "insights/wrapped_model.h"
 #include "media/camera_controller.h"
 #include "media/media_controller.h"
-#include "media/ui/demo_artwork.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
@@ -242,8 +241,7 @@ void AppDelegate::setupAreas()
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera,
-        m_options.demo ? std::optional(MediaController::demoTrack()) : std::nullopt, &DemoArtwork::draw});
+    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera});
     // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
     m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
         *m_backends.signaller, *m_backends.trayIcons, m_options.demo ? 0 : QCoreApplication::applicationPid()});

@@ -32,8 +32,6 @@ MediaArea setupMedia(const MediaContext &ctx)
     area.fetcher = std::make_unique<ArtworkFetcher>(*area.loader);
     area.controller = std::make_unique<MediaController>(ctx.players, *area.fetcher, app.activities, app.clock);
     MediaController &controller = *area.controller;
-    if (ctx.sampleTrack)
-        controller.setSample(*ctx.sampleTrack, ctx.sampleArtwork);
     DesktopOpener &opener = app.opener;
     controller.setApps({.findDesktopEntry = {}, .defaultAudioApp = {}, .launch = [&opener](const QString &file) {
                             opener.launchDesktopEntry(file);

@@ -1,13 +1,8 @@
 #pragma once
 
 #include "core/lazy.h"
-#include "media/now_playing.h"
 
-#include <QImage>
-
-#include <functional>
 #include <memory>
-#include <optional>
 
 struct AppContext;
 class ArtworkFetcher;
@@ -23,14 +18,11 @@ class UrlArtworkLoader;
 struct MediaContext
 {
     const AppContext &app;
-    // The desktop's media players.
+    // The media players: the desktop's, or a demo's.
     MediaPlayerBus &players;
     // Where covers at http(s) addresses come from.
     HttpClient &network;
     Lazy<CameraController> camera;
-    // A track shown instead of the players' (which are then never asked), and its cover.
-    std::optional<NowPlayingTrack> sampleTrack = {};
-    std::function<QImage()> sampleArtwork = {};
 };
 
 // The media controller with its cover loading, and the music and mirror pages.
