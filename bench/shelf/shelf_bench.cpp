@@ -87,18 +87,33 @@ int scan(const QString &folder, int files)
     return 0;
 }
 
-int idle(const QString &folder, int seconds)
+// The downloads watcher as the app runs it: over the real folder, its shelf kept in a scratch folder.
+struct WatchedDownloads
 {
+    explicit WatchedDownloads(const QString &folder)
+        : watcher(folder, settings, center, shelf, Clock::system(),
+            [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); })
+    { }
+    static ShelfStore::Options options(const QTemporaryDir &data)
+    {
+        ShelfStore::Options o;
+        o.filePath = data.path() + QStringLiteral("/shelf.json");
+        return o;
+    }
+
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
-    AppSettings settings(defaults, login);
-    LiveActivityCenter center(Clock::system());
+    AppSettings settings {defaults, login};
+    LiveActivityCenter center {Clock::system()};
     QTemporaryDir data;
-    ShelfStore::Options o;
-    o.filePath = data.path() + QStringLiteral("/shelf.json");
-    ShelfStore shelf(o, Clock::system(), center);
-    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system(),
-        [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); });
+    ShelfStore shelf {options(data), Clock::system(), center};
+    DownloadsWatcher watcher;
+};
+
+int idle(const QString &folder, int seconds)
+{
+    WatchedDownloads run(folder);
+    DownloadsWatcher &watcher = run.watcher;
     int publishes = 0;
     QObject::connect(&watcher, &DownloadsWatcher::published, [&] { ++publishes; });
     watcher.start();
@@ -152,16 +167,8 @@ int flood(const QString &folder, int files)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    MemoryDefaultsStore defaults;
-    FakeLoginItem login;
-    AppSettings settings(defaults, login);
-    LiveActivityCenter center(Clock::system());
-    QTemporaryDir data;
-    ShelfStore::Options o;
-    o.filePath = data.path() + QStringLiteral("/shelf.json");
-    ShelfStore shelf(o, Clock::system(), center);
-    DownloadsWatcher watcher(folder, settings, center, shelf, Clock::system(),
-        [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); });
+    WatchedDownloads run(folder);
+    DownloadsWatcher &watcher = run.watcher;
     watcher.start();
     watcher.drain();
     int finished = 0;
@@ -200,7 +207,7 @@ int flood(const QString &folder, int files)
     QCoreApplication::exec();
     writer.join();
     std::printf("flood of %d files: %d finished in %.1f s, %d on the shelf, longest GUI stall %lld ms\n", files,
-        finished, static_cast<double>(clock.elapsed()) / 1000.0, static_cast<int>(shelf.items().size()), longest);
+        finished, static_cast<double>(clock.elapsed()) / 1000.0, static_cast<int>(run.shelf.items().size()), longest);
     return finished >= files ? 0 : 1;
 }
 
