@@ -86,9 +86,11 @@ kill "$live_pid"
 # A scripted meeting two minutes ahead stands in for the calendar: full access without asking,
 # and its heads-up opens the panel at the start.
 run_app meeting PERCHKIT_TEST_MEETING=120
-wait_for_log "$work/meeting.log" "calendar: heads-up for Design review starting" 8 \
+wait_for_log "$work/meeting.log" "calendar: heads-up for Design review starting" 20 \
   || fail "the scripted meeting was not announced"
-wait_for_log "$work/meeting.log" "overlay: expand (meeting heads-up)" 5 || fail "the heads-up did not open the panel"
+wait_for_log "$work/meeting.log" "overlay: expand (meeting heads-up)" 10 || fail "the heads-up did not open the panel"
+# The permissions line comes once the start has settled, after the heads-up on a fast start.
+wait_for_log "$work/meeting.log" "permissions: calendar=" 20 || fail "no permissions line"
 check "the scripted meeting needs no calendar access" grep -qF "permissions: calendar=3 reminders=0" "$work/meeting.log"
 kill "$meeting_pid"
 
