@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded)
         FUZZ_CHECK(NotesStore::decode(NotesStore::encode(*decoded)).has_value());
     fuzz::placeFile(dir + QStringLiteral("/notes.json"), text);
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, {}, false});
+    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, {}});
     (void)store.notes();
 #elif VELMORA_FUZZ_STORE_shelf
     fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);
@@ -66,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &key : store.keys())
         (void)store.value(key);
     store.setValue(QStringLiteral("fuzz"), 1);
+    store.flush();
     JsonFileDefaultsStore again(dir + QStringLiteral("/settings.json"));
     FUZZ_CHECK(again.value(QStringLiteral("fuzz")).toInt() == 1);
 #elif VELMORA_FUZZ_STORE_recap_history
     fuzz::placeFile(dir + QStringLiteral("/wrapped-history.json"), text);
     WrappedHistory history(clock, dir + QStringLiteral("/wrapped-history.json"));
     history.recordMeetingJoined();
+    history.flush();
     WrappedHistory again(clock, dir + QStringLiteral("/wrapped-history.json"));
     FUZZ_CHECK(again.days() == history.days());
 #elif VELMORA_FUZZ_STORE_cursor_mileage

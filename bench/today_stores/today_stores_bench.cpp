@@ -71,7 +71,7 @@ void BM_NotesSave(benchmark::State &state)
     ManualClock clock;
     const QString path = folder().filePath(QStringLiteral("notes-%1.json").arg(state.range(0)));
     writeNotes(path, int(state.range(0)));
-    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), {}, false});
+    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), {}});
     for (auto _ : state) {
         store.setText(store.text() + QLatin1Char('x'));
         store.saveNow();

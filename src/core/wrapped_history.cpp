@@ -86,6 +86,22 @@ std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
     return out;
 }
 
+QByteArray encode(const QMap<QString, WrappedHistory::Day> &daysByKey, const std::optional<QDateTime> &since)
+{
+    QJsonObject days;
+    for (auto it = daysByKey.cbegin(); it != daysByKey.cend(); ++it) {
+        days.insert(it.key(),
+            QJsonObject {{QStringLiteral("focusBlocks"), it->focusBlocks},
+                {QStringLiteral("focusMinutes"), it->focusMinutes},
+                {QStringLiteral("meetingsJoined"), it->meetingsJoined}, {QStringLiteral("aiTokens"), it->aiTokens}});
+    }
+    QJsonObject root {{QStringLiteral("days"), days}};
+    if (since)
+        root.insert(
+            QStringLiteral("trackingSince"), static_cast<double>(since->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 WrappedHistoryFile::WrappedHistoryFile(QString path)
@@ -109,12 +125,21 @@ bool WrappedHistoryFile::save(const SharedSave::Merge &merge, const QDateTime &n
                 DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(path()));
                 return false;
             }
-            m_keptAside = *aside;
+            {
+                const std::lock_guard guard(m_lock);
+                m_keptAside = *aside;
+            }
             DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
         }
         m_undecodableOnDisk = false;
     }
     return bool(m_shared.save(merge));
+}
+
+QString WrappedHistoryFile::keptAsidePath() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_keptAside;
 }
 
 UnkeptHistoryFile::UnkeptHistoryFile(QString path)
@@ -141,6 +166,7 @@ WrappedHistory::WrappedHistory(Clock &clock, std::unique_ptr<WrappedHistoryStore
     : QObject(parent)
     , m_clock(clock)
     , m_store(std::move(store))
+    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); })
 {
     load();
     if (!m_trackingSince) {
@@ -186,6 +212,26 @@ void WrappedHistory::load()
     m_saved = m_days;
 }
 
+// What each copy counted on a day is added to the day's counts elsewhere; a day's token total is
+// the largest either saw.
+QMap<QString, WrappedHistory::Day> WrappedHistory::addedOnto(
+    const QMap<QString, Day> &base, const QMap<QString, Day> &mine, QMap<QString, Day> theirs, const QString &cutoff)
+{
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        if (it.key() < cutoff)
+            continue;
+        const Day was = base.value(it.key());
+        Day &day = theirs[it.key()];
+        day.focusBlocks += std::max<qint64>(0, it->focusBlocks - was.focusBlocks);
+        day.focusMinutes += std::max<qint64>(0, it->focusMinutes - was.focusMinutes);
+        day.meetingsJoined += std::max<qint64>(0, it->meetingsJoined - was.meetingsJoined);
+        day.aiTokens = std::max(day.aiTokens, it->aiTokens);
+    }
+    for (auto it = theirs.begin(); it != theirs.end();)
+        it = it.key() < cutoff ? theirs.erase(it) : std::next(it);
+    return theirs;
+}
+
 void WrappedHistory::save()
 {
     const QString cutoff = key(m_clock.now().addDays(-kKeepDays));
@@ -195,52 +241,56 @@ void WrappedHistory::save()
         else
             ++it;
     }
+    m_cutoff = cutoff;
+    m_saves.request();
+}
 
+void WrappedHistory::flush()
+{
+    m_saves.finish();
+}
+
+SaveQueue::Job WrappedHistory::saveJob()
+{
     // Another copy of the app may have counted on these days too: its counts stay, and this
     // copy's own since its last save are added to them.
-    QMap<QString, Day> merged = m_days;
-    std::optional<QDateTime> since = m_trackingSince;
-    const auto merge = [&](const std::optional<QByteArray> &fresh) {
-        if (fresh)
-            if (QString problem; std::optional<Decoded> theirs = decode(*fresh, &problem)) {
-                merged = std::move(theirs->days);
-                for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
-                    if (it.key() < cutoff)
-                        continue;
-                    const Day base = m_saved.value(it.key());
-                    Day &day = merged[it.key()];
-                    day.focusBlocks += std::max<qint64>(0, it->focusBlocks - base.focusBlocks);
-                    day.focusMinutes += std::max<qint64>(0, it->focusMinutes - base.focusMinutes);
-                    day.meetingsJoined += std::max<qint64>(0, it->meetingsJoined - base.meetingsJoined);
-                    day.aiTokens = std::max(day.aiTokens, it->aiTokens);
-                }
-                for (auto it = merged.begin(); it != merged.end();)
-                    it = it.key() < cutoff ? merged.erase(it) : std::next(it);
-                if (theirs->trackingSince && (!since || *theirs->trackingSince < *since))
-                    since = theirs->trackingSince;
-            }
-        QJsonObject days;
-        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
-            days.insert(it.key(),
-                QJsonObject {{QStringLiteral("focusBlocks"), it->focusBlocks},
-                    {QStringLiteral("focusMinutes"), it->focusMinutes},
-                    {QStringLiteral("meetingsJoined"), it->meetingsJoined},
-                    {QStringLiteral("aiTokens"), it->aiTokens}});
-        }
-        QJsonObject root {{QStringLiteral("days"), days}};
-        if (since)
-            root.insert(
-                QStringLiteral("trackingSince"), static_cast<double>(since->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
-        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    struct Saved
+    {
+        QMap<QString, Day> days;
+        std::optional<QDateTime> since;
     };
-    if (!m_store->save(merge, m_clock.now()))
-        return;
-    m_saved = merged;
-    if (merged != m_days || since != m_trackingSince) {
-        m_days = std::move(merged);
-        m_trackingSince = since;
-        emit changed();
-    }
+    auto written = std::make_shared<Saved>(Saved {m_days, m_trackingSince});
+    const QMap<QString, Day> base = m_saved;
+    const QMap<QString, Day> mine = m_days;
+    SaveQueue::Job job;
+    job.write = [store = m_store.get(), base, mine, written, cutoff = m_cutoff, now = m_clock.now()] {
+        const auto merge = [&](const std::optional<QByteArray> &fresh) {
+            if (fresh)
+                if (QString problem; std::optional<Decoded> theirs = decode(*fresh, &problem)) {
+                    written->days = addedOnto(base, mine, std::move(theirs->days), cutoff);
+                    if (theirs->trackingSince && (!written->since || *theirs->trackingSince < *written->since))
+                        written->since = theirs->trackingSince;
+                }
+            return encode(written->days, written->since);
+        };
+        return store->save(merge, now) ? Result<>::success() : Result<>::failure(QStringLiteral("not saved"));
+    };
+    job.done = [this, written, mine](const Result<> &outcome) {
+        if (!outcome)
+            return;
+        m_saved = written->days;
+        // What was counted here since the save began goes on top of what it wrote.
+        QMap<QString, Day> days = addedOnto(mine, m_days, written->days, m_cutoff);
+        std::optional<QDateTime> since = m_trackingSince;
+        if (written->since && (!since || *written->since < *since))
+            since = written->since;
+        if (days != m_days || since != m_trackingSince) {
+            m_days = std::move(days);
+            m_trackingSince = since;
+            emit changed();
+        }
+    };
+    return job;
 }
 
 WrappedHistory::Day &WrappedHistory::today()

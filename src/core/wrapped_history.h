@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "platform/files/whole_file.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class Clock;
@@ -26,7 +28,7 @@ public:
     // What load gave could not be decoded: it is kept before anything is written over it.
     virtual void noteUndecodable() = 0;
     // Writes what merge makes of the kept bytes (handed in when another copy wrote them since);
-    // false when nothing was written.
+    // false when nothing was written. Called on the history's save worker.
     virtual bool save(const SharedSave::Merge &merge, const QDateTime &now) = 0;
     // Where an undecodable file was moved before it could be overwritten, if it was.
     [[nodiscard]] virtual QString keptAsidePath() const = 0;
@@ -34,7 +36,8 @@ public:
 
 // Daily counters the weekly and monthly recaps need and no other store keeps: finished focus
 // blocks and their minutes, meetings joined from the app and the day's AI token total.
-// Kept in "wrapped-history.json" in the app's data folder. Main thread only.
+// Kept in "wrapped-history.json" in the app's data folder. Main thread only; its saves are
+// written off it.
 class WrappedHistory final : public QObject
 {
     Q_OBJECT
@@ -72,6 +75,8 @@ public:
     void recordMeetingJoined();
     // Per-day token totals; a day keeps the largest total ever reported for it.
     void recordAITokens(const QList<QPair<QDateTime, qint64>> &totals);
+    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
+    void flush();
 
 signals:
     void changed();
@@ -79,6 +84,9 @@ signals:
 private:
     void load();
     void save();
+    [[nodiscard]] SaveQueue::Job saveJob();
+    [[nodiscard]] static QMap<QString, Day> addedOnto(const QMap<QString, Day> &base, const QMap<QString, Day> &mine,
+        QMap<QString, Day> theirs, const QString &cutoff);
     Day &today();
 
     Clock &m_clock;
@@ -86,6 +94,8 @@ private:
     QMap<QString, Day> m_days;
     QMap<QString, Day> m_saved; // as last read or written: what this copy counted is measured from it
     std::optional<QDateTime> m_trackingSince;
+    QString m_cutoff; // days before it are no longer kept
+    SaveQueue m_saves;
 };
 
 // The history's file (made with its folder), which other copies of the app may write too.
@@ -97,12 +107,13 @@ public:
     [[nodiscard]] WholeFile::Read load() override;
     void noteUndecodable() override { m_undecodableOnDisk = true; }
     bool save(const SharedSave::Merge &merge, const QDateTime &now) override;
-    [[nodiscard]] QString keptAsidePath() const override { return m_keptAside; }
+    [[nodiscard]] QString keptAsidePath() const override;
 
 private:
     SharedSave m_shared;
     // The file on disk could not be decoded; it is moved aside before the first write.
     bool m_undecodableOnDisk = false;
+    mutable std::mutex m_lock;
     QString m_keptAside;
 };
 

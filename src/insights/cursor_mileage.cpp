@@ -82,42 +82,62 @@ void CursorMileage::load()
 void CursorMileage::save()
 {
     m_saveTimer->stop();
+    m_saves.request();
+}
+
+SaveQueue::Job CursorMileage::saveJob()
+{
     // Another copy of the app may have measured today too: its distances stay, and what this
     // copy went since its last save is added to them.
-    QMap<QString, double> merged = m_days;
-    const auto merge = [&](const std::optional<QByteArray> &fresh) {
-        if (fresh) {
-            const QJsonDocument doc = QJsonDocument::fromJson(*fresh);
-            QMap<QString, double> theirs;
-            bool good = doc.isObject();
-            const QJsonObject stored = doc.object();
-            for (auto it = stored.begin(); it != stored.end() && good; ++it) {
-                good = it->isDouble() && it->toDouble() >= 0 && std::isfinite(it->toDouble());
-                theirs.insert(it.key(), it->toDouble());
+    auto written = std::make_shared<QMap<QString, double>>(m_days);
+    const QMap<QString, double> base = m_saved;
+    const QMap<QString, double> mine = m_days;
+    SaveQueue::Job job;
+    job.write = [shared = &m_shared, base, mine, written] {
+        return shared->save([&](const std::optional<QByteArray> &fresh) {
+            if (fresh) {
+                const QJsonDocument doc = QJsonDocument::fromJson(*fresh);
+                QMap<QString, double> theirs;
+                bool good = doc.isObject();
+                const QJsonObject stored = doc.object();
+                for (auto it = stored.begin(); it != stored.end() && good; ++it) {
+                    good = it->isDouble() && it->toDouble() >= 0 && std::isfinite(it->toDouble());
+                    theirs.insert(it.key(), it->toDouble());
+                }
+                if (good)
+                    *written = SharedSave::mergeCounts(base, mine, theirs);
             }
-            if (good)
-                merged = SharedSave::mergeCounts(m_saved, m_days, theirs);
-        }
-        QJsonObject root;
-        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
-            root.insert(it.key(), it.value());
-        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+            QJsonObject root;
+            for (auto it = written->cbegin(); it != written->cend(); ++it)
+                root.insert(it.key(), it.value());
+            return QJsonDocument(root).toJson(QJsonDocument::Compact);
+        });
     };
-    if (!m_shared.save(merge))
-        return;
-    m_days = merged;
-    m_saved = std::move(merged);
-    // Today's figure goes on from the sum of both copies.
-    if (const double today = m_days.value(m_dayKey, m_metersToday); today != m_metersToday) {
-        m_metersToday = today;
-        emit changed();
-    }
+    job.done = [this, written, mine](const Result<> &outcome) {
+        if (!outcome)
+            return;
+        m_saved = *written;
+        // What was measured here since the save began goes on top of what it wrote.
+        m_days = SharedSave::mergeCounts(mine, m_days, *written);
+        // Today's figure goes on from the sum of both copies.
+        if (const double today = m_days.value(m_dayKey, m_metersToday); today != m_metersToday) {
+            m_metersToday = today;
+            emit changed();
+        }
+    };
+    return job;
+}
+
+void CursorMileage::saveNow()
+{
+    if (m_saveTimer->isActive())
+        save();
 }
 
 void CursorMileage::flush()
 {
-    if (m_saveTimer->isActive())
-        save();
+    saveNow();
+    m_saves.finish();
 }
 
 void CursorMileage::rolloverIfNeeded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/mileage.h"
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "platform/pointer/screen_sizes.h"
 
@@ -19,7 +20,8 @@ class Clock;
 class ClockTimer;
 
 // How far the pointer travels each local day, in metres on the displays' glass. Kept in
-// "cursor-mileage.json" (day key -> metres) for 90 days. Main thread only.
+// "cursor-mileage.json" (day key -> metres) for 90 days. Main thread only; its saves are written
+// off it.
 class CursorMileage final : public Mileage
 {
     Q_OBJECT
@@ -44,7 +46,10 @@ public:
     [[nodiscard]] std::vector<std::pair<QDate, double>> recentDays(int n) const override;
     [[nodiscard]] std::vector<std::pair<QDate, double>> meters(
         const QDateTime &from, const QDateTime &to) const override;
+    void saveNow() override;
     void flush() override;
+    // A save is on its way to the disk (tests).
+    [[nodiscard]] bool isSaving() const { return !m_saves.isIdle(); }
 
     [[nodiscard]] static QString key(const QDate &date);
     [[nodiscard]] const QMap<QString, double> &days() const { return m_days; }
@@ -52,6 +57,7 @@ public:
 private:
     void load();
     void save();
+    [[nodiscard]] SaveQueue::Job saveJob();
     void rolloverIfNeeded();
     [[nodiscard]] const ScreenSize *screenAt(QPointF p);
     [[nodiscard]] double metersPerPoint(const ScreenSize &screen);
@@ -67,8 +73,9 @@ private:
     std::optional<QPointF> m_last;
     QMap<QString, double> m_days;
     QMap<QString, double> m_saved; // as last read or written: what this copy measured is added to it
-    SharedSave m_shared {m_path, kMaxFileBytes};
+    SharedSave m_shared {m_path, kMaxFileBytes}; // the saves' own, on their worker
     QList<ScreenSize> m_screenList;
     QHash<QString, double> m_metersPerPoint;
     ClockTimer *m_saveTimer = nullptr;
+    SaveQueue m_saves {QStringLiteral("com.halvardon.velmora.mileage"), [this] { return saveJob(); }};
 };

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] std::vector<std::pair<QDate, double>> recentDays(int n) const override;
     [[nodiscard]] std::vector<std::pair<QDate, double>> meters(
         const QDateTime &from, const QDateTime &to) const override;
+    void saveNow() override { }
     void flush() override { }
 
 private:

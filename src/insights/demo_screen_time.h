@@ -18,6 +18,7 @@ public:
     [[nodiscard]] bool isSupported() const override { return true; }
     void setAsleep(bool asleep) override { Q_UNUSED(asleep); }
     void setLocked(bool locked) override { Q_UNUSED(locked); }
+    void saveNow() override { }
     void flush() override { }
     // Each day of a range like most of today.
     [[nodiscard]] std::vector<std::pair<QString, double>> usage(

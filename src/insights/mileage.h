@@ -30,7 +30,9 @@ public:
     // One entry per local day from..to, oldest first.
     [[nodiscard]] virtual std::vector<std::pair<QDate, double>> meters(
         const QDateTime &from, const QDateTime &to) const = 0;
-    // Writes pending figures now (quit, before sleep).
+    // Starts writing pending figures now, off the interface thread (before sleep).
+    virtual void saveNow() = 0;
+    // Writes pending figures and waits for them, within a deadline (quit, tests).
     virtual void flush() = 0;
 
     // "1.2 km" from 1000 m, else whole metres and " m".

@@ -41,7 +41,9 @@ public:
     // Fed by the login session.
     virtual void setAsleep(bool asleep) = 0;
     virtual void setLocked(bool locked) = 0;
-    // Writes the counts now when they changed (quit, before sleep).
+    // Starts writing the counts now when they changed, off the interface thread (before sleep).
+    virtual void saveNow() = 0;
+    // Writes the counts when they changed and waits for them, within a deadline (quit, tests).
     virtual void flush() = 0;
     // Per application over whole days from..to (inclusive), most first.
     [[nodiscard]] virtual std::vector<std::pair<QString, double>> usage(

@@ -286,12 +286,18 @@ void ScreenTimeTracker::publish()
     show(std::move(figures));
 }
 
-void ScreenTimeTracker::flush()
+void ScreenTimeTracker::saveNow()
 {
     if (!m_started)
         return;
     accrue();
     flushIfDue(true);
+}
+
+void ScreenTimeTracker::flush()
+{
+    saveNow();
+    m_saves.finish();
 }
 
 void ScreenTimeTracker::flushIfDue(bool force)
@@ -302,40 +308,66 @@ void ScreenTimeTracker::flushIfDue(bool force)
     if (!force && m_lastFlush && secondsBetween(*m_lastFlush, now) < kFlushInterval
         && secondsBetween(*m_lastFlush, now) >= 0)
         return;
-    const QString path = dayFilePath(m_dayKey);
-    if (!m_dayFile || m_dayFile->path() != path)
-        m_dayFile.emplace(path, kMaxDayFileBytes);
-    // Another copy of the app may have counted this day too: its seconds stay, and what this
-    // copy counted since its last save is added to them.
-    Day merged = m_usage;
-    const auto merge = [&](const std::optional<QByteArray> &fresh) {
-        if (fresh)
-            if (std::optional<Day> theirs = dayFrom(*fresh)) {
-                merged = std::move(*theirs);
-                for (auto it = m_usage.cbegin(); it != m_usage.cend(); ++it) {
-                    const double added = std::max(0.0, it->seconds - m_savedUsage.value(it.key()).seconds);
-                    auto there = merged.find(it.key());
-                    if (there == merged.end())
-                        merged.insert(it.key(), Entry {it->name, added, it->path});
-                    else
-                        there->seconds += added;
-                }
-            }
-        QJsonObject root;
-        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
-            QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
-            if (!it->path.isEmpty())
-                row.insert(QStringLiteral("bundlePath"), it->path);
-            root.insert(it.key(), row);
-        }
-        return QJsonDocument(root).toJson(QJsonDocument::Compact);
-    };
-    if (!m_dayFile->save(merge))
-        return;
-    m_usage = merged;
-    m_savedUsage = std::move(merged);
     m_lastFlush = now;
     m_dirty = false;
+    m_dayWanted = true;
+    m_saves.request();
+}
+
+// Another copy of the app may have counted this day too: its seconds stay, and what this copy
+// counted since base is added to them.
+ScreenTimeTracker::Day ScreenTimeTracker::addedOnto(const Day &base, const Day &mine, Day theirs)
+{
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        const double added = std::max(0.0, it->seconds - base.value(it.key()).seconds);
+        auto there = theirs.find(it.key());
+        if (there == theirs.end())
+            theirs.insert(it.key(), Entry {it->name, added, it->path});
+        else
+            there->seconds += added;
+    }
+    return theirs;
+}
+
+SaveQueue::Job ScreenTimeTracker::saveJob()
+{
+    // Days that ended while a save ran go first, as they were when they ended.
+    const bool current = m_endedDays.isEmpty();
+    if (current && !std::exchange(m_dayWanted, false))
+        return {};
+    DaySave day = current ? DaySave {m_dayFile, m_usage, m_savedUsage} : m_endedDays.takeFirst();
+    auto written = std::make_shared<Day>(day.usage);
+    SaveQueue::Job job;
+    job.write = [day, written] {
+        return day.file->save([&](const std::optional<QByteArray> &fresh) {
+            if (fresh)
+                if (std::optional<Day> theirs = dayFrom(*fresh))
+                    *written = addedOnto(day.saved, day.usage, std::move(*theirs));
+            QJsonObject root;
+            for (auto it = written->cbegin(); it != written->cend(); ++it) {
+                QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
+                if (!it->path.isEmpty())
+                    row.insert(QStringLiteral("bundlePath"), it->path);
+                root.insert(it.key(), row);
+            }
+            return QJsonDocument(root).toJson(QJsonDocument::Compact);
+        });
+    };
+    job.done = [this, file = day.file, from = day.usage, written](const Result<> &outcome) {
+        // Still the day in memory: what another copy counted comes in, and what was counted
+        // here since the save began goes on top.
+        if (file == m_dayFile) {
+            if (outcome) {
+                m_savedUsage = *written;
+                m_usage = addedOnto(from, m_usage, *written);
+            } else {
+                m_dirty = true; // tried again at the next flush
+            }
+        }
+        if (!m_endedDays.isEmpty() || m_dayWanted)
+            m_saves.request();
+    };
+    return job;
 }
 
 void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
@@ -344,6 +376,9 @@ void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
     if (k == m_dayKey)
         return;
     flushIfDue(true);
+    // A save still running keeps the ended day's counts as they are now for the next one.
+    if (std::exchange(m_dayWanted, false))
+        m_endedDays.append(DaySave {m_dayFile, m_usage, m_savedUsage});
     m_dayKey = k;
     m_sessions.clear();
     // A day that already has a file (the clock or the time zone moved back) goes on from it.
@@ -393,7 +428,7 @@ void ScreenTimeTracker::loadCurrentDay()
     m_savedUsage.clear();
     m_dirty = false;
     const QString path = dayFilePath(m_dayKey);
-    m_dayFile.emplace(path, kMaxDayFileBytes);
+    m_dayFile = std::make_shared<SharedSave>(path, kMaxDayFileBytes);
     m_dayFile->noteLoading();
     if (!QFileInfo::exists(path))
         return;

@@ -2,6 +2,7 @@
 
 #include "insights/screen_time.h"
 #include "platform/activity/front_app_source.h"
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,7 +23,7 @@ class ClockTimer;
 // How long each application was really in front, per calendar day: time is credited to the
 // front application only while the display is on, the session unlocked and awake, and some
 // input came within the last two minutes. Days are kept in "screentime/<day>.json" in the app's
-// data folder. Main thread only.
+// data folder. Main thread only; its saves are written off it.
 class ScreenTimeTracker final : public ScreenTime
 {
     Q_OBJECT
@@ -60,7 +62,10 @@ public:
 
     void setAsleep(bool asleep) override;
     void setLocked(bool locked) override;
+    void saveNow() override;
     void flush() override;
+    // A save is on its way to the disk (tests).
+    [[nodiscard]] bool isSaving() const { return !m_saves.isIdle(); }
 
     // Per application over whole days from..to (inclusive), most first: the day files, and
     // today's rows for the tracker's own day.
@@ -79,6 +84,13 @@ private:
         QString path;
     };
     using Day = QHash<QString, Entry>;
+    // A day's counts as they are to be saved.
+    struct DaySave
+    {
+        std::shared_ptr<SharedSave> file;
+        Day usage;
+        Day saved; // as last read or written
+    };
 
     void tick();
     // Arms the next step: on the grid while it can change anything, else at the day's end.
@@ -92,6 +104,8 @@ private:
     void closeSession();
     void publish();
     void flushIfDue(bool force);
+    [[nodiscard]] SaveQueue::Job saveJob();
+    [[nodiscard]] static Day addedOnto(const Day &base, const Day &mine, Day theirs);
     void rolloverIfNeeded(const QDateTime &now);
     void loadCurrentDay();
     // ownWindow, when given, is set when one of our windows other than the panel is in front.
@@ -109,7 +123,7 @@ private:
 
     Day m_usage;
     Day m_savedUsage; // as last read or written: what this copy counted is added to it
-    std::optional<SharedSave> m_dayFile; // the current day's
+    std::shared_ptr<SharedSave> m_dayFile; // the current day's
     QString m_dayKey;
     std::optional<FrontApp> m_front;
     QList<double> m_sessions;
@@ -119,4 +133,7 @@ private:
     bool m_locked = false;
     bool m_asleep = false;
     bool m_displayOff = false;
+    bool m_dayWanted = false; // the current day is to be saved once a save can start
+    QList<DaySave> m_endedDays; // waiting for a save that was running when they ended
+    SaveQueue m_saves {QStringLiteral("com.halvardon.velmora.screentime"), [this] { return saveJob(); }};
 };

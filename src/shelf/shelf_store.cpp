@@ -23,27 +23,6 @@
 
 #include <mutex>
 
-// What the save thread writes: only the newest list waits, so a run of saves while one is
-// being written costs one more write, not one each.
-struct ShelfStore::Writer
-{
-    struct Lists
-    {
-        QList<ShelfItem> base; // the list as this copy last read or wrote it
-        QList<ShelfItem> mine; // the list to save
-    };
-    std::shared_ptr<ShelfFile> file; // the store's; on the save thread alone once saving began
-    std::mutex lock; // guards the three below
-    std::optional<Lists> pending;
-    bool keepAside = false;
-    QDateTime at;
-    bool refused = false; // save thread only
-
-    // Writes the newest list, merged with what another copy saved since; the list written, or
-    // nothing when nothing was.
-    std::optional<QList<ShelfItem>> writePending(QList<ShelfItem> *from);
-};
-
 namespace {
 constexpr qint64 kMessageMs = 4000;
 constexpr double kConvertFlashSeconds = 3.0;
@@ -68,59 +47,56 @@ std::optional<QList<ShelfItem>> itemsFrom(const QByteArray &bytes)
 }
 } // namespace
 
-std::optional<QList<ShelfItem>> ShelfStore::Writer::writePending(QList<ShelfItem> *from)
+SaveQueue::Job ShelfStore::saveJob()
 {
-    std::optional<Lists> lists;
-    bool aside = false;
-    QDateTime when;
-    {
-        const std::lock_guard guard(lock);
-        lists = std::exchange(pending, std::nullopt);
-        aside = std::exchange(keepAside, false);
-        when = at;
-    }
-    if (!lists || refused)
-        return std::nullopt;
-    if (aside)
-        if (const std::optional<Result<QString>> kept = file->keepAside(when)) {
-            if (!*kept) {
-                refused = true;
+    auto written = std::make_shared<QList<ShelfItem>>(m_items);
+    SaveQueue::Job job;
+    job.write = [file = m_file, refused = m_refused, keepAsideAt = std::exchange(m_keepAsideAt, std::nullopt),
+                    base = m_saved, mine = m_items, written]() -> Result<> {
+        if (*refused)
+            return Result<>::failure(QStringLiteral("not saved this run"));
+        if (keepAsideAt)
+            if (const std::optional<Result<QString>> kept = file->keepAside(*keepAsideAt)) {
+                if (!*kept) {
+                    *refused = true;
+                    DebugLog::write([&] {
+                        return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
+                            .arg(ShelfText::escaped(file->path()));
+                    });
+                    return Result<>::failure(kept->error());
+                }
                 DebugLog::write([&] {
-                    return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
-                        .arg(ShelfText::escaped(file->path()));
+                    return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(**kept));
                 });
-                return std::nullopt;
             }
-            DebugLog::write([&] {
-                return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(**kept));
-            });
-        }
-    // Another copy of the app may have shelved files since: they stay, newest first as always.
-    QList<ShelfItem> merged = lists->mine;
-    const auto merge = [&](const std::optional<QByteArray> &fresh) {
-        if (fresh)
-            if (const auto theirs = itemsFrom(*fresh)) {
-                merged = SharedSave::mergeRecords(
-                    lists->base, lists->mine, *theirs, [](const ShelfItem &i) { return i.id; });
-                std::stable_sort(merged.begin(), merged.end(),
-                    [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
-                if (merged.size() > kCapacity)
-                    merged.resize(kCapacity);
-            }
-        QJsonArray array;
-        for (const ShelfItem &item : std::as_const(merged))
-            array.append(item.toJson());
-        // Slashes inside strings are escaped, as the file has always been written.
-        QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-        bytes.replace("/", "\\/");
-        return bytes;
+        // Another copy of the app may have shelved files since: they stay, newest first as always.
+        const auto merge = [&](const std::optional<QByteArray> &fresh) {
+            if (fresh)
+                if (const auto theirs = itemsFrom(*fresh)) {
+                    *written = SharedSave::mergeRecords(base, mine, *theirs, [](const ShelfItem &i) { return i.id; });
+                    std::stable_sort(written->begin(), written->end(),
+                        [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
+                    if (written->size() > kCapacity)
+                        written->resize(kCapacity);
+                }
+            QJsonArray array;
+            for (const ShelfItem &item : std::as_const(*written))
+                array.append(item.toJson());
+            // Slashes inside strings are escaped, as the file has always been written.
+            QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+            bytes.replace("/", "\\/");
+            return bytes;
+        };
+        Result<> saved = file->save(merge);
+        if (!saved)
+            DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(saved.error()); });
+        return saved;
     };
-    if (auto written = file->save(merge); !written) {
-        DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(written.error()); });
-        return std::nullopt;
-    }
-    *from = std::move(lists->mine);
-    return merged;
+    job.done = [this, written, from = m_items](const Result<> &saved) {
+        if (saved)
+            adoptSaved(*written, from);
+    };
+    return job;
 }
 
 ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
@@ -151,8 +127,7 @@ ShelfStore::~ShelfStore()
 
 void ShelfStore::flush()
 {
-    if (m_saveWorker)
-        m_saveWorker->drain();
+    m_saveQueue.finish();
 }
 
 void ShelfStore::load()
@@ -200,42 +175,20 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    if (!m_writer) {
-        m_writer = std::make_shared<Writer>();
-        m_writer->file = m_file;
-        m_saveWorker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.shelf"));
-    }
     ++m_saves;
-    bool idle = false;
-    {
-        const std::lock_guard guard(m_writer->lock);
-        idle = !m_writer->pending.has_value();
-        m_writer->pending = Writer::Lists {m_saved, m_items};
-        if (std::exchange(m_keepAsideBeforeSave, false)) {
-            m_writer->keepAside = true;
-            m_writer->at = m_clock.now();
-        }
-    }
-    if (idle)
-        m_saveWorker->post([writer = m_writer, self = this] {
-            QList<ShelfItem> from;
-            if (auto written = writer->writePending(&from))
-                ThreadHandoff::invoke(self,
-                    [self, written = std::move(*written), from = std::move(from)] { self->adoptSaved(written, from); });
-        });
+    if (std::exchange(m_keepAsideBeforeSave, false))
+        m_keepAsideAt = m_clock.now();
+    m_saveQueue.request();
 }
 
-// What a save wrote may hold another copy's files: the shelf shows them, unless it changed since
-// the save began, when the next save merges again.
+// What a save wrote may hold another copy's files: the shelf shows them, with what changed here
+// since the save began on top.
 void ShelfStore::adoptSaved(const QList<ShelfItem> &written, const QList<ShelfItem> &from)
 {
-    if (m_items != from) {
-        m_saved = from;
-        return;
-    }
     m_saved = written;
-    if (written != m_items)
-        setItems(written);
+    QList<ShelfItem> items = SharedSave::mergeRecords(from, m_items, written, [](const ShelfItem &i) { return i.id; });
+    if (items != m_items)
+        setItems(std::move(items));
 }
 
 void ShelfStore::setItems(QList<ShelfItem> items)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/save_queue.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_file.h"
 #include "shelf/shelf_item.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class AreaWorker;
 class HeifDecoder;
 class Clock;
 class ClockTimer;
@@ -87,8 +87,8 @@ public:
     // Converts the item's file into a new file beside it (or elsewhere) and shelves that.
     void convert(const ShelfItem &item, ImageConversion conversion);
 
-    // Saves are written on the store's own thread, the newest list winning; this blocks until
-    // every save handed out so far is on disk (tests, shutdown).
+    // Saves are written on the store's own thread, the newest list winning; this waits, within
+    // a deadline, until every save handed out so far is on disk (tests, quitting).
     void flush();
     // Saves handed to the writer this run (tests, benchmarks).
     [[nodiscard]] int saveCount() const { return m_saves; }
@@ -111,6 +111,7 @@ signals:
 private:
     void load();
     void save();
+    [[nodiscard]] SaveQueue::Job saveJob();
     void setItems(QList<ShelfItem> items);
     void adoptSaved(const QList<ShelfItem> &written, const QList<ShelfItem> &from);
     void showMessage(const QString &text);
@@ -131,8 +132,9 @@ private:
     ClockTimer *m_messageWork;
     // The file on disk holds something the next save would lose: keep it aside first.
     bool m_keepAsideBeforeSave = false;
-    struct Writer;
-    std::shared_ptr<Writer> m_writer; // shared with the jobs on its thread
-    std::unique_ptr<AreaWorker> m_saveWorker; // made at the first save
+    std::optional<QDateTime> m_keepAsideAt; // for the next save to start
+    // Set on the save thread when the file could not be kept aside: nothing is saved this run.
+    std::shared_ptr<bool> m_refused = std::make_shared<bool>(false);
     int m_saves = 0;
+    SaveQueue m_saveQueue {QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }};
 };

@@ -3,9 +3,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/paths/app_paths.h"
-#include "platform/signals/quit_signals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +118,7 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     , m_file(options.storage ? std::move(options.storage)
                              : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
     , m_legacyPath(std::move(options.legacyPath))
+    , m_saves(QStringLiteral("com.halvardon.velmora.notes"), [this] { return saveJob(); })
 {
     m_saveWork = m_clock.createTimer(this);
     m_saveWork->setSingleShot(true);
@@ -127,8 +126,6 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     connect(m_saveWork, &ClockTimer::timeout, this, &NotesStore::saveNow);
 
     load();
-    if (options.saveOnQuit && QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &NotesStore::saveNow);
 }
 
 NotesStore::~NotesStore() = default;
@@ -246,31 +243,50 @@ void NotesStore::pruneBlanks()
 void NotesStore::saveNow()
 {
     m_saveWork->stop();
-    write();
+    m_saves.request();
+}
+
+void NotesStore::flush()
+{
+    if (m_saveWork->isActive())
+        saveNow();
+    m_saves.finish();
 }
 
 bool NotesStore::hasPendingSave() const
 {
-    return m_saveWork->isActive();
+    return m_saveWork->isActive() || !m_saves.isIdle();
 }
 
-bool NotesStore::write()
+SaveQueue::Job NotesStore::saveJob()
 {
     // Another copy of the app may have saved notes of its own since: they stay.
-    QList<Note> merged = m_notes;
-    const Result<> written = m_file->write([&](const std::optional<QByteArray> &fresh) {
-        if (fresh)
-            if (const auto theirs = decode(*fresh))
-                merged = SharedSave::mergeRecords(m_saved, m_notes, *theirs, [](const Note &n) { return n.id; });
-        return encode(merged);
-    });
-    if (!written) {
-        qWarning("Notes save failed: %s", qPrintable(written.error()));
-        return false;
-    }
-    m_saved = merged;
-    if (merged != m_notes) {
-        m_notes = std::move(merged);
+    const auto idOf = [](const Note &n) { return n.id; };
+    SaveQueue::Job job = recordsSaveJob<Note>(m_file, m_saved, m_notes, &NotesStore::encode, &NotesStore::decode, idOf,
+        [this, idOf, at = m_clock.now()](const Result<> &outcome, const QList<Note> &written, const QList<Note> &from) {
+            if (!outcome) {
+                qWarning("Notes save failed: %s", qPrintable(outcome.error()));
+                return;
+            }
+            adoptSaved(written, SharedSave::mergeRecords(from, m_notes, written, idOf), at);
+        });
+    // The old file goes only once its text is safely in the new one; otherwise the next start
+    // imports it again.
+    if (std::exchange(m_retireLegacy, false))
+        job.write = [write = std::move(job.write), legacy = m_legacyPath] {
+            Result<> written = write();
+            if (written)
+                QFile::rename(legacy, legacy + QStringLiteral(".migrated"));
+            return written;
+        };
+    return job;
+}
+
+void NotesStore::adoptSaved(const QList<Note> &written, QList<Note> notes, const QDateTime &at)
+{
+    m_saved = written;
+    if (notes != m_notes) {
+        m_notes = std::move(notes);
         emit notesChanged();
         if (m_selectedId
             && std::none_of(m_notes.cbegin(), m_notes.cend(), [&](const Note &n) { return n.id == *m_selectedId; })) {
@@ -278,10 +294,9 @@ bool NotesStore::write()
             emit selectionChanged();
         }
     }
-    m_lastSaved = m_clock.now();
+    m_lastSaved = at;
     emit lastSavedChanged();
     emit saved();
-    return true;
 }
 
 void NotesStore::scheduleSave()
@@ -335,10 +350,8 @@ void NotesStore::importLegacy()
             dated = m_clock.now();
         m_notes = {Note {QUuid::createUuid(), text, dated, dated}};
     }
-    // The old file goes only once its text is safely in the new one; otherwise the next start
-    // imports it again.
-    if (write())
-        QFile::rename(m_legacyPath, m_legacyPath + QStringLiteral(".migrated"));
+    m_retireLegacy = true;
+    saveNow();
 }
 
 QByteArray NotesStore::encode(const QList<Note> &notes)

@@ -41,8 +41,8 @@ namespace NoteText {
 } // namespace NoteText
 
 // The notes kept in "notes.json". Typing is saved 0.6 s after the last edit; deleting, pruning,
-// leaving the page and quitting save at once. Without a notes file of its own the store imports
-// "notes.md" once.
+// leaving the page and quitting save at once. Saves are written off the interface thread. Without a notes file of its
+// own the store imports "notes.md" once.
 class NotesStore final : public QObject
 {
     Q_OBJECT
@@ -53,8 +53,6 @@ public:
         QString legacyPath;
         // Where the file is kept instead of on disk at filePath (a run that keeps nothing).
         std::shared_ptr<StoreStorage> storage = {};
-        // Save when the application quits (and on the termination signals that make it quit).
-        bool saveOnQuit = true;
     };
     NotesStore(Clock &clock, Options options, QObject *parent = nullptr);
     ~NotesStore() override;
@@ -82,6 +80,8 @@ public:
     void ensureSelection();
     void pruneBlanks();
     void saveNow();
+    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
+    void flush();
     [[nodiscard]] bool hasPendingSave() const;
 
     [[nodiscard]] static QByteArray encode(const QList<Note> &notes);
@@ -99,7 +99,9 @@ private:
     void load();
     void importLegacy();
     void scheduleSave();
-    bool write();
+    [[nodiscard]] SaveQueue::Job saveJob();
+    // at: when the save was taken.
+    void adoptSaved(const QList<Note> &written, QList<Note> notes, const QDateTime &at);
     void setSelected(std::optional<QUuid> id);
     Note *mutableCurrent();
 
@@ -111,4 +113,6 @@ private:
     std::optional<QUuid> m_selectedId;
     std::optional<QDateTime> m_lastSaved;
     ClockTimer *m_saveWork = nullptr;
+    bool m_retireLegacy = false; // the imported older file goes once the import is saved
+    SaveQueue m_saves;
 };

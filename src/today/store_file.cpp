@@ -93,12 +93,20 @@ MemoryStoreFile::MemoryStoreFile(QString path, std::optional<QByteArray> bytes, 
 
 std::optional<QByteArray> MemoryStoreFile::read(const QDateTime &)
 {
+    const std::lock_guard guard(m_lock);
     m_state = m_bytes ? LoadState::loaded : LoadState::missing;
     return m_bytes;
 }
 
+StoreStorage::LoadState MemoryStoreFile::state() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_state;
+}
+
 void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
 {
+    const std::lock_guard guard(m_lock);
     m_bytes.reset();
     m_state = LoadState::undecodable;
 }
@@ -106,13 +114,22 @@ void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
 Result<> MemoryStoreFile::write(const SharedSave::Merge &merge)
 {
     // No other copy writes here: the store's own content is all there is.
-    m_bytes = merge(std::nullopt);
+    QByteArray bytes = merge(std::nullopt);
+    const std::lock_guard guard(m_lock);
+    m_bytes = std::move(bytes);
     m_state = LoadState::loaded;
     return Result<>::success();
 }
 
+std::optional<QByteArray> MemoryStoreFile::bytes() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_bytes;
+}
+
 std::optional<QDateTime> MemoryStoreFile::modificationTime() const
 {
+    const std::lock_guard guard(m_lock);
     if (!m_bytes || !m_modified.isValid())
         return std::nullopt;
     return m_modified;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "platform/result.h"
 
@@ -10,6 +11,8 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class Clock;
@@ -86,19 +89,46 @@ public:
 
     [[nodiscard]] const QString &path() const override { return m_path; }
     [[nodiscard]] std::optional<QByteArray> read(const QDateTime &now) override;
-    [[nodiscard]] LoadState state() const override { return m_state; }
+    [[nodiscard]] LoadState state() const override;
     void keepAside(const QDateTime &now, const QString &reason) override;
     [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
 
-    [[nodiscard]] const std::optional<QByteArray> &bytes() const { return m_bytes; }
+    [[nodiscard]] std::optional<QByteArray> bytes() const;
 
 private:
     QString m_path;
+    // Saves write on their worker while the store's thread may read.
+    mutable std::mutex m_lock;
     std::optional<QByteArray> m_bytes;
     QDateTime m_modified;
     LoadState m_state = LoadState::missing;
 };
+
+// A save of a store's list of records, for its SaveQueue: written through file on the worker,
+// merged with what another copy of the app wrote since this one last read or wrote the file.
+// done gets, on the store's thread, the outcome, the list written and the list it was made from;
+// the store shows SharedSave::mergeRecords(from, its list now, written), so that what another
+// copy added comes in and what changed here since the save began stays.
+template <typename T, typename IdOf>
+[[nodiscard]] SaveQueue::Job recordsSaveJob(std::shared_ptr<StoreStorage> file, const QList<T> &base,
+    const QList<T> &mine, QByteArray (*encode)(const QList<T> &),
+    std::optional<QList<T>> (*decode)(const QByteArray &, QString *), IdOf idOf,
+    std::function<void(const Result<> &, const QList<T> &written, const QList<T> &from)> done)
+{
+    auto written = std::make_shared<QList<T>>(mine);
+    SaveQueue::Job job;
+    job.write = [file = std::move(file), base, mine, written, encode, decode, idOf] {
+        return file->write([&](const std::optional<QByteArray> &fresh) {
+            if (fresh)
+                if (const std::optional<QList<T>> theirs = decode(*fresh, nullptr))
+                    *written = SharedSave::mergeRecords(base, mine, *theirs, idOf);
+            return encode(*written);
+        });
+    };
+    job.done = [written, mine, done = std::move(done)](const Result<> &outcome) { done(outcome, *written, mine); };
+    return job;
+}
 
 // Dates in the stores' files: seconds since 2001-01-01 00:00:00 UTC, fractional.
 namespace StoreDates {

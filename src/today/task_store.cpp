@@ -24,6 +24,7 @@ TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
     , m_clock(clock)
     , m_file(options.storage ? std::move(options.storage)
                              : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
+    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); })
 {
     load();
 }
@@ -161,21 +162,29 @@ void TaskStore::load()
 
 void TaskStore::save()
 {
+    m_saves.request();
+}
+
+void TaskStore::flush()
+{
+    m_saves.finish();
+}
+
+SaveQueue::Job TaskStore::saveJob()
+{
     // Another copy of the app may have saved tasks of its own since: they stay.
-    QList<TodoItem> merged = m_items;
-    const Result<> written = m_file->write([&](const std::optional<QByteArray> &fresh) {
-        if (fresh)
-            if (const auto theirs = decode(*fresh))
-                merged = SharedSave::mergeRecords(m_saved, m_items, *theirs, [](const TodoItem &t) { return t.id; });
-        return encode(merged);
-    });
-    if (!written) {
-        DebugLog::write([&] { return QStringLiteral("tasks: save failed: ") + written.error(); });
-        return;
-    }
-    m_saved = merged;
-    if (merged != m_items) {
-        m_items = std::move(merged);
-        emit itemsChanged();
-    }
+    const auto idOf = [](const TodoItem &t) { return t.id; };
+    return recordsSaveJob<TodoItem>(m_file, m_saved, m_items, &TaskStore::encode, &TaskStore::decode, idOf,
+        [this, idOf](const Result<> &outcome, const QList<TodoItem> &written, const QList<TodoItem> &from) {
+            if (!outcome) {
+                DebugLog::write([&] { return QStringLiteral("tasks: save failed: ") + outcome.error(); });
+                return;
+            }
+            m_saved = written;
+            QList<TodoItem> items = SharedSave::mergeRecords(from, m_items, written, idOf);
+            if (items != m_items) {
+                m_items = std::move(items);
+                emit itemsChanged();
+            }
+        });
 }

@@ -25,7 +25,8 @@ struct TodoItem
     friend bool operator==(const TodoItem &, const TodoItem &) = default;
 };
 
-// The task list kept in "tasks.json". Every change is written at once.
+// The task list kept in "tasks.json". Every change is written shortly after, off the interface
+// thread.
 class TaskStore final : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     void toggle(const TodoItem &item);
     void remove(const TodoItem &item); // "delete"
     void clearDone();
+    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
+    void flush();
 
     // The file format, shared with the tests' fixtures.
     [[nodiscard]] static QByteArray encode(const QList<TodoItem> &items);
@@ -64,9 +67,11 @@ signals:
 private:
     void load();
     void save();
+    [[nodiscard]] SaveQueue::Job saveJob();
 
     Clock &m_clock;
     std::shared_ptr<StoreStorage> m_file;
     QList<TodoItem> m_items;
     QList<TodoItem> m_saved; // as last read or written: what this copy changed is measured from it
+    SaveQueue m_saves;
 };

@@ -37,6 +37,7 @@ TEST_F(WrappedHistoryTest, NewHistoryStartsTodayAndWritesAnEmptyFile)
     ASSERT_TRUE(history.trackingSince());
     EXPECT_EQ(*history.trackingSince(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
 
+    history.flush();
     const QJsonObject root = fileObject();
     EXPECT_TRUE(root.value(QLatin1String("days")).toObject().isEmpty());
     // Seconds since 2001, not since 1970.
@@ -63,6 +64,7 @@ TEST_F(WrappedHistoryTest, FocusBlocksAddUpAndNegativeMinutesCountAsZero)
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day {3, 50, 0, 0}));
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-05")), (WrappedHistory::Day {1, 50, 0, 0}));
 
+    history.flush();
     WrappedHistory reloaded(m_clock, path());
     EXPECT_EQ(reloaded.days(), history.days());
     EXPECT_EQ(reloaded.trackingSince(), history.trackingSince());
@@ -77,9 +79,11 @@ TEST_F(WrappedHistoryTest, TokensKeepTheLargestReportAndEqualReportsDoNotWrite)
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")).aiTokens, 500);
     EXPECT_FALSE(history.days().contains(QStringLiteral("2026-03-03")));
 
+    history.flush();
     const QDateTime written = QFileInfo(path()).lastModified();
     QFile::remove(path());
     history.recordAITokens({{today, 400}, {yesterday, -1}});
+    history.flush();
     EXPECT_FALSE(QFile::exists(path())) << "a report that changes nothing must not write";
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")).aiTokens, 500);
     Q_UNUSED(written);
@@ -101,6 +105,7 @@ TEST_F(WrappedHistoryTest, SavePrunesDaysOlderThan400Days)
     const QString cutoff = WrappedHistory::key(m_clock.now().addDays(-400));
     for (const QString &k : history.days().keys())
         EXPECT_GE(k, cutoff);
+    history.flush();
     EXPECT_EQ(fileObject().value(QLatin1String("days")).toObject().keys(), history.days().keys());
 }
 
@@ -126,6 +131,7 @@ TEST_F(WrappedHistoryTest, FileWithoutStartDateKeepsItsDaysAndGetsToday)
     WrappedHistory history(m_clock, path());
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-01")), (WrappedHistory::Day {4, 100, 2, 9}));
     EXPECT_EQ(*history.trackingSince(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    history.flush();
     EXPECT_TRUE(fileObject().contains(QLatin1String("trackingSince")));
 }
 
@@ -148,6 +154,7 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
         testenv::writeFile(file, bytes);
         WrappedHistory history(m_clock, file);
         EXPECT_TRUE(history.days().isEmpty()) << "nothing of a bad file is partly kept";
+        history.flush();
         ASSERT_FALSE(history.keptAsidePath().isEmpty());
         EXPECT_EQ(testenv::readFile(history.keptAsidePath()), bytes);
         EXPECT_TRUE(QJsonDocument::fromJson(testenv::readFile(file)).object().contains(QLatin1String("days")));
@@ -168,6 +175,7 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     testenv::writeFile(earlier, "{earlier");
     WrappedHistory history(m_clock, path());
     history.recordFocusBlock(25);
+    history.flush();
     EXPECT_EQ(testenv::readFile(earlier), QByteArray("{earlier"));
     ASSERT_FALSE(history.keptAsidePath().isEmpty());
     EXPECT_NE(history.keptAsidePath(), earlier);
@@ -205,6 +213,7 @@ TEST_F(WrappedHistoryTest, AnUnkeptHistoryReadsButNeverWrites)
         history.recordMeetingJoined();
         history.recordAITokens({{m_clock.now(), 100}});
         EXPECT_EQ(history.days().value(QStringLiteral("2026-03-04")), (WrappedHistory::Day {1, 25, 1, 100}));
+        history.flush();
 
         if (c.bytes)
             EXPECT_EQ(testenv::readFile(file), *c.bytes);

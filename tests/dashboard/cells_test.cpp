@@ -424,7 +424,7 @@ class ListCellsTest : public dashtest::World
 protected:
     TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json")}};
     NotesStore notes {
-        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), {}, false}};
+        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), {}}};
     FakeCalendarBackend backend;
     RemindersService reminders {backend, clock, {}};
 

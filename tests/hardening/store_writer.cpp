@@ -51,6 +51,8 @@ struct Store
     // save where those already are one.
     std::function<void(int)> share;
     std::function<int()> count;
+    // Waits until what was saved is on disk: saves are written off the caller's thread.
+    std::function<void()> flush;
     std::vector<std::shared_ptr<void>> parts; // what the two use, freed last made first
 
     template <typename T, typename... A> T *make(A &&...args)
@@ -72,8 +74,9 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         auto store = s.make<TaskStore>(clock, TaskStore::Options {dir + "/tasks.json"});
         s.generation = [store] { return int(store->items().size()); };
         s.save = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
+        s.flush = [store] { store->flush(); };
     } else if (kind == u"notes") {
-        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, {}, false});
+        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, {}});
         s.generation = [store] {
             const QString body = store->notes().isEmpty() ? QString() : store->notes().first().body;
             return body.isEmpty() ? 0 : body.section(u' ', 1).toInt();
@@ -89,6 +92,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             store->saveNow();
         };
         s.count = [store] { return int(store->notes().size()); };
+        s.flush = [store] { store->flush(); };
     } else if (kind == u"shelf") {
         auto center = s.make<LiveActivityCenter>(clock);
         auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir}, clock, *center);
@@ -122,11 +126,13 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
             list.prepend(CalcEntry {QUuid::createUuid(), QString::number(n), QString::number(n), clock.now()});
             store->save(list.mid(0, CalcHistoryStore::maxEntries));
         };
+        s.flush = [defaults] { defaults->flush(); };
         s.count = [store] { return int(store->load().size()); };
     } else if (kind == u"defaults") {
         auto store = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
         s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
+        s.flush = [store] { store->flush(); };
         // A setting of this process's own, as another program would write one.
         s.share = [store](int n) { store->setValue(QStringLiteral("turn %1 %2").arg(::getpid()).arg(n), n); };
         s.count = [store] {
@@ -139,6 +145,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.generation
             = [history, &clock] { return int(history->days().value(WrappedHistory::key(clock.now())).meetingsJoined); };
         s.save = [history](int) { history->recordMeetingJoined(); };
+        s.flush = [history] { history->flush(); };
     } else if (kind == u"cursor-mileage") {
         auto screens = s.make<FakeScreenSizes>();
         auto mileage = s.make<CursorMileage>(clock, *screens, dir + "/cursor-mileage.json");
@@ -225,6 +232,8 @@ int main(int argc, char **argv)
         char line[64];
         for (int n = 1; fgets(line, sizeof line, stdin); ++n) {
             store.share(n);
+            if (store.flush)
+                store.flush();
             if (!say("saved " + QByteArray::number(n) + '\n'))
                 return 1;
         }
@@ -246,6 +255,8 @@ int main(int argc, char **argv)
     const int last = qstrcmp(argv[3], "save") == 0 && argc == 5 ? loaded + atoi(argv[4]) : INT_MAX;
     for (int n = loaded + 1; n <= last; ++n) {
         store.save(n);
+        if (store.flush)
+            store.flush();
         // One write(2) per line, so the harness never reads half a report.
         const QByteArray line = "saved " + QByteArray::number(n) + '\n';
         if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) < 0)

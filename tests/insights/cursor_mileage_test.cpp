@@ -4,6 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,6 +122,7 @@ TEST_F(CursorMileageTest, SavesTwentySecondsAfterMovementAndAtFlush)
     m->record({1000, 0});
     EXPECT_FALSE(QFileInfo::exists(path));
     clock.advance(CursorMileage::kSaveDelayMs);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !m->isSaving(); }));
     EXPECT_NEAR(file().value("2026-03-02").toDouble(), 0.25, 1e-9);
     m->record({2000, 0});
     m->flush();
@@ -141,6 +143,7 @@ TEST_F(CursorMileageTest, MidnightSavesTheDayAndReadersSeeTodayWithoutMovement)
     EXPECT_NEAR(two[0].second + two[1].second, 0.25, 1e-9);
     m->record({1400, 0});
     EXPECT_NEAR(m->metersToday(), 0.1, 1e-9);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !m->isSaving(); }));
     EXPECT_NEAR(file().value("2026-03-02").toDouble(), 0.25, 1e-9);
     const auto recent = m->recentDays(3);
     ASSERT_EQ(recent.size(), 3u);

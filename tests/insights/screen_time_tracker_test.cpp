@@ -4,11 +4,13 @@
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,19 @@ class ScreenTimeTest : public ::testing::Test
 protected:
     std::unique_ptr<ScreenTimeTracker> make()
     {
-        return std::make_unique<ScreenTimeTracker>(
+        auto t = std::make_unique<ScreenTimeTracker>(
             ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir});
+        m_made.emplace_back(t.get());
+        return t;
+    }
+    // Saves land off the test's thread: waits for every tracker's to be on disk.
+    void settle()
+    {
+        for (const QPointer<ScreenTimeTracker> &t : m_made) {
+            if (t) {
+                EXPECT_TRUE(testenv::waitUntil([&] { return !t->isSaving(); }));
+            }
+        }
     }
     double secondsOf(const ScreenTimeTracker &t, const QString &id) const
     {
@@ -35,8 +48,9 @@ protected:
                 return a.seconds;
         return 0;
     }
-    QJsonObject dayFile(const QString &key) const
+    QJsonObject dayFile(const QString &key)
     {
+        settle();
         return QJsonDocument::fromJson(testenv::readFile(m_dir + QLatin1Char('/') + key + QStringLiteral(".json")))
             .object();
     }
@@ -46,6 +60,7 @@ protected:
     FakeFrontAppSource m_front;
     FakeIdleSource m_idle;
     FakeDisplayPower m_display;
+    std::vector<QPointer<ScreenTimeTracker>> m_made;
 };
 
 } // namespace
@@ -325,6 +340,7 @@ TEST_F(ScreenTimeTest, WritesTheDayFileAtMostOnceAMinuteAndAtFlush)
     t->start();
     const QString path = t->dayFilePath(QStringLiteral("2026-03-02"));
     m_clock.advanceSeconds(15);
+    settle();
     ASSERT_TRUE(QFileInfo::exists(path)); // the first write is due at once
     EXPECT_DOUBLE_EQ(
         dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);

@@ -42,6 +42,7 @@ TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
         EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
         // The next write makes a fresh file and leaves the kept copy alone.
         store.setValue(QStringLiteral("focusMinutes"), 30);
+        store.flush();
         EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
         EXPECT_TRUE(testenv::readFile(path).contains("focusMinutes"));
     }
@@ -77,6 +78,7 @@ TEST(JsonFileDefaultsStore, UnopenableFileIsKeptAsideAndTheDefaultsStart)
     ASSERT_FALSE(store.keptAsidePath().isEmpty());
     EXPECT_EQ(testenv::readFile(store.keptAsidePath() + QStringLiteral("/inside")), "kept");
     store.setValue(QStringLiteral("hoverDelay"), 0.4);
+    store.flush();
     JsonFileDefaultsStore reread(path);
     EXPECT_DOUBLE_EQ(reread.value(QStringLiteral("hoverDelay")).toDouble(), 0.4);
 }
@@ -132,6 +134,7 @@ TEST(JsonFileDefaultsStore, ASaveKeepsWhatAnotherWriterSavedSince)
     theirs.setValue(both, 2);
     theirs.remove(gone);
     theirs.setValue(list, QJsonArray {1, 2});
+    theirs.flush();
     // This copy saves after them: their keys stay, and an update sees their value, not its own.
     mine.setValue(a, 1);
     mine.setValue(both, 1);
@@ -140,6 +143,7 @@ TEST(JsonFileDefaultsStore, ASaveKeepsWhatAnotherWriterSavedSince)
         array.append(3);
         return QJsonValue(array);
     });
+    mine.flush();
     JsonFileDefaultsStore after(path);
     EXPECT_EQ(after.intValue(a, 0), 1);
     EXPECT_EQ(after.intValue(b, 0), 2);

@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace testenv {
 namespace {
 QTemporaryDir *g_root = nullptr;
@@ -68,6 +72,20 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+HeldFolderLock::HeldFolderLock(const QString &folder)
+    : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        release();
+}
+
+void HeldFolderLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace testenv

@@ -19,4 +19,20 @@ void isolate();
 void writeFile(const QString &path, const QByteArray &bytes);
 [[nodiscard]] QByteArray readFile(const QString &path);
 
+// Another process's hold on a folder's lock, as a copy of the app stopped in a debugger keeps
+// it (flock conflicts between open files, so a second open of the folder stands for it).
+class HeldFolderLock final
+{
+public:
+    explicit HeldFolderLock(const QString &folder);
+    ~HeldFolderLock() { release(); }
+    HeldFolderLock(const HeldFolderLock &) = delete;
+    HeldFolderLock &operator=(const HeldFolderLock &) = delete;
+    [[nodiscard]] bool isHeld() const { return m_fd >= 0; }
+    void release();
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace testenv

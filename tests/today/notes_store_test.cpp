@@ -84,7 +84,7 @@ struct NotesStoreTest : ::testing::Test
 
     std::unique_ptr<NotesStore> open(std::shared_ptr<StoreStorage> storage = {})
     {
-        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(storage), false});
+        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(storage)});
     }
     QJsonArray fileArray() const { return QJsonDocument::fromJson(testenv::readFile(path)).array(); }
 };
@@ -98,6 +98,7 @@ TEST_F(NotesStoreTest, EditsAreSavedOnceAfterThePause)
     EXPECT_EQ(store->text(), QStringLiteral("first"));
     QSignalSpy saves(store.get(), &NotesStore::saved);
     clock.advance(600);
+    store->flush();
     EXPECT_EQ(saves.size(), 1);
     EXPECT_EQ(fileArray().size(), 1);
 
@@ -107,6 +108,7 @@ TEST_F(NotesStoreTest, EditsAreSavedOnceAfterThePause)
     clock.advance(599);
     EXPECT_EQ(saves.size(), 1);
     clock.advance(1);
+    store->flush();
     EXPECT_EQ(saves.size(), 2) << "one write 0.6 s after the second edit";
     EXPECT_EQ(*store->lastSaved(), clock.now());
     EXPECT_EQ(fileArray().at(0).toObject().value("body").toString(), QStringLiteral("first edit again"));
@@ -143,19 +145,25 @@ TEST_F(NotesStoreTest, SelectionBlankNotesAndImmediateSaves)
 
     QSignalSpy saves(store.get(), &NotesStore::saved);
     store->pruneBlanks();
-    EXPECT_EQ(saves.size(), 1) << "pruning saves at once";
+    EXPECT_TRUE(store->hasPendingSave()) << "pruning saves at once";
+    store->flush();
+    EXPECT_EQ(saves.size(), 1);
     EXPECT_EQ(store->notes().size(), 2);
     EXPECT_FALSE(store->hasPendingSave());
     store->pruneBlanks();
+    store->flush();
     EXPECT_EQ(saves.size(), 1) << "nothing pruned, nothing written";
 
     store->remove(QUuid::createUuid());
+    store->flush();
     EXPECT_EQ(saves.size(), 1);
     store->remove(b.id);
+    store->flush();
     EXPECT_EQ(saves.size(), 2);
     EXPECT_EQ(store->selectedId(), store->notes().first().id);
     store->remove(store->notes().first().id);
     EXPECT_FALSE(store->selectedId());
+    store->flush();
     EXPECT_EQ(fileArray().size(), 0);
 
     // A blank selected note survives pruning.
@@ -176,6 +184,7 @@ TEST_F(NotesStoreTest, LoadSortsNewestFirstAndKeepsTies)
     EXPECT_EQ(store->lastSaved(), QFileInfo(path).fileTime(QFileDevice::FileModificationTime));
     EXPECT_EQ(store->notes().at(1).preview(), QStringLiteral("second line"));
     store->saveNow();
+    store->flush();
     const QJsonObject written = fileArray().at(0).toObject();
     EXPECT_EQ(written.keys(), (QStringList {"body", "createdAt", "id", "updatedAt"}));
     EXPECT_DOUBLE_EQ(written.value("createdAt").toDouble(), 800000500.5);
@@ -198,6 +207,7 @@ TEST_F(NotesStoreTest, LegacyFileIsImportedOnce)
     EXPECT_EQ(store->notes().first().createdAt, mtime);
     EXPECT_EQ(store->notes().first().updatedAt, mtime);
     EXPECT_EQ(store->selectedId(), store->notes().first().id);
+    store->flush();
     EXPECT_EQ(fileArray().size(), 1);
     EXPECT_FALSE(QFile::exists(legacy));
     EXPECT_TRUE(QFile::exists(legacy + ".migrated"));
@@ -213,6 +223,7 @@ TEST_F(NotesStoreTest, WhiteSpaceLegacyFileWritesAnEmptyList)
     testenv::writeFile(legacy, " \n\t\n");
     auto store = open();
     EXPECT_TRUE(store->notes().isEmpty());
+    store->flush();
     EXPECT_EQ(testenv::readFile(path), QByteArray("[]"));
     EXPECT_TRUE(QFile::exists(legacy + ".migrated"));
 }
@@ -237,6 +248,7 @@ TEST_F(NotesStoreTest, UndecodableFileIsKeptAsideBeforeTheImportWrites)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
     ASSERT_EQ(store->notes().size(), 1);
+    store->flush();
     EXPECT_EQ(fileArray().at(0).toObject().value("body").toString(), QStringLiteral("From the old file"));
 }
 
@@ -245,7 +257,7 @@ TEST_F(NotesStoreTest, UndecodableFileWithoutLegacySurvivesOpeningThePage)
     testenv::writeFile(path, "{ not json");
     auto store = open();
     store->ensureSelection(); // what the page does; then the quit save
-    store->saveNow();
+    store->flush();
     const QStringList aside = QDir(dir).entryList({QStringLiteral("notes.json.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), QByteArray("{ not json"));
@@ -267,6 +279,7 @@ TEST_F(NotesStoreTest, UnreadableFileIsNeverWrittenOver)
     auto store = open();
     store->setText(QStringLiteral("typed"));
     clock.advance(600);
+    store->flush();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_FALSE(store->lastSaved()) << "a failed save does not move the saved time";
@@ -289,8 +302,10 @@ TEST_F(NotesStoreTest, MemoryFileShowsItsNotesAndWritesNothing)
     EXPECT_EQ(store->lastSaved(), kStart);
     store->setText(QStringLiteral("changed"));
     clock.advance(1000);
+    store->flush();
     EXPECT_EQ(store->lastSaved(), kStart.addMSecs(600)) << "the deferred save request moves the saved time";
     store->remove(store->notes().last().id);
+    store->flush();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(legacy));
     ASSERT_TRUE(memory->bytes());

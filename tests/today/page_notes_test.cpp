@@ -80,7 +80,7 @@ struct NotesPageTest : ::testing::Test
 {
     ManualClock clock {kNow};
     QString dir = testenv::freshDir(QStringLiteral("notes-page"));
-    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", {}, false}};
+    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", {}}};
     NotchState state;
     std::unique_ptr<NotesView> view;
 
@@ -172,6 +172,7 @@ TEST_F(NotesPageTest, TypingIsSavedAfterThePauseAndTheLabelAges)
     EXPECT_EQ(view->rows().first()->titleLine()->text(), QStringLiteral("Groceries"));
     EXPECT_FALSE(QFile::exists(dir + "/notes.json"));
     clock.advance(600);
+    store.flush();
     EXPECT_TRUE(QFile::exists(dir + "/notes.json"));
     EXPECT_EQ(view->savedLine(), QStringLiteral("Saved just now"));
     clock.advanceSeconds(60);
@@ -253,6 +254,8 @@ TEST_F(NotesPageTest, LeavingPrunesBlanksAndSavesAtOnce)
     ASSERT_EQ(store.notes().size(), 3);
     view->hide();
     EXPECT_EQ(store.notes().size(), 2) << "the blank note was not selected any more";
+    EXPECT_TRUE(store.hasPendingSave()) << "saved at once";
+    store.flush();
     const QJsonArray saved = QJsonDocument::fromJson(testenv::readFile(dir + "/notes.json")).array();
     EXPECT_EQ(saved.size(), 2);
     EXPECT_FALSE(store.hasPendingSave());
@@ -263,8 +266,7 @@ TEST(NotesPageDemo, SampleNotes)
     ManualClock clock {kNow};
     NotesStore store(clock,
         {QString(), QString(),
-            std::make_shared<MemoryStoreFile>(QString(), NotesStore::encode(NotesStore::sampleNotes(kNow)), kNow),
-            false});
+            std::make_shared<MemoryStoreFile>(QString(), NotesStore::encode(NotesStore::sampleNotes(kNow)), kNow)});
     NotchState state;
     NotesView view(store, state, clock);
     view.resize(860, 260);

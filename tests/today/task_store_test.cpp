@@ -43,6 +43,7 @@ TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
     EXPECT_FALSE(QFile::exists(path));
 
     store->add(QStringLiteral("  Buy milk "));
+    store->flush();
     const QJsonArray array = fileArray(path);
     ASSERT_EQ(array.size(), 1);
     const QJsonObject task = array.at(0).toObject();
@@ -74,6 +75,7 @@ TEST_F(TaskStoreTest, ReadsFixtureWithNullAndMissingCompletionAndUnknownKeys)
 
     // Written back, every id is upper-case and fractional dates survive.
     store->clearDone();
+    store->flush();
     const QJsonObject kept = fileArray(path).at(0).toObject();
     EXPECT_EQ(kept.value("id").toString(), QStringLiteral("6F1C2A9E-3B1D-4C55-9F0A-2E7B8D4C1A01"));
     EXPECT_DOUBLE_EQ(kept.value("createdAt").toDouble(), 800000000.25);
@@ -100,6 +102,7 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
 
     store->add(QStringLiteral("New"));
+    store->flush();
     EXPECT_EQ(fileArray(path).size(), 1);
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
 }
@@ -117,6 +120,7 @@ TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
     auto store = open();
     EXPECT_EQ(store->loadState(), StoreFile::LoadState::unreadable);
     store->add(QStringLiteral("A"));
+    store->flush();
     EXPECT_EQ(store->items().size(), 1) << "the list still works in memory";
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(testenv::readFile(path + "/inside"), QByteArray("keep"));
@@ -138,20 +142,25 @@ TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
     store->toggle(staleA);
     EXPECT_TRUE(store->items().at(1).isDone);
     EXPECT_EQ(store->items().at(1).completedAt, clock.now());
+    store->flush();
     EXPECT_TRUE(fileArray(path).at(1).toObject().contains("completedAt"));
     store->toggle(staleA); // a stale copy works: only the id counts
     EXPECT_FALSE(store->items().at(1).completedAt);
+    store->flush();
     EXPECT_FALSE(fileArray(path).at(1).toObject().contains("completedAt"));
     clock.advance(7000);
     store->toggle(staleA);
     EXPECT_EQ(store->items().at(1).completedAt, clock.now()) << "a fresh completion time";
 
     // Toggling an unknown task writes nothing; deleting one and clearing nothing still rewrite.
+    store->flush();
     QFile::remove(path);
     TodoItem unknown {QUuid::createUuid(), QStringLiteral("gone"), false, clock.now(), std::nullopt};
     store->toggle(unknown);
+    store->flush();
     EXPECT_FALSE(QFile::exists(path));
     store->remove(unknown);
+    store->flush();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(store->items().size(), 2);
 
@@ -165,8 +174,10 @@ TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
     for (const TodoItem &item : store->items())
         titles << item.title;
     EXPECT_EQ(titles, (QStringList {"D", "A"}));
+    store->flush();
     QFile::remove(path);
     store->clearDone();
+    store->flush();
     EXPECT_TRUE(QFile::exists(path)) << "clearDone saves even with nothing to clear";
 }
 
@@ -183,11 +194,31 @@ TEST_F(TaskStoreTest, MemoryFileShowsSamplesAndNeverTouchesTheDisk)
     EXPECT_EQ(store.items().last().completedAt, kStart.addSecs(-2400));
     store.add(QStringLiteral("X"));
     store.clearDone();
+    store.flush();
     EXPECT_EQ(store.items().size(), 4);
     EXPECT_EQ(testenv::readFile(path), QByteArray("[]"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("tasks.json")});
     ASSERT_TRUE(memory->bytes());
     EXPECT_EQ(TaskStore::decode(*memory->bytes()), store.items());
+}
+
+// Another copy of the app holds the data folder's lock and never lets go (stopped in a debugger,
+// on a hung network home): adding tasks never waits for it, and the quit writes every one.
+TEST_F(TaskStoreTest, WithTheFolderLockedAddingNeverWaitsAndTheQuitSavesEveryTask)
+{
+    auto store = open();
+    store->add(QStringLiteral("before"));
+    store->flush();
+    testenv::HeldFolderLock hold(dir);
+    ASSERT_TRUE(hold.isHeld());
+    for (const char *title : {"one", "two", "three", "four", "five"})
+        store->add(QString::fromLatin1(title));
+    EXPECT_EQ(fileArray(path).size(), 1) << "each add came back before its save could take the lock";
+    SharedSave::stopWaitingForLocks();
+    store->flush();
+    SharedSave::waitForLocksAgain();
+    EXPECT_EQ(fileArray(path).size(), 6);
+    EXPECT_EQ(TaskStore::decode(testenv::readFile(path)), store->items());
 }
 
 } // namespace

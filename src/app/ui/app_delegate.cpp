@@ -50,6 +50,7 @@
 #include "platform/files/folder_watch.h"
 #include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
+#include "platform/files/shared_save.h"
 #include "platform/image/libheif_decoder.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
@@ -203,8 +204,14 @@ void AppDelegate::migrateLegacyData()
 // one turn of the event loop.
 void AppDelegate::start(std::function<void()> ready)
 {
-    // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending.
+    // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending. Every quit
+    // saves every store and ends within the deadline.
     QuitSignals::ensureInstalled();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        QuitSignals::startDeadline();
+        saveEverything();
+        QuitSignals::noteSaved();
+    });
     // A demo leaves the user's folders as they are.
     if (!m_options.demo)
         migrateLegacyData();
@@ -224,6 +231,26 @@ void AppDelegate::start(std::function<void()> ready)
                 m_agents.usage->start();
         });
     });
+}
+
+void AppDelegate::saveEverything()
+{
+    // A lock another copy holds is no longer waited for: every store is written now, merged
+    // with what the other copy saved, taking the lock only where it is free.
+    SharedSave::stopWaitingForLocks();
+    m_backends.defaults->flush();
+    m_history->flush();
+    if (m_today.tasks)
+        m_today.tasks->flush();
+    if (m_today.notes)
+        m_today.notes->flush();
+    if (m_shelf.store)
+        m_shelf.store->flush();
+    if (m_insights.screenTime)
+        m_insights.screenTime->flush();
+    if (m_insights.mileage)
+        m_insights.mileage->flush();
+    DebugLog::write(QStringLiteral("quit: every store saved"));
 }
 
 void AppDelegate::setupAreas()
@@ -340,7 +367,6 @@ TodayContext AppDelegate::todayContext() const
         ctx.notes.filePath = demoFile(QStringLiteral("notes.json"));
         ctx.notes.storage = std::make_shared<MemoryStoreFile>(
             ctx.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
-        ctx.notes.saveOnQuit = false;
         return ctx;
     }
     QDir().mkpath(AppPaths::dataDir());

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
 
 private:
+    // Writes every store and waits for it, within the quit deadline: at quit, and when the
+    // display goes.
+    void saveEverything();
     void setupShell();
     void setupShortcuts();
     void setupMenu();

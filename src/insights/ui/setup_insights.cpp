@@ -58,21 +58,19 @@ InsightsArea setupInsights(InsightsContext ctx)
     AppSettings &settings = app.settings;
     ScreenTime &tracker = *area.screenTime;
     tracker.start();
-    // A quit (the menu, SIGTERM, SIGINT) keeps the last minute of screen time.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &tracker, [&tracker] { tracker.flush(); });
 
     // The pointer is followed over the whole desktop, not only over our own windows.
     QObject::connect(&ctx.pointer, &PointerMotion::moved, &mileage, [&mileage](QPoint p) { mileage.record(p); });
     QObject::connect(&ctx.pointer, &PointerMotion::travelled, &mileage,
         [&mileage](QPoint p, double path) { mileage.recordTravel(p, path); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &mileage, [&mileage] { mileage.flush(); });
 
-    // Sleep stops the clock and saves both (the sleep waits for it); a lock only stops the clock.
+    // Sleep stops the clock and starts saving both; a lock only stops the clock. The root saves
+    // them at quit.
     LoginSession &session = app.session;
     QObject::connect(&session, &LoginSession::aboutToSleep, &tracker, [&tracker, &mileage] {
         tracker.setAsleep(true);
-        tracker.flush();
-        mileage.flush();
+        tracker.saveNow();
+        mileage.saveNow();
     });
     QObject::connect(&session, &LoginSession::resumed, &tracker, [&tracker] { tracker.setAsleep(false); });
     QObject::connect(&session, &LoginSession::lockedChanged, &tracker, &ScreenTime::setLocked);

@@ -19,9 +19,12 @@ public:
     virtual void remove(const QString &key) = 0;
     [[nodiscard]] virtual QStringList keys() const = 0;
     // A change made from the value as stored: a store that other processes write too applies it
-    // again, at its save, to the value it finds then. An undefined result removes the key.
+    // again, at its save, to the value it finds then. An undefined result removes the key. The
+    // save may run on another thread: a change works only on what it captured by value.
     using Change = std::function<QJsonValue(const QJsonValue &stored)>;
     virtual void update(const QString &key, const Change &change);
+    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
+    virtual void flush() { }
 
     [[nodiscard]] bool contains(const QString &key) const { return !value(key).isUndefined(); }
 

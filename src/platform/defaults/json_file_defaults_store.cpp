@@ -14,6 +14,7 @@ JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access)
     : m_path(std::move(path))
     , m_shared(m_path, kMaxBytes)
     , m_readOnly(access == Access::readOnly)
+    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); })
 {
     load();
 }
@@ -99,7 +100,7 @@ void JsonFileDefaultsStore::change(const QString &key, Change change, bool fromS
     if (!fromStored)
         m_changes.removeIf([&](const std::pair<QString, Change> &c) { return c.first == key; });
     m_changes.append({key, std::move(change)});
-    save();
+    m_saves.request();
 }
 
 QStringList JsonFileDefaultsStore::keys() const
@@ -107,33 +108,50 @@ QStringList JsonFileDefaultsStore::keys() const
     return m_object.keys();
 }
 
-void JsonFileDefaultsStore::save()
+void JsonFileDefaultsStore::flush()
 {
-    if (m_readOnly) {
+    m_saves.finish();
+}
+
+SaveQueue::Job JsonFileDefaultsStore::saveJob()
+{
+    if (m_readOnly || m_changes.isEmpty()) {
         m_changes.clear();
-        return;
+        return {};
     }
+    auto changes = std::exchange(m_changes, {});
+    auto merged = std::make_shared<QJsonObject>(m_object);
     // Here rather than at load: a read-only store (the demo's) leaves the folder alone.
-    if (!m_leftoversRemoved) {
-        m_leftoversRemoved = true;
-        WholeFile::removeLeftovers(m_path);
-    }
-    QJsonObject merged = m_object;
-    const Result<> written = m_shared.save([&](const std::optional<QByteArray> &fresh) {
-        // Settings another process wrote since stay; only the keys changed here are set again.
-        if (fresh) {
-            QJsonParseError error {};
-            const QJsonDocument doc = QJsonDocument::fromJson(*fresh, &error);
-            if (error.error == QJsonParseError::NoError && doc.isObject()) {
-                merged = doc.object();
-                for (const auto &[key, change] : std::as_const(m_changes))
-                    apply(merged, key, change);
+    const bool sweep = !std::exchange(m_leftoversRemoved, true);
+    SaveQueue::Job job;
+    job.write = [this, sweep, changes, merged] {
+        if (sweep)
+            WholeFile::removeLeftovers(m_path);
+        return m_shared.save([&](const std::optional<QByteArray> &fresh) {
+            // Settings another process wrote since stay; only the keys changed here are set again.
+            if (fresh) {
+                QJsonParseError error {};
+                const QJsonDocument doc = QJsonDocument::fromJson(*fresh, &error);
+                if (error.error == QJsonParseError::NoError && doc.isObject()) {
+                    *merged = doc.object();
+                    for (const auto &[key, change] : std::as_const(changes))
+                        apply(*merged, key, change);
+                }
             }
+            return QJsonDocument(*merged).toJson(QJsonDocument::Indented);
+        });
+    };
+    job.done = [this, changes, merged](const Result<> &written) {
+        if (!written) {
+            // Tried again with the next save.
+            m_changes = changes + m_changes;
+            return;
         }
-        return QJsonDocument(merged).toJson(QJsonDocument::Indented);
-    });
-    if (written) {
-        m_changes.clear();
-        m_object = merged;
-    }
+        // What another process saved comes in; what changed here since the save began stays.
+        QJsonObject object = *merged;
+        for (const auto &[key, change] : std::as_const(m_changes))
+            apply(object, key, change);
+        m_object = std::move(object);
+    };
+    return job;
 }

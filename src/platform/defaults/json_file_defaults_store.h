@@ -1,15 +1,16 @@
 #pragma once
 
 #include "platform/defaults/defaults_store.h"
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 
 #include <QJsonObject>
 
 // Preferences kept as one JSON object in $XDG_CONFIG_HOME/Velmora/defaults.json.
-// Every change is written at once and atomically. Another process may write the file too (a
-// second copy of the app): a save applies this store's own changes to what the file holds then. A file that cannot be
-// read or parsed (or is not a regular file, or is too large) is moved aside as "defaults.json.corrupt-<time>" (never
-// overwritten) and the store starts empty.
+// Every change is written atomically, off the interface thread, shortly after it is made. Another process may write the
+// file too (a second copy of the app): a save applies this store's own changes to what the file holds then. A file that
+// cannot be read or parsed (or is not a regular file, or is too large) is moved aside as "defaults.json.corrupt-<time>"
+// (never overwritten) and the store starts empty.
 class JsonFileDefaultsStore final : public DefaultsStore
 {
 public:
@@ -30,6 +31,7 @@ public:
     void remove(const QString &key) override;
     [[nodiscard]] QStringList keys() const override;
     void update(const QString &key, const Change &change) override;
+    void flush() override;
 
     [[nodiscard]] QString path() const { return m_path; }
     // The file the unreadable store was moved to at load, if any.
@@ -43,16 +45,17 @@ public:
 private:
     void load();
     void change(const QString &key, Change change, bool fromStored);
-    void save();
+    [[nodiscard]] SaveQueue::Job saveJob();
 
     QString m_path;
     QString m_keptAside;
     QString m_warning;
     QJsonObject m_object;
-    SharedSave m_shared;
-    // The changes made since the last save, in order; applied again to a file another process
-    // wrote meanwhile.
+    SharedSave m_shared; // the save's own, on its worker
+    // The changes made since the running save began, in order; applied again to a file another
+    // process wrote meanwhile.
     QList<std::pair<QString, Change>> m_changes;
     bool m_readOnly = false;
     bool m_leftoversRemoved = false;
+    SaveQueue m_saves;
 };

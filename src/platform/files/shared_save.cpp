@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -16,9 +17,12 @@
 
 namespace {
 
+std::atomic<bool> g_stopWaiting {false};
+
 // The folder's lock, held while the object lives. The folder rather than the file: a save
 // replaces the file by a rename, so a lock on the file would be on the old one. Never waits
-// for ever: a copy that holds it for longer than any save takes is not waited for.
+// for ever: a copy that holds it for longer than any save takes is not waited for, and once
+// the app quits a lock that is not free at once is not waited for at all.
 class FolderLock final
 {
 public:
@@ -33,7 +37,8 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= SharedSave::kLockWaitMs) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= SharedSave::kLockWaitMs
+                || g_stopWaiting.load(std::memory_order_relaxed)) {
                 ::close(m_fd);
                 m_fd = -1;
                 return;
@@ -56,6 +61,16 @@ private:
 };
 
 } // namespace
+
+void SharedSave::stopWaitingForLocks()
+{
+    g_stopWaiting.store(true, std::memory_order_relaxed);
+}
+
+void SharedSave::waitForLocksAgain()
+{
+    g_stopWaiting.store(false, std::memory_order_relaxed);
+}
 
 SharedSave::SharedSave(QString path, qint64 maxBytes)
     : m_path(std::move(path))

@@ -30,8 +30,15 @@ public:
     using Merge = std::function<QByteArray(const std::optional<QByteArray> &fresh)>;
     Result<> save(const Merge &merge);
 
-    // How long a save waits for another copy's save to end before it writes regardless.
+    // How long a save waits for another copy's save to end before it writes regardless. Saves
+    // run off the interface thread (SaveQueue), which never waits for a lock.
     static constexpr int kLockWaitMs = 2000;
+    // From now on, for the whole process, a save takes the lock only if it is free at once and
+    // otherwise writes without it, still merged: the app is quitting and every store must be
+    // written before its deadline. A save waiting for a lock now stops waiting.
+    static void stopWaitingForLocks();
+    // Undoes stopWaitingForLocks (tests).
+    static void waitForLocksAgain();
 
     [[nodiscard]] const QString &path() const { return m_path; }
 

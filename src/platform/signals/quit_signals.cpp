@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,17 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 sem_t g_watchdog;
+bool g_hasWatchdog = false;
 volatile sig_atomic_t g_firstSignal = 0;
+std::atomic<bool> g_armed {false};
+std::atomic<bool> g_saved {false};
+
+// Starts the deadline once; async-signal-safe (a lock-free exchange and sem_post).
+void armWatchdog()
+{
+    if (g_hasWatchdog && !g_armed.exchange(true))
+        ::sem_post(&g_watchdog);
+}
 
 extern "C" void onQuitSignal(int signalNumber)
 {
@@ -26,12 +37,20 @@ extern "C" void onQuitSignal(int signalNumber)
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     if (g_firstSignal == 0) {
         g_firstSignal = signalNumber;
-        ::sem_post(&g_watchdog);
+        armWatchdog();
     }
     errno = saved;
 }
 
-// Waits for the first signal, gives the GUI thread the deadline to quit, then ends the process.
+void say(const char *line, int length)
+{
+    if (length > 0) {
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, size_t(length));
+    }
+}
+
+// Waits for the first signal or quit, gives the app the deadline to save and end, then ends
+// the process.
 void watch()
 {
     while (::sem_wait(&g_watchdog) != 0 && errno == EINTR) { }
@@ -39,12 +58,23 @@ void watch()
     while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) { }
     const int signalNumber = g_firstSignal;
     char line[160];
-    const int length = std::snprintf(line, sizeof line,
-        "velmora: still busy %d ms after signal %d; ending without the last unsaved change\n",
-        QuitSignals::kQuitDeadlineMs, signalNumber);
-    if (length > 0) {
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, size_t(length));
+    if (g_saved.load()) {
+        // Everything is on disk; only the ending itself hangs (a worker stuck in a read).
+        say(line,
+            std::snprintf(line, sizeof line, "velmora: saved, but still ending %d ms after quitting; ending now\n",
+                QuitSignals::kQuitDeadlineMs));
+        ::_exit(0);
     }
+    if (signalNumber == 0) {
+        say(line,
+            std::snprintf(line, sizeof line, "velmora: still busy %d ms after quitting; ending unsaved\n",
+                QuitSignals::kQuitDeadlineMs));
+        ::_exit(1);
+    }
+    say(line,
+        std::snprintf(line, sizeof line,
+            "velmora: still busy %d ms after signal %d; ending without the last unsaved change\n",
+            QuitSignals::kQuitDeadlineMs, signalNumber));
     // Ended by the signal itself, as whoever sent it expects; the exit is the fallback.
     ::signal(signalNumber, SIG_DFL);
     ::kill(::getpid(), signalNumber);
@@ -69,9 +99,10 @@ QuitSignals::QuitSignals()
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readPipe);
 
-    if (::sem_init(&g_watchdog, 0, 0) == 0)
+    if (::sem_init(&g_watchdog, 0, 0) == 0) {
+        g_hasWatchdog = true;
         std::thread(watch).detach();
-    else
+    } else
         qWarning("quit signals: no watchdog; a busy app may not answer a termination signal");
 
     struct sigaction action = {};
@@ -80,6 +111,16 @@ QuitSignals::QuitSignals()
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(signalNumber, &action, nullptr);
+}
+
+void QuitSignals::startDeadline()
+{
+    armWatchdog();
+}
+
+void QuitSignals::noteSaved()
+{
+    g_saved.store(true);
 }
 
 void QuitSignals::readPipe()

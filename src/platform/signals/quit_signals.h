@@ -6,14 +6,15 @@ class QSocketNotifier;
 
 // SIGTERM, SIGHUP and SIGINT end the app the orderly way: the handler only writes the signal
 // number into a pipe, and the GUI thread reads it and quits the application, so everything that
-// saves on aboutToQuit (the notes) still runs.
+// saves on aboutToQuit still runs.
 //
-// A GUI thread that is busy (a long layout, a peer that hangs a call) never reads the pipe, so a
-// watchdog thread ends the process if it is still running kQuitDeadlineMs after the signal. It
-// saves nothing itself: the stores belong to the GUI thread and write whole files atomically, so
-// what is on disk is each store's last complete save, and at most the change still waiting for
-// its deferred save is lost. It ends the process by the signal it received, as a supervisor
-// expects, after one line on stderr.
+// Every quit ends within kQuitDeadlineMs: a watchdog thread, started by the signal or by
+// startDeadline(), ends the process if it is still running then. A GUI thread that is busy (a
+// long layout) never reads the pipe; a worker stuck in a slow read holds up the ending after the
+// stores are saved. The watchdog saves nothing itself: the stores write whole files atomically,
+// so what is on disk is each store's last complete save. Once the app said everything is saved
+// (noteSaved) it ends with status 0; otherwise by the signal it received, as a supervisor
+// expects, or with status 1 for a quit without one, after one line on stderr.
 class QuitSignals final : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
     // Installs the handlers once for the process; later calls do nothing. Needs the application
     // object.
     static QuitSignals &ensureInstalled();
+    // The app is quitting for another reason (the menu's Quit): the same deadline holds.
+    static void startDeadline();
+    // Every store is written: a process still running at the deadline has nothing left to lose.
+    static void noteSaved();
 
 signals:
     // On the GUI thread, before the application is asked to quit.
