@@ -189,7 +189,8 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     FocusHooks::runDemoBlock(model);
     clock.advanceSeconds(model.remaining() + 0.3);
     const QString notified = QStringLiteral("demo: would show the notification \u201CWork session done\u201D");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sessionsToday().size() == 3 && demoLines().contains(notified); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model.sessionsToday().size() == 3 && demoLines().contains(notified); }, 5000));
     EXPECT_EQ(model.sessionsToday().size(), 3);
     EXPECT_EQ(testenv::readFile(path), before);
     EXPECT_FALSE(QFileInfo::exists(historyPath));

@@ -226,8 +226,9 @@ TEST(PortalColorScheme, WithoutADesktopSettingWritesFail)
             c.toolPresent ? tool.program() : tool.program() + QStringLiteral("-missing"));
         scheme.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.writableKnown(); }, 10000));
-        if (c.toolPresent)
+        if (c.toolPresent) {
             EXPECT_TRUE(tool.read(QStringLiteral("calls")).contains(QLatin1String("writable")));
+        }
         EXPECT_FALSE(scheme.canChange());
         QObject context;
         std::optional<Result<>> outcome;

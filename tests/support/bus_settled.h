@@ -30,7 +30,8 @@ inline bool busSettled(
     const QStringList &peers = {}, int rounds = 2, QDBusConnection bus = QDBusConnection::sessionBus())
 {
     const auto ping = [](const QString &peer, const QString &path) {
-        return QDBusMessage::createMethodCall(peer, path, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        return QDBusMessage::createMethodCall(
+            peer, path, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     };
     for (int round = 0; round < rounds; ++round) {
         if (!answered(ping(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")), bus))

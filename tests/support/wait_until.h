@@ -4,8 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QString>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ inline bool drainQueued(int ms = 10000)
 {
     bool delivered = false;
     QObject marker;
-    QMetaObject::invokeMethod(&marker, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&] { delivered = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&] { return delivered; }, ms);
 }
 

@@ -214,9 +214,9 @@ void AppDelegate::start(std::function<void()> ready)
                 return;
             }
             const QString name = now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName();
-            DebugLog::write(QStringLiteral("focus: %1 \"%2\" in \"%3\"")
-                                .arg(QString::fromLatin1(now->metaObject()->className()), name,
-                                    now->window()->windowTitle()));
+            DebugLog::write(
+                QStringLiteral("focus: %1 \"%2\" in \"%3\"")
+                    .arg(QString::fromLatin1(now->metaObject()->className()), name, now->window()->windowTitle()));
         });
     // A demo leaves the user's folders as they are.
     if (!m_options.demo)
