@@ -69,7 +69,9 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
 
 bool SettingsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tabs->tabBar() && event->type() == QEvent::Paint)
+    // A window the window manager moves is not painted again: its move is watched too.
+    if ((watched == m_tabs->tabBar() && event->type() == QEvent::Paint)
+        || (watched == m_movedWindow && event->type() == QEvent::Move))
         logTabPlaces();
     return QWidget::eventFilter(watched, event);
 }
@@ -77,6 +79,12 @@ bool SettingsView::eventFilter(QObject *watched, QEvent *event)
 void SettingsView::logTabPlaces()
 {
     QTabBar *bar = m_tabs->tabBar();
+    if (bar->window() != m_movedWindow) {
+        if (m_movedWindow)
+            m_movedWindow->removeEventFilter(this);
+        m_movedWindow = bar->window();
+        m_movedWindow->installEventFilter(this);
+    }
     QList<QRect> places;
     for (int i = 0; i < bar->count(); ++i)
         places << QRect(bar->mapToGlobal(bar->tabRect(i).topLeft()), bar->tabRect(i).size());

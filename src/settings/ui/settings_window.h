@@ -37,6 +37,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QHash<AppSettings::SettingsTab, QWidget *> m_pages;
     QList<QRect> m_loggedTabs;
+    QPointer<QWidget> m_movedWindow; // whose moves are watched while the debug log is on
 };
 
 // Owns the settings window: built on the first show(), centred then, and kept (closing only
