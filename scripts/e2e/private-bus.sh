@@ -82,30 +82,42 @@ private_bus_in_use() {
   [[ -n "$PRIVATE_BUS_PID" || ( -n "${VELMORA_PRIVATE_BUS:-}" && "${DBUS_SESSION_BUS_ADDRESS:-}" == "$VELMORA_PRIVATE_BUS" ) ]]
 }
 
-# Processes other than this shell whose environment names this bus: everything started on it.
+# Processes whose environment names this bus: everything started on it. Not this shell and its
+# subshells (they share its environment), nor the search itself (gone by the time it is read).
 private_bus_users() {
-  local pid
+  local listing file pid
   [[ -n "$PRIVATE_BUS_DIR" ]] || return 0
-  for pid in $(grep -lsF -- "$PRIVATE_BUS_DIR/" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
-    [[ "$pid" == "$$" || "$pid" == "$BASHPID" || "$pid" == "$PRIVATE_BUS_PID" ]] || echo "$pid"
+  listing=$(grep -lsF -- "$PRIVATE_BUS_DIR/" /proc/[0-9]*/environ 2>/dev/null || true)
+  for file in $listing; do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    [[ "$pid" == "$$" || "$pid" == "$BASHPID" || "$pid" == "$PRIVATE_BUS_PID" ]] && continue
+    kill -0 "$pid" 2>/dev/null && echo "$pid"
   done
 }
 
+# private_bus_end <pid...>: asks them to end, waits up to 5 s, then makes them.
+private_bus_end() {
+  local pid alive waited=0
+  (($#)) || return 0
+  kill "$@" 2>/dev/null || true
+  while ((waited < 100)); do
+    alive=
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [[ -n "$alive" ]] || return 0
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  kill -KILL "$@" 2>/dev/null || true
+}
+
 private_bus_stop() {
-  local pids i
   [[ -n "$PRIVATE_BUS_PID" ]] || return 0
-  pids=$(private_bus_users)
-  if [[ -n "$pids" ]]; then
-    # shellcheck disable=SC2086
-    kill $pids 2>/dev/null || true
-    for i in $(seq 100); do
-      pids=$(private_bus_users)
-      [[ -n "$pids" ]] || break
-      sleep 0.05
-    done
-    # shellcheck disable=SC2086
-    [[ -z "$pids" ]] || kill -KILL $pids 2>/dev/null || true
-  fi
+  # Twice: what the first ones started while ending is caught the second time.
+  # shellcheck disable=SC2046
+  private_bus_end $(private_bus_users)
+  # shellcheck disable=SC2046
+  private_bus_end $(private_bus_users)
   kill "$PRIVATE_BUS_PID" 2>/dev/null || true
   wait "$PRIVATE_BUS_PID" 2>/dev/null || true
   rm -rf "$PRIVATE_BUS_DIR"
