@@ -97,11 +97,14 @@ tap_closing() {
 }
 
 # Every switch and button of each of the settings window's six pages: the page's tab is clicked,
-# then the page is gone through with Tab and each control pressed with space. A folder chooser
-# that a button opens is cancelled, and the recap window put away, as a user who looked and
-# changed their mind would. Each key is taken once the keyboard's move is logged ("focus: …").
+# then the page is gone through with Tab, round to its tab again, and each control pressed with
+# space. A folder chooser that a button opens is cancelled, the recap window put away and a
+# shortcut being recorded let go (Escape), as a user who looked and changed their mind would.
+# Each Tab is taken once the app logs where the keyboard went, or that the recorder took it.
+moved_re='focus: |settings: a shortcut needs a modifier key'
+moves() { grep -cE -- "$moved_re" "$work/app.log" || true; }
 press_settings() {
-  local window page title x y i dialog focus
+  local page title x y i before last
   window=$(xdotool search --name '^Velmora Settings$' | head -n1)
   [[ -n "$window" ]] || fail "the settings window did not open"
   page=0
@@ -111,27 +114,29 @@ press_settings() {
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     wait_for_log "$work/app.log" "settings: tab \"$title\" at " 20 || fail "the settings window shows no $title tab"
     read -r x y <<<"$(centre_of "settings: tab" "$title")"
-    focus=$(count "focus: ")
     tap "$x" "$y"
-    for i in $(seq 24); do
-      # The key before each Tab (the page's click, or space) has been taken when the Tab's move
-      # is logged; a dialog that space opened takes the keyboard, which is logged too.
+    for i in $(seq 40); do
+      before=$(moves)
       xdotool key Tab
-      wait_count "focus: " "$focus" || fail "the keyboard did not move on page $title"
-      dismiss_dialogs
-      focus=$(count "focus: ")
+      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 ))' _ "$moved_re" "$work/app.log" "$before" \
+        || fail "the keyboard did not move on page $title"
+      last=$(grep -E -- "$moved_re" "$work/app.log" | tail -n1)
+      if [[ "$last" == *"a shortcut needs a modifier key"* ]]; then
+        xdotool key Escape
+        continue
+      fi
+      dismiss_dialogs && continue
+      # Round the page and back at its tab: every control has had its press.
+      [[ "$last" == *"focus: QTabBar "* ]] && break
       xdotool key space
     done
-    xdotool key Tab
-    wait_count "focus: " "$focus" || fail "the keyboard did not move on page $title"
-    dismiss_dialogs
     import -window root "$artifacts/demo-settings-$page.png" 2>/dev/null || true
   done
 }
 # A folder chooser is cancelled, the recap window put away; the settings window has the keyboard
-# again once its move back is logged.
+# again once its move back is logged. True when there was one.
 dismiss_dialogs() {
-  local dialog focus
+  local dialog focus dismissed=1
   dialog=$(xdotool search --name '^Choose your calendar folder$' 2>/dev/null | head -n1 || true)
   if [[ -n "$dialog" ]]; then
     focus=$(count "in \"Velmora Settings\"")
@@ -141,6 +146,7 @@ dismiss_dialogs() {
       || fail "the folder chooser did not close"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_count "in \"Velmora Settings\"" "$focus" || fail "the settings window did not get the keyboard back"
+    dismissed=0
   fi
   dialog=$(xdotool search --onlyvisible --name '^Velmora Wrapped$' 2>/dev/null | head -n1 || true)
   if [[ -n "$dialog" ]]; then
@@ -148,7 +154,9 @@ dismiss_dialogs() {
     xdotool windowminimize --sync "$dialog" 2>/dev/null || true
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_count "in \"Velmora Settings\"" "$focus" || fail "the settings window did not get the keyboard back"
+    dismissed=0
   fi
+  return $dismissed
 }
 
 dbus-monitor --session "type='method_call'" >"$work/bus.txt" 2>&1 &
