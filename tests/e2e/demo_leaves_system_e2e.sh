@@ -118,7 +118,10 @@ press_settings() {
     for i in $(seq 40); do
       before=$(moves)
       xdotool key Tab
-      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 ))' _ "$moved_re" "$work/app.log" "$before" \
+      # Or a dialog that the last space opened holds the keyboard (one with a single button
+      # keeps it where it is).
+      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 )) || xdotool search --onlyvisible --name "$4" >/dev/null' \
+        _ "$moved_re" "$work/app.log" "$before" '^(Velmora|Choose your calendar folder)$' \
         || fail "the keyboard did not move on page $title"
       last=$(grep -E -- "$moved_re" "$work/app.log" | tail -n1)
       if [[ "$last" == *"a shortcut needs a modifier key"* ]]; then
@@ -128,26 +131,29 @@ press_settings() {
       dismiss_dialogs && continue
       # Round the page and back at its tab: every control has had its press.
       [[ "$last" == *"focus: QTabBar "* ]] && break
+      # A list to choose from is looked at, not opened: its popup would keep the keyboard.
+      [[ "$last" == *"focus: QComboBox "* ]] && continue
       xdotool key space
     done
     import -window root "$artifacts/demo-settings-$page.png" 2>/dev/null || true
   done
 }
-# A folder chooser is cancelled, the recap window put away; the settings window has the keyboard
-# again once its move back is logged. True when there was one.
+# A folder chooser or the update check's answer is closed, the recap window put away; the
+# settings window has the keyboard again once its move back is logged. True when there was one.
 dismiss_dialogs() {
-  local dialog focus dismissed=1
-  dialog=$(xdotool search --name '^Choose your calendar folder$' 2>/dev/null | head -n1 || true)
-  if [[ -n "$dialog" ]]; then
+  local dialog name focus dismissed=1
+  for name in 'Choose your calendar folder' 'Velmora'; do
+    dialog=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
+    [[ -n "$dialog" ]] || continue
     focus=$(count "in \"Velmora Settings\"")
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     xdotool key Escape
-    xsession_wait 20 bash -c "! xdotool search --name '^Choose your calendar folder\$' >/dev/null" \
-      || fail "the folder chooser did not close"
+    xsession_wait 20 bash -c "! xdotool search --onlyvisible --name '^$name\$' >/dev/null" \
+      || fail "the window '$name' did not close"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_count "in \"Velmora Settings\"" "$focus" || fail "the settings window did not get the keyboard back"
     dismissed=0
-  fi
+  done
   dialog=$(xdotool search --onlyvisible --name '^Velmora Wrapped$' 2>/dev/null | head -n1 || true)
   if [[ -n "$dialog" ]]; then
     focus=$(count "in \"Velmora Settings\"")
