@@ -118,12 +118,20 @@ press_settings() {
     for i in $(seq 40); do
       before=$(moves)
       xdotool key Tab
-      # Or a dialog that the last space opened holds the keyboard (one with a single button
-      # keeps it where it is).
-      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 )) || xdotool search --onlyvisible --name "$4" >/dev/null' \
+      # Or a dialog or a menu that the last space opened holds the keyboard (one with a single
+      # button keeps it where it is).
+      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 )) || xdotool search --onlyvisible --name "$4" >/dev/null \
+        || grep -E -- "$1" "$2" | tail -n1 | grep -qE "focus: (QMenu|QComboBoxListView) "' \
         _ "$moved_re" "$work/app.log" "$before" '^(Velmora|Choose your calendar folder)$' \
         || fail "the keyboard did not move on page $title"
       last=$(grep -E -- "$moved_re" "$work/app.log" | tail -n1)
+      if [[ "$last" == *"focus: QMenu "* || "$last" == *"focus: QComboBoxListView "* ]]; then
+        before=$(moves)
+        xdotool key Escape
+        xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 ))' _ "$moved_re" "$work/app.log" "$before" \
+          || fail "a menu on page $title did not close"
+        continue
+      fi
       if [[ "$last" == *"a shortcut needs a modifier key"* ]]; then
         xdotool key Escape
         continue
