@@ -11,16 +11,54 @@ configure_file(${desktop_src}/${VELMORA_APP_ID}.desktop
 foreach(sample IN LISTS sample_files)
   configure_file(${samples_src}/${sample} ${VELMORA_BUILD_DATADIR}/velmora/samples/${sample} COPYONLY)
 endforeach()
+
+# The release's date in the AppStream data is the date of the changelog's newest entry, the one
+# dpkg takes for SOURCE_DATE_EPOCH too: the same on every build of a release. A source tree without
+# debian/ takes SOURCE_DATE_EPOCH, else the date of its last commit.
+set(debian_changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
+if(EXISTS ${debian_changelog})
+  # Its newest entry must be this release's, or the date and the installed changelog would lie.
+  file(STRINGS ${debian_changelog} head LIMIT_COUNT 1)
+  if(NOT head MATCHES "^[a-z0-9.+-]+ \\((.+:)?${PROJECT_VERSION}-[^)]+\\)")
+    message(FATAL_ERROR "debian/changelog's newest entry (${head}) is not for version ${PROJECT_VERSION}")
+  endif()
+endif()
+if(NOT VELMORA_RELEASE_DATE)
+  if(EXISTS ${debian_changelog})
+    file(STRINGS ${debian_changelog} trailer REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ " LIMIT_COUNT 1)
+    string(REGEX MATCH "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) " date_words "${trailer}")
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND months "${CMAKE_MATCH_2}" month)
+    if(date_words AND month GREATER_EQUAL 0)
+      math(EXPR month "${month} + 1")
+      string(LENGTH "${month}" digits)
+      if(digits EQUAL 1)
+        set(month 0${month})
+      endif()
+      set(day ${CMAKE_MATCH_1})
+      string(LENGTH "${day}" digits)
+      if(digits EQUAL 1)
+        set(day 0${day})
+      endif()
+      set(VELMORA_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+    endif()
+  elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
+    string(TIMESTAMP VELMORA_RELEASE_DATE "%Y-%m-%d" UTC)
+  else()
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+      execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%cs WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        OUTPUT_VARIABLE VELMORA_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+  endif()
+  if(NOT VELMORA_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+    message(FATAL_ERROR "No release date for the AppStream data: set VELMORA_RELEASE_DATE (YYYY-MM-DD)")
+  endif()
+endif()
 configure_file(${desktop_src}/${VELMORA_APP_ID}.metainfo.xml.in
   ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 
-# The Debian revision follows the upstream version; the package's changelog carries both.
-set(VELMORA_DEB_RELEASE 1)
-set(VELMORA_DEB_VERSION ${PROJECT_VERSION}-${VELMORA_DEB_RELEASE})
-configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in
-  ${CMAKE_BINARY_DIR}/debian/changelog.Debian @ONLY)
-
-# The PNG sizes of the icon, rendered from its SVG; the changelog and the manual page compressed
+# The PNG sizes of the icon, rendered from its SVG; the manual page and the changelog compressed
 # as Debian wants them (best compression, no name or time stamp, so the same bytes every build).
 find_program(VELMORA_GZIP gzip REQUIRED)
 set(icon_svg ${desktop_src}/${VELMORA_APP_ID}.svg)
@@ -36,7 +74,17 @@ foreach(size 48 128 256)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/resources/man/velmora.1.in ${CMAKE_BINARY_DIR}/man/velmora.1 @ONLY)
-foreach(plain ${CMAKE_BINARY_DIR}/debian/changelog.Debian ${CMAKE_BINARY_DIR}/man/velmora.1)
+# A plain install carries the copyright and changelog of debian/ (one copy of each); the package
+# build leaves them to debhelper, which installs the same files.
+option(VELMORA_INSTALL_DEBIAN_DOCS "Install debian/copyright and debian/changelog with the documents" ON)
+set(compressed ${CMAKE_BINARY_DIR}/man/velmora.1)
+set(debian_docs)
+if(VELMORA_INSTALL_DEBIAN_DOCS AND EXISTS ${debian_changelog})
+  configure_file(${debian_changelog} ${CMAKE_BINARY_DIR}/debian/changelog.Debian COPYONLY)
+  list(APPEND compressed ${CMAKE_BINARY_DIR}/debian/changelog.Debian)
+  set(debian_docs ${PROJECT_SOURCE_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+endif()
+foreach(plain ${compressed})
   cmake_path(GET plain FILENAME plain_name)
   add_custom_command(OUTPUT ${plain}.gz
     COMMAND ${VELMORA_GZIP} -9 -n -f -k ${plain}
@@ -54,6 +102,4 @@ install(FILES ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(TRANSFORM sample_files PREPEND ${samples_src}/ OUTPUT_VARIABLE sample_paths)
 install(FILES ${sample_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/samples)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
-  ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${debian_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)

@@ -6,7 +6,9 @@
 # Prints the paths of the built .deb files, the main package last.
 #   scripts/build-deb.sh [dpkg-buildpackage options]
 #   BUILD_DEB_DIR: the output folder (default build-deb/)
-#   DEB_BUILD_OPTIONS: as dpkg-buildpackage reads it (e.g. parallel=2)
+#   BUILD_JOBS: how many jobs build and test at once (default: one per core), passed on as
+#     DEB_BUILD_OPTIONS=parallel=N; the package build runs the tests that need no display or bus
+#   DEB_BUILD_OPTIONS: as dpkg-buildpackage reads it (e.g. nocheck, to build without the tests)
 # A compiler launcher such as ccache may come from the environment (CMAKE_CXX_COMPILER_LAUNCHER);
 # the packaging itself needs none.
 set -euo pipefail
@@ -34,6 +36,13 @@ tar -xzf "$orig" -C "$out"
 [[ ! -e "$tree/debian" ]] || { echo "build-deb: the orig tarball holds debian/" >&2; exit 1; }
 git ls-files -z debian | xargs -0 cp --parents -t "$tree"
 
+# BUILD_JOBS wins over a parallel= already in DEB_BUILD_OPTIONS; with neither, one job per core.
+if [[ -n "${BUILD_JOBS:-}" || " ${DEB_BUILD_OPTIONS:-} " != *" parallel="* ]]; then
+  jobs=${BUILD_JOBS:-$(nproc)}
+  [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "build-deb: BUILD_JOBS must be a whole number of at least 1, not '$jobs'" >&2; exit 2; }
+  options=$(tr ' ' '\n' <<<"${DEB_BUILD_OPTIONS:-}" | grep -v -e '^parallel=' -e '^$' | tr '\n' ' ' || true)
+  export DEB_BUILD_OPTIONS="${options}parallel=$jobs"
+fi
 (cd "$tree" && dpkg-buildpackage -us -uc "$@") >"$out/build.log" 2>&1 \
   || { tail -n 40 "$out/build.log" >&2; echo "build-deb: dpkg-buildpackage failed (see $out/build.log)" >&2; exit 1; }
 ls "$out"/*.deb | grep -v "/${source_name}_" || true

@@ -3,7 +3,7 @@
 # arguments, inside a private session bus (the players it starts and the app meet there).
 if [[ "${1:-}" == --on-bus ]]; then
   shift
-  [[ -n "${VELMORA_BENCH_IN_BUS:-}" ]] || VELMORA_BENCH_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[1]}" "$@"
+  [[ -n "${VELMORA_BENCH_IN_BUS:-}" ]] || VELMORA_BENCH_IN_BUS=1 exec bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/e2e/private-bus.sh" -- bash "${BASH_SOURCE[1]}" "$@"
 fi
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/e2e/xsession.sh"
 bench_app=${VELMORA_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bin/velmora}

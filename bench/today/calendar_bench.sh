@@ -3,6 +3,7 @@
 # today's list from a folder and from the calendar server (on a private bus), then the idle cost.
 set -eu
 bench="$1/bench/today/velmora-calendar-bench"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(mktemp -d /tmp/velmora-calbench.XXXXXX)
 "$bench" generate-folder "$root/folder"
 "$bench" folder "$root/folder"
@@ -21,8 +22,10 @@ chmod 700 "$root/run"
 run_on_bus() {
     env HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
         XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory \
-        dbus-run-session -- "$@" 2> >(grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' >&2)
+        bash "$here/../../scripts/e2e/private-bus.sh" --service org.gnome.evolution.dataserver.Sources5 \
+        --service org.gnome.evolution.dataserver.Calendar8 -- "$@"
 }
 run_on_bus "$bench" server
 run_on_bus "$bench" idle "$root/folder" 10
-( sleep 6; rm -rf "$root" ) >/dev/null 2>&1 &
+# The bus's services have ended with it.
+rm -rf "$root"

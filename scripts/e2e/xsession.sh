@@ -1,17 +1,22 @@
 # Sourced by the end-to-end tests: a private X session on a free display.
 #   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY;
-#                                   XSESSION_WM=icewm (or another) runs that window manager instead
+#                                   XSESSION_WM=icewm (or another) runs that window manager instead.
+#                                   Unless on a private session bus already, one first: a client on
+#                                   the display would otherwise start one of the desktop's
+#                                   (dbus-x11) or use the desktop's own
 #   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
-#   xsession_stop                   ends every process started here
+#   xsession_stop                   ends every process started here, and the bus it started
 #   xsession_home <folder>          exports a private home: HOME=folder, the XDG folders under it
 #                                   (runtime folder private), and clears the caller's PERCHKIT_ hooks
 #   xsession_app <home> <log> <out> <program> [VAR=value ...]
 #                                   runs program in the background in its own private home with
 #                                   PERCHKIT_DEBUG_LOG=log and the given variables, output to out;
 #                                   tracked, its pid in XSESSION_APP_PID
-#   xsession_e2e [artifact folder]  the start of an end-to-end test: work, a fresh temporary
-#                                   folder, goes at exit with every process started here (the
-#                                   EXIT trap); the artifact folder is made
+#   xsession_e2e [artifact folder]  the start of an end-to-end test: a private session bus
+#                                   (private-bus.sh) and work, a fresh temporary folder; at exit
+#                                   (the EXIT trap) every process started here or on the bus ends
+#                                   and work goes, with any mount left under it; the artifact
+#                                   folder is made
 #   fail <what>                     "FAIL: what", then the work folder's logs and outputs (frame
 #                                   lines left out); exits. A test may define its own after sourcing
 #   check <what> <command...>       runs the command: "ok: what", or fail "what"
@@ -22,9 +27,15 @@
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
 #                                   org.kde.StatusNotifierHost-<host>, standing in for the panel
 XSESSION_PIDS=()
+XSESSION_OWN_BUS=
+source "$(dirname "${BASH_SOURCE[0]}")/private-bus.sh"
 
 xsession_start() {
   local fdfile here
+  if ! private_bus_in_use; then
+    private_bus_start || return 1
+    XSESSION_OWN_BUS=1
+  fi
   fdfile=$(mktemp)
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   # -displayfd lets the server pick a free display, so parallel tests never clash.
@@ -116,7 +127,18 @@ xsession_app() {
 xsession_e2e() {
   work=$(mktemp -d)
   [[ -z "${1:-}" ]] || mkdir -p "$1"
-  trap 'xsession_stop; rm -rf "$work"' EXIT
+  private_bus_in_use || private_bus_start || { rm -rf "$work"; return 1; }
+  trap 'xsession_stop; private_bus_stop; xsession_unmount "$work"; rm -rf "$work"' EXIT
+}
+
+# Nothing a test started may keep a file system mounted in its folder (a document portal's
+# FUSE mount in the runtime folder would make its removal fail): said, and let go.
+xsession_unmount() {
+  local mount
+  for mount in $(awk -v under="$1/" 'index($2, under) == 1 {print $2}' /proc/mounts); do
+    echo "xsession: a file system was left mounted at $mount" >&2
+    fusermount -u -z "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+  done
 }
 
 fail() {
@@ -145,6 +167,10 @@ xsession_stop() {
     wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true
   done
   XSESSION_PIDS=()
+  if [[ -n "$XSESSION_OWN_BUS" ]]; then
+    private_bus_stop
+    XSESSION_OWN_BUS=
+  fi
 }
 
 wait_for_log() {

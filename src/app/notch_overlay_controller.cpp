@@ -254,8 +254,10 @@ void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
         m_fileDragActive = false;
 
     if (m_state.isExpanded()) {
-        if (m_options.pinnedOpen)
+        if (m_options.pinnedOpen) {
+            notePinnedIgnored(isDown, isDown ? !inExpanded : !inCollapsed && !inExpanded);
             return;
+        }
         if (isDrag) {
             m_closeWork->stop();
             return;
@@ -293,6 +295,22 @@ void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
         return;
     }
     m_openWork->stop();
+}
+
+void NotchOverlayController::notePinnedIgnored(bool isDown, bool outside)
+{
+    // Said once each time the pointer goes out, and for every click outside: what would have
+    // closed the panel was seen and left alone, which a test cannot tell from silence.
+    if (!outside) {
+        m_pinnedPointerOut = false;
+        return;
+    }
+    if (isDown) {
+        DebugLog::write(QStringLiteral("overlay: stays open, pinned (click outside)"));
+    } else if (!m_pinnedPointerOut) {
+        DebugLog::write(QStringLiteral("overlay: stays open, pinned (mouse left)"));
+    }
+    m_pinnedPointerOut = true;
 }
 
 bool NotchOverlayController::handleEscape()

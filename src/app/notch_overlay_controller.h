@@ -101,6 +101,7 @@ signals:
 private:
     void scheduleOpen();
     void scheduleClose();
+    void notePinnedIgnored(bool isDown, bool outside);
     void openOnMeetingIfShowing();
     void updatePointerRegion();
     void hideForFullScreen();
@@ -126,4 +127,5 @@ private:
     bool m_hiddenForFullScreen = false;
     std::optional<qint64> m_headsUpUntil;
     bool m_openedByKeyboard = false;
+    bool m_pinnedPointerOut = false;
 };

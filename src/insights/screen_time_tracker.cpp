@@ -146,6 +146,11 @@ std::optional<FrontApp> ScreenTimeTracker::frontNow(bool *ownWindow) const
     if (front && front->ours) {
         if (ownWindow)
             *ownWindow = front->ownWindow;
+        if (!front->ownWindow)
+            DebugLog::write([&] {
+                return QStringLiteral("screen time: the panel in front, looked through to ")
+                    + (m_front ? m_front->id : QStringLiteral("-"));
+            });
         return front->ownWindow ? std::nullopt : m_front;
     }
     return front;

@@ -129,6 +129,11 @@ bool DownloadsScanEngine::isPolling() const
     return m_poll->isActive();
 }
 
+bool DownloadsScanEngine::isAtRest() const
+{
+    return !m_debounce->isActive() && !m_followUp->isActive() && !m_poll->isActive();
+}
+
 void DownloadsScanEngine::start()
 {
     m_baseline.take(lister, m_directory);
@@ -145,6 +150,7 @@ void DownloadsScanEngine::start()
         forgetWriters();
         m_baseline.forget();
         m_baseline.take(lister, m_directory);
+        DebugLog::write(QStringLiteral("downloads: the folder is back; what it holds is known"));
     });
     connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
         DebugLog::write(live ? QStringLiteral("downloads: watching by events again")
@@ -470,6 +476,14 @@ void DownloadsWatcher::start()
 void DownloadsWatcher::drain()
 {
     m_worker->drain();
+}
+
+bool DownloadsWatcher::isAtRest()
+{
+    bool atRest = false;
+    m_worker->post([this, &atRest] { atRest = m_engine->isAtRest(); });
+    m_worker->drain();
+    return atRest;
 }
 
 void DownloadsWatcher::publish(const QList<InProgressDownload> &active, const QStringList &finished)

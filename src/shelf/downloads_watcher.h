@@ -87,6 +87,8 @@ public:
     [[nodiscard]] const QString &directory() const { return m_directory; }
     [[nodiscard]] bool isPolling() const;
     [[nodiscard]] int scanCount() const { return m_scans; }
+    // Nothing is due: no scan, follow-up or poll (tests).
+    [[nodiscard]] bool isAtRest() const;
 
 private:
     void scheduleScan();
@@ -163,6 +165,8 @@ public:
     [[nodiscard]] const QString &directory() const { return m_directory; }
     // Blocks until the engine is idle (tests, benchmarks).
     void drain();
+    // Whether the engine has nothing due, asked on its thread (tests).
+    [[nodiscard]] bool isAtRest();
 
 signals:
     void activeChanged();

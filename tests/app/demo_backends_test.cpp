@@ -15,6 +15,7 @@
 #include "platform/sound/recording_sound_player.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 #include "tools/quick_toggles.h"
 
 #include <QFileInfo>
@@ -89,7 +90,8 @@ TEST_F(DemoBackendsTest, EveryToggleFlipsOrRunsInTheInterfaceAndNeverReachesTheD
         expected << QString::fromUtf8(r.line);
     }
     clock.advance(QuickToggles::kCaptureDelayMs);
-    QTest::qWait(20);
+    // The demo answers each one later, on a queued call, as the real back-ends do.
+    ASSERT_TRUE(testenv::drainQueued());
     for (const Row &r : rows) {
         EXPECT_EQ(toggles.isActive(r.toggle), QuickToggles::isSwitch(r.toggle))
             << QuickToggleNames::rawValue(r.toggle).toStdString();
@@ -105,11 +107,11 @@ TEST_F(DemoBackendsTest, EveryToggleFlipsOrRunsInTheInterfaceAndNeverReachesTheD
     for (const Row &r : rows)
         if (QuickToggles::isSwitch(r.toggle)) {
             emit real[r.toggle]->stateChanged(false);
-            QTest::qWait(5);
+            QCoreApplication::processEvents();
             EXPECT_TRUE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
             toggles.perform(r.toggle, [] {});
         }
-    QTest::qWait(20);
+    ASSERT_TRUE(testenv::drainQueued());
     for (const Row &r : rows) {
         EXPECT_FALSE(toggles.isActive(r.toggle)) << QuickToggleNames::rawValue(r.toggle).toStdString();
         EXPECT_TRUE(real[r.toggle]->calls.isEmpty()) << QuickToggleNames::rawValue(r.toggle).toStdString();
@@ -186,12 +188,13 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     PomodoroModel model({clock, settings, activities, notifier, sound, history});
     FocusHooks::runDemoBlock(model);
     clock.advanceSeconds(model.remaining() + 0.3);
-    QTest::qWait(20);
+    const QString notified = QStringLiteral("demo: would show the notification \u201CWork session done\u201D");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model.sessionsToday().size() == 3 && demoLines().contains(notified); }, 5000));
     EXPECT_EQ(model.sessionsToday().size(), 3);
     EXPECT_EQ(testenv::readFile(path), before);
     EXPECT_FALSE(QFileInfo::exists(historyPath));
-    EXPECT_TRUE(demoLines().contains(QStringLiteral("demo: would show the notification \u201CWork session done\u201D")))
-        << demoLines().join(u'\n').toStdString();
+    EXPECT_TRUE(demoLines().contains(notified)) << demoLines().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -314,9 +314,18 @@ TEST_F(OverlayControllerTest, PinnedPanelIgnoresThePointerButNotEscape)
     qunsetenv("PERCHKIT_PIN_EXPANDED");
     openNow();
     move(kFarAway);
+    move(kFarAway + QPoint(5, 5));
     click(kFarAway);
     clock.advance(2000);
     EXPECT_TRUE(controller->state().isExpanded());
+    // What would have closed it is logged as seen and left alone: once per time the pointer goes
+    // out, and for every click outside.
+    move(kNotchCentre);
+    move(kFarAway);
+    const QStringList kept = overlayLines().filter(QStringLiteral("stays open"));
+    EXPECT_EQ(kept,
+        (QStringList {QStringLiteral("stays open, pinned (mouse left)"),
+            QStringLiteral("stays open, pinned (click outside)"), QStringLiteral("stays open, pinned (mouse left)")}));
     EXPECT_TRUE(controller->handleEscape());
     EXPECT_FALSE(controller->state().isExpanded());
 }

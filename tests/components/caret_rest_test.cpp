@@ -1,4 +1,5 @@
 #include "components/caret_rest.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -66,11 +67,12 @@ protected:
     }
 
     // Repaints over a few blink periods.
-    int paintsOver(int ms)
+    int paintsOver(int flashPeriods)
     {
         QApplication::processEvents();
         count.paints = 0;
-        QTest::qWait(ms);
+        // The caret turns on or off twice a period.
+        EXPECT_TRUE(testenv::passTimerPeriods(kFlashMs / 2, 2 * flashPeriods));
         return count.paints;
     }
 
@@ -99,19 +101,19 @@ protected:
 TEST_P(CaretRestTest, stopsBlinkingWithTheCaretShownAndBlinksAgainOnInput)
 {
     EXPECT_FALSE(rest->isResting());
-    EXPECT_GT(paintsOver(4 * kFlashMs), 0);
+    EXPECT_GT(paintsOver(4), 0);
 
     // Quiet for the rest period: the caret stays on and nothing repaints any more.
     QTRY_VERIFY(rest->isResting());
     EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
     EXPECT_TRUE(caretShows());
-    EXPECT_EQ(paintsOver(4 * kFlashMs), 0);
+    EXPECT_EQ(paintsOver(4), 0);
 
     // A key brings the blinking back, with the desktop's period, and the rest comes again.
     QTest::keyClick(editor, Qt::Key_A);
     EXPECT_FALSE(rest->isResting());
     EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), kFlashMs);
-    EXPECT_GT(paintsOver(4 * kFlashMs), 0);
+    EXPECT_GT(paintsOver(4), 0);
     QTRY_VERIFY(rest->isResting());
     EXPECT_TRUE(caretShows());
 }
@@ -126,7 +128,7 @@ TEST_P(CaretRestTest, aClickOrAFocusChangeWakesItToo)
     editor->clearFocus();
     editor->setFocus();
     EXPECT_FALSE(rest->isResting());
-    EXPECT_GT(paintsOver(4 * kFlashMs), 0);
+    EXPECT_GT(paintsOver(4), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, CaretRestTest,
@@ -140,7 +142,7 @@ TEST(CaretRest, leavesASteadyCaretSettingAloneAndGivesTheFlashTimeBackWhenItGoes
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     {
         CaretRest rest(10);
-        QTest::qWait(60);
+        ASSERT_TRUE(testenv::passTimerPeriods(10, 3));
         EXPECT_FALSE(rest.isResting());
     }
     EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);

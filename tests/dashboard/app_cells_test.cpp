@@ -6,12 +6,15 @@
 #include "components/buttons.h"
 #include "components/notch_theme.h"
 #include "components/text_line.h"
+#include "core/debug_log.h"
 #include "dashboard/ui/cell_kit.h"
 #include "dashboard/ui/cells.h"
 #include "platform/launcher/fake_launcher_source.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "tools/launcher_model.h"
 #include "tools/quick_toggles.h"
+
+#include <QTest>
 
 #include <cmath>
 
@@ -473,6 +476,55 @@ TEST_F(QuickTogglesCellTest, AToggleThatFailsFlipsBackAndSaysSo)
     // A passing error names the toggle only; the debug log keeps the detail.
     click(*cell.buttons().last());
     EXPECT_EQ(cell.notice()->text(), QStringLiteral("Mute audio didn't work"));
+}
+
+// With the debug log on, each toggle says where it shows on the screen when it is first painted
+// there, and again only once it has moved: what an end-to-end test taps it by.
+TEST_F(QuickTogglesCellTest, EachToggleLogsItsPlaceOnTheScreenWhenItShowsThere)
+{
+    const QString path = testenv::freshDir(QStringLiteral("toggle-log")) + QStringLiteral("/debug.log");
+    DebugLog::configureForTesting(path);
+    const struct LogOff
+    {
+        ~LogOff() { DebugLog::configureForTesting(std::nullopt); }
+    } logOff;
+    const auto places = [&path] {
+        DebugLog::flush();
+        QStringList out;
+        for (const QString &line : QString::fromUtf8(testenv::readFile(path)).split(u'\n', Qt::SkipEmptyParts))
+            if (line.section(u' ', 1).startsWith(QLatin1String("dashboard: toggle ")))
+                out << line.section(u' ', 1);
+        return out;
+    };
+    const auto placeOf = [](QuickToggle t, const QWidget *b) {
+        const QRect r(b->mapToGlobal(QPoint()), b->size());
+        return QStringLiteral("dashboard: toggle \"%1\" at %2,%3 %4x%5")
+            .arg(QuickToggles::title(t))
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    settings.setVisibleToggles({QuickToggle::darkMode, QuickToggle::lockScreen});
+    QWidget window;
+    auto *cell = new QuickTogglesCell(withToggles(), state, &window);
+    cell->setGeometry(20, 10, 172, 128);
+    window.resize(220, 160);
+    window.move(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QWidget *> buttons = cell->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    const QStringList first {placeOf(QuickToggle::darkMode, buttons[0]), placeOf(QuickToggle::lockScreen, buttons[1])};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return places() == first; }, 5000)) << places().join(u'\n').toStdString();
+
+    // Painted again where it was: nothing more. Moved: its new place.
+    buttons[0]->repaint();
+    cell->move(40, 10);
+    const QString moved = placeOf(QuickToggle::darkMode, buttons[0]);
+    EXPECT_NE(moved, first[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return places().contains(moved); }, 5000)) << places().join(u'\n').toStdString();
+    EXPECT_EQ(places().count(first[0]), 1);
 }
 
 // --- Mileage sharing

@@ -37,8 +37,9 @@ closed=$artifacts/backdrop-$XSESSION_WM-closed.png
 shot "$closed" settled || true
 check "the backdrop is on screen beside the notch" light "$closed" 200 200
 check "the notch shows over the backdrop" dark "$closed" 720 8
-# Still so a moment later: a late restack by the window manager would show here.
-sleep 1
+# Still so once the app has seen the window manager's stacking and found the notch above: a late
+# restack by the window manager would show here.
+wait_for_log "$log" "overlay: the panel is above the backdrop" 20 || fail "the app never saw the notch above the backdrop"
 import -window root "$closed"
 check "and stays over it" dark "$closed" 720 8
 

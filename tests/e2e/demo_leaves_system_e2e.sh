@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # Demo mode acts on nothing outside the app. Under a private home and a private session bus that
 # hold a file in the Trash, an agent settings file, a colour-scheme value and no autostart entry,
-# every quick toggle the dashboard shows is tapped twice and every switch and button of each page
-# of the settings window is pressed from the keyboard. Afterwards every file under the home is byte for byte what
-# it was, and the app sent no method call on the session or the system bus but ones that only read
+# every quick toggle the dashboard shows is tapped (a switch twice: on and back) and every switch
+# and button of each page of the settings window is pressed from the keyboard. Afterwards every
+# file under the home is byte for byte what it was, and the app sent no method call on the session or the system bus but ones that only read
 # or listen (on the system bus: no inhibitor and no lock asked of the login manager).
 # Usage: demo_leaves_system_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
-if [[ -z "${VELMORA_E2E_PRIVATE_BUS:-}" ]]; then
-  VELMORA_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,61 +28,149 @@ hash_home() { (cd "$home" && find . -path ./runtime -prune -o -type f -print0 | 
 hash_home >"$work/before.txt"
 check "the colour scheme is kept under the home" grep -q "color-scheme" "$home/config/glib-2.0/settings/keyfile"
 
-# The quick toggles the dashboard shows by default, in their row (dark mode, keep awake, lock,
-# hidden files, empty the trash), each tapped twice: on and back. Lock goes last: it closes the
-# panel first, as locking the real screen would.
+# Places the app logs: "dashboard: toggle "Dark mode" at x,y wxh", "settings: tab "Focus" at …".
+# centre_of <kind> <title>: the centre of the last place logged for it, "x y".
+centre_of() {
+  grep -F "$1 \"$2\" at " "$work/app.log" | tail -n1 | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' \
+    | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'
+}
+count() { grep -cF -- "$1" "$work/app.log" || true; }
+# wait_count <text> <more than>: until the log has more lines with text than given.
+wait_count() {
+  xsession_wait 20 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$work/app.log" "$2"
+}
+# tap <x> <y>: the pointer goes there, then a click.
+tap() { xdotool mousemove "$1" "$2"; xdotool click 1; }
+
+# Every quick toggle the dashboard shows (dark mode, keep awake, lock, hidden files, empty the
+# trash, and a screenshot where a screenshot tool is installed), each tapped twice: on and back.
+# The ones that close the panel go last, lock the very last, each from a panel opened again.
+closes_panel() { [[ "$1" == "Lock screen" || "$1" == Screenshot* || "$1" == "Sleep the display" ]]; }
 tap_toggles() {
-  local x
-  # The pointer comes to rest over the panel first: a click on the way in is taken by the hover.
-  xdotool mousemove 943 244
-  sleep 1
-  for x in 943 981 1056 1095 1018; do
-    # What the user sees once the others have been tapped twice: every toggle off again.
-    [[ $x == 1018 ]] && import -window root "$artifacts/demo-toggles-twice.png" 2>/dev/null || true
-    xdotool mousemove "$x" 244 click 1
-    sleep 1
-    # What the user sees after the first tap: the switch on (the trash, and lock, only ran).
-    import -window root "$artifacts/demo-toggle-$x-once.png" 2>/dev/null || true
-    xdotool mousemove "$x" 244 click 1
-    sleep 1
+  local title x y said opens
+  wait_for_log "$work/app.log" "frames: open size reached" 30 || fail "the dashboard never finished opening"
+  for title in "Dark mode" "Keep awake" "Show hidden files" "Empty Trash" "Lock screen"; do
+    wait_for_log "$work/app.log" "dashboard: toggle \"$title\" at " 20 || fail "the dashboard shows no $title toggle"
   done
+  mapfile -t shown < <(grep -oE 'dashboard: toggle "[^"]+"' "$work/app.log" | sed -E 's/.*"(.+)"/\1/' | awk '!seen[$0]++')
+  echo "the dashboard shows: ${shown[*]}"
+  for title in "${shown[@]}"; do
+    closes_panel "$title" && continue
+    read -r x y <<<"$(centre_of "dashboard: toggle" "$title")"
+    # Each tap is taken once the demo says what it would have done.
+    said=$(count "demo: would")
+    tap "$x" "$y"
+    wait_count "demo: would" "$said" || fail "tapping $title did nothing"
+    # What the user sees after the first tap: the switch on (the trash only ran).
+    import -window root "$artifacts/demo-toggle-${title// /-}-once.png" 2>/dev/null || true
+    said=$(count "demo: would")
+    tap "$x" "$y"
+    wait_count "demo: would" "$said" || fail "tapping $title again did nothing"
+  done
+  # What the user sees once those have been tapped twice: every toggle off again.
+  import -window root "$artifacts/demo-toggles-twice.png" 2>/dev/null || true
+  for title in "${shown[@]}"; do
+    [[ "$title" != "Lock screen" ]] && closes_panel "$title" || continue
+    tap_closing "$title"
+  done
+  tap_closing "Lock screen"
+}
+# tap_closing <title>: the toggle in a panel opened for it (on the notch, when the last one
+# closed it), then its action said and the panel closed.
+tap_closing() {
+  local x y said closes opens
+  if [[ "$(count 'overlay: collapse')" != 0 ]]; then
+    opens=$(count "frames: open size reached")
+    xdotool mousemove 720 10
+    wait_count "frames: open size reached" "$opens" || fail "the panel did not open again for $1"
+    # The new panel's toggles are placed once it has opened.
+    xsession_wait 20 bash -c 'awk -v t="dashboard: toggle \"$1\" at " "index(\$0, \"frames: open size reached\") {n++} n == $2 && index(\$0, t) {f = 1} END {exit !f}" "$3"' \
+      _ "$1" "$((opens + 1))" "$work/app.log" || fail "the $1 toggle was not placed again"
+  fi
+  read -r x y <<<"$(centre_of "dashboard: toggle" "$1")"
+  said=$(count "demo: would")
+  closes=$(count "overlay: collapse")
+  tap "$x" "$y"
+  wait_count "overlay: collapse" "$closes" || fail "$1 did not close the panel"
+  wait_count "demo: would" "$said" || fail "tapping $1 did nothing"
+  import -window root "$artifacts/demo-toggle-${1// /-}-once.png" 2>/dev/null || true
 }
 
 # Every switch and button of each of the settings window's six pages: the page's tab is clicked,
-# then the page is gone through with Tab and each control pressed with space. A folder chooser
-# that a button opens is cancelled, and the recap window put away, as a user who looked and
-# changed their mind would.
+# then the page is gone through with Tab, round to its tab again, and each control pressed with
+# space. A folder chooser that a button opens is cancelled, the recap window put away and a
+# shortcut being recorded let go (Escape), as a user who looked and changed their mind would.
+# Each Tab is taken once the app logs where the keyboard went, or that the recorder took it.
+moved_re='focus: |settings: a shortcut needs a modifier key'
+moves() { grep -cE -- "$moved_re" "$work/app.log" || true; }
 press_settings() {
-  local window page x i dialog
+  local page title x y i before last
   window=$(xdotool search --name '^Velmora Settings$' | head -n1)
   [[ -n "$window" ]] || fail "the settings window did not open"
   page=0
-  # The tabs' centres, from the window's left edge: General, Tools, Shortcuts, Toggles, Focus and
-  # Dashboard (last: a tile picked up there holds the pointer).
-  for x in 65 150 240 450 537 347; do
+  # Dashboard last: a tile picked up there holds the pointer.
+  for title in General Tools Shortcuts Toggles Focus Dashboard; do
     page=$((page + 1))
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-    xdotool mousemove --window "$window" "$x" 28 click 1
-    sleep 0.3
-    for i in $(seq 24); do
-      xdotool key Tab space
-      sleep 0.1
-      dialog=$(xdotool search --name '^Choose your calendar folder$' 2>/dev/null | head -n1 || true)
-      if [[ -n "$dialog" ]]; then
-        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    wait_for_log "$work/app.log" "settings: tab \"$title\" at " 20 || fail "the settings window shows no $title tab"
+    read -r x y <<<"$(centre_of "settings: tab" "$title")"
+    tap "$x" "$y"
+    for i in $(seq 40); do
+      before=$(moves)
+      xdotool key Tab
+      # Or a dialog or a menu that the last space opened holds the keyboard (one with a single
+      # button keeps it where it is).
+      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 )) || xdotool search --onlyvisible --name "$4" >/dev/null \
+        || grep -E -- "$1" "$2" | tail -n1 | grep -qE "focus: (QMenu|QComboBoxListView) "' \
+        _ "$moved_re" "$work/app.log" "$before" '^(Velmora|Choose your calendar folder)$' \
+        || fail "the keyboard did not move on page $title"
+      last=$(grep -E -- "$moved_re" "$work/app.log" | tail -n1)
+      if [[ "$last" == *"focus: QMenu "* || "$last" == *"focus: QComboBoxListView "* ]]; then
+        before=$(moves)
         xdotool key Escape
-        sleep 0.3
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 ))' _ "$moved_re" "$work/app.log" "$before" \
+          || fail "a menu on page $title did not close"
+        continue
       fi
-      dialog=$(xdotool search --name '^Velmora Wrapped$' 2>/dev/null | head -n1 || true)
-      if [[ -n "$dialog" ]]; then
-        xdotool windowminimize "$dialog" 2>/dev/null || true
-        sleep 0.3
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
+      if [[ "$last" == *"a shortcut needs a modifier key"* ]]; then
+        xdotool key Escape
+        continue
       fi
+      dismiss_dialogs && continue
+      # Round the page and back at its tab: every control has had its press.
+      [[ "$last" == *"focus: QTabBar "* ]] && break
+      # A list to choose from is looked at, not opened: its popup would keep the keyboard.
+      [[ "$last" == *"focus: QComboBox "* ]] && continue
+      xdotool key space
     done
     import -window root "$artifacts/demo-settings-$page.png" 2>/dev/null || true
   done
+}
+# A folder chooser or the update check's answer is closed, the recap window put away; the
+# settings window has the keyboard again once its move back is logged. True when there was one.
+dismiss_dialogs() {
+  local dialog name focus dismissed=1
+  for name in 'Choose your calendar folder' 'Velmora'; do
+    dialog=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
+    [[ -n "$dialog" ]] || continue
+    focus=$(count "in \"Velmora Settings\"")
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    xsession_wait 20 bash -c "! xdotool search --onlyvisible --name '^$name\$' >/dev/null" \
+      || fail "the window '$name' did not close"
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    wait_count "in \"Velmora Settings\"" "$focus" || fail "the settings window did not get the keyboard back"
+    dismissed=0
+  done
+  dialog=$(xdotool search --onlyvisible --name '^Velmora Wrapped$' 2>/dev/null | head -n1 || true)
+  if [[ -n "$dialog" ]]; then
+    focus=$(count "in \"Velmora Settings\"")
+    xdotool windowminimize --sync "$dialog" 2>/dev/null || true
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    wait_count "in \"Velmora Settings\"" "$focus" || fail "the settings window did not get the keyboard back"
+    dismissed=0
+  fi
+  return $dismissed
 }
 
 dbus-monitor --session "type='method_call'" >"$work/bus.txt" 2>&1 &
@@ -108,8 +193,9 @@ if [[ -S /run/dbus/system_bus_socket && -z "${DBUS_SYSTEM_BUS_ADDRESS:-}" ]]; th
   system_bus=(--system)
   system_watch=(--system)
 else
-  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/system-bus.address" 4>"$work/system-bus.pid"
-  xsession_track "$(cat "$work/system-bus.pid")"
+  # Configured as the private session bus is: nothing of the machine's can be started on it.
+  dbus-daemon --config-file="$PRIVATE_BUS_DIR/bus.conf" --fork --print-address=3 --print-pid=4 \
+    3>"$work/system-bus.address" 4>"$work/system-bus.pid"
   export DBUS_SYSTEM_BUS_ADDRESS
   DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/system-bus.address")
   system_bus=(--bus="$DBUS_SYSTEM_BUS_ADDRESS")
@@ -156,10 +242,8 @@ check "the app is on the system bus" test "${#system_names[@]}" -gt 0
 tap_toggles
 press_settings
 
-sleep 2
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
-sleep 0.5
 
 hash_home >"$work/after.txt"
 diff "$work/before.txt" "$work/after.txt" >&2 || fail "files under the home changed"

@@ -26,11 +26,13 @@ for tool in "${tools[@]}"; do
   run_demo "$tool" PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB="$tool" PERCHKIT_PIN_EXPANDED=1
 done
 run_demo settings PERCHKIT_OPEN_SETTINGS=dashboard
+# Every tool shown open and the settings window painted: the stores have loaded what the demo
+# gives them; what they would save on quitting they save then.
 for tool in "${tools[@]}"; do
   wait_for_log "$work/$tool.log" "overlay: expand (unspecified)" 30 || fail "$tool did not open"
+  wait_for_log "$work/$tool.log" "frames: open size reached" 30 || fail "$tool did not finish opening"
 done
-# Let every store settle, save timers included, while the tools are shown.
-sleep 3
+wait_for_log "$work/settings.log" 'settings: tab "Dashboard" at ' 30 || fail "the settings window did not show"
 for tool in "${tools[@]}" settings; do
   pid_var="${tool}_pid"
   kill "${!pid_var}" 2>/dev/null || true

@@ -27,7 +27,12 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(60, 140, 90));
     }
-    void mousePressEvent(QMouseEvent *e) override { m_press = e->position().toPoint(); }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_press = e->position().toPoint();
+        std::printf("pressed\n");
+        std::fflush(stdout);
+    }
     void mouseMoveEvent(QMouseEvent *e) override
     {
         if (m_started || !(e->buttons() & Qt::LeftButton)
@@ -38,6 +43,11 @@ protected:
         auto *mime = new QMimeData;
         mime->setUrls(m_urls);
         drag->setMimeData(mime);
+        // What the window under the pointer would do with a drop, as it says so.
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            std::printf("drop target: %s\n", action == Qt::IgnoreAction ? "refuses" : "accepts");
+            std::fflush(stdout);
+        });
         std::printf("drag started\n");
         std::fflush(stdout);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);

@@ -130,7 +130,7 @@ wait_for_log "$work/app.log" "shelf: demo files: notch.png, quick-start.pdf, wel
 echo "ok: the shelf found the sample files beside the moved binary"
 wait_for_log "$work/app.log" "overlay: expand (unspecified)" 30 || fail "the panel did not open"
 echo "ok: the installed app opened its panel"
-sleep 1
+wait_for_log "$work/app.log" "frames: open size reached" 30 || fail "the panel did not finish opening"
 import -window root "$artifacts/installed-app.png" 2>/dev/null || true
 
 kill -TERM "$pid"

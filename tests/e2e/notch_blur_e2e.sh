@@ -37,9 +37,14 @@ run() {
     echo "the panel never opened" >&2
     return 1
   fi
-  sleep 0.3
   local id
   id=$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')
+  # The app decides on blur as it shapes each frame, and logs a request before the frame that
+  # reaches the open size: without that line nothing was asked. With it, the property is read
+  # once the X server has it.
+  if grep -q "overlay: blur behind on" "$log"; then
+    xsession_wait 10 bash -c "xprop -id '$id' _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q CARDINAL" || true
+  fi
   xprop -id "$id" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -v "not found" || true
   kill $pid
   wait $pid 2>/dev/null || true

@@ -41,12 +41,16 @@ check "call run still finishes" grep -qF "test: done" "$c"
 # Opens at start on a named tool, pinned, over the demo backdrop, in demo mode.
 run_app start PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=calc PERCHKIT_PIN_EXPANDED=1 PERCHKIT_BACKDROP=1
 wait_for_log "$work/start.log" "overlay: expand (unspecified)" 5 || fail "PERCHKIT_START_EXPANDED did not open the panel"
+wait_for_log "$work/start.log" "frames: open size reached" 10 || fail "the panel did not finish opening"
 echo "ok: opens at start"
+# Into the panel and out again: the app says it saw the pointer leave and kept the panel open.
+xdotool mousemove 600 200
 xdotool mousemove 100 850
-sleep 1.2
+wait_for_log "$work/start.log" "overlay: stays open, pinned (mouse left)" 10 || fail "the pointer leaving was not seen"
 check "the pinned panel ignores the pointer leaving" bash -c "! grep -q 'overlay: collapse' '$work/start.log'"
-xdotool mousemove 100 870 click 1
-sleep 0.5
+xdotool mousemove 100 870
+xdotool click 1
+wait_for_log "$work/start.log" "overlay: stays open, pinned (click outside)" 10 || fail "the click outside was not seen"
 check "the pinned panel ignores a click outside" bash -c "! grep -q 'overlay: collapse' '$work/start.log'"
 
 shot=$artifacts/start-expanded.png
@@ -57,10 +61,10 @@ read -r r g b <<<"$(pixel "$shot" 300 300)"
 check "the open panel lies over the backdrop" test $((r)) -lt 40 -a $((b)) -lt 45
 check "the panel is on the calculator" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
 # A click inside makes sure the panel has the keyboard after the click outside.
+panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
 xdotool mousemove 600 200
-sleep 0.2
 xdotool click 1
-sleep 0.3
+xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $panel_id ]]" || fail "the panel did not take the keyboard"
 xdotool key Escape
 wait_for_log "$work/start.log" "overlay: collapse (esc)" 8 || fail "Escape did not close the pinned panel"
 echo "ok: Escape closes the pinned panel"
@@ -71,9 +75,20 @@ kill "$start_pid"
 xdotool mousemove 100 850
 run_app live PERCHKIT_POMODORO_TEST=600
 wait_for_log "$work/live.log" "overlay: notch shown" 5 || fail "the live run never showed the notch"
-sleep 2.5
 shot=$artifacts/live-activity.png
-import -window root "$shot"
+# Until the shell has widened and stopped moving: two pictures of the notch's row alike.
+widened() {
+  import -window root "$shot"
+  convert "$shot" -crop 400x32+520+0 +repage "$work/row.png"
+  read -r r g b <<<"$(pixel "$shot" 565 16)"
+  if ((r + g + b < 40)) && [[ -f "$work/row-before.png" ]] \
+    && compare -metric AE "$work/row.png" "$work/row-before.png" null: 2>/dev/null; then
+    return 0
+  fi
+  mv "$work/row.png" "$work/row-before.png"
+  return 1
+}
+xsession_wait 20 widened || true
 read -r r g b <<<"$(pixel "$shot" 565 16)"
 check "the shell is widened for the focus block" test $((r + g + b)) -lt 40
 read -r r g b <<<"$(pixel "$shot" 550 16)"

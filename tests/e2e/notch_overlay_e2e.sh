@@ -35,7 +35,7 @@ xsession_wait 60 bash -c "wmctrl -l | grep -q clicktarget" || fail "openbox neve
 "$app" >"$work/app.txt" 2>&1 &
 xsession_track $!
 wait_for_log "$log" "overlay: notch shown" || fail "the notch never showed"
-sleep 0.3
+wait_for_log "$log" "startup: first paint" || fail "the notch was never painted"
 
 geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
 wait_geometry() { for i in $(seq 60); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; echo "$1 is $(geometry "$1")" >&2; return 1; }
@@ -72,7 +72,6 @@ fi
 # The window under the pointer is not ours, and a click there reaches the window below.
 zone_id=$(printf '%d' "$(xwininfo -name 'Velmora drop zone' | awk '/Window id/{print $4}')")
 xdotool mousemove 400 170
-sleep 0.3
 under=$(xdotool getmouselocation --shell | awk -F= '/^WINDOW/{print $2}')
 echo "window under the pointer: $under (panel $panel_id)"
 check "the window under the pointer is not the panel" test "$under" != "$panel_id" -a "$under" != "$zone_id"
@@ -80,9 +79,8 @@ clicked() { grep -q ButtonPress "$work/xev.txt"; }
 for attempt in 1 2; do
   xdotool click 1
   for i in $(seq 40); do clicked && break; sleep 0.05; done
-  clicked && break
   # A busy window manager can still be settling the new window: once more.
-  sleep 0.5
+  clicked && break
 done
 check "click passes through to the window below" grep -q ButtonPress "$work/xev.txt"
 check "that click did not open the panel" bash -c "! grep -q 'overlay: expand' '$log'"
@@ -96,11 +94,12 @@ entered=$(log_ms "$log" "frames: pointer entered")
 echo "hover to open: $((opened - start)) ms (pointer seen to open: $((opened - entered)) ms)"
 check "opens after the 0.2 s hover delay, not before" test $((opened - entered)) -ge 195 -a $((opened - entered)) -le 2000
 wait_for_log "$log" "frames: open size reached" 8 || fail "the open animation never settled"
-sleep 0.2
 shot=$artifacts/expanded$suffix.png
-import -window root "$shot"
+# The live views take over from the opening's pictures once open: until the title shows.
+title_drawn() { convert "$1" -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !($1 > 0.8)}'; }
+xsession_wait 10 bash -c "import -window root '$shot' && convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'" || true
 check "open panel covers its area" is_black "$shot" 300 100
-check "open panel's title is drawn" bash -c "convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'"
+check "open panel's title is drawn" title_drawn "$shot"
 # Near the window's edge, beyond the reach of the panel's shadow.
 check "the desktop stays visible beside the open panel" is_white "$shot" 219 100
 
@@ -123,18 +122,17 @@ for i in $(seq 160); do (( $(grep -c 'overlay: collapse (mouse left)' "$log") > 
 check "and leaving closes it again" test "$(grep -c 'overlay: collapse (mouse left)' "$log")" -gt 1
 
 # Escape, a click outside and the close button, each with its reason.
+# Opened once the open animation has reached its size.
 open_by_click() {
   local n
-  n=$(grep -c 'overlay: expand' "$log" || true)
+  n=$(grep -c 'frames: open size reached' "$log" || true)
   xdotool mousemove 720 16
-  sleep 0.05
   xdotool click 1
-  for i in $(seq 60); do (( $(grep -c 'overlay: expand' "$log") > n )) && break; sleep 0.05; done
-  sleep 0.6
+  xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $n ))" || fail "a click on the notch did not open it"
 }
-wmctrl -a clicktarget || fail "the window manager cannot raise the click target"
-sleep 0.2
 target_id=$(printf '%d' "$(xwininfo -name clicktarget | awk '/Window id/{print $4}')")
+wmctrl -a clicktarget || fail "the window manager cannot raise the click target"
+xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id ]]" || fail "the click target never became active"
 open_by_click
 xdotool key Escape
 wait_for_log "$log" "overlay: collapse (esc)" 8 || fail "Escape did not close the panel"
@@ -159,7 +157,6 @@ wait_for_log "$log" "overlay: collapse (click outside)" 8 || fail "a click outsi
 echo "ok: click outside closes"
 open_by_click
 xdotool mousemove 1119 26
-sleep 0.2
 xdotool click 1
 wait_for_log "$log" "overlay: collapse (close button)" 8 || fail "the close button did not close the panel"
 echo "ok: close button closes"
@@ -181,15 +178,17 @@ check "the notch is back" xsession_wait 10 bash -c "xwininfo -name 'Velmora drop
 count() { grep -c "$1" "$log" || true; }
 for spot in "624 10" "720 34"; do
   opens=$(count 'overlay: expand')
+  sized=$(count 'frames: open size reached')
   closes=$(count 'overlay: collapse (mouse left)')
+  settled=$(count 'frames: close settled')
   xdotool mousemove $spot
   for i in $(seq 160); do (( $(count 'overlay: expand') > opens )) && break; sleep 0.05; done
   check "hovering the margin at $spot opens" test "$(count 'overlay: expand')" -gt "$opens"
-  sleep 0.3
+  xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $sized ))" || fail "the panel did not finish opening"
   xdotool mousemove 100 800
   for i in $(seq 160); do (( $(count 'overlay: collapse (mouse left)') > closes )) && break; sleep 0.05; done
   check "and leaving closes" test "$(count 'overlay: collapse (mouse left)')" -gt "$closes"
-  sleep 0.5
+  xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
 done
 
 cp -f "$log" "$artifacts/debug$suffix.log"

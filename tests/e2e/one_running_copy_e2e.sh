@@ -5,11 +5,6 @@
 # the running copy keeps stays as it was.
 # Usage: one_running_copy_e2e.sh <velmora binary> <artifact folder>
 set -euo pipefail
-# A private session bus for the whole test: the copies meet there.
-if [[ -z "${VELMORA_E2E_IN_BUS:-}" ]]; then
-  VELMORA_E2E_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@" \
-    2> >(grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' >&2)
-fi
 app=$1
 artifacts=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -71,16 +66,18 @@ check "--help prints the usage and ends with status 0" \
 cli --no-such-option
 check "an unknown option ends with status 2 and says so on standard error" \
   test "$cli_rc" = 2 -a -z "$(cat "$work/cli.out")" -a "$(head -n1 "$work/cli.err")" = "velmora: unknown option '--no-such-option'"
-sleep 0.5
-check "none of them reached the running copy" test "$(expands "$work/first.log")" = 0
 
 launch second
 check "the second launch ends with status 0" test "$second_rc" = 0
 check "the second launch says so in one line" said second "Velmora is already running; opened its panel."
 wait_for_log "$work/first.log" "overlay: expand (second launch)" 10 || fail "the running copy's panel did not open"
+# The running copy takes requests in turn: had one of the three above reached it, it would have
+# opened the panel before this one did.
+check "none of --version, --help and the unknown option reached the running copy" \
+  test "$(expands "$work/first.log")" = 1
 check "one notch on the display" one_notch
 check "the first copy still runs" kill -0 "$first_pid"
-sleep 0.6
+wait_for_log "$work/first.log" "frames: open size reached" 10 || fail "the running copy's panel did not finish opening"
 import -window root "$artifacts/second-launch-panel.png"
 echo "ok: screenshot at $artifacts/second-launch-panel.png"
 read -r r g b <<<"$(pixel "$artifacts/second-launch-panel.png" 720 150)"

@@ -36,7 +36,9 @@ for peek in 1 2; do
   panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
   check "peek $peek: the open panel has the keyboard" \
     xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $panel_id ]]"
-  sleep 1
+  # Screen time has seen the panel take the keyboard, and looked through it.
+  check "peek $peek: screen time looks through the panel" xsession_wait 10 bash -c \
+    "(( \$(grep -c 'screen time: the panel in front, looked through to wmclass:peektarget' '$log') >= $peek ))"
   xdotool mousemove 500 700
   for i in $(seq 160); do (( $(grep -c 'overlay: collapse' "$log") >= peek )) && break; sleep 0.05; done
   check "peek $peek: the keyboard goes back to the window that had it" \

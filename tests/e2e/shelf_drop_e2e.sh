@@ -32,18 +32,26 @@ echo "ok: the watchers start"
 
 "$drag_source" "${files[@]}" >"$work/source.out" 2>&1 &
 xsession_track $!
-xdotool search --sync --onlyvisible --name "velmora drag source" >/dev/null
-sleep 0.5
+source_id=$(xdotool search --sync --onlyvisible --name "velmora drag source" | head -n1)
+# Where the window manager has put it, once it has: the press goes inside it.
+inside_source() {
+  xwininfo -id "$source_id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2}
+    END {exit !(x <= 300 && 300 < x + w && y <= 460 && 460 < y + h)}'
+}
+xsession_wait 20 inside_source || fail "the drag source never came to its place"
+said() { grep -qxF "$1" "$work/source.out"; }
 xdotool mousemove 300 460
-sleep 0.3
 xdotool mousedown 1
-sleep 0.2
+xsession_wait 10 said pressed || fail "the drag source did not get the press"
 # Small steps, as a hand would move: the drag starts inside the window, then travels to the notch.
-for xy in "310 455" "330 440" "400 380" "500 260" "600 140" "680 50" "715 20" "720 12" "721 12"; do
+xdotool mousemove 310 455
+xsession_wait 10 said "drag started" || fail "no drag started"
+for xy in "330 440" "400 380" "500 260" "600 140" "680 50" "715 20" "720 12" "721 12"; do
   xdotool mousemove $xy
-  sleep 0.15
 done
-sleep 0.4
+# The drop goes once the notch has opened for the files and said it takes them.
+wait_for_log "$work/drop.log" "overlay: expand" 10 || fail "the drag over the notch did not open the panel"
+xsession_wait 10 bash -c "tail -n1 '$work/source.out' | grep -qxF 'drop target: accepts'" || fail "the notch did not accept the drag"
 xdotool mouseup 1
 shelf=$home/data/Velmora/shelf.json
 for i in $(seq 100); do
@@ -71,12 +79,14 @@ wait "$convert_pid" 2>/dev/null || true
 rm "${files[3]}"
 run_app page PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=shelf PERCHKIT_PIN_EXPANDED=1
 wait_for_log "$work/page.log" "overlay: expand (unspecified)" 10 || fail "the shelf page did not open"
-sleep 1.2
+wait_for_log "$work/page.log" "frames: open size reached" 10 || fail "the shelf page did not finish opening"
 shot=$artifacts/shelf-page.png
-import -window root "$shot"
+# Until the page's tiles are drawn (their thumbnails come from a worker).
+tiles() { convert "$shot" -crop 700x120+370+80 -format '%[fx:maxima.r]' info: | awk '{exit !($1 > 0.7)}'; }
+xsession_wait 20 bash -c "import -window root '$shot' && convert '$shot' -crop 700x120+370+80 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.7)}'" || true
 echo "ok: screenshot at $shot"
 # The panel is dark and the page is not empty: its tiles bring light pixels into the top half.
 read -r r g b <<<"$(pixel "$shot" 720 200)"
 check "the open panel is drawn" test $((r)) -lt 60 -a $((g)) -lt 60
-check "the page shows tiles" bash -c "convert '$shot' -crop 700x120+370+80 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.7)}'"
+check "the page shows tiles" tiles
 kill "$page_pid"

@@ -61,11 +61,13 @@ for entry in "${cases[@]}"; do
     if [[ $home_kind == week && -n "$expect" ]]; then
       wait_for_log "$log" "$expect" 20 || fail "$run: no '$expect'"
     fi
-    sleep 1
     xdotool mousemove 720 16
     wait_for_log "$log" "overlay: expand" 20 || fail "$run: hovering did not open the panel"
+    wait_for_log "$log" "frames: open size reached" 20 || fail "$run: the panel did not finish opening"
     xdotool mousemove 700 600
-    sleep 2
+    # Open and closed again on that day: every tool's page was built and taken down.
+    wait_for_log "$log" "overlay: collapse (mouse left)" 20 || fail "$run: leaving did not close the panel"
+    wait_for_log "$log" "frames: close settled" 20 || fail "$run: the panel did not finish closing"
     check "$run: still running" kill -0 "$pid"
     kill "$pid"
     status=0

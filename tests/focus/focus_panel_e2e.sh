@@ -7,4 +7,4 @@ source "$here/../../scripts/e2e/xsession.sh"
 trap 'xsession_stop' EXIT
 xsession_start
 mkdir -p "$(dirname "$2")"
-dbus-run-session -- /usr/bin/python3 "$here/focus_panel_shot.py" "$1" "$2"
+bash "$here/../../scripts/e2e/private-bus.sh" -- /usr/bin/python3 "$here/focus_panel_shot.py" "$1" "$2"

@@ -8,4 +8,4 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 trap 'xsession_stop' EXIT
 xsession_start
-dbus-run-session -- /usr/bin/python3 "$here/notify_integration.py" --app "$app" --app-level
+bash "$here/../../scripts/e2e/private-bus.sh" -- /usr/bin/python3 "$here/notify_integration.py" --app "$app" --app-level

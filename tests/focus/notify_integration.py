@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Round trip of the focus timer's desktop notifications against a mock notification server.
 
-Run inside dbus-run-session. Starts python-dbusmock's notification_daemon template, runs the
+Run on a private session bus (scripts/e2e/private-bus.sh). Starts python-dbusmock's notification_daemon template, runs the
 program given with --app under PERCHKIT_POMODORO_TEST=2 in private HOME/XDG folders with a
 one-minute break, answers the work-done notification with the start-break action and waits
 for the break-done notification. A second case uses the template's default capabilities

@@ -3,6 +3,7 @@
 #include "platform/activity/desktop_entries.h"
 
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -116,7 +117,7 @@ TEST(HugeDesktopEntries, TheIndexIsReadOffTheAskingThread)
     EXPECT_EQ(found->id, QStringLiteral("huge-3"));
     // Unknown windows within the minute start no new reading.
     EXPECT_FALSE(entries.match({}, {}, {}, QStringLiteral("nowhere")));
-    QTest::qWait(50);
+    EXPECT_FALSE(entries.isReading());
     EXPECT_EQ(loaded, 1);
 }
 
@@ -132,7 +133,8 @@ TEST(HugeDesktopEntries, EndingDuringAReadingIsQuiet)
         DesktopEntries entries({dir}, [&] { ++loaded; });
         EXPECT_FALSE(entries.match({}, {}, {}, QStringLiteral("huge-3")));
     }
-    QTest::qWait(50);
+    // The worker has ended with it; a reading it had finished would have been queued by then.
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_EQ(loaded, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "components/icons.h"
 
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -85,7 +86,7 @@ Loaded load(const QString &nameOrPath)
     const QIcon icon = Icons::appIcon(nameOrPath);
     (void)painted(icon); // asks for it, as a view does
     out.ended = QTest::qWaitFor([&] { return !Icons::loading(nameOrPath); }, 5000);
-    QTest::qWait(30);
+    EXPECT_TRUE(testenv::drainQueued()); // what the loading handed back, taken in
     out.null = icon.isNull();
     out.image = painted(icon);
     return out;

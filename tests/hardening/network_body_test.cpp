@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,11 @@ qint64 peakGrowthWhile(const std::function<bool()> &done, int waitMs)
 {
     const qint64 base = residentKiB();
     qint64 peak = base;
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < waitMs) {
-        QTest::qWait(20);
-        peak = std::max(peak, residentKiB());
-    }
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+    sample.start(20);
+    (void)QTest::qWaitFor(done, waitMs); // the caller checks what came of it
+    peak = std::max(peak, residentKiB());
     return peak - base;
 }
 

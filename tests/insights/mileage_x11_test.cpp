@@ -42,6 +42,13 @@ void run(const QString &program, const QStringList &args)
     ASSERT_EQ(p.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
 }
 
+// Lets the pointer's coalescing intervals pass, on a timer started after the motion was sent: the
+// report of an interval due by then has come (timers are served in the order they fall due).
+void settle(int intervals)
+{
+    ASSERT_TRUE(testenv::passTimerPeriods(X11PointerMotion::kCoalesceMs, intervals));
+}
+
 // The pointer's reports recorded as the app records them.
 struct Rig
 {
@@ -96,7 +103,7 @@ TEST(MileageX11, MovesSentAsPositionsCountTheirPathAsRelativeMovesDo)
         SCOPED_TRACE(w.what);
         // The start, reached by positions too, then left to settle.
         run(xte, {QStringLiteral("mousemove 700 400")});
-        QTest::qWait(400);
+        settle(4);
         QStringList args;
         for (int i = 0; i < w.moves; ++i) {
             const int x = i % 2 == 0 ? 700 + w.length : 700;
@@ -113,7 +120,7 @@ TEST(MileageX11, MovesSentAsPositionsCountTheirPathAsRelativeMovesDo)
         }
         const double before = rig.pixels();
         run(w.positions ? xte : QStringLiteral("xdotool"), args);
-        QTest::qWait(400);
+        settle(4);
         const double px = rig.pixels() - before;
         std::printf("%s: recorded %.0f px of %d\n", w.what, px, w.moves * w.length);
         EXPECT_NEAR(px, w.moves * w.length, w.moves * w.length * 0.02);
@@ -128,7 +135,7 @@ TEST(MileageX11, MovesSentAsPositionsCountTheirPathAsRelativeMovesDo)
     const double before = rig.pixels();
     for (const char *to : {"100 100", "1300 800", "200 700"}) {
         run(QStringLiteral("xdotool"), QStringList {QStringLiteral("mousemove")} + QString::fromLatin1(to).split(u' '));
-        QTest::qWait(250);
+        settle(3);
     }
     std::printf("warps: recorded %.0f px\n", rig.pixels() - before);
     EXPECT_EQ(rig.pixels(), before);
@@ -153,7 +160,7 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
         mileage.recordTravel(p, path);
     });
     xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("400")});
-    QTest::qWait(300);
+    settle(3);
 
     struct Burst
     {
@@ -182,13 +189,13 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
         // The last interval's report comes a tenth of a second after the last move.
         ASSERT_TRUE(testenv::waitUntil([&] { return mileage.metersToday() - before >= expected * 0.98; }, 5000))
             << "recorded " << (mileage.metersToday() - before) / kMetresPerPixel << " px of " << b.moves * 200;
-        QTest::qWait(400);
+        settle(4);
         const double px = (mileage.metersToday() - before) / kMetresPerPixel;
         std::printf("%s: recorded %.0f px of %d in %d reports\n", b.what, px, b.moves * 200, reports);
         EXPECT_NEAR(px, b.moves * 200, b.moves * 200 * 0.02);
         // At rest: no report at all.
         const int settled = reports;
-        QTest::qWait(500);
+        settle(5);
         EXPECT_EQ(reports, settled);
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/calendar/fake_calendar_backend.h"
 #include "platform/camera/camera_module.h"
 #include "platform/modules/app_module.h"
+#include "support/wait_until.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -84,7 +85,7 @@ TEST(AppModule, MissingCalendarModuleIsAnEmptySource)
         QObject gone;
         backend->fetchReminders(&gone, [&](QList<CalendarReminder>) { answered = true; });
     }
-    QTest::qWait(20);
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_FALSE(answered);
 }
 

@@ -2,12 +2,15 @@
 // session bus, run under dbus-run-session) and a stand-in gsettings tool that keeps its value in
 // a file and logs its calls.
 #include "platform/appearance/portal_color_scheme.h"
+#include "support/wait_until.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -186,13 +189,16 @@ TEST(PortalColorScheme, WritesThroughTheDesktopSettingAndReportsRefusal)
     EXPECT_TRUE(outcome->error().contains(QLatin1String("permission denied"))) << outcome->error().toStdString();
     EXPECT_EQ(scheme.preference(), P::Dark);
 
-    // A caller that went away is not called back.
+    // A caller that went away is not called back: the write is done and taken in (the preference
+    // follows it), and that is all.
+    QFile::remove(QFileInfo(tool.program()).dir().filePath(QStringLiteral("refuse")));
     bool called = false;
     {
         QObject gone;
         scheme.setPreference(P::Light, &gone, [&](Result<>) { called = true; });
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.preference() == P::Light; }, 10000));
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_FALSE(called);
 }
 
@@ -219,11 +225,10 @@ TEST(PortalColorScheme, WithoutADesktopSettingWritesFail)
         PortalColorScheme scheme(QDBusConnection::sessionBus(),
             c.toolPresent ? tool.program() : tool.program() + QStringLiteral("-missing"));
         scheme.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.writableKnown(); }, 10000));
         if (c.toolPresent) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return tool.read(QStringLiteral("calls")).contains(QLatin1String("writable")); }, 10000));
+            EXPECT_TRUE(tool.read(QStringLiteral("calls")).contains(QLatin1String("writable")));
         }
-        QTest::qWait(100);
         EXPECT_FALSE(scheme.canChange());
         QObject context;
         std::optional<Result<>> outcome;

@@ -2,6 +2,7 @@
 // Network client itself against a loopback server.
 #include "platform/net/net_module.h"
 #include "platform/net/qt_http_client.h"
+#include "support/wait_until.h"
 
 #include <QHash>
 #include <QNetworkProxy>
@@ -165,7 +166,7 @@ TEST_F(HttpClientTest, AGoneAskerDropsItsRequest)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !http.lastHead.isEmpty(); }, 5000));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return http.closed > 0; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_FALSE(answered);
 }
 

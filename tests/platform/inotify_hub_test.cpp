@@ -98,7 +98,8 @@ TEST(InotifyHubTest, WatchesOfOneFolderKeepTheirOwnEventsAndOutliveEachOther)
     touch(dir + QStringLiteral("/two"));
     QFile::remove(dir + QStringLiteral("/two"));
     ASSERT_TRUE(waitUntil([&] { return deleted.size() == 2; }));
-    QTest::qWait(50);
+    // The kernel reports the creation before the deletion, and the hub hands events on in order.
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_EQ(created, QStringList {"one"});
     InotifyHub::shared().remove(b.id);
 }
@@ -124,7 +125,8 @@ TEST(InotifyHubTest, AFolderWatchRefusedLooksOnATimerSaysSoAndWatchesAgainWhenAl
         ASSERT_TRUE(waitUntil([&] { return watch.isLive(); }));
         EXPECT_TRUE(live.last().at(0).toBool());
         const int before = int(looks.count());
-        QTest::qWait(150);
+        // Three retry periods on a timer started after the watch's: its looks would be due first.
+        ASSERT_TRUE(testenv::passTimerPeriods(40, 3));
         EXPECT_LE(looks.count(), before + 1) << "no more timed looks once events come";
         touch(dir + QStringLiteral("/after.txt"));
         ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }));

@@ -2,6 +2,7 @@
 // session bus (run under dbus-run-session): the watcher arrives after the app, its host
 // registers late, the watcher goes away, and an item never answers.
 #include "platform/tray/status_notifier_presence.h"
+#include "support/bus_settled.h"
 #include "support/silent_bus_name.h"
 
 #include <QDBusConnection>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,13 +69,13 @@ TEST(StatusNotifierPresence, FollowsAWatcherThatStartsLateAndItsHost)
 {
     StatusNotifierPresence presence(QDBusConnection::sessionBus());
     QSignalSpy changes(&presence, &TrayPresence::availableChanged);
-    QTest::qWait(200);
+    ASSERT_TRUE(testenv::busSettled());
     EXPECT_FALSE(presence.isAvailable());
 
     {
         MockWatcher watcher(false); // a watcher without a host is no tray yet
         ASSERT_TRUE(watcher.ok());
-        QTest::qWait(300);
+        ASSERT_TRUE(testenv::busSettled({kService}));
         EXPECT_FALSE(presence.isAvailable());
         watcher.registerHost();
         ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable(); }, 5000));
@@ -335,10 +337,18 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
     presence.followItems(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !titles.isEmpty(); }, 5000));
 
-    // A new title and its NewTitle signal every 20 ms for 1.5 s.
+    // A new title and its NewTitle signal every 20 ms for 1.5 s, from a timer: the back-end's
+    // answers and waits run in between.
     QElapsedTimer stream;
     stream.start();
-    for (int n = 1; stream.elapsed() < 1500; ++n) {
+    QTimer pace;
+    int n = 0;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (stream.elapsed() >= 1500) {
+            pace.stop();
+            return;
+        }
+        ++n;
         QDBusMessage set = QDBusMessage::createMethodCall(
             name, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         set << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title")
@@ -349,8 +359,9 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
         signal << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("NewTitle") << QString()
                << QVariantList();
         QDBusConnection::sessionBus().asyncCall(signal);
-        QTest::qWait(20);
-    }
+    });
+    pace.start(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pace.isActive(); }, 10000));
     const qsizetype readDuringStream = titles.size() - 1;
     presence.followItems(false);
     item.terminate();

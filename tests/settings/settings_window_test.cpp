@@ -950,7 +950,10 @@ TEST_F(SettingsWindowTest, DashboardRowsKeepTheirPlaceAndTheirSecondaryTextAfter
     window.show();
     QApplication::processEvents();
     settings.setSettingsTab(AppSettings::SettingsTab::dashboard);
-    QTest::qWait(250); // the list lays its rows out again a moment after a resize
+    // The list lays its rows out again after a resize, from zero-delay timers and posted calls:
+    // a few turns of the event loop, each after every timer due before it.
+    const auto laidOut = [] { ASSERT_TRUE(testenv::passTimerPeriods(1, 5)); };
+    laidOut();
     auto *page = qobject_cast<DashboardSettingsView *>(window.page(AppSettings::SettingsTab::dashboard));
     ASSERT_TRUE(page);
     QListWidget *list = page->list();
@@ -967,7 +970,7 @@ TEST_F(SettingsWindowTest, DashboardRowsKeepTheirPlaceAndTheirSecondaryTextAfter
         EXPECT_TRUE(viewport.contains(placeOf(row))) << "row " << row + 1 << "'s button is cut by the list";
     for (int move = 0; move < 3; ++move) {
         button(3, "moveLater")->click();
-        QTest::qWait(250);
+        laidOut();
         EXPECT_EQ(placeOf(0), before) << "after move " << move + 1;
     }
 

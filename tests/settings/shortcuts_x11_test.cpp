@@ -195,7 +195,8 @@ TEST(ShortcutRecorderX11, AKeyFreedByTheOtherClientWorksWithoutARestart)
     EXPECT_TRUE(row->warning()->isVisible());
     EXPECT_EQ(row->warning()->text(), QStringLiteral("Taken by another app"));
     sendKeys(QStringLiteral("ctrl+alt+h"));
-    QTest::qWait(300);
+    ASSERT_TRUE(other->keyPressReached()) << "the other client holds the key";
+    ASSERT_TRUE(testenv::drainQueued());
     EXPECT_TRUE(fired.isEmpty()) << "the other client has it";
 
     other.reset();

@@ -9,6 +9,7 @@
 #include "shelf/downloads_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -116,12 +117,15 @@ protected:
         watcher->start();
         watcher->drain();
     }
-    // Lets the watcher run for a while and hands back what finished meanwhile.
-    QStringList finishedAfter(int ms)
+    // Lets the watcher run until it has nothing due, or has looked at the folder three times more
+    // (a file finishes on its second unchanged look), and hands back what finished meanwhile.
+    QStringList finishedWhileSettling()
     {
         QStringList names;
         QSignalSpy spy(watcher.get(), &DownloadsWatcher::finished);
-        QTest::qWait(ms);
+        QSignalSpy looks(watcher.get(), &DownloadsWatcher::published);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looks.count() >= 3 || watcher->isAtRest(); }, 10000));
+        EXPECT_TRUE(testenv::drainQueued());
         for (const auto &args : spy)
             names.append(args.at(0).toUrl().fileName());
         return names;
@@ -160,7 +164,7 @@ TEST_F(DownloadsWatcherTest, AMarkerThatGrowsAndIsRenamedFinishesOnceAfterItSett
     EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), 1.0})));
     ASSERT_EQ(shelf->items().size(), 1);
     EXPECT_EQ(shelf->items().first().name, QStringLiteral("movie.mkv"));
-    EXPECT_EQ(finishedAfter(500), QStringList()) << "reported exactly once; the old file never";
+    EXPECT_EQ(finishedWhileSettling(), QStringList()) << "reported exactly once; the old file never";
     EXPECT_EQ(watcher->recentlyFinished(), QList<QUrl> {QUrl::fromLocalFile(downloads + QStringLiteral("/movie.mkv"))});
 }
 
@@ -171,13 +175,13 @@ TEST_F(DownloadsWatcherTest, AnEmptyPlaceholderBesideAPartIsNotADownloadUntilThe
     const QString part = makeFile(downloads, QStringLiteral("setup.zip.part"), QByteArray(50, 'p'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
     append(part, 10);
-    EXPECT_EQ(finishedAfter(600), QStringList()) << "the placeholder settles at 0 bytes but is no download";
+    EXPECT_EQ(finishedWhileSettling(), QStringList()) << "the placeholder settles at 0 bytes but is no download";
     QFile::remove(placeholder);
     QFile::rename(part, placeholder);
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("setup.zip"));
-    EXPECT_EQ(finishedAfter(400), QStringList());
+    EXPECT_EQ(finishedWhileSettling(), QStringList());
 }
 
 TEST_F(DownloadsWatcherTest, WithTheSettingOffAFinishIsFlashedAndRememberedButNotShelved)
@@ -204,12 +208,14 @@ TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivityAndANewOneStartsFrom
     // A new folder appears with a file already in it, then gets a new one.
     shelftest::LogCapture log;
     makeFile(downloads, QStringLiteral("moved-in-with-the-folder.txt"), "old");
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.lines().contains(QStringLiteral("downloads: the folder is back; what it holds is known")); },
+        5000));
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     makeFile(downloads, QStringLiteral("fresh.txt"), "new");
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("fresh.txt"));
-    EXPECT_EQ(finishedAfter(400), QStringList());
+    EXPECT_EQ(finishedWhileSettling(), QStringList());
 }
 
 TEST_F(DownloadsWatcherTest, WithoutAWatchTheFolderIsLookedAtOnATimerAndThePageSaysSo)
@@ -357,7 +363,9 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
     }
     EXPECT_TRUE(engine.isPolling());
     const int before = engine.scanCount();
-    QTest::qWait(150);
+    // Three follow-up periods on a timer started after the engine's: piled-up follow-ups would
+    // all have been due by then.
+    ASSERT_TRUE(testenv::passTimerPeriods(50, 3));
     EXPECT_LE(engine.scanCount() - before, 2) << "follow-ups do not pile up";
     // The file has stopped growing: its follow-ups see it settle and the polling ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.isPolling(); }, 5000));

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,30 @@ template <typename Value, typename T>
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "still " << describe(value()) << " after " << ms << " ms, expected "
                                          << describe(expected);
+}
+
+// Delivers every call queued on this thread so far (a queued signal or invokeMethod): whatever
+// such a call would have done is done when it returns true.
+inline bool drainQueued(int ms = 10000)
+{
+    bool delivered = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&] { delivered = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return delivered; }, ms);
+}
+
+// Runs the event loop until `periods` periods of `ms` have passed on a timer of its own. Timers
+// are served in the order they fall due, so on a loaded machine too every timer due before it
+// (a retry, a blink, a rest period) has run by then: what did not happen then did not happen.
+inline bool passTimerPeriods(int ms, int periods)
+{
+    int fired = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(ms);
+    return QTest::qWaitFor([&] { return fired >= periods; }, 60000);
 }
 
 } // namespace testenv

@@ -4,6 +4,8 @@
 // through XTest.
 // Link xcb and xcb-keysyms.
 
+#include "support/wait_until.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -76,6 +78,23 @@ public:
             xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         return ok;
+    }
+
+    // Whether a key press has reached this client, through one of its grabs, within ms: then
+    // no other client got it.
+    bool keyPressReached(int ms = 10000)
+    {
+        return waitUntil(
+            [this] {
+                while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+                    const bool key = (e->response_type & ~0x80) == XCB_KEY_PRESS;
+                    free(e);
+                    if (key)
+                        return true;
+                }
+                return false;
+            },
+            ms);
     }
 
     void ungrabPointer()

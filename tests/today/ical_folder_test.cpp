@@ -4,6 +4,7 @@
 #include "platform/files/inotify_hub.h"
 
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,7 +326,9 @@ TEST(IcalFolder, AFolderDeletedAndMadeAgainIsWatchedAgainAfterTheNextRefresh)
 
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/home")));
     (void)folder.events(QDate(2026, 12, 7)); // the refresh
-    QTest::qWait(400); // past the watch's settling time
+    // Past the watch's settling time (300 ms), on a timer started after it: a look the new
+    // folder set off is done by then.
+    ASSERT_TRUE(testenv::passTimerPeriods(100, 4));
     changed.clear();
     testenv::writeFile(dir + QStringLiteral("/home/back.ics"),
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:back@x\r\nDTSTART:20261207T120000Z\r\n"

@@ -8,7 +8,6 @@
 #include "tools/launcher_model.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -337,11 +336,8 @@ TEST_F(LinuxSourceTest, ChangedFavouritesFileIsReadAgain)
     testenv::writeFile(appletsrc + QStringLiteral(".new"), "launchers=applications:editor.desktop\n");
     QFile::remove(appletsrc);
     QFile::rename(appletsrc + QStringLiteral(".new"), appletsrc);
-    QDeadlineTimer deadline(10'000);
-    while (
-        paths(s->favourites()) != QStringList {QStringLiteral("editor.desktop=Editor 2.1")} && !deadline.hasExpired())
-        QTest::qWait(20);
-    ASSERT_FALSE(deadline.hasExpired());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return paths(s->favourites()) == QStringList {QStringLiteral("editor.desktop=Editor 2.1")}; }, 10'000));
     EXPECT_TRUE(changed.size() >= 1 || changed.wait(10'000));
 }
 

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 xsession_e2e "$artifacts"
 server_pid=
-trap 'xsession_stop; [[ -z "$server_pid" ]] || kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'xsession_stop; [[ -z "$server_pid" ]] || kill "$server_pid" 2>/dev/null || true; private_bus_stop; rm -rf "$work"' EXIT
 
 run_app() {
   local name=$1; shift

@@ -6,6 +6,7 @@
 #include "platform/toggles/keep_awake_backend.h"
 #include "platform/toggles/lock_screen_backend.h"
 #include "platform/toggles/screenshot_backend.h"
+#include "support/bus_settled.h"
 #include "support/test_env.h"
 
 #include <QDBusArgument>
@@ -340,8 +341,8 @@ TEST(Screenshot, WithoutAPortalTheToolCaptures)
 TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
 {
     qputenv("XDG_SESSION_ID", "c7");
-    // A probe nobody answers is refused at once on this bus; a second is plenty.
-    const auto settled = [] { QTest::qWait(1000); };
+    // Every probe answered, and the probes those answers led to.
+    const auto settled = [](const QStringList &peers = {}) { ASSERT_TRUE(testenv::busSettled(peers, 3)); };
     {
         // Nobody on the bus: neither is offered, and each says why.
         LogindSession session(bus());
@@ -366,7 +367,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         KeepAwakeBackend keep(session, bus());
         LockScreenBackend lock(session, bus());
         EXPECT_TRUE(QTest::qWaitFor([&] { return keep.isAvailable(); }, 10000));
-        settled();
+        settled({kLogin});
         EXPECT_FALSE(lock.isAvailable());
         EXPECT_TRUE(keep.unavailableReason().contains(QStringLiteral("login manager")));
     }

@@ -1,6 +1,5 @@
 #!/bin/bash
 # Runs the UPower tests on a private bus that stands in for both the session and the system bus.
 set -euo pipefail
-binary=$1
-exec dbus-run-session -- bash -c 'export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS; exec "$0"' "$binary" \
-    2> >(grep -v 'Failed to set fd limit' >&2)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+exec bash "$here/../../scripts/e2e/private-bus.sh" --system -- "$1"

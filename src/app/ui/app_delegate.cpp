@@ -212,6 +212,19 @@ void AppDelegate::start(std::function<void()> ready)
         saveEverything();
         QuitSignals::noteSaved();
     });
+    // Where the keyboard goes: a test that drives a window from the keyboard learns from it
+    // that a key was taken before it presses the next.
+    if (DebugLog::isOn())
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
+            if (!now) {
+                DebugLog::write(QStringLiteral("focus: nothing"));
+                return;
+            }
+            const QString name = now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName();
+            DebugLog::write(
+                QStringLiteral("focus: %1 \"%2\" in \"%3\"")
+                    .arg(QString::fromLatin1(now->metaObject()->className()), name, now->window()->windowTitle()));
+        });
     // A demo leaves the user's folders as they are.
     if (!m_options.demo)
         migrateLegacyData();

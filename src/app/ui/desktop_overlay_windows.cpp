@@ -361,8 +361,18 @@ void DesktopOverlayWindows::keepAboveBackdrop()
     const QList<WId> order = X11::clientStacking();
     const qsizetype backdrop = order.indexOf(m_backdrop->winId());
     const auto below = [&](QWidget *w) { return w->isVisible() && order.indexOf(w->winId()) < backdrop; };
+    if (backdrop < 0)
+        return;
+    if (!below(m_panel) && !below(m_dropZone)) {
+        // Once per order: the window manager's stacking was seen and needs nothing.
+        if (DebugLog::isOn() && order != m_seenAbove) {
+            m_seenAbove = order;
+            DebugLog::write(QStringLiteral("overlay: the panel is above the backdrop"));
+        }
+        return;
+    }
     // Asked once per order seen: a window manager that refuses must not be asked in a loop.
-    if (backdrop < 0 || (!below(m_panel) && !below(m_dropZone)) || order == m_restackedOrder)
+    if (order == m_restackedOrder)
         return;
     m_restackedOrder = order;
     DebugLog::write(QStringLiteral("overlay: panel raised above the backdrop"));

@@ -93,4 +93,5 @@ private:
     WId m_previousFocus = 0;
     bool m_rebuildQueued = false;
     QList<WId> m_restackedOrder; // the stacking last seen with the backdrop over us
+    QList<WId> m_seenAbove; // the last order logged as needing nothing
 };

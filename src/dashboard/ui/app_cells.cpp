@@ -8,6 +8,7 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "core/app_settings.h"
+#include "core/debug_log.h"
 #include "core/notch_state.h"
 #include "dashboard/ui/cell_kit.h"
 #include "tools/launcher_model.h"
@@ -391,9 +392,30 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
         }
+        if (DebugLog::isOn())
+            logPlace();
     }
 
 private:
+    // Where the toggle shows on the screen, each time that changes: a test taps it by its title,
+    // whichever others this desktop offers beside it.
+    void logPlace()
+    {
+        if (!isVisible())
+            return;
+        const QRect place(mapToGlobal(QPoint()), size());
+        if (place == m_loggedPlace)
+            return;
+        m_loggedPlace = place;
+        DebugLog::write(QStringLiteral("dashboard: toggle \"%1\" at %2,%3 %4x%5")
+                            .arg(QuickToggles::title(m_toggle))
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height()));
+    }
+
+    QRect m_loggedPlace;
     QuickToggle m_toggle;
     QColor m_tint;
     double m_symbolSize;

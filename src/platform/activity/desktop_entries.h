@@ -65,6 +65,8 @@ public:
 
     // How many parsed files the process keeps (tests).
     [[nodiscard]] static qsizetype cachedFiles();
+    // Whether a reading runs on the worker now (tests).
+    [[nodiscard]] bool isReading() const { return m_loading; }
 
 private:
     struct Index

@@ -95,6 +95,7 @@ void PortalColorScheme::start()
 
     runGSettings({QStringLiteral("writable"), kSchema, kKey}, [this](int code, const QString &out, const QString &) {
         const bool writable = code == 0 && out.trimmed() == QLatin1String("true");
+        m_writableKnown = true;
         if (writable != m_canChange) {
             m_canChange = writable;
             emit availabilityChanged();

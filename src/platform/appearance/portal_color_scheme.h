@@ -20,6 +20,8 @@ public:
 
     [[nodiscard]] ColorSchemePreference preference() const override { return m_preference; }
     [[nodiscard]] bool canChange() const override { return m_canChange; }
+    // Whether gsettings has answered if the key can be written (tests).
+    [[nodiscard]] bool writableKnown() const { return m_writableKnown; }
     void start() override;
     void setPreference(
         ColorSchemePreference preference, QObject *context, std::function<void(Result<>)> done = {}) override;
@@ -43,6 +45,7 @@ private:
     QString m_gsettings;
     ColorSchemePreference m_preference = ColorSchemePreference::NoPreference;
     bool m_canChange = false;
+    bool m_writableKnown = false;
     bool m_started = false;
     bool m_portal = false;
     bool m_portalAnswered = false;

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +62,44 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     });
     connect(&m_settings, &AppSettings::settingsTabChanged, this, [this] { showTab(m_settings.settingsTab()); });
     showTab(m_settings.settingsTab());
+    // Where each page's tab shows on the screen, for a test that clicks a page by its name.
+    if (DebugLog::isOn())
+        m_tabs->tabBar()->installEventFilter(this);
+}
+
+bool SettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window the window manager moves is not painted again: its move is watched too.
+    if ((watched == m_tabs->tabBar() && event->type() == QEvent::Paint)
+        || (watched == m_movedWindow && event->type() == QEvent::Move))
+        logTabPlaces();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsView::logTabPlaces()
+{
+    QTabBar *bar = m_tabs->tabBar();
+    if (bar->window() != m_movedWindow) {
+        if (m_movedWindow)
+            m_movedWindow->removeEventFilter(this);
+        m_movedWindow = bar->window();
+        m_movedWindow->installEventFilter(this);
+    }
+    QList<QRect> places;
+    for (int i = 0; i < bar->count(); ++i)
+        places << QRect(bar->mapToGlobal(bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+    if (places == m_loggedTabs)
+        return;
+    m_loggedTabs = places;
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect &r = places.at(i);
+        DebugLog::write(QStringLiteral("settings: tab \"%1\" at %2,%3 %4x%5")
+                            .arg(bar->tabText(i))
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height()));
+    }
 }
 
 void SettingsView::addPage(AppSettings::SettingsTab tab, QWidget *page, const QString &label, const QString &symbol)

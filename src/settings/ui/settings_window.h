@@ -25,13 +25,19 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 560;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addPage(AppSettings::SettingsTab tab, QWidget *page, const QString &label, const QString &symbol);
     void showTab(AppSettings::SettingsTab tab);
+    void logTabPlaces();
 
     AppSettings &m_settings;
     QTabWidget *m_tabs = nullptr;
     QHash<AppSettings::SettingsTab, QWidget *> m_pages;
+    QList<QRect> m_loggedTabs;
+    QPointer<QWidget> m_movedWindow; // whose moves are watched while the debug log is on
 };
 
 // Owns the settings window: built on the first show(), centred then, and kept (closing only

@@ -165,6 +165,7 @@ void ShortcutRecorder::keyPressed(const QKeyEvent &event)
     }
     const auto combo = KeyCombo::fromKeyPress(press);
     if (!combo) {
+        DebugLog::write(QStringLiteral("settings: a shortcut needs a modifier key"));
         setNote(kNeedsModifierText);
         return;
     }
