@@ -8,6 +8,7 @@
 #include "platform/files/icon_files.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -124,6 +125,8 @@ struct WideTheme
         QFile file(theme + QStringLiteral("/index.theme"));
         if (file.open(QIODevice::WriteOnly))
             file.write(index);
+        // As installed a while ago: a file written a moment ago is not kept parsed.
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
         QFile icon(theme + QStringLiteral("/a/app.png"));
         if (icon.open(QIODevice::WriteOnly))
             icon.write("png");

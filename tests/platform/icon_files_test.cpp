@@ -1,6 +1,7 @@
 #include "platform/files/icon_files.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,16 @@ protected:
         testenv::writeFile(theme + QLatin1Char('/') + folder + QLatin1Char('/') + icon + QStringLiteral(".png"), "png");
     }
     QString find(const QString &icon) { return IconFiles::find(icon, QStringLiteral("wide"), 48, where, themes); }
+    // An index as installed a while ago (one written a moment ago is not kept parsed).
+    void writeIndex(const QByteArray &bytes, int secondsAgo = 60) const
+    {
+        const QString path = theme + QStringLiteral("/index.theme");
+        testenv::writeFile(path, bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    }
 
     QString base = testenv::freshDir(QStringLiteral("icons"));
     QString theme = base + QStringLiteral("/wide");
@@ -50,7 +61,7 @@ TEST_F(IconThemes, AThemeOfTensOfThousandsOfFoldersIsLookedInUpToItsCap)
     constexpr int kSized = IconFiles::kMaxThemeFolders + 500;
     const QByteArray index = indexTheme(kListed, kSized);
     ASSERT_LT(index.size(), 256 * 1024) << "within the size an index may have";
-    testenv::writeFile(theme + QStringLiteral("/index.theme"), index);
+    writeIndex(index);
     put(folderName(10), QStringLiteral("near"));
     put(folderName(IconFiles::kMaxThemeFolders - 1), QStringLiteral("last"));
     put(folderName(IconFiles::kMaxThemeFolders), QStringLiteral("past-the-cap"));
@@ -74,21 +85,27 @@ TEST_F(IconThemes, AThemeOfTensOfThousandsOfFoldersIsLookedInUpToItsCap)
 
 TEST_F(IconThemes, AChangedIndexIsParsedAgain)
 {
-    testenv::writeFile(theme + QStringLiteral("/index.theme"), indexTheme(2, 1));
+    writeIndex(indexTheme(2, 1));
     put(folderName(0), QStringLiteral("first"));
     put(folderName(1), QStringLiteral("second"));
     EXPECT_TRUE(find(QStringLiteral("second")).isEmpty()) << "its folder has no section yet";
     EXPECT_FALSE(find(QStringLiteral("first")).isEmpty());
     EXPECT_EQ(themes.parses(), 1);
-    testenv::writeFile(theme + QStringLiteral("/index.theme"), indexTheme(2, 2));
+    // Written again with its old time: the size and the change time tell.
+    writeIndex(indexTheme(2, 2));
     EXPECT_EQ(find(QStringLiteral("second")), theme + QStringLiteral("/1/second.png"));
     EXPECT_EQ(themes.parses(), 2);
     // Gone, then back: a theme without its index is no theme.
     QFile::remove(theme + QStringLiteral("/index.theme"));
     EXPECT_TRUE(find(QStringLiteral("first")).isEmpty());
-    testenv::writeFile(theme + QStringLiteral("/index.theme"), indexTheme(2, 2, "Inherits=other\n"));
+    writeIndex(indexTheme(2, 2, "Inherits=other\n"));
     EXPECT_FALSE(find(QStringLiteral("first")).isEmpty());
     EXPECT_EQ(themes.parses(), 3);
+    // Written a moment ago, it may change again unseen within its time stamp: parsed each time.
+    writeIndex(indexTheme(2, 1), 0);
+    EXPECT_TRUE(find(QStringLiteral("second")).isEmpty());
+    EXPECT_TRUE(find(QStringLiteral("second")).isEmpty());
+    EXPECT_EQ(themes.parses(), 5);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "platform/files/icon_files.h"
 
+#include "platform/files/file_key.h"
 #include "platform/files/whole_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -11,8 +11,6 @@
 
 #include <limits>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace IconFiles {
 
@@ -154,17 +152,6 @@ QString inTheme(const QString &name, const Theme &t, int side)
     return best;
 }
 
-// A file's identity as far as a change to it shows: it is parsed again when any of these differ.
-struct Stamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    friend bool operator==(const Stamp &, const Stamp &) = default;
-};
-
 } // namespace
 
 struct ThemeCache::Private
@@ -173,7 +160,7 @@ struct ThemeCache::Private
     static constexpr qsizetype kMaxThemes = 64;
     struct Entry
     {
-        Stamp stamp;
+        FileKey key;
         std::shared_ptr<const Index> index;
     };
     mutable QMutex mutex;
@@ -189,16 +176,12 @@ ThemeCache::~ThemeCache() = default;
 
 std::shared_ptr<const ThemeCache::Index> ThemeCache::index(const QString &path)
 {
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const std::optional<FileKey> key = FileKey::of(path);
+    if (!key)
         return nullptr;
-    const Stamp stamp {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     {
         const QMutexLocker lock(&d->mutex);
-        if (const auto it = d->entries.constFind(path); it != d->entries.cend() && it->stamp == stamp)
+        if (const auto it = d->entries.constFind(path); it != d->entries.cend() && it->key == *key)
             return it->index;
     }
     // Read and parsed outside the lock: another thread's look-up of a parsed theme goes on.
@@ -208,10 +191,12 @@ std::shared_ptr<const ThemeCache::Index> ThemeCache::index(const QString &path)
     auto index = std::make_shared<const Index>(parseIndex(read.bytes));
     const QMutexLocker lock(&d->mutex);
     ++d->parses;
-    if (d->entries.size() >= Private::kMaxThemes && !d->entries.contains(path))
-        d->entries.clear();
-    // Changed while it was read: stored under the older stamp, it is parsed again next time.
-    d->entries.insert(path, {stamp, index});
+    // Changed while it was read, it is parsed again next time: its key has changed since.
+    if (key->settled()) {
+        if (d->entries.size() >= Private::kMaxThemes && !d->entries.contains(path))
+            d->entries.clear();
+        d->entries.insert(path, {*key, index});
+    }
     return index;
 }
 

@@ -23,8 +23,9 @@ struct SearchPath
     [[nodiscard]] static SearchPath system();
 };
 
-// The themes' index.theme files, each parsed once while it stays as it is (same size, time and
-// file) and again when it changes. Safe to share between the threads that look icons up.
+// The themes' index.theme files, each parsed once while it stays as it is (same file, size and
+// times) and again when it changes; one written a moment ago is parsed on every look-up until it
+// settles. Safe to share between the threads that look icons up.
 class ThemeCache final
 {
 public:
