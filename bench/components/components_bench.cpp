@@ -1,14 +1,20 @@
-// Costs of the kit's hot paths: icon look-ups, indicator painting and the animation step.
+// Costs of the kit's hot paths: icon look-ups (by symbol, and by name in a very wide theme),
+// indicator painting and the animation step.
 //   QT_QPA_PLATFORM=offscreen components_bench
 
 #include "components/animation.h"
 #include "components/gauge_painters.h"
 #include "components/icons.h"
+#include "platform/files/icon_files.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +106,57 @@ void BM_TickerFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TickerFrame)->Arg(1)->Arg(16)->Arg(128);
+
+// An icon looked up by name in a theme whose index.theme lists 33,000 folders (1,500 of them with
+// sections), as a broken or hostile theme may: the first look-up parses it, later ones find it
+// parsed while the file stays.
+struct WideTheme
+{
+    WideTheme()
+    {
+        const QString theme = dir.path() + QStringLiteral("/wide");
+        QByteArray names;
+        for (int i = 0; i < 33000; ++i)
+            names += QByteArray::number(i, 36) + ',';
+        QByteArray index = "[Icon Theme]\nName=Wide\nDirectories=" + names + "\n";
+        for (int i = 0; i < 1500; ++i)
+            index += "\n[" + QByteArray::number(i, 36) + "]\nSize=48\nType=Fixed\n";
+        QDir().mkpath(theme + QStringLiteral("/a"));
+        QFile file(theme + QStringLiteral("/index.theme"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(index);
+        // As installed a while ago: a file written a moment ago is not kept parsed.
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        QFile icon(theme + QStringLiteral("/a/app.png"));
+        if (icon.open(QIODevice::WriteOnly))
+            icon.write("png");
+        where.bases = {dir.path()};
+    }
+    QTemporaryDir dir;
+    IconFiles::SearchPath where;
+};
+
+void BM_IconThemeLookupWide(benchmark::State &state)
+{
+    WideTheme wide;
+    IconFiles::ThemeCache themes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            IconFiles::find(QStringLiteral("app"), QStringLiteral("wide"), 48, wide.where, themes));
+    state.counters["parses"] = themes.parses();
+}
+BENCHMARK(BM_IconThemeLookupWide)->Unit(benchmark::kMillisecond);
+
+void BM_IconThemeFirstLookupWide(benchmark::State &state)
+{
+    WideTheme wide;
+    for (auto _ : state) {
+        IconFiles::ThemeCache themes;
+        benchmark::DoNotOptimize(
+            IconFiles::find(QStringLiteral("app"), QStringLiteral("wide"), 48, wide.where, themes));
+    }
+}
+BENCHMARK(BM_IconThemeFirstLookupWide)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,9 +6,12 @@
 //   velmora-shelf-bench idle <folder> <seconds> watches the folder with nothing happening
 //   velmora-shelf-bench make-jpeg <path>        writes a 6000 × 4000 photo-like JPEG
 //   velmora-shelf-bench convert <raw> <path>    converts it once (png, jpg, halfSize, max1920, compress)
-//   velmora-shelf-bench flood <folder> [files]  writes files (default 20,000) into the watched
+//   velmora-shelf-bench flood <folder> [files] [after]
+//                                               writes files (default 20,000) into the watched
 //                                               folder within 2 s; the longest stall of the GUI
-//                                               thread until all are on the shelf
+//                                               thread until all are reported, then the CPU the
+//                                               process and its GUI thread spend in the next
+//                                               seconds (default 15)
 
 #include "core/app_settings.h"
 #include "core/live_activity.h"
@@ -33,11 +36,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double cpuSeconds()
 {
@@ -163,7 +174,7 @@ int convert(const QString &raw, const QString &path)
     return written ? 0 : 1;
 }
 
-int flood(const QString &folder, int files)
+int flood(const QString &folder, int files, int afterSeconds)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -172,7 +183,8 @@ int flood(const QString &folder, int files)
     watcher.start();
     watcher.drain();
     int finished = 0;
-    QObject::connect(&watcher, &DownloadsWatcher::finished, [&] { ++finished; });
+    QObject::connect(
+        &watcher, &DownloadsWatcher::finished, [&](const QList<QUrl> &urls) { finished += int(urls.size()); });
 
     // The GUI thread's heartbeat: the longest gap between two beats is the longest stall.
     QElapsedTimer clock;
@@ -186,6 +198,16 @@ int flood(const QString &folder, int files)
         lastBeat = now;
     });
     beat.start(5);
+    // The beat costs some CPU of its own: measured first, with nothing else going on.
+    const double probeBefore = threadCpuSeconds();
+    QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    const double probePerSecond = (threadCpuSeconds() - probeBefore) / 3.0;
+    longest = 0;
+    lastBeat = clock.elapsed();
+    const qint64 floodStart = lastBeat;
+    const double cpuBefore = cpuSeconds();
+    const double guiBefore = threadCpuSeconds();
     std::thread writer([&] {
         const qint64 perFileNs = 2'000'000'000LL / std::max(1, files);
         QElapsedTimer pace;
@@ -198,16 +220,33 @@ int flood(const QString &folder, int files)
                 std::this_thread::yield();
         }
     });
+    // Until every file is reported, then as long again as asked, beating all the while.
+    qint64 doneAt = -1;
+    double cpuAtDone = 0;
+    double guiAtDone = 0;
+    qint64 longestUntilDone = 0;
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (finished >= files || clock.elapsed() > 300'000)
+        if (doneAt < 0 && (finished >= files || clock.elapsed() - floodStart > 300'000)) {
+            doneAt = clock.elapsed();
+            cpuAtDone = cpuSeconds();
+            guiAtDone = threadCpuSeconds();
+            longestUntilDone = longest;
+            longest = 0;
+        }
+        if (doneAt >= 0 && clock.elapsed() - doneAt >= qint64(afterSeconds) * 1000)
             QCoreApplication::quit();
     });
     done.start(50);
     QCoreApplication::exec();
     writer.join();
-    std::printf("flood of %d files: %d finished in %.1f s, %d on the shelf, longest GUI stall %lld ms\n", files,
-        finished, static_cast<double>(clock.elapsed()) / 1000.0, static_cast<int>(run.shelf.items().size()), longest);
+    std::printf("flood of %d files: %d finished in %.1f s, %d on the shelf, longest GUI stall %lld ms; "
+                "CPU until then %.2f s (GUI thread %.2f s)\n",
+        files, finished, static_cast<double>(doneAt - floodStart) / 1000.0, static_cast<int>(run.shelf.items().size()),
+        longestUntilDone, cpuAtDone - cpuBefore, guiAtDone - guiBefore);
+    std::printf("the %d s after it: CPU %.2f s (GUI thread %.2f s, of which the beat's own %.2f s), longest GUI "
+                "stall %lld ms\n",
+        afterSeconds, cpuSeconds() - cpuAtDone, threadCpuSeconds() - guiAtDone, probePerSecond * afterSeconds, longest);
     return finished >= files ? 0 : 1;
 }
 
@@ -225,7 +264,8 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("make-jpeg") && args.size() >= 3)
         return makeJpeg(args.at(2));
     if (mode == QLatin1String("flood") && args.size() >= 3)
-        return flood(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 20000);
+        return flood(
+            args.at(2), args.size() >= 4 ? args.at(3).toInt() : 20000, args.size() >= 5 ? args.at(4).toInt() : 15);
     if (mode == QLatin1String("convert") && args.size() >= 4)
         return convert(args.at(2), args.at(3));
     std::fprintf(stderr, "usage: velmora-shelf-bench scan|idle|flood|make-jpeg|convert ...\n");

@@ -485,8 +485,8 @@ private:
 
     void start(const QString &nameOrPath)
     {
-        auto job = [this, nameOrPath, theme = m_theme, where = m_where] {
-            QImage image = decodeIcon(IconFiles::read(nameOrPath, theme, kLoadedSide, where));
+        auto job = [this, nameOrPath, theme = m_theme, where = m_where, themes = m_themes] {
+            QImage image = decodeIcon(IconFiles::read(nameOrPath, theme, kLoadedSide, where, *themes));
             ThreadHandoff::invoke(this, [this, nameOrPath, image = std::move(image)] { loaded(nameOrPath, image); });
         };
         ThreadHandoff::queue(
@@ -511,6 +511,8 @@ private:
 
     IconFiles::SearchPath m_where;
     QString m_theme;
+    // Shared with the pool's jobs, which may outlive this.
+    std::shared_ptr<IconFiles::ThemeCache> m_themes = std::make_shared<IconFiles::ThemeCache>();
     QHash<QString, Icon> m_icons;
 };
 

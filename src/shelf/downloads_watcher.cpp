@@ -498,23 +498,43 @@ void DownloadsWatcher::publish(const QList<InProgressDownload> &active, const QS
         m_center.setEntry(LiveActivityCenter::Source::downloads,
             Activity::Download {m_active.first().name, m_active.first().progress});
     m_center.recompute();
-    // A scan can finish thousands of files at once: the shelf takes them in one step.
-    if (!finished.isEmpty() && m_settings.addDownloadsToShelf()) {
-        QList<QUrl> urls;
-        urls.reserve(finished.size());
-        for (const QString &path : finished)
-            urls.append(QUrl::fromLocalFile(path));
-        m_shelf.add(urls);
-    }
-    for (const QString &path : finished) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        m_recentlyFinished.prepend(url);
-        while (m_recentlyFinished.size() > kRecentCap)
-            m_recentlyFinished.removeLast();
-        const QString name = fileNameOf(path);
-        m_center.flash(Activity::Download {name, 1.0}, kFinishedFlashSeconds);
-        DebugLog::write([&] { return QStringLiteral("downloads: finished %1").arg(ShelfText::escaped(name)); });
-        emit this->finished(url);
-    }
+    m_unreported += finished;
+    reportFinished();
     emit published();
+}
+
+// A scan can finish thousands of files at once. They are reported in batches, one a turn of the
+// event loop, each with one shelf step, one flash (only the last of several would stay) and one
+// log line, so that the interface never waits long on them.
+void DownloadsWatcher::reportFinished()
+{
+    if (m_unreported.isEmpty())
+        return;
+    const qsizetype n = std::min<qsizetype>(m_unreported.size(), kFinishedPerTurn);
+    QList<QUrl> urls;
+    urls.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        urls.append(QUrl::fromLocalFile(m_unreported.at(i)));
+    const QString last = fileNameOf(m_unreported.at(n - 1));
+    m_unreported.remove(0, n);
+    if (m_settings.addDownloadsToShelf())
+        m_shelf.add(urls);
+    for (qsizetype i = std::max<qsizetype>(0, n - kRecentCap); i < n; ++i)
+        m_recentlyFinished.prepend(urls.at(i));
+    while (m_recentlyFinished.size() > kRecentCap)
+        m_recentlyFinished.removeLast();
+    m_center.flash(Activity::Download {last, 1.0}, kFinishedFlashSeconds);
+    DebugLog::write([&] {
+        return n == 1
+            ? QStringLiteral("downloads: finished %1").arg(ShelfText::escaped(last))
+            : QStringLiteral("downloads: finished %1 files, the last %2").arg(n).arg(ShelfText::escaped(last));
+    });
+    emit finished(urls);
+    if (!m_unreported.isEmpty() && !m_reportQueued) {
+        m_reportQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reportQueued = false;
+            reportFinished();
+        });
+    }
 }

@@ -168,13 +168,18 @@ public:
     // Whether the engine has nothing due, asked on its thread (tests).
     [[nodiscard]] bool isAtRest();
 
+    // Finished files reported in one turn of the event loop at most; more wait for the next.
+    static constexpr qsizetype kFinishedPerTurn = 1000;
+
 signals:
     void activeChanged();
-    void finished(const QUrl &url);
+    // Files that finished, oldest first: a batch of at most kFinishedPerTurn.
+    void finished(const QList<QUrl> &urls);
     void published();
 
 private:
     void publish(const QList<InProgressDownload> &active, const QStringList &finished);
+    void reportFinished();
 
     QString m_directory;
     AppSettings &m_settings;
@@ -185,4 +190,6 @@ private:
     bool m_started = false;
     QList<InProgressDownload> m_active;
     QList<QUrl> m_recentlyFinished;
+    QStringList m_unreported; // finished, waiting for their turn
+    bool m_reportQueued = false;
 };

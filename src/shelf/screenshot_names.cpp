@@ -144,26 +144,31 @@ Vocabulary builtIn(const QStringList &languages)
 Vocabulary installed(const CatalogLocations &where)
 {
     Vocabulary words;
-    const auto firstCatalog = [&where](const QString &domain) -> std::optional<MessageCatalog> {
+    // Each catalogue keeps only the messages looked up here.
+    const auto firstCatalog
+        = [&where](const QString &domain, const QStringList &messages) -> std::optional<MessageCatalog> {
         for (const QString &path : where.catalogPaths(domain))
-            if (auto catalog = MessageCatalog::read(path))
+            if (auto catalog = MessageCatalog::read(path, messages))
                 return catalog;
         return std::nullopt;
     };
-    if (const auto shell = firstCatalog(QStringLiteral("gnome-shell"))) {
-        if (const auto folder = shell->translate(QStringLiteral("Screenshots")))
+    const QString folderWord = QStringLiteral("Screenshots");
+    const QStringList shellNames {QStringLiteral("Screenshot From %s"), QStringLiteral("Screenshot from %s")};
+    const QString word = QStringLiteral("Screenshot");
+    if (const auto shell = firstCatalog(QStringLiteral("gnome-shell"), QStringList {folderWord} + shellNames)) {
+        if (const auto folder = shell->translate(folderWord))
             addOnce(words.folders, *folder);
-        for (const QString &original : {QStringLiteral("Screenshot From %s"), QStringLiteral("Screenshot from %s")})
+        for (const QString &original : shellNames)
             if (const auto name = shell->translate(original); name && name->contains(QLatin1String("%s")))
                 addOnce(words.names, *name);
     }
     // The word these two put before their stamps.
-    if (const auto spectacle = firstCatalog(QStringLiteral("spectacle")))
-        for (const QString &word : spectacle->translationsInAnyContext(QStringLiteral("Screenshot")))
-            addOnce(words.names, word + QStringLiteral("_%d"));
-    if (const auto xfce = firstCatalog(QStringLiteral("xfce4-screenshooter")))
-        if (const auto word = xfce->translate(QStringLiteral("Screenshot")))
-            addOnce(words.names, *word + QStringLiteral("_%d"));
+    if (const auto spectacle = firstCatalog(QStringLiteral("spectacle"), {word}))
+        for (const QString &translated : spectacle->translationsInAnyContext(word))
+            addOnce(words.names, translated + QStringLiteral("_%d"));
+    if (const auto xfce = firstCatalog(QStringLiteral("xfce4-screenshooter"), {word}))
+        if (const auto translated = xfce->translate(word))
+            addOnce(words.names, *translated + QStringLiteral("_%d"));
     const Vocabulary known = builtIn(where.languages);
     QStringList folders = known.folders.mid(0, 1); // "Screenshots" first
     for (const QString &folder : std::as_const(words.folders))

@@ -19,12 +19,13 @@ const QList<std::pair<QByteArray, QByteArray>> kEntries = {
     {QByteArray("%1 file\0%1 files", 15), QByteArray("%1 Datei\0%1 Dateien", 19)},
     {"Untranslated", ""},
 };
+const QStringList kAsked = {"Screenshots", "Screenshot from %s", "Screenshot", "%1 file", "Untranslated"};
 
 TEST(MessageCatalog, FindsTranslationsByOriginalContextAndFirstPluralInEitherByteOrder)
 {
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        const auto catalog = MessageCatalog::parse(testenv::messageCatalog(kEntries, bigEndian));
+        const auto catalog = MessageCatalog::parse(testenv::messageCatalog(kEntries, bigEndian), kAsked);
         ASSERT_TRUE(catalog);
         EXPECT_EQ(catalog->translate("Screenshots"), QStringLiteral("Bildschirmfotos"));
         EXPECT_EQ(catalog->translate("Screenshot from %s"), QStringLiteral("Bildschirmfoto vom %s"));
@@ -36,6 +37,8 @@ TEST(MessageCatalog, FindsTranslationsByOriginalContextAndFirstPluralInEitherByt
         EXPECT_EQ(catalog->translate("%1 file"), QStringLiteral("%1 Datei"));
         EXPECT_EQ(catalog->translate("Untranslated"), std::nullopt) << "an empty translation is none";
         EXPECT_EQ(catalog->translate(""), std::nullopt) << "the header is no entry";
+        EXPECT_EQ(catalog->translate("%1 files"), std::nullopt) << "not asked for";
+        EXPECT_EQ(catalog->size(), 5);
     }
 }
 
@@ -64,8 +67,8 @@ TEST(MessageCatalog, RefusesWhatIsNoWellFormedUtf8Catalogue)
             testenv::messageCatalog(kEntries, false, "Content-Type: text/plain; charset=ISO-8859-1\n")},
     };
     for (const auto &c : cases)
-        EXPECT_FALSE(MessageCatalog::parse(c.bytes)) << c.what;
-    EXPECT_TRUE(MessageCatalog::parse(good));
+        EXPECT_FALSE(MessageCatalog::parse(c.bytes, kAsked)) << c.what;
+    EXPECT_TRUE(MessageCatalog::parse(good, kAsked));
 }
 
 TEST(MessageCatalog, ReadsOnlyARegularFileOfBoundedSize)
@@ -74,10 +77,77 @@ TEST(MessageCatalog, ReadsOnlyARegularFileOfBoundedSize)
     testenv::writeFile(dir + QStringLiteral("/good.mo"), testenv::messageCatalog(kEntries));
     testenv::writeFile(dir + QStringLiteral("/huge.mo"), QByteArray(MessageCatalog::kMaxBytes + 1, '\0'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo.mo")).constData(), 0600), 0);
-    EXPECT_TRUE(MessageCatalog::read(dir + QStringLiteral("/good.mo")));
-    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/huge.mo")));
-    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/fifo.mo"))) << "a pipe is never waited on";
-    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/missing.mo")));
+    EXPECT_TRUE(MessageCatalog::read(dir + QStringLiteral("/good.mo"), kAsked));
+    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/huge.mo"), kAsked));
+    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/fifo.mo"), kAsked)) << "a pipe is never waited on";
+    EXPECT_FALSE(MessageCatalog::read(dir + QStringLiteral("/missing.mo"), kAsked));
+}
+
+// Entries that name slices of one long run: each string is megabytes, the file is at its size
+// limit. The work of a reading stays within a few passes over the largest file, and only what was
+// asked for is kept.
+TEST(MessageCatalog, EntriesNamingSlicesOfOneLongRunCostBoundedWork)
+{
+    constexpr quint32 kMany = 200000; // the 4 MB catalogue seen in the wild: too many to be one
+    constexpr quint32 kMost = MessageCatalog::kMaxEntries;
+    // What is left of the size limit after the table: the run.
+    const auto runFor = [](quint32 entries) { return quint32(MessageCatalog::kMaxBytes) - 28 - entries * 8; };
+    // Contexts of every length before one message, and the message with no context last.
+    const QByteArray contexts = QByteArray(300, 'c') + QByteArray("\x04Screenshot\0", 12);
+    const struct
+    {
+        const char *what;
+        quint32 entries;
+        quint32 run;
+        quint32 step;
+        QByteArray prefix;
+        bool taken;
+        qsizetype kept; // translations of "Screenshot"
+    } cases[] = {
+        {"200,000 slices of a 2.5 MB run", kMany, 2500000, 12, "", false, 0},
+        {"200,000 times one slice starting with a NUL", kMany, 2500000, 0, QByteArray(1, '\0'), false, 0},
+        {"as many slices as a catalogue may have", kMost, runFor(kMost), 12, "", true, 0},
+        {"as many times one slice starting with a NUL", kMost, runFor(kMost), 0, QByteArray(1, '\0'), true, 0},
+        {"as many times a message with megabytes of plural", kMost, runFor(kMost), 0, QByteArray("Screenshot\0", 11),
+            true, 1},
+        {"a message in hundreds of contexts", kMost, runFor(kMost), 1, contexts, true,
+            MessageCatalog::kMaxContextsPerMessage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = testenv::slicedCatalog(c.entries, c.run, c.step, c.prefix, 'x');
+        ASSERT_LE(bytes.size(), MessageCatalog::kMaxBytes);
+        MessageCatalog::Work work;
+        const auto catalog = MessageCatalog::parse(bytes, {"Screenshot", "Screenshots"}, &work);
+        ASSERT_EQ(bool(catalog), c.taken);
+        EXPECT_LE(work.entries, kMost);
+        EXPECT_LE(work.bytes, quint64(8 * MessageCatalog::kMaxBytes)) << "never a pass over the run per entry";
+        if (!catalog)
+            continue;
+        const QStringList kept = catalog->translationsInAnyContext("Screenshot");
+        EXPECT_EQ(kept.size(), c.kept);
+        for (const QString &translation : kept)
+            EXPECT_TRUE(translation.endsWith(QLatin1String("Screenshot"))) << "the first form only";
+        EXPECT_EQ(catalog->size(), c.kept);
+        EXPECT_EQ(catalog->translate("Screenshots"), std::nullopt);
+    }
+}
+
+TEST(MessageCatalog, KeepsAFewContextsOfAMessageAndNoLongTranslation)
+{
+    QList<std::pair<QByteArray, QByteArray>> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.append({"context " + QByteArray::number(i) + "\x04Screenshot", "Aufnahme " + QByteArray::number(i)});
+    entries.append({"Screenshots", QByteArray(MessageCatalog::kMaxTranslationBytes + 1, 'B')});
+    entries.append({QByteArray(MessageCatalog::kMaxContextBytes + 1, 'c') + "\x04Screenshot", "Zu weit"});
+    const auto catalog = MessageCatalog::parse(testenv::messageCatalog(entries), {"Screenshot", "Screenshots"});
+    ASSERT_TRUE(catalog);
+    const QStringList any = catalog->translationsInAnyContext("Screenshot");
+    ASSERT_EQ(any.size(), MessageCatalog::kMaxContextsPerMessage);
+    EXPECT_EQ(any.first(), QStringLiteral("Aufnahme 0")) << "the first ones, in the file's order";
+    EXPECT_EQ(catalog->translate("Screenshot", "context 3"), QStringLiteral("Aufnahme 3"));
+    EXPECT_EQ(catalog->translate("Screenshot", "context 99"), std::nullopt);
+    EXPECT_EQ(catalog->translate("Screenshots"), std::nullopt) << "longer than any translation";
 }
 
 TEST(CatalogLocations, ALocaleStandsForItsLanguageAndItsShorterForms)

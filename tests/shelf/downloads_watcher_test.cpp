@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -121,14 +122,20 @@ protected:
     // (a file finishes on its second unchanged look), and hands back what finished meanwhile.
     QStringList finishedWhileSettling()
     {
-        QStringList names;
         QSignalSpy spy(watcher.get(), &DownloadsWatcher::finished);
         QSignalSpy looks(watcher.get(), &DownloadsWatcher::published);
         EXPECT_TRUE(QTest::qWaitFor([&] { return looks.count() >= 3 || watcher->isAtRest(); }, 10000));
         EXPECT_TRUE(testenv::drainQueued());
+        return names(spy);
+    }
+    // The names of the files each batch a spy saw reported, in order.
+    static QStringList names(const QSignalSpy &spy)
+    {
+        QStringList out;
         for (const auto &args : spy)
-            names.append(args.at(0).toUrl().fileName());
-        return names;
+            for (const QUrl &url : args.at(0).value<QList<QUrl>>())
+                out.append(url.fileName());
+        return out;
     }
     std::optional<LiveActivity> downloadsEntry() const { return center.entry(LiveActivityCenter::Source::downloads); }
 
@@ -158,7 +165,7 @@ TEST_F(DownloadsWatcherTest, AMarkerThatGrowsAndIsRenamedFinishesOnceAfterItSett
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     QFile::rename(marker, downloads + QStringLiteral("/movie.mkv"));
     ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("movie.mkv"));
+    EXPECT_EQ(names(finished).value(0), QStringLiteral("movie.mkv"));
     EXPECT_TRUE(watcher->active().isEmpty());
     EXPECT_FALSE(downloadsEntry());
     EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {QStringLiteral("movie.mkv"), 1.0})));
@@ -180,7 +187,7 @@ TEST_F(DownloadsWatcherTest, AnEmptyPlaceholderBesideAPartIsNotADownloadUntilThe
     QFile::rename(part, placeholder);
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("setup.zip"));
+    EXPECT_EQ(names(finished).value(0), QStringLiteral("setup.zip"));
     EXPECT_EQ(finishedWhileSettling(), QStringList());
 }
 
@@ -214,7 +221,7 @@ TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivityAndANewOneStartsFrom
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     makeFile(downloads, QStringLiteral("fresh.txt"), "new");
     ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("fresh.txt"));
+    EXPECT_EQ(names(finished).value(0), QStringLiteral("fresh.txt"));
     EXPECT_EQ(finishedWhileSettling(), QStringList());
 }
 
@@ -242,14 +249,14 @@ TEST_F(DownloadsWatcherTest, WithoutAWatchTheFolderIsLookedAtOnATimerAndThePageS
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     makeFile(downloads, QStringLiteral("looked-for.zip"), "zip");
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(finished.first().at(0).toUrl().fileName(), QStringLiteral("looked-for.zip"));
+    EXPECT_EQ(names(finished).value(0), QStringLiteral("looked-for.zip"));
 
     // Watches can be had again: the line goes and events come once more.
     InotifyHub::setRefusingForTesting(false, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shelf->watchNotice().isEmpty(); }, 3000));
     makeFile(downloads, QStringLiteral("by-event.zip"), "zip");
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 3000));
-    EXPECT_EQ(finished.last().at(0).toUrl().fileName(), QStringLiteral("by-event.zip"));
+    EXPECT_EQ(names(finished).value(1), QStringLiteral("by-event.zip"));
 }
 
 // The engine alone, on the test's thread, with a watch and a listing the test controls.
@@ -428,7 +435,7 @@ TEST(DownloadsScanEngine, AFileWrittenInPlaceFinishesOnlyAfterItsWriterClosesIt)
     }
 }
 
-TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesReachesTheShelfInOneStepAndOneSave)
+TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesIsReportedInBatchesEachInItsOwnTurn)
 {
     std::atomic<FakeFolderWatch *> watch {nullptr};
     watcher = std::make_unique<DownloadsWatcher>(
@@ -445,24 +452,45 @@ TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesReachesTheShelfInOneStepAndOne
     constexpr int kFiles = 20000;
     for (int i = 0; i < kFiles; ++i)
         makeFile(downloads, QStringLiteral("file-%1.bin").arg(i, 5, 10, QLatin1Char('0')), "d");
+    // A timer that fires on every turn of the event loop: each batch comes on a turn of its own.
+    int turns = 0;
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&turns] { ++turns; });
+    everyTurn.start(0);
+    QList<int> turnOfBatch;
+    QObject::connect(
+        watcher.get(), &DownloadsWatcher::finished, [&](const QList<QUrl> &) { turnOfBatch.append(turns); });
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     QSignalSpy changed(shelf.get(), &ShelfStore::itemsChanged);
     const int savesBefore = shelf->saveCount();
     emit watch.load()->overflowed(); // one look at the whole folder finds them all
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == kFiles; }, 60000)) << finished.count();
-    EXPECT_EQ(changed.count(), 1) << "the list is rebuilt once";
-    EXPECT_EQ(shelf->saveCount() - savesBefore, 1) << "and saved once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(finished).size() == kFiles; }, 60000)) << names(finished).size();
+    everyTurn.stop();
+
+    const qsizetype batches = finished.count();
+    EXPECT_EQ(batches, (kFiles + DownloadsWatcher::kFinishedPerTurn - 1) / DownloadsWatcher::kFinishedPerTurn);
+    for (const auto &args : finished)
+        EXPECT_LE(args.at(0).value<QList<QUrl>>().size(), DownloadsWatcher::kFinishedPerTurn);
+    for (qsizetype i = 1; i < turnOfBatch.size(); ++i)
+        EXPECT_GT(turnOfBatch[i], turnOfBatch[i - 1]) << "batch " << i << " came in the same turn as the one before";
+    EXPECT_EQ(changed.count(), batches) << "one shelf step a batch";
+    EXPECT_LE(shelf->saveCount() - savesBefore, batches);
 
     // The last reported is the newest on the shelf, and only thirty stay.
+    const QStringList reported = names(finished);
     QStringList newestFirst;
     for (int i = kFiles - 1; i >= kFiles - ShelfStore::kCapacity; --i)
-        newestFirst.append(finished.at(i).at(0).toUrl().fileName());
+        newestFirst.append(reported.at(i));
     QStringList shelved;
     for (const ShelfItem &item : shelf->items())
         shelved.append(item.name);
     EXPECT_EQ(shelved, newestFirst);
     EXPECT_EQ(center.current(), (std::optional<LiveActivity>(Activity::Download {newestFirst.first(), 1.0})))
-        << "each file flashed in turn, the last one stays";
+        << "the last one flashed stays";
+    QList<QUrl> recent;
+    for (const QString &name : newestFirst.mid(0, 10))
+        recent.append(QUrl::fromLocalFile(downloads + QLatin1Char('/') + name));
+    EXPECT_EQ(watcher->recentlyFinished(), recent);
     shelf->flush();
     EXPECT_EQ(QJsonDocument::fromJson(testenv::readFile(shelf->filePath())).array().size(), ShelfStore::kCapacity);
 }

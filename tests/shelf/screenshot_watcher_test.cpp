@@ -309,6 +309,22 @@ TEST(ScreenshotNamesTest, TheInstalledCataloguesGiveTheDesktopsOwnWords)
     EXPECT_EQ(ScreenshotNames::installed({{}, {share}}), ScreenshotNames::builtIn({})) << "no language, no catalogue";
 }
 
+// Catalogues at their size limit whose entries all name slices of one long run, as a broken
+// package may install: read in bounded work, they give no words, and the built-in ones hold.
+TEST(ScreenshotNamesTest, HostileCataloguesLeaveTheBuiltInWords)
+{
+    const QString share = testenv::freshDir(QStringLiteral("share-hostile")) + QStringLiteral("/locale");
+    constexpr quint32 kEntries = MessageCatalog::kMaxEntries;
+    const quint32 run = quint32(MessageCatalog::kMaxBytes) - 28 - kEntries * 8;
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/gnome-shell.mo"),
+        testenv::slicedCatalog(kEntries, run, 12, QByteArray(), 'x'));
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/spectacle.mo"),
+        testenv::slicedCatalog(kEntries, run, 0, QByteArray(1, '\0'), 'x'));
+    testenv::writeFile(share + QStringLiteral("/de/LC_MESSAGES/xfce4-screenshooter.mo"),
+        testenv::slicedCatalog(200000, 2500000, 12, QByteArray(), 'x'));
+    EXPECT_EQ(ScreenshotNames::installed({{"de"}, {share}}), ScreenshotNames::builtIn({"de"}));
+}
+
 TEST_F(ScreenshotWatcherTest, ATranslatedScreenshotFolderIsWatchedForEveryNewImage)
 {
     only.reset();

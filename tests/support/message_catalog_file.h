@@ -49,4 +49,35 @@ inline QByteArray messageCatalog(
     return out + originalTable + translationTable + strings;
 }
 
+// A catalogue whose every entry names a slice of one run of runBytes bytes (prefix, then fill),
+// entry i starting i * step bytes into it (wrapping) and running to its end, as original and as
+// translation alike: one table serves both. A few entries' worth of file stand for gigabytes of
+// strings.
+inline QByteArray slicedCatalog(quint32 entries, quint32 runBytes, quint32 step, const QByteArray &prefix, char fill)
+{
+    const auto word = [](QByteArray &out, quint32 v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        out.append(b, 4);
+    };
+    const quint32 table = 28;
+    const quint32 run = table + entries * 8;
+    QByteArray out;
+    out.reserve(qsizetype(run) + qsizetype(runBytes));
+    word(out, 0x950412de);
+    word(out, 0);
+    word(out, entries);
+    word(out, table);
+    word(out, table);
+    word(out, 0);
+    word(out, run);
+    for (quint32 i = 0; i < entries; ++i) {
+        const quint32 offset = runBytes == 0 ? 0 : quint32((quint64(i) * step) % runBytes);
+        word(out, runBytes - offset);
+        word(out, run + offset);
+    }
+    QByteArray body = prefix.left(qsizetype(runBytes));
+    body.append(QByteArray(qsizetype(runBytes) - body.size(), fill));
+    return out + body;
+}
+
 } // namespace testenv

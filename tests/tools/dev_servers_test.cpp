@@ -4,6 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/listening_sockets.h"
+#include "platform/procfs/proc_files.h"
 #include "support/test_env.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/dev_server_monitor.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -313,6 +317,63 @@ TEST(ListenerTable, BrokenTablesGiveWhatCanBeRead)
     ASSERT_EQ(servers.size(), 1);
     EXPECT_EQ(servers[0].process, QStringLiteral("node"));
     EXPECT_EQ(servers[0].kind, QStringLiteral("Node"));
+}
+
+// Every /proc read stops at its file's limit: what a table holds within it is read, a line cut
+// short never is.
+TEST(ProcFiles, ReadsStopAtTheirLimit)
+{
+    using ProcFiles::Overflow;
+    const QString dir = testenv::freshDir(QStringLiteral("proc-limits"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        qsizetype limit;
+        Overflow overflow;
+        std::optional<QByteArray> read;
+    } cases[] = {
+        {"a table past its limit keeps its whole rows", "row 1\nrow 2\nrow 3\n", 14, Overflow::wholeLines,
+            "row 1\nrow 2\n"},
+        {"a file at its limit is whole", "row 1\nrow 2", 11, Overflow::wholeLines, "row 1\nrow 2"},
+        {"one line past its limit gives nothing", "4242 (node) S 1 2 3", 10, Overflow::wholeLines, ""},
+        {"text only shown keeps what fits", QByteArray("node\0server.js\0", 16), 8, Overflow::prefix,
+            QByteArray("node\0ser", 8)},
+        {"an empty file", "", 10, Overflow::wholeLines, ""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir + QStringLiteral("/file-%1").arg(n++);
+        testenv::writeFile(path, c.content);
+        EXPECT_EQ(ProcFiles::read(QFile::encodeName(path), c.limit, c.overflow), c.read);
+    }
+    EXPECT_EQ(ProcFiles::read(QFile::encodeName(dir + QStringLiteral("/fifo")), 100), std::nullopt)
+        << "a pipe is never waited on";
+    EXPECT_EQ(ProcFiles::read(QFile::encodeName(dir + QStringLiteral("/missing")), 100), std::nullopt);
+    EXPECT_EQ(ProcFiles::read(QFile::encodeName(dir), 100), std::nullopt) << "a folder";
+    // The kernel's own files report no size and are read all the same.
+    const auto status = ProcFiles::read("/proc/self/status", ProcFiles::kMaxStatus);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(ProcText::parseUids(*status));
+}
+
+TEST(ListenerTable, ASocketTablePastItsLimitGivesTheListenersBeforeTheCut)
+{
+    FakeProc proc;
+    // The kernel lists listening sockets first, then connections: tens of thousands of them here.
+    QByteArray tcp = listen4(0, 3000, 11);
+    const QByteArray connection = "   1: 0100007F:0BB8 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000 "
+                                  "       0 5552 1 0 20 4 30 10 -1\n";
+    while (tcp.size() <= ProcFiles::kMaxSocketTable)
+        tcp += connection;
+    tcp += listen4(2, 4000, 12);
+    proc.tables(tcp, QByteArray());
+    proc.process(10, "node", argv({"node", "server.js"}), "/usr/bin/node", "/srv/a", 1, {11, 12});
+    ProcfsListenerTable table(proc.root);
+    EXPECT_EQ(table.listeners(), (QList<ListenerRow> {{3000, 10}})) << "the rows within the limit";
+    EXPECT_FALSE(table.sawMalformedTable()) << "a row cut short is not read";
 }
 
 // The table keeps its mapping between scans; each step changes the tree and scans again, and

@@ -1,4 +1,5 @@
 #include "platform/activity/desktop_entries.h"
+#include "platform/files/file_key.h"
 #include "platform/files/whole_file.h"
 #include "platform/worker/area_worker.h"
 
@@ -164,29 +165,6 @@ std::optional<DesktopEntries::Entry> parse(const QByteArray &bytes, const QStrin
     return e;
 }
 
-// What a file's parsed copy was made from; a change of any part reads it again.
-struct FileKey
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const FileKey &) const = default;
-};
-
-std::optional<FileKey> keyOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileKey {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-        qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-        qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-}
-
 // One parsed copy per file for the whole process, shared by every reader on any thread.
 class ParsedFiles
 {
@@ -199,7 +177,7 @@ public:
 
     std::optional<DesktopEntries::Entry> read(const QString &path)
     {
-        const std::optional<FileKey> key = keyOf(path);
+        const std::optional<FileKey> key = FileKey::of(path);
         if (key) {
             const std::lock_guard lock(m_mutex);
             if (auto it = m_files.constFind(path); it != m_files.cend() && it->key == *key)
@@ -209,8 +187,7 @@ public:
         std::optional<DesktopEntries::Entry> entry = file ? parse(file.bytes, path) : std::nullopt;
         // A file changed within the file system's time stamp granularity may change again
         // unnoticed: such a recent one is not kept.
-        const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-        if (key && file && nowNs - key->modifiedNs > kSettledNs) {
+        if (key && file && key->settled()) {
             const std::lock_guard lock(m_mutex);
             if (m_files.size() >= kMaxFiles)
                 m_files.clear();
@@ -225,7 +202,6 @@ public:
     }
 
 private:
-    static constexpr qint64 kSettledNs = 2'000'000'000;
     static constexpr qsizetype kMaxFiles = 8192;
     struct Parsed
     {

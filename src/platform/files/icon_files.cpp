@@ -1,9 +1,12 @@
 #include "platform/files/icon_files.h"
 
+#include "platform/files/file_key.h"
 #include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <limits>
@@ -26,34 +29,24 @@ struct ThemeFolder
     bool scalable = false;
 };
 
-struct Theme
+} // namespace
+
+struct ThemeCache::Index
 {
-    QStringList roots; // the theme's folder in each base that has it
-    QList<ThemeFolder> folders;
+    QList<ThemeFolder> folders; // in the order listed, at most kMaxThemeFolders
     QStringList inherits;
 };
 
-// The theme's index.theme from the first base that has one; its folders are looked for in all.
-std::optional<Theme> theme(const QString &name, const SearchPath &where)
+namespace {
+
+// One pass over the lines; each folder listed is taken once.
+ThemeCache::Index parseIndex(const QByteArray &index)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
-        return std::nullopt;
-    Theme out;
-    QByteArray index;
-    for (const QString &base : where.bases) {
-        const QString root = base + QLatin1Char('/') + name;
-        if (!QFileInfo(root).isDir())
-            continue;
-        out.roots << root;
-        if (index.isEmpty())
-            if (const WholeFile::Read read = WholeFile::read(root + QStringLiteral("/index.theme"), kMaxIndexBytes))
-                index = read.bytes;
-    }
-    if (out.roots.isEmpty() || index.isEmpty())
-        return std::nullopt;
+    ThemeCache::Index out;
     QString group;
     QHash<QString, ThemeFolder> byPath;
     QStringList order;
+    QSet<QString> listed;
     for (const QByteArray &raw : index.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
@@ -67,9 +60,13 @@ std::optional<Theme> theme(const QString &name, const SearchPath &where)
         const QString value = line.mid(eq + 1).trimmed();
         if (group == QLatin1String("Icon Theme")) {
             if (key == QLatin1String("Directories") || key == QLatin1String("ScaledDirectories"))
-                for (const QString &d : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                    if (!order.contains(d.trimmed()))
-                        order << d.trimmed();
+                for (const QString &listedName : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    const QString d = listedName.trimmed();
+                    if (!listed.contains(d)) {
+                        listed.insert(d);
+                        order << d;
+                    }
+                }
             if (key == QLatin1String("Inherits"))
                 out.inherits = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
             continue;
@@ -86,11 +83,38 @@ std::optional<Theme> theme(const QString &name, const SearchPath &where)
             f.scalable = value == QLatin1String("Scalable");
     }
     for (const QString &d : std::as_const(order)) {
+        if (out.folders.size() >= kMaxThemeFolders)
+            break;
         if (d.contains(QLatin1String("..")) || d.startsWith(QLatin1Char('/')))
             continue; // a folder outside the theme
         if (auto it = byPath.constFind(d); it != byPath.cend() && it->size > 0)
             out.folders << *it;
     }
+    return out;
+}
+
+struct Theme
+{
+    QStringList roots; // the theme's folder in each base that has it
+    std::shared_ptr<const ThemeCache::Index> index;
+};
+
+// The theme's index.theme from the first base that has one; its folders are looked for in all.
+std::optional<Theme> theme(const QString &name, const SearchPath &where, ThemeCache &themes)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    Theme out;
+    for (const QString &base : where.bases) {
+        const QString root = base + QLatin1Char('/') + name;
+        if (!QFileInfo(root).isDir())
+            continue;
+        out.roots << root;
+        if (!out.index)
+            out.index = themes.index(root + QStringLiteral("/index.theme"));
+    }
+    if (out.roots.isEmpty() || !out.index)
+        return std::nullopt;
     return out;
 }
 
@@ -109,7 +133,7 @@ QString inTheme(const QString &name, const Theme &t, int side)
 {
     QString best;
     int bestDistance = std::numeric_limits<int>::max();
-    for (const ThemeFolder &f : t.folders) {
+    for (const ThemeFolder &f : t.index->folders) {
         const int d = distance(f, side);
         if (d >= bestDistance)
             continue;
@@ -130,6 +154,58 @@ QString inTheme(const QString &name, const Theme &t, int side)
 
 } // namespace
 
+struct ThemeCache::Private
+{
+    // A few dozen themes are installed at most; past this many the cache starts again.
+    static constexpr qsizetype kMaxThemes = 64;
+    struct Entry
+    {
+        FileKey key;
+        std::shared_ptr<const Index> index;
+    };
+    mutable QMutex mutex;
+    QHash<QString, Entry> entries;
+    int parses = 0;
+};
+
+ThemeCache::ThemeCache()
+    : d(std::make_unique<Private>())
+{ }
+
+ThemeCache::~ThemeCache() = default;
+
+std::shared_ptr<const ThemeCache::Index> ThemeCache::index(const QString &path)
+{
+    const std::optional<FileKey> key = FileKey::of(path);
+    if (!key)
+        return nullptr;
+    {
+        const QMutexLocker lock(&d->mutex);
+        if (const auto it = d->entries.constFind(path); it != d->entries.cend() && it->key == *key)
+            return it->index;
+    }
+    // Read and parsed outside the lock: another thread's look-up of a parsed theme goes on.
+    const WholeFile::Read read = WholeFile::read(path, kMaxIndexBytes);
+    if (!read || read.bytes.isEmpty())
+        return nullptr;
+    auto index = std::make_shared<const Index>(parseIndex(read.bytes));
+    const QMutexLocker lock(&d->mutex);
+    ++d->parses;
+    // Changed while it was read, it is parsed again next time: its key has changed since.
+    if (key->settled()) {
+        if (d->entries.size() >= Private::kMaxThemes && !d->entries.contains(path))
+            d->entries.clear();
+        d->entries.insert(path, {*key, index});
+    }
+    return index;
+}
+
+int ThemeCache::parses() const
+{
+    const QMutexLocker lock(&d->mutex);
+    return d->parses;
+}
+
 SearchPath SearchPath::system()
 {
     SearchPath where;
@@ -146,7 +222,7 @@ SearchPath SearchPath::system()
     return where;
 }
 
-QString find(const QString &name, const QString &themeName, int side, const SearchPath &where)
+QString find(const QString &name, const QString &themeName, int side, const SearchPath &where, ThemeCache &themes)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return {};
@@ -158,13 +234,13 @@ QString find(const QString &name, const QString &themeName, int side, const Sear
         if (t.isEmpty() || seen.contains(t) || t == QLatin1String("hicolor"))
             continue;
         seen.insert(t);
-        if (const auto found = theme(t, where)) {
+        if (const auto found = theme(t, where, themes)) {
             if (QString path = inTheme(name, *found, side); !path.isEmpty())
                 return path;
-            queue << found->inherits;
+            queue << found->index->inherits;
         }
     }
-    if (const auto hicolor = theme(QStringLiteral("hicolor"), where))
+    if (const auto hicolor = theme(QStringLiteral("hicolor"), where, themes))
         if (QString path = inTheme(name, *hicolor, side); !path.isEmpty())
             return path;
     for (const QString &dir : where.fallbacks)
@@ -174,10 +250,10 @@ QString find(const QString &name, const QString &themeName, int side, const Sear
     return {};
 }
 
-Read read(const QString &nameOrPath, const QString &theme, int side, const SearchPath &where)
+Read read(const QString &nameOrPath, const QString &theme, int side, const SearchPath &where, ThemeCache &themes)
 {
     Read out;
-    out.path = QDir::isAbsolutePath(nameOrPath) ? nameOrPath : find(nameOrPath, theme, side, where);
+    out.path = QDir::isAbsolutePath(nameOrPath) ? nameOrPath : find(nameOrPath, theme, side, where, themes);
     if (out.path.isEmpty())
         return out;
     out.format = QFileInfo(out.path).suffix().toLower();

@@ -2,10 +2,10 @@
 
 #include "platform/files/whole_file.h"
 
+#include <QByteArrayView>
 #include <QFileInfo>
-#include <QSet>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -27,14 +27,15 @@ public:
         return m_swapped ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
                          : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
     }
-    // The string a table entry at offset describes; nothing when it points outside the file.
-    [[nodiscard]] std::optional<QByteArray> string(quint64 offset) const
+    // The string a table entry at offset describes, in place; nothing when it points outside the
+    // file. Entries may overlap: nothing is copied here.
+    [[nodiscard]] std::optional<QByteArrayView> string(quint64 offset) const
     {
         const auto length = word(offset);
         const auto start = word(offset + 4);
         if (!length || !start || quint64(*start) + *length > static_cast<quint64>(m_bytes.size()))
             return std::nullopt;
-        return m_bytes.mid(*start, *length);
+        return QByteArrayView(m_bytes.constData() + *start, qsizetype(*length));
     }
     void setSwapped(bool swapped) { m_swapped = swapped; }
 
@@ -57,82 +58,124 @@ bool isUtf8(const QByteArray &header)
 
 } // namespace
 
-std::optional<MessageCatalog> MessageCatalog::read(const QString &path)
+std::optional<MessageCatalog> MessageCatalog::read(const QString &path, const QStringList &messages, Work *work)
 {
     const WholeFile::Read file = WholeFile::read(path, kMaxBytes);
     if (!file)
         return std::nullopt;
-    return parse(file.bytes);
+    return parse(file.bytes, messages, work);
 }
 
-std::optional<MessageCatalog> MessageCatalog::parse(const QByteArray &bytes)
+std::optional<MessageCatalog> MessageCatalog::parse(const QByteArray &bytes, const QStringList &messages, Work *work)
 {
+    Work spent;
+    const auto done = [&](std::optional<MessageCatalog> out) {
+        if (work)
+            *work = spent;
+        return out;
+    };
     Reader in(bytes);
     const auto magic = in.word(0);
     if (!magic)
-        return std::nullopt;
+        return done(std::nullopt);
     if (*magic != kMagic) {
         in.setSwapped(true);
         if (in.word(0) != kMagic)
-            return std::nullopt;
+            return done(std::nullopt);
     }
     const auto revision = in.word(4);
     const auto count = in.word(8);
     const auto originals = in.word(12);
     const auto translations = in.word(16);
-    if (!revision || !count || !originals || !translations || (*revision >> 16) > 1)
-        return std::nullopt;
+    if (!revision || !count || !originals || !translations || (*revision >> 16) > 1 || *count > kMaxEntries)
+        return done(std::nullopt);
     // Each entry takes 8 bytes in each table: a count the file cannot hold is refused at once.
     const quint64 tableBytes = quint64(*count) * 8;
     if (quint64(*originals) + tableBytes > quint64(bytes.size())
         || quint64(*translations) + tableBytes > quint64(bytes.size()))
-        return std::nullopt;
+        return done(std::nullopt);
+
     MessageCatalog catalog;
-    catalog.m_entries.reserve(*count);
+    for (const QString &message : messages)
+        if (!message.isEmpty() && !catalog.m_messages.contains(message.toUtf8()))
+            catalog.m_messages.append(message.toUtf8());
+    QList<int> keptOf(catalog.m_messages.size(), 0); // entries of each message looked at
+    bool headerSeen = false;
+    // Every entry is checked, but each costs at most a context's and a message's length to look
+    // at, whatever its strings' lengths: entries naming slices of one long run cost no more.
     for (quint32 i = 0; i < *count; ++i) {
         const auto original = in.string(*originals + quint64(i) * 8);
         const auto translation = in.string(*translations + quint64(i) * 8);
         if (!original || !translation)
-            return std::nullopt;
+            return done(std::nullopt);
+        ++spent.entries;
         if (original->isEmpty()) {
-            if (!isUtf8(*translation))
-                return std::nullopt;
+            // The header; another empty original is no message.
+            if (headerSeen)
+                continue;
+            headerSeen = true;
+            const QByteArrayView header = translation->first(std::min(translation->size(), kMaxHeaderBytes));
+            spent.bytes += quint64(header.size());
+            if (!isUtf8(header.toByteArray()))
+                return done(std::nullopt);
             continue;
         }
-        // A plural entry: "singular\0plural" → "form 0\0form 1…"; the first of each is kept.
-        const QByteArray key = original->left(original->indexOf('\0') < 0 ? original->size() : original->indexOf('\0'));
-        const QByteArray value
-            = translation->left(translation->indexOf('\0') < 0 ? translation->size() : translation->indexOf('\0'));
-        if (!value.isEmpty())
-            catalog.m_entries.insert(key, value);
+        // "context\x04original", plural forms after a NUL: "singular\0plural".
+        const QByteArrayView head = original->first(std::min(original->size(), kMaxContextBytes + 1));
+        const qsizetype end = head.indexOf(kContextEnd);
+        // A separator after a NUL is in a plural form, not after a context.
+        const bool inContext = end >= 0 && !head.first(end).contains('\0');
+        spent.bytes += quint64(end < 0 ? head.size() : 2 * end + 1);
+        const QByteArrayView text = inContext ? original->sliced(end + 1) : *original;
+        for (qsizetype m = 0; m < catalog.m_messages.size(); ++m) {
+            const QByteArray &wanted = catalog.m_messages.at(m);
+            spent.bytes += quint64(std::min(text.size(), wanted.size() + 1));
+            if (!text.startsWith(wanted) || (text.size() > wanted.size() && text[wanted.size()] != '\0'))
+                continue;
+            // A message is looked at in so many entries at most, kept or not.
+            if (keptOf[m]++ >= kMaxContextsPerMessage)
+                break;
+            // The first form of the translation, if it is no longer than a translation is.
+            const QByteArrayView form = translation->first(std::min(translation->size(), kMaxTranslationBytes + 1));
+            const qsizetype nul = form.indexOf('\0');
+            spent.bytes += quint64(nul < 0 ? form.size() : nul + 1);
+            const QByteArrayView first = nul >= 0 ? form.first(nul) : form;
+            if (first.isEmpty() || first.size() > kMaxTranslationBytes)
+                break;
+            const QByteArrayView context = inContext ? original->first(end) : QByteArrayView();
+            const bool known = std::any_of(catalog.m_kept.cbegin(), catalog.m_kept.cend(),
+                [&](const Kept &k) { return k.message == m && k.inContext == inContext && k.context == context; });
+            spent.bytes += quint64(keptOf[m]) * quint64(context.size());
+            if (!known)
+                catalog.m_kept.append({m, inContext, context.toByteArray(), first.toByteArray()});
+            break;
+        }
     }
-    return catalog;
+    return done(std::move(catalog));
 }
 
 std::optional<QString> MessageCatalog::translate(const QString &original, const QString &context) const
 {
-    QByteArray key = original.toUtf8();
-    if (!context.isEmpty())
-        key = context.toUtf8() + kContextEnd + key;
-    const auto it = m_entries.constFind(key);
-    if (it == m_entries.constEnd())
+    const qsizetype message = m_messages.indexOf(original.toUtf8());
+    if (message < 0)
         return std::nullopt;
-    return QString::fromUtf8(*it);
+    const QByteArray wantedContext = context.toUtf8();
+    for (const Kept &k : m_kept)
+        if (k.message == message && k.inContext == !context.isEmpty() && k.context == wantedContext)
+            return QString::fromUtf8(k.translation);
+    return std::nullopt;
 }
 
 QStringList MessageCatalog::translationsInAnyContext(const QString &original) const
 {
-    const QByteArray wanted = original.toUtf8();
+    const qsizetype message = m_messages.indexOf(original.toUtf8());
     QStringList out;
-    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
-        const QByteArray &key = it.key();
-        const qsizetype end = key.indexOf(kContextEnd);
-        const bool match = end < 0 ? key == wanted : QByteArrayView(key).sliced(end + 1) == wanted;
-        if (match) {
-            const QString text = QString::fromUtf8(it.value());
-            if (!out.contains(text))
-                out.append(text);
-        }
+    for (const Kept &k : m_kept) {
+        if (k.message != message)
+            continue;
+        const QString text = QString::fromUtf8(k.translation);
+        if (!out.contains(text))
+            out.append(text);
     }
     return out;
 }

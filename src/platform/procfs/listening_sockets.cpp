@@ -136,7 +136,7 @@ quint64 currentUser()
 
 bool isOwnedBy(const QByteArray &procRoot, qint64 pid, quint64 owner)
 {
-    const auto status = ProcFiles::read(procRoot + '/' + QByteArray::number(pid) + "/status");
+    const auto status = ProcFiles::read(procRoot + '/' + QByteArray::number(pid) + "/status", ProcFiles::kMaxStatus);
     if (!status)
         return false;
     const auto ids = ProcText::parseUids(*status);
@@ -347,7 +347,7 @@ QList<ListenerRow> ProcfsListenerTable::listeners()
     } else {
         for (const char *table : {"/net/tcp", "/net/tcp6"}) {
             // A missing table (no IPv6) is simply empty.
-            if (const auto text = ProcFiles::read(m_rootPath + table)) {
+            if (const auto text = ProcFiles::read(m_rootPath + table, ProcFiles::kMaxSocketTable)) {
                 if (!ProcText::parseListeningSockets(*text, portByInode))
                     malformed = true;
             }
@@ -388,18 +388,19 @@ QList<ListenerRow> ProcfsListenerTable::listeners()
 std::optional<ListenerProcess> ProcfsListenerTable::process(qint64 pid)
 {
     const QByteArray dir = QFile::encodeName(m_root) + '/' + QByteArray::number(pid);
-    const auto comm = ProcFiles::read(dir + "/comm");
+    const auto comm = ProcFiles::read(dir + "/comm", ProcFiles::kMaxComm);
     if (!comm)
         return std::nullopt; // gone
     ListenerProcess p;
     p.command = QString::fromUtf8(comm->trimmed());
-    if (auto cmdline = ProcFiles::read(dir + "/cmdline")) {
+    if (auto cmdline
+        = ProcFiles::read(dir + "/cmdline", ProcFiles::kMaxShownCommandLine, ProcFiles::Overflow::prefix)) {
         cmdline->replace('\0', ' ');
         p.arguments = QString::fromUtf8(cmdline->trimmed());
     }
     p.executable = ProcFiles::linkTarget(dir + "/exe").value_or(QString());
     p.cwd = ProcFiles::linkTarget(dir + "/cwd").value_or(QString());
-    if (const auto stat = ProcFiles::read(dir + "/stat"))
+    if (const auto stat = ProcFiles::read(dir + "/stat", ProcFiles::kMaxStat))
         p.startTime = ProcText::parseStartTime(*stat).value_or(0);
     return p;
 }

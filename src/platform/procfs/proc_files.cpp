@@ -1,31 +1,53 @@
 #include "platform/procfs/proc_files.h"
 
+#include "platform/files/whole_file.h"
+
 #include <QFile>
 
-#include <fcntl.h>
+#include <algorithm>
+
+#include <cerrno>
 #include <unistd.h>
 
 namespace ProcFiles {
 
-std::optional<QByteArray> read(const QByteArray &path)
+std::optional<QByteArray> read(const QByteArray &path, qsizetype maxBytes, Overflow overflow)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    maxBytes = std::max<qsizetype>(maxBytes, 0);
+    const WholeFile::Opened opened = WholeFile::openNative(path, -1);
+    if (opened.outcome != WholeFile::Outcome::opened)
         return std::nullopt;
-    QByteArray out;
-    char buf[4096];
+    // One byte past the limit tells a file that goes on.
+    const qsizetype cap = maxBytes + 1;
+    QByteArray out(std::min<qsizetype>(cap, 4096), Qt::Uninitialized);
+    qsizetype have = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
+        if (have == out.size()) {
+            if (have >= cap)
+                break;
+            out.resize(std::min(cap, have * 2));
         }
+        const ssize_t n = ::read(opened.file.fd(), out.data() + have, size_t(out.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
         if (n == 0)
             break;
-        out.append(buf, n);
+        have += qsizetype(n);
     }
-    ::close(fd);
+    out.truncate(have);
+    bound(out, maxBytes, overflow);
     return out;
+}
+
+void bound(QByteArray &text, qsizetype maxBytes, Overflow overflow)
+{
+    if (text.size() <= maxBytes)
+        return;
+    text.truncate(maxBytes);
+    if (overflow == Overflow::wholeLines)
+        text.truncate(text.lastIndexOf('\n') + 1);
 }
 
 std::optional<QString> linkTarget(const QByteArray &path)

@@ -42,7 +42,7 @@ std::unique_ptr<ProcessHandle> PidfdSignaller::open(qint64 pid, quint64 startTim
     auto handle = std::make_unique<PidfdHandle>(fd);
     // The pidfd now pins whichever process holds pid; it must be the one that was listed.
     const QByteArray root = QFile::encodeName(m_root);
-    const auto stat = ProcFiles::read(root + '/' + QByteArray::number(pid) + "/stat");
+    const auto stat = ProcFiles::read(root + '/' + QByteArray::number(pid) + "/stat", ProcFiles::kMaxStat);
     if (!stat || ProcText::parseStartTime(*stat) != startTime)
         return nullptr;
     // Another user's process is never ours to stop, whatever we are allowed to do.

@@ -165,12 +165,14 @@ bool isCountedInterface(const QString &name, bool isBridge)
 
 } // namespace ProcText
 
-// One /proc file kept open; each read starts again from the beginning.
+// One /proc file kept open; each read starts again from the beginning and takes at most the
+// file's whole lines within maxBytes.
 class ProcfsSystemCounters::OpenFile
 {
 public:
-    explicit OpenFile(QString path)
+    OpenFile(QString path, qsizetype maxBytes)
         : m_file(std::move(path))
+        , m_maxBytes(maxBytes)
     { }
     Result<QByteArray> readAll()
     {
@@ -181,7 +183,14 @@ public:
             m_file.close();
             return Result<QByteArray>::failure(QStringLiteral("cannot read %1").arg(m_file.fileName()));
         }
-        QByteArray text = m_file.readAll();
+        QByteArray text;
+        while (text.size() <= m_maxBytes) {
+            const QByteArray chunk = m_file.read(m_maxBytes + 1 - text.size());
+            if (chunk.isEmpty())
+                break;
+            text += chunk;
+        }
+        ProcFiles::bound(text, m_maxBytes);
         if (text.isEmpty()) {
             m_file.close(); // reopen next time: the file may have been replaced
             return Result<QByteArray>::failure(QStringLiteral("%1 is empty or unreadable").arg(m_file.fileName()));
@@ -191,9 +200,20 @@ public:
 
 private:
     QFile m_file;
+    qsizetype m_maxBytes;
 };
 
 namespace {
+
+// Limits no machine reaches. /proc/stat: a line per CPU (some 100 bytes; thousands of CPUs fit)
+// before the long "intr" line, which a cut may lose. /proc/meminfo: some 50 lines.
+// /proc/net/dev: a 130-byte line per interface, some 30,000 of them.
+constexpr qsizetype kMaxStatBytes = qsizetype(4) << 20;
+constexpr qsizetype kMaxMeminfoBytes = 256 * 1024;
+constexpr qsizetype kMaxNetDevBytes = qsizetype(4) << 20;
+// Interfaces come and go (a container's each time it starts): the bridges known are forgotten
+// past this many.
+constexpr qsizetype kMaxKnownInterfaces = 4096;
 
 Result<VolumeBlocks> statVolume(const QByteArray &path)
 {
@@ -222,9 +242,9 @@ DiskSpace ProcText::diskSpace(const VolumeBlocks &v)
 }
 
 ProcfsSystemCounters::ProcfsSystemCounters(QString procRoot, QString sysRoot, QString diskPath, VolumeReader volume)
-    : m_stat(std::make_unique<OpenFile>(procRoot + QStringLiteral("/stat")))
-    , m_meminfo(std::make_unique<OpenFile>(procRoot + QStringLiteral("/meminfo")))
-    , m_netdev(std::make_unique<OpenFile>(procRoot + QStringLiteral("/net/dev")))
+    : m_stat(std::make_unique<OpenFile>(procRoot + QStringLiteral("/stat"), kMaxStatBytes))
+    , m_meminfo(std::make_unique<OpenFile>(procRoot + QStringLiteral("/meminfo"), kMaxMeminfoBytes))
+    , m_netdev(std::make_unique<OpenFile>(procRoot + QStringLiteral("/net/dev"), kMaxNetDevBytes))
     , m_sysRoot(std::move(sysRoot))
     , m_diskPath(QFile::encodeName(diskPath))
     , m_volume(volume ? std::move(volume) : VolumeReader(statVolume))
@@ -267,6 +287,10 @@ Result<NetworkTotals> ProcfsSystemCounters::networkTotals()
     NetworkTotals totals;
     for (const ProcText::InterfaceBytes &i : *interfaces) {
         auto bridge = m_bridges.constFind(i.name);
+        if (bridge == m_bridges.cend() && m_bridges.size() >= kMaxKnownInterfaces) {
+            m_bridges.clear();
+            bridge = m_bridges.cend();
+        }
         if (bridge == m_bridges.cend())
             bridge = m_bridges.insert(i.name,
                 QFileInfo::exists(m_sysRoot + QStringLiteral("/class/net/") + i.name + QStringLiteral("/bridge")));
