@@ -141,12 +141,18 @@ std::optional<FrontApp> ScreenTimeTracker::frontNow(bool *ownWindow) const
         return std::nullopt;
     std::optional<FrontApp> front = m_src.front.frontmost();
     // The panel is looked through: it takes the keyboard over the app the user is in, and that
-    // app stays the one in front (nothing, when we know of none). Our other windows are this
-    // program in front, whose time is not counted.
+    // app stays the one in front: the one the source names behind it, else the one timed until
+    // now (nothing, when we know of none; an unlock or a wake knows of none). Our other windows
+    // are this program in front, whose time is not counted.
     if (front && front->ours) {
         if (ownWindow)
             *ownWindow = front->ownWindow;
-        return front->ownWindow ? std::nullopt : m_front;
+        if (front->ownWindow)
+            return std::nullopt;
+        if (front->id.isEmpty())
+            return m_front;
+        front->ours = false;
+        return front;
     }
     return front;
 }
