@@ -164,6 +164,9 @@ TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
         {QStringLiteral("Bildschirmfoto vom 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Capture d’écran du 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Capture d'écran du 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Capture d’écran_20261214_100000.png"), true}, // Xfce and KDE, typographic
+        {QStringLiteral("Capture d'écran_20261214_100000.png"), true}, // and straight
+        {QStringLiteral("Capture d`écran_20261214_100000.png"), false}, // no other mark passes
         {QStringLiteral("Captura de pantalla de 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Снимок экрана от 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("2024-01-01_12-00.png"), true}, // Flameshot
@@ -256,7 +259,7 @@ TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
         std::vector<const char *> names;
     } cases[] = {
         {"de", "Bildschirmfotos", {"Bildschirmfoto vom 2026-12-13 21-40-00.png", "Bildschirmfoto_20261213_214200.png"}},
-        {"fr", "Captures d’écran", {"Capture d’écran du 2026-12-13 21-40-00.png"}},
+        {"fr", "Captures d’écran", {"Capture d’écran du 2026-12-13 21-40-00.png", "Capture d'écran_20261214_100000.png"}},
         {"es", "Capturas de pantalla", {"Captura desde 2026-12-13 21-40-00.png"}},
         {"it", "Schermate", {"Schermata del 2026-12-13 21-40-00.png"}},
         {"pt", "Capturas de ecrã", {"Captura de ecrã de 2026-12-13 21-40-00.png"}},
@@ -275,7 +278,10 @@ TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         const ScreenshotNames::Vocabulary words = ScreenshotNames::builtIn({QString::fromLatin1(c.language)});
-        EXPECT_EQ(words.folders, (QStringList {QStringLiteral("Screenshots"), QString::fromUtf8(c.folder)}));
+        QStringList folders {QStringLiteral("Screenshots"), QString::fromUtf8(c.folder)};
+        if (folders.last().contains(QChar(0x2019)))
+            folders.append(QString(folders.last()).replace(QChar(0x2019), QLatin1Char('\''))); // both apostrophes
+        EXPECT_EQ(words.folders, folders);
         for (const char *name : c.names) {
             EXPECT_TRUE(ScreenshotNames::isKnownCaptureName(QString::fromUtf8(name))) << name;
             // The stamp is what makes it a capture: the bare words are no name a tool gives.
@@ -307,6 +313,14 @@ TEST(ScreenshotNamesTest, TheInstalledCataloguesGiveTheDesktopsOwnWords)
     EXPECT_FALSE(ScreenshotNames::isKnownCaptureName(QStringLiteral("Aufnahme am 2026-12-13 21-40-00.png")))
         << "a catalogue's words hold only where it was read";
     EXPECT_EQ(ScreenshotNames::installed({{}, {share}}), ScreenshotNames::builtIn({})) << "no language, no catalogue";
+
+    // A catalogue that writes its apostrophe straight: both forms, in its folder and its names.
+    testenv::writeFile(share + QStringLiteral("/fr/LC_MESSAGES/gnome-shell.mo"),
+        testenv::messageCatalog({{"Screenshots", "Clichés d'écran"}, {"Screenshot From %s", "Cliché d'écran du %s"}}));
+    const ScreenshotNames::Vocabulary french = ScreenshotNames::installed({{"fr"}, {share}});
+    EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d'écran")));
+    EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d’écran")));
+    EXPECT_TRUE(ScreenshotNames::Matcher(french.names).isKnownCaptureName(QStringLiteral("Cliché d’écran du 2026.png")));
 }
 
 TEST_F(ScreenshotWatcherTest, ATranslatedScreenshotFolderIsWatchedForEveryNewImage)
