@@ -65,6 +65,35 @@ struct Helper
     }
 };
 
+// A window of ours that keeps out of the taskbar, as the panel does.
+struct PanelWindow : QWidget
+{
+    PanelWindow()
+    {
+        setWindowTitle(QStringLiteral("panel"));
+        resize(200, 100);
+        X11::prepareOverlayWindow(winId());
+        show();
+    }
+};
+
+// The tracker over the X server's active window, on a manual clock.
+struct Tracking
+{
+    X11EventWatcher watcher;
+    X11FrontAppSource front {QStringLiteral("velmora")};
+    ManualClock clock;
+    FakeIdleSource idle;
+    FakeDisplayPower display;
+    ScreenTimeTracker tracker {{clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))}};
+
+    Tracking()
+    {
+        QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
+        tracker.start();
+    }
+};
+
 } // namespace
 
 TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
@@ -76,11 +105,7 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     const WId two = helper.two;
 
     // The panel keeps out of the taskbar, as the app's own does; Settings is a window like any.
-    QWidget own;
-    own.setWindowTitle(QStringLiteral("own"));
-    own.resize(200, 100);
-    X11::prepareOverlayWindow(own.winId());
-    own.show();
+    PanelWindow own;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
     QWidget settings;
     settings.setWindowTitle(QStringLiteral("Velmora Settings"));
@@ -89,14 +114,10 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
 
-    X11EventWatcher watcher;
-    X11FrontAppSource front(QStringLiteral("velmora"));
-    QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
-    ManualClock clock;
-    FakeIdleSource idle;
-    FakeDisplayPower display;
-    ScreenTimeTracker tracker({clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))});
-    tracker.start();
+    Tracking t;
+    X11FrontAppSource &front = t.front;
+    ManualClock &clock = t.clock;
+    ScreenTimeTracker &tracker = t.tracker;
 
     activate(one);
     ASSERT_TRUE(
@@ -146,21 +167,13 @@ TEST(ScreenTimeX11, AnUnlockWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     Helper helper;
     ASSERT_TRUE(helper.one);
-    QWidget panel;
-    panel.setWindowTitle(QStringLiteral("panel"));
-    panel.resize(200, 100);
-    X11::prepareOverlayWindow(panel.winId());
-    panel.show();
+    PanelWindow panel;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
-    X11EventWatcher watcher;
-    X11FrontAppSource front(QStringLiteral("velmora"));
-    QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
-    ManualClock clock;
-    FakeIdleSource idle;
-    FakeDisplayPower display;
-    ScreenTimeTracker tracker({clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))});
-    tracker.start();
+    Tracking t;
+    X11FrontAppSource &front = t.front;
+    ManualClock &clock = t.clock;
+    ScreenTimeTracker &tracker = t.tracker;
     activate(helper.one);
     ASSERT_TRUE(
         testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
