@@ -45,8 +45,7 @@ void ScreenshotScanEngine::start(const QString &directory, bool dedicated, Scree
     connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
     connect(m_watch, &FolderWatch::overflowed, this, [this] { m_debounce->start(m_debounceMs); });
     connect(m_watch, &FolderWatch::folderGone, this, [this] {
-        DebugLog::write(
-            [&] { return QStringLiteral("screenshots: %1 is gone").arg(ShelfText::escaped(m_directory)); });
+        DebugLog::write([&] { return QStringLiteral("screenshots: %1 is gone").arg(ShelfText::escaped(m_directory)); });
         m_debounce->stop();
         m_beingWritten.clear();
     });

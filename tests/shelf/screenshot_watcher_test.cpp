@@ -247,8 +247,8 @@ TEST(ScreenshotFolder, TheScreenshotFoldersThereOrNotThenPicturesAndTheDesktop)
         << "watched before the desktop makes it";
     const QString french = home + QStringLiteral("/Pictures/Captures d");
     EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt, ScreenshotNames::builtIn({QStringLiteral("fr")})),
-        (QList<F> {{screenshots, true}, {french + QStringLiteral("’écran"), true}, {french + QStringLiteral("'écran"), true},
-            pictures, desktop}));
+        (QList<F> {{screenshots, true}, {french + QStringLiteral("’écran"), true},
+            {french + QStringLiteral("'écran"), true}, pictures, desktop}));
 }
 
 // Each screenshot folder there at the start, made after it (the desktop makes it at the first
@@ -283,8 +283,7 @@ TEST_F(ScreenshotWatcherTest, AScreenshotFolderMadeAfterTheStartIsWatchedAndAllO
             if (w.way == Way::present || w.way == Way::madeAgain)
                 makeFile(dir, QStringLiteral("old.png"));
             shelftest::LogCapture log;
-            ScreenshotWatcher folderWatcher(
-                settings, *shelf, Clock::system(),
+            ScreenshotWatcher folderWatcher(settings, *shelf, Clock::system(),
                 [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); }, 40, std::nullopt,
                 {{QStringLiteral("fr"), QStringLiteral("de")}, {}});
             folderWatcher.apply();
@@ -335,7 +334,8 @@ TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
         std::vector<const char *> names;
     } cases[] = {
         {"de", "Bildschirmfotos", {"Bildschirmfoto vom 2026-12-13 21-40-00.png", "Bildschirmfoto_20261213_214200.png"}},
-        {"fr", "Captures d’écran", {"Capture d’écran du 2026-12-13 21-40-00.png", "Capture d'écran_20261214_100000.png"}},
+        {"fr", "Captures d’écran",
+            {"Capture d’écran du 2026-12-13 21-40-00.png", "Capture d'écran_20261214_100000.png"}},
         {"es", "Capturas de pantalla", {"Captura desde 2026-12-13 21-40-00.png"}},
         {"it", "Schermate", {"Schermata del 2026-12-13 21-40-00.png"}},
         {"pt", "Capturas de ecrã", {"Captura de ecrã de 2026-12-13 21-40-00.png"}},
@@ -396,7 +396,8 @@ TEST(ScreenshotNamesTest, TheInstalledCataloguesGiveTheDesktopsOwnWords)
     const ScreenshotNames::Vocabulary french = ScreenshotNames::installed({{"fr"}, {share}});
     EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d'écran")));
     EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d’écran")));
-    EXPECT_TRUE(ScreenshotNames::Matcher(french.names).isKnownCaptureName(QStringLiteral("Cliché d’écran du 2026.png")));
+    EXPECT_TRUE(
+        ScreenshotNames::Matcher(french.names).isKnownCaptureName(QStringLiteral("Cliché d’écran du 2026.png")));
 }
 
 TEST_F(ScreenshotWatcherTest, ATranslatedScreenshotFolderIsWatchedForEveryNewImage)

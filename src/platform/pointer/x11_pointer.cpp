@@ -353,9 +353,9 @@ QList<ScreenSize> X11ScreenSizes::screens()
                         if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(dpy, res, o->crtc)) {
                             ScreenSize s;
                             s.id = named(QString::fromLocal8Bit(o->name, o->nameLen));
-                            s.pixels = QRect(crtc->x, crtc->y, static_cast<int>(crtc->width),
-                                static_cast<int>(crtc->height))
-                                           .translated(shift);
+                            s.pixels
+                                = QRect(crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height))
+                                      .translated(shift);
                             // A rotated output reports its unrotated physical size.
                             const bool turned = crtc->rotation & (RR_Rotate_90 | RR_Rotate_270);
                             s.widthMm = static_cast<int>(turned ? o->mm_height : o->mm_width);
