@@ -1,6 +1,7 @@
 # Sourced by the end-to-end tests: a private X session on a free display.
 #   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY;
-#                                   XSESSION_WM=icewm (or another) runs that window manager instead.
+#                                   XSESSION_WM=icewm (or another) runs that window manager instead;
+#                                   XSESSION_SCREEN1=WxHxD gives Xvfb a second X screen.
 #                                   Unless on a private session bus already, one first: a client on
 #                                   the display would otherwise start one of the desktop's
 #                                   (dbus-x11) or use the desktop's own
@@ -43,7 +44,8 @@ xsession_start() {
     Xorg -displayfd 3 -noreset -nolisten tcp -config "$here/dummy-xorg.conf" -logfile "$fdfile.log" \
       3>"$fdfile" >/dev/null 2>&1 &
   else
-    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -wr 3>"$fdfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1440x900x24 ${XSESSION_SCREEN1:+-screen 1 "$XSESSION_SCREEN1"} -nolisten tcp -wr \
+      3>"$fdfile" >/dev/null 2>&1 &
   fi
   XSESSION_PIDS+=($!)
   # A loaded machine (ctest -j8) can take many seconds to start each of these: wait for each

@@ -214,7 +214,7 @@ void PomodoroModel::start(int minutes, Phase phase)
     m_phase = phase;
     m_total = minutes * 60.0;
     m_remaining = m_total;
-    m_endMs = m_clock.epochMs() + static_cast<qint64>(m_remaining * 1000.0);
+    m_endMs = m_clock.bootTimeMs() + static_cast<qint64>(m_remaining * 1000.0);
     setStatus(Status::running);
     startTimer();
     emit remainingChanged();
@@ -226,7 +226,7 @@ void PomodoroModel::runFocusBlock(double totalSeconds, double remainingSeconds)
     start(25, Phase::focus);
     m_total = totalSeconds;
     m_remaining = std::clamp(remainingSeconds, 0.0, totalSeconds);
-    m_endMs = m_clock.epochMs() + static_cast<qint64>(std::llround(m_remaining * 1000.0));
+    m_endMs = m_clock.bootTimeMs() + static_cast<qint64>(std::llround(m_remaining * 1000.0));
     startTimer();
     emit remainingChanged();
     emit stateChanged();
@@ -243,9 +243,9 @@ void PomodoroModel::scheduleTick()
     if (!m_endMs)
         return;
     // The text shows whole seconds rounded up: it changes when the time left crosses a whole
-    // second, so the tick lands there rather than polling in between. The wall clock may jump
-    // (sleep, a set clock); the next tick is then still at most a second away.
-    const qint64 left = *m_endMs - m_clock.epochMs();
+    // second, so the tick lands there rather than polling in between. After a sleep (which the
+    // timer does not count) the next tick is still at most a second away.
+    const qint64 left = *m_endMs - m_clock.bootTimeMs();
     const qint64 wait = left > 0 ? (left - 1) % kTickMs + 1 : 0;
     m_timer->start(wait);
 }
@@ -259,7 +259,7 @@ void PomodoroModel::tick()
 {
     if (m_status != Status::running || !m_endMs)
         return;
-    const double left = static_cast<double>(*m_endMs - m_clock.epochMs()) / 1000.0;
+    const double left = static_cast<double>(*m_endMs - m_clock.bootTimeMs()) / 1000.0;
     m_remaining = std::max(0.0, left);
     emit remainingChanged();
     if (m_remaining <= 0)
@@ -286,7 +286,7 @@ void PomodoroModel::resume()
     if (m_status != Status::paused)
         return;
     clearChoice();
-    m_endMs = m_clock.epochMs() + static_cast<qint64>(m_remaining * 1000.0);
+    m_endMs = m_clock.bootTimeMs() + static_cast<qint64>(m_remaining * 1000.0);
     setStatus(Status::running);
     startTimer();
     emit stateChanged();
@@ -317,7 +317,7 @@ void PomodoroModel::finishPhase()
     // taken from the clock, not from the last tick.
     double left = m_remaining;
     if (m_status == Status::running && m_endMs)
-        left = static_cast<double>(*m_endMs - m_clock.epochMs()) / 1000.0;
+        left = static_cast<double>(*m_endMs - m_clock.bootTimeMs()) / 1000.0;
     const double focusedSeconds = std::clamp(m_total - left, 0.0, m_total);
 
     stopTimer();

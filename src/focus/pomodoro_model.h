@@ -144,6 +144,8 @@ private:
     std::optional<FocusTarget> m_focusTarget;
     Mode m_mode = Mode::work;
     ClockTimer *m_timer = nullptr;
-    std::optional<qint64> m_endMs; // wall clock, ms since 1970 UTC
+    // The running block's end on the boot clock: a clock set back or forward moves no block, and
+    // time asleep still counts.
+    std::optional<qint64> m_endMs;
     ClockTimer *m_dayTimer = nullptr;
 };

@@ -141,17 +141,25 @@ std::optional<FrontApp> ScreenTimeTracker::frontNow(bool *ownWindow) const
         return std::nullopt;
     std::optional<FrontApp> front = m_src.front.frontmost();
     // The panel is looked through: it takes the keyboard over the app the user is in, and that
-    // app stays the one in front (nothing, when we know of none). Our other windows are this
-    // program in front, whose time is not counted.
+    // app stays the one in front: the one the source names behind it, else the one timed until
+    // now (nothing, when we know of none; an unlock or a wake knows of none). Our other windows
+    // are this program in front, whose time is not counted.
     if (front && front->ours) {
         if (ownWindow)
             *ownWindow = front->ownWindow;
-        if (!front->ownWindow)
-            DebugLog::write([&] {
-                return QStringLiteral("screen time: the panel in front, looked through to ")
-                    + (m_front ? m_front->id : QStringLiteral("-"));
-            });
-        return front->ownWindow ? std::nullopt : m_front;
+        if (front->ownWindow)
+            return std::nullopt;
+        // The panel in front: its time goes to the app the source names behind it, or else to the
+        // app in front before it.
+        if (!front->id.isEmpty())
+            front->ours = false;
+        else
+            front = m_front;
+        DebugLog::write([&] {
+            return QStringLiteral("screen time: the panel in front, looked through to ")
+                + (front ? front->id : QStringLiteral("-"));
+        });
+        return front;
     }
     return front;
 }

@@ -145,12 +145,20 @@ void DownloadsScanEngine::start()
         scheduleScan();
     });
     connect(m_watch, &FolderWatch::folderGone, this, &DownloadsScanEngine::folderGone);
-    connect(m_watch, &FolderWatch::folderBack, this, [this] {
-        // A folder at the path again: everything in it now is where we start from.
+    connect(m_watch, &FolderWatch::folderBack, this, [this](bool made) {
         forgetWriters();
         m_baseline.forget();
-        m_baseline.take(lister, m_directory);
-        DebugLog::write(QStringLiteral("downloads: the folder is back; what it holds is known"));
+        if (!made) {
+            // Moved into place: what it brought is where we start from.
+            m_baseline.take(lister, m_directory);
+            DebugLog::write(QStringLiteral("downloads: the folder is back; what it holds is known"));
+            return;
+        }
+        // Made while we waited (a browser makes it for its first download): everything in it is
+        // new. What was written before its watch began has no event: look now.
+        m_baseline.takeEmpty(m_directory);
+        DebugLog::write(QStringLiteral("downloads: the folder was made; everything in it is new"));
+        scheduleScan();
     });
     connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
         DebugLog::write(live ? QStringLiteral("downloads: watching by events again")
@@ -166,6 +174,7 @@ void DownloadsScanEngine::start()
 
 void DownloadsScanEngine::folderGone()
 {
+    DebugLog::write([&] { return QStringLiteral("downloads: %1 is gone").arg(ShelfText::escaped(m_directory)); });
     // Nothing can run or settle in a folder that is not there; what was known and handled stays.
     m_debounce->stop();
     m_followUp->stop();

@@ -27,13 +27,24 @@ bool FolderBaseline::take(const Lister &lister, const QString &folder)
     known.clear();
     for (const FolderEntry &e : *items)
         known.insert(e.path);
+    taken(folder);
+    return true;
+}
+
+void FolderBaseline::takeEmpty(const QString &folder)
+{
+    known.clear();
+    taken(folder);
+}
+
+void FolderBaseline::taken(const QString &folder)
+{
     m_taken = true;
     DebugLog::write([&] {
         return QStringLiteral("%1: watching %2, %3 existing items ignored")
             .arg(m_area, ShelfText::escaped(folder))
             .arg(known.size());
     });
-    return true;
 }
 
 void FolderBaseline::reset()

@@ -26,6 +26,8 @@ public:
     std::optional<QList<FolderEntry>> list(const Lister &lister, const QString &folder);
     // Lists the folder and makes everything in it known; false when it cannot be listed.
     bool take(const Lister &lister, const QString &folder);
+    // For a folder made since watching began: nothing in it is known, all of it is new.
+    void takeEmpty(const QString &folder);
     void reset();
 
     [[nodiscard]] bool isTaken() const { return m_taken; }
@@ -33,6 +35,8 @@ public:
     QSet<QString> known;
 
 private:
+    void taken(const QString &folder);
+
     QString m_area;
     bool m_taken = false;
     bool m_failing = false;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace ScreenshotNames {
@@ -23,7 +24,7 @@ struct Language
 // before their stamps ("Bildschirmfoto_20261213_214200").
 const Language kLanguages[] = {
     {"de", {"Bildschirmfotos"}, {"Bildschirmfoto vom %s", "Bildschirmfoto_%d"}},
-    {"fr", {"Captures d’écran"}, {"Capture d’écran du %s", "Capture d'écran du %s", "Capture d’écran_%d"}},
+    {"fr", {"Captures d’écran"}, {"Capture d’écran du %s", "Capture d’écran_%d"}},
     {"es", {"Capturas de pantalla"}, {"Captura desde %s", "Captura de pantalla de %s", "Captura de pantalla_%d"}},
     {"it", {"Schermate"}, {"Schermata del %s", "Istantanea_%d"}},
     {"pt", {"Capturas de ecrã"}, {"Captura de ecrã de %s", "Captura de ecrã_%d"}},
@@ -40,6 +41,31 @@ const Language kLanguages[] = {
     {"ko", {"스크린샷"}, {"스크린샷 %s", "스크린샷_%d"}},
 };
 
+// The straight and the typographic apostrophe: desktops and their translations write either.
+constexpr char16_t kStraight = u'\'';
+constexpr char16_t kTypographic = u'\u2019';
+
+bool isApostrophe(QChar c)
+{
+    return c == kStraight || c == kTypographic;
+}
+
+// Fixed words as a pattern, either apostrophe standing for both.
+QString wordsPattern(const QString &words)
+{
+    QString pattern;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= words.size(); ++i) {
+        if (i < words.size() && !isApostrophe(words.at(i)))
+            continue;
+        pattern += QRegularExpression::escape(words.mid(from, i - from));
+        if (i < words.size())
+            pattern += QStringLiteral("['\u2019]");
+        from = i + 1;
+    }
+    return pattern;
+}
+
 // A name template as a pattern over the name without its extension: the fixed words exactly,
 // "%s" any stamp, "%d" a stamp that starts with a digit. A tool's numbering of clashes passes.
 QRegularExpression templatePattern(const QString &name)
@@ -49,10 +75,10 @@ QRegularExpression templatePattern(const QString &name)
     for (;;) {
         const qsizetype at = name.indexOf(QLatin1Char('%'), from);
         if (at < 0 || at + 1 >= name.size()) {
-            pattern += QRegularExpression::escape(name.mid(from));
+            pattern += wordsPattern(name.mid(from));
             break;
         }
-        pattern += QRegularExpression::escape(name.mid(from, at - from));
+        pattern += wordsPattern(name.mid(from, at - from));
         const QChar kind = name.at(at + 1);
         if (kind == QLatin1Char('s'))
             pattern += QStringLiteral(".+");
@@ -69,6 +95,23 @@ void addOnce(QStringList &list, const QString &text)
 {
     if (!text.trimmed().isEmpty() && !list.contains(text))
         list.append(text);
+}
+
+// A folder name as written, then with the other apostrophe: a desktop may make either.
+void addFolder(QStringList &folders, const QString &name)
+{
+    addOnce(folders, name);
+    if (!std::any_of(name.cbegin(), name.cend(), isApostrophe))
+        return;
+    QString straight = name;
+    QString typographic = name;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isApostrophe(name.at(i))) {
+            straight[i] = kStraight;
+            typographic[i] = kTypographic;
+        }
+    addOnce(folders, straight);
+    addOnce(folders, typographic);
 }
 
 struct Pattern
@@ -134,7 +177,7 @@ Vocabulary builtIn(const QStringList &languages)
             if (code != QLatin1String(language.code))
                 continue;
             for (const char *folder : language.folders)
-                addOnce(words.folders, QString::fromUtf8(folder));
+                addFolder(words.folders, QString::fromUtf8(folder));
             for (const char *name : language.names)
                 addOnce(words.names, QString::fromUtf8(name));
         }
@@ -157,7 +200,7 @@ Vocabulary installed(const CatalogLocations &where)
     const QString word = QStringLiteral("Screenshot");
     if (const auto shell = firstCatalog(QStringLiteral("gnome-shell"), QStringList {folderWord} + shellNames)) {
         if (const auto folder = shell->translate(folderWord))
-            addOnce(words.folders, *folder);
+            addFolder(words.folders, *folder);
         for (const QString &original : shellNames)
             if (const auto name = shell->translate(original); name && name->contains(QLatin1String("%s")))
                 addOnce(words.names, *name);

@@ -10,7 +10,6 @@
 #include "shelf/shelf_store.h"
 #include "shelf/shelf_text.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 ScreenshotScanEngine::ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent)
@@ -46,12 +45,21 @@ void ScreenshotScanEngine::start(const QString &directory, bool dedicated, Scree
     connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
     connect(m_watch, &FolderWatch::overflowed, this, [this] { m_debounce->start(m_debounceMs); });
     connect(m_watch, &FolderWatch::folderGone, this, [this] {
+        DebugLog::write([&] { return QStringLiteral("screenshots: %1 is gone").arg(ShelfText::escaped(m_directory)); });
         m_debounce->stop();
         m_beingWritten.clear();
     });
-    connect(m_watch, &FolderWatch::folderBack, this, [this] {
+    connect(m_watch, &FolderWatch::folderBack, this, [this](bool made) {
         m_baseline.forget();
-        m_baseline.take(lister, m_directory);
+        m_beingWritten.clear();
+        if (!made) {
+            m_baseline.take(lister, m_directory);
+            return;
+        }
+        // Made while we waited (the desktop makes it for its first capture): everything in it is
+        // new, and what came before its watch began has no event: look now.
+        m_baseline.takeEmpty(m_directory);
+        m_debounce->start(m_debounceMs);
     });
     connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
         DebugLog::write([&] {
@@ -145,13 +153,12 @@ QList<ScreenshotWatcher::CaptureFolder> ScreenshotWatcher::captureFolders(
         return {{*onlyFolder, true}};
     QList<CaptureFolder> folders;
     const QString pictures = AppPaths::picturesDir();
+    // Each whether it exists or not: a desktop makes its folder at the first capture.
     for (const QString &name : words.folders) {
         // A name from a catalogue is a single folder name, never a path.
         if (name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
             continue;
-        const QString folder = pictures + QLatin1Char('/') + name;
-        if (QFileInfo(folder).isDir())
-            folders.append({folder, true});
+        folders.append({pictures + QLatin1Char('/') + name, true});
     }
     for (const QString &shared : {pictures, AppPaths::desktopDir()}) {
         const bool known

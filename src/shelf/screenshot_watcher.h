@@ -90,8 +90,8 @@ public:
         friend bool operator==(const CaptureFolder &, const CaptureFolder &) = default;
     };
     // `onlyFolder` alone when given; else each of the vocabulary's folders under
-    // $XDG_PICTURES_DIR that exists ("Screenshots", "Bildschirmfotos"…), then the shared Pictures
-    // and Desktop folders, where the tools without a folder of their own save. Looks at the disk.
+    // $XDG_PICTURES_DIR ("Screenshots", "Bildschirmfotos"…), there yet or not, then the shared
+    // Pictures and Desktop folders, where the tools without a folder of their own save.
     [[nodiscard]] static QList<CaptureFolder> captureFolders(const std::optional<QString> &onlyFolder,
         const ScreenshotNames::Vocabulary &words = ScreenshotNames::builtIn({}));
     // Blocks until the engine is idle (tests).

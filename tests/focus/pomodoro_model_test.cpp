@@ -190,8 +190,8 @@ TEST_F(PomodoroTest, PauseAsTheTimeRunsOutLeavesNoPhantomPausedTimer)
 {
     model->selectMode(Mode::quickTimer);
     model->start(5, Phase::focus);
-    // The wall clock passes the end between two ticks; the pause's own tick finds it over.
-    clock.setWallTime(clock.now().addSecs(5 * 60 + 1));
+    // The end passes between two ticks (a sleep); the pause's own tick finds it over.
+    clock.sleep((5 * 60 + 1) * 1000);
     model->pause();
     EXPECT_EQ(model->status(), Status::idle);
     EXPECT_FALSE(pomodoroActivityShown());
@@ -371,13 +371,59 @@ TEST_F(PomodoroTest, LiveActivityFollowsTheStatus)
     EXPECT_FALSE(pomodoroActivityShown());
 }
 
-TEST_F(PomodoroTest, TickUsesTheWallClockEnd)
+TEST_F(PomodoroTest, TimeAsleepCountsAndATimerThatFiresLateCatchesUp)
 {
     model->start(25, Phase::focus);
-    // Timers fire late (a busy loop): the count still follows the wall clock.
-    clock.setWallTime(clock.now().addSecs(600));
+    // Ten minutes asleep: the timers did not run, the block did.
+    clock.sleep(600 * 1000);
     clock.advance(PomodoroModel::kTickMs);
     EXPECT_EQ(model->timeString(), QStringLiteral("14:59"));
+}
+
+// A block in every mode, with the wall clock set an hour back or forward six seconds in: the
+// block runs on as if nothing happened, and what is stored keeps wall-clock dates.
+TEST_F(PomodoroTest, AClockSetBackOrForwardMovesNoBlock)
+{
+    settings.setCustomTimerMinutes(10);
+    for (const qint64 shiftSecs : {-3600, 3600}) {
+        for (const Mode mode : PomodoroModel::allModes()) {
+            SCOPED_TRACE(PomodoroModel::rawValue(mode).toStdString() + (shiftSecs < 0 ? " set back" : " set forward"));
+            model->selectMode(mode);
+            model->start(model->minutes(mode), PomodoroModel::isBreak(mode) ? Phase::shortBreak : Phase::focus);
+            const double length = model->total();
+            const qsizetype sessionsBefore = model->sessionsToday().size();
+            const int endsBefore = timerFinishedPosts;
+            clock.advanceSeconds(6);
+            clock.setWallTime(clock.now().addSecs(shiftSecs));
+            clock.advance(PomodoroModel::kTickMs);
+            EXPECT_DOUBLE_EQ(model->remaining(), length - 7);
+            EXPECT_EQ(model->status(), Status::running);
+            EXPECT_EQ(timerFinishedPosts, endsBefore) << "not ended by the clock";
+
+            // A pause and a skip read the same time left.
+            clock.advanceSeconds(53);
+            model->pause();
+            EXPECT_DOUBLE_EQ(model->remaining(), length - 60);
+            clock.setWallTime(clock.now().addSecs(-shiftSecs));
+            model->resume();
+            clock.advanceSeconds(60);
+            const QDateTime wallAtEnd = clock.now().addSecs(static_cast<qint64>(model->remaining()));
+            EXPECT_DOUBLE_EQ(model->remaining(), length - 120);
+
+            clock.advanceSeconds(model->remaining() - 0.5);
+            EXPECT_EQ(model->status(), Status::running) << "half a second left";
+            clock.advanceSeconds(0.5);
+            EXPECT_EQ(timerFinishedPosts, endsBefore + 1) << "ends on time, once";
+            if (mode == Mode::work) {
+                ASSERT_EQ(model->sessionsToday().size(), sessionsBefore + 1);
+                EXPECT_EQ(model->sessionsToday().last(), wallAtEnd) << "stored by the wall clock";
+            } else {
+                EXPECT_EQ(model->sessionsToday().size(), sessionsBefore);
+            }
+            model->stop();
+        }
+    }
+    EXPECT_EQ(history.days().value(WrappedHistory::key(clock.now())).focusMinutes, 2 * 25);
 }
 
 TEST_F(PomodoroTest, TicksLandWhenTheShownSecondChanges)

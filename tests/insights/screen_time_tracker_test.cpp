@@ -265,6 +265,74 @@ TEST_F(ScreenTimeTest, LockAndWakeCloseAndReopenTheSession)
     EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10 + 15); // the step that found the display off is dropped
 }
 
+// A heads-up opens the panel while the screen is locked, asleep or dark, and the panel holds
+// the keyboard when the user comes back: the app behind it is in front from that moment on, as
+// the source names it. A source that cannot name it leaves nothing in front, as before.
+TEST_F(ScreenTimeTest, ComingBackWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)
+{
+    FrontApp panelOverEditor = kEditor;
+    panelOverEditor.ours = true;
+    FrontApp bare;
+    bare.ours = true;
+    struct Case
+    {
+        const char *what;
+        std::function<void(ScreenTimeTracker &)> away;
+        std::function<void(ScreenTimeTracker &)> back;
+    };
+    const std::vector<Case> cases = {
+        {"lock, then unlock", [](ScreenTimeTracker &t) { t.setLocked(true); },
+            [](ScreenTimeTracker &t) { t.setLocked(false); }},
+        {"sleep, then wake", [](ScreenTimeTracker &t) { t.setAsleep(true); },
+            [](ScreenTimeTracker &t) { t.setAsleep(false); }},
+        // The display's power is read at each step: seen going off and coming back there.
+        {"display off, then on",
+            [this](ScreenTimeTracker &) {
+                m_display.on = false;
+                m_clock.advanceSeconds(15);
+            },
+            [this](ScreenTimeTracker &) {
+                m_display.on = true;
+                m_clock.advanceSeconds(15);
+            }},
+    };
+    for (const bool named : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? "" : ", the app behind unknown"));
+            QDir(m_dir).removeRecursively();
+            m_display.on = true;
+            m_front.front = kEditor;
+            auto t = make();
+            t->start();
+            m_clock.advanceSeconds(10);
+            c.away(*t);
+            EXPECT_FALSE(t->current());
+            m_clock.advanceSeconds(30);
+            m_front.activate(named ? panelOverEditor : bare); // the heads-up takes the keyboard
+            m_clock.advanceSeconds(15);
+            const double before = secondsOf(*t, kEditor.id);
+            c.back(*t);
+            if (!named) {
+                EXPECT_FALSE(t->current());
+                continue;
+            }
+            ASSERT_TRUE(t->current());
+            ASSERT_TRUE(t->currentSince());
+            const QDateTime backAt = *t->currentSince(); // the display's return is seen at a step
+            EXPECT_EQ(t->current()->id, kEditor.id);
+            EXPECT_EQ(t->current()->name, kEditor.name);
+            m_clock.advanceSeconds(20);
+            // The panel closes and hands the keyboard back: the same session goes on.
+            m_front.activate(kEditor);
+            m_clock.advanceSeconds(6.7);
+            m_front.activate(kBrowser);
+            EXPECT_NEAR(secondsOf(*t, kEditor.id) - before, backAt.msecsTo(m_clock.now()) / 1000.0, 1e-9);
+            EXPECT_NEAR(t->longestSessionSeconds(), backAt.msecsTo(m_clock.now()) / 1000.0, 1e-9)
+                << "one session through the handover";
+        }
+    }
+}
+
 // Steps run while an application is timed, counts wait to be written or the display is off;
 // otherwise none until the day ends. When they resume they keep the grid from the start.
 TEST_F(ScreenTimeTest, StepsOnlyWhileAStepCanChangeSomething)

@@ -30,37 +30,82 @@ QString currentId(const ScreenTimeTracker &t)
     return t.current() ? t.current()->id : QStringLiteral("(none)");
 }
 
+// Two windows of another process, HelperOne and HelperTwo, each with a desktop entry.
+struct Helper
+{
+    QProcess process;
+    WId one = 0;
+    WId two = 0;
+
+    Helper()
+    {
+        const QString data = testenv::freshDir(QStringLiteral("xdg-data"));
+        for (const char *name : {"One", "Two"})
+            testenv::writeFile(data + QStringLiteral("/applications/org.example.Helper%1.desktop").arg(name),
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=Helper %1\nStartupWMClass=Helper%1\n")
+                    .arg(name)
+                    .toUtf8());
+        qputenv("XDG_DATA_DIRS", data.toUtf8());
+        process.start(QStringLiteral(VELMORA_WINDOW_HELPER),
+            {QStringLiteral("helper-one:HelperOne"), QStringLiteral("helper-two:HelperTwo")});
+        QStringList ids;
+        if (process.waitForStarted())
+            while (ids.size() < 2 && process.waitForReadyRead(5000))
+                while (process.canReadLine())
+                    ids << QString::fromLatin1(process.readLine()).trimmed();
+        if (ids.size() == 2) {
+            one = ids.at(0).toULongLong(nullptr, 16);
+            two = ids.at(1).toULongLong(nullptr, 16);
+        }
+    }
+    ~Helper()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// A window of ours that keeps out of the taskbar, as the panel does.
+struct PanelWindow : QWidget
+{
+    PanelWindow()
+    {
+        setWindowTitle(QStringLiteral("panel"));
+        resize(200, 100);
+        X11::prepareOverlayWindow(winId());
+        show();
+    }
+};
+
+// The tracker over the X server's active window, on a manual clock.
+struct Tracking
+{
+    X11EventWatcher watcher;
+    X11FrontAppSource front {QStringLiteral("velmora")};
+    ManualClock clock;
+    FakeIdleSource idle;
+    FakeDisplayPower display;
+    ScreenTimeTracker tracker {{clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))}};
+
+    Tracking()
+    {
+        QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
+        tracker.start();
+    }
+};
+
 } // namespace
 
 TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
-    const QString data = testenv::freshDir(QStringLiteral("xdg-data"));
-    for (const char *name : {"One", "Two"})
-        testenv::writeFile(data + QStringLiteral("/applications/org.example.Helper%1.desktop").arg(name),
-            QStringLiteral("[Desktop Entry]\nType=Application\nName=Helper %1\nStartupWMClass=Helper%1\n")
-                .arg(name)
-                .toUtf8());
-    qputenv("XDG_DATA_DIRS", data.toUtf8());
-
-    QProcess helper;
-    helper.start(QStringLiteral(VELMORA_WINDOW_HELPER),
-        {QStringLiteral("helper-one:HelperOne"), QStringLiteral("helper-two:HelperTwo")});
-    ASSERT_TRUE(helper.waitForStarted());
-    QStringList ids;
-    while (ids.size() < 2 && helper.waitForReadyRead(5000))
-        while (helper.canReadLine())
-            ids << QString::fromLatin1(helper.readLine()).trimmed();
-    ASSERT_EQ(ids.size(), 2);
-    const WId one = ids.at(0).toULongLong(nullptr, 16);
-    const WId two = ids.at(1).toULongLong(nullptr, 16);
+    Helper helper;
+    ASSERT_TRUE(helper.one && helper.two);
+    const WId one = helper.one;
+    const WId two = helper.two;
 
     // The panel keeps out of the taskbar, as the app's own does; Settings is a window like any.
-    QWidget own;
-    own.setWindowTitle(QStringLiteral("own"));
-    own.resize(200, 100);
-    X11::prepareOverlayWindow(own.winId());
-    own.show();
+    PanelWindow own;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
     QWidget settings;
     settings.setWindowTitle(QStringLiteral("Velmora Settings"));
@@ -69,14 +114,10 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
 
-    X11EventWatcher watcher;
-    X11FrontAppSource front(QStringLiteral("velmora"));
-    QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &front, &X11FrontAppSource::refresh);
-    ManualClock clock;
-    FakeIdleSource idle;
-    FakeDisplayPower display;
-    ScreenTimeTracker tracker({clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))});
-    tracker.start();
+    Tracking t;
+    X11FrontAppSource &front = t.front;
+    ManualClock &clock = t.clock;
+    ScreenTimeTracker &tracker = t.tracker;
 
     activate(one);
     ASSERT_TRUE(
@@ -117,7 +158,39 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperOne")), 30) << "Settings' 20 s went to nobody";
     EXPECT_DOUBLE_EQ(tracker.longestSessionSeconds(), 30) << "the peek at our panel cut no session";
     EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperTwo")), 15);
+}
 
-    helper.kill();
-    helper.waitForFinished();
+// A heads-up opens our panel while the screen is locked and takes the keyboard; at the unlock
+// the panel still holds it, and the app whose window it took it from is timed from then on.
+TEST(ScreenTimeX11, AnUnlockWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    Helper helper;
+    ASSERT_TRUE(helper.one);
+    PanelWindow panel;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    Tracking t;
+    X11FrontAppSource &front = t.front;
+    ManualClock &clock = t.clock;
+    ScreenTimeTracker &tracker = t.tracker;
+    activate(helper.one);
+    ASSERT_TRUE(
+        testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
+    clock.advanceSeconds(10);
+    tracker.setLocked(true);
+    bool panelActive = false;
+    QObject::connect(&front, &FrontAppSource::frontChanged, &panel, [&] {
+        const auto f = front.frontmost();
+        panelActive = panelActive || (f && f->ours && !f->ownWindow);
+    });
+    activate(panel.winId());
+    ASSERT_TRUE(testenv::waitUntil([&] { return panelActive; }, 5000));
+    clock.advanceSeconds(30);
+    tracker.setLocked(false);
+    EXPECT_EQ(currentId(tracker), QStringLiteral("org.example.HelperOne"));
+    clock.advanceSeconds(26);
+    tracker.flush();
+    ASSERT_EQ(tracker.today().size(), 1);
+    EXPECT_DOUBLE_EQ(tracker.today().first().seconds, 10 + 26) << "the locked 30 s are nobody's";
 }

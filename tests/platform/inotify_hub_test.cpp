@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -149,6 +152,60 @@ TEST(InotifyHubTest, AFolderThatIsGoneWhileRefusedComesBackAsAFreshFolder)
     QDir().mkpath(dir);
     ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }));
     EXPECT_EQ(gone.count(), 1);
+}
+
+// A folder that appears where one is awaited: made there (at the start missing, its parent too,
+// or after the one there was deleted) it is new, with all it holds; moved into place it brings
+// what it held before. Either way it is watched at once.
+TEST(InotifyHubTest, AFolderThatAppearsIsReportedAsMadeOrMovedIn)
+{
+    enum class AtStart { folder, parent, nothing };
+    using Step = std::function<void(const QString &folder, const QString &away)>;
+    const Step mkdir = [](const QString &f, const QString &) { QDir().mkpath(f); };
+    const Step moveIn = [](const QString &f, const QString &away) {
+        QDir().mkpath(away);
+        QDir().rename(away, f);
+    };
+    const struct
+    {
+        const char *what;
+        AtStart atStart;
+        Step leave; // then the watch is waited for to tell it is gone
+        Step arrive;
+        bool made;
+    } cases[] = {
+        {"made after the start", AtStart::parent, {}, mkdir, true},
+        {"made with its parent after the start", AtStart::nothing, {}, mkdir, true},
+        {"moved into place after the start", AtStart::parent, {}, moveIn, false},
+        {"deleted, then made again", AtStart::folder,
+            [](const QString &f, const QString &) { QDir(f).removeRecursively(); }, mkdir, true},
+        {"moved away, then back", AtStart::folder,
+            [](const QString &f, const QString &away) { QDir().rename(f, away); },
+            [](const QString &f, const QString &away) { QDir().rename(away, f); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = testenv::freshDir(QStringLiteral("appear"));
+        const QString folder = base + QStringLiteral("/parent/Downloads");
+        const QString away = base + QStringLiteral("/Downloads.away");
+        if (c.atStart != AtStart::nothing)
+            QDir().mkpath(c.atStart == AtStart::folder ? folder : QFileInfo(folder).path());
+        InotifyFolderWatch watch(nullptr, 10000);
+        QSignalSpy gone(&watch, &FolderWatch::folderGone);
+        QSignalSpy back(&watch, &FolderWatch::folderBack);
+        QSignalSpy changed(&watch, &FolderWatch::changed);
+        EXPECT_EQ(watch.start(folder), c.atStart == AtStart::folder);
+        if (c.leave) {
+            c.leave(folder, away);
+            ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }, 5000));
+        }
+        c.arrive(folder, away);
+        ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 5000));
+        EXPECT_EQ(back.first().at(0).toBool(), c.made);
+        touch(folder + QStringLiteral("/after.txt"));
+        ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }, 5000)) << "watched";
+        EXPECT_EQ(gone.count(), c.leave ? 1 : 0);
+    }
 }
 
 // The real back-end at a real limit: in a child whose descriptor table is full, no instance can

@@ -205,24 +205,75 @@ TEST_F(DownloadsWatcherTest, WithTheSettingOffAFinishIsFlashedAndRememberedButNo
     EXPECT_FALSE(center.current());
 }
 
-TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivityAndANewOneStartsFromAFreshBaseline)
+TEST_F(DownloadsWatcherTest, ADeletedFolderClearsTheActivity)
 {
     start();
     makeFile(downloads, QStringLiteral("x.part"), "partial");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->active().isEmpty(); }, 3000));
     ASSERT_TRUE(QDir(downloads).removeRecursively());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->active().isEmpty() && !downloadsEntry(); }, 3000));
-    // A new folder appears with a file already in it, then gets a new one.
-    shelftest::LogCapture log;
-    makeFile(downloads, QStringLiteral("moved-in-with-the-folder.txt"), "old");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.lines().contains(QStringLiteral("downloads: the folder is back; what it holds is known")); },
-        5000));
-    QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
-    makeFile(downloads, QStringLiteral("fresh.txt"), "new");
-    ASSERT_TRUE(finished.wait(3000));
-    EXPECT_EQ(names(finished).value(0), QStringLiteral("fresh.txt"));
-    EXPECT_EQ(finishedWhileSettling(), QStringList());
+}
+
+// The folder there at the start, made after it (a browser makes it for its first download and
+// writes the file at once), moved into place, or gone and back either way. A folder made while
+// watched holds only new files, its first one too; one moved into place brings old ones, which
+// are not announced, and only what comes after is.
+TEST_F(DownloadsWatcherTest, AFolderMadeAfterTheStartHasEveryFileNewFromTheFirst)
+{
+    const QString away = downloads + QStringLiteral(".away");
+    const auto moveIn = [&] {
+        QDir(away).removeRecursively();
+        makeFile(away, QStringLiteral("brought.iso"), "old");
+        ASSERT_TRUE(QDir().rename(away, downloads));
+    };
+    const struct
+    {
+        const char *what;
+        bool presentAtStart;
+        bool goesAway; // moved away (rather than deleted) after the start
+        std::function<void()> appears; // with a first file written at once, or nothing
+        QStringList expected;
+    } cases[] = {
+        {"present at the start", true, false, {}, {"new.bin"}},
+        {"made after the start", false, false, [&] { makeFile(downloads, QStringLiteral("first.bin"), "1"); },
+            {"first.bin", "new.bin"}},
+        {"moved into place after the start", false, false, moveIn, {"new.bin"}},
+        {"deleted, then made again", true, false, [&] { makeFile(downloads, QStringLiteral("first.bin"), "1"); },
+            {"first.bin", "new.bin"}},
+        {"moved away, then back", true, true, [&] { ASSERT_TRUE(QDir().rename(away, downloads)); }, {"new.bin"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(downloads).removeRecursively();
+        QDir(away).removeRecursively();
+        if (c.presentAtStart)
+            makeFile(downloads, QStringLiteral("old.iso"), "old");
+        shelftest::LogCapture log;
+        start();
+        QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
+        if (c.appears) {
+            if (c.presentAtStart) {
+                ASSERT_TRUE(c.goesAway ? QDir().rename(downloads, away) : QDir(downloads).removeRecursively());
+                const QString gone = QStringLiteral("downloads: %1 is gone").arg(downloads);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().contains(gone); }, 3000));
+            }
+            const auto watching = [&] { return log.lines().filter(QStringLiteral("downloads: watching ")).size(); };
+            const qsizetype before = watching();
+            c.appears();
+            // Known, whichever way it came: what is written now is new in every case.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watching() > before; }, 3000));
+        }
+        makeFile(downloads, QStringLiteral("new.bin"), "2");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return names(finished).contains(QStringLiteral("new.bin"));
+            },
+            5000));
+        QStringList reported = names(finished);
+        reported.sort();
+        EXPECT_EQ(reported, c.expected) << "what was there before is never announced";
+        watcher.reset();
+    }
 }
 
 TEST_F(DownloadsWatcherTest, WithoutAWatchTheFolderIsLookedAtOnATimerAndThePageSaysSo)

@@ -4,6 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
+#include "platform/files/folder_watch.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/screenshot_names.h"
 #include "shelf/screenshot_watcher.h"
@@ -164,6 +165,9 @@ TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
         {QStringLiteral("Bildschirmfoto vom 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Capture d’écran du 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Capture d'écran du 2024-01-01 12-00-00.png"), true},
+        {QStringLiteral("Capture d’écran_20261214_100000.png"), true}, // Xfce and KDE, typographic
+        {QStringLiteral("Capture d'écran_20261214_100000.png"), true}, // and straight
+        {QStringLiteral("Capture d`écran_20261214_100000.png"), false}, // no other mark passes
         {QStringLiteral("Captura de pantalla de 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("Снимок экрана от 2024-01-01 12-00-00.png"), true},
         {QStringLiteral("2024-01-01_12-00.png"), true}, // Flameshot
@@ -231,18 +235,92 @@ TEST_F(ScreenshotWatcherTest, AMissingFolderIsLoggedAndDemoModeNeverWatches)
         << log.lines().join('\n').toStdString();
 }
 
-TEST(ScreenshotFolder, TheScreenshotsFolderWhenItExistsThenPicturesAndTheDesktop)
+TEST(ScreenshotFolder, TheScreenshotFoldersThereOrNotThenPicturesAndTheDesktop)
 {
     using F = ScreenshotWatcher::CaptureFolder;
     const QString home = qEnvironmentVariable("HOME");
     const QString screenshots = home + QStringLiteral("/Pictures/Screenshots");
-    QDir(screenshots).removeRecursively();
     const F pictures {home + QStringLiteral("/Pictures"), false};
     const F desktop {home + QStringLiteral("/Desktop"), false};
-    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {pictures, desktop}));
-    QDir().mkpath(screenshots);
-    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {{screenshots, true}, pictures, desktop}));
     QDir(screenshots).removeRecursively();
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt), (QList<F> {{screenshots, true}, pictures, desktop}))
+        << "watched before the desktop makes it";
+    const QString french = home + QStringLiteral("/Pictures/Captures d");
+    EXPECT_EQ(ScreenshotWatcher::captureFolders(std::nullopt, ScreenshotNames::builtIn({QStringLiteral("fr")})),
+        (QList<F> {{screenshots, true}, {french + QStringLiteral("’écran"), true},
+            {french + QStringLiteral("'écran"), true}, pictures, desktop}));
+}
+
+// Each screenshot folder there at the start, made after it (the desktop makes it at the first
+// capture and saves into it at once), moved into place, or deleted and made again. In a folder
+// made while watched every image is new, its first one too; one moved into place brings old
+// ones, which are not added.
+TEST_F(ScreenshotWatcherTest, AScreenshotFolderMadeAfterTheStartIsWatchedAndAllOfItIsNew)
+{
+    const QString pictures = qEnvironmentVariable("HOME") + QStringLiteral("/Pictures");
+    QDir().mkpath(pictures);
+    const QStringList folders
+        = {"Screenshots", QString::fromUtf8("Captures d’écran"), "Captures d'écran", "Bildschirmfotos"};
+    enum class Way { present, made, movedIn, madeAgain };
+    const struct
+    {
+        const char *what;
+        Way way;
+        QStringList expected;
+    } ways[] = {
+        {"present at the start", Way::present, {"new.png"}},
+        {"made after the start", Way::made, {"first.png", "new.png"}},
+        {"moved into place", Way::movedIn, {"new.png"}},
+        {"deleted, then made again", Way::madeAgain, {"first.png", "new.png"}},
+    };
+    for (const QString &folder : folders) {
+        for (const auto &w : ways) {
+            SCOPED_TRACE(folder.toStdString() + ": " + w.what);
+            const QString dir = pictures + QLatin1Char('/') + folder;
+            const QString staging = pictures + QStringLiteral("/staging");
+            for (const QString &f : folders + QStringList {QStringLiteral("staging")})
+                QDir(pictures + QLatin1Char('/') + f).removeRecursively();
+            if (w.way == Way::present || w.way == Way::madeAgain)
+                makeFile(dir, QStringLiteral("old.png"));
+            shelftest::LogCapture log;
+            ScreenshotWatcher folderWatcher(settings, *shelf, Clock::system(),
+                [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); }, 40, std::nullopt,
+                {{QStringLiteral("fr"), QStringLiteral("de")}, {}});
+            folderWatcher.apply();
+            folderWatcher.drain();
+            QSignalSpy added(&folderWatcher, &ScreenshotWatcher::added);
+            const auto watching
+                = [&] { return log.lines().filter(QStringLiteral("screenshots: watching %1,").arg(dir)).size(); };
+            if (w.way != Way::present) {
+                if (w.way == Way::madeAgain) {
+                    ASSERT_TRUE(QDir(dir).removeRecursively());
+                    const QString gone = QStringLiteral("screenshots: %1 is gone").arg(dir);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().contains(gone); }, 3000));
+                }
+                const qsizetype before = watching();
+                if (w.way == Way::movedIn) {
+                    makeFile(staging, QStringLiteral("brought.png"));
+                    ASSERT_TRUE(QDir().rename(staging, dir));
+                } else {
+                    makeFile(dir, QStringLiteral("first.png"));
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return watching() > before; }, 3000));
+            }
+            makeFile(dir, QStringLiteral("new.png"));
+            const auto names = [&] {
+                QStringList out;
+                for (const auto &args : added)
+                    out.append(args.at(0).toUrl().fileName());
+                out.sort();
+                return out;
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return names().contains(QStringLiteral("new.png")); }, 5000))
+                << names().join(", ").toStdString();
+            EXPECT_EQ(names(), w.expected);
+        }
+    }
+    for (const QString &f : folders)
+        QDir(pictures + QLatin1Char('/') + f).removeRecursively();
 }
 
 // The desktops' own words in fourteen languages: the folder a capture is saved in, and a name
@@ -256,7 +334,8 @@ TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
         std::vector<const char *> names;
     } cases[] = {
         {"de", "Bildschirmfotos", {"Bildschirmfoto vom 2026-12-13 21-40-00.png", "Bildschirmfoto_20261213_214200.png"}},
-        {"fr", "Captures d’écran", {"Capture d’écran du 2026-12-13 21-40-00.png"}},
+        {"fr", "Captures d’écran",
+            {"Capture d’écran du 2026-12-13 21-40-00.png", "Capture d'écran_20261214_100000.png"}},
         {"es", "Capturas de pantalla", {"Captura desde 2026-12-13 21-40-00.png"}},
         {"it", "Schermate", {"Schermata del 2026-12-13 21-40-00.png"}},
         {"pt", "Capturas de ecrã", {"Captura de ecrã de 2026-12-13 21-40-00.png"}},
@@ -275,7 +354,10 @@ TEST(ScreenshotNamesTest, EachLanguageKnowsItsFolderAndItsCaptureNames)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         const ScreenshotNames::Vocabulary words = ScreenshotNames::builtIn({QString::fromLatin1(c.language)});
-        EXPECT_EQ(words.folders, (QStringList {QStringLiteral("Screenshots"), QString::fromUtf8(c.folder)}));
+        QStringList folders {QStringLiteral("Screenshots"), QString::fromUtf8(c.folder)};
+        if (folders.last().contains(QChar(0x2019)))
+            folders.append(QString(folders.last()).replace(QChar(0x2019), QLatin1Char('\''))); // both apostrophes
+        EXPECT_EQ(words.folders, folders);
         for (const char *name : c.names) {
             EXPECT_TRUE(ScreenshotNames::isKnownCaptureName(QString::fromUtf8(name))) << name;
             // The stamp is what makes it a capture: the bare words are no name a tool gives.
@@ -307,6 +389,15 @@ TEST(ScreenshotNamesTest, TheInstalledCataloguesGiveTheDesktopsOwnWords)
     EXPECT_FALSE(ScreenshotNames::isKnownCaptureName(QStringLiteral("Aufnahme am 2026-12-13 21-40-00.png")))
         << "a catalogue's words hold only where it was read";
     EXPECT_EQ(ScreenshotNames::installed({{}, {share}}), ScreenshotNames::builtIn({})) << "no language, no catalogue";
+
+    // A catalogue that writes its apostrophe straight: both forms, in its folder and its names.
+    testenv::writeFile(share + QStringLiteral("/fr/LC_MESSAGES/gnome-shell.mo"),
+        testenv::messageCatalog({{"Screenshots", "Clichés d'écran"}, {"Screenshot From %s", "Cliché d'écran du %s"}}));
+    const ScreenshotNames::Vocabulary french = ScreenshotNames::installed({{"fr"}, {share}});
+    EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d'écran")));
+    EXPECT_TRUE(french.folders.contains(QStringLiteral("Clichés d’écran")));
+    EXPECT_TRUE(
+        ScreenshotNames::Matcher(french.names).isKnownCaptureName(QStringLiteral("Cliché d’écran du 2026.png")));
 }
 
 // Catalogues at their size limit whose entries all name slices of one long run, as a broken

@@ -5,7 +5,9 @@
 
 #include <optional>
 
-// The application a window in front belongs to, as its desktop entry describes it.
+// The application a window in front belongs to, as its desktop entry describes it. For our
+// panel (ours, not ownWindow) the other fields, when set, name the application whose window had
+// the keyboard before the panel took it: the one the user is in.
 struct FrontApp
 {
     QString id; // desktop-entry id ("org.gnome.Terminal"), or "wmclass:<class>" without one
@@ -32,7 +34,8 @@ public:
     // Whether front windows can be known at all (not in a Wayland session).
     [[nodiscard]] virtual bool isSupported() const = 0;
     // Nothing when no window is active or it has neither pid nor class; one with ours set when
-    // the active window is one of our own (and ownWindow when it is not the panel).
+    // the active window is one of our own (and ownWindow when it is not the panel; the panel
+    // names the application behind it when it is known).
     [[nodiscard]] virtual std::optional<FrontApp> frontmost() = 0;
 
 signals:

@@ -24,6 +24,7 @@ struct X11FrontAppSource::Private
     // Read on a worker: the folders may hold many entries, and any of them may be huge.
     std::optional<DesktopEntries> entries;
     QString lastUnmatched;
+    xcb_window_t lastOther = XCB_NONE;
 };
 
 bool X11FrontAppSource::waylandSession()
@@ -67,7 +68,25 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
     const xcb_window_t window = active.isEmpty() ? XCB_NONE : active.first();
     if (window == XCB_NONE)
         return std::nullopt;
+    std::optional<FrontApp> app = appOf(window);
+    if (!app || !app->ours || app->ownWindow) {
+        // The last window other than the panel seen active: the one the panel takes the keyboard from.
+        d->lastOther = app ? window : XCB_NONE;
+        return app;
+    }
+    // Our panel: named after the application behind it, if that window is still there and is
+    // not one of ours.
+    if (d->lastOther != XCB_NONE) {
+        if (const std::optional<FrontApp> behind = appOf(d->lastOther); behind && !behind->ours) {
+            *app = *behind;
+            app->ours = true;
+        }
+    }
+    return app;
+}
 
+std::optional<FrontApp> X11FrontAppSource::appOf(uint32_t window)
+{
     const WindowIdentity w = d->identity->read(window);
     const auto own = [&] {
         FrontApp app;

@@ -6,7 +6,9 @@
 #include <memory>
 
 // The active window of the X server, named by its desktop entry. It asks on a connection of its
-// own; the X11 event watcher tells it when the active window changed (call refresh()).
+// own; the X11 event watcher tells it when the active window changed (call refresh()). Our panel
+// is named after the window last seen active before it (asked at each change: the window it took
+// the keyboard from), when that is another program's.
 class X11FrontAppSource final : public FrontAppSource
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     [[nodiscard]] static bool waylandSession();
 
 private:
+    [[nodiscard]] std::optional<FrontApp> appOf(uint32_t window);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -41,17 +41,31 @@ bool InotifyFolderWatch::start(const QString &path)
     stop();
     m_path = QDir::cleanPath(path);
     m_gone = false;
+    m_arrival = Arrival::unknown;
     switch (watchFolder()) {
     case Watch::added:
+        m_seen = true;
         return true;
     case Watch::missing:
+        // Awaited as a folder that went: its coming is reported, and what it holds then is new.
+        m_seen = false;
+        m_gone = true;
         awaitFolder();
         return false;
     case Watch::unavailable:
+        m_seen = QFileInfo(m_path).isDir();
         setLive(false);
         return false;
     }
     return false;
+}
+
+void InotifyFolderWatch::reportBack()
+{
+    const bool made = m_arrival == Arrival::made || (m_arrival == Arrival::unknown && !m_seen);
+    m_seen = true;
+    m_arrival = Arrival::unknown;
+    emit folderBack(made);
 }
 
 void InotifyFolderWatch::stop()
@@ -102,8 +116,12 @@ InotifyFolderWatch::Watch InotifyFolderWatch::watchFolder()
                   emit overflowed();
               if (gone) {
                   m_gone = true;
+                  m_arrival = Arrival::unknown;
+                  // Awaited before it is reported gone, so that what follows the report is seen.
+                  awaitFolder(false);
                   emit folderGone();
-                  awaitFolder();
+                  if (m_folderSub > 0 && std::exchange(m_gone, false))
+                      reportBack();
               }
           });
     if (added.ok()) {
@@ -140,16 +158,17 @@ void InotifyFolderWatch::setLive(bool live)
 }
 
 // Watches the nearest existing ancestor for the folder's return; when the folder is already
-// back, watches it at once.
-void InotifyFolderWatch::awaitFolder()
+// back, watches it at once. The folder's listing is left to the one told of it, after its watch
+// is in place: a file written the moment the folder was made is then found either way.
+void InotifyFolderWatch::awaitFolder(bool report)
 {
     dropWatches();
     for (int attempt = 0; attempt < 64; ++attempt) {
         const Watch folder = watchFolder();
         if (folder == Watch::added) {
             setLive(true);
-            if (std::exchange(m_gone, false))
-                emit folderBack();
+            if (report && std::exchange(m_gone, false))
+                reportBack();
             return;
         }
         if (folder == Watch::unavailable) {
@@ -159,8 +178,23 @@ void InotifyFolderWatch::awaitFolder()
         QString ancestor = QFileInfo(m_path).path();
         while (!QFileInfo(ancestor).isDir() && ancestor != QLatin1String("/"))
             ancestor = QFileInfo(ancestor).path();
+        // Only the entry on the way to the folder matters: a busy home's other files cost nothing.
+        const QString below = m_path.mid(ancestor.size() + (ancestor.endsWith(QLatin1Char('/')) ? 0 : 1));
+        const QByteArray next = QFile::encodeName(below.section(QLatin1Char('/'), 0, 0));
         const InotifyHub::Added added = InotifyHub::shared().add(
-            ancestor, kAncestorMask, this, [this](const QList<InotifyHub::Event> &) { awaitFolder(); });
+            ancestor, kAncestorMask, this, [this, next](const QList<InotifyHub::Event> &events) {
+                bool look = false;
+                for (const InotifyHub::Event &e : events) {
+                    if (e.name.isEmpty()) {
+                        look = true; // the ancestor itself went, or events were lost
+                    } else if (e.name == next) {
+                        look = true;
+                        m_arrival = (e.mask & IN_MOVED_TO) ? Arrival::movedIn : Arrival::made;
+                    }
+                }
+                if (look)
+                    awaitFolder();
+            });
         if (!added.ok()) {
             // Cannot wait for it by events: look again on the timer.
             setLive(added.error == ENOENT || added.error == ENOTDIR || added.error == EACCES);
@@ -192,7 +226,7 @@ void InotifyFolderWatch::retry()
         if (m_gone)
             emit folderGone();
         else
-            emit folderBack();
+            reportBack();
     }
     awaitFolder();
     if ((m_folderSub > 0 && !wasLive) || (!m_live && exists))

@@ -17,7 +17,8 @@ struct FolderEvent
 // Watches the entries at a folder's top level: created, removed, moved in or out, and closed
 // after writing (not every write). Lives on the thread that uses it. When the folder itself is
 // deleted or moved away it reports folderGone() and waits, without polling, for a folder to
-// exist at the path again, then reports folderBack() and watches that one. When the system gives
+// exist at the path again, then reports folderBack() and watches that one; a folder that is not
+// there at the start is waited for the same way. When the system gives
 // no watch (at its limit of watches or watch instances), it says so by liveChanged(false) and
 // asks for a look at the whole folder (overflowed()) every retryMs, trying to watch again each
 // time; liveChanged(true) when it watches again.
@@ -39,7 +40,11 @@ signals:
     // Events were lost, or cannot be had: look at the whole folder again.
     void overflowed();
     void folderGone();
-    void folderBack();
+    // A folder is at the path again (or for the first time) and watched. `made`: it was made
+    // while waited for, not moved into place, so everything in it was written since and is new.
+    // (How it came is unknown when it was only seen by looking, or came back at once: then it is
+    // taken as made only if no folder was at the path before.)
+    void folderBack(bool made);
     void liveChanged(bool live);
 };
 
@@ -61,16 +66,22 @@ public:
 
 private:
     enum class Watch { added, missing, unavailable };
+    // How the awaited folder, or the ancestor on its way, last came to be, as its parent saw it.
+    enum class Arrival { unknown, made, movedIn };
     Watch watchFolder();
-    void awaitFolder();
+    // report: whether a folder found back is reported now (else m_gone stays set).
+    void awaitFolder(bool report = true);
     void dropWatches();
     void setLive(bool live);
     void retry();
+    void reportBack();
 
     QString m_path;
     int m_folderSub = -1;
     int m_ancestorSub = -1;
     bool m_live = true;
-    bool m_gone = false; // folderGone() sent, folderBack() not yet
+    bool m_gone = false; // awaited: folderGone() sent (or none there at the start), folderBack() not yet
+    bool m_seen = false; // a folder was at the path since the start
+    Arrival m_arrival = Arrival::unknown;
     class QTimer *m_retry;
 };

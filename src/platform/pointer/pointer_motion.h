@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QPoint>
 
-// Where the pointer goes anywhere on the desktop, in root-window device pixels.
+// Where the pointer goes anywhere on the desktop, in device pixels of the root window (a second
+// X screen's lie beside the first's, see X11PointerMotion).
 class PointerMotion : public QObject
 {
     Q_OBJECT

@@ -8,7 +8,7 @@
 struct ScreenSize
 {
     QString id; // the output's name ("HDMI-1")
-    QRect pixels; // in the root window, device pixels
+    QRect pixels; // in the root window, device pixels (placed as the pointer reports them)
     double scale = 1; // device pixels per point
     int widthMm = 0; // 0 when the screen does not say
 };

@@ -29,24 +29,60 @@ struct X11PointerMotion::Private
 {
     xcb_connection_t *c = nullptr;
     xcb_window_t root = XCB_NONE;
+    QList<xcb_window_t> roots; // every X screen's, in screen order
     uint8_t xinputOpcode = 0;
     QSocketNotifier *notifier = nullptr;
     QTimer *coalesce = nullptr;
     QHash<uint16_t, bool> relative; // source device -> its X and Y axes are relative
-    double path = 0; // the relative steps since the last report
-    // A device with relative axes may still send positions (XTest's absolute motion, as remote
-    // desktops and input sharing make it): the same events read both ways until the interval ends.
+    // The motion of one interval from devices with relative axes. Such a device may still send
+    // positions (XTest's absolute motion, as remote desktops and input sharing make it), in any
+    // mix with steps: the events are read every way at once, and the pointer at the interval's
+    // end says which way was right.
     struct Reading
     {
-        int events = 0;
+        int raw = 0; // raw motion of any kind
+        int events = 0; // with relative X or Y values
+        bool other = false; // a device with absolute axes (a tablet) moved the pointer too
         bool positions = true; // false once an event cannot be a position
-        uint16_t source = 0;
-        QPointF last; // the last event's values
-        QPointF steps; // their sum, read as steps
-        double way = 0; // the straight segments between them, read as positions
+        QPointF steps; // the values summed, read as steps
+        double stepWay = 0; // their lengths
+        QPointF first; // the first event's values
+        QPointF last; // the last event's
+        double positionWay = 0; // the segments between them, read as positions
+        // The pointer followed event by event from the last report, an event that may be either
+        // taken as whichever moves it less (a position is near the pointer, a step near nothing).
+        bool guessing = false;
+        QPointF guess;
+        double guessWay = 0;
     } reading;
-    std::optional<QPointF> at; // the pointer at the last report
+    // The pointer at the last report, in its screen's coordinates; atScreen -1 when unknown.
+    QPointF at;
+    int atScreen = -1;
+    // The reply that ends the interval: every event the server sent before it carries an
+    // earlier sequence number than its request, every later one this number or a later one.
+    struct End
+    {
+        uint32_t sequence = 0;
+        int screen = -1; // -1: no reply
+        QPointF at;
+    };
+    std::optional<End> end;
 };
+
+namespace {
+
+// Both axes, whole numbers: what a position looks like.
+bool couldBePosition(QPointF values, bool bothAxes)
+{
+    return bothAxes && values.x() == std::floor(values.x()) && values.y() == std::floor(values.y());
+}
+
+double lengthOf(QPointF v)
+{
+    return std::hypot(v.x(), v.y());
+}
+
+} // namespace
 
 X11PointerMotion::X11PointerMotion(QObject *parent)
     : PointerMotion(parent)
@@ -56,6 +92,8 @@ X11PointerMotion::X11PointerMotion(QObject *parent)
     if (!d->c)
         return;
     d->root = Xcb::rootWindow(d->c);
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(d->c)); it.rem; xcb_screen_next(&it))
+        d->roots.append(it.data->root);
     const xcb_query_extension_reply_t *xi = xcb_get_extension_data(d->c, &xcb_input_id);
     bool hasXI2 = false;
     if (xi && xi->present) {
@@ -69,6 +107,7 @@ X11PointerMotion::X11PointerMotion(QObject *parent)
         d->c = nullptr;
         return;
     }
+    // Raw motion selected on one root comes from the pointer on every screen.
     struct
     {
         xcb_input_event_mask_t head;
@@ -132,9 +171,15 @@ bool X11PointerMotion::drain()
         const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
         if ((e->response_type & 0x7f) == XCB_GE_GENERIC && g->extension == d->xinputOpcode
             && g->event_type == XCB_INPUT_RAW_MOTION) {
+            // The first event sent after the ending reply's request belongs to the next interval.
+            if (d->end && static_cast<int32_t>(e->full_sequence - d->end->sequence) >= 0)
+                closeInterval();
             moved = true;
+            ++d->reading.raw;
             auto *raw = reinterpret_cast<xcb_input_raw_button_press_event_t *>(e);
-            if (relativeAxes(raw->sourceid)) {
+            if (!relativeAxes(raw->sourceid)) {
+                d->reading.other = true;
+            } else {
                 // The values follow the mask: one for each axis whose bit is set, in axis order.
                 const uint32_t *mask = xcb_input_raw_button_press_valuator_mask(raw);
                 const xcb_input_fp3232_t *values = xcb_input_raw_button_press_axisvalues(raw);
@@ -149,12 +194,8 @@ bool X11PointerMotion::drain()
                         ++at;
                         ++axes;
                     }
-                if (axes > 0) {
-                    const double length = std::hypot(step[0], step[1]);
-                    if (length < kMaxStep)
-                        d->path += length;
-                    note(raw->sourceid, QPointF(step[0], step[1]), axes == 2);
-                }
+                if (axes > 0)
+                    note(QPointF(step[0], step[1]), axes == 2);
             }
         }
         free(e);
@@ -162,25 +203,34 @@ bool X11PointerMotion::drain()
     return moved;
 }
 
-void X11PointerMotion::note(uint16_t source, QPointF values, bool bothAxes)
+void X11PointerMotion::note(QPointF values, bool bothAxes)
 {
-    // A position names both axes, integral, and comes from one device in the interval.
     Private::Reading &r = d->reading;
-    if (!bothAxes || values.x() != std::floor(values.x()) || values.y() != std::floor(values.y())
-        || (r.events > 0 && source != r.source))
-        r.positions = false;
-    if (r.positions) {
-        const std::optional<QPointF> from = r.events > 0 ? std::optional(r.last) : d->at;
-        if (from) {
-            const double segment = std::hypot(values.x() - from->x(), values.y() - from->y());
-            // A jump this long is no movement (another screen's device, a reset).
-            if (segment < kMaxStep)
-                r.way += segment;
+    const bool position = couldBePosition(values, bothAxes);
+    r.positions = r.positions && position;
+    const double step = lengthOf(values);
+    // A single step this long is no movement (a device that jumped, a driver's reset).
+    const double asStep = step < kMaxStep ? step : 0;
+    r.steps += values;
+    r.stepWay += asStep;
+    if (r.events == 0) {
+        r.first = values;
+        r.guessing = d->atScreen >= 0;
+        r.guess = d->at;
+    } else if (const double segment = lengthOf(values - r.last); segment < kMaxStep) {
+        r.positionWay += segment;
+    }
+    r.last = values;
+    if (r.guessing) {
+        const double asPosition = lengthOf(values - r.guess);
+        if (position && asPosition < step) {
+            r.guess = values;
+            r.guessWay += asPosition < kMaxStep ? asPosition : 0;
+        } else {
+            r.guess += values;
+            r.guessWay += asStep;
         }
     }
-    r.source = source;
-    r.last = values;
-    r.steps += values;
     ++r.events;
 }
 
@@ -196,34 +246,69 @@ void X11PointerMotion::readEvents()
 
 void X11PointerMotion::query()
 {
-    drain();
     d->notifier->setEnabled(true);
-    auto *r = xcb_query_pointer_reply(d->c, xcb_query_pointer(d->c, d->root), nullptr);
-    if (r && r->same_screen) {
-        const QPoint at(r->root_x, r->root_y);
-        // Events that end where the pointer is, where their steps would not have led, were
-        // positions: the way is the segments between them. (Steps that add up to the pointer's
-        // place stay steps: a scroll at the corner is no motion.)
-        const Private::Reading &reading = d->reading;
-        const bool positions = reading.events > 0 && reading.positions && reading.last == QPointF(at)
-            && !(d->at && *d->at + reading.steps == QPointF(at));
-        const double path = positions ? reading.way : d->path;
-        // A relative device's way; with none (a tablet, a touch screen, a scroll) the position
-        // alone. A tablet moved in the same interval as a mouse is not added.
-        if (path > 0)
-            emit PointerMotion::travelled(at, path);
-        else
-            emit PointerMotion::moved(at);
-        d->at = QPointF(at);
-    } else {
-        d->at.reset();
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(d->c, d->root);
+    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(d->c, cookie, nullptr);
+    Private::End end;
+    end.sequence = cookie.sequence;
+    if (r) {
+        // Wherever the pointer is, the coordinates are on the root of its screen.
+        end.screen = static_cast<int>(d->roots.indexOf(r->root));
+        end.at = QPointF(r->root_x, r->root_y);
     }
     free(r);
-    d->path = 0;
-    d->reading = {};
-    // Motion that came while waiting for the reply now sits in xcb's queue, out of the
-    // notifier's sight: look at it now, or it waits for the next movement.
-    readEvents();
+    d->end = end;
+    // Motion read while waiting for the reply sits in xcb's queue, out of the notifier's sight:
+    // what came before the reply ends this interval, what came after starts the next.
+    drain();
+    if (d->end)
+        closeInterval();
+    if (d->reading.raw > 0 && !d->coalesce->isActive()) {
+        d->notifier->setEnabled(false);
+        d->coalesce->start();
+    }
+}
+
+void X11PointerMotion::closeInterval()
+{
+    const Private::End end = *std::exchange(d->end, std::nullopt);
+    const Private::Reading r = std::exchange(d->reading, {});
+    const int screen = end.screen;
+    // The last report is where this interval's motion started, if it was on the same screen.
+    const bool fromKnown = screen >= 0 && d->atScreen == screen;
+    const QPointF from = d->at;
+    d->at = end.at;
+    d->atScreen = screen;
+    if (screen < 0)
+        return;
+    const QPointF at = end.at;
+    double path = 0;
+    if (r.events > 0) {
+        const double firstSegment = fromKnown ? lengthOf(r.first - from) : 0;
+        if (fromKnown && from + r.steps == at) {
+            // Steps that lead where the pointer is: a mouse, XTest's relative moves.
+            path = r.stepWay;
+        } else if (fromKnown && r.guessing && !r.other && r.guess == at) {
+            // Event by event, it leads where the pointer is: positions, or positions and steps mixed.
+            path = r.guessWay;
+        } else if (r.positions && r.last == at) {
+            // Positions that end where the pointer is: the straight segments between them (the
+            // first from the last report; none at the first report of a run).
+            path = r.positionWay + (firstSegment < kMaxStep ? firstSegment : 0);
+        } else if (fromKnown && r.guessing && !r.other) {
+            // A mix, or moves cut short at the screen's edge, or a warp among them: event by event.
+            path = r.guessWay;
+        } else {
+            path = r.stepWay;
+        }
+    }
+    // Elsewhere than the first screen, the position is shifted to that screen's place.
+    const QPoint point(static_cast<int>(at.x()) + screen * kXScreenStride, static_cast<int>(at.y()));
+    // A relative device's way; with none (a tablet, a touch screen, a scroll) the position alone.
+    if (path > 0)
+        emit PointerMotion::travelled(point, path);
+    else
+        emit PointerMotion::moved(point);
 }
 
 X11ScreenSizes::X11ScreenSizes()
@@ -245,47 +330,57 @@ QList<ScreenSize> X11ScreenSizes::screens()
     auto *dpy = static_cast<Display *>(m_display);
     if (!dpy)
         return out;
-    const Window root = DefaultRootWindow(dpy);
     int event = 0;
     int error = 0;
-    if (XRRQueryExtension(dpy, &event, &error)) {
-        if (XRRScreenResources *res = XRRGetScreenResourcesCurrent(dpy, root)) {
-            const RROutput primary = XRRGetOutputPrimary(dpy, root);
-            for (int i = 0; i < res->noutput; ++i) {
-                XRROutputInfo *o = XRRGetOutputInfo(dpy, res, res->outputs[i]);
-                if (!o)
-                    continue;
-                if (o->connection == RR_Connected && o->crtc) {
-                    if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(dpy, res, o->crtc)) {
-                        ScreenSize s;
-                        s.id = QString::fromLocal8Bit(o->name, o->nameLen);
-                        s.pixels
-                            = QRect(crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height));
-                        // A rotated output reports its unrotated physical size.
-                        const bool turned = crtc->rotation & (RR_Rotate_90 | RR_Rotate_270);
-                        s.widthMm = static_cast<int>(turned ? o->mm_height : o->mm_width);
-                        if (res->outputs[i] == primary)
-                            out.prepend(s);
-                        else
-                            out.append(s);
-                        XRRFreeCrtcInfo(crtc);
+    const bool randr = XRRQueryExtension(dpy, &event, &error);
+    for (int screen = 0; screen < ScreenCount(dpy); ++screen) {
+        const Window root = RootWindow(dpy, screen);
+        const QPoint shift(screen * kXScreenStride, 0);
+        // The first screen's names as they are; another's carry its number, as two screens may
+        // name their outputs alike.
+        const auto named = [screen](const QString &name) {
+            return screen == 0 ? name : QStringLiteral("%1.%2").arg(screen).arg(name);
+        };
+        QList<ScreenSize> here;
+        if (randr) {
+            if (XRRScreenResources *res = XRRGetScreenResourcesCurrent(dpy, root)) {
+                const RROutput primary = XRRGetOutputPrimary(dpy, root);
+                for (int i = 0; i < res->noutput; ++i) {
+                    XRROutputInfo *o = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+                    if (!o)
+                        continue;
+                    if (o->connection == RR_Connected && o->crtc) {
+                        if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(dpy, res, o->crtc)) {
+                            ScreenSize s;
+                            s.id = named(QString::fromLocal8Bit(o->name, o->nameLen));
+                            s.pixels
+                                = QRect(crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height))
+                                      .translated(shift);
+                            // A rotated output reports its unrotated physical size.
+                            const bool turned = crtc->rotation & (RR_Rotate_90 | RR_Rotate_270);
+                            s.widthMm = static_cast<int>(turned ? o->mm_height : o->mm_width);
+                            if (res->outputs[i] == primary)
+                                here.prepend(s);
+                            else
+                                here.append(s);
+                            XRRFreeCrtcInfo(crtc);
+                        }
                     }
+                    XRRFreeOutputInfo(o);
                 }
-                XRRFreeOutputInfo(o);
+                XRRFreeScreenResources(res);
             }
-            XRRFreeScreenResources(res);
         }
-    }
-    const int screen = DefaultScreen(dpy);
-    // Outputs that give no size (Xvfb's) take their share of the whole screen's size.
-    const int rootWidth = DisplayWidth(dpy, screen);
-    const int rootMm = DisplayWidthMM(dpy, screen);
-    for (ScreenSize &s : out)
-        if (s.widthMm <= 0 && rootWidth > 0)
-            s.widthMm = static_cast<int>(std::lround(static_cast<double>(rootMm) * s.pixels.width() / rootWidth));
-    if (out.isEmpty()) {
-        out.append({QStringLiteral("screen"), QRect(0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)), 1,
-            DisplayWidthMM(dpy, screen)});
+        // Outputs that give no size (Xvfb's) take their share of the whole screen's size.
+        const int rootWidth = DisplayWidth(dpy, screen);
+        const int rootMm = DisplayWidthMM(dpy, screen);
+        for (ScreenSize &s : here)
+            if (s.widthMm <= 0 && rootWidth > 0)
+                s.widthMm = static_cast<int>(std::lround(static_cast<double>(rootMm) * s.pixels.width() / rootWidth));
+        if (here.isEmpty())
+            here.append({named(QStringLiteral("screen")),
+                QRect(0, 0, rootWidth, DisplayHeight(dpy, screen)).translated(shift), 1, rootMm});
+        out += here;
     }
     return out;
 }
