@@ -541,7 +541,8 @@ TEST_F(OverlayControllerTest, HooksFireByDelayAndThoseDueTogetherInTheTablesOrde
     qputenv("PERCHKIT_START_EXPANDED", "1");
     start();
     QStringList fired;
-    ShellActions::shared().showSettingsPage = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
+    ShellActions::shared().showSettingsPage
+        = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
     QObject::connect(&controller->state(), &NotchState::isExpandedChanged, controller.get(),
         [&] { fired << QStringLiteral("expanded at %1").arg(clock.monotonicMs()); });
     const auto record = [&fired](Hook hook, const char *name) {

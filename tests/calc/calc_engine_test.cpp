@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Units, EngineTable,
         Case {"1 oz in g", "28.349523 g", "1 oz · 1 oz = 28.349523 g", Kind::unit},
         Case {"500 mg in g", "0.5 g", "500 mg · 1 mg = 0.001 g", Kind::unit},
         // temperature: no factor
-        Case {"72 f in °c", "22.222222 °C", "72 °F", Kind::unit}, Case {"72 f in c", "22.222222 °C", "72 °F", Kind::unit},
-        Case {"0 c in k", "273.15 K", "0 °C", Kind::unit}, Case {"1 kelvin in c", "-272.15 °C", "1 K", Kind::unit},
+        Case {"72 f in °c", "22.222222 °C", "72 °F", Kind::unit},
+        Case {"72 f in c", "22.222222 °C", "72 °F", Kind::unit}, Case {"0 c in k", "273.15 K", "0 °C", Kind::unit},
+        Case {"1 kelvin in c", "-272.15 °C", "1 K", Kind::unit},
         Case {"-40 celsius in fahrenheit", "-40 °F", "-40 °C", Kind::unit},
         // volume
         Case {"2 l in ml", "2,000 mL", "2 L · 1 L = 1,000 mL", Kind::unit},
