@@ -22,13 +22,17 @@ std::optional<QString> value(const char *name)
 
 } // namespace
 
-std::optional<double> LaunchOptions::wholeSeconds(const QByteArray &raw)
+std::optional<double> LaunchOptions::strictSeconds(const QByteArray &raw)
 {
+    const char *begin = raw.constData();
+    const char *const end = begin + raw.size();
+    // A sign of its own: from_chars takes "-" but not "+".
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+')
+        ++begin;
     double seconds = 0;
-    const auto [end, ec] = std::from_chars(raw.constData(), raw.constData() + raw.size(), seconds);
-    // The whole value must be a number; "12abc" or "" is ignored.
-    if (ec == std::errc() && end == raw.constData() + raw.size() && std::isfinite(seconds)
-        && std::trunc(seconds) == seconds)
+    const auto [stop, ec] = std::from_chars(begin, end, seconds);
+    // The whole value must be a number ("12abc", " 12" and "" are not); "nan" and "inf" are no time.
+    if (ec == std::errc() && stop == end && std::isfinite(seconds))
         return seconds;
     return std::nullopt;
 }
@@ -66,7 +70,7 @@ LaunchOptions LaunchOptions::fromEnvironment()
     if (const auto block = value("PERCHKIT_POMODORO_TEST"))
         o.pomodoroTest = positiveSeconds(*block);
     if (qEnvironmentVariableIsSet("PERCHKIT_TEST_MEETING"))
-        o.testMeetingIn = wholeSeconds(qgetenv("PERCHKIT_TEST_MEETING"));
+        o.testMeetingIn = strictSeconds(qgetenv("PERCHKIT_TEST_MEETING"));
     // Set means used, whatever the value.
     o.aiHome = value("PERCHKIT_AI_HOME");
     if (o.aiHome && o.aiHome->isEmpty())

@@ -29,7 +29,7 @@ struct LaunchOptions
     std::optional<QString> permission; // PERCHKIT_TEST_PERMISSION
     // PERCHKIT_POMODORO_TEST, when it is a decimal number above 0.
     std::optional<double> pomodoroTest;
-    // Seconds from now, when PERCHKIT_TEST_MEETING is a whole finite number.
+    // Seconds from now, when the whole of PERCHKIT_TEST_MEETING is a finite number.
     std::optional<double> testMeetingIn;
     // Where the app's files outside its own folder are, when the environment moves them.
     std::optional<QString> aiHome; // PERCHKIT_AI_HOME (empty: the working folder)
@@ -39,9 +39,9 @@ struct LaunchOptions
     std::optional<QString> updateFeed; // PERCHKIT_UPDATE_FEED
 
     [[nodiscard]] static LaunchOptions fromEnvironment();
-    // "120" → 120, "-5" → -5 (begun 5 s ago); a fraction ("12.5") or anything that is not wholly a
-    // finite number gives nothing.
-    [[nodiscard]] static std::optional<double> wholeSeconds(const QByteArray &raw);
+    // "120" → 120, "90.5" → 90.5, "-5" → -5 (begun 5 s ago), "1e3" → 1000; anything that is not
+    // wholly a finite number ("90s", " 90", "", "nan", "inf") gives nothing.
+    [[nodiscard]] static std::optional<double> strictSeconds(const QByteArray &raw);
     // " 2.5" → 2.5; zero, a negative number, or anything that is not a finite number gives nothing.
     [[nodiscard]] static std::optional<double> positiveSeconds(const QString &text);
 };

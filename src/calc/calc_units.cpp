@@ -13,8 +13,9 @@ namespace {
 
 using D = Dimension;
 
-// Symbols are the short key a user types. Factors are the international definitions; the
-// volume units are US customary (cup 236.5882365 mL) and the calorie is thermochemical (4.184 J).
+// Each row: the symbol shown in results, as unit catalogues write it (SI where there is one), and
+// the lower-case keys a user may type. Factors are the international definitions; the volume units
+// are US customary (cup 236.5882365 mL) and the calorie is thermochemical (4.184 J).
 struct Row
 {
     Unit unit;
@@ -39,23 +40,23 @@ const Row kRows[] = {
     {{D::mass, u"st", 6.35029318}, {u"st", u"stone", u"stones"}},
 
     // Kelvin is the base.
-    {{D::temperature, u"°c", 1, 273.15}, {u"c", u"°c", u"celsius", u"centigrade", u"degc"}},
-    {{D::temperature, u"°f", 5.0 / 9.0, 459.67 * 5.0 / 9.0}, {u"f", u"°f", u"fahrenheit", u"degf"}},
-    {{D::temperature, u"k", 1}, {u"k", u"kelvin"}},
+    {{D::temperature, u"°C", 1, 273.15}, {u"c", u"°c", u"celsius", u"centigrade", u"degc"}},
+    {{D::temperature, u"°F", 5.0 / 9.0, 459.67 * 5.0 / 9.0}, {u"f", u"°f", u"fahrenheit", u"degf"}},
+    {{D::temperature, u"K", 1}, {u"k", u"kelvin"}},
 
     // Litres are the base.
-    {{D::volume, u"ml", 0.001}, {u"ml", u"milliliter", u"milliliters", u"millilitre", u"millilitres"}},
-    {{D::volume, u"l", 1}, {u"l", u"liter", u"liters", u"litre", u"litres"}},
+    {{D::volume, u"mL", 0.001}, {u"ml", u"milliliter", u"milliliters", u"millilitre", u"millilitres"}},
+    {{D::volume, u"L", 1}, {u"l", u"liter", u"liters", u"litre", u"litres"}},
     {{D::volume, u"gal", 3.785411784}, {u"gal", u"gallon", u"gallons"}},
     {{D::volume, u"qt", 0.946352946}, {u"qt", u"quart", u"quarts"}},
     {{D::volume, u"pt", 0.473176473}, {u"pt", u"pint", u"pints"}},
     {{D::volume, u"cup", 0.2365882365}, {u"cup", u"cups"}},
-    {{D::volume, u"floz", 0.0295735295625}, {u"floz", u"fl-oz", u"fluidounce", u"fluidounces"}},
+    {{D::volume, u"fl oz", 0.0295735295625}, {u"floz", u"fl-oz", u"fluidounce", u"fluidounces"}},
 
     // Metres per second are the base; "ms" is metres per second, not milliseconds.
-    {{D::speed, u"kmh", 1.0 / 3.6}, {u"kmh", u"km/h", u"kph"}},
+    {{D::speed, u"km/h", 1.0 / 3.6}, {u"kmh", u"km/h", u"kph"}},
     {{D::speed, u"mph", 0.44704}, {u"mph", u"mi/h"}},
-    {{D::speed, u"ms", 1}, {u"ms", u"m/s", u"mps"}},
+    {{D::speed, u"m/s", 1}, {u"ms", u"m/s", u"mps"}},
     {{D::speed, u"kn", 1852.0 / 3600.0}, {u"kn", u"knot", u"knots"}},
 
     {{D::area, u"m²", 1}, {u"m2", u"m²", u"sqm", u"squaremeters", u"squaremetres"}},
@@ -71,22 +72,22 @@ const Row kRows[] = {
     {{D::duration, u"wk", 604800}, {u"wk", u"week", u"weeks"}},
 
     // Bytes are the base; "b" is bytes, not bits. Decimal and binary multiples are distinct.
-    {{D::storage, u"b", 1}, {u"b", u"byte", u"bytes"}},
-    {{D::storage, u"kb", 1e3}, {u"kb", u"kilobyte", u"kilobytes"}},
-    {{D::storage, u"mb", 1e6}, {u"mb", u"megabyte", u"megabytes"}},
-    {{D::storage, u"gb", 1e9}, {u"gb", u"gigabyte", u"gigabytes"}},
-    {{D::storage, u"tb", 1e12}, {u"tb", u"terabyte", u"terabytes"}},
-    {{D::storage, u"kib", 1024.0}, {u"kib"}},
-    {{D::storage, u"mib", 1048576.0}, {u"mib"}},
-    {{D::storage, u"gib", 1073741824.0}, {u"gib"}},
-    {{D::storage, u"tib", 1099511627776.0}, {u"tib"}},
+    {{D::storage, u"B", 1}, {u"b", u"byte", u"bytes"}},
+    {{D::storage, u"kB", 1e3}, {u"kb", u"kilobyte", u"kilobytes"}},
+    {{D::storage, u"MB", 1e6}, {u"mb", u"megabyte", u"megabytes"}},
+    {{D::storage, u"GB", 1e9}, {u"gb", u"gigabyte", u"gigabytes"}},
+    {{D::storage, u"TB", 1e12}, {u"tb", u"terabyte", u"terabytes"}},
+    {{D::storage, u"KiB", 1024.0}, {u"kib"}},
+    {{D::storage, u"MiB", 1048576.0}, {u"mib"}},
+    {{D::storage, u"GiB", 1073741824.0}, {u"gib"}},
+    {{D::storage, u"TiB", 1099511627776.0}, {u"tib"}},
 
-    {{D::energy, u"j", 1}, {u"j", u"joule", u"joules"}},
-    {{D::energy, u"kj", 1000}, {u"kj", u"kilojoule", u"kilojoules"}},
+    {{D::energy, u"J", 1}, {u"j", u"joule", u"joules"}},
+    {{D::energy, u"kJ", 1000}, {u"kj", u"kilojoule", u"kilojoules"}},
     {{D::energy, u"cal", 4.184}, {u"cal", u"calorie", u"calories"}},
     {{D::energy, u"kcal", 4184}, {u"kcal", u"kilocalorie", u"kilocalories"}},
     {{D::energy, u"Wh", 3600}, {u"wh", u"watthour", u"watthours"}},
-    {{D::energy, u"kwh", 3.6e6}, {u"kwh", u"kilowatthour", u"kilowatthours"}},
+    {{D::energy, u"kWh", 3.6e6}, {u"kwh", u"kilowatthour", u"kilowatthours"}},
 };
 
 const QHash<QString, const Unit *> &unitTable()

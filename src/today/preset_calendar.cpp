@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 PresetCalendar::PresetCalendar(QList<CalendarEvent> events, QList<CalendarReminder> reminders, QString idPrefix)
@@ -22,7 +23,10 @@ PresetCalendar PresetCalendar::sampleDay(const QDateTime &now)
 
 PresetCalendar PresetCalendar::oneMeeting(const QDateTime &now, double inSeconds)
 {
-    const QDateTime start = now.addMSecs(qint64(std::llround(inSeconds * 1000.0)));
+    // Held to a century either way: the milliseconds of a larger value do not fit the date's.
+    constexpr double kLimitSeconds = 100.0 * 366 * 86400;
+    const double seconds = std::isfinite(inSeconds) ? std::clamp(inSeconds, -kLimitSeconds, kLimitSeconds) : 0.0;
+    const QDateTime start = now.addMSecs(std::llround(seconds * 1000.0));
     CalendarEvent e;
     e.identifier = QStringLiteral("test/design-review");
     e.title = QStringLiteral("Design review");

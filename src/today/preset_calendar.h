@@ -14,7 +14,8 @@ public:
     // none of them opens the panel with a heads-up.
     [[nodiscard]] static PresetCalendar sampleDay(const QDateTime &now);
     // One 30-minute "Design review" with a video-call link, starting `inSeconds` after `now`
-    // (to the millisecond) and announced like any meeting: for scripted checks of the heads-up.
+    // (to the millisecond, at most a century away) and announced like any meeting: for scripted
+    // checks of the heads-up.
     [[nodiscard]] static PresetCalendar oneMeeting(const QDateTime &now, double inSeconds);
 
     [[nodiscard]] const QList<CalendarEvent> &events() const { return m_events; }

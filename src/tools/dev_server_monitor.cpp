@@ -128,14 +128,11 @@ void DevServerMonitor::stopPort(int port)
         });
 }
 
-bool DevServerMonitor::scheduleStopPort(const std::optional<QString> &value)
+std::optional<int> DevServerMonitor::hookPort(const std::optional<QString> &value)
 {
     bool ok = false;
     const int port = value.value_or(QString()).toInt(&ok);
-    if (!ok)
-        return false;
-    after(kStopHookDelayMs, [this, port] { stopPort(port); });
-    return true;
+    return ok ? std::optional<int>(port) : std::nullopt;
 }
 
 void DevServerMonitor::after(qint64 ms, std::function<void()> action)

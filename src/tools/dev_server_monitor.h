@@ -57,10 +57,8 @@ public:
     void stop(const DevServer &server);
     // Scans, then stops the first server on port, or logs that nothing listens there.
     void stopPort(int port);
-    // The start-up hook: stopPort one second from now when value is a decimal port; false (and
-    // nothing scheduled) otherwise.
-    bool scheduleStopPort(const std::optional<QString> &value);
-    static constexpr qint64 kStopHookDelayMs = 1000;
+    // The start-up hook's port: the value when it is a decimal integer, else none (and no hook).
+    [[nodiscard]] static std::optional<int> hookPort(const std::optional<QString> &value);
 
     // The whole discovery, on the calling thread.
     [[nodiscard]] static QList<DevServer> scan(ListenerTable &listeners, qint64 ownPid, const QString &home);

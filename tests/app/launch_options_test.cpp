@@ -21,16 +21,18 @@ TEST(LaunchOptions, AFlagIsOnOnlyForTheExactValueOne)
     EXPECT_FALSE(LaunchOptions::fromEnvironment().demo);
 }
 
-TEST(LaunchOptions, TestMeetingVariableMustBeAWholeNumber)
+TEST(LaunchOptions, TestMeetingVariableMustBeWhollyAFiniteNumber)
 {
     struct Row
     {
         const char *value;
         std::optional<double> parsed;
     };
-    for (const Row r : {Row {"120", 120.0}, Row {"-5", -5.0}, Row {"-5.5", std::nullopt}, Row {"12.5", std::nullopt},
-             Row {"abc", std::nullopt}, Row {"12abc", std::nullopt}, Row {"", std::nullopt},
-             Row {"inf", std::nullopt}}) {
+    for (const Row r : {Row {"120", 120.0}, Row {"90.5", 90.5}, Row {"-5", -5.0}, Row {"-5.5", -5.5}, Row {"+30", 30.0},
+             Row {"1e3", 1000.0}, Row {".5", 0.5}, Row {"0", 0.0}, Row {"abc", std::nullopt}, Row {"90s", std::nullopt},
+             Row {"12abc", std::nullopt}, Row {" 90", std::nullopt}, Row {"90 ", std::nullopt}, Row {"", std::nullopt},
+             Row {"+", std::nullopt}, Row {"+-5", std::nullopt}, Row {"90,5", std::nullopt}, Row {"nan", std::nullopt},
+             Row {"inf", std::nullopt}, Row {"-infinity", std::nullopt}, Row {"1e999", std::nullopt}}) {
         qputenv("PERCHKIT_TEST_MEETING", r.value);
         EXPECT_EQ(LaunchOptions::fromEnvironment().testMeetingIn, r.parsed) << r.value;
     }

@@ -1,5 +1,6 @@
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
+#include "app/shell_actions.h"
 #include "app/startup_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -538,6 +539,54 @@ TEST_F(OverlayControllerTest, StartExpandedHookOpensOnTheNamedToolOrTheCurrentOn
     }
     qunsetenv("PERCHKIT_START_EXPANDED");
     qunsetenv("PERCHKIT_START_TAB");
+}
+
+// The tools' hooks reach the table in any order; it arms them with the shell's own, by delay,
+// and those due at the same moment in the table's order.
+TEST_F(OverlayControllerTest, HooksFireByDelayAndThoseDueTogetherInTheTablesOrder)
+{
+    using StartupHooks::Hook;
+    qputenv("PERCHKIT_OPEN_SETTINGS", "focus");
+    qputenv("PERCHKIT_START_EXPANDED", "1");
+    start();
+    QStringList fired;
+    ShellActions::shared().showSettingsPage
+        = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
+    QObject::connect(&controller->state(), &NotchState::isExpandedChanged, controller.get(),
+        [&] { fired << QStringLiteral("expanded at %1").arg(clock.monotonicMs()); });
+    const auto record = [&fired](Hook hook, const char *name) {
+        return StartupHooks::Action {hook, [&fired, name] { fired << QString::fromLatin1(name); }};
+    };
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(),
+        {record(Hook::permission, "permission"), record(Hook::openWrapped, "open wrapped"),
+            record(Hook::convert, "convert"), record(Hook::convertFile, "convert file"),
+            record(Hook::stopPort, "stop port"), record(Hook::wrappedOut, "wrapped out"),
+            record(Hook::testShare, "share")});
+    qunsetenv("PERCHKIT_OPEN_SETTINGS");
+    qunsetenv("PERCHKIT_START_EXPANDED");
+    clock.advance(4499);
+    EXPECT_FALSE(fired.contains(QStringLiteral("open wrapped")));
+    clock.advance(1);
+    EXPECT_EQ(fired,
+        (QStringList {QStringLiteral("expanded at 600"), QStringLiteral("stop port"), QStringLiteral("permission"),
+            QStringLiteral("convert"), QStringLiteral("convert file"), QStringLiteral("settings focus"),
+            QStringLiteral("share"), QStringLiteral("wrapped out"), QStringLiteral("open wrapped")}));
+    ShellActions::shared().showSettingsPage = {};
+}
+
+// The card hook ends the run: a hook due with it but after it in the table never runs.
+TEST_F(OverlayControllerTest, NoHookRunsAfterTheOneThatEndsTheRun)
+{
+    using StartupHooks::Hook;
+    start();
+    QStringList fired;
+    const auto record = [&fired](Hook hook, const char *name) {
+        return StartupHooks::Action {hook, [&fired, name] { fired << QString::fromLatin1(name); }};
+    };
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(),
+        {record(Hook::permission, "permission"), record(Hook::testCard, "card"), record(Hook::stopPort, "stop port")});
+    clock.advance(StartupHooks::delayMs(Hook::testCard));
+    EXPECT_EQ(fired, (QStringList {QStringLiteral("stop port"), QStringLiteral("card")}));
 }
 
 TEST_F(OverlayControllerTest, TestHoverHookOpensClosesAndQuits)

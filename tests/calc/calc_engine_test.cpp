@@ -107,28 +107,60 @@ INSTANTIATE_TEST_SUITE_P(Functions, EngineTable,
         Case {"ceil 1.2", "2"}, Case {"cbrt 27", "3"}, Case {"sqrt(50%)", "0.707107"},
         Case {"sqrt -4", "Not a number", kNone, Kind::error}));
 
-// Units, every dimension and the traps of the key table.
+// Units: every unit row's symbol, in the result and in the detail line, as the user sees it; the
+// keys are what was typed (the messages quote them) and the traps of the key table.
 INSTANTIATE_TEST_SUITE_P(Units, EngineTable,
-    ::testing::Values(Case {"10 km in mi", "6.213712 mi", "10 km · 1 km = 0.621371 mi", Kind::unit},
+    ::testing::Values(
+        // length
+        Case {"10 km in mi", "6.213712 mi", "10 km · 1 km = 0.621371 mi", Kind::unit},
         Case {"10 in in cm", "25.4 cm", "10 in · 1 in = 2.54 cm", Kind::unit},
-        Case {"1,000 m in km", "1 km", nullptr, Kind::unit}, Case {"3 ft to in", "36 in", nullptr, Kind::unit},
+        Case {"5 cm in mm", "50 mm", "5 cm · 1 cm = 10 mm", Kind::unit},
+        Case {"1,000 m in km", "1 km", "1,000 m · 1 m = 0.001 km", Kind::unit},
+        Case {"3 ft to in", "36 in", "3 ft · 1 ft = 12 in", Kind::unit},
+        Case {"1 mile in yards", "1,760 yd", "1 mi · 1 mi = 1,760 yd", Kind::unit},
+        // mass
         Case {"70 kg to lb", "154.323584 lb", "70 kg · 1 kg = 2.204623 lb", Kind::unit},
-        Case {"5 pounds in kg", "2.267962 kg", nullptr, Kind::unit}, Case {"1 st in lb", "14 lb", nullptr, Kind::unit},
-        Case {"72 f in °c", "22.222222 °c", "72 °f", Kind::unit},
-        Case {"72 f in c", "22.222222 °c", "72 °f", Kind::unit}, Case {"0 c in k", "273.15 k", "0 °c", Kind::unit},
-        Case {"-40 celsius in fahrenheit", "-40 °f", "-40 °c", Kind::unit},
-        Case {"2 cups as ml", "473.176473 ml", nullptr, Kind::unit},
-        Case {"1 gal in fl. oz.", "128 floz", nullptr, Kind::unit},
-        Case {"5 ms in kmh", "18 kmh", "5 ms · 1 ms = 3.6 kmh", Kind::unit},
-        Case {"60 mph in km/h", "96.56064 kmh", nullptr, Kind::unit},
+        Case {"5 pounds in kg", "2.267962 kg", "5 lb · 1 lb = 0.453592 kg", Kind::unit},
+        Case {"1 st in lb", "14 lb", "1 st · 1 st = 14 lb", Kind::unit},
+        Case {"1 oz in g", "28.349523 g", "1 oz · 1 oz = 28.349523 g", Kind::unit},
+        Case {"500 mg in g", "0.5 g", "500 mg · 1 mg = 0.001 g", Kind::unit},
+        // temperature: no factor
+        Case {"72 f in °c", "22.222222 °C", "72 °F", Kind::unit},
+        Case {"72 f in c", "22.222222 °C", "72 °F", Kind::unit}, Case {"0 c in k", "273.15 K", "0 °C", Kind::unit},
+        Case {"1 kelvin in c", "-272.15 °C", "1 K", Kind::unit},
+        Case {"-40 celsius in fahrenheit", "-40 °F", "-40 °C", Kind::unit},
+        // volume
+        Case {"2 l in ml", "2,000 mL", "2 L · 1 L = 1,000 mL", Kind::unit},
+        Case {"2 cups as ml", "473.176473 mL", nullptr, Kind::unit},
+        Case {"1 l in cups", "4.226753 cup", "1 L · 1 L = 4.226753 cup", Kind::unit},
+        Case {"1 gal in fl. oz.", "128 fl oz", "1 gal · 1 gal = 128 fl oz", Kind::unit},
+        Case {"1 quart in pints", "2 pt", "1 qt · 1 qt = 2 pt", Kind::unit},
+        // speed: "ms" is metres per second
+        Case {"5 kmh in ms", "1.388889 m/s", "5 km/h · 1 km/h = 0.277778 m/s", Kind::unit},
+        Case {"5 ms in kmh", "18 km/h", "5 m/s · 1 m/s = 3.6 km/h", Kind::unit},
+        Case {"60 mph in km/h", "96.56064 km/h", "60 mph · 1 mph = 1.609344 km/h", Kind::unit},
+        Case {"10 knots in mph", "11.507794 mph", "10 kn · 1 kn = 1.150779 mph", Kind::unit},
+        // area
         Case {"10 square meters in sq ft", "107.639104 ft²", "10 m² · 1 m² = 10.76391 ft²", Kind::unit},
         Case {"10 m² in ft²", "107.639104 ft²", nullptr, Kind::unit},
-        Case {"1 km² in ha", "100 ha", nullptr, Kind::unit},
-        Case {"2 wk in d", "14 d", "2 wk · 1 wk = 7 d", Kind::unit}, Case {"90 min in h", "1.5 h", nullptr, Kind::unit},
-        Case {"100 mb in mib", "95.367432 mib", "100 mb · 1 mb = 0.953674 mib", Kind::unit},
-        Case {"1 kb in b", "1,000 b", nullptr, Kind::unit}, Case {"1 kib in b", "1,024 b", nullptr, Kind::unit},
-        Case {"1 kwh in wh", "1,000 Wh", "1 kwh · 1 kwh = 1,000 Wh", Kind::unit},
-        Case {"1 kcal in kj", "4.184 kj", nullptr, Kind::unit},
+        Case {"1 km² in ha", "100 ha", "1 km² · 1 km² = 100 ha", Kind::unit},
+        Case {"1 acre in m2", "4,046.856422 m²", "1 ac · 1 ac = 4,046.856422 m²", Kind::unit},
+        // duration
+        Case {"2 wk in d", "14 d", "2 wk · 1 wk = 7 d", Kind::unit},
+        Case {"90 min in h", "1.5 h", "90 min · 1 min = 0.016667 h", Kind::unit},
+        Case {"1 hour in s", "3,600 s", "1 h · 1 h = 3,600 s", Kind::unit},
+        // information storage: "b" is bytes; decimal and binary multiples differ
+        Case {"100 mb in mib", "95.367432 MiB", "100 MB · 1 MB = 0.953674 MiB", Kind::unit},
+        Case {"1 kb in b", "1,000 B", "1 kB · 1 kB = 1,000 B", Kind::unit},
+        Case {"1 kib in b", "1,024 B", "1 KiB · 1 KiB = 1,024 B", Kind::unit},
+        Case {"1 tb in gb", "1,000 GB", "1 TB · 1 TB = 1,000 GB", Kind::unit},
+        Case {"1 tib in gib", "1,024 GiB", "1 TiB · 1 TiB = 1,024 GiB", Kind::unit},
+        // energy
+        Case {"1 kwh in wh", "1,000 Wh", "1 kWh · 1 kWh = 1,000 Wh", Kind::unit},
+        Case {"1 wh in kwh", "0.001 kWh", "1 Wh · 1 Wh = 0.001 kWh", Kind::unit},
+        Case {"1 cal in j", "4.184 J", "1 cal · 1 cal = 4.184 J", Kind::unit},
+        Case {"1 kcal in kj", "4.184 kJ", "1 kcal · 1 kcal = 4.184 kJ", Kind::unit},
+        // failures quote the words as typed
         Case {"1 kg in km", "Can't convert kg to km", kNone, Kind::error},
         Case {"5 km in foo", "Unknown unit 'foo'", kNone, Kind::error},
         Case {"5 foo in km", "Unknown unit 'foo'", kNone, Kind::error},

@@ -33,13 +33,13 @@ TEST_F(CalcHistoryTest, KeptResultsSurviveARestartInTheStoredForm)
         EXPECT_TRUE(history.entries().isEmpty());
         history.add(QStringLiteral("24*7"), QStringLiteral("168"));
         clock.advanceSeconds(2.5);
-        history.add(QStringLiteral("10 km/h in mph"), QStringLiteral("6.213712 mph \"quoted\""));
+        history.add(QStringLiteral("72 f in °c"), QStringLiteral("22.222222 °C \"quoted\""));
     }
     // Newest first, upper-case ids, keys in their order, dates as seconds since 2001.
     const QJsonArray array = QJsonDocument::fromJson(stored().toUtf8()).array();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject newest = array[0].toObject();
-    EXPECT_EQ(newest.value(QLatin1String("expression")).toString(), QStringLiteral("10 km/h in mph"));
+    EXPECT_EQ(newest.value(QLatin1String("expression")).toString(), QStringLiteral("72 f in °c"));
     const QString id = newest.value(QLatin1String("id")).toString();
     EXPECT_EQ(id, id.toUpper());
     EXPECT_EQ(id.size(), 36);
@@ -50,7 +50,7 @@ TEST_F(CalcHistoryTest, KeptResultsSurviveARestartInTheStoredForm)
     CalcHistoryStore again(defaults);
     const QList<CalcEntry> loaded = again.load();
     ASSERT_EQ(loaded.size(), 2);
-    EXPECT_EQ(loaded[0].display, QStringLiteral("6.213712 mph \"quoted\""));
+    EXPECT_EQ(loaded[0].display, QStringLiteral("22.222222 °C \"quoted\""));
     EXPECT_EQ(loaded[1].expression, QStringLiteral("24*7"));
     EXPECT_EQ(loaded[0].at, clock.now());
     EXPECT_NE(loaded[0].id, loaded[1].id);

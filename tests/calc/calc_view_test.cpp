@@ -148,6 +148,14 @@ TEST_F(CalcViewTest, AChipFillsTheFieldAndSelectsItsNumber)
     EXPECT_EQ(view->field()->selectedText(), QStringLiteral("100"));
     clock.advance(CalcSession::debounceMs);
     EXPECT_EQ(view->shownResult(), QStringLiteral("8,312 INR"));
+
+    // The answer under the temperature chip reads in the symbols of the chip's label.
+    ChipButton *temperature = view->chips()[4];
+    EXPECT_EQ(temperature->label().text, QStringLiteral("°F → °C"));
+    temperature->trigger();
+    clock.advance(CalcSession::debounceMs);
+    EXPECT_EQ(view->shownResult(), QStringLiteral("22.222222 °C"));
+    EXPECT_EQ(view->shownCaption(), QStringLiteral("72 °F"));
 }
 
 TEST_F(CalcViewTest, CopyPutsTheShownTextOnTheClipboardWithABriefCheckmark)

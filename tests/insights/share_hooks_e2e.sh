@@ -28,6 +28,18 @@ card=$work/card/Downloads/"Velmora cursor $(date +%Y-%m-%d).png"
 check "the card hook logs the file" grep -qF "card: wrote $card" "$work/card.log"
 check "the card is 1200x675" test "$(identify -format '%wx%h' "$card")" = 1200x675
 
+# In a demo the card hook writes nothing, and its line says so.
+run_app democard PERCHKIT_TEST_CARD=1 PERCHKIT_DEMO=1
+set +e
+wait "$democard_pid"; democard_rc=$?
+set -e
+check "the demo card hook quits by itself" test "$democard_rc" = 0
+check "the demo says where the card would go" \
+  grep -qF "demo: would save $work/democard/Downloads/Velmora cursor $(date +%Y-%m-%d).png" "$work/democard.log"
+check "the demo card hook logs that it wrote nothing" grep -qF "card: wrote nothing" "$work/democard.log"
+check "the demo card hook claims no file" bash -c "! grep -qF 'card: wrote /' '$work/democard.log'"
+check "the demo wrote no card" test -z "$(ls -A "$work/democard/Downloads")"
+
 # The share hook collapses the panel and opens the menu 300 points below the top, at the centre.
 run_app share PERCHKIT_TEST_SHARE=1 PERCHKIT_DEMO=1
 wait_for_log "$work/share.log" "share: picker shown at (720.0, 288.0, 12.0, 12.0), visible=true" 30 \

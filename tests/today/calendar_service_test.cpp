@@ -450,6 +450,14 @@ TEST_F(CalendarServiceTest, ScriptedMeetingIsAnnouncedAtTheFirstRefreshOrWhenDue
     w.clock.advanceSeconds(0.001);
     EXPECT_EQ(headsUps.objects.size(), 1);
     EXPECT_EQ(w.backend.eventFetches(), 0);
+
+    // A fraction counts to the millisecond; a start past any calendar is held a century ahead.
+    const QDateTime now = w.clock.now();
+    EXPECT_EQ(PresetCalendar::oneMeeting(now, 90.5).events().first().start, now.addMSecs(90500));
+    const QDateTime far = PresetCalendar::oneMeeting(now, 1e300).events().first().start;
+    EXPECT_TRUE(far.isValid());
+    EXPECT_GT(far, now.addYears(99));
+    EXPECT_LT(PresetCalendar::oneMeeting(now, -1e300).events().first().start, now.addYears(-99));
 }
 
 TEST_F(CalendarServiceTest, HeadsUpIsLogged)

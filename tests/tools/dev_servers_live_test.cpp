@@ -250,8 +250,8 @@ TEST(LiveDevServers, StopsPolitelyForcefullyAndNeverAStranger)
     DevServer stale = *find(listed, stranger->port);
     stale.startTime += 1;
     monitor.stop(stale);
-    EXPECT_TRUE(monitor.scheduleStopPort(QString::number(hooked->port)));
-    EXPECT_TRUE(monitor.scheduleStopPort(QString::number(nothing)));
+    monitor.stopPort(hooked->port);
+    monitor.stopPort(nothing);
 
     EXPECT_TRUE(waitUntil([&] { return !polite->running(); }, 2000)) << "SIGTERM ends a polite server at once";
     EXPECT_TRUE(stubborn->running());

@@ -673,13 +673,12 @@ TEST_F(MonitorTest, StopPortHook)
 {
     serve({{3000, 10, 111}});
     auto m = monitor();
-    EXPECT_FALSE(m->scheduleStopPort(QStringLiteral("letters")));
-    EXPECT_FALSE(m->scheduleStopPort(std::nullopt));
-    EXPECT_TRUE(m->scheduleStopPort(QStringLiteral("5173")));
-    EXPECT_TRUE(m->scheduleStopPort(QStringLiteral("3000")));
-    advance(*m, DevServerMonitor::kStopHookDelayMs - 1);
-    EXPECT_TRUE(signaller.sent().isEmpty());
-    advance(*m, 1);
+    EXPECT_FALSE(DevServerMonitor::hookPort(QStringLiteral("letters")));
+    EXPECT_FALSE(DevServerMonitor::hookPort(std::nullopt));
+    EXPECT_EQ(DevServerMonitor::hookPort(QStringLiteral("5173")), 5173);
+    m->stopPort(5173);
+    m->stopPort(3000);
+    advance(*m, 0);
     EXPECT_EQ(signaller.sent(), (QList<FakeProcessSignaller::Sent> {{10, SIGTERM}}));
     EXPECT_TRUE(logText().contains(QStringLiteral("devservers: nothing on :5173")));
     EXPECT_EQ(listeners.scans(), 2) << "each hook scans on the worker";

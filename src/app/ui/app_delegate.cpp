@@ -577,8 +577,14 @@ void AppDelegate::connectAreas()
 
 void AppDelegate::scheduleHooks()
 {
-    StartupHooks::schedule(*m_overlay, m_app->clock, m_options);
-    ToolHooks::schedule(m_options,
+    // The card hook logs the file it wrote; a demo only says where it would be.
+    CardFiles::Saver hookSave = m_saveCard;
+    if (m_options.demo)
+        hookSave = [save = m_saveCard](const QByteArray &png, const QString &base) {
+            (void)save(png, base);
+            return std::optional<QString>();
+        };
+    std::vector<StartupHooks::Action> toolHooks = ToolHooks::schedule(m_options,
         {
             .overlay = *m_overlay,
             .pomodoro = *m_focus.pomodoro,
@@ -588,11 +594,12 @@ void AppDelegate::scheduleHooks()
             .reminders = *m_today.reminders,
             .mileage = *m_insights.mileage,
             .wrappedSources = m_insights.sources,
-            .saveCard = m_saveCard,
+            .saveCard = hookSave,
             .wrappedWindow = m_insights.window,
             .share = m_insights.share,
             .camera = m_camera,
         });
+    StartupHooks::schedule(*m_overlay, m_app->clock, m_options, std::move(toolHooks));
 }
 
 std::function<void()> AppDelegate::updateCheck()

@@ -24,18 +24,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 
 namespace ToolHooks {
 namespace {
-
-constexpr int kWrappedOutDelayMs = 4000;
-constexpr int kShareDelayMs = 2000;
-constexpr int kCardDelayMs = 1000;
-constexpr int kOpenWrappedDelayMs = 4500;
-constexpr int kPermissionDelayMs = 1000;
-constexpr int kConvertFileDelayMs = 1500;
-constexpr int kConvertDelayMs = 1200;
 
 // The four recap cards into a folder, one log line each.
 void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sources)
@@ -122,34 +113,36 @@ void openConversionChoices(ShelfStore &shelf)
     shelf.setConverting(std::nullopt);
 }
 
-void schedule(const LaunchOptions &options, const Targets &t)
+std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const Targets &t)
 {
-    QObject *app = qApp;
+    using StartupHooks::Hook;
     if (options.pomodoroTest)
         FocusHooks::armTestBlock(t.pomodoro, Clock::system(), *options.pomodoroTest);
     else if (options.demo)
         FocusHooks::runDemoBlock(t.pomodoro);
+    std::vector<StartupHooks::Action> hooks;
     if (options.testShare)
-        QTimer::singleShot(
-            kShareDelayMs, app, [&overlay = t.overlay, share = t.share] { presentShare(overlay, share.get()); });
-    if (options.testCard)
-        QTimer::singleShot(
-            kCardDelayMs, app, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); });
+        hooks.push_back(
+            {Hook::testShare, [&overlay = t.overlay, share = t.share] { presentShare(overlay, share.get()); }});
     if (options.wrappedOut)
-        QTimer::singleShot(kWrappedOutDelayMs, app,
-            [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); });
+        hooks.push_back({Hook::wrappedOut,
+            [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); }});
     if (options.openWrapped)
-        QTimer::singleShot(kOpenWrappedDelayMs, app, [window = t.wrappedWindow] { window.get().show(std::nullopt); });
-    // Stop the dev server on a port shortly after start-up; the scan runs on the monitor's
-    // worker, and the stop acts on its answer.
-    t.devServers.scheduleStopPort(options.stopPort);
+        hooks.push_back({Hook::openWrapped, [window = t.wrappedWindow] { window.get().show(std::nullopt); }});
+    // The scan runs on the monitor's worker, and the stop acts on its answer.
+    if (const auto port = DevServerMonitor::hookPort(options.stopPort))
+        hooks.push_back({Hook::stopPort, [&devServers = t.devServers, port = *port] { devServers.stopPort(port); }});
     if (options.convertFile)
-        QTimer::singleShot(kConvertFileDelayMs, &t.shelf,
-            [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); });
+        hooks.push_back(
+            {Hook::convertFile, [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); }});
     if (options.testConvert)
-        QTimer::singleShot(kConvertDelayMs, &t.shelf, [&shelf = t.shelf] { openConversionChoices(shelf); });
+        hooks.push_back({Hook::convert, [&shelf = t.shelf] { openConversionChoices(shelf); }});
+    if (options.testCard)
+        hooks.push_back(
+            {Hook::testCard, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); }});
     if (options.permission && !options.permission->isEmpty())
-        QTimer::singleShot(kPermissionDelayMs, app, [which = *options.permission, t] { requestPermission(which, t); });
+        hooks.push_back({Hook::permission, [which = *options.permission, t] { requestPermission(which, t); }});
+    return hooks;
 }
 
 } // namespace ToolHooks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startup_hooks.h"
 #include "core/lazy.h"
 
 #include "insights/card_canvas.h"
@@ -20,7 +21,7 @@ class RemindersService;
 class ShelfStore;
 
 // The start-up and test hooks that drive the tools, as the launch options ask for them; each
-// runs on the GUI thread after a fixed delay from start-up, through the models' public API.
+// runs on the GUI thread through the models' public API.
 namespace ToolHooks {
 
 struct Targets
@@ -40,7 +41,9 @@ struct Targets
     Lazy<CameraController> camera;
 };
 
-void schedule(const LaunchOptions &options, const Targets &targets);
+// Arms the focus blocks, and returns the timed hooks for StartupHooks::schedule, which arms them
+// with the shell's own in the order of its table.
+[[nodiscard]] std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const Targets &targets);
 
 // PERCHKIT_TEST_CONVERT_FILE: shelves the file and converts it to JPG.
 void convertFile(ShelfStore &shelf, const QString &path);
