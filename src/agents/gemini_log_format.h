@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/agent_types.h"
+#include "agents/claude_code_log.h"
 #include "agents/log_records.h"
 
 #include <QString>
@@ -10,7 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+class FileSource;
+
 namespace AgentLogRead {
+
+class ModelTable;
 
 // The effects of Gemini CLI messages, gathered while their document streams by and applied once
 // it turned out valid: the time span, the first and last prompt, and one reply per id (counted
@@ -46,9 +51,34 @@ public:
     std::unordered_map<std::string, size_t> index;
 };
 
-// What a Gemini CLI line and a whole chat are read by.
-namespace gemini {
-extern const Schema kLineSchema;
-} // namespace gemini
+// Gemini CLI chats: a whole JSON document, or one record a line (messages, updates of the chat
+// and a session header). A reply counts once per message id, and its record is its last form.
+class GeminiLogFormat final
+{
+public:
+    enum class Line { update, rewind, message, header };
+
+    explicit GeminiLogFormat(ModelTable &models);
+
+    // What a line and a whole chat are read by.
+    [[nodiscard]] static const Schema &lineSchema();
+    [[nodiscard]] static const Schema &chatSchema();
+    [[nodiscard]] static Line lineKind(const Record &line);
+
+    // An update of the chat: its messages, gathered in batch, then its summary.
+    void applyUpdate(const Record &line, ClaudeCodeLog::FileState &state, GeminiBatch &batch) const;
+    // The session header: its start time, and the title of a subagent's session.
+    static void applyHeader(const Record &line, ClaudeCodeLog::FileState &state);
+    // A whole chat read anew: the file's state starts over from it.
+    void applyChat(const Record &chat, ClaudeCodeLog::FileState &state, GeminiBatch &batch) const;
+    // Gathered messages, applied to the file.
+    void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &state) const;
+
+    // The project folder of a chat: the text of .project_root, else the hash folder's name.
+    [[nodiscard]] static QString projectRoot(FileSource &files, const QString &chatPath);
+
+private:
+    ModelTable &m_models;
+};
 
 } // namespace AgentLogRead
