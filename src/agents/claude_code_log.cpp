@@ -75,7 +75,7 @@ bool endsWith(std::string_view s, std::string_view suffix)
 } // namespace
 
 // What the reader keeps between scans and what its reading threads share. Each record read goes
-// to the log's parser for its format, which hands it to that format's class.
+// to the log's parser for its format, which hands it on to that format's code.
 struct ClaudeCodeLog::Impl
 {
     Impl(ClaudeCodeLog &log, FileSource &source, NowMs clock, Options given)
@@ -89,11 +89,7 @@ struct ClaudeCodeLog::Impl
     FileSource &files;
     const NowMs nowMs;
     const Options options;
-    ModelTable models;
-    TextPool texts;
-    const ClaudeLogFormat claude {models, texts};
-    const CodexLogFormat codex {models, texts};
-    const GeminiLogFormat gemini {models};
+    LogPools pools;
     QList<QString> paths;
     QHash<QString, quint32> pathIndex;
     std::unordered_map<std::string, std::unique_ptr<FileState>> states;
@@ -327,7 +323,7 @@ AILogSnapshotPtr ClaudeCodeLog::Impl::snapshot(qint64 cutoff, int filesRead, int
         records += s->published ? qint64(s->published->size()) : 0;
     }
     snap->paths = paths;
-    snap->models = models.names();
+    snap->models = pools.models.names();
     snap->sessions = sessions;
     snap->scannedAt = QDateTime::fromMSecsSinceEpoch(nowMs());
     lastStats = {bytesRead.load(), filesRead, candidateCount, retained, records};
@@ -373,7 +369,7 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
 {
     s.meta.modelCounts.clear();
     for (const auto &[idx, n] : s.modelCounts)
-        s.meta.modelCounts.insert(models.name(idx), n);
+        s.meta.modelCounts.insert(pools.models.name(idx), n);
 }
 
 void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, Reader &reader)
@@ -544,26 +540,26 @@ void ClaudeCodeLog::Impl::readChat(FileState &s, const Candidate &c, ChunkedFile
     }
     if (!scanner.finish())
         return; // tried again at the next scan
-    gemini.applyChat(reader.record, s, reader.batch);
+    GeminiLogFormat::applyChat(reader.record, s, reader.batch, pools);
     s.jsonModifiedNs = c.stamp.modifiedNs;
     s.offset = quint64(c.stamp.size);
 }
 
 void ClaudeCodeLog::parseClaude(const Record &record, FileState &state)
 {
-    d->claude.parse(record, state);
+    ClaudeLogFormat::parse(record, state, d->pools);
 }
 
 void ClaudeCodeLog::parseCodex(const Record &record, FileState &state)
 {
-    d->codex.parse(record, state);
+    CodexLogFormat::parse(record, state, d->pools);
 }
 
 void ClaudeCodeLog::parseGemini(const Record &record, FileState &state, GeminiBatch &batch)
 {
     switch (GeminiLogFormat::lineKind(record)) {
     case GeminiLogFormat::Line::update:
-        d->gemini.applyUpdate(record, state, batch);
+        GeminiLogFormat::applyUpdate(record, state, batch, d->pools);
         break;
     case GeminiLogFormat::Line::rewind:
         break; // earlier records stay
@@ -581,7 +577,7 @@ void ClaudeCodeLog::geminiMessage(const Record &message, FileState &state, Gemin
     // A batch of one.
     batch.clear();
     batch.element(message);
-    d->gemini.applyBatch(batch, state);
+    GeminiLogFormat::applyBatch(batch, state, d->pools);
 }
 
 QString ClaudeCodeLog::geminiProjectRoot(FileSource &files, const QString &chatPath)

@@ -39,26 +39,23 @@ const Schema kLineSchema {kLine, true};
 } // namespace claude
 } // namespace
 
-ClaudeLogFormat::ClaudeLogFormat(ModelTable &models, TextPool &texts)
-    : m_models(models)
-    , m_texts(texts)
-{ }
+namespace ClaudeLogFormat {
 
-const Schema &ClaudeLogFormat::lineSchema()
+const Schema &lineSchema()
 {
     return claude::kLineSchema;
 }
 
-void ClaudeLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
+void parse(const Record &r, ClaudeCodeLog::FileState &s, LogPools &pools)
 {
     const std::string_view kind = text(r, claude::type);
     if (const std::string_view cwd = text(r, claude::cwd); !cwd.empty() && cwd != s.lastCwd) {
         s.lastCwd.assign(cwd);
-        s.meta.cwd = m_texts.intern(cwd);
+        s.meta.cwd = pools.texts.intern(cwd);
     }
     if (const std::string_view br = text(r, claude::branch); !br.empty() && br != "HEAD" && br != s.lastBranch) {
         s.lastBranch.assign(br);
-        s.meta.branch = m_texts.intern(br);
+        s.meta.branch = pools.texts.intern(br);
     }
     const auto ts = date(r, claude::timestamp);
     if (ts)
@@ -81,7 +78,7 @@ void ClaudeLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
         AIUsageEvent e;
         e.timestampMs = *ts;
         e.session = s.index;
-        e.model = s.modelIndex(m_models, model);
+        e.model = s.modelIndex(pools.models, model);
         e.tool = AgentTool::claudeCode;
         e.input = r[claude::input].count;
         e.output = r[claude::output].count;
@@ -122,5 +119,7 @@ void ClaudeLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
             s.meta.title = title;
     }
 }
+
+} // namespace ClaudeLogFormat
 
 } // namespace AgentLogRead

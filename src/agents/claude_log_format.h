@@ -5,23 +5,16 @@
 
 namespace AgentLogRead {
 
-class ModelTable;
-class TextPool;
+struct LogPools;
 
 // Claude Code session logs: one JSON record a line. A reply counts once per message and request
 // id; prompts, titles, the project folder and the branch describe the session.
-class ClaudeLogFormat final
-{
-public:
-    ClaudeLogFormat(ModelTable &models, TextPool &texts);
+namespace ClaudeLogFormat {
 
-    // What a line is read by.
-    [[nodiscard]] static const Schema &lineSchema();
-    void parse(const Record &record, ClaudeCodeLog::FileState &state) const;
+// What a line is read by.
+[[nodiscard]] const Schema &lineSchema();
+void parse(const Record &record, ClaudeCodeLog::FileState &state, LogPools &pools);
 
-private:
-    ModelTable &m_models;
-    TextPool &m_texts;
-};
+} // namespace ClaudeLogFormat
 
 } // namespace AgentLogRead

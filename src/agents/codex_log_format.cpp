@@ -38,17 +38,14 @@ const Schema kLineSchema {kLine};
 } // namespace codex
 } // namespace
 
-CodexLogFormat::CodexLogFormat(ModelTable &models, TextPool &texts)
-    : m_models(models)
-    , m_texts(texts)
-{ }
+namespace CodexLogFormat {
 
-const Schema &CodexLogFormat::lineSchema()
+const Schema &lineSchema()
 {
     return codex::kLineSchema;
 }
 
-void CodexLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
+void parse(const Record &r, ClaudeCodeLog::FileState &s, LogPools &pools)
 {
     const auto ts = date(r, codex::timestamp);
     if (ts)
@@ -58,9 +55,9 @@ void CodexLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
         return;
     if (kind == "session_meta") {
         if (isString(r, codex::cwd))
-            s.meta.cwd = m_texts.intern(r[codex::cwd].text);
+            s.meta.cwd = pools.texts.intern(r[codex::cwd].text);
         if (r.has(codex::git, Kind::object) && isString(r, codex::branch))
-            s.meta.branch = m_texts.intern(r[codex::branch].text);
+            s.meta.branch = pools.texts.intern(r[codex::branch].text);
         return;
     }
     if (kind != "event_msg" || text(r, codex::payloadType) != "token_count")
@@ -83,7 +80,7 @@ void CodexLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
     AIUsageEvent e;
     e.timestampMs = *ts;
     e.session = s.index;
-    e.model = s.modelIndex(m_models, model);
+    e.model = s.modelIndex(pools.models, model);
     e.tool = AgentTool::codex;
     e.input = std::max<qint64>(0, dIn - dCached);
     e.output = dOut;
@@ -92,5 +89,7 @@ void CodexLogFormat::parse(const Record &r, ClaudeCodeLog::FileState &s) const
     s.meta.messages += 1;
     s.countModel(e.model);
 }
+
+} // namespace CodexLogFormat
 
 } // namespace AgentLogRead

@@ -5,23 +5,16 @@
 
 namespace AgentLogRead {
 
-class ModelTable;
-class TextPool;
+struct LogPools;
 
 // Codex session logs: one JSON record a line, token counts as running totals of which each
 // rise is one reply.
-class CodexLogFormat final
-{
-public:
-    CodexLogFormat(ModelTable &models, TextPool &texts);
+namespace CodexLogFormat {
 
-    // What a line is read by.
-    [[nodiscard]] static const Schema &lineSchema();
-    void parse(const Record &record, ClaudeCodeLog::FileState &state) const;
+// What a line is read by.
+[[nodiscard]] const Schema &lineSchema();
+void parse(const Record &record, ClaudeCodeLog::FileState &state, LogPools &pools);
 
-private:
-    ModelTable &m_models;
-    TextPool &m_texts;
-};
+} // namespace CodexLogFormat
 
 } // namespace AgentLogRead

@@ -112,21 +112,19 @@ void GeminiBatch::element(const Record &r)
     }
 }
 
-GeminiLogFormat::GeminiLogFormat(ModelTable &models)
-    : m_models(models)
-{ }
+namespace GeminiLogFormat {
 
-const Schema &GeminiLogFormat::lineSchema()
+const Schema &lineSchema()
 {
     return gemini::kLineSchema;
 }
 
-const Schema &GeminiLogFormat::chatSchema()
+const Schema &chatSchema()
 {
     return gemini::kChatSchema;
 }
 
-GeminiLogFormat::Line GeminiLogFormat::lineKind(const Record &r)
+Line lineKind(const Record &r)
 {
     if (r.has(gemini::set, Kind::object))
         return Line::update;
@@ -137,16 +135,16 @@ GeminiLogFormat::Line GeminiLogFormat::lineKind(const Record &r)
     return hasType || !hasSession ? Line::message : Line::header;
 }
 
-void GeminiLogFormat::applyUpdate(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch) const
+void applyUpdate(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch, LogPools &pools)
 {
     // Its messages only when all are objects.
     if (r.has(gemini::setMessages, Kind::array) && r[gemini::setMessages].allObjects)
-        applyBatch(batch, s);
+        applyBatch(batch, s, pools);
     if (isString(r, gemini::setSummary) && !r[gemini::setSummary].shown.isEmpty())
         s.meta.title = r[gemini::setSummary].shown.result();
 }
 
-void GeminiLogFormat::applyHeader(const Record &r, ClaudeCodeLog::FileState &s)
+void applyHeader(const Record &r, ClaudeCodeLog::FileState &s)
 {
     if (const auto start = date(r, gemini::startTime))
         s.meta.note(*start);
@@ -154,7 +152,7 @@ void GeminiLogFormat::applyHeader(const Record &r, ClaudeCodeLog::FileState &s)
         s.meta.title = QStringLiteral("Subagent");
 }
 
-void GeminiLogFormat::applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &s) const
+void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &s, LogPools &pools)
 {
     if (batch.first)
         s.meta.note(*batch.first);
@@ -166,16 +164,16 @@ void GeminiLogFormat::applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &s
         s.meta.lastPrompt = batch.lastPrompt;
     for (auto &reply : batch.replies) {
         reply.event.session = s.index;
-        reply.event.model = s.modelIndex(m_models, reply.model);
+        reply.event.model = s.modelIndex(pools.models, reply.model);
         // A reply seen before keeps its count; a new one counts once, under its first model.
         if (s.geminiEvents.insert_or_assign(reply.id, reply.event).second) {
             s.meta.messages += 1;
-            s.countModel(s.modelIndex(m_models, reply.firstModel));
+            s.countModel(s.modelIndex(pools.models, reply.firstModel));
         }
     }
 }
 
-void GeminiLogFormat::applyChat(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch) const
+void applyChat(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch, LogPools &pools)
 {
     const QString cwd = s.meta.cwd;
     const QString id = s.meta.sessionId;
@@ -192,10 +190,10 @@ void GeminiLogFormat::applyChat(const Record &r, ClaudeCodeLog::FileState &s, Ge
     if (isString(r, gemini::summary) && !r[gemini::summary].shown.isEmpty())
         s.meta.title = r[gemini::summary].shown.result();
     if (r.has(gemini::messages, Kind::array) && r[gemini::messages].allObjects)
-        applyBatch(batch, s);
+        applyBatch(batch, s, pools);
 }
 
-QString GeminiLogFormat::projectRoot(FileSource &files, const QString &chatPath)
+QString projectRoot(FileSource &files, const QString &chatPath)
 {
     QString folder = QFileInfo(chatPath).absolutePath();
     auto components = [](const QString &p) { return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() + 1; };
@@ -211,5 +209,7 @@ QString GeminiLogFormat::projectRoot(FileSource &files, const QString &chatPath)
     }
     return QFileInfo(project).fileName();
 }
+
+} // namespace GeminiLogFormat
 
 } // namespace AgentLogRead

@@ -15,7 +15,7 @@ class FileSource;
 
 namespace AgentLogRead {
 
-class ModelTable;
+struct LogPools;
 
 // The effects of Gemini CLI messages, gathered while their document streams by and applied once
 // it turned out valid: the time span, the first and last prompt, and one reply per id (counted
@@ -53,32 +53,27 @@ public:
 
 // Gemini CLI chats: a whole JSON document, or one record a line (messages, updates of the chat
 // and a session header). A reply counts once per message id, and its record is its last form.
-class GeminiLogFormat final
-{
-public:
-    enum class Line { update, rewind, message, header };
+namespace GeminiLogFormat {
 
-    explicit GeminiLogFormat(ModelTable &models);
+enum class Line { update, rewind, message, header };
 
-    // What a line and a whole chat are read by.
-    [[nodiscard]] static const Schema &lineSchema();
-    [[nodiscard]] static const Schema &chatSchema();
-    [[nodiscard]] static Line lineKind(const Record &line);
+// What a line and a whole chat are read by.
+[[nodiscard]] const Schema &lineSchema();
+[[nodiscard]] const Schema &chatSchema();
+[[nodiscard]] Line lineKind(const Record &line);
 
-    // An update of the chat: its messages, gathered in batch, then its summary.
-    void applyUpdate(const Record &line, ClaudeCodeLog::FileState &state, GeminiBatch &batch) const;
-    // The session header: its start time, and the title of a subagent's session.
-    static void applyHeader(const Record &line, ClaudeCodeLog::FileState &state);
-    // A whole chat read anew: the file's state starts over from it.
-    void applyChat(const Record &chat, ClaudeCodeLog::FileState &state, GeminiBatch &batch) const;
-    // Gathered messages, applied to the file.
-    void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &state) const;
+// An update of the chat: its messages, gathered in batch, then its summary.
+void applyUpdate(const Record &line, ClaudeCodeLog::FileState &state, GeminiBatch &batch, LogPools &pools);
+// The session header: its start time, and the title of a subagent's session.
+void applyHeader(const Record &line, ClaudeCodeLog::FileState &state);
+// A whole chat read anew: the file's state starts over from it.
+void applyChat(const Record &chat, ClaudeCodeLog::FileState &state, GeminiBatch &batch, LogPools &pools);
+// Gathered messages, applied to the file.
+void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &state, LogPools &pools);
 
-    // The project folder of a chat: the text of .project_root, else the hash folder's name.
-    [[nodiscard]] static QString projectRoot(FileSource &files, const QString &chatPath);
+// The project folder of a chat: the text of .project_root, else the hash folder's name.
+[[nodiscard]] QString projectRoot(FileSource &files, const QString &chatPath);
 
-private:
-    ModelTable &m_models;
-};
+} // namespace GeminiLogFormat
 
 } // namespace AgentLogRead

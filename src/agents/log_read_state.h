@@ -153,6 +153,13 @@ private:
     std::unordered_map<std::string, QString> m_texts;
 };
 
+// What the parsers of every file intern into: model names and the texts many sessions share.
+struct LogPools
+{
+    ModelTable models;
+    TextPool texts;
+};
+
 } // namespace AgentLogRead
 
 struct ClaudeCodeLog::FileState
