@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::writeFile(root + QStringLiteral("/.gemini/tmp/abc/chats/session-1.jsonl"), text);
     fuzz::writeFile(root + QStringLiteral("/.gemini/tmp/abc/chats/session-2.json"), text);
 
-    ClaudeCodeLog log(FileSource::system(), ClaudeCodeLog::Options {root, 1, {}});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ClaudeCodeLog log(FileSource::system(), [now] { return now.toMSecsSinceEpoch(); }, {.root = root, .threads = 1});
     const AILogSnapshotPtr snapshot = log.scan();
     if (!snapshot)
         return 0;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     const QSet<AgentTool> alive {AgentTool::claudeCode, AgentTool::codex, AgentTool::gemini};
     (void)UsageAggregation::compute(*snapshot, alive, 1000000, now);
     const qint64 month = UsageAggregation::tokens(*snapshot, now.addDays(-30), now.addDays(1));

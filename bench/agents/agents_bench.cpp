@@ -155,10 +155,7 @@ int main(int argc, char **argv)
     }
 
     // Incremental: one more MB in one log.
-    ClaudeCodeLog::Options lo;
-    lo.root = root;
-    lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(FileSource::system(), lo);
+    ClaudeCodeLog log(FileSource::system(), [now] { return now.toMSecsSinceEpoch(); }, {.root = root});
     QElapsedTimer t;
     t.start();
     auto snap = log.scan();

@@ -1,41 +1,42 @@
 #include "agents/agent_types.h"
 
+#include "core/enum_table.h"
+
 #include <limits>
+
+namespace {
+
+struct ToolInfo
+{
+    AgentTool value;
+    const char *raw;
+    const char *displayName;
+};
+
+constexpr EnumTable kTools {std::to_array<ToolInfo>({
+    {AgentTool::claudeCode, "claudeCode", "Claude Code"},
+    {AgentTool::codex, "codex", "Codex"},
+    {AgentTool::gemini, "gemini", "Gemini CLI"},
+})};
+static_assert(kTools.inDeclarationOrder());
+
+} // namespace
 
 namespace AgentTools {
 
 QString rawValue(AgentTool tool)
 {
-    switch (tool) {
-    case AgentTool::claudeCode:
-        return QStringLiteral("claudeCode");
-    case AgentTool::codex:
-        return QStringLiteral("codex");
-    case AgentTool::gemini:
-        return QStringLiteral("gemini");
-    }
-    return {};
+    return kTools.rawValue(tool);
 }
 
 std::optional<AgentTool> fromRawValue(const QString &raw)
 {
-    for (AgentTool t : {AgentTool::claudeCode, AgentTool::codex, AgentTool::gemini})
-        if (rawValue(t) == raw)
-            return t;
-    return std::nullopt;
+    return kTools.fromRawValue(raw);
 }
 
 QString displayName(AgentTool tool)
 {
-    switch (tool) {
-    case AgentTool::claudeCode:
-        return QStringLiteral("Claude Code");
-    case AgentTool::codex:
-        return QStringLiteral("Codex");
-    case AgentTool::gemini:
-        return QStringLiteral("Gemini CLI");
-    }
-    return {};
+    return QString::fromUtf8(kTools[tool].displayName);
 }
 
 } // namespace AgentTools

@@ -68,8 +68,8 @@ AIUsageModel::AIUsageModel(Dependencies deps, QObject *parent)
     ClaudeCodeLog::Options options;
     options.root = m_deps.logRoot;
     Clock *clock = &m_deps.clock;
-    options.nowMs = [clock] { return clock->now().toMSecsSinceEpoch(); };
-    m_log = std::make_unique<ClaudeCodeLog>(m_deps.logFiles, options);
+    m_log = std::make_unique<ClaudeCodeLog>(
+        m_deps.logFiles, [clock] { return clock->now().toMSecsSinceEpoch(); }, options);
     m_worker = std::make_unique<AreaWorker>(QStringLiteral("com.halvardon.velmora.aiusage"));
     m_budget = m_deps.settings.aiBlockTokenBudget();
     connect(&m_deps.settings, &AppSettings::settingChanged, this,

@@ -1,14 +1,67 @@
 #include "agents/claude_code_log.h"
 
+#include "agents/claude_log_format.h"
+#include "agents/codex_log_format.h"
+#include "agents/gemini_log_format.h"
 #include "agents/log_read_state.h"
+#include "platform/files/file_source.h"
 #include "platform/memory/heap_release.h"
 #include "platform/worker/worker_pool.h"
 
-#include <QFileInfo>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <set>
+
+namespace AgentLogRead {
+
+// Each reading thread reads through one buffer of this size, whatever the length of the lines:
+// a longer line streams through the scanner in pieces.
+constexpr size_t kChunkBytes = 256u << 10;
+constexpr qint64 kParallelThreshold = 32 << 20;
+// A whole-JSON session larger than this is left unread: a long chat takes a few megabytes.
+constexpr qint64 kMaxWholeJsonBytes = 64 << 20;
+
+struct Candidate
+{
+    std::string path;
+    AgentTool tool;
+    bool wholeJson;
+    FileStamp stamp;
+};
+
+// What one reading thread works with: its buffer, scanner, records and gathered records. Made
+// once per thread, so reading a file allocates nothing however long its lines.
+struct Reader
+{
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    RecordScan::Scanner scanner;
+    Record record;
+    GeminiBatch batch;
+    AIUsageRecords scratch;
+};
+
+// A file with something to read, and how many bytes.
+struct ReadWork
+{
+    ClaudeCodeLog::FileState *state;
+    const Candidate *cand;
+    qint64 pending;
+};
+
+// Where a read of lines ended: the file position, and where its last piece and its last line began.
+struct ReadEnd
+{
+    quint64 end;
+    quint64 chunkStart;
+    quint64 lineStart;
+};
+
+} // namespace AgentLogRead
 
 using namespace AgentLogRead;
 
@@ -21,15 +74,56 @@ bool endsWith(std::string_view s, std::string_view suffix)
 
 } // namespace
 
-ClaudeCodeLog::ClaudeCodeLog(FileSource &files)
-    : ClaudeCodeLog(files, Options {})
+// What the reader keeps between scans and what its reading threads share. Each record read goes
+// to the log's parser for its format, which hands it on to that format's code.
+struct ClaudeCodeLog::Impl
+{
+    Impl(ClaudeCodeLog &log, FileSource &source, NowMs clock, Options given)
+        : q(log)
+        , files(source)
+        , nowMs(std::move(clock))
+        , options(std::move(given))
+    { }
+
+    ClaudeCodeLog &q;
+    FileSource &files;
+    const NowMs nowMs;
+    const Options options;
+    LogPools pools;
+    QList<QString> paths;
+    QHash<QString, quint32> pathIndex;
+    std::unordered_map<std::string, std::unique_ptr<FileState>> states;
+    QHash<QString, AISessionMeta> sessions;
+    Stats lastStats;
+    std::atomic<qint64> bytesRead {0};
+    // Kept across scans for the common one-thread case, so a small rescan allocates nothing.
+    std::unique_ptr<Reader> mainReader;
+
+    QString root() const { return options.root ? *options.root : QDir::homePath(); }
+
+    std::vector<Candidate> candidates(qint64 cutoffMs);
+    FileState &stateFor(const Candidate &c);
+    void readAll(std::vector<ReadWork> &work, qint64 pendingBytes);
+    void forgetGone(const std::set<std::string> &live);
+    AILogSnapshotPtr snapshot(qint64 cutoff, int filesRead, int candidateCount);
+    void readFile(FileState &state, const Candidate &c, Reader &reader);
+    void readLines(FileState &state, ChunkedFile &file, Reader &reader);
+    void readChat(FileState &state, const Candidate &c, ChunkedFile &file, Reader &reader);
+    void applyRecord(Reader &reader, FileState &s);
+    void keepCarry(FileState &s, ChunkedFile &file, const char *buffer, ReadEnd at, bool inLine, bool lineInCarry);
+    void finishFile(FileState &s);
+    void publish(FileState &s, qint64 cutoffMs);
+    quint32 indexFor(const std::string &path);
+};
+
+ClaudeCodeLog::ClaudeCodeLog(FileSource &files, NowMs nowMs)
+    : ClaudeCodeLog(files, std::move(nowMs), Options {})
 { }
 
-ClaudeCodeLog::ClaudeCodeLog(FileSource &files, Options options)
-    : d(std::make_unique<Impl>())
+ClaudeCodeLog::ClaudeCodeLog(FileSource &files, NowMs nowMs, Options options)
+    : d(std::make_unique<Impl>(*this, files, std::move(nowMs), std::move(options)))
 {
-    d->options = std::move(options);
-    d->files = &files;
+    Q_ASSERT(d->nowMs);
 }
 
 ClaudeCodeLog::~ClaudeCodeLog() = default;
@@ -40,7 +134,7 @@ std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
     const std::string base = root().toStdString();
     const qint64 cutoffNs = cutoffMs * 1000000;
     auto consider = [&](const std::string &path, AgentTool tool, bool wholeJson) {
-        const auto stamp = files->stat(path);
+        const auto stamp = files.stat(path);
         if (!stamp || stamp->modifiedNs < cutoffNs)
             return;
         out.push_back({path, tool, wholeJson, *stamp});
@@ -48,23 +142,23 @@ std::vector<Candidate> ClaudeCodeLog::Impl::candidates(qint64 cutoffMs)
 
     // Claude Code: one level below each project folder.
     const std::string projects = base + "/.claude/projects";
-    files->list(projects, [&](std::string_view project, bool) {
+    files.list(projects, [&](std::string_view project, bool) {
         const std::string dir = projects + '/' + std::string(project);
-        files->list(dir, [&](std::string_view name, bool) {
+        files.list(dir, [&](std::string_view name, bool) {
             if (endsWith(name, ".jsonl"))
                 consider(dir + '/' + std::string(name), AgentTool::claudeCode, false);
         });
     });
 
-    FileTree::walk(*files, base + "/.codex/sessions", [&](const std::string &path, std::string_view name) {
+    FileTree::walk(files, base + "/.codex/sessions", [&](const std::string &path, std::string_view name) {
         if (endsWith(name, ".jsonl"))
             consider(path, AgentTool::codex, false);
     });
 
     for (const char *tmp : {"/.gemini/tmp", "/.cache/.gemini/tmp"}) {
         const std::string tmpRoot = base + tmp;
-        files->list(tmpRoot, [&](std::string_view hash, bool) {
-            FileTree::walk(*files, tmpRoot + '/' + std::string(hash) + "/chats",
+        files.list(tmpRoot, [&](std::string_view hash, bool) {
+            FileTree::walk(files, tmpRoot + '/' + std::string(hash) + "/chats",
                 [&](const std::string &path, std::string_view name) {
                     if (name.find(".tmp-") != std::string_view::npos
                         || name.find(".unreadable-") != std::string_view::npos)
@@ -99,21 +193,11 @@ quint32 ClaudeCodeLog::Impl::indexFor(const std::string &path)
     return idx;
 }
 
-quint16 ClaudeCodeLog::Impl::modelIndex(FileState &s, std::string_view model)
-{
-    if (s.hasLastModel && s.lastModel == model)
-        return s.lastModelIdx;
-    s.lastModel.assign(model);
-    s.lastModelIdx = models.intern(model);
-    s.hasLastModel = true;
-    return s.lastModelIdx;
-}
-
 AILogSnapshotPtr ClaudeCodeLog::scan()
 {
     auto &I = *d;
     I.bytesRead = 0;
-    const qint64 cutoff = I.now() - kWindowSeconds * 1000;
+    const qint64 cutoff = I.nowMs() - kWindowSeconds * 1000;
     std::vector<Candidate> cands = I.candidates(cutoff);
 
     std::vector<ReadWork> work;
@@ -142,7 +226,7 @@ AILogSnapshotPtr ClaudeCodeLog::scan()
 
 // The kept state of a file in the window, made at its first sight and started again when the
 // file was truncated or replaced; its session's summary follows the file's stamp.
-FileState &ClaudeCodeLog::Impl::stateFor(const Candidate &c)
+ClaudeCodeLog::FileState &ClaudeCodeLog::Impl::stateFor(const Candidate &c)
 {
     auto &slot = states[c.path];
     if (!slot) {
@@ -174,7 +258,7 @@ FileState &ClaudeCodeLog::Impl::stateFor(const Candidate &c)
         s.dirty = true;
     }
     if (c.tool == AgentTool::gemini && s.meta.cwd.isEmpty()) {
-        s.meta.cwd = projectRootIn(*files, s.meta.filePath);
+        s.meta.cwd = GeminiLogFormat::projectRoot(files, s.meta.filePath);
         s.dirty = true;
     }
     return s;
@@ -239,9 +323,9 @@ AILogSnapshotPtr ClaudeCodeLog::Impl::snapshot(qint64 cutoff, int filesRead, int
         records += s->published ? qint64(s->published->size()) : 0;
     }
     snap->paths = paths;
-    snap->models = models.names();
+    snap->models = pools.models.names();
     snap->sessions = sessions;
-    snap->scannedAt = QDateTime::fromMSecsSinceEpoch(now());
+    snap->scannedAt = QDateTime::fromMSecsSinceEpoch(nowMs());
     lastStats = {bytesRead.load(), filesRead, candidateCount, retained, records};
     return snap;
 }
@@ -285,18 +369,18 @@ void ClaudeCodeLog::Impl::finishFile(FileState &s)
 {
     s.meta.modelCounts.clear();
     for (const auto &[idx, n] : s.modelCounts)
-        s.meta.modelCounts.insert(models.name(idx), n);
+        s.meta.modelCounts.insert(pools.models.name(idx), n);
 }
 
 void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, Reader &reader)
 {
     s.dirty = true;
-    const auto file = files->open(c.path);
+    const auto file = files.open(c.path);
     // Not the file that was listed (replaced since): read at the next scan.
     if (!file || file->stamp().device != c.stamp.device || file->stamp().inode != c.stamp.inode)
         return;
     if (c.wholeJson) {
-        readWholeJson(s, c, *file, reader);
+        readChat(s, c, *file, reader);
         return;
     }
     // New records gather in the reader's scratch, then join the file's in one block of the
@@ -318,9 +402,9 @@ void ClaudeCodeLog::Impl::readFile(FileState &s, const Candidate &c, Reader &rea
 void ClaudeCodeLog::Impl::readLines(FileState &s, ChunkedFile &file, Reader &reader)
 {
     RecordScan::Scanner &scanner = reader.scanner;
-    const Schema &schema = s.tool == AgentTool::claudeCode ? claude::kLineSchema
-        : s.tool == AgentTool::codex                       ? codex::kLineSchema
-                                                           : gemini::kLineSchema;
+    const Schema &schema = s.tool == AgentTool::claudeCode ? ClaudeLogFormat::lineSchema()
+        : s.tool == AgentTool::codex                       ? CodexLogFormat::lineSchema()
+                                                           : GeminiLogFormat::lineSchema();
     char *const buffer = reader.buffer.get();
     quint64 pos = s.offset;
     quint64 chunkStart = pos;
@@ -380,13 +464,13 @@ void ClaudeCodeLog::Impl::applyRecord(Reader &reader, FileState &s)
 {
     switch (s.tool) {
     case AgentTool::claudeCode:
-        applyClaude(reader.record, s);
+        q.parseClaude(reader.record, s);
         break;
     case AgentTool::codex:
-        applyCodex(reader.record, s);
+        q.parseCodex(reader.record, s);
         break;
     case AgentTool::gemini:
-        applyGemini(reader.record, s, reader.batch);
+        q.parseGemini(reader.record, s, reader.batch);
         break;
     }
 }
@@ -428,4 +512,75 @@ void ClaudeCodeLog::Impl::keepCarry(
         have += size_t(n);
     }
     s.carry.resize(had + have);
+}
+
+// A whole-JSON chat, read again in full whenever its modification time changed.
+void ClaudeCodeLog::Impl::readChat(FileState &s, const Candidate &c, ChunkedFile &file, Reader &reader)
+{
+    if (file.stamp().size > kMaxWholeJsonBytes)
+        return;
+    RecordScan::Scanner &scanner = reader.scanner;
+    reader.batch.clear();
+    scanner.begin(GeminiLogFormat::chatSchema(), reader.record, &reader.batch);
+    char *const buffer = reader.buffer.get();
+    quint64 pos = 0;
+    for (;;) {
+        const qint64 n = file.readAt(buffer, kChunkBytes, pos);
+        if (n < 0)
+            return; // tried again at the next scan
+        if (n == 0)
+            break;
+        pos += quint64(n);
+        bytesRead += n;
+        if (pos > quint64(kMaxWholeJsonBytes))
+            return; // grew past the limit while read
+        scanner.feed(buffer, size_t(n));
+        if (scanner.failed())
+            return;
+    }
+    if (!scanner.finish())
+        return; // tried again at the next scan
+    GeminiLogFormat::applyChat(reader.record, s, reader.batch, pools);
+    s.jsonModifiedNs = c.stamp.modifiedNs;
+    s.offset = quint64(c.stamp.size);
+}
+
+void ClaudeCodeLog::parseClaude(const Record &record, FileState &state)
+{
+    ClaudeLogFormat::parse(record, state, d->pools);
+}
+
+void ClaudeCodeLog::parseCodex(const Record &record, FileState &state)
+{
+    CodexLogFormat::parse(record, state, d->pools);
+}
+
+void ClaudeCodeLog::parseGemini(const Record &record, FileState &state, GeminiBatch &batch)
+{
+    switch (GeminiLogFormat::lineKind(record)) {
+    case GeminiLogFormat::Line::update:
+        GeminiLogFormat::applyUpdate(record, state, batch, d->pools);
+        break;
+    case GeminiLogFormat::Line::rewind:
+        break; // earlier records stay
+    case GeminiLogFormat::Line::message:
+        geminiMessage(record, state, batch);
+        break;
+    case GeminiLogFormat::Line::header:
+        GeminiLogFormat::applyHeader(record, state);
+        break;
+    }
+}
+
+void ClaudeCodeLog::geminiMessage(const Record &message, FileState &state, GeminiBatch &batch)
+{
+    // A batch of one.
+    batch.clear();
+    batch.element(message);
+    GeminiLogFormat::applyBatch(batch, state, d->pools);
+}
+
+QString ClaudeCodeLog::geminiProjectRoot(FileSource &files, const QString &chatPath)
+{
+    return GeminiLogFormat::projectRoot(files, chatPath);
 }

@@ -1,7 +1,9 @@
+#include "agents/claude_log_format.h"
+
 #include "agents/log_read_state.h"
 
-// Claude Code session logs: one JSON record a line.
 namespace AgentLogRead {
+namespace {
 namespace claude {
 enum Slot : quint8 {
     type,
@@ -35,20 +37,25 @@ const Field kLine[] = {{"type", Take::text, type}, {"cwd", Take::text, cwd}, {"g
     {"message", Take::object, message, &kMessageSchema}};
 const Schema kLineSchema {kLine, true};
 } // namespace claude
-} // namespace AgentLogRead
+} // namespace
 
-using namespace AgentLogRead;
+namespace ClaudeLogFormat {
 
-void ClaudeCodeLog::Impl::applyClaude(const Record &r, FileState &s)
+const Schema &lineSchema()
+{
+    return claude::kLineSchema;
+}
+
+void parse(const Record &r, ClaudeCodeLog::FileState &s, LogPools &pools)
 {
     const std::string_view kind = text(r, claude::type);
     if (const std::string_view cwd = text(r, claude::cwd); !cwd.empty() && cwd != s.lastCwd) {
         s.lastCwd.assign(cwd);
-        s.meta.cwd = texts.intern(cwd);
+        s.meta.cwd = pools.texts.intern(cwd);
     }
     if (const std::string_view br = text(r, claude::branch); !br.empty() && br != "HEAD" && br != s.lastBranch) {
         s.lastBranch.assign(br);
-        s.meta.branch = texts.intern(br);
+        s.meta.branch = pools.texts.intern(br);
     }
     const auto ts = date(r, claude::timestamp);
     if (ts)
@@ -71,7 +78,7 @@ void ClaudeCodeLog::Impl::applyClaude(const Record &r, FileState &s)
         AIUsageEvent e;
         e.timestampMs = *ts;
         e.session = s.index;
-        e.model = modelIndex(s, model);
+        e.model = s.modelIndex(pools.models, model);
         e.tool = AgentTool::claudeCode;
         e.input = r[claude::input].count;
         e.output = r[claude::output].count;
@@ -112,3 +119,7 @@ void ClaudeCodeLog::Impl::applyClaude(const Record &r, FileState &s)
             s.meta.title = title;
     }
 }
+
+} // namespace ClaudeLogFormat
+
+} // namespace AgentLogRead

@@ -1,7 +1,9 @@
+#include "agents/codex_log_format.h"
+
 #include "agents/log_read_state.h"
 
-// Codex session logs: one JSON record a line, token counts as running totals.
 namespace AgentLogRead {
+namespace {
 namespace codex {
 enum Slot : quint8 {
     timestamp,
@@ -34,11 +36,16 @@ const Field kLine[] = {{"timestamp", Take::text, timestamp}, {"type", Take::text
     {"payload", Take::object, payload, &kPayloadSchema}};
 const Schema kLineSchema {kLine};
 } // namespace codex
-} // namespace AgentLogRead
+} // namespace
 
-using namespace AgentLogRead;
+namespace CodexLogFormat {
 
-void ClaudeCodeLog::Impl::applyCodex(const Record &r, FileState &s)
+const Schema &lineSchema()
+{
+    return codex::kLineSchema;
+}
+
+void parse(const Record &r, ClaudeCodeLog::FileState &s, LogPools &pools)
 {
     const auto ts = date(r, codex::timestamp);
     if (ts)
@@ -48,9 +55,9 @@ void ClaudeCodeLog::Impl::applyCodex(const Record &r, FileState &s)
         return;
     if (kind == "session_meta") {
         if (isString(r, codex::cwd))
-            s.meta.cwd = texts.intern(r[codex::cwd].text);
+            s.meta.cwd = pools.texts.intern(r[codex::cwd].text);
         if (r.has(codex::git, Kind::object) && isString(r, codex::branch))
-            s.meta.branch = texts.intern(r[codex::branch].text);
+            s.meta.branch = pools.texts.intern(r[codex::branch].text);
         return;
     }
     if (kind != "event_msg" || text(r, codex::payloadType) != "token_count")
@@ -73,7 +80,7 @@ void ClaudeCodeLog::Impl::applyCodex(const Record &r, FileState &s)
     AIUsageEvent e;
     e.timestampMs = *ts;
     e.session = s.index;
-    e.model = modelIndex(s, model);
+    e.model = s.modelIndex(pools.models, model);
     e.tool = AgentTool::codex;
     e.input = std::max<qint64>(0, dIn - dCached);
     e.output = dOut;
@@ -82,3 +89,7 @@ void ClaudeCodeLog::Impl::applyCodex(const Record &r, FileState &s)
     s.meta.messages += 1;
     s.countModel(e.model);
 }
+
+} // namespace CodexLogFormat
+
+} // namespace AgentLogRead

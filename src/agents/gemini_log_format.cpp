@@ -2,11 +2,15 @@
 
 #include "agents/log_read_state.h"
 #include "core/saturating.h"
+#include "platform/files/file_source.h"
 
 #include <QFileInfo>
 
-// Gemini CLI chats: a whole JSON document, or one record a line.
 namespace AgentLogRead {
+namespace {
+
+// A Gemini CLI project's .project_root names a folder; anything larger is not one.
+constexpr size_t kProjectRootLimit = 64u << 10;
 
 namespace gemini {
 // A message's slots come first: a line that is a message is read like an element of "messages".
@@ -49,8 +53,6 @@ const Field kChat[] = {{"startTime", Take::text, startTime}, {"summary", Take::s
     {"messages", Take::objects, messages, &kMessageSchema}};
 const Schema kChatSchema {kChat};
 } // namespace gemini
-
-namespace {
 
 // A Gemini CLI message's prompt text: a string, or the "text" strings of an array of objects
 // joined by spaces; anything else is empty.
@@ -110,7 +112,88 @@ void GeminiBatch::element(const Record &r)
     }
 }
 
-QString projectRootIn(FileSource &files, const QString &chatPath)
+namespace GeminiLogFormat {
+
+const Schema &lineSchema()
+{
+    return gemini::kLineSchema;
+}
+
+const Schema &chatSchema()
+{
+    return gemini::kChatSchema;
+}
+
+Line lineKind(const Record &r)
+{
+    if (r.has(gemini::set, Kind::object))
+        return Line::update;
+    if (r[gemini::rewindTo].kind != Kind::absent)
+        return Line::rewind;
+    const bool hasType = r[gemini::type].kind != Kind::absent;
+    const bool hasSession = r[gemini::sessionId].kind != Kind::absent;
+    return hasType || !hasSession ? Line::message : Line::header;
+}
+
+void applyUpdate(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch, LogPools &pools)
+{
+    // Its messages only when all are objects.
+    if (r.has(gemini::setMessages, Kind::array) && r[gemini::setMessages].allObjects)
+        applyBatch(batch, s, pools);
+    if (isString(r, gemini::setSummary) && !r[gemini::setSummary].shown.isEmpty())
+        s.meta.title = r[gemini::setSummary].shown.result();
+}
+
+void applyHeader(const Record &r, ClaudeCodeLog::FileState &s)
+{
+    if (const auto start = date(r, gemini::startTime))
+        s.meta.note(*start);
+    if (text(r, gemini::kind) == "subagent" && !s.meta.title)
+        s.meta.title = QStringLiteral("Subagent");
+}
+
+void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &s, LogPools &pools)
+{
+    if (batch.first)
+        s.meta.note(*batch.first);
+    if (batch.last)
+        s.meta.note(*batch.last);
+    if (batch.firstPrompt && !s.meta.firstPrompt)
+        s.meta.firstPrompt = batch.firstPrompt;
+    if (batch.lastPrompt)
+        s.meta.lastPrompt = batch.lastPrompt;
+    for (auto &reply : batch.replies) {
+        reply.event.session = s.index;
+        reply.event.model = s.modelIndex(pools.models, reply.model);
+        // A reply seen before keeps its count; a new one counts once, under its first model.
+        if (s.geminiEvents.insert_or_assign(reply.id, reply.event).second) {
+            s.meta.messages += 1;
+            s.countModel(s.modelIndex(pools.models, reply.firstModel));
+        }
+    }
+}
+
+void applyChat(const Record &r, ClaudeCodeLog::FileState &s, GeminiBatch &batch, LogPools &pools)
+{
+    const QString cwd = s.meta.cwd;
+    const QString id = s.meta.sessionId;
+    const qint64 modified = s.meta.fileModifiedMs;
+    s.resetContent();
+    s.meta = AISessionMeta();
+    s.meta.sessionId = id;
+    s.meta.filePath = id;
+    s.meta.tool = AgentTool::gemini;
+    s.meta.cwd = cwd;
+    s.meta.fileModifiedMs = modified;
+    if (const auto start = date(r, gemini::startTime))
+        s.meta.note(*start);
+    if (isString(r, gemini::summary) && !r[gemini::summary].shown.isEmpty())
+        s.meta.title = r[gemini::summary].shown.result();
+    if (r.has(gemini::messages, Kind::array) && r[gemini::messages].allObjects)
+        applyBatch(batch, s, pools);
+}
+
+QString projectRoot(FileSource &files, const QString &chatPath)
 {
     QString folder = QFileInfo(chatPath).absolutePath();
     auto components = [](const QString &p) { return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() + 1; };
@@ -127,104 +210,6 @@ QString projectRootIn(FileSource &files, const QString &chatPath)
     return QFileInfo(project).fileName();
 }
 
+} // namespace GeminiLogFormat
+
 } // namespace AgentLogRead
-
-using namespace AgentLogRead;
-
-QString ClaudeCodeLog::geminiProjectRoot(FileSource &files, const QString &chatPath)
-{
-    return projectRootIn(files, chatPath);
-}
-
-void ClaudeCodeLog::Impl::applyGemini(const Record &r, FileState &s, GeminiBatch &batch)
-{
-    if (r.has(gemini::set, Kind::object)) {
-        // An update of the chat: its messages (all objects, or none), then its summary.
-        if (r.has(gemini::setMessages, Kind::array) && r[gemini::setMessages].allObjects)
-            applyBatch(batch, s);
-        if (isString(r, gemini::setSummary) && !r[gemini::setSummary].shown.isEmpty())
-            s.meta.title = r[gemini::setSummary].shown.result();
-        return;
-    }
-    if (r[gemini::rewindTo].kind != Kind::absent)
-        return;
-    const bool hasType = r[gemini::type].kind != Kind::absent;
-    const bool hasSession = r[gemini::sessionId].kind != Kind::absent;
-    if (hasType || !hasSession) {
-        batch.clear();
-        batch.element(r);
-        applyBatch(batch, s);
-        return;
-    }
-    if (const auto start = date(r, gemini::startTime))
-        s.meta.note(*start);
-    if (text(r, gemini::kind) == "subagent" && !s.meta.title)
-        s.meta.title = QStringLiteral("Subagent");
-}
-
-void ClaudeCodeLog::Impl::applyBatch(GeminiBatch &batch, FileState &s)
-{
-    if (batch.first)
-        s.meta.note(*batch.first);
-    if (batch.last)
-        s.meta.note(*batch.last);
-    if (batch.firstPrompt && !s.meta.firstPrompt)
-        s.meta.firstPrompt = batch.firstPrompt;
-    if (batch.lastPrompt)
-        s.meta.lastPrompt = batch.lastPrompt;
-    for (auto &reply : batch.replies) {
-        reply.event.session = s.index;
-        reply.event.model = modelIndex(s, reply.model);
-        // A reply seen before keeps its count; a new one counts once, under its first model.
-        if (s.geminiEvents.insert_or_assign(reply.id, reply.event).second) {
-            s.meta.messages += 1;
-            s.countModel(modelIndex(s, reply.firstModel));
-        }
-    }
-}
-
-void ClaudeCodeLog::Impl::readWholeJson(FileState &s, const Candidate &c, ChunkedFile &file, Reader &reader)
-{
-    if (file.stamp().size > kMaxWholeJsonBytes)
-        return;
-    RecordScan::Scanner &scanner = reader.scanner;
-    reader.batch.clear();
-    scanner.begin(gemini::kChatSchema, reader.record, &reader.batch);
-    char *const buffer = reader.buffer.get();
-    quint64 pos = 0;
-    for (;;) {
-        const qint64 n = file.readAt(buffer, kChunkBytes, pos);
-        if (n < 0)
-            return; // tried again at the next scan
-        if (n == 0)
-            break;
-        pos += quint64(n);
-        bytesRead += n;
-        if (pos > quint64(kMaxWholeJsonBytes))
-            return; // grew past the limit while read
-        scanner.feed(buffer, size_t(n));
-        if (scanner.failed())
-            return;
-    }
-    if (!scanner.finish())
-        return; // tried again at the next scan
-    const Record &r = reader.record;
-    const QString cwd = s.meta.cwd;
-    const QString id = s.meta.sessionId;
-    const qint64 modified = s.meta.fileModifiedMs;
-    s.resetContent();
-    s.meta = AISessionMeta();
-    s.meta.sessionId = id;
-    s.meta.filePath = id;
-    s.meta.tool = AgentTool::gemini;
-    s.meta.cwd = cwd;
-    s.meta.fileModifiedMs = modified;
-    if (const auto start = date(r, gemini::startTime))
-        s.meta.note(*start);
-    if (isString(r, gemini::summary) && !r[gemini::summary].shown.isEmpty())
-        s.meta.title = r[gemini::summary].shown.result();
-    if (r.has(gemini::messages, Kind::array) && r[gemini::messages].allObjects)
-        applyBatch(reader.batch, s);
-    s.jsonModifiedNs = c.stamp.modifiedNs;
-    s.offset = quint64(c.stamp.size);
-}

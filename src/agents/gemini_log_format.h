@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/agent_types.h"
+#include "agents/claude_code_log.h"
 #include "agents/log_records.h"
 
 #include <QString>
@@ -10,7 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+class FileSource;
+
 namespace AgentLogRead {
+
+struct LogPools;
 
 // The effects of Gemini CLI messages, gathered while their document streams by and applied once
 // it turned out valid: the time span, the first and last prompt, and one reply per id (counted
@@ -46,9 +51,29 @@ public:
     std::unordered_map<std::string, size_t> index;
 };
 
-// What a Gemini CLI line and a whole chat are read by.
-namespace gemini {
-extern const Schema kLineSchema;
-} // namespace gemini
+// Gemini CLI chats: a whole JSON document, or one record a line (messages, updates of the chat
+// and a session header). A reply counts once per message id, and its record is its last form.
+namespace GeminiLogFormat {
+
+enum class Line { update, rewind, message, header };
+
+// What a line and a whole chat are read by.
+[[nodiscard]] const Schema &lineSchema();
+[[nodiscard]] const Schema &chatSchema();
+[[nodiscard]] Line lineKind(const Record &line);
+
+// An update of the chat: its messages, gathered in batch, then its summary.
+void applyUpdate(const Record &line, ClaudeCodeLog::FileState &state, GeminiBatch &batch, LogPools &pools);
+// The session header: its start time, and the title of a subagent's session.
+void applyHeader(const Record &line, ClaudeCodeLog::FileState &state);
+// A whole chat read anew: the file's state starts over from it.
+void applyChat(const Record &chat, ClaudeCodeLog::FileState &state, GeminiBatch &batch, LogPools &pools);
+// Gathered messages, applied to the file.
+void applyBatch(GeminiBatch &batch, ClaudeCodeLog::FileState &state, LogPools &pools);
+
+// The project folder of a chat: the text of .project_root, else the hash folder's name.
+[[nodiscard]] QString projectRoot(FileSource &files, const QString &chatPath);
+
+} // namespace GeminiLogFormat
 
 } // namespace AgentLogRead

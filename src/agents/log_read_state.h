@@ -1,35 +1,24 @@
 #pragma once
 
+#include "agents/agent_types.h"
 #include "agents/claude_code_log.h"
-#include "agents/gemini_log_format.h"
-#include "agents/log_records.h"
-#include "platform/files/file_source.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QHash>
+#include <QList>
+#include <QString>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-// The state the log reader keeps between scans, shared by the readers of each log format.
+// The state the log reader keeps between scans, shared by the parsers of each log format.
 namespace AgentLogRead {
-
-// Each reading thread reads through one buffer of this size, whatever the length of the lines:
-// a longer line streams through the scanner in pieces.
-constexpr size_t kChunkBytes = 256u << 10;
-constexpr qint64 kParallelThreshold = 32 << 20;
-// A Gemini CLI project's .project_root names a folder; anything larger is not one.
-constexpr size_t kProjectRootLimit = 64u << 10;
-// A whole-JSON session larger than this is left unread: a long chat takes a few megabytes.
-constexpr qint64 kMaxWholeJsonBytes = 64 << 20;
 
 // Open-addressing set of 64-bit key hashes: 16 bytes per key at most, against ~100 for a set of
 // strings. Equal hashes of different keys would merge two replies; at 64 bits that needs
@@ -164,7 +153,16 @@ private:
     std::unordered_map<std::string, QString> m_texts;
 };
 
-struct FileState
+// What the parsers of every file intern into: model names and the texts many sessions share.
+struct LogPools
+{
+    ModelTable models;
+    TextPool texts;
+};
+
+} // namespace AgentLogRead
+
+struct ClaudeCodeLog::FileState
 {
     std::string path;
     AgentTool tool = AgentTool::claudeCode;
@@ -175,7 +173,7 @@ struct FileState
     quint64 offset = 0;
     std::string carry;
     bool discarding = false; // dropping the rest of an overlong line until its line feed
-    KeySet seen;
+    AgentLogRead::KeySet seen;
     std::optional<std::array<qint64, 3>> codexLastTotal;
     std::unordered_map<std::string, AIUsageEvent> geminiEvents;
     std::optional<qint64> jsonModifiedNs;
@@ -196,7 +194,7 @@ struct FileState
         offset = 0;
         carry.clear();
         discarding = false;
-        seen = KeySet();
+        seen = AgentLogRead::KeySet();
         codexLastTotal.reset();
         geminiEvents.clear();
         jsonModifiedNs.reset();
@@ -215,6 +213,17 @@ struct FileState
         return *events;
     }
 
+    // The index of a model's name; a file's replies mostly name the model of the one before.
+    quint16 modelIndex(AgentLogRead::ModelTable &models, std::string_view model)
+    {
+        if (hasLastModel && lastModel == model)
+            return lastModelIdx;
+        lastModel.assign(model);
+        lastModelIdx = models.intern(model);
+        hasLastModel = true;
+        return lastModelIdx;
+    }
+
     void countModel(quint16 idx)
     {
         for (auto &[m, n] : modelCounts)
@@ -224,92 +233,4 @@ struct FileState
             }
         modelCounts.emplace_back(idx, 1);
     }
-};
-
-struct Candidate
-{
-    std::string path;
-    AgentTool tool;
-    bool wholeJson;
-    FileStamp stamp;
-};
-
-// What one reading thread works with: its buffer, scanner, records and gathered records. Made
-// once per thread, so reading a file allocates nothing however long its lines.
-struct Reader
-{
-    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    RecordScan::Scanner scanner;
-    Record record;
-    GeminiBatch batch;
-    AIUsageRecords scratch;
-};
-
-// A file with something to read, and how many bytes.
-struct ReadWork
-{
-    FileState *state;
-    const Candidate *cand;
-    qint64 pending;
-};
-
-// Where a read of lines ended: the file position, and where its last piece and its last line began.
-struct ReadEnd
-{
-    quint64 end;
-    quint64 chunkStart;
-    quint64 lineStart;
-};
-
-// What a Claude Code and a Codex line are read by.
-namespace claude {
-extern const Schema kLineSchema;
-} // namespace claude
-namespace codex {
-extern const Schema kLineSchema;
-} // namespace codex
-
-// The project folder of a Gemini CLI chat, read through `files`.
-[[nodiscard]] QString projectRootIn(FileSource &files, const QString &chatPath);
-
-} // namespace AgentLogRead
-
-struct ClaudeCodeLog::Impl
-{
-    Options options;
-    FileSource *files = nullptr;
-    AgentLogRead::ModelTable models;
-    AgentLogRead::TextPool texts;
-    QList<QString> paths;
-    QHash<QString, quint32> pathIndex;
-    std::unordered_map<std::string, std::unique_ptr<AgentLogRead::FileState>> states;
-    QHash<QString, AISessionMeta> sessions;
-    Stats lastStats;
-    std::atomic<qint64> bytesRead {0};
-    // Kept across scans for the common one-thread case, so a small rescan allocates nothing.
-    std::unique_ptr<AgentLogRead::Reader> mainReader;
-
-    qint64 now() const { return options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
-    QString root() const { return options.root ? *options.root : QDir::homePath(); }
-
-    std::vector<AgentLogRead::Candidate> candidates(qint64 cutoffMs);
-    AgentLogRead::FileState &stateFor(const AgentLogRead::Candidate &c);
-    void readAll(std::vector<AgentLogRead::ReadWork> &work, qint64 pendingBytes);
-    void forgetGone(const std::set<std::string> &live);
-    AILogSnapshotPtr snapshot(qint64 cutoff, int filesRead, int candidateCount);
-    void readFile(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, AgentLogRead::Reader &reader);
-    void readLines(AgentLogRead::FileState &state, ChunkedFile &file, AgentLogRead::Reader &reader);
-    void readWholeJson(AgentLogRead::FileState &state, const AgentLogRead::Candidate &c, ChunkedFile &file,
-        AgentLogRead::Reader &reader);
-    void applyRecord(AgentLogRead::Reader &reader, AgentLogRead::FileState &s);
-    void keepCarry(AgentLogRead::FileState &s, ChunkedFile &file, const char *buffer, AgentLogRead::ReadEnd at,
-        bool inLine, bool lineInCarry);
-    void applyClaude(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
-    void applyCodex(const AgentLogRead::Record &r, AgentLogRead::FileState &s);
-    void applyGemini(const AgentLogRead::Record &r, AgentLogRead::FileState &s, AgentLogRead::GeminiBatch &batch);
-    void applyBatch(AgentLogRead::GeminiBatch &batch, AgentLogRead::FileState &s);
-    quint16 modelIndex(AgentLogRead::FileState &s, std::string_view model);
-    void finishFile(AgentLogRead::FileState &s);
-    void publish(AgentLogRead::FileState &s, qint64 cutoffMs);
-    quint32 indexFor(const std::string &path);
 };

@@ -45,11 +45,6 @@ void onRegistered(QObject *context, std::function<void(Tab)> registered)
     listeners().append({context, std::move(registered)});
 }
 
-bool hasPage(Tab tab)
-{
-    return factories().contains(tab);
-}
-
 QWidget *create(Tab tab, NotchState &state, QWidget *parent)
 {
     const auto it = factories().constFind(tab);

@@ -20,7 +20,6 @@ void registerPage(Tab tab, Factory factory);
 // Calls `registered` with the tool each time a page is registered, while context lives: a
 // placeholder shown before its tool registered is replaced at once.
 void onRegistered(QObject *context, std::function<void(Tab)> registered);
-[[nodiscard]] bool hasPage(Tab tab);
 // Null when the tool registered no view.
 [[nodiscard]] QWidget *create(Tab tab, NotchState &state, QWidget *parent);
 

@@ -1,6 +1,7 @@
 #include "core/app_settings.h"
 
 #include "core/debug_log.h"
+#include "core/enum_table.h"
 #include "platform/autostart/login_item.h"
 #include "platform/defaults/json_file_defaults_store.h"
 
@@ -28,16 +29,18 @@ QJsonArray toArray(const QStringList &strings)
     return array;
 }
 
-std::optional<AppSettings::Appearance> appearanceFrom(const QString &raw)
+struct AppearanceInfo
 {
-    if (raw == QLatin1String("system"))
-        return AppSettings::Appearance::system;
-    if (raw == QLatin1String("dark"))
-        return AppSettings::Appearance::dark;
-    if (raw == QLatin1String("light"))
-        return AppSettings::Appearance::light;
-    return std::nullopt;
-}
+    AppSettings::Appearance value;
+    const char *raw;
+};
+
+constexpr EnumTable kAppearances {std::to_array<AppearanceInfo>({
+    {AppSettings::Appearance::system, "system"},
+    {AppSettings::Appearance::dark, "dark"},
+    {AppSettings::Appearance::light, "light"},
+})};
+static_assert(kAppearances.inDeclarationOrder());
 
 // How each type is read from and written to the defaults store. A reader never fails: a missing
 // or mistyped value gives the fallback. A type without a specialisation here does not compile.
@@ -91,7 +94,7 @@ template <> struct Stored<AppSettings::Appearance>
 {
     static AppSettings::Appearance read(const DefaultsStore &d, const QString &key, AppSettings::Appearance fallback)
     {
-        return appearanceFrom(d.stringValue(key)).value_or(fallback);
+        return kAppearances.fromRawValue(d.stringValue(key)).value_or(fallback);
     }
     static QJsonValue write(AppSettings::Appearance value) { return AppSettings::appearanceRawValue(value); }
 };
@@ -200,15 +203,7 @@ AppSettings::AppSettings(DefaultsStore &defaults, LoginItem &loginItem, QObject 
 
 QString AppSettings::appearanceRawValue(Appearance appearance)
 {
-    switch (appearance) {
-    case Appearance::system:
-        return QStringLiteral("system");
-    case Appearance::dark:
-        return QStringLiteral("dark");
-    case Appearance::light:
-        return QStringLiteral("light");
-    }
-    return QStringLiteral("system");
+    return kAppearances.rawValue(appearance);
 }
 
 const QList<AppSettings::Setting> &AppSettings::settings()

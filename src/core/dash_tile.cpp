@@ -1,17 +1,19 @@
 #include "core/dash_tile.h"
 
+#include "core/enum_table.h"
+
 namespace {
 
 struct TileInfo
 {
-    DashTile tile;
+    DashTile value;
     const char *raw;
     const char *title;
     const char *icon;
     const char *blurb;
 };
 
-const TileInfo kTiles[] = {
+constexpr EnumTable kTiles {std::to_array<TileInfo>({
     {DashTile::today, "today", "Today", "calendar", "Your next two events"},
     {DashTile::launcher, "launcher", "Launcher", "square.grid.2x2", "Your favourite apps, one click away"},
     {DashTile::pomodoro, "pomodoro", "Pomodoro", "briefcase.fill", "Timer, controls and today's blocks"},
@@ -26,12 +28,8 @@ const TileInfo kTiles[] = {
     {DashTile::shelf, "shelf", "Shelf", "tray.full", "Files on the Shelf, ready to drag"},
     {DashTile::screenTime, "screenTime", "Screen Time", "hourglass", "Time on screen today and your top app"},
     {DashTile::devServers, "devServers", "Dev Servers", "server.rack", "Your localhost servers, one click to open"},
-};
-
-const TileInfo &info(DashTile tile)
-{
-    return kTiles[static_cast<int>(tile)];
-}
+})};
+static_assert(kTiles.inDeclarationOrder());
 
 } // namespace
 
@@ -39,12 +37,7 @@ namespace DashTiles {
 
 const QList<DashTile> &all()
 {
-    static const QList<DashTile> tiles = [] {
-        QList<DashTile> out;
-        for (const auto &t : kTiles)
-            out << t.tile;
-        return out;
-    }();
+    static const QList<DashTile> tiles = kTiles.all();
     return tiles;
 }
 
@@ -56,30 +49,27 @@ const QList<DashTile> &defaultLayout()
 
 QString rawValue(DashTile tile)
 {
-    return QString::fromLatin1(info(tile).raw);
+    return kTiles.rawValue(tile);
 }
 
 std::optional<DashTile> fromRawValue(const QString &raw)
 {
-    for (const auto &t : kTiles)
-        if (raw == QLatin1String(t.raw))
-            return t.tile;
-    return std::nullopt;
+    return kTiles.fromRawValue(raw);
 }
 
 QString title(DashTile tile)
 {
-    return QString::fromUtf8(info(tile).title);
+    return QString::fromUtf8(kTiles[tile].title);
 }
 
 QString icon(DashTile tile)
 {
-    return QString::fromLatin1(info(tile).icon);
+    return QString::fromLatin1(kTiles[tile].icon);
 }
 
 QString blurb(DashTile tile)
 {
-    return QString::fromUtf8(info(tile).blurb);
+    return QString::fromUtf8(kTiles[tile].blurb);
 }
 
 QList<DashTile> normalized(const QList<DashTile> &tiles)

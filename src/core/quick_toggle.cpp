@@ -1,35 +1,49 @@
 #include "core/quick_toggle.h"
 
+#include "core/enum_table.h"
+
 namespace {
-const char *const kRaw[] = {"darkMode", "keepAwake", "mute", "screenshot", "screenshotToFile", "sleepDisplay",
-    "lockScreen", "hideDesktopIcons", "showHiddenFiles", "dockAutohide", "ejectDisks", "emptyTrash"};
-constexpr int kCount = sizeof(kRaw) / sizeof(kRaw[0]);
+
+struct ToggleInfo
+{
+    QuickToggle value;
+    const char *raw;
+};
+
+constexpr EnumTable kToggles {std::to_array<ToggleInfo>({
+    {QuickToggle::darkMode, "darkMode"},
+    {QuickToggle::keepAwake, "keepAwake"},
+    {QuickToggle::mute, "mute"},
+    {QuickToggle::screenshot, "screenshot"},
+    {QuickToggle::screenshotToFile, "screenshotToFile"},
+    {QuickToggle::sleepDisplay, "sleepDisplay"},
+    {QuickToggle::lockScreen, "lockScreen"},
+    {QuickToggle::hideDesktopIcons, "hideDesktopIcons"},
+    {QuickToggle::showHiddenFiles, "showHiddenFiles"},
+    {QuickToggle::dockAutohide, "dockAutohide"},
+    {QuickToggle::ejectDisks, "ejectDisks"},
+    {QuickToggle::emptyTrash, "emptyTrash"},
+})};
+static_assert(kToggles.inDeclarationOrder());
+
 } // namespace
 
 namespace QuickToggleNames {
 
 const QList<QuickToggle> &all()
 {
-    static const QList<QuickToggle> toggles = [] {
-        QList<QuickToggle> out;
-        for (int i = 0; i < kCount; ++i)
-            out << static_cast<QuickToggle>(i);
-        return out;
-    }();
+    static const QList<QuickToggle> toggles = kToggles.all();
     return toggles;
 }
 
 QString rawValue(QuickToggle toggle)
 {
-    return QString::fromLatin1(kRaw[static_cast<int>(toggle)]);
+    return kToggles.rawValue(toggle);
 }
 
 std::optional<QuickToggle> fromRawValue(const QString &raw)
 {
-    for (int i = 0; i < kCount; ++i)
-        if (raw == QLatin1String(kRaw[i]))
-            return static_cast<QuickToggle>(i);
-    return std::nullopt;
+    return kToggles.fromRawValue(raw);
 }
 
 const QList<QuickToggle> &defaultVisible()

@@ -1,10 +1,12 @@
 #include "core/tab.h"
 
+#include "core/enum_table.h"
+
 namespace {
 
 struct TabInfo
 {
-    Tab tab;
+    Tab value;
     const char *raw;
     const char *title;
     const char *icon;
@@ -13,7 +15,7 @@ struct TabInfo
 };
 
 // clang-format off
-const TabInfo kTabs[] = {
+constexpr EnumTable kTabs {std::to_array<TabInfo>({
     {Tab::dashboard, "dashboard", "Dashboard", "square.grid.2x2", NotchPalette::label, "Everything at a glance: events, focus, tasks, notes, toggles"},
     {Tab::today, "today", "Today", "calendar", NotchPalette::negative, "Today's calendar with Join buttons for video calls"},
     {Tab::tasks, "tasks", "Tasks", "checklist", NotchPalette::blue, "Quick local to-do list"},
@@ -31,13 +33,9 @@ const TabInfo kTabs[] = {
     {Tab::mirror, "mirror", "Mirror", "camera", {0.64, 0.64, 0.68}, "Camera check before a call"},
     {Tab::game, "game", "Zindle Run", "gamecontroller.fill", NotchPalette::positive, "A tiny endless runner to play while your agent works"},
     {Tab::support, "support", "Support & Feedback", "lifepreserver", NotchPalette::blue, "Help, feedback and bug reports"},
-};
+})};
 // clang-format on
-
-const TabInfo &info(Tab tab)
-{
-    return kTabs[static_cast<int>(tab)];
-}
+static_assert(kTabs.inDeclarationOrder());
 
 } // namespace
 
@@ -45,46 +43,38 @@ namespace Tabs {
 
 const QList<Tab> &all()
 {
-    static const QList<Tab> tabs = [] {
-        QList<Tab> out;
-        for (const auto &t : kTabs)
-            out << t.tab;
-        return out;
-    }();
+    static const QList<Tab> tabs = kTabs.all();
     return tabs;
 }
 
 QString rawValue(Tab tab)
 {
-    return QString::fromLatin1(info(tab).raw);
+    return kTabs.rawValue(tab);
 }
 
 std::optional<Tab> fromRawValue(const QString &raw)
 {
-    for (const auto &t : kTabs)
-        if (raw == QLatin1String(t.raw))
-            return t.tab;
-    return std::nullopt;
+    return kTabs.fromRawValue(raw);
 }
 
 QString title(Tab tab)
 {
-    return QString::fromUtf8(info(tab).title);
+    return QString::fromUtf8(kTabs[tab].title);
 }
 
 QString icon(Tab tab)
 {
-    return QString::fromLatin1(info(tab).icon);
+    return QString::fromLatin1(kTabs[tab].icon);
 }
 
 Rgba tint(Tab tab)
 {
-    return info(tab).tint;
+    return kTabs[tab].tint;
 }
 
 QString blurb(Tab tab)
 {
-    return QString::fromUtf8(info(tab).blurb);
+    return QString::fromUtf8(kTabs[tab].blurb);
 }
 
 } // namespace Tabs

@@ -2,6 +2,7 @@
 
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/enum_table.h"
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_notifier.h"
@@ -20,6 +21,24 @@ namespace {
 // The day check wakes at local midnight, and at least this often so a wake from sleep (which
 // monotonic timers do not count) is noticed soon.
 constexpr qint64 kDayCheckMaxMs = 10 * 60 * 1000;
+
+struct ModeInfo
+{
+    PomodoroModel::Mode value;
+    const char *raw;
+    const char *title;
+    const char *symbol;
+};
+
+using Mode = PomodoroModel::Mode;
+constexpr EnumTable kModes {std::to_array<ModeInfo>({
+    {Mode::work, "work", "Work", "briefcase.fill"},
+    {Mode::shortBreak, "shortBreak", "Short Break", "cup.and.saucer.fill"},
+    {Mode::longBreak, "longBreak", "Long Break", "leaf.fill"},
+    {Mode::quickTimer, "quickTimer", "Quick Timer", "timer"},
+    {Mode::custom, "custom", "Custom", "timer"},
+})};
+static_assert(kModes.inDeclarationOrder());
 
 } // namespace
 
@@ -54,65 +73,27 @@ PomodoroModel::~PomodoroModel() = default;
 
 QList<PomodoroModel::Mode> PomodoroModel::allModes()
 {
-    return {Mode::work, Mode::shortBreak, Mode::longBreak, Mode::quickTimer, Mode::custom};
+    return kModes.all();
 }
 
 QString PomodoroModel::rawValue(Mode mode)
 {
-    switch (mode) {
-    case Mode::work:
-        return QStringLiteral("work");
-    case Mode::shortBreak:
-        return QStringLiteral("shortBreak");
-    case Mode::longBreak:
-        return QStringLiteral("longBreak");
-    case Mode::quickTimer:
-        return QStringLiteral("quickTimer");
-    case Mode::custom:
-        return QStringLiteral("custom");
-    }
-    return {};
+    return kModes.rawValue(mode);
 }
 
 std::optional<PomodoroModel::Mode> PomodoroModel::modeFromRaw(const QString &raw)
 {
-    for (Mode m : allModes())
-        if (rawValue(m) == raw)
-            return m;
-    return std::nullopt;
+    return kModes.fromRawValue(raw);
 }
 
 QString PomodoroModel::title(Mode mode)
 {
-    switch (mode) {
-    case Mode::work:
-        return QStringLiteral("Work");
-    case Mode::shortBreak:
-        return QStringLiteral("Short Break");
-    case Mode::longBreak:
-        return QStringLiteral("Long Break");
-    case Mode::quickTimer:
-        return QStringLiteral("Quick Timer");
-    case Mode::custom:
-        return QStringLiteral("Custom");
-    }
-    return {};
+    return QString::fromUtf8(kModes[mode].title);
 }
 
 QString PomodoroModel::symbol(Mode mode)
 {
-    switch (mode) {
-    case Mode::work:
-        return QStringLiteral("briefcase.fill");
-    case Mode::shortBreak:
-        return QStringLiteral("cup.and.saucer.fill");
-    case Mode::longBreak:
-        return QStringLiteral("leaf.fill");
-    case Mode::quickTimer:
-    case Mode::custom:
-        return QStringLiteral("timer");
-    }
-    return {};
+    return QString::fromLatin1(kModes[mode].symbol);
 }
 
 int PomodoroModel::minutes(Mode mode) const

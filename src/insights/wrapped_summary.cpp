@@ -1,10 +1,26 @@
 #include "insights/wrapped_summary.h"
 
+#include "core/enum_table.h"
+
 #include <QLocale>
 
 #include <cmath>
 
 namespace {
+
+struct PeriodInfo
+{
+    WrappedPeriod value;
+    const char *raw;
+};
+
+constexpr EnumTable kPeriods {std::to_array<PeriodInfo>({
+    {WrappedPeriod::lastWeek, "lastWeek"},
+    {WrappedPeriod::thisWeek, "thisWeek"},
+    {WrappedPeriod::lastMonth, "lastMonth"},
+    {WrappedPeriod::thisMonth, "thisMonth"},
+})};
+static_assert(kPeriods.inDeclarationOrder());
 
 constexpr double kMarathonKm = 42.195;
 constexpr double kTopAppMinHours = 0.05;
@@ -56,25 +72,12 @@ WrappedSummary::PeriodHistory summedHistory(
 
 QString WrappedPeriods::rawValue(WrappedPeriod period)
 {
-    switch (period) {
-    case WrappedPeriod::lastWeek:
-        return QStringLiteral("lastWeek");
-    case WrappedPeriod::thisWeek:
-        return QStringLiteral("thisWeek");
-    case WrappedPeriod::lastMonth:
-        return QStringLiteral("lastMonth");
-    case WrappedPeriod::thisMonth:
-        break;
-    }
-    return QStringLiteral("thisMonth");
+    return kPeriods.rawValue(period);
 }
 
 std::optional<WrappedPeriod> WrappedPeriods::fromRawValue(const QString &raw)
 {
-    for (WrappedPeriod p : all)
-        if (rawValue(p) == raw)
-            return p;
-    return std::nullopt;
+    return kPeriods.fromRawValue(raw);
 }
 
 bool WrappedPeriods::isMonth(WrappedPeriod period)

@@ -1,4 +1,5 @@
 #include "shelf/image_converter.h"
+#include "core/enum_table.h"
 #include "platform/files/whole_file.h"
 #include "platform/image/heif_decoder.h"
 
@@ -16,72 +17,53 @@
 #include <limits>
 #include <memory>
 
+namespace {
+
+struct ConversionInfo
+{
+    ImageConversion value;
+    const char *raw;
+    const char *chipLabel;
+    const char *description;
+};
+
+constexpr EnumTable kConversions {std::to_array<ConversionInfo>({
+    {ImageConversion::png, "png", "PNG", "Convert to PNG"},
+    {ImageConversion::jpg, "jpg", "JPG", "Convert to JPG"},
+    {ImageConversion::halfSize, "halfSize", "Half size", "Resize to half its width and height"},
+    {ImageConversion::max1920, "max1920", "1920 px", "Resize so the longest side is at most 1920 pixels"},
+    {ImageConversion::compress, "compress", "Compress", "Save a smaller JPG, good for Slack and email"},
+})};
+static_assert(kConversions.inDeclarationOrder());
+
+} // namespace
+
 namespace ImageConversions {
 
 const QList<ImageConversion> &all()
 {
-    static const QList<ImageConversion> list {ImageConversion::png, ImageConversion::jpg, ImageConversion::halfSize,
-        ImageConversion::max1920, ImageConversion::compress};
+    static const QList<ImageConversion> list = kConversions.all();
     return list;
 }
 
 QString rawValue(ImageConversion c)
 {
-    switch (c) {
-    case ImageConversion::png:
-        return QStringLiteral("png");
-    case ImageConversion::jpg:
-        return QStringLiteral("jpg");
-    case ImageConversion::halfSize:
-        return QStringLiteral("halfSize");
-    case ImageConversion::max1920:
-        return QStringLiteral("max1920");
-    case ImageConversion::compress:
-        return QStringLiteral("compress");
-    }
-    return {};
+    return kConversions.rawValue(c);
 }
 
 std::optional<ImageConversion> fromRawValue(const QString &raw)
 {
-    for (ImageConversion c : all())
-        if (rawValue(c) == raw)
-            return c;
-    return std::nullopt;
+    return kConversions.fromRawValue(raw);
 }
 
 QString chipLabel(ImageConversion c)
 {
-    switch (c) {
-    case ImageConversion::png:
-        return QStringLiteral("PNG");
-    case ImageConversion::jpg:
-        return QStringLiteral("JPG");
-    case ImageConversion::halfSize:
-        return QStringLiteral("Half size");
-    case ImageConversion::max1920:
-        return QStringLiteral("1920 px");
-    case ImageConversion::compress:
-        return QStringLiteral("Compress");
-    }
-    return {};
+    return QString::fromUtf8(kConversions[c].chipLabel);
 }
 
 QString description(ImageConversion c)
 {
-    switch (c) {
-    case ImageConversion::png:
-        return QStringLiteral("Convert to PNG");
-    case ImageConversion::jpg:
-        return QStringLiteral("Convert to JPG");
-    case ImageConversion::halfSize:
-        return QStringLiteral("Resize to half its width and height");
-    case ImageConversion::max1920:
-        return QStringLiteral("Resize so the longest side is at most 1920 pixels");
-    case ImageConversion::compress:
-        return QStringLiteral("Save a smaller JPG, good for Slack and email");
-    }
-    return {};
+    return QString::fromUtf8(kConversions[c].description);
 }
 
 } // namespace ImageConversions

@@ -67,7 +67,6 @@ public:
     // Tries again the combinations another client held, keeping the grabs that work; the note of
     // each one taken now clears.
     void retryRefused();
-    [[nodiscard]] bool isSuspended() const { return m_suspended > 0; }
     [[nodiscard]] std::optional<KeyCombo> combo(const ShortcutTarget &target) const;
     // Stores the combination (none removes it), saves all of them and registers them again.
     void set(const std::optional<KeyCombo> &combo, const ShortcutTarget &target);

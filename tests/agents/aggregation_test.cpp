@@ -363,10 +363,7 @@ TEST(UsageAggregationCorpus, FiguresMatchTheGeneratorsSums)
     o.claudeSessions = 8;
     o.repliesPerSession = 30;
     const auto truth = AgentCorpus::generate(o);
-    ClaudeCodeLog::Options lo;
-    lo.root = root;
-    lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(FileSource::system(), lo);
+    ClaudeCodeLog log(FileSource::system(), [now] { return now.toMSecsSinceEpoch(); }, {.root = root});
     const auto snap = log.scan();
     const auto f = UsageAggregation::compute(*snap, {}, 0, now);
 
@@ -454,10 +451,7 @@ TEST(UsageAggregationLimits, HugeCountsSaturateAndNegativeCountsAreZero)
         "{\"messages\":[{\"id\":\"g\"," + stamp(7) + ",\"type\":\"gemini\",\"tokens\":{\"input\":5,\"cached\":-3,"
             + "\"output\":" + max + ",\"thoughts\":" + max + "}}]}");
 
-    ClaudeCodeLog::Options lo;
-    lo.root = root;
-    lo.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(FileSource::system(), lo);
+    ClaudeCodeLog log(FileSource::system(), [now] { return now.toMSecsSinceEpoch(); }, {.root = root});
     const auto snap = log.scan();
     const auto f = UsageAggregation::compute(*snap, {}, 0, now);
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();

@@ -24,13 +24,10 @@ using Tuple = std::tuple<QString, qint64, qint64, qint64, qint64, qint64, QStrin
 
 const QDateTime kNow(QDate(2026, 3, 2), QTime(15, 30));
 
-ClaudeCodeLog::Options options(const QString &root, int threads = 1, QDateTime now = kNow)
+// A reader of the logs under root, at kNow.
+ClaudeCodeLog reader(const QString &root, int threads = 1, FileSource &files = FileSource::system())
 {
-    ClaudeCodeLog::Options o;
-    o.root = root;
-    o.threads = threads;
-    o.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    return o;
+    return ClaudeCodeLog(files, [] { return kNow.toMSecsSinceEpoch(); }, {.root = root, .threads = threads});
 }
 
 std::vector<Tuple> collect(const AILogSnapshot &snap)
@@ -100,7 +97,7 @@ TEST(ClaudeCodeLogCorpus, FindsExactlyTheRecordsTheGeneratorWrote)
     o.longLineBytes = 1500000; // longer than a read chunk and than the carry limit
     const AgentCorpus::Truth truth = AgentCorpus::generate(o);
     for (int threads : {1, 4}) {
-        ClaudeCodeLog log(FileSource::system(), options(root, threads));
+        ClaudeCodeLog log = reader(root, threads);
         const auto snap = log.scan();
         EXPECT_EQ(collect(*snap), collect(truth.records)) << threads << " threads";
         EXPECT_EQ(snap->sessions.size(), truth.cwds.size());
@@ -125,7 +122,7 @@ TEST(ClaudeCodeLogCorpus, SessionDescriptionsCarryTitlesPromptsAndCounts)
     o.now = kNow;
     o.claudeSessions = 2;
     const auto truth = AgentCorpus::generate(o);
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     const auto snap = log.scan();
     for (const AISessionMeta &meta : snap->sessions) {
         qint64 counted = 0;
@@ -152,7 +149,7 @@ TEST(ClaudeCodeLogIncremental, AppendingReadsOnlyTheNewBytes)
     const QString root = testenv::freshDir();
     const QString path = claudeFile(root);
     testenv::writeFile(path, reply("a", 1) + reply("b", 2));
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     EXPECT_EQ(inputSum(*log.scan()), 3);
     const QByteArray more = reply("c", 4) + reply("b", 2); // a repeat of b is not counted again
     append(path, more);
@@ -167,7 +164,7 @@ TEST(ClaudeCodeLogIncremental, APartialLastLineCountsOnceItsLineFeedArrives)
     QByteArray line = reply("a", 5);
     line.chop(1);
     testenv::writeFile(path, reply("x", 1) + line.left(40));
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     EXPECT_EQ(inputSum(*log.scan()), 1);
     append(path, line.mid(40));
     EXPECT_EQ(inputSum(*log.scan()), 1);
@@ -181,7 +178,7 @@ TEST(ClaudeCodeLogIncremental, TruncatedOrReplacedFilesAreReadFromTheStart)
     const QString root = testenv::freshDir();
     const QString path = claudeFile(root);
     testenv::writeFile(path, reply("a", 1) + reply("b", 2) + reply("c", 4));
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     EXPECT_EQ(inputSum(*log.scan()), 7);
 
     testenv::writeFile(path, reply("d", 8)); // truncated in place, smaller
@@ -204,7 +201,7 @@ TEST(ClaudeCodeLogIncremental, OnlyAnUnfinishedLineAtTheEndIsBounded)
     QByteArray big = reply("big", 7);
     big.insert(big.indexOf("\"content\":[") + 11, "{\"type\":\"text\",\"text\":\"" + QByteArray(9 << 20, 'x') + "\"},");
     testenv::writeFile(path, big);
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     EXPECT_EQ(inputSum(*log.scan()), 7);
 
     // An unfinished line above the limit at the end of the file is dropped, with its tail.
@@ -226,7 +223,7 @@ TEST(ClaudeCodeLogIncremental, SessionsAreKeyedByTheirFullPath)
     testenv::writeFile(a, reply("a", 1));
     // The same reply in two files counts in each.
     testenv::writeFile(b, reply("b", 2) + reply("a", 1));
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     auto snap = log.scan();
     EXPECT_EQ(snap->sessions.size(), 2);
     EXPECT_EQ(inputSum(*snap), 4);
@@ -250,7 +247,7 @@ TEST(ClaudeCodeLogDiscovery, OnlyRecentFilesWithExactExtensionsUnderTheRoot)
     setModified(old, kNow.addDays(-31));
     const QString gem = root + QStringLiteral("/.gemini/tmp/h1/chats/session.tmp-1.json");
     testenv::writeFile(gem, "{\"messages\":[]}");
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     const auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 1);
     EXPECT_EQ(snap->sessions.size(), 1);
@@ -279,7 +276,7 @@ TEST(ClaudeCodeLogParsers, ClaudeRecordRules)
     lines += "{\"type\":\"assistant\"," + ts + ",\"message\":{\"id\":\"nousage\"}}\n";
     lines += "{\"type\":\"custom-title\",\"sessionId\":\"3f1c5e2a-aaaa-bbbb-cccc-1234567890ab\"}\n";
     testenv::writeFile(path, lines);
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     auto snap = log.scan();
     const AISessionMeta meta = snap->sessions.value(path);
     EXPECT_EQ(meta.cwd, QStringLiteral("/w/shop"));
@@ -327,7 +324,7 @@ TEST(ClaudeCodeLogParsers, UndatedRecordsStillAdvanceDeduplicationAndCodexTotals
     testenv::writeFile(codex, total(nullptr, 1000, 100) + total("2026-03-02T12:00:00Z", 1200, 130));
     setModified(codex, kNow.addSecs(-60));
 
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     auto snap = log.scan();
     EXPECT_EQ(snap->sessions.value(claude).messages, 0);
     EXPECT_TRUE(snap->sessions.value(claude).modelCounts.isEmpty());
@@ -357,7 +354,7 @@ TEST(ClaudeCodeLogParsers, GeminiChatsRebuildOnANewModificationTime)
     };
     testenv::writeFile(chat, "{\"summary\":\"Flaky\",\"messages\":[" + message("m1", 10, 1) + "]}");
     setModified(chat, kNow.addSecs(-300));
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 10);
     EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("abc123")); // no .project_root: the hash
@@ -428,7 +425,7 @@ TEST(ClaudeCodeLogParsers, LongPromptsAndTitlesAreCutLikeShortOnes)
         + prompt.toUtf8().replace("\n", "\\n") + "\"}}\n";
     lines += "{\"type\":\"custom-title\",\"customTitle\":\"" + title.toUtf8() + "\"}\n";
     testenv::writeFile(path, lines);
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     const AISessionMeta meta = log.scan()->sessions.value(path);
     EXPECT_EQ(meta.firstPrompt, LogText::singleLine(prompt));
     EXPECT_EQ(meta.firstPrompt->size(), 90);
@@ -444,8 +441,7 @@ TEST(ClaudeCodeLogIncremental, AReadThatFailsGoesOnAtTheNextScan)
     const qint64 modified = kNow.addSecs(-60).toMSecsSinceEpoch() * 1000000;
     const QByteArray first = reply("a", 1);
     files.put(path, (first + reply("b", 2) + reply("c", 4)).toStdString(), modified).failReadsFrom = first.size() + 20;
-    ClaudeCodeLog::Options o = options(QStringLiteral("/home/u"));
-    ClaudeCodeLog log(files, o);
+    ClaudeCodeLog log = reader(QStringLiteral("/home/u"), 1, files);
     auto snap = log.scan();
     EXPECT_EQ(inputSum(*snap), 1);
     EXPECT_EQ(snap->sessions.size(), 1);
@@ -478,7 +474,7 @@ TEST(ClaudeCodeLogDiscovery, FilesThatAreNotRegularAreNeverWaitedFor)
     setModified(other + QStringLiteral("/chats/session-3.jsonl"), kNow.addSecs(-60));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(other + QStringLiteral("/.project_root")).constData()), 0);
 
-    ClaudeCodeLog log(FileSource::system(), options(root));
+    ClaudeCodeLog log = reader(root);
     const auto snap = log.scan();
     EXPECT_EQ(snap->sessions.size(), 2);
     EXPECT_EQ(snap->sessions.value(chat).cwd, QStringLiteral("h1"));

@@ -1,4 +1,5 @@
 #include "core/dash_tile.h"
+#include "core/enum_table.h"
 #include "core/notch_state.h"
 #include "core/quick_toggle.h"
 #include "core/tab.h"
@@ -6,6 +7,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+// Rows are found by position, so a table out of declaration order is caught where it is made.
+enum class Pair { first, second };
+struct PairRow
+{
+    Pair value;
+    const char *raw;
+};
+static_assert(
+    EnumTable(std::to_array<PairRow>({{Pair::first, "first"}, {Pair::second, "second"}})).inDeclarationOrder());
+static_assert(
+    !EnumTable(std::to_array<PairRow>({{Pair::second, "second"}, {Pair::first, "first"}})).inDeclarationOrder());
+
 QStringList raw(const QList<DashTile> &tiles)
 {
     QStringList out;

@@ -90,8 +90,8 @@ int main(int argc, char **argv)
     else if (const auto home = LaunchOptions::fromEnvironment().aiHome)
         options.root = *home;
     options.threads = parser.value(threadsOption).toInt();
-    options.nowMs = [now] { return now.toMSecsSinceEpoch(); };
-    ClaudeCodeLog log(FileSource::system(), options);
+    ClaudeCodeLog log(
+        FileSource::system(), [now] { return now.toMSecsSinceEpoch(); }, options);
 
     QElapsedTimer timer;
     timer.start();

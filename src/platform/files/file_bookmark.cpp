@@ -136,10 +136,4 @@ std::optional<QString> resolve(const QByteArray &bytes)
     return found;
 }
 
-QString recordedPath(const QByteArray &bytes)
-{
-    const std::optional<Record> record = decode(bytes);
-    return record ? QFile::decodeName(record->path) : QString();
-}
-
 } // namespace FileBookmark

@@ -16,7 +16,5 @@ namespace FileBookmark {
 [[nodiscard]] std::optional<QByteArray> create(const QString &absolutePath);
 // The path of the file now, or nothing when the record is unreadable or the file is gone.
 [[nodiscard]] std::optional<QString> resolve(const QByteArray &record);
-// The path the record was made for (shown for a file that is gone); empty when unreadable.
-[[nodiscard]] QString recordedPath(const QByteArray &record);
 
 } // namespace FileBookmark

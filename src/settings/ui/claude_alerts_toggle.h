@@ -16,7 +16,6 @@ public:
 
     void apply(bool wanted);
     [[nodiscard]] QCheckBox *toggle() const { return m_switch; }
-    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
 
 private:
     void showState(bool on);

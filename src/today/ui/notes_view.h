@@ -25,7 +25,6 @@ public:
     void update(const Note &note, bool selected, const QDateTime &now);
     [[nodiscard]] const Note &note() const { return m_note; }
     [[nodiscard]] TextLine *titleLine() const { return m_title; }
-    [[nodiscard]] TextLine *whenLine() const { return m_when; }
     [[nodiscard]] TodayKit::SymbolButton *trashButton() const { return m_trash; }
 
     // The time today, "Yesterday", or day and short month.
