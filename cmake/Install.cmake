@@ -11,6 +11,9 @@ configure_file(${desktop_src}/${VELMORA_APP_ID}.desktop
 foreach(sample IN LISTS sample_files)
   configure_file(${samples_src}/${sample} ${VELMORA_BUILD_DATADIR}/velmora/samples/${sample} COPYONLY)
 endforeach()
+# The tray's symbolic icon, where a status-notifier host looks it up by name.
+configure_file(${desktop_src}/${VELMORA_APP_ID}-symbolic.svg
+  ${VELMORA_BUILD_DATADIR}/icons/hicolor/symbolic/apps/${VELMORA_APP_ID}-symbolic.svg COPYONLY)
 configure_file(${desktop_src}/${VELMORA_APP_ID}.metainfo.xml.in
   ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 
@@ -50,6 +53,7 @@ install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/velmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${desktop_src}/${VELMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${desktop_src}/${VELMORA_APP_ID}-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
 install(FILES ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(TRANSFORM sample_files PREPEND ${samples_src}/ OUTPUT_VARIABLE sample_paths)

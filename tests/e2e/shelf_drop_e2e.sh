@@ -38,13 +38,23 @@ xdotool mousemove 300 460
 sleep 0.3
 xdotool mousedown 1
 sleep 0.2
-# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch.
-for xy in "310 455" "330 440" "400 380" "500 260" "600 140" "680 50" "715 20" "720 12" "721 12"; do
+# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch
+# and rests there.
+for xy in "310 455" "330 440" "400 380" "500 260" "600 140" "680 50" "715 20"; do
   xdotool mousemove $xy
   sleep 0.15
 done
-sleep 0.4
+# The shelf opens under the resting drag and shows its drop hint at once: no further move.
+wait_for_log "$work/drop.log" "shelf: drop overlay shown" 10 || fail "the shelf showed no drop hint under the resting drag"
+check "the hint came without the pointer moving" test "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')" == "715 20 "
+sleep 0.6
+shot=$artifacts/shelf-drop-hint.png
+import -window root "$shot"
+echo "ok: screenshot at $shot"
+# The hint is gold: its dashed outline and its words over the page.
+check "the drop hint is on the screen" bash -c "convert '$shot' -crop 900x260+270+60 +repage -fx '(r>0.6 && g>0.45 && b<0.45) ? 1 : 0' -format '%[fx:mean]' info: | awk '{exit !(\$1 > 0.002)}'"
 xdotool mouseup 1
+wait_for_log "$work/drop.log" "shelf: drop overlay hidden" 10 || fail "the drop hint stayed after the drop"
 shelf=$home/data/Velmora/shelf.json
 for i in $(seq 100); do
   [[ -s "$shelf" ]] && break
