@@ -55,6 +55,9 @@ if(NOT VELMORA_RELEASE_DATE)
     message(FATAL_ERROR "No release date for the AppStream data: set VELMORA_RELEASE_DATE (YYYY-MM-DD)")
   endif()
 endif()
+# The tray's symbolic icon, where a status-notifier host looks it up by name.
+configure_file(${desktop_src}/${VELMORA_APP_ID}-symbolic.svg
+  ${VELMORA_BUILD_DATADIR}/icons/hicolor/symbolic/apps/${VELMORA_APP_ID}-symbolic.svg COPYONLY)
 configure_file(${desktop_src}/${VELMORA_APP_ID}.metainfo.xml.in
   ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 
@@ -98,6 +101,7 @@ install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/velmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${desktop_src}/${VELMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${desktop_src}/${VELMORA_APP_ID}-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
 install(FILES ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(TRANSFORM sample_files PREPEND ${samples_src}/ OUTPUT_VARIABLE sample_paths)

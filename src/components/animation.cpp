@@ -45,6 +45,7 @@ void Animated::startTicking()
     if (m_ticking)
         return;
     m_ticking = true;
+    m_fresh = true;
     Ticker::instance().add(this);
 }
 
@@ -125,7 +126,9 @@ void Ticker::stepAll(double seconds)
         Animated *a = m_active[i];
         if (!a)
             continue;
-        if (!a->step(seconds) && m_active[i] == a) {
+        const double dt = a->m_fresh ? std::min(seconds, kFrameMs / 1000.0) : seconds;
+        a->m_fresh = false;
+        if (!a->step(dt) && m_active[i] == a) {
             a->m_ticking = false;
             m_active[i] = nullptr;
         }

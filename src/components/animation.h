@@ -35,6 +35,9 @@ protected:
 private:
     friend class Ticker;
     bool m_ticking = false;
+    // Not stepped yet since it started: its first step is one frame, however long whatever
+    // started it held the event loop, so its first frame shows where it begins.
+    bool m_fresh = false;
 };
 
 class Ticker final : public QObject

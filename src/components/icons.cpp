@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -394,6 +395,52 @@ int cacheSize()
     return int(pixmapCache().size());
 }
 
+namespace {
+
+class SymbolIconEngine final : public QIconEngine
+{
+public:
+    SymbolIconEngine(QString symbol, QColor color, QString name)
+        : m_symbol(std::move(symbol))
+        , m_color(color)
+        , m_name(std::move(name))
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        Icons::paint(*painter, QRectF(rect), m_symbol, std::min(rect.width(), rect.height()), m_color);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(), size), mode, state);
+        return pm;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}};
+    }
+    [[nodiscard]] QIconEngine *clone() const override { return new SymbolIconEngine(m_symbol, m_color, m_name); }
+    [[nodiscard]] QString key() const override { return QStringLiteral("velmora-symbol"); }
+    QString iconName() override { return m_name; }
+
+private:
+    QString m_symbol;
+    QColor m_color;
+    QString m_name;
+};
+
+} // namespace
+
+QIcon namedSymbol(const QString &symbol, const QColor &color, const QString &themeName)
+{
+    if (!has(symbol))
+        return {};
+    return QIcon(new SymbolIconEngine(symbol, color, themeName));
+}
+
 void clearCache()
 {
     pixmapCache().clear();
@@ -507,13 +554,28 @@ private:
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window->isVisible())
                 window->update();
+        std::erase_if(m_arrivals, [](const Arrival &a) { return !a.context; });
+        for (const Arrival &a : std::vector<Arrival>(m_arrivals))
+            if (a.context)
+                a.call();
     }
+
+public:
+    void onArrival(QObject *context, std::function<void()> call) { m_arrivals.push_back({context, std::move(call)}); }
+
+private:
+    struct Arrival
+    {
+        QPointer<QObject> context;
+        std::function<void()> call;
+    };
 
     IconFiles::SearchPath m_where;
     QString m_theme;
     // Shared with the pool's jobs, which may outlive this.
     std::shared_ptr<IconFiles::ThemeCache> m_themes = std::make_shared<IconFiles::ThemeCache>();
     QHash<QString, Icon> m_icons;
+    std::vector<Arrival> m_arrivals;
 };
 
 // Draws a loaded icon: nothing while it loads, null once it is known to be missing.
@@ -572,6 +634,11 @@ QIcon themeIcon(const QString &name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
     return QIcon(new LoadedIconEngine(name));
+}
+
+void onArrival(QObject *context, std::function<void()> arrived)
+{
+    LoadedIcons::instance().onArrival(context, std::move(arrived));
 }
 
 bool loading(const QString &iconName)

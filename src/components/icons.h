@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
 class QPainter;
 
 // Icons by symbol name ("briefcase.fill", "square.grid.2x2"): one table maps each name the
@@ -28,6 +31,10 @@ namespace Icons {
 [[nodiscard]] QPixmap pixmap(const QString &symbol, double side, const QColor &color, double devicePixelRatio = 1.0);
 // Draws the icon centred in `rect` with the given side (the painter's device ratio is used).
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double side, const QColor &color);
+// The icon in `color` at whatever size is asked, carrying `themeName` as its name: where a
+// name is passed on instead of pixels (a tray item), a desktop that finds it in its icon theme
+// draws its own, a symbolic one in its panel's colours; everywhere else the pixels show.
+[[nodiscard]] QIcon namedSymbol(const QString &symbol, const QColor &color, const QString &themeName);
 
 // Icons from outside (the icon theme, desktop entries, tray items) are found, read and decoded
 // on a pool thread, within size and pixel limits, once per name for the process. The icon given
@@ -47,6 +54,9 @@ void setSearchPath(IconFiles::SearchPath where);
 [[nodiscard]] QIcon genericAppIcon();
 // Whether the icon of that name or path is still being loaded (starting its load when new).
 [[nodiscard]] bool loading(const QString &iconName);
+// Calls arrived each time an icon from outside has come in, while context lives: for a picture
+// taken of views before their icons were in.
+void onArrival(QObject *context, std::function<void()> arrived);
 
 // Number of rendered pixmaps held by the cache (for tests).
 [[nodiscard]] int cacheSize();

@@ -9,6 +9,7 @@
 #include "app/ui/tool_glyph.h"
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "components/popup_look.h"
 #include "components/tool_pages.h"
@@ -27,11 +28,13 @@
 #include "platform/tray/tray_icon.h"
 #include "support/popup_shot.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -39,11 +42,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -307,6 +312,100 @@ struct PomodoroFeed
 };
 
 } // namespace
+
+namespace {
+
+// A page with one icon from outside in its middle, which, as every such icon, is read on its
+// first paint.
+class IconPage final : public QWidget
+{
+public:
+    IconPage(const QString &file, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(Icons::appIcon(file))
+    { }
+    [[nodiscard]] QRect iconRect() const { return {width() / 2 - 32, 40, 64, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_icon.paint(&p, iconRect());
+    }
+
+private:
+    QIcon m_icon;
+};
+
+} // namespace
+
+// The frames of an opening: the closed notch's digits are gone before the panel has grown a
+// third of the way, and an icon that comes in while it grows shows in the growing picture.
+TEST_F(ShellViewsTest, AnOpeningsFramesShowThePagesIconsAndNotTheClosedNotchsDigits)
+{
+    const QString file = testenv::freshDir(QStringLiteral("icon")) + QStringLiteral("/app.png");
+    QImage green(64, 64, QImage::Format_ARGB32);
+    green.fill(QColor(0x20, 0xc0, 0x40));
+    ASSERT_TRUE(green.save(file));
+    ToolPages::registerPage(Tab::stats, [file](NotchState &, QWidget *parent) { return new IconPage(file, parent); });
+    state.setTab(Tab::stats);
+    const auto shown = shownAnimatedRoot();
+    NotchRootView &root = *shown;
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    PomodoroFeed feed {center.timers()};
+    center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
+    center.recompute();
+    ticker.advance(5);
+    const auto render = [&] {
+        QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const auto lightIn = [](const QImage &img, const QRect &r) {
+        int light = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                light += qGray(img.pixel(x, y)) > 100;
+        return light;
+    };
+    // The timer's digits right of the notch.
+    const QRect digits = root.collapsedView()->trailingZone().toAlignedRect().translated(root.collapsedView()->pos());
+    ASSERT_GT(lightIn(render(), digits), 10) << "the closed notch shows its timer";
+
+    // Frames are stepped here alone: the live ticker all but stands still meanwhile.
+    Anim::setSlowFactor(1e6);
+    const auto live = qScopeGuard([] { Anim::setSlowFactor(1); });
+    state.setExpanded(true);
+    ASSERT_TRUE(root.drawsTransition());
+    // The page's icon comes in while the panel grows.
+    ASSERT_TRUE(testenv::waitUntil([&] { return !Icons::loading(file); }));
+    QApplication::processEvents();
+    const QSizeF panel = state.panelSize();
+    const auto *page = static_cast<IconPage *>(root.expandedView()->toolView());
+    const QPoint iconCentre = page->mapTo(root.expandedView(), page->iconRect().center());
+    int framesChecked = 0;
+    for (int frame = 0; frame < 120 && root.drawsTransition(); ++frame) {
+        ticker.advance(1.0 / 60);
+        const QRectF shell = root.shellRect();
+        const double t = (shell.height() - 32) / (panel.height() - 32);
+        const QImage img = render();
+        SCOPED_TRACE(QStringLiteral("frame %1, %2 of the way").arg(frame).arg(t).toStdString());
+        if (t >= 0.3) {
+            EXPECT_EQ(lightIn(img, digits), 0) << "the closed notch's digits over the growing panel";
+        }
+        if (t >= 0.6 && root.drawsTransition()) {
+            const double scale = 0.98 + 0.02 * t;
+            const QPoint at(int(shell.center().x() + (iconCentre.x() - panel.width() / 2) * scale),
+                int(shell.top() + iconCentre.y() * scale));
+            const QColor c = img.pixelColor(at);
+            EXPECT_GT(c.green(), c.red() + 40) << "the icon at " << at.x() << "," << at.y();
+            ++framesChecked;
+        }
+    }
+    EXPECT_GT(framesChecked, 0);
+    ToolPages::registerPage(Tab::stats, {});
+}
 
 TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhileItBreathes)
 {
@@ -729,10 +828,12 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     MenuContent menu(settings, [] { return nullptr; });
     FakeTrayPresence presence;
     bool embeddingAsked = false;
-    TrayItem tray(&menu, presence, [&] {
-        embeddingAsked = true;
-        return false;
-    });
+    TrayItem tray(&menu, presence,
+        {[&] {
+             embeddingAsked = true;
+             return false;
+         },
+            {}});
     EXPECT_TRUE(embeddingAsked);
     EXPECT_EQ(tray.icon(), nullptr);
     presence.setAvailable(true);
@@ -747,8 +848,64 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     // A tray present at start-up, of either kind, shows the item at once.
     FakeTrayPresence present;
     present.setAvailable(true);
-    EXPECT_NE(TrayItem(&menu, present, [] { return false; }).icon(), nullptr);
-    EXPECT_NE(TrayItem(&menu, presence, [] { return true; }).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, present, {[] { return false; }, {}}).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, presence, {[] { return true; }, {}}).icon(), nullptr);
+}
+
+namespace {
+
+// The colour the symbol's strokes are drawn in: the most opaque pixel of the icon at 22 px.
+QColor inkOf(const TrayIcon &icon)
+{
+    const QImage image = icon.icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha() || !ink.isValid())
+                ink = c;
+    ink.setAlpha(255);
+    return ink;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+        && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+} // namespace
+
+TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    MenuContent menu(settings, [] { return nullptr; });
+    FakeTrayPresence noHost;
+    const QString symbolic = QString::fromLatin1(TrayItem::kSymbolicIconName);
+    EXPECT_EQ(symbolic, QStringLiteral("com.halvardon.Velmora-symbolic"));
+
+    // An embedding tray that names a colour: the symbol is drawn in it, and again when it changes.
+    std::optional<QColor> asked = QColor(0x2e, 0x34, 0x36);
+    TrayItem named(&menu, noHost, {[] { return true; }, [&] { return asked; }});
+    ASSERT_NE(named.icon(), nullptr);
+    EXPECT_TRUE(near(inkOf(*named.icon()), QColor(0x2e, 0x34, 0x36))) << inkOf(*named.icon()).name().toStdString();
+    asked = QColor(0xee, 0xee, 0xec);
+    named.refreshLook();
+    EXPECT_TRUE(near(inkOf(*named.icon()), QColor(0xee, 0xee, 0xec))) << inkOf(*named.icon()).name().toStdString();
+
+    // One that names none, as icewm's: the desktop's text colour, which reads on its panel.
+    TrayItem unnamed(&menu, noHost, {[] { return true; }, [] { return std::optional<QColor>(); }});
+    ASSERT_NE(unnamed.icon(), nullptr);
+    EXPECT_TRUE(near(inkOf(*unnamed.icon()), QGuiApplication::palette().color(QPalette::WindowText)));
+    EXPECT_FALSE(near(inkOf(*unnamed.icon()), Qt::white));
+
+    // A status-notifier host is given the symbolic icon's name to draw in its own colours.
+    FakeTrayPresence host;
+    host.setAvailable(true);
+    TrayItem notified(&menu, host, {[] { return false; }, [&] { return asked; }});
+    ASSERT_NE(notified.icon(), nullptr);
+    EXPECT_EQ(notified.icon()->icon().name(), symbolic);
 }
 
 TEST(DropZone, OnlyLocalFilesAreDropped)
@@ -762,6 +919,94 @@ TEST(DropZone, OnlyLocalFilesAreDropped)
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
     EXPECT_TRUE(NotchDropZonePanel::fileUrls(&link).isEmpty());
+}
+
+namespace {
+
+// A page that takes drops and notes what it heard of them.
+class DropPage final : public QWidget
+{
+public:
+    DropPage() { setAcceptDrops(true); }
+    QStringList heard;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        heard << QStringLiteral("enter %1,%2").arg(e->position().x()).arg(e->position().y());
+        e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *) override { heard << QStringLiteral("move"); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { heard << QStringLiteral("leave"); }
+    void dropEvent(QDropEvent *) override { heard << QStringLiteral("drop"); }
+};
+
+} // namespace
+
+// Files dragged onto the notch open the shelf under a pointer that rests: the page that appears
+// under the drag hears of it at once, from the notch, not only once the pointer moves into it.
+TEST(DropZone, HandsTheDragToThePageThatAppearsUnderIt)
+{
+    NotchDropZonePanel zone;
+    zone.setGeometry(628, 0, 185, 32);
+    DropPage page;
+    page.setGeometry(239, 52, 948, 272);
+    QWidget refusing;
+    bool open = false;
+    zone.currentPage = [&]() -> QWidget * { return open ? &page : nullptr; };
+    QList<QUrl> dropped;
+    zone.onDrop = [&](const QList<QUrl> &urls) { dropped = urls; };
+    // As the controller does: the panel opens on the shelf, whose page comes with it.
+    zone.onDragEntered = [&] {
+        open = true;
+        zone.pageAppeared(&refusing); // a page that takes no drops is left alone
+        zone.pageAppeared(&page);
+    };
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
+    QDragEnterEvent enter(QPoint(90, 12), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    // The drag rests over the notch, above the page: the page hears of it at its nearest point.
+    EXPECT_EQ(page.heard, QStringList {QStringLiteral("enter 479,0")});
+    EXPECT_EQ(zone.dragHandedTo(), &page);
+    // The notch stays the toolkit's target of the drag: its moves still come to the notch.
+    QDragMoveEvent move(QPoint(95, 14), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(page.heard.size(), 1) << page.heard.join(u' ').toStdString();
+
+    // Another page while the drag rests (another tool): the first lets go, the next hears of it.
+    DropPage next;
+    next.setGeometry(page.geometry());
+    zone.pageAppeared(&next);
+    EXPECT_EQ(page.heard.last(), QStringLiteral("leave"));
+    EXPECT_EQ(next.heard.size(), 1);
+    zone.pageAppeared(&page);
+
+    // The pointer leaves the notch: the page lets go, as it would of a drag of its own.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&zone, &leave);
+    EXPECT_EQ(page.heard.last(), QStringLiteral("leave"));
+    EXPECT_EQ(zone.dragHandedTo(), nullptr);
+
+    // Back onto the notch with the page already open; then the drop, which the notch takes.
+    page.heard.clear();
+    QDragEnterEvent again(QPoint(90, 12), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &again);
+    EXPECT_EQ(page.heard.size(), 1);
+    QDropEvent drop(QPointF(90, 12), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(page.heard.last(), QStringLiteral("leave"));
+    EXPECT_EQ(dropped, files.urls());
+    EXPECT_EQ(zone.dragHandedTo(), nullptr);
+
+    // No drag over the notch: a page that appears hears of none.
+    DropPage later;
+    zone.pageAppeared(&later);
+    EXPECT_TRUE(later.heard.isEmpty());
 }
 
 TEST(DemoBackdrop, PaintsTheBlueGradientWithWarmAndVioletGlows)

@@ -63,6 +63,22 @@ TEST(Ticker, DestroyedAnimationLeavesTheTicker)
     EXPECT_FALSE(Anim::Ticker::instance().isRunning());
 }
 
+// An animation started in a busy turn of the event loop (a panel building its views before its
+// first frame) begins at its start: its first step is one frame, not the time the turn took.
+TEST(Ticker, AnAnimationStartedInABusyTurnBeginsWithOneFrame)
+{
+    Anim::SpringValue live(NotchTheme::morph, 0);
+    live.setTarget(1);
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 80) { } // the rest of the turn that started it
+    ASSERT_TRUE(spinUntil([&] { return live.value() > 0; }));
+    Anim::SpringValue oneFrame(NotchTheme::morph, 0);
+    oneFrame.setTarget(1);
+    oneFrame.step(Anim::Ticker::kFrameMs / 1000.0);
+    EXPECT_NEAR(live.value(), oneFrame.value(), 1e-9);
+}
+
 TEST(Spring, SettlesOnTargetWithinAFewResponses)
 {
     for (NotchTheme::Spring s : {NotchTheme::morph, NotchTheme::snappy, NotchTheme::content, NotchTheme::bouncy}) {

@@ -4,13 +4,16 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "components/text_line.h"
 #include "core/debug_log.h"
 #include "dashboard/ui/cell_kit.h"
 #include "dashboard/ui/cells.h"
+#include "dashboard/ui/setup_dashboard.h"
 #include "platform/launcher/fake_launcher_source.h"
 #include "platform/toggles/fake_toggle_backend.h"
+#include "support/wait_until.h"
 #include "tools/launcher_model.h"
 #include "tools/quick_toggles.h"
 
@@ -207,6 +210,34 @@ TEST_F(LauncherCellTest, NoAppsAndExactlyOnePage)
             EXPECT_EQ(cell.dots()->dots().size(), c.dots);
         }
     }
+}
+
+// The panel's first opening draws the launcher's icons in its first frame: the dashboard's set-up
+// loads the first page of them while the notch is still closed, and the first paint has them.
+TEST_F(LauncherCellTest, TheFirstPageOfIconsIsInBeforeTheFirstPaint)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("launcher-icons"));
+    QList<DesktopApp> apps;
+    for (int i = 0; i < 5; ++i) {
+        QImage picture(48, 48, QImage::Format_ARGB32);
+        picture.fill(QColor(0x20, 0xc0, 0x40));
+        const QString file = dir + QStringLiteral("/app%1.png").arg(i);
+        ASSERT_TRUE(picture.save(file));
+        apps << DesktopApp {QStringLiteral("/apps/app%1.desktop").arg(i), QStringLiteral("App %1").arg(i), file};
+    }
+    source.setFavourites(apps);
+    QObject context;
+    int arrived = 0;
+    Icons::onArrival(&context, [&] { ++arrived; });
+    (void)setupDashboard(withLauncher());
+    ASSERT_TRUE(testenv::waitUntil([&] { return arrived >= 5; })) << "arrived " << arrived;
+
+    LauncherCell cell(withLauncher());
+    const QImage image = show(cell);
+    ASSERT_EQ(cell.icons().size(), 5);
+    for (QWidget *icon : cell.icons())
+        EXPECT_GT(inked(image, placeIn(cell, *icon).adjusted(6, 6, -6, -6), QColor(0x20, 0xc0, 0x40)), 0.9)
+            << icon->toolTip().toStdString();
 }
 
 TEST_F(LauncherCellTest, EachAppearanceReloadsTheRow)

@@ -27,6 +27,7 @@ expected=(
   share/man/man1/velmora.1.gz
   share/applications/$id.desktop
   share/icons/hicolor/scalable/apps/$id.svg
+  share/icons/hicolor/symbolic/apps/$id-symbolic.svg
   share/icons/hicolor/48x48/apps/$id.png
   share/icons/hicolor/128x128/apps/$id.png
   share/icons/hicolor/256x256/apps/$id.png

@@ -43,16 +43,28 @@ said() { grep -qxF "$1" "$work/source.out"; }
 xdotool mousemove 300 460
 xdotool mousedown 1
 xsession_wait 10 said pressed || fail "the drag source did not get the press"
-# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch.
+# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch
+# and rests there.
 xdotool mousemove 310 455
 xsession_wait 10 said "drag started" || fail "no drag started"
-for xy in "330 440" "400 380" "500 260" "600 140" "680 50" "715 20" "720 12" "721 12"; do
+for xy in "330 440" "400 380" "500 260" "600 140" "680 50" "715 20"; do
   xdotool mousemove $xy
 done
-# The drop goes once the notch has opened for the files and said it takes them.
+# The shelf opens under the resting drag and shows its drop hint at once: no further move.
 wait_for_log "$work/drop.log" "overlay: expand" 10 || fail "the drag over the notch did not open the panel"
+wait_for_log "$work/drop.log" "shelf: drop overlay shown" 10 || fail "the shelf showed no drop hint under the resting drag"
+check "the hint came without the pointer moving" test "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')" == "715 20 "
 xsession_wait 10 bash -c "tail -n1 '$work/source.out' | grep -qxF 'drop target: accepts'" || fail "the notch did not accept the drag"
+# The hint is gold: its dashed outline and its words over the page, once it has faded in.
+shot=$artifacts/shelf-drop-hint.png
+gold_on_screen() {
+  import -window root "$shot" &&
+    convert "$shot" -crop 900x260+270+60 +repage -fx '(r>0.6 && g>0.45 && b<0.45) ? 1 : 0' -format '%[fx:mean]' info: | awk '{exit !($1 > 0.002)}'
+}
+check "the drop hint is on the screen" xsession_wait 10 gold_on_screen
+echo "ok: screenshot at $shot"
 xdotool mouseup 1
+wait_for_log "$work/drop.log" "shelf: drop overlay hidden" 10 || fail "the drop hint stayed after the drop"
 shelf=$home/data/Velmora/shelf.json
 for i in $(seq 100); do
   [[ -s "$shelf" ]] && break

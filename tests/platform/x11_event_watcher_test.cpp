@@ -1,6 +1,7 @@
 // The X event watcher on a real X server: a click anywhere on the screen reaches it while the
 // panel is open, also while another program holds the pointer.
 #include "platform/x11/x11_event_watcher.h"
+#include "platform/x11/x11_support.h"
 #include "support/wait_until.h"
 #include "support/x11_other_client.h"
 
@@ -9,6 +10,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +49,99 @@ TEST(X11EventWatcherX11, SeesClicksAnywhereAlsoWhileAnotherClientHoldsThePointer
     EXPECT_TRUE(testenv::waitUntil([&] { return pressed.size() > before; }, kWaitMs))
         << "a click while another client holds the pointer";
     other.ungrabPointer();
+}
+
+// An embedding tray as a desktop panel runs one: a window of its own that owns the tray's
+// selection and says on itself which colours its icons should take.
+class FakeEmbeddingTray
+{
+public:
+    FakeEmbeddingTray()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_colors = atom("_NET_SYSTEM_TRAY_COLORS");
+    }
+    ~FakeEmbeddingTray() { xcb_disconnect(m_c); }
+    FakeEmbeddingTray(const FakeEmbeddingTray &) = delete;
+    FakeEmbeddingTray &operator=(const FakeEmbeddingTray &) = delete;
+
+    // Normal, error, warning and success colours, 16 bits a channel.
+    void setColors(const std::vector<uint32_t> &values)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_colors, XCB_ATOM_CARDINAL, 32,
+            static_cast<uint32_t>(values.size()), values.data());
+        sync();
+    }
+    void own() { setOwner(m_window); }
+    void letGo() { setOwner(XCB_NONE); }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto *r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    }
+    void setOwner(xcb_window_t owner)
+    {
+        xcb_set_selection_owner(m_c, owner, atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        sync();
+    }
+    void sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t *m_c;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_colors = XCB_NONE;
+};
+
+TEST(X11EventWatcherX11, FollowsTheEmbeddingTrayAndTheColoursItAsksIconsToTake)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    X11EventWatcher watcher;
+    ASSERT_TRUE(watcher.isConnected());
+    QSignalSpy changed(&watcher, &X11EventWatcher::trayChanged);
+    EXPECT_FALSE(X11::embeddingTrayRunning());
+    EXPECT_EQ(X11::trayIconColor(), std::nullopt);
+
+    FakeEmbeddingTray tray;
+    // Dark grey for normal icons; red, orange and green for the others.
+    tray.setColors({0x2e2e, 0x3434, 0x3636, 0xcccc, 0, 0, 0xf5f5, 0x7979, 0, 0x4e4e, 0x9a9a, 0x0606});
+    tray.own();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "a tray came";
+    EXPECT_TRUE(X11::embeddingTrayRunning());
+    EXPECT_EQ(X11::trayIconColor(), QColor(0x2e, 0x34, 0x36));
+
+    // A new theme: the tray says so on its window.
+    changed.clear();
+    tray.setColors({0xeeee, 0xeeee, 0xecec, 0xcccc, 0, 0, 0xf5f5, 0x7979, 0, 0x4e4e, 0x9a9a, 0x0606});
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "the colours changed";
+    EXPECT_EQ(X11::trayIconColor(), QColor(0xee, 0xee, 0xec));
+
+    changed.clear();
+    tray.letGo();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "the tray went";
+    EXPECT_EQ(X11::trayIconColor(), std::nullopt);
+}
+
+TEST(TrayIconColor, TheNormalColourOfTheProperty)
+{
+    struct Case
+    {
+        QList<uint32_t> values;
+        std::optional<QColor> expected;
+    };
+    const Case cases[] = {
+        {{0xffff, 0, 0}, QColor(255, 0, 0)}, {{0x8080, 0x8080, 0x8080, 0xffff, 0, 0}, QColor(128, 128, 128)},
+        {{0x2e2e, 0x3434}, std::nullopt}, // too few
+        {{}, std::nullopt}, {{0x10000, 0, 0}, std::nullopt}, // not a 16-bit channel
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(X11::trayIconColor(c.values), c.expected) << c.values.size();
 }
 
 } // namespace

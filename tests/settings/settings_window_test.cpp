@@ -33,8 +33,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -52,6 +55,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -244,6 +249,56 @@ TEST_F(SettingsWindowTest, SixPagesAndLeavingTheShortcutsPageEndsARecording)
     EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::toggles);
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(keys.grabCount(), 1);
+}
+
+// Every page opens at one height: a page's first section starts with its header's capitals, or,
+// without a header, with its box's edge at the middle of those capitals. (General packs its
+// sections closer, to show three at once, and starts higher.)
+TEST_F(SettingsWindowTest, EveryPageOpensAtOneHeight)
+{
+    FakeGlobalKeys keys;
+    ToolShortcuts shortcuts {store, keys};
+    QHash<QuickToggle, ToggleBackend *> backends;
+    for (QuickToggle t : QuickToggleNames::all())
+        backends.insert(t, new FakeToggleBackend);
+    QuickToggles toggles({backends, clock, nullptr, QString()});
+    SettingsServices s = services();
+    s.shortcuts = [&]() -> ToolShortcuts & { return shortcuts; };
+    s.toggles = [&]() -> QuickToggles & { return toggles; };
+    SettingsWindow owner(s);
+    owner.show();
+    QTabWidget *tabs = owner.window()->tabs();
+
+    // Where the page's first section starts to be seen, in window coordinates.
+    const auto opening = [&](AppSettings::SettingsTab tab) -> double {
+        auto *page = qobject_cast<QScrollArea *>(owner.window()->page(tab));
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return -1;
+        tabs->setCurrentWidget(page);
+        QApplication::processEvents();
+        page->widget()->layout()->activate();
+        QList<FormSection *> sections = page->widget()->findChildren<FormSection *>(Qt::FindDirectChildrenOnly);
+        sections.removeIf([&](FormSection *section) { return !section->isVisibleTo(page); });
+        std::sort(sections.begin(), sections.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+        EXPECT_FALSE(sections.isEmpty());
+        if (sections.isEmpty())
+            return -1;
+        FormSection *first = sections.first();
+        QLabel *header = first->header();
+        if (header->isVisibleTo(first)) {
+            const QFontMetricsF fm(header->font());
+            return header->mapTo(owner.window(), QPoint()).y() + (header->height() - fm.height()) / 2 + fm.ascent()
+                - fm.capHeight() / 2;
+        }
+        auto *box = first->findChild<QWidget *>(QStringLiteral("formBox"));
+        EXPECT_NE(box, nullptr);
+        return box ? box->mapTo(owner.window(), QPoint()).y() : -1;
+    };
+    const double tools = opening(AppSettings::SettingsTab::tools);
+    for (const auto tab : {AppSettings::SettingsTab::shortcuts, AppSettings::SettingsTab::dashboard,
+             AppSettings::SettingsTab::toggles, AppSettings::SettingsTab::focus})
+        EXPECT_NEAR(opening(tab), tools, 1.0) << static_cast<int>(tab);
 }
 
 TEST(SettingsTabNames, LookupIsExactAndFallsBackToGeneral)

@@ -598,15 +598,6 @@ TEST_F(MenuBarViewTest, HiddenAndVisibleSections)
     // Hidden tiles sit above the visible ones, one row each.
     EXPECT_LT(
         view.hiddenTiles().first()->mapTo(&view, QPoint()).y(), view.visibleHeading()->mapTo(&view, QPoint()).y());
-    // The first heading's letters start 10 to 12 px under the page's top edge, the header's
-    // bottom, as the first row of other tools does; not right under the header.
-    int inkTop = -1;
-    for (int y = 0; y < 40 && inkTop < 0; ++y)
-        for (int x = 0; x < 200 && inkTop < 0; ++x)
-            if (image.pixelColor(x, y).lightness() > 60)
-                inkTop = y;
-    EXPECT_GE(inkTop, 10);
-    EXPECT_LE(inkTop, 12);
 }
 
 TEST_F(MenuBarViewTest, DemoItemsShowPicturesNotPlaceholders)

@@ -358,8 +358,11 @@ void AppDelegate::setupShortcuts()
 void AppDelegate::setupMenu()
 {
     m_menu = std::make_unique<MenuContent>(m_app->settings, [this] { return m_overlay.get(); });
-    m_tray = new TrayItem(
-        m_menu.get(), *m_backends.tray, [] { return X11::embeddingTrayRunning(); }, this);
+    m_tray = new TrayItem(m_menu.get(), *m_backends.tray,
+        {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
+            .embeddingTrayColor = [] { return X11::trayIconColor(); }},
+        this);
+    connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray, &TrayItem::refreshLook);
 }
 
 TodayContext AppDelegate::todayContext() const

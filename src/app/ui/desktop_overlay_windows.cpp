@@ -148,6 +148,11 @@ void DesktopOverlayWindows::createWindows()
     };
     m_panel->onDrop = drop;
     m_dropZone->onDrop = drop;
+    m_dropZone->currentPage = [this]() -> QWidget * {
+        ExpandedView *open = m_panel->rootView()->expandedView();
+        return open && m_controller && m_controller->state().isExpanded() ? open->toolView() : nullptr;
+    };
+    connect(m_panel->rootView(), &NotchRootView::pageShown, m_dropZone, &NotchDropZonePanel::pageAppeared);
     connect(m_panel->rootView(), &NotchRootView::shapeChanged, this, &DesktopOverlayWindows::applyPanelMask);
 }
 
@@ -261,11 +266,11 @@ void DesktopOverlayWindows::raise()
     if (!m_panel)
         return;
     m_panel->show();
-    m_panel->raise();
+    raiseWindow(m_panel);
     if (m_shown) {
         dropZoneWindow();
         m_dropZone->show();
-        m_dropZone->raise();
+        raiseWindow(m_dropZone, m_panel);
     } else {
         m_shown = true;
         DebugLog::write(QStringLiteral("overlay: notch shown"));
@@ -276,11 +281,33 @@ void DesktopOverlayWindows::raise()
             if (zone && m_panel && m_panel->isVisible()) {
                 dropZoneWindow();
                 zone->show();
-                zone->raise();
+                raiseWindow(zone, m_panel);
             }
         });
     }
     setPointerRegion(m_pointerRegion);
+}
+
+void DesktopOverlayWindows::raiseWindow(QWidget *window, QWidget *over)
+{
+    const QList<WId> order = X11::available() ? X11::clientStacking() : QList<WId>();
+    // No window manager stacks the windows: a plain raise does it.
+    if (order.isEmpty()) {
+        window->raise();
+        return;
+    }
+    // Under a window manager, asked as a pager asks, never by a plain raise: the notch's windows
+    // do not have the keyboard when they are raised, and some window managers (icewm) take that
+    // for a window asking for attention and list it in the taskbar.
+    const qsizetype at = order.indexOf(window->winId());
+    if (at < 0)
+        return; // not managed yet: it is mapped on top
+    if (over) {
+        if (at < order.indexOf(over->winId()))
+            X11::restackAbove(window->winId(), over->winId());
+    } else if (at != order.size() - 1) {
+        X11::restackAbove(window->winId(), order.last());
+    }
 }
 
 void DesktopOverlayWindows::hide()
@@ -306,9 +333,9 @@ void DesktopOverlayWindows::activate(bool takeFocus)
     if (!m_panel)
         return;
     growToPanel();
-    m_panel->raise();
+    raiseWindow(m_panel);
     if (m_dropZone->isVisible())
-        m_dropZone->raise();
+        raiseWindow(m_dropZone, m_panel);
     if (m_watcher)
         m_watcher->setWatchButtons(true);
     if (!takeFocus)

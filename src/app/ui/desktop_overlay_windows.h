@@ -50,6 +50,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Stacks window on top, or just above over.
+    void raiseWindow(QWidget *window, QWidget *over = nullptr);
     void createWindows();
     void applyShapeMode();
     [[nodiscard]] QRect firstFrame() const;

@@ -339,6 +339,7 @@ void ExpandedView::showTool()
         m_toolFade.reset();
     }
     syncHeader();
+    emit toolViewChanged(view);
 }
 
 ExpandedView::~ExpandedView() = default;

@@ -41,6 +41,10 @@ public:
     // Whether a newly chosen tool is still fading in.
     [[nodiscard]] bool isSwitching() const;
 
+signals:
+    // A tool's view was put on screen (also the first, while the view is built).
+    void toolViewChanged(QWidget *view);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,9 @@
 #include "platform/tray/tray_presence.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace {
 void run(const std::function<void()> &action)
@@ -52,13 +55,15 @@ QAction *MenuContent::item(const QString &title) const
     return nullptr;
 }
 
-TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool()> embeddingTray, QObject *parent)
+TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QObject *parent)
     : QObject(parent)
     , m_menu(menu)
+    , m_presence(presence)
+    , m_look(std::move(look))
 {
     // Qt decides once per run whether the status-notifier tray exists: ask it only once a tray
     // is known to be there.
-    if (presence.isAvailable() || (embeddingTray && embeddingTray())) {
+    if (presence.isAvailable() || (m_look.embeddingTray && m_look.embeddingTray())) {
         show();
         return;
     }
@@ -73,7 +78,50 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool
 
 void TrayItem::show()
 {
-    m_icon = new TrayIcon(QIcon(Icons::pixmap(QStringLiteral("rectangle.topthird.inset.filled"), 22, Qt::white, 2.0)),
-        QStringLiteral("Velmora"), m_menu, this);
+    // The kind of tray Qt chose for the item, once for the run.
+    m_viaNotifier = m_presence.isAvailable();
+    m_icon = new TrayIcon(currentIcon(), QStringLiteral("Velmora"), m_menu, this);
     connect(m_icon, &TrayIcon::tapped, m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); });
+    // The desktop's text colour stands in for a tray that names none, and follows the desktop.
+    qApp->installEventFilter(this);
+}
+
+QIcon TrayItem::currentIcon()
+{
+    QColor ink;
+    QString source;
+    if (m_viaNotifier) {
+        // The host draws the named symbolic icon in its own colours where its theme has it; these
+        // pixels are for the hosts that do not, whose panels are mostly dark.
+        ink = Qt::white;
+        source = QStringLiteral("for a status-notifier host");
+    } else if (const auto asked = m_look.embeddingTrayColor ? m_look.embeddingTrayColor() : std::nullopt) {
+        ink = *asked;
+        source = QStringLiteral("the tray's own colour");
+    } else {
+        ink = QGuiApplication::palette().color(QPalette::WindowText);
+        source = QStringLiteral("the desktop's text colour");
+    }
+    if (ink != m_drawnIn)
+        DebugLog::write(QStringLiteral("app: tray icon drawn in %1 (%2)").arg(ink.name(), source));
+    m_drawnIn = ink;
+    return Icons::namedSymbol(
+        QStringLiteral("rectangle.topthird.inset.filled"), ink, QString::fromLatin1(kSymbolicIconName));
+}
+
+void TrayItem::refreshLook()
+{
+    if (!m_icon)
+        return;
+    const QColor before = m_drawnIn;
+    const QIcon icon = currentIcon();
+    if (m_drawnIn != before)
+        m_icon->setIcon(icon);
+}
+
+bool TrayItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refreshLook();
+    return QObject::eventFilter(watched, event);
 }

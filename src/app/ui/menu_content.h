@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QMenu>
 
 #include <functional>
+#include <optional>
 
 class AppSettings;
 class NotchOverlayController;
@@ -24,22 +26,45 @@ private:
 
 class TrayPresence;
 
+// What the app knows of the tray its item shows in.
+struct TrayLook
+{
+    // Whether an old-style embedding tray runs now (asked only when the status-notifier host is
+    // absent, before Qt is asked, so Qt's own check sees the late host).
+    std::function<bool()> embeddingTray;
+    // The colour the embedding tray asks its icons to be drawn in, when it names one.
+    std::function<std::optional<QColor>()> embeddingTrayColor;
+};
+
 // The app's tray item: shown where the desktop has a tray, and as soon as one appears when the
-// app started first (at login the app may start before the panel).
+// app started first (at login the app may start before the panel). Its symbol is drawn in the
+// tray's colours: an embedding tray's own, else the desktop's text colour, as other toolkits
+// draw theirs; a status-notifier host is given the name of a symbolic icon it can colour itself.
 class TrayItem final : public QObject
 {
     Q_OBJECT
 public:
-    // embeddingTray: whether an old-style embedding tray runs now (asked only when the
-    // status-notifier host is absent, before Qt is asked, so Qt's own check sees the late host).
-    TrayItem(MenuContent *menu, TrayPresence &presence, std::function<bool()> embeddingTray, QObject *parent = nullptr);
+    // The symbolic icon's name in the icon theme.
+    static constexpr const char *kSymbolicIconName = "com.halvardon.Velmora-symbolic";
+
+    TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QObject *parent = nullptr);
 
     // Null until a tray exists.
     [[nodiscard]] TrayIcon *icon() const { return m_icon; }
+    // The tray, or its colours, changed: the symbol is drawn again in the colours it asks now.
+    void refreshLook();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void show();
+    [[nodiscard]] QIcon currentIcon();
 
     MenuContent *m_menu;
+    TrayPresence &m_presence;
+    TrayLook m_look;
     TrayIcon *m_icon = nullptr;
+    bool m_viaNotifier = false;
+    QColor m_drawnIn;
 };

@@ -6,6 +6,7 @@
 #include "app/ui/shell_painting.h"
 #include "app/ui/tool_glyph.h"
 #include "components/drop_shadow.h"
+#include "components/icons.h"
 #include "components/notch_theme.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -87,6 +88,23 @@ private:
     QList<ToolButton *> m_buttons;
 };
 
+namespace {
+// The part of the morph over which the closed notch's content fades (out on opening, in on closing).
+constexpr double kCollapsedFadeSpan = 0.3;
+
+// The widget and its children on a clear background (grab() would fill in the palette's window
+// colour, which the shell does not have).
+QPixmap pictureOf(QWidget *w)
+{
+    const double ratio = w->devicePixelRatioF();
+    QPixmap shot((QSizeF(w->size()) * ratio).toSize());
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
+}
+} // namespace
+
 NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActivityCenter &center, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
@@ -129,6 +147,23 @@ NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActiv
         }
     });
     m_live.setOnUpdate([this] { layoutChildren(); });
+    // An icon the open panel shows came in after its picture was taken (the first open loads
+    // the launcher's): the picture is taken again, once for all that come in one turn.
+    Icons::onArrival(this, [this] {
+        if (m_expandedShot.isNull() || m_retakeQueued)
+            return;
+        m_retakeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_retakeQueued = false;
+                if (!m_expandedShot.isNull() && m_expanded) {
+                    m_expandedShot = pictureOf(m_expanded);
+                    update();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 
     connect(&m_state, &NotchState::isExpandedChanged, this, &NotchRootView::onExpandedChanged);
     connect(&m_state, &NotchState::notchSizeChanged, this, &NotchRootView::layoutChildren);
@@ -153,6 +188,8 @@ void NotchRootView::onExpandedChanged()
         if (!m_expanded) {
             // A fresh expanded view on every open.
             m_expanded = new ExpandedView(m_state, m_settings, m_expandedClip);
+            connect(m_expanded, &ExpandedView::toolViewChanged, this, &NotchRootView::pageShown);
+            emit pageShown(m_expanded->toolView());
         }
         m_expanded->show();
         m_reportOpen = true;
@@ -168,20 +205,6 @@ void NotchRootView::onExpandedChanged()
         takeShots();
     layoutChildren();
 }
-
-namespace {
-// The widget and its children on a clear background (grab() would fill in the palette's window
-// colour, which the shell does not have).
-QPixmap pictureOf(QWidget *w)
-{
-    const double ratio = w->devicePixelRatioF();
-    QPixmap shot((QSizeF(w->size()) * ratio).toSize());
-    shot.setDevicePixelRatio(ratio);
-    shot.fill(Qt::transparent);
-    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    return shot;
-}
-} // namespace
 
 void NotchRootView::takeShots()
 {
@@ -213,8 +236,10 @@ void NotchRootView::paintTransition(QPainter &p, const QRectF &shell, double rad
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // Clipped to the shell's own outline, rounded corners included: no square edge shows.
     p.setClipPath(ShellPainting::shellPath(shell, radius));
-    if (!m_collapsedShot.isNull() && t < 1) {
-        p.setOpacity(1 - t);
+    // The closed notch's glyph and digits are gone within the first part of the morph: they
+    // belong to the notch, not to the panel that grows out of it.
+    if (!m_collapsedShot.isNull() && t < kCollapsedFadeSpan) {
+        p.setOpacity(1 - t / kCollapsedFadeSpan);
         p.drawPixmap(QRectF(m_collapsed->geometry()), m_collapsedShot, QRectF(m_collapsedShot.rect()));
     }
     if (!m_expandedShot.isNull() && t > 0) {

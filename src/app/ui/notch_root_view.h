@@ -41,6 +41,9 @@ public:
 signals:
     // The painted outline changed (the window re-applies its shape mask without a compositor).
     void shapeChanged();
+    // A tool's page came into the open panel (it opened, or another tool was chosen), before its
+    // first picture is taken.
+    void pageShown(QWidget *page);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +69,7 @@ private:
     QPointer<ExpandedView> m_expanded;
     DockPill *m_dock = nullptr;
     bool m_reportOpen = false;
+    bool m_retakeQueued = false;
     bool m_reportClose = false;
     QPixmap m_expandedShot;
     QPixmap m_collapsedShot;

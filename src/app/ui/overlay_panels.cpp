@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr Qt::WindowFlags kOverlayFlags
@@ -113,12 +116,34 @@ void NotchDropZonePanel::dragEnterEvent(QDragEnterEvent *event)
     if (!event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
+    m_drag = Drag {
+        event->mimeData(), event->possibleActions(), event->buttons(), event->modifiers(), event->position().toPoint()};
     if (onDragEntered && !fileUrls(event->mimeData()).isEmpty())
         onDragEntered();
+    // The page may be on screen already (the panel was open on it), or have come with the call.
+    if (currentPage)
+        handDragTo(currentPage());
+}
+
+void NotchDropZonePanel::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    if (m_drag)
+        m_drag->at = event->position().toPoint();
+}
+
+void NotchDropZonePanel::dragLeaveEvent(QDragLeaveEvent *)
+{
+    takeDragBack();
+    m_drag.reset();
 }
 
 void NotchDropZonePanel::dropEvent(QDropEvent *event)
 {
+    takeDragBack();
+    m_drag.reset();
     const QList<QUrl> urls = fileUrls(event->mimeData());
     if (urls.isEmpty()) {
         event->ignore();
@@ -127,6 +152,43 @@ void NotchDropZonePanel::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     if (onDrop)
         onDrop(urls);
+}
+
+void NotchDropZonePanel::pageAppeared(QWidget *page)
+{
+    if (m_drag)
+        handDragTo(page);
+}
+
+void NotchDropZonePanel::handDragTo(QWidget *page)
+{
+    if (!m_drag || !m_drag->mime || !page || page == m_handedTo || !page->acceptDrops())
+        return;
+    takeDragBack();
+    // The drag stays over the notch, above the page: the page hears of it at its nearest point.
+    const QPoint pointer = page->mapFromGlobal(mapToGlobal(m_drag->at));
+    const QPoint at(std::clamp(pointer.x(), 0, std::max(0, page->width() - 1)),
+        std::clamp(pointer.y(), 0, std::max(0, page->height() - 1)));
+    QDragEnterEvent enter(at, m_drag->actions, m_drag->mime, m_drag->buttons, m_drag->modifiers);
+    deliver(page, &enter);
+    if (enter.isAccepted())
+        m_handedTo = page;
+}
+
+void NotchDropZonePanel::deliver(QWidget *page, QEvent *event)
+{
+    // Straight to the page's own handlers: sent through the application, an accepted enter would
+    // make the page the toolkit's drop target, which then takes the moves, the leave and the drop
+    // that belong to the notch.
+    static_cast<QObject *>(page)->event(event);
+}
+
+void NotchDropZonePanel::takeDragBack()
+{
+    if (!m_handedTo)
+        return;
+    QDragLeaveEvent leave;
+    deliver(std::exchange(m_handedTo, nullptr), &leave);
 }
 
 DemoBackdropWindow::DemoBackdropWindow()

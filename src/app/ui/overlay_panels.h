@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppSettings;
 class QMimeData;
@@ -37,7 +39,9 @@ private:
     QSize m_contentSize;
 };
 
-// The small window exactly over the notch that takes clicks and file drops.
+// The small window exactly over the notch that takes clicks and file drops. A page of the panel
+// that takes drops (the shelf) is handed the drag that hovers the notch, from the moment the
+// page appears: the pointer need not move first, as the toolkit would otherwise want.
 class NotchDropZonePanel final : public QWidget
 {
     Q_OBJECT
@@ -47,6 +51,13 @@ public:
     std::function<void()> onClick;
     std::function<void()> onDragEntered;
     std::function<void(const QList<QUrl> &)> onDrop;
+    // The page the panel shows now, if any.
+    std::function<QWidget *()> currentPage;
+
+    // A page came on screen (the panel opened, or another tool was chosen).
+    void pageAppeared(QWidget *page);
+    // The page the hovering drag was handed to, while it is.
+    [[nodiscard]] QWidget *dragHandedTo() const { return m_handedTo; }
 
     // Without a compositor the zone is drawn as the notch itself (black, rounded below).
     void setOpaqueNotch(bool opaque);
@@ -58,10 +69,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The drag over the notch, as the toolkit last told of it.
+    struct Drag
+    {
+        QPointer<const QMimeData> mime;
+        Qt::DropActions actions;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        QPoint at; // in this window
+    };
+    void handDragTo(QWidget *page);
+    void takeDragBack();
+    static void deliver(QWidget *page, QEvent *event);
+
     bool m_opaque = false;
+    std::optional<Drag> m_drag;
+    QPointer<QWidget> m_handedTo;
 };
 
 // A full-screen gradient wallpaper behind the panel for recordings, above ordinary windows.

@@ -25,3 +25,13 @@ QString TrayIcon::toolTip() const
 {
     return m_icon->toolTip();
 }
+
+QIcon TrayIcon::icon() const
+{
+    return m_icon->icon();
+}
+
+void TrayIcon::setIcon(const QIcon &icon)
+{
+    m_icon->setIcon(icon);
+}

@@ -16,6 +16,8 @@ public:
 
     [[nodiscard]] QMenu *menu() const;
     [[nodiscard]] QString toolTip() const;
+    [[nodiscard]] QIcon icon() const;
+    void setIcon(const QIcon &icon);
 
 signals:
     // A plain click on the item (the menu opens by itself on the context click).

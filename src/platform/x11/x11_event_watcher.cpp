@@ -22,7 +22,10 @@ struct X11EventWatcher::Private
     xcb_atom_t cmAtom = XCB_NONE;
     xcb_atom_t fullScreenAtom = XCB_NONE;
     xcb_atom_t stackingAtom = XCB_NONE;
+    xcb_atom_t trayAtom = XCB_NONE;
+    xcb_atom_t trayColorsAtom = XCB_NONE;
     xcb_window_t watched = XCB_NONE;
+    xcb_window_t tray = XCB_NONE;
     uint8_t xfixesEvent = 0;
     uint8_t xinputOpcode = 0;
     bool hasXInput = false;
@@ -54,12 +57,15 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     xcb_prefetch_extension_data(d->c, &xcb_shape_id);
     const std::vector<xcb_atom_t> atoms = Xcb::internAtoms(d->c,
         {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_WM_STATE_FULLSCREEN",
-            "_NET_CLIENT_LIST_STACKING"});
+            "_NET_CLIENT_LIST_STACKING", "_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_COLORS"});
     d->activeAtom = atoms[0];
     d->stateAtom = atoms[1];
     d->cmAtom = atoms[2];
     d->fullScreenAtom = atoms[3];
     d->stackingAtom = atoms[4];
+    d->trayAtom = atoms[5];
+    d->trayColorsAtom = atoms[6];
+    const auto trayOwner = xcb_get_selection_owner(d->c, d->trayAtom);
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
@@ -78,10 +84,11 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
         // The version must be agreed before the extension's requests are used.
         free(xcb_xfixes_query_version_reply(d->c, fixesVersion, nullptr));
         d->xfixesEvent = fixes->first_event;
-        xcb_xfixes_select_selection_input(d->c, d->root, d->cmAtom,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
-                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        for (const xcb_atom_t selection : {d->cmAtom, d->trayAtom})
+            xcb_xfixes_select_selection_input(d->c, d->root, selection,
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                    | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                    | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
     if (withInput) {
         auto *v = xcb_input_xi_query_version_reply(d->c, inputVersion, nullptr);
@@ -91,6 +98,9 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     }
     const xcb_query_extension_reply_t *shape = xcb_get_extension_data(d->c, &xcb_shape_id);
     d->hasShape = shape && shape->present;
+    auto *owner = xcb_get_selection_owner_reply(d->c, trayOwner, nullptr);
+    watchTray(owner ? owner->owner : XCB_NONE);
+    free(owner);
     watchActiveWindow();
     xcb_flush(d->c);
 
@@ -235,7 +245,7 @@ void X11EventWatcher::watchActiveWindow()
     free(r);
     if (active == d->watched)
         return;
-    if (d->watched != XCB_NONE) {
+    if (d->watched != XCB_NONE && d->watched != d->tray) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(d->c, d->watched, XCB_CW_EVENT_MASK, &none);
     }
@@ -244,6 +254,20 @@ void X11EventWatcher::watchActiveWindow()
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(d->c, active, XCB_CW_EVENT_MASK, &mask);
     }
+}
+
+void X11EventWatcher::watchTray(uint32_t owner)
+{
+    // The tray's colours live on its owner's window: hear of their changes while it owns the tray.
+    if (d->tray != XCB_NONE && d->tray != d->watched) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(d->c, d->tray, XCB_CW_EVENT_MASK, &none);
+    }
+    d->tray = owner;
+    if (owner == XCB_NONE)
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(d->c, owner, XCB_CW_EVENT_MASK, &mask);
 }
 
 void X11EventWatcher::drainAfterRoundTrip()
@@ -263,6 +287,7 @@ void X11EventWatcher::readEvents()
     bool activeChanged = false;
     bool buttons = false;
     bool restacked = false;
+    bool tray = false;
     while (xcb_generic_event_t *e = xcb_poll_for_event(d->c)) {
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
@@ -274,6 +299,8 @@ void X11EventWatcher::readEvents()
                 restacked = true;
             } else if (p->window == d->watched && p->atom == d->stateAtom) {
                 activeChanged = true;
+            } else if (p->window == d->tray && d->tray != XCB_NONE && p->atom == d->trayColorsAtom) {
+                tray = true;
             }
         } else if ((type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY || type == XCB_MOTION_NOTIFY)
             && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
@@ -286,7 +313,12 @@ void X11EventWatcher::readEvents()
                 emit catcherPointer(QPoint(p->root_x, p->root_y), false, true);
         } else if (d->xfixesEvent && type == d->xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *s = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e);
-            emit compositorChanged(s->owner != XCB_NONE);
+            if (s->selection == d->trayAtom) {
+                watchTray(s->owner);
+                tray = true;
+            } else {
+                emit compositorChanged(s->owner != XCB_NONE);
+            }
         } else if (type == XCB_GE_GENERIC) {
             const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
             if (g->extension == d->xinputOpcode && g->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
@@ -307,4 +339,6 @@ void X11EventWatcher::readEvents()
         emit buttonPressed();
     if (restacked)
         emit stackingChanged();
+    if (tray)
+        emit trayChanged();
 }

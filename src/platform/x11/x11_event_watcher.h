@@ -9,9 +9,9 @@
 #include <memory>
 
 // Listens to the X server on a connection of its own, so that nothing it selects disturbs Qt's:
-// active-window changes (and state changes of the active window), the compositor coming and
-// going, and, only while asked, every button press anywhere (XInput2 raw events). It costs
-// nothing while nothing happens: no timers, only the connection's socket.
+// active-window changes (and state changes of the active window), the compositor and the
+// embedding tray coming and going (and the tray's colours), and, only while asked, every button press anywhere (XInput2
+// raw events). It costs nothing while nothing happens: no timers, only the connection's socket.
 class X11EventWatcher final : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ signals:
     // The window manager restacked its windows (or mapped or unmapped one).
     void stackingChanged();
     void compositorChanged(bool running);
+    // An embedding tray came or went, or changed the colours it asks its icons to take.
+    void trayChanged();
     void buttonPressed();
     // The pointer entered, moved in or left the catcher (pressed false), or pressed the left
     // button in it (pressed true); global pixels.
@@ -44,6 +46,7 @@ private:
     void readEvents();
     void drainAfterRoundTrip();
     void watchActiveWindow();
+    void watchTray(uint32_t owner);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -105,16 +105,19 @@ void setInputRegion(WId window, const QList<QRect> &rects)
     xcb_flush(c);
 }
 
+static xcb_window_t selectionOwner(xcb_connection_t *c, const char *selection)
+{
+    xcb_get_selection_owner_reply_t *reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    free(reply);
+    return owner;
+}
+
 static bool selectionOwned(const char *selection)
 {
     xcb_connection_t *c = connection();
-    if (!c)
-        return false;
-    xcb_get_selection_owner_reply_t *reply
-        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    free(reply);
-    return owned;
+    return c && selectionOwner(c, selection) != XCB_NONE;
 }
 
 bool compositorRunning()
@@ -125,6 +128,26 @@ bool compositorRunning()
 bool embeddingTrayRunning()
 {
     return selectionOwned("_NET_SYSTEM_TRAY_S0");
+}
+
+std::optional<QColor> trayIconColor()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t owner = selectionOwner(c, "_NET_SYSTEM_TRAY_S0");
+    if (owner == XCB_NONE)
+        return std::nullopt;
+    // Four colours of three values; anything past them is not read.
+    return trayIconColor(Xcb::windowProperty32(c, owner, atom(c, "_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 12));
+}
+
+std::optional<QColor> trayIconColor(const QList<uint32_t> &colors)
+{
+    if (colors.size() < 3 || std::any_of(colors.begin(), colors.begin() + 3, [](uint32_t v) { return v > 0xFFFF; }))
+        return std::nullopt;
+    return QColor::fromRgba64(
+        static_cast<quint16>(colors[0]), static_cast<quint16>(colors[1]), static_cast<quint16>(colors[2]));
 }
 
 bool blurBehindAvailable()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 // Small xcb helpers for the overlay windows, on Qt's own X connection. Every call does nothing
 // (or answers false) when the app does not run on X11.
@@ -26,6 +29,12 @@ void setInputRegion(WId window, const QList<QRect> &rects);
 [[nodiscard]] bool compositorRunning();
 // Whether an embedding system tray owns _NET_SYSTEM_TRAY_S<screen>.
 [[nodiscard]] bool embeddingTrayRunning();
+// The colour an embedding tray asks its icons to be drawn in: the normal one of the
+// _NET_SYSTEM_TRAY_COLORS its owner announces. Nothing when no tray runs or it names none.
+[[nodiscard]] std::optional<QColor> trayIconColor();
+// That colour from the property's values (red, green and blue of 16 bits each, normal first,
+// then error, warning and success); nothing when they are too few or out of range.
+[[nodiscard]] std::optional<QColor> trayIconColor(const QList<uint32_t> &colors);
 // Whether the window manager blurs what lies behind a window on request (KWin announces its
 // blur with a root-window property named _KDE_NET_WM_BLUR_BEHIND_REGION).
 [[nodiscard]] bool blurBehindAvailable();

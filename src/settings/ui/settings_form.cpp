@@ -7,6 +7,7 @@
 #include "core/app_settings.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +74,14 @@ void FormSection::setDense(bool dense)
     m_box->setSpacing(dense ? 4 : 8);
 }
 
+void FormSection::setLeadIn(bool leadIn)
+{
+    const QFontMetricsF fm(m_header->font());
+    // A label draws its one line centred in its height: the capitals' middle lies that far down.
+    const double capsMiddle = (m_header->sizeHint().height() - fm.height()) / 2 + fm.ascent() - fm.capHeight() / 2;
+    m_column->setContentsMargins(0, leadIn ? int(std::lround(capsMiddle)) : 0, 0, 0);
+}
+
 QWidget *FormSection::addRow(QWidget *row)
 {
     row->setParent(m_box->parentWidget());
@@ -118,6 +128,8 @@ FormSection *FormPage::addSection(const QString &header)
 {
     auto *section = new FormSection(header, m_content);
     section->setDense(m_dense);
+    // The first section of the page: only the stretch is there before it.
+    section->setLeadIn(header.isEmpty() && m_sections->count() == 1);
     m_sections->insertWidget(m_sections->count() - 1, section);
     return section;
 }

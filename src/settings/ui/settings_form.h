@@ -30,6 +30,9 @@ public:
     [[nodiscard]] QLabel *header() const { return m_header; }
     // Less room around and between the rows.
     void setDense(bool dense);
+    // Room above the box of a section without a header that opens its page: its edge then lines
+    // up with the middle of the capitals of the header that opens every other page.
+    void setLeadIn(bool leadIn);
 
 private:
     QLabel *m_header = nullptr;

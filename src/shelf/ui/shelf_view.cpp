@@ -5,6 +5,7 @@
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
+#include "core/debug_log.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/convert_strip.h"
 #include "shelf/ui/shelf_cell.h"
@@ -204,6 +205,8 @@ void ShelfView::rebuildBottom()
 void ShelfView::updateOverlay()
 {
     m_overlay->setGeometry(rect());
+    if (m_overlay->isHidden() == m_store.isDropTargeted())
+        DebugLog::write(QStringLiteral("shelf: drop overlay %1").arg(m_store.isDropTargeted() ? u"shown" : u"hidden"));
     m_overlay->setVisible(m_store.isDropTargeted());
     m_overlay->raise();
 }

@@ -26,7 +26,6 @@ constexpr int kPad = 6;
 constexpr int kGap = 5;
 constexpr double kLabelSize = 10;
 constexpr int kHeaderButtonSide = 32;
-constexpr int kFirstHeadingTop = 9;
 
 const QString kHiddenSuffix = QStringLiteral(", hidden from the panel");
 
@@ -246,8 +245,8 @@ MenuBarView::MenuBarView(MenuBarIcons &model, NotchState &state, QWidget *parent
 
     m_lists = new QWidget(this);
     auto *lists = new QVBoxLayout(m_lists);
-    // The first heading sits as far under the panel's header as other tools' first rows.
-    lists->setContentsMargins(0, kFirstHeadingTop, 0, 0);
+    // The first heading sits right under the panel's header, as every tool's small headings do.
+    lists->setContentsMargins(0, 0, 0, 0);
     lists->setSpacing(10);
     m_hiddenHeading = new Eyebrow(QStringLiteral("Hidden from the panel"), m_lists);
     lists->addWidget(m_hiddenHeading);
