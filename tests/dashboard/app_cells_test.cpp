@@ -142,6 +142,27 @@ TEST_F(LauncherCellTest, FiveIconsStayWholeInsideANarrowCell)
     }
 }
 
+// Beside the title in the narrowest cell with a wide font, the page control keeps both arrows
+// and the counter whole and apart: the space between title and control gives way, not they.
+TEST_F(LauncherCellTest, ThePageControlKeepsBothArrowsAndTheCounterApartInANarrowCell)
+{
+    source.setFavourites(desktopApps(7));
+    LauncherCell cell(withLauncher());
+    for (int width : {120, 130, 140, 172}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        const QRect back = placeIn(cell, *cell.backButton());
+        const QRect forward = placeIn(cell, *cell.forwardButton());
+        const QRect counter = placeIn(cell, *cell.counter());
+        EXPECT_EQ(back.size(), cell.backButton()->sizeHint());
+        EXPECT_EQ(forward.size(), cell.forwardButton()->sizeHint());
+        EXPECT_LT(back.right(), forward.left());
+        EXPECT_LT(forward.right(), counter.left());
+        EXPECT_LE(counter.right(), cell.width() - 1);
+        EXPECT_EQ(cell.counter()->shownLines(), QStringList {QStringLiteral("1/2")});
+    }
+}
+
 TEST_F(LauncherCellTest, TheWideDotSlidesToTheNewPage)
 {
     source.setFavourites(desktopApps(7));
