@@ -365,6 +365,30 @@ TEST_F(QuickTogglesCellTest, FiveFullSizeButtonsFitTheNarrowCell)
         EXPECT_GE(buttons[i]->x(), buttons[i - 1]->geometry().right());
 }
 
+// The narrowest open panel gives a 138-point cell: five columns of 30 do not fit even without
+// gaps, so the buttons shrink together and every chosen toggle stays inside the cell.
+TEST_F(QuickTogglesCellTest, TenTogglesShrinkToTheNarrowestCellRatherThanRunPastIt)
+{
+    settings.setVisibleToggles(firstToggles(10));
+    QuickTogglesCell cell(withToggles(), state);
+    for (const int width : {138, 150, 180}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        const QList<QWidget *> buttons = cell.buttons();
+        ASSERT_EQ(buttons.size(), 10);
+        const int side = buttons[0]->width();
+        EXPECT_EQ(side, 5 * 30 <= width ? 30 : (width - 4 * 3) / 5);
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QRect r = placeIn(cell, *buttons[i]);
+            EXPECT_EQ(r.size(), QSize(side, side));
+            EXPECT_TRUE(cell.rect().contains(r)) << "toggle " << i << " ends at " << r.right();
+            if (i % 5 > 0) {
+                EXPECT_GT(r.left(), placeIn(cell, *buttons[i - 1]).right()) << "overlaps the one before";
+            }
+        }
+    }
+}
+
 TEST_F(QuickTogglesCellTest, UnavailableTogglesAreLeftOutAndComeBackWhenTheyWork)
 {
     backends[QuickToggle::keepAwake]->setAvailable(false);

@@ -449,13 +449,13 @@ private:
     static constexpr int kMinColumnSpacing = 3;
     void place()
     {
-        // A row too narrow for its columns at full size (five of 30 in the narrowest panel's
-        // 138-point cell) gets smaller buttons, rather than buttons past the cell's edge.
+        // The gaps narrow first; a row too narrow for its columns at full size even without them
+        // (five of 30 in the narrowest panel's 138-point cell) gets smaller buttons, rather than
+        // buttons past the cell's edge.
         const int columns = std::max(m_grid.columns, 1);
-        const int side = width() <= 0
+        const int side = width() <= 0 || columns * m_grid.buttonSize <= width()
             ? m_grid.buttonSize
-            : std::clamp(
-                int(std::floor(double(width() - (columns - 1) * kMinColumnSpacing) / columns)), 1, m_grid.buttonSize);
+            : std::max(1, int(std::floor(double(width() - (columns - 1) * kMinColumnSpacing) / columns)));
         const double gap = fittedSpacing(width(), m_grid.columns, side, m_grid.spacing);
         for (int i = 0; i < m_buttons.size(); ++i) {
             const int column = i % columns;

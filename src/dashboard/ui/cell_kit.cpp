@@ -313,9 +313,9 @@ QWidget *RowList::row(int i) const
 
 namespace {
 
-// In a narrow cell a row's glyph gives way while the subtitle (a time, a date) would not fit
-// beside it at its full size; the title may be cut, the subtitle then shrinks a little before
-// anything of it is cut.
+// In a narrow cell the rows' glyphs give way while a subtitle (a time, a date) would not fit
+// beside its glyph at its full size; the title may be cut, the subtitle then shrinks a little
+// before anything of it is cut. The rows of one list decide together, so they stay aligned.
 class GlyphGivesWay final : public QObject
 {
 public:
@@ -332,17 +332,32 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_row && event->type() == QEvent::Resize) {
-            const int trailing = m_trailing ? kTrailingGap + m_trailing->sizeHint().width() : 0;
-            const double room = m_row->width() - trailing - m_glyph->width() - kSpacing;
-            const bool fits = m_text->subtitleWidth() <= room;
-            if (m_glyph->isHidden() == fits)
-                m_glyph->setHidden(!fits);
-        }
+        if (watched == m_row && event->type() == QEvent::Resize)
+            decideForTheList();
         return false;
     }
 
 private:
+    [[nodiscard]] bool fits() const
+    {
+        const int trailing = m_trailing ? kTrailingGap + m_trailing->sizeHint().width() : 0;
+        const double room = m_row->width() - trailing - m_glyph->width() - kSpacing;
+        return m_text->subtitleWidth() <= room;
+    }
+    void decideForTheList()
+    {
+        QList<GlyphGivesWay *> rows {this};
+        if (QWidget *list = m_row->parentWidget())
+            for (QObject *child : list->children())
+                if (child != m_row)
+                    if (auto *other = child->findChild<GlyphGivesWay *>(QString(), Qt::FindDirectChildrenOnly))
+                        rows << other;
+        const bool all = std::all_of(rows.cbegin(), rows.cend(), [](const GlyphGivesWay *r) { return r->fits(); });
+        for (GlyphGivesWay *r : rows)
+            if (r->m_glyph->isHidden() == all)
+                r->m_glyph->setHidden(!all);
+    }
+
     QWidget *m_row;
     Glyph *m_glyph;
     TitleSubtitle *m_text;

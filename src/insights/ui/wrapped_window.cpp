@@ -154,10 +154,10 @@ WrappedView::WrappedView(WrappedModel &model, ShareTargets targets, QWidget *par
     row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     row->setSpacing(kMargin);
     row->setAlignment(Qt::AlignTop);
-    // The layout holds the card's frame; the preview spreads past it into the margins, where the
-    // card's shadow falls.
+    // The layout holds the card's frame and the gap after it (a layout puts no spacing beside a
+    // spacer); the preview spreads past the frame into the margins, where the card's shadow falls.
     row->addSpacerItem(
-        new QSpacerItem(kPreviewSize.width(), kPreviewSize.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
+        new QSpacerItem(kPreviewSize.width() + kMargin, kPreviewSize.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_preview = new WrappedPreview(model, this);
     m_preview->move(QPoint(kMargin, kMargin) - m_preview->frameRect().topLeft());
 
