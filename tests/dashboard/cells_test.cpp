@@ -5,6 +5,7 @@
 #include "agents/demo_ai_usage.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/prompts.h"
 #include "components/static_labels.h"
@@ -473,6 +474,35 @@ TEST_F(ListCellsTest, TasksShowTwoRowsTheOpenCountAndCheckOff)
     ASSERT_EQ(cell.rows()->count(), 2);
     EXPECT_EQ(cell.rows()->row(0)->accessibleName(), QStringLiteral("two"));
     EXPECT_EQ(cell.rows()->row(1)->accessibleName(), QStringLiteral("one"));
+}
+
+// In the narrowest panel the rows' glyphs give way, both rows alike, so each task's date shows
+// whole; a wider cell keeps them. A title may be cut, a date never.
+TEST_F(ListCellsTest, GlyphsGiveWayTogetherSoTheDatesShowWhole)
+{
+    tasks.add(QStringLiteral("Ship the release notes to everybody"));
+    tasks.add(QStringLiteral("Reply"));
+    TasksCell cell(lists());
+    for (const int width : {138, 161, 185, 240}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        ASSERT_EQ(cell.rows()->count(), 2);
+        QList<bool> glyphs;
+        for (int i = 0; i < 2; ++i) {
+            QWidget *row = cell.rows()->row(i);
+            auto *glyph = row->findChild<Glyph *>();
+            auto *text = row->findChild<TitleSubtitle *>();
+            ASSERT_TRUE(glyph && text);
+            glyphs << seen(glyph);
+            LayoutMarks::clearElided(text);
+            (void)row->grab();
+            EXPECT_FALSE(LayoutMarks::elidedParts(text).contains(TitleSubtitle::kSubtitlePart)) << "date cut";
+        }
+        EXPECT_EQ(glyphs[0], glyphs[1]) << "the rows stay aligned";
+        if (width >= 240) {
+            EXPECT_TRUE(glyphs[0]) << "room for the glyph";
+        }
+    }
 }
 
 TEST_F(ListCellsTest, NotesSkipBlanksAndOpenTheNotesTool)

@@ -340,7 +340,8 @@ protected:
 private:
     [[nodiscard]] bool fits() const
     {
-        const int trailing = m_trailing ? kTrailingGap + m_trailing->sizeHint().width() : 0;
+        // A layout's spacing comes before the trailing control as well as the gap's 4 points.
+        const int trailing = m_trailing ? kSpacing + kTrailingGap + m_trailing->sizeHint().width() : 0;
         const double room = m_row->width() - trailing - m_glyph->width() - kSpacing;
         return m_text->subtitleWidth() <= room;
     }
@@ -348,10 +349,11 @@ private:
     {
         QList<GlyphGivesWay *> rows {this};
         if (QWidget *list = m_row->parentWidget())
-            for (QObject *child : list->children())
-                if (child != m_row)
-                    if (auto *other = child->findChild<GlyphGivesWay *>(QString(), Qt::FindDirectChildrenOnly))
-                        rows << other;
+            for (QObject *row : list->children())
+                if (row != m_row)
+                    for (QObject *child : row->children())
+                        if (auto *other = dynamic_cast<GlyphGivesWay *>(child))
+                            rows << other;
         const bool all = std::all_of(rows.cbegin(), rows.cend(), [](const GlyphGivesWay *r) { return r->fits(); });
         for (GlyphGivesWay *r : rows)
             if (r->m_glyph->isHidden() == all)
