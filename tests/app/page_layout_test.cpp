@@ -58,6 +58,7 @@
 #include "shelf/shelf_store.h"
 #include "shelf/ui/setup_shelf.h"
 #include "support/fake_app_context.h"
+#include "support/panel_font.h"
 #include "support/test_env.h"
 #include "today/calendar_service.h"
 #include "today/reminders_service.h"
@@ -80,7 +81,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFontInfo>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPushButton>
@@ -386,14 +386,8 @@ protected:
     }
     void SetUp() override
     {
-        const QString wanted = qEnvironmentVariableIsSet("VELMORA_TEST_FONT")
-            ? qEnvironmentVariable("VELMORA_TEST_FONT")
-            : QStringLiteral("Inter");
-        // The family the panel's text is really drawn in, after the system's substitutions.
-        const QString drawn = QFontInfo(NotchTheme::font(13)).family();
-        if (drawn != wanted)
-            GTEST_SKIP() << "needs the font " << wanted.toStdString() << " (Debian: fonts-inter, fonts-dejavu-core); "
-                         << "the panel draws in " << drawn.toStdString();
+        if (const auto why = panelfont::missing())
+            GTEST_SKIP() << *why;
     }
 
     // Walks the open panel on each tool at each width; a tool's findings name it and the width.
