@@ -273,22 +273,28 @@ TEST_P(StoreFaultTest, AStartRemovesTheTemporariesOfSavesCutShort)
 {
     if (qstrcmp(GetParam().kind, "hook-events") == 0)
         GTEST_SKIP() << "appended in place, no temporaries";
-    const auto plant = [&](const QString &name, int ageSeconds) {
-        const QString file = path + name;
+    const QFileInfo store(path);
+    // A save's temporary sits beside the store as ".<name>.velmora-save-" and six characters.
+    const auto temporary = [&](const char *random) {
+        return store.dir().filePath(u'.' + store.fileName() + QStringLiteral(".velmora-save-") + QLatin1String(random));
+    };
+    const auto plant = [&](const QString &file, int ageSeconds) {
         testenv::writeFile(file, "{\"half\":");
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(
             f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     };
-    plant(QStringLiteral(".KiLlEd"), 3600);
-    plant(QStringLiteral(".SaViNg"), 0); // another process saving right now
-    plant(QStringLiteral(".n0tOur"), 3600);
+    plant(temporary("KiLl3d"), 3600);
+    plant(temporary("SaViNg"), 0); // another process saving right now
+    plant(path + QStringLiteral(".n0tOur"), 3600);
+    plant(path + QStringLiteral(".backup"), 3600); // the user's own
     const Outcome saved = writer(GetParam(), dir, {QStringLiteral("save"), QStringLiteral("1")});
     ASSERT_EQ(saved.exitCode, 0) << saved.out.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".KiLlEd")));
-    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".SaViNg")));
+    EXPECT_FALSE(QFileInfo::exists(temporary("KiLl3d")));
+    EXPECT_TRUE(QFileInfo::exists(temporary("SaViNg")));
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".n0tOur")));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".backup")));
     EXPECT_EQ(generation(writer(GetParam(), dir, {QStringLiteral("read")})), 4);
 }
 

@@ -87,7 +87,7 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
 
     // A kill between writing a save's temporary and renaming it leaves the temporary behind. Once
     // old enough not to be another process's save in progress, the next start removes it.
-    const QRegularExpression temporary(QStringLiteral("\\.[A-Za-z]{6}$"));
+    const QRegularExpression temporary(QStringLiteral("\\.velmora-save-[A-Za-z0-9]{6}$"));
     QStringList left;
     for (const QString &folder : {dir, dir + QStringLiteral("/screentime")})
         for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -175,67 +174,107 @@ void age(const QString &path)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+// The name the writer gives a save's temporary beside name.
+QString temporaryOf(const QString &name, const char *random)
+{
+    return u'.' + name + QStringLiteral(".velmora-save-") + QLatin1String(random);
+}
+
 TEST(WholeFileTest, OnlyTheStoresOwnStaleTemporariesAreRemoved)
 {
     const QString dir = testenv::freshDir(QStringLiteral("whole-leftovers"));
     const QString store = dir + QStringLiteral("/tasks.json");
     testenv::writeFile(store, "[]");
-    // A temporary named by the same generator the writer uses, left behind.
-    QTemporaryFile real(store);
-    real.setAutoRemove(false);
-    ASSERT_TRUE(real.open());
-    const QString left = real.fileName();
-    real.close();
-    ASSERT_TRUE(left.startsWith(store + u'.')) << left.toStdString();
-    age(left);
-    const auto plant = [&](const QString &name, bool old) {
-        testenv::writeFile(dir + u'/' + name, "x");
-        if (old)
-            age(dir + u'/' + name);
+    struct Entry
+    {
+        QString name;
+        bool old;
+        bool removed;
     };
-    plant(QStringLiteral("tasks.json.QwErTy"), true);
-    plant(QStringLiteral("tasks.json.AsDfGh"), false); // a save going on now
-    plant(QStringLiteral("notes.json.ZxCvBn"), true); // another store's
-    plant(QStringLiteral("tasks.json.Qw3rTy"), true); // not the writer's pattern
-    plant(QStringLiteral("tasks.json.QwErTyU"), true);
-    plant(QStringLiteral("tasks.json.corrupt-20260302-100000"), true);
+    const QList<Entry> entries {
+        {temporaryOf(QStringLiteral("tasks.json"), "QwErT1"), true, true}, // a save cut short
+        {temporaryOf(QStringLiteral("tasks.json"), "AsDfGh"), false, false}, // a save going on now
+        {temporaryOf(QStringLiteral("notes.json"), "ZxCvBn"), true, false}, // another store's
+        {temporaryOf(QStringLiteral("tasks.json"), "QwErTyU"), true, false}, // not the writer's pattern
+        {temporaryOf(QStringLiteral("tasks.json"), "QwE-Ty"), true, false},
+        {QStringLiteral("tasks.json.velmora-save-QwErTy"), true, false}, // not hidden
+        // The user's own, whatever they look like.
+        {QStringLiteral("tasks.json.backup"), true, false},
+        {QStringLiteral("tasks.json.before"), true, false},
+        {QStringLiteral("tasks.json.QwErTy"), true, false},
+        {QStringLiteral(".tasks.json.swp"), true, false},
+        {QStringLiteral("tasks.json.corrupt-20260302-100000"), true, false},
+    };
+    for (const Entry &e : entries) {
+        testenv::writeFile(dir + u'/' + e.name, "x");
+        if (e.old)
+            age(dir + u'/' + e.name);
+    }
     // A link at a temporary's name goes nowhere near its target; a folder stays.
     testenv::writeFile(dir + QStringLiteral("/elsewhere/keep"), "mine");
-    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/elsewhere/keep"), dir + QStringLiteral("/tasks.json.LiNkEd")));
-    age(dir + QStringLiteral("/tasks.json.LiNkEd"));
-    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tasks.json.FoLdEr")));
-    age(dir + QStringLiteral("/tasks.json.FoLdEr"));
+    const QString link = dir + u'/' + temporaryOf(QStringLiteral("tasks.json"), "LiNkEd");
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/elsewhere/keep"), link));
+    age(link);
+    const QString folder = dir + u'/' + temporaryOf(QStringLiteral("tasks.json"), "FoLdEr");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    age(folder);
     // Someone else's file in the folder (only root can stage it).
-    const bool foreign = ::geteuid() == 0;
-    if (foreign) {
-        plant(QStringLiteral("tasks.json.NoTmIn"), true);
-        ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("/tasks.json.NoTmIn")).constData(), 4242, 4242), 0);
+    const QString foreign = dir + u'/' + temporaryOf(QStringLiteral("tasks.json"), "NoTmIn");
+    if (::geteuid() == 0) {
+        testenv::writeFile(foreign, "x");
+        age(foreign);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
     }
 
-    EXPECT_EQ(WholeFile::removeLeftovers(store), 2);
-    QStringList expected {QStringLiteral("elsewhere"), QStringLiteral("notes.json.ZxCvBn"),
-        QStringLiteral("tasks.json"), QStringLiteral("tasks.json.AsDfGh"), QStringLiteral("tasks.json.FoLdEr"),
-        QStringLiteral("tasks.json.LiNkEd"), QStringLiteral("tasks.json.Qw3rTy"), QStringLiteral("tasks.json.QwErTyU"),
-        QStringLiteral("tasks.json.corrupt-20260302-100000")};
-    if (foreign)
-        expected << QStringLiteral("tasks.json.NoTmIn");
-    expected.sort();
-    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-        expected);
+    EXPECT_EQ(WholeFile::removeLeftovers(store), 1);
+    for (const Entry &e : entries)
+        EXPECT_EQ(QFileInfo::exists(dir + u'/' + e.name), !e.removed) << e.name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo::exists(foreign), ::geteuid() == 0);
     EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/elsewhere/keep")), "mine");
 }
 
-TEST(WholeFileTest, ALinkedStoresTemporariesAreRemovedBesideItsFile)
+TEST(WholeFileTest, ASaveLeavesNoTemporaryWhetherItSucceedsOrFails)
 {
-    // The writer saves beside the file the link names, so that is where its leftovers lie.
+    const QString dir = testenv::freshDir(QStringLiteral("whole-temporary"));
+    const QString store = dir + QStringLiteral("/notes.json");
+    ASSERT_TRUE(WholeFile::replace(store, "[1]"));
+    ASSERT_TRUE(WholeFile::replace(store, "[2]"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("notes.json")});
+    EXPECT_EQ(testenv::readFile(store), "[2]");
+    // A disk that fills up part way.
+    EXPECT_FALSE(writeWithFileSizeLimit(store, QByteArray(64, 'x'), 4));
+    EXPECT_EQ(testenv::readFile(store), "[2]");
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST(WholeFileTest, AStoreLinkedIntoAnotherFolderIsWrittenThroughAndThatFolderIsNeverSwept)
+{
+    // The user keeps their tasks in a synced folder, the store is a link to it.
     const QString dir = testenv::freshDir(QStringLiteral("whole-leftovers-link"));
-    testenv::writeFile(dir + QStringLiteral("/real/tasks-real.json"), "[]");
-    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/real/tasks-real.json"), dir + QStringLiteral("/tasks.json")));
-    testenv::writeFile(dir + QStringLiteral("/real/tasks-real.json.QwErTy"), "x");
-    age(dir + QStringLiteral("/real/tasks-real.json.QwErTy"));
-    EXPECT_EQ(WholeFile::removeLeftovers(dir + QStringLiteral("/tasks.json")), 1);
-    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/real/tasks-real.json.QwErTy")));
-    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/real/tasks-real.json")));
+    const QString real = dir + QStringLiteral("/synced/tasks-real.json");
+    testenv::writeFile(real, "[]");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/app")));
+    ASSERT_TRUE(QFile::link(real, dir + QStringLiteral("/app/tasks.json")));
+    const QStringList theirs {QStringLiteral("tasks-real.json.backup"), QStringLiteral("tasks-real.json.QwErTy"),
+        temporaryOf(QStringLiteral("tasks-real.json"), "QwErTy"), temporaryOf(QStringLiteral("tasks.json"), "QwErTy")};
+    for (const QString &name : theirs) {
+        testenv::writeFile(dir + QStringLiteral("/synced/") + name, "x");
+        age(dir + QStringLiteral("/synced/") + name);
+    }
+    const QString own = dir + QStringLiteral("/app/") + temporaryOf(QStringLiteral("tasks.json"), "CuTsHo");
+    testenv::writeFile(own, "x");
+    age(own);
+
+    EXPECT_EQ(WholeFile::removeLeftovers(dir + QStringLiteral("/app/tasks.json")), 1);
+    EXPECT_FALSE(QFileInfo::exists(own));
+    for (const QString &name : theirs)
+        EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/synced/") + name)) << name.toStdString();
+    ASSERT_TRUE(WholeFile::replace(dir + QStringLiteral("/app/tasks.json"), "[1]"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/app/tasks.json")).isSymLink());
+    EXPECT_EQ(testenv::readFile(real), "[1]");
 }
 
 } // namespace

@@ -3,13 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,14 +75,102 @@ QString tooLarge(qint64 maxBytes)
     return QStringLiteral("is larger than %1 bytes").arg(maxBytes);
 }
 
-// QSaveFile's temporary name: the file's own name, a dot and six letters.
-bool isLeftoverName(const char *name, size_t length)
+// A save's temporary: ".<file name>.velmora-save-" and six characters of kTemporaryAlphabet,
+// beside the file. The leading dot and the app's mark make it a name no user gives a file, so
+// the sweep can tell a cut-short save from a user's "tasks.json.backup".
+const QByteArray kTemporaryMark = QByteArrayLiteral(".velmora-save-");
+constexpr qsizetype kTemporaryRandom = 6;
+constexpr char kTemporaryAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+QByteArray temporaryPrefix(const QByteArray &fileName)
 {
-    constexpr size_t kSuffix = 7;
-    if (length <= kSuffix || name[length - kSuffix] != '.')
-        return false;
-    return std::all_of(name + length - kSuffix + 1, name + length,
-        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    return '.' + fileName + kTemporaryMark;
+}
+
+// The store's name when name is one of its saves' temporaries; nothing otherwise.
+std::optional<QByteArray> storeOfTemporary(const QByteArray &name)
+{
+    const qsizetype mark = name.lastIndexOf(kTemporaryMark);
+    if (!name.startsWith('.') || mark <= 1 || name.size() != mark + kTemporaryMark.size() + kTemporaryRandom)
+        return std::nullopt;
+    const QByteArray random = name.right(kTemporaryRandom);
+    const bool generated = std::all_of(random.cbegin(), random.cend(),
+        [](char c) { return std::strchr(kTemporaryAlphabet, c) != nullptr && c != '\0'; });
+    if (!generated)
+        return std::nullopt;
+    return name.mid(1, mark - 1);
+}
+
+// The file a save replaces: path itself, or the file its links lead to, so the link stays.
+QByteArray replacedFile(const QByteArray &path)
+{
+    QByteArray target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st
+        {
+        };
+        if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        QByteArray link(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(target.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size())
+            return target;
+        link.truncate(qsizetype(n));
+        if (!link.startsWith('/')) {
+            const qsizetype slash = target.lastIndexOf('/');
+            link = (slash < 0 ? QByteArray() : target.left(slash + 1)) + link;
+        }
+        target = link;
+    }
+    return target;
+}
+
+// Writes all of bytes, through short writes and interruptions; 0 or the error.
+int writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+// Opens a new temporary beside target, with the target's permissions when it exists.
+int createTemporary(const QByteArray &target, QByteArray *name)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray prefix = folder + temporaryPrefix(slash < 0 ? target : target.mid(slash + 1));
+    struct stat existing
+    {
+    };
+    const bool exists = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = prefix;
+        for (qsizetype i = 0; i < kTemporaryRandom; ++i)
+            candidate += kTemporaryAlphabet[QRandomGenerator::global()->bounded(int(sizeof kTemporaryAlphabet - 1))];
+        int fd = -1;
+        do
+            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0) {
+            *name = candidate;
+            if (exists)
+                (void)::fchmod(fd, existing.st_mode & 07777);
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -207,15 +297,14 @@ Read readNative(const QByteArray &path, qint64 maxBytes)
 
 int removeLeftovers(const QString &path, qint64 olderThanMs)
 {
-    // QSaveFile writes beside the file a link names; its temporaries are there.
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    if (info.isSymLink())
-        return 0;
-    const QString name = info.fileName();
+    // The store's own folder and name, also where the store is a link: a save killed while it
+    // wrote through the link may leave its temporary beside the link's target, in a folder that
+    // is not the app's, and there nothing is removed.
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
     return removeLeftovers(
-        info.absolutePath(), [&name](QStringView storeName) { return storeName == name; }, olderThanMs);
+        info.absolutePath(), [&name](QStringView storeName) { return QFile::encodeName(storeName.toString()) == name; },
+        olderThanMs);
 }
 
 int removeLeftovers(
@@ -235,10 +324,8 @@ int removeLeftovers(
     const uid_t user = ::geteuid();
     int removed = 0;
     while (const dirent *entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if (!isLeftoverName(entry->d_name, length))
-            continue;
-        if (!isStore(QFile::decodeName(QByteArray(entry->d_name, qsizetype(length - 7)))))
+        const std::optional<QByteArray> store = storeOfTemporary(QByteArray(entry->d_name));
+        if (!store || !isStore(QFile::decodeName(*store)))
             continue;
         struct stat st
         {
@@ -275,23 +362,29 @@ Result<QString> keepAside(const QString &path, const QDateTime &at)
 
 Result<> replace(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (file.write(bytes) != bytes.size() || !file.flush()) {
-        // commit() would flush what is buffered but ignore a failure of that last write (a
-        // full disk) and put the short file in place: flush first, and give up on failure.
-        error = file.errorString();
-        file.cancelWriting();
-        (void)file.commit();
-    } else if (!file.commit()) {
-        error = file.errorString();
+    const QByteArray target = replacedFile(QFile::encodeName(path));
+    QByteArray temporary;
+    int error = 0;
+    const int fd = createTemporary(target, &temporary);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        error = writeAll(fd, bytes);
+        // On the disk before it replaces the old content, so a crash never leaves an empty file.
+        if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+            error = errno;
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.constData());
     }
-    if (isNewFailure(path, !error.isEmpty()))
-        qWarning("cannot save %s (%s); the last saved copy stays", qPrintable(path), qPrintable(error));
-    if (!error.isEmpty())
-        return Result<>::failure(error);
+    const QString reason = error == 0 ? QString() : systemError(error);
+    if (isNewFailure(path, error != 0))
+        qWarning("cannot save %s (%s); the last saved copy stays", qPrintable(path), qPrintable(reason));
+    if (error != 0)
+        return Result<>::failure(reason);
     return Result<>::success();
 }
 

@@ -9,8 +9,9 @@
 #include <functional>
 #include <utility>
 
-// Writes a store's file whole: the new content replaces the old by a rename, so a reader (or a
-// start after a crash) finds the old content or the new, never a mix. A write that fails (a
+// Writes a store's file whole: the new content is written to a temporary beside the file, put
+// on the disk, and replaces the old by a rename, so a reader (or a start after a crash) finds
+// the old content or the new, never a mix. A write that fails (a
 // full disk, a read-only folder) leaves the old file as it was and is logged once until a
 // write of that file succeeds again. A link is written through to the file it names.
 namespace WholeFile {
@@ -85,11 +86,12 @@ struct Read
 [[nodiscard]] Read read(const QString &path, qint64 maxBytes);
 [[nodiscard]] Read readNative(const QByteArray &path, qint64 maxBytes);
 
-// A writer killed during a save leaves its temporary file beside the store ("<name>.XXXXXX").
-// Removes those of the store at path (beside the file a link names, where the writer put them):
-// regular files of this user, last written more than olderThanMs ago by the system's clock, so
-// never a save going on in another process. Links and anything else are left alone. Gives how
-// many were removed.
+// A writer killed during a save leaves its temporary beside the file it wrote
+// (".<name>.velmora-save-XXXXXX", a name only this writer gives a file). Removes those of the
+// store at path from the store's own folder, never elsewhere (a link's target may lie in a
+// folder that is not the app's): regular files of this user, last written more than olderThanMs
+// ago by the system's clock, so never a save going on in another process. Anything else, a
+// user's "tasks.json.backup" among them, is left alone. Gives how many were removed.
 inline constexpr qint64 kLeftoverAgeMs = 60 * 1000;
 int removeLeftovers(const QString &path, qint64 olderThanMs = kLeftoverAgeMs);
 // The same for every store in folder whose file name isStore accepts.
