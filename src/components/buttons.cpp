@@ -1,6 +1,7 @@
 #include "components/buttons.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/text_line.h"
 
 #include <QPainter>
@@ -73,6 +74,9 @@ QSizeF ButtonLabelPainter::size() const
 void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &color) const
 {
     const QSizeF content = size();
+    // Only a text gives way; symbols squeezed into less room are drawn cut at the edges.
+    if (m_label.text.isEmpty() && content.width() > rect.width() + 0.5)
+        LayoutMarks::noteElided(p.device(), QStringLiteral("symbol"));
     double x = m_label.spread ? rect.left() : rect.center().x() - content.width() / 2;
     if (!m_label.symbol.isEmpty()) {
         const double side = symbolSide();
@@ -91,7 +95,7 @@ void ButtonLabelPainter::paint(QPainter &p, const QRectF &rect, const QColor &co
         } else {
             p.drawText(QRectF(x, rect.top(), room, rect.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm.elidedText(m_label.text, Qt::ElideRight, room + 0.5));
+                LayoutMarks::elided(p.device(), m_label.text, fm, Qt::ElideRight, room + 0.5));
         }
         x += std::min(room, textWidth());
     }
@@ -168,6 +172,11 @@ void PressableButton::setColor(const QColor &color)
 QSize PressableButton::sizeHint() const
 {
     return ceilSize(ButtonLabelPainter(m_label, m_font, m_st.iconSpacing).size());
+}
+
+QSize PressableButton::minimumSizeHint() const
+{
+    return m_label.text.isEmpty() ? sizeHint() : QWidget::minimumSizeHint();
 }
 
 double PressableButton::contentScale() const

@@ -71,6 +71,8 @@ public:
     void setLabel(ButtonLabel label);
     void setColor(const QColor &color);
     [[nodiscard]] QSize sizeHint() const override;
+    // A text may be cut with "…"; symbols alone cannot give way, so a layout keeps them whole.
+    [[nodiscard]] QSize minimumSizeHint() const override;
     // Scale and opacity of the content as painted now.
     [[nodiscard]] double contentScale() const;
     [[nodiscard]] double contentOpacity() const;

@@ -12,11 +12,12 @@ int ceilInt(double v)
 }
 
 void drawElided(QPainter &p, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
-    Qt::Alignment alignment)
+    Qt::Alignment alignment, const QString &part)
 {
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, int(alignment) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
+    p.drawText(rect, int(alignment) | Qt::TextSingleLine,
+        LayoutMarks::elided(p.device(), text, fm, Qt::ElideRight, rect.width(), part));
 }
 } // namespace LabelPaint

@@ -127,7 +127,10 @@ void PermissionPrompt::paintEvent(QPaintEvent *)
     if (!m_detail.isEmpty()) {
         p.setFont(m_st.detailFont);
         p.setPen(m_st.detailColor);
+        const QString detail = shownDetail();
+        if (detail != m_detail)
+            LayoutMarks::noteElided(this, QStringLiteral("detail"));
         p.drawText(QRectF(0, y + m_st.iconSide + m_st.spacing + m_st.textHeight, width(), m_st.detailHeight),
-            Qt::AlignHCenter | Qt::AlignTop, shownDetail());
+            Qt::AlignHCenter | Qt::AlignTop, detail);
     }
 }

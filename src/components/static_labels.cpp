@@ -2,9 +2,11 @@
 
 #include "components/icons.h"
 #include "components/label_paint.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/text_line.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -139,14 +141,40 @@ SectionTitle::SectionTitle(QString title, std::optional<QString> icon, QWidget *
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(st.spacing));
-    if (icon)
-        row->addWidget(new SymbolView(*icon, st.iconSide, st.color, this), 0, Qt::AlignVCenter);
+    if (icon) {
+        m_icon = new SymbolView(*icon, st.iconSide, st.color, this);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    }
     m_title = new TextLine(std::move(title), st.titleFont, st.color, this);
     m_title->setWhole(true);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    if (trailing)
+    if (trailing) {
+        m_trailing = trailing;
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+}
+
+bool SectionTitle::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // A new width, or a title or trailing content that asks for other room.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        fitIcon();
+    return done;
+}
+
+void SectionTitle::fitIcon()
+{
+    if (!m_icon || !m_trailing)
+        return;
+    const int spacing = std::max(0, layout()->spacing());
+    int needed = m_title->sizeHint().width();
+    if (!m_trailing->isHidden())
+        needed += spacing + std::max(m_trailing->minimumSizeHint().width(), m_trailing->sizeHint().width());
+    const bool fits = needed + spacing + m_icon->sizeHint().width() <= width();
+    if (m_icon->isHidden() == fits)
+        m_icon->setHidden(!fits);
 }
 
 // --- Eyebrow
@@ -223,6 +251,8 @@ TitleSubtitle::TitleSubtitle(QString title, std::optional<QString> subtitle, QWi
     , m_subtitle(std::move(subtitle))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A long title is cut to one line; the subtitle (a time, a date) is not cut by design.
+    LayoutMarks::allowElision(this, {kTitlePart});
 }
 
 void TitleSubtitle::setTitle(const QString &title)
@@ -237,6 +267,32 @@ void TitleSubtitle::setSubtitle(std::optional<QString> subtitle)
     m_subtitle = std::move(subtitle);
     updateGeometry();
     update();
+}
+
+void TitleSubtitle::setSubtitleMinimumScale(double scale)
+{
+    m_subtitleMinimumScale = std::clamp(scale, 0.0, 1.0);
+    update();
+}
+
+double TitleSubtitle::subtitleWidth() const
+{
+    return m_subtitle ? QFontMetricsF(m_st.subtitleFont).horizontalAdvance(*m_subtitle) : 0.0;
+}
+
+QFont TitleSubtitle::shownSubtitleFont() const
+{
+    const double full = subtitleWidth();
+    QFont font = m_st.subtitleFont;
+    if (m_subtitleMinimumScale >= 1.0 || full <= width())
+        return font;
+    const double scale = std::max(m_subtitleMinimumScale, width() / full);
+    // Whole pixels, rounded down, so the smaller text really fits.
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+    else
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() * scale));
+    return font;
 }
 
 QSize TitleSubtitle::sizeHint() const
@@ -262,10 +318,13 @@ void TitleSubtitle::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QFontMetricsF title(m_st.titleFont);
     const QRectF titleRect(0, 0, width(), title.height());
-    drawElided(p, titleRect, m_title, m_st.titleFont, m_st.titleColor, Qt::AlignLeft | Qt::AlignTop);
+    drawElided(p, titleRect, m_title, m_st.titleFont, m_st.titleColor, Qt::AlignLeft | Qt::AlignTop, kTitlePart);
     if (m_subtitle) {
+        // A smaller subtitle keeps the full one's line, its baseline where the full one's is.
         const QFontMetricsF sub(m_st.subtitleFont);
-        const QRectF subRect(0, titleRect.bottom() + m_st.spacing, width(), sub.height());
-        drawElided(p, subRect, *m_subtitle, m_st.subtitleFont, m_st.subtitleColor, Qt::AlignLeft | Qt::AlignTop);
+        const QFont font = shownSubtitleFont();
+        const double lift = QFontMetricsF(font).ascent() - sub.ascent();
+        const QRectF subRect(0, titleRect.bottom() + m_st.spacing - lift, width(), sub.height() + lift);
+        drawElided(p, subRect, *m_subtitle, font, m_st.subtitleColor, Qt::AlignLeft | Qt::AlignTop, kSubtitlePart);
     }
 }

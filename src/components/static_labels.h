@@ -63,9 +63,18 @@ class SectionTitle final : public QWidget
 public:
     SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *titleLine() const { return m_title; }
+    // The icon before the title; null without one. It gives way in a row too narrow for the
+    // title and the trailing content beside it, so neither is cut.
+    [[nodiscard]] QWidget *icon() const { return m_icon; }
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
+    void fitIcon();
     TextLine *m_title;
+    QWidget *m_icon = nullptr;
+    QWidget *m_trailing = nullptr;
 };
 
 // Small upper-case label above a value.
@@ -114,9 +123,20 @@ class TitleSubtitle final : public QWidget
 {
     Q_OBJECT
 public:
+    // The two lines' names in the layout marks: a view may let the title alone be cut.
+    static inline const QString kTitlePart = QStringLiteral("title");
+    static inline const QString kSubtitlePart = QStringLiteral("subtitle");
+
     TitleSubtitle(QString title, std::optional<QString> subtitle, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     void setSubtitle(std::optional<QString> subtitle);
+    // A subtitle too long for the width is first drawn smaller, down to this share of its size,
+    // before it is cut (a time or a date beside a title that gives way).
+    void setSubtitleMinimumScale(double scale);
+    // The subtitle's width at its full size; 0 without one.
+    [[nodiscard]] double subtitleWidth() const;
+    // The font the subtitle is drawn in at the present width.
+    [[nodiscard]] QFont shownSubtitleFont() const;
     [[nodiscard]] int lineCount() const { return m_subtitle ? 2 : 1; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -128,4 +148,5 @@ private:
     const KitStyle::TitleSubtitle &m_st;
     QString m_title;
     std::optional<QString> m_subtitle;
+    double m_subtitleMinimumScale = 1.0;
 };

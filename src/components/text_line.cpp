@@ -1,6 +1,7 @@
 #include "components/text_line.h"
 
 #include "components/label_paint.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/shaped_line.h"
 
@@ -88,6 +89,7 @@ struct TextLine::Shown
     QSize size;
     QFont font; // the single line's, perhaps shrunk
     std::vector<ShapedLine> lines;
+    bool cut = false; // some of the text is left out
 };
 
 TextLine::TextLine(QString text, QFont font, QColor color, QWidget *parent)
@@ -220,15 +222,20 @@ const TextLine::Shown &TextLine::shown() const
     if (m_maxLines > 1) {
         s->font = m_font;
         const QFontMetricsF fm(m_font);
-        for (const QString &line : wrapped(width())) {
+        for (const QString &line : wrapped(width(), &s->cut)) {
             s->lines.emplace_back();
-            s->lines.back().set(fm.elidedText(line, Qt::ElideRight, width()), m_font, this);
+            const QString fitted = fm.elidedText(line, Qt::ElideRight, width());
+            s->cut = s->cut || fitted != line;
+            s->lines.back().set(fitted, m_font, this);
         }
     } else {
         s->font = oneLineFont();
         s->lines.emplace_back();
-        s->lines.back().set(QFontMetricsF(s->font).elidedText(m_drawn, Qt::ElideRight, width()), s->font, this);
+        const QString fitted = QFontMetricsF(s->font).elidedText(m_drawn, Qt::ElideRight, width());
+        s->cut = fitted != m_drawn;
+        s->lines.back().set(fitted, s->font, this);
     }
+    s->cut = s->cut || m_drawn != m_text;
     m_shown = std::move(s);
     return *m_shown;
 }
@@ -286,7 +293,7 @@ int TextLine::heightForWidth(int width) const
     return int(wrapped(width).size()) * lineHeight();
 }
 
-QStringList TextLine::wrapped(double width) const
+QStringList TextLine::wrapped(double width, bool *cut) const
 {
     if (m_maxLines == 1)
         return {m_drawn};
@@ -321,9 +328,14 @@ QStringList TextLine::wrapped(double width) const
                     shown.chop(1);
                 shown = shown.trimmed() + ellipsis;
             }
+            if (cut)
+                *cut = true;
         }
         // A word wider than the line is drawn cut; the list says so too.
-        lines << fm.elidedText(shown, Qt::ElideRight, width);
+        const QString fitted = fm.elidedText(shown, Qt::ElideRight, width);
+        if (cut && fitted != shown)
+            *cut = true;
+        lines << fitted;
     }
     layout.endLayout();
     if (lines.isEmpty())
@@ -468,6 +480,8 @@ void TextLine::paintEvent(QPaintEvent *)
     if (paintRoll(p))
         return;
     const Shown &s = shown();
+    if (s.cut)
+        LayoutMarks::noteElided(this);
     p.setPen(m_color);
     if (m_maxLines > 1) {
         const int step = lineHeight();

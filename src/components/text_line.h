@@ -76,7 +76,8 @@ protected:
 
 private:
     [[nodiscard]] int lineHeight() const;
-    [[nodiscard]] QStringList wrapped(double width) const;
+    // The lines at a width; cut tells whether text was left over.
+    [[nodiscard]] QStringList wrapped(double width, bool *cut = nullptr) const;
     // The font a single line is drawn in at the present width.
     [[nodiscard]] QFont oneLineFont() const;
     // The width of the whole text in its font, measured once per text and font.

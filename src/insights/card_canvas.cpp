@@ -13,10 +13,21 @@
 #include <QLinearGradient>
 #include <QPointer>
 #include <QRadialGradient>
+#include <QSvgRenderer>
 #include <QThreadPool>
 #include <QtMath>
 
 #include <cmath>
+
+// Outside any namespace: the resource initialiser of a static library must be named here.
+static void initBrandResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(brand);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace {
 const QColor kShadow(0, 0, 0, 110);
@@ -102,6 +113,12 @@ void CardCanvas::brand(double yUp, double iconSide, const QColor &c)
     const QFontMetricsF m(f);
     const double textX = iconSide + 16;
     const double x0 = (m_w - (m.horizontalAdvance(name) + textX)) / 2;
+    // The whole icon in its square, without a shadow; an icon that does not load is left out and
+    // the name keeps its place.
+    initBrandResources();
+    QSvgRenderer icon(kBrandIcon);
+    if (icon.isValid())
+        icon.render(&m_image, QRectF(x0, m_h - yUp - iconSide, iconSide, iconSide));
     text(name, f, c, x0 + textX, yUp + (iconSide - m.height()) / 2);
 }
 

@@ -39,8 +39,10 @@ public:
 
     void text(const QString &s, const QFont &f, const QColor &c, double x, double yUp);
     void centred(const QString &s, const QFont &f, const QColor &c, double yUp);
-    // The brand row: the icon's square (bottom edge at yUp) and "Velmora" after it, the pair
-    // centred. The app has no icon of its own yet, so the square stays empty.
+    // The app's icon, compiled into the cards.
+    static inline const QString kBrandIcon = QStringLiteral(":/brand/app-icon.svg");
+    // The brand row: the app's icon in its square (bottom edge at yUp) and "Velmora" 16 after
+    // it, the pair centred.
     void brand(double yUp, double iconSide, const QColor &c);
     // A wrapped paragraph centred in a rectangle given top-left.
     void paragraph(const QString &s, const QFont &f, const QColor &c, const QRectF &r);

@@ -1,5 +1,6 @@
 #include "components/buttons.h"
 #include "components/glass_background.h"
+#include "components/layout_marks.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
 #include "components/quick_add_field.h"
@@ -745,4 +746,58 @@ TEST(TextLine, ANewTextMovesTheLayoutOnlyWhenTheLineAsksForOtherRoom)
     QApplication::processEvents();
     EXPECT_GT(name->width(), nameBox.width());
     EXPECT_EQ(name->shownLines(), QStringList {QStringLiteral("cpu and memory")});
+}
+
+// A page check reads which widgets drew a text cut: each widget notes it as it paints, by part,
+// and only when something was left out.
+TEST(LayoutMarks, AWidgetNotesTheTextsItDrewCutAndOnlyThose)
+{
+    TextLine line(QStringLiteral("A line much too long for its place"), NotchTheme::body(), NotchTheme::label());
+    line.resize(line.sizeHint());
+    render(line);
+    EXPECT_TRUE(LayoutMarks::elidedParts(&line).isEmpty());
+    line.resize(60, line.height());
+    render(line);
+    EXPECT_EQ(LayoutMarks::elidedParts(&line), QStringList {LayoutMarks::kText});
+    LayoutMarks::clearElided(&line);
+    line.resize(line.sizeHint());
+    render(line);
+    EXPECT_TRUE(LayoutMarks::elidedParts(&line).isEmpty()) << "a cleared mark comes back only with a new cut";
+
+    // A wrapping line that runs out of lines is cut too.
+    TextLine wrapping(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"),
+        NotchTheme::body(), NotchTheme::label());
+    wrapping.setMaxLines(2);
+    wrapping.resize(80, wrapping.heightForWidth(80));
+    render(wrapping);
+    EXPECT_EQ(LayoutMarks::elidedParts(&wrapping), QStringList {LayoutMarks::kText});
+
+    // A title and subtitle tell their lines apart; a view may allow one of them to be cut.
+    TitleSubtitle pair(QStringLiteral("A meeting with a long title"), QStringLiteral("09:00"));
+    pair.resize(90, pair.sizeHint().height());
+    render(pair);
+    EXPECT_EQ(LayoutMarks::elidedParts(&pair), QStringList {TitleSubtitle::kTitlePart});
+    LayoutMarks::allowElision(&pair, {TitleSubtitle::kTitlePart});
+    EXPECT_TRUE(LayoutMarks::mayElide(&pair, TitleSubtitle::kTitlePart));
+    EXPECT_FALSE(LayoutMarks::mayElide(&pair, TitleSubtitle::kSubtitlePart));
+    LayoutMarks::allowElision(&pair);
+    EXPECT_TRUE(LayoutMarks::mayElide(&pair, TitleSubtitle::kSubtitlePart)) << "no parts named: all of them";
+
+    // Symbols do not give way: a layout keeps a symbol button whole, and one squeezed anyway
+    // says it was drawn cut. A text button still gives way with "…".
+    PressableButton arrow({QString(), QStringLiteral("chevron.left")}, NotchTheme::font(11, QFont::Bold),
+        NotchTheme::secondaryLabel(), {});
+    EXPECT_EQ(arrow.minimumSizeHint(), arrow.sizeHint());
+    arrow.resize(3, arrow.sizeHint().height());
+    render(arrow);
+    EXPECT_EQ(LayoutMarks::elidedParts(&arrow), QStringList {QStringLiteral("symbol")});
+    PressableButton worded({QStringLiteral("Skip"), QStringLiteral("forward.fill")}, NotchTheme::title(),
+        NotchTheme::secondaryLabel(), {});
+    EXPECT_LT(worded.minimumSizeHint().width(), worded.sizeHint().width());
+
+    // Painted into an image, not a widget, nothing is noted and the text is still cut.
+    QImage image(50, 20, QImage::Format_ARGB32_Premultiplied);
+    const QString shown = LayoutMarks::elided(
+        &image, QStringLiteral("A long text"), QFontMetricsF(NotchTheme::body()), Qt::ElideRight, 30);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
 }

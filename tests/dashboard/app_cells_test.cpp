@@ -148,6 +148,27 @@ TEST_F(LauncherCellTest, FiveIconsStayWholeInsideANarrowCell)
     }
 }
 
+// Beside the title in the narrowest cell with a wide font, the page control keeps both arrows
+// and the counter whole and apart: the space between title and control gives way, not they.
+TEST_F(LauncherCellTest, ThePageControlKeepsBothArrowsAndTheCounterApartInANarrowCell)
+{
+    source.setFavourites(desktopApps(7));
+    LauncherCell cell(withLauncher());
+    for (int width : {120, 130, 140, 172}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        const QRect back = placeIn(cell, *cell.backButton());
+        const QRect forward = placeIn(cell, *cell.forwardButton());
+        const QRect counter = placeIn(cell, *cell.counter());
+        EXPECT_EQ(back.size(), cell.backButton()->sizeHint());
+        EXPECT_EQ(forward.size(), cell.forwardButton()->sizeHint());
+        EXPECT_LT(back.right(), forward.left());
+        EXPECT_LT(forward.right(), counter.left());
+        EXPECT_LE(counter.right(), cell.width() - 1);
+        EXPECT_EQ(cell.counter()->shownLines(), QStringList {QStringLiteral("1/2")});
+    }
+}
+
 TEST_F(LauncherCellTest, TheWideDotSlidesToTheNewPage)
 {
     source.setFavourites(desktopApps(7));
@@ -376,6 +397,30 @@ TEST_F(QuickTogglesCellTest, FiveFullSizeButtonsFitTheNarrowCell)
     EXPECT_LE(buttons.last()->geometry().right(), 171);
     for (int i = 1; i < buttons.size(); ++i)
         EXPECT_GE(buttons[i]->x(), buttons[i - 1]->geometry().right());
+}
+
+// The narrowest open panel gives a 138-point cell: five columns of 30 do not fit even without
+// gaps, so the buttons shrink together and every chosen toggle stays inside the cell.
+TEST_F(QuickTogglesCellTest, TenTogglesShrinkToTheNarrowestCellRatherThanRunPastIt)
+{
+    settings.setVisibleToggles(firstToggles(10));
+    QuickTogglesCell cell(withToggles(), state);
+    for (const int width : {138, 150, 180}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        const QList<QWidget *> buttons = cell.buttons();
+        ASSERT_EQ(buttons.size(), 10);
+        const int side = buttons[0]->width();
+        EXPECT_EQ(side, 5 * 30 <= width ? 30 : (width - 4 * 3) / 5);
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QRect r = placeIn(cell, *buttons[i]);
+            EXPECT_EQ(r.size(), QSize(side, side));
+            EXPECT_TRUE(cell.rect().contains(r)) << "toggle " << i << " ends at " << r.right();
+            if (i % 5 > 0) {
+                EXPECT_GT(r.left(), placeIn(cell, *buttons[i - 1]).right()) << "overlaps the one before";
+            }
+        }
+    }
 }
 
 TEST_F(QuickTogglesCellTest, UnavailableTogglesAreLeftOutAndComeBackWhenTheyWork)

@@ -5,6 +5,7 @@
 #include "agents/demo_ai_usage.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/prompts.h"
 #include "components/static_labels.h"
@@ -475,6 +476,35 @@ TEST_F(ListCellsTest, TasksShowTwoRowsTheOpenCountAndCheckOff)
     EXPECT_EQ(cell.rows()->row(1)->accessibleName(), QStringLiteral("one"));
 }
 
+// In the narrowest panel the rows' glyphs give way, both rows alike, so each task's date shows
+// whole; a wider cell keeps them. A title may be cut, a date never.
+TEST_F(ListCellsTest, GlyphsGiveWayTogetherSoTheDatesShowWhole)
+{
+    tasks.add(QStringLiteral("Ship the release notes to everybody"));
+    tasks.add(QStringLiteral("Reply"));
+    TasksCell cell(lists());
+    for (const int width : {138, 161, 185, 240}) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        ASSERT_EQ(cell.rows()->count(), 2);
+        QList<bool> glyphs;
+        for (int i = 0; i < 2; ++i) {
+            QWidget *row = cell.rows()->row(i);
+            auto *glyph = row->findChild<Glyph *>();
+            auto *text = row->findChild<TitleSubtitle *>();
+            ASSERT_TRUE(glyph && text);
+            glyphs << seen(glyph);
+            LayoutMarks::clearElided(text);
+            (void)row->grab();
+            EXPECT_FALSE(LayoutMarks::elidedParts(text).contains(TitleSubtitle::kSubtitlePart)) << "date cut";
+        }
+        EXPECT_EQ(glyphs[0], glyphs[1]) << "the rows stay aligned";
+        if (width >= 240) {
+            EXPECT_TRUE(glyphs[0]) << "room for the glyph";
+        }
+    }
+}
+
 TEST_F(ListCellsTest, NotesSkipBlanksAndOpenTheNotesTool)
 {
     notes.newNote(QStringLiteral("  \n\t "));
@@ -626,6 +656,42 @@ class AIUsageCellTest : public dashtest::World
 {
 };
 
+// "today" stays only while both figures fit beside it at their full size; otherwise it goes
+// whole, and only then may a figure be drawn smaller. Nothing in the row is ever cut.
+TEST_F(AIUsageCellTest, TodayGivesWayWholeBeforeAFigureShrinks)
+{
+    FakeProcessTable processes;
+    DemoAIUsageModel model(
+        {clock, center, settings, processes, FileSource::system(), testenv::freshDir(QStringLiteral("ai")), {}});
+    model.start();
+    DashboardModels m = models();
+    m.ai = &model;
+    AIUsageCell cell(m);
+    bool sawToday = false;
+    bool sawItGo = false;
+    for (int width = 100; width <= 260; width += 4) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        TextLine *tokens = cell.tokens();
+        TextLine *cost = cell.cost();
+        EXPECT_EQ(tokens->shownLines(), QStringList {tokens->text()});
+        EXPECT_EQ(cost->shownLines(), QStringList {cost->text()});
+        const int fullRow
+            = tokens->sizeHint().width() + 6 + cell.todayLine()->sizeHint().width() + 6 + cost->sizeHint().width();
+        EXPECT_EQ(seen(cell.todayLine()), fullRow <= width);
+        if (seen(cell.todayLine())) {
+            sawToday = true;
+            EXPECT_EQ(cell.todayLine()->shownLines(), QStringList {QStringLiteral("today")});
+            EXPECT_GE(tokens->width(), tokens->sizeHint().width()) << "drawn at its full size";
+            EXPECT_GE(cost->width(), cost->sizeHint().width());
+        } else {
+            sawItGo = true;
+        }
+    }
+    EXPECT_TRUE(sawToday);
+    EXPECT_TRUE(sawItGo);
+}
+
 TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
 {
     FakeProcessTable processes;
@@ -668,6 +734,49 @@ protected:
     }
     ShelfStore shelf {options(), clock, center};
 };
+
+// The newest four need 208 points; a narrower cell shows as many of them as fit whole, newest
+// first, and the count still counts every file.
+TEST_F(ShelfCellTest, AsManyOfTheNewestFourAsFitWholeNoneCutAtTheEdge)
+{
+    DashboardModels m = models();
+    m.shelf = &shelf;
+    const QString folder = testenv::freshDir(QStringLiteral("fit"));
+    QList<QUrl> urls;
+    for (int i = 1; i <= 6; ++i) {
+        const QString path = folder + QStringLiteral("/f%1.txt").arg(i);
+        testenv::writeFile(path, "x");
+        urls << QUrl::fromLocalFile(path);
+    }
+    shelf.add(urls);
+    ShelfCell cell(m);
+    struct Row
+    {
+        int width;
+        int shown;
+    };
+    for (const Row r : {Row {60, 1}, Row {99, 1}, Row {100, 2}, Row {153, 2}, Row {154, 3}, Row {207, 3}, Row {208, 4},
+             Row {260, 4}}) {
+        SCOPED_TRACE(testing::Message() << "cell " << r.width << " px");
+        show(cell, QSize(r.width, 128));
+        EXPECT_EQ(cell.count()->text(), QStringLiteral("6"));
+        const QList<ShelfFileTile *> tiles = cell.tiles();
+        ASSERT_EQ(tiles.size(), 4);
+        int shown = 0;
+        int right = -1;
+        for (ShelfFileTile *tile : tiles) {
+            if (!seen(tile))
+                continue;
+            EXPECT_EQ(tile, tiles[shown]) << "the newest come first";
+            ++shown;
+            const QRect inCell(tile->mapTo(&cell, QPoint()), tile->size());
+            EXPECT_TRUE(cell.rect().contains(inCell)) << "cut at the cell's edge: " << inCell.right();
+            EXPECT_GT(inCell.left(), right) << "overlaps the tile before";
+            right = inCell.right();
+        }
+        EXPECT_EQ(shown, r.shown);
+    }
+}
 
 TEST_F(ShelfCellTest, NewestFourOfSixAndAGoneFileDeliversNothing)
 {

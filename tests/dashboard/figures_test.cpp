@@ -2,6 +2,8 @@
 // the longest values it shows: the texts beside a figure give way instead.
 #include "dash_fixture.h"
 
+#include "support/panel_font.h"
+
 #include "app/ui/expanded_view.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
@@ -12,7 +14,6 @@
 #include "dashboard/ui/dashboard_view.h"
 
 #include <QApplication>
-#include <QFontInfo>
 
 namespace {
 
@@ -54,15 +55,8 @@ class DashboardFigures : public dashtest::World
 protected:
     void SetUp() override
     {
-        const QString wanted = qEnvironmentVariableIsSet("VELMORA_TEST_FONT")
-            ? qEnvironmentVariable("VELMORA_TEST_FONT")
-            : QStringLiteral("Inter");
-        // The family the panel's text is really drawn in, after the system's substitutions.
-        const QString drawn = QFontInfo(NotchTheme::font(13)).family();
-        if (drawn != wanted)
-            GTEST_SKIP() << "needs the font " << wanted.toStdString()
-                         << " (Debian: fonts-inter, fonts-dejavu-core); the "
-                         << "panel draws in " << drawn.toStdString();
+        if (const auto why = panelfont::missing())
+            GTEST_SKIP() << *why;
     }
 };
 

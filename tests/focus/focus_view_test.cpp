@@ -3,6 +3,7 @@
 #include "components/animation.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/layout_marks.h"
 #include "core/notch_state.h"
 #include "focus/stopwatch_model.h"
 #include "focus/ui/dial_column.h"
@@ -436,4 +437,43 @@ TEST_F(FocusViewTest, ScreenshotHasDialModesAndTargets)
     EXPECT_GT(white, 200);
     // The vertical hairline between the dial and the modes.
     EXPECT_EQ(dial().dialText(), QStringLiteral("15:30"));
+}
+
+// The panel is 760 wide on every screen up to 1151: the dial column's 0.36 then cannot hold the
+// 132-point dial between its 38-point buttons, and the modes' names need more than 0.29. The dial
+// shrinks to the room between the buttons, and the modes get their names' width first.
+TEST_F(FocusViewTest, ANarrowPanelShrinksTheDialAndKeepsTheModeNamesWhole)
+{
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    stopwatch->start();
+    clock.advanceSeconds(3725); // "1:02:05.0", the stopwatch's longest time
+    for (const int width : {620, 680, 760, 900, 980}) {
+        SCOPED_TRACE(testing::Message() << "focus view " << width << " px");
+        view->resize(width, 300);
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto in = [this](QWidget *w) { return QRect(w->mapTo(&dial(), QPoint()), w->size()); };
+        const QRect reset = in(dial().resetButton());
+        const QRect face = in(dial().dialFace());
+        const QRect skip = in(dial().skipButton());
+        EXPECT_EQ(reset.size(), QSize(38, 38));
+        EXPECT_EQ(skip.size(), QSize(38, 38));
+        EXPECT_LE(face.width(), std::min(132, dial().width() - 2 * 38 - 2 * 10));
+        EXPECT_GE(face.width(), 96);
+        EXPECT_EQ(face.height(), face.width());
+        EXPECT_LT(reset.right(), face.left());
+        EXPECT_LT(face.right(), skip.left());
+        EXPECT_TRUE(dial().rect().contains(skip));
+        EXPECT_LT(face.bottom(), in(dial().playButton()).top()) << "the start button stays under the dial";
+        EXPECT_GE(modes().width(), modes().neededWidth());
+        EXPECT_GE(modes().width(), int(0.29 * (width - 74)));
+
+        QList<QWidget *> painted = modes().findChildren<QWidget *>();
+        for (QWidget *w : painted)
+            LayoutMarks::clearElided(w);
+        (void)view->grab();
+        for (QWidget *w : painted)
+            EXPECT_TRUE(LayoutMarks::elidedParts(w).isEmpty()) << w->metaObject()->className() << " cut";
+    }
 }

@@ -1,10 +1,14 @@
 #include "insights/wrapped_card.h"
 
+#include "insights/card_canvas.h"
+#include "insights/mileage_card.h"
+
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,35 @@ TEST(WrappedCard, DrawsTheCardAtItsSizeWithTilesWhereTheyBelong)
     const auto png = WrappedCard::png(card);
     ASSERT_TRUE(png);
     EXPECT_EQ(QImage::fromData(*png).size(), QSize(1080, 1350));
+}
+
+// Both cards draw the app's icon in its square left of the name, the pair centred: the gold
+// ground in the icon's lower part, the black notch in its upper part, nothing in the square's
+// corners outside its rounded edge.
+TEST(WrappedCard, BothCardsDrawTheAppIconBesideTheName)
+{
+    struct Card
+    {
+        const char *name;
+        QImage image;
+        double side;
+        double yUp;
+    };
+    const Card cards[] = {{"wrapped", WrappedCard::make(summary(), {true, true, false}), 64, 1210},
+        {"mileage", MileageCard::make(812, QDateTime(QDate(2026, 3, 2), QTime(18, 0)), {}), 62, 568}};
+    const double name
+        = QFontMetricsF(CardCanvas::font(40, QFont::Bold, -0.8)).horizontalAdvance(QStringLiteral("Velmora"));
+    for (const Card &c : cards) {
+        SCOPED_TRACE(c.name);
+        const double x0 = (c.image.width() - (name + c.side + 16)) / 2;
+        const double top = c.image.height() - c.yUp - c.side;
+        const QColor gold = c.image.pixelColor(int(x0 + c.side / 2), int(top + c.side * 0.75));
+        EXPECT_GT(gold.red(), 160);
+        EXPECT_GT(gold.green(), 130);
+        EXPECT_LT(gold.blue(), 130);
+        EXPECT_LT(c.image.pixelColor(int(x0 + c.side / 2), int(top + c.side * 0.2)).lightness(), 30) << "the notch";
+        EXPECT_LT(brightness(c.image.pixel(int(x0 + 2), int(top + 2))), 300) << "outside the rounded corner";
+    }
 }
 
 TEST(WrappedCard, AnEmptyPeriodShowsNoRowOfZeros)

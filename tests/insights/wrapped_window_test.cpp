@@ -177,16 +177,48 @@ TEST_F(WrappedWindowTest, PreviewShowsTheCardInItsFourByFiveFrame)
 {
     open();
     WrappedPreview *preview = view().preview();
-    EXPECT_EQ(preview->size(), QSize(344, 430));
-    EXPECT_EQ(preview->cardRect().toRect(), QRect(0, 0, 344, 430));
-    EXPECT_EQ(preview->geometry().topLeft(), QPoint(22, 22));
-    const QImage shot = preview->grab().toImage();
+    // The card's 344 × 430 frame sits 22 in from the window's edges; the preview reaches past it
+    // into the margins, where the card's shadow falls.
+    const QRect frame(preview->frameRect().topLeft() + preview->pos(), preview->frameRect().size());
+    EXPECT_EQ(frame, QRect(22, 22, 344, 430));
+    EXPECT_EQ(preview->cardRect().toRect(), preview->frameRect());
+    EXPECT_TRUE(view().rect().contains(preview->geometry()));
+    const QImage shot = view().grab().toImage();
     // The card's dark gradient fills the frame; its rounded corner leaves the window's colour.
-    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    const QColor middle = shot.pixelColor(frame.center());
     EXPECT_LT(middle.lightness(), 110);
-    EXPECT_NE(shot.pixelColor(0, 0), middle);
-    // The side column starts 22 points right of the preview and is 300 wide.
+    EXPECT_NE(shot.pixelColor(frame.topLeft()), middle);
+    // The shadow falls below the card, outside its frame, and fades: darker just under the card
+    // than at the window's corner, and soft at the card's bottom corners, not a square.
+    const QColor ground = shot.pixelColor(view().width() - 2, view().height() - 2);
+    EXPECT_LT(shot.pixelColor(frame.center().x(), frame.bottom() + 6).lightness(), ground.lightness() - 8);
+    const QColor corner = shot.pixelColor(frame.left() + 1, frame.bottom() - 1);
+    const QColor beside = shot.pixelColor(frame.left() - 2, frame.bottom() - 1);
+    EXPECT_NEAR(corner.lightness(), beside.lightness(), 12) << "the corner outside the card shades like its side";
+    // The side column starts 22 points right of the card and is 300 wide.
     EXPECT_EQ(view().periodButton(WrappedPeriod::lastWeek)->mapTo(&view(), QPoint(0, 0)).x(), 22 + 344 + 22);
+}
+
+// The four periods share the 300-point column by the length of their names: each name whole,
+// with the same room at both of its ends, none touching its segment's edges.
+TEST_F(WrappedWindowTest, EveryPeriodNameHasRoomAtItsEndsInItsSegment)
+{
+    open();
+    int names = 0;
+    for (WrappedPeriod period : WrappedPeriods::all)
+        names += view().periodButton(period)->fontMetrics().horizontalAdvance(view().periodButton(period)->text());
+    const int share = (300 - names) / 4;
+    int left = 22 + 344 + 22;
+    for (WrappedPeriod period : WrappedPeriods::all) {
+        QPushButton *b = view().periodButton(period);
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_EQ(b->mapTo(&view(), QPoint(0, 0)).x(), left) << "side by side, no gap";
+        left += b->width();
+        EXPECT_NEAR(b->width() - b->fontMetrics().horizontalAdvance(b->text()), share, 2)
+            << "every name gets the same share of the room left";
+    }
+    EXPECT_GE(share, 8);
+    EXPECT_EQ(left, 22 + 344 + 22 + 300);
 }
 
 TEST_F(WrappedWindowTest, NotesFollowTheFigures)

@@ -8,6 +8,7 @@
 #include "components/fader.h"
 #include "components/gauge_painters.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
@@ -61,6 +62,9 @@ public:
         m_chip->hide();
         m_chipFade = std::make_unique<Fader>(m_chip);
         setFixedHeight(qMax(28, m_chip->sizeHint().height()) + 12);
+        // The usage line keeps to its one line: where it does not fit it loses its start and
+        // keeps when the window resets.
+        LayoutMarks::allowElision(this);
     }
 
     void setFigures(const std::optional<AIBlockUsage> &block, bool showChip)
@@ -98,7 +102,7 @@ protected:
         // The flexible space gives way first; a caption that still does not fit loses its start.
         const double room = std::max(0.0, width() - used - 10);
         p.drawText(QRectF(width() - room, 0, room, rowH), Qt::AlignVCenter | Qt::AlignRight,
-            QFontMetricsF(NotchTheme::caption()).elidedText(caption, Qt::ElideLeft, room));
+            LayoutMarks::elided(this, caption, QFontMetricsF(NotchTheme::caption()), Qt::ElideLeft, room));
         ThinBarPainter bar;
         bar.progress = std::min(1.0, p100);
         bar.color = level;
@@ -254,6 +258,9 @@ public:
         , m_session(std::move(session))
     {
         setObjectName(QStringLiteral("sessionRow"));
+        // The agent's own words and names, each on its one line.
+        LayoutMarks::allowElision(
+            this, {QStringLiteral("project"), QStringLiteral("branch"), QStringLiteral("prompt")});
         const double caption = QFontMetricsF(NotchTheme::caption()).height();
         setFixedHeight(int(std::ceil(std::max(42.0, 3 * caption + 2 * 3 + 6))));
     }
@@ -327,7 +334,8 @@ protected:
         const double row1H = 20;
         p.setFont(NotchTheme::rowTitle());
         p.setPen(NotchTheme::label());
-        const QString project = titleFm.elidedText(s.projectName, Qt::ElideRight, midW * 0.5);
+        const QString project
+            = LayoutMarks::elided(this, s.projectName, titleFm, Qt::ElideRight, midW * 0.5, QStringLiteral("project"));
         const double projectW = titleFm.horizontalAdvance(project);
         p.drawText(QRectF(x0, 2, projectW + 1, row1H), Qt::AlignVCenter | Qt::AlignLeft, project);
         double x = x0 + projectW + 6;
@@ -350,14 +358,17 @@ protected:
             p.setFont(NotchTheme::caption());
             p.setPen(NotchTheme::secondaryLabel());
             p.drawText(QRectF(x, 2, std::max(0.0, end - x), row1H), Qt::AlignVCenter | Qt::AlignLeft,
-                cap.elidedText(*s.branch, Qt::ElideRight, std::max(0.0, end - x)));
+                LayoutMarks::elided(
+                    this, *s.branch, cap, Qt::ElideRight, std::max(0.0, end - x), QStringLiteral("branch")));
         }
         const QFont promptFont = NotchTheme::font(12);
         p.setFont(promptFont);
         p.setPen(NotchTheme::secondaryLabel());
         const QString prompt = s.lastPrompt ? *s.lastPrompt : s.title;
         p.drawText(QRectF(x0, 2 + row1H + 3, midW, QFontMetricsF(promptFont).height()),
-            Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(promptFont).elidedText(prompt, Qt::ElideRight, midW));
+            Qt::AlignVCenter | Qt::AlignLeft,
+            LayoutMarks::elided(
+                this, prompt, QFontMetricsF(promptFont), Qt::ElideRight, midW, QStringLiteral("prompt")));
         p.restore();
     }
 

@@ -4,6 +4,7 @@
 #include "app/ui/tool_glyph.h"
 #include "components/buttons.h"
 #include "components/fader.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
@@ -30,6 +31,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setFixedHeight(40);
+        // Cut to one line beside the notch rather than passing under it.
+        LayoutMarks::allowElision(this);
     }
     void set(const QString &title, const QString &subtitle)
     {
@@ -61,14 +64,14 @@ protected:
         p.setFont(NotchTheme::pageTitle());
         p.setPen(NotchTheme::label());
         p.drawText(QRect(0, y, width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            tm.elidedText(m_title, Qt::ElideRight, width()));
+            LayoutMarks::elided(this, m_title, tm, Qt::ElideRight, width(), QStringLiteral("title")));
         if (m_subtitle.isEmpty())
             return;
         y += tm.height() + 1;
         p.setFont(NotchTheme::pageSubtitle());
         p.setPen(NotchTheme::secondaryLabel());
         p.drawText(QRect(0, y, width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            sm.elidedText(m_subtitle, Qt::ElideRight, width()));
+            LayoutMarks::elided(this, m_subtitle, sm, Qt::ElideRight, width(), QStringLiteral("subtitle")));
     }
 
 private:
@@ -145,6 +148,8 @@ ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *pa
     m_cornerClose = circleButton(
         QStringLiteral("arrow.down.right.and.arrow.up.left"), 34, QStringLiteral("Close"),
         [this] { m_state.collapse(); }, this);
+    // It floats over the foot of the rail, whose layout keeps that room free.
+    LayoutMarks::allowOverlap(m_cornerClose);
 
     followStateAndSettings();
     rebuildRail();

@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "components/icons.h"
 #include "components/kit_styles.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 
 #include <QFontMetricsF>
@@ -110,10 +111,10 @@ void CalcHistoryRow::paintEvent(QPaintEvent *)
     p.setFont(exprFont);
     p.setPen(NotchTheme::secondaryLabel());
     p.drawText(QRectF(st.paddingH, y, textWidth, em.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        em.elidedText(m_entry.expression, Qt::ElideRight, textWidth));
+        LayoutMarks::elided(this, m_entry.expression, em, Qt::ElideRight, textWidth, QStringLiteral("expression")));
     y += em.height() + kRowSpacing;
     p.setFont(dispFont);
     p.setPen(NotchTheme::label());
     p.drawText(QRectF(st.paddingH, y, textWidth, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        dm.elidedText(m_entry.display, Qt::ElideRight, textWidth));
+        LayoutMarks::elided(this, m_entry.display, dm, Qt::ElideRight, textWidth, QStringLiteral("result")));
 }

@@ -348,6 +348,8 @@ public:
         : TapArea(std::move(tap), parent)
         , m_toggle(toggle)
         , m_tint(toggleTint(toggle))
+        , m_fullSide(grid.buttonSize)
+        , m_fullSymbol(grid.symbolSize)
         , m_symbolSize(grid.symbolSize)
         , m_on(NotchTheme::snappy, on ? 1 : 0,
               [this] {
@@ -363,6 +365,15 @@ public:
         setAccessibleName(QuickToggles::title(toggle));
     }
     [[nodiscard]] QuickToggle toggle() const { return m_toggle; }
+    // A narrower side, its symbol in proportion, where the cell is too narrow for the full one.
+    void setSide(int side)
+    {
+        if (side == width())
+            return;
+        setFixedSize(side, side);
+        m_symbolSize = m_fullSymbol * side / m_fullSide;
+        update();
+    }
     [[nodiscard]] double lit() const { return m_on.value(); }
     void setOn(bool on) { m_on.setTarget(on ? 1 : 0); }
     // Paints the glow into the painter of the widget `on`, around this button.
@@ -418,6 +429,8 @@ private:
     QRect m_loggedPlace;
     QuickToggle m_toggle;
     QColor m_tint;
+    int m_fullSide;
+    double m_fullSymbol;
     double m_symbolSize;
     Anim::SpringValue m_on;
     DropShadow m_glow;
@@ -444,7 +457,6 @@ public:
         m_buttons = std::move(buttons);
         for (ToggleButton *b : std::as_const(m_buttons))
             b->show();
-        setFixedHeight(std::max(m_grid.rows * m_grid.buttonSize + std::max(m_grid.rows - 1, 0) * kRowSpacing, 0));
         place();
         update();
     }
@@ -456,15 +468,24 @@ protected:
 
 private:
     static constexpr int kRowSpacing = 6;
+    static constexpr int kMinColumnSpacing = 3;
     void place()
     {
-        const double gap = fittedSpacing(width(), m_grid.columns, m_grid.buttonSize, m_grid.spacing);
+        // The gaps narrow first; a row too narrow for its columns at full size even without them
+        // (five of 30 in the narrowest panel's 138-point cell) gets smaller buttons, rather than
+        // buttons past the cell's edge.
+        const int columns = std::max(m_grid.columns, 1);
+        const int side = width() <= 0 || columns * m_grid.buttonSize <= width()
+            ? m_grid.buttonSize
+            : std::max(1, int(std::floor(double(width() - (columns - 1) * kMinColumnSpacing) / columns)));
+        const double gap = fittedSpacing(width(), m_grid.columns, side, m_grid.spacing);
         for (int i = 0; i < m_buttons.size(); ++i) {
-            const int column = i % std::max(m_grid.columns, 1);
-            const int row = i / std::max(m_grid.columns, 1);
-            m_buttons[i]->move(
-                int(std::round(column * (m_grid.buttonSize + gap))), row * (m_grid.buttonSize + kRowSpacing));
+            const int column = i % columns;
+            const int row = i / columns;
+            m_buttons[i]->setSide(side);
+            m_buttons[i]->move(int(std::round(column * (side + gap))), row * (side + kRowSpacing));
         }
+        setFixedHeight(std::max(m_grid.rows * side + std::max(m_grid.rows - 1, 0) * kRowSpacing, 0));
     }
 
     DashTexts::ToggleGrid m_grid;

@@ -22,6 +22,10 @@ constexpr double kGlyphRadius = 7;
 constexpr double kGlyphSymbol = 12;
 constexpr double kCheckSide = 22;
 constexpr double kCheckSymbol = 20;
+// A list row: glyph, 10, the texts, 4 and the control at its end.
+constexpr int kSpacing = 10;
+constexpr int kTrailingGap = 4;
+constexpr double kSubtitleMinimumScale = 0.85;
 
 } // namespace
 
@@ -238,7 +242,9 @@ void GiveWay::apply()
 {
     const int room = m_host->contentsRect().width();
     const int spacing = std::max(0, m_row->spacing());
-    // What must show: the least room the rest of the row takes, spaces between its parts too.
+    // What must show: the room the rest of the row takes at its full size, spaces between its
+    // parts too. A figure that may be drawn smaller is counted whole, so the parts that give
+    // way go before it shrinks.
     int needed = 0;
     int parts = 0;
     for (int i = 0; i < m_row->count(); ++i) {
@@ -247,7 +253,7 @@ void GiveWay::apply()
             continue;
         if (item->isEmpty())
             continue; // a hidden widget, or a stretch
-        needed += item->minimumSize().width();
+        needed += std::max(item->minimumSize().width(), item->sizeHint().width());
         parts += item->widget() ? 1 : 0;
     }
     needed += spacing * std::max(0, parts - 1);
@@ -305,22 +311,82 @@ QWidget *RowList::row(int i) const
     return item ? item->widget() : nullptr;
 }
 
+namespace {
+
+// In a narrow cell the rows' glyphs give way while a subtitle (a time, a date) would not fit
+// beside its glyph at its full size; the title may be cut, the subtitle then shrinks a little
+// before anything of it is cut. The rows of one list decide together, so they stay aligned.
+class GlyphGivesWay final : public QObject
+{
+public:
+    GlyphGivesWay(QWidget *row, Glyph *glyph, TitleSubtitle *text, QWidget *trailing)
+        : QObject(row)
+        , m_row(row)
+        , m_glyph(glyph)
+        , m_text(text)
+        , m_trailing(trailing)
+    {
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_row && event->type() == QEvent::Resize)
+            decideForTheList();
+        return false;
+    }
+
+private:
+    [[nodiscard]] bool fits() const
+    {
+        // A layout's spacing comes before the trailing control as well as the gap's 4 points.
+        const int trailing = m_trailing ? kSpacing + kTrailingGap + m_trailing->sizeHint().width() : 0;
+        const double room = m_row->width() - trailing - m_glyph->width() - kSpacing;
+        return m_text->subtitleWidth() <= room;
+    }
+    void decideForTheList()
+    {
+        QList<GlyphGivesWay *> rows {this};
+        if (QWidget *list = m_row->parentWidget())
+            for (QObject *row : list->children())
+                if (row != m_row)
+                    for (QObject *child : row->children())
+                        if (auto *other = dynamic_cast<GlyphGivesWay *>(child))
+                            rows << other;
+        const bool all = std::all_of(rows.cbegin(), rows.cend(), [](const GlyphGivesWay *r) { return r->fits(); });
+        for (GlyphGivesWay *r : rows)
+            if (r->m_glyph->isHidden() == all)
+                r->m_glyph->setHidden(!all);
+    }
+
+    QWidget *m_row;
+    Glyph *m_glyph;
+    TitleSubtitle *m_text;
+    QWidget *m_trailing;
+};
+
+} // namespace
+
 TitleSubtitle *glyphRow(
     QWidget *row, const QString &symbol, const QString &title, std::optional<QString> subtitle, QWidget *trailing)
 {
     row->setAccessibleName(title);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    line->addWidget(new Glyph(symbol, NotchTheme::label(), row));
+    line->setSpacing(kSpacing);
+    auto *glyph = new Glyph(symbol, NotchTheme::label(), row);
+    line->addWidget(glyph);
     auto *text = new TitleSubtitle(title, std::move(subtitle), row);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->setSubtitleMinimumScale(kSubtitleMinimumScale);
     line->addWidget(text, 1);
     if (trailing) {
-        line->addSpacing(4);
+        line->addSpacing(kTrailingGap);
         trailing->setParent(row);
         line->addWidget(trailing);
     }
+    new GlyphGivesWay(row, glyph, text, trailing);
     return text;
 }
 

@@ -124,8 +124,9 @@ private:
 [[nodiscard]] TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale = 1.0);
 
 // Keeps a row's figures whole in a narrow cell: while the row is too narrow for everything in
-// it, the parts that may give way are hidden one by one, in the order given, until the rest
-// fits. The row spans host's width; host owns the helper.
+// it at full size, the parts that may give way are hidden one by one, in the order given, until
+// the rest fits; only then does a figure that may shrink draw smaller. The row spans host's
+// width; host owns the helper.
 class GiveWay final : public QObject
 {
     Q_OBJECT

@@ -232,6 +232,8 @@ class AIUsageCell final : public QWidget
 public:
     AIUsageCell(const DashboardModels &models, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *tokens() const { return m_tokens; }
+    // "today" after the tokens, which gives way in a narrow cell.
+    [[nodiscard]] TextLine *todayLine() const { return m_today; }
     [[nodiscard]] TextLine *cost() const { return m_cost; }
     [[nodiscard]] ThinBar *bar() const { return m_bar; }
     [[nodiscard]] TextLine *windowLine() const { return m_window; }
@@ -240,6 +242,7 @@ private:
     void refresh();
     DashboardModels m_models;
     TextLine *m_tokens;
+    TextLine *m_today;
     TextLine *m_cost;
     ThinBar *m_bar;
     TextLine *m_window;
@@ -329,15 +332,25 @@ public:
     ShelfCell(const DashboardModels &models, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *count() const { return m_count; }
     [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
+    // The newest files' tiles, newest first, shown or not.
     [[nodiscard]] QList<ShelfFileTile *> tiles() const;
+    // How many tiles a row of this width shows whole.
+    [[nodiscard]] static int fittingTiles(int width);
+    static constexpr int kTiles = 4;
+    static constexpr int kTileSpacing = 8;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void fitTiles();
     DashboardModels m_models;
     TextLine *m_count;
     MiniEmpty *m_empty;
     QWidget *m_files;
     QWidget *m_tileRow;
+    QList<ShelfFileTile *> m_shown;
 };
 
 class ScreenTimeCell final : public QWidget

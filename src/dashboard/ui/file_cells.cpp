@@ -1,6 +1,7 @@
 #include "dashboard/ui/cells.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMimeData>
@@ -77,6 +79,8 @@ ShelfFileTile::ShelfFileTile(const ShelfItem &item, QWidget *parent)
     const QFontMetrics fm(nameFont());
     setFixedSize(kWidth, kIconSide + 4 + fm.height());
     setToolTip(m_name);
+    // A long name is cut in the middle, keeping its end.
+    LayoutMarks::allowElision(this);
 }
 
 QString ShelfFileTile::shownName() const
@@ -102,7 +106,10 @@ void ShelfFileTile::paintEvent(QPaintEvent *)
     p.drawPixmap(QRect((kWidth - kIconSide) / 2, 0, kIconSide, kIconSide), icon);
     p.setFont(nameFont());
     p.setPen(NotchTheme::secondaryLabel());
-    p.drawText(QRect(0, kIconSide + 4, kWidth, height() - kIconSide - 4), Qt::AlignHCenter | Qt::AlignTop, shownName());
+    const QString name = shownName();
+    if (name != m_name)
+        LayoutMarks::noteElided(this);
+    p.drawText(QRect(0, kIconSide + 4, kWidth, height() - kIconSide - 4), Qt::AlignHCenter | Qt::AlignTop, name);
 }
 
 void ShelfFileTile::mousePressEvent(QMouseEvent *event)
@@ -138,9 +145,14 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
     m_files = new QWidget(this);
     auto *fc = cellColumn(m_files, 0);
     m_tileRow = new QWidget(m_files);
+    m_tileRow->installEventFilter(this);
+    // The row takes the cell's width, whatever its tiles would ask; fitTiles() then shows those
+    // that fit.
+    m_tileRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *tiles = new QHBoxLayout(m_tileRow);
+    tiles->setSizeConstraint(QLayout::SetNoConstraint);
     tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(8);
+    tiles->setSpacing(kTileSpacing);
     tiles->addStretch(1);
     fc->addWidget(m_tileRow);
     fc->addStretch(1);
@@ -157,6 +169,30 @@ QList<ShelfFileTile *> ShelfCell::tiles() const
     return m_tileRow->findChildren<ShelfFileTile *>(Qt::FindDirectChildrenOnly);
 }
 
+int ShelfCell::fittingTiles(int width)
+{
+    return std::max(0, (width + kTileSpacing) / (ShelfFileTile::kWidth + kTileSpacing));
+}
+
+bool ShelfCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tileRow && event->type() == QEvent::Resize)
+        fitTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShelfCell::fitTiles()
+{
+    // A narrow cell shows the newest files that fit whole, never a tile cut at its edge.
+    const int fits = fittingTiles(m_tileRow->width());
+    int i = 0;
+    for (ShelfFileTile *tile : m_shown) {
+        if (tile->isHidden() != (i >= fits))
+            tile->setHidden(i >= fits);
+        ++i;
+    }
+}
+
 void ShelfCell::refresh()
 {
     const QList<ShelfItem> items = m_models.shelf ? m_models.shelf->items() : QList<ShelfItem>();
@@ -170,9 +206,13 @@ void ShelfCell::refresh()
         tile->setParent(nullptr); // goes later: a drag may still be running from it
         tile->deleteLater();
     }
-    int at = 0;
-    for (const ShelfItem &item : items.mid(0, 4))
-        row->insertWidget(at++, new ShelfFileTile(item, m_tileRow), 0, Qt::AlignTop);
+    m_shown.clear();
+    for (const ShelfItem &item : items.mid(0, kTiles)) {
+        auto *tile = new ShelfFileTile(item, m_tileRow);
+        row->insertWidget(int(m_shown.size()), tile, 0, Qt::AlignTop);
+        m_shown.append(tile);
+    }
+    fitTiles();
     showOnly(items.isEmpty() ? m_empty : m_files, {m_empty, m_files});
 }
 
@@ -193,6 +233,8 @@ ScreenTimeCell::ScreenTimeCell(const DashboardModels &models, QWidget *parent)
     line->setSpacing(6);
     m_topIcon = new AppIcon(m_top);
     m_topName = textLine(QString(), NotchTheme::rowTitle(), NotchTheme::label(), m_top);
+    // An application's name, of any length, on its one line.
+    LayoutMarks::allowElision(m_topName);
     m_topTime = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), m_top);
     m_topTime->setWhole(true);
     line->addWidget(m_topIcon);

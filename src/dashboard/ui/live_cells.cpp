@@ -5,6 +5,7 @@
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -98,6 +99,9 @@ MusicCell::MusicCell(const DashboardModels &models, QWidget *parent)
     texts->setSpacing(2);
     m_title = textLine(QString(), NotchTheme::rowTitle(), NotchTheme::label(), m_playing);
     m_artist = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), m_playing);
+    // What the player names, of any length, each on its one line.
+    LayoutMarks::allowElision(m_title);
+    LayoutMarks::allowElision(m_artist);
     texts->addWidget(m_title);
     texts->addWidget(m_artist);
     now->addLayout(texts, 1);
@@ -172,17 +176,20 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     line->setSpacing(6);
     m_tokens = figureLine(figureFont(26), this, 0.55);
     line->addWidget(m_tokens, 0, Qt::AlignBottom);
-    auto *today = new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    line->addWidget(today, 0, Qt::AlignBottom);
+    m_today = new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    line->addWidget(m_today, 0, Qt::AlignBottom);
     line->addStretch(1);
     m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75);
     line->addWidget(m_cost, 0, Qt::AlignBottom);
     c->addLayout(line);
-    new GiveWay(this, line, {today});
+    // "today" goes whole before either figure is drawn smaller.
+    new GiveWay(this, line, {m_today});
     c->addStretch(1);
     m_bar = new ThinBar(0, NotchTheme::purple(), 5, this);
     c->addWidget(m_bar);
     m_window = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    // A narrow cell takes the line onto a second one rather than cut its figures.
+    m_window->setMaxLines(2);
     c->addWidget(m_window);
     if (models.ai)
         connect(models.ai, &AIUsageModel::changed, this, &AIUsageCell::refresh);
@@ -316,7 +323,10 @@ void DevServersCell::refresh()
         port->setMinimumWidth(52);
         port->setWhole(true);
         row->addWidget(port);
-        row->addWidget(textLine(server.project(home), NotchTheme::caption(), NotchTheme::secondaryLabel(), line), 1);
+        // A project's folder name, of any length, on its one line.
+        TextLine *project = textLine(server.project(home), NotchTheme::caption(), NotchTheme::secondaryLabel(), line);
+        LayoutMarks::allowElision(project);
+        row->addWidget(project, 1);
         if (DevServerRules::hasWebPage(server.kind)) {
             const QUrl url = server.url();
             row->addWidget(circleButton(

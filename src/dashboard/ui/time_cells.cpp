@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/gauges.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -347,6 +348,8 @@ DayProgressCell::DayProgressCell(const DashboardModels &models, NotchState &stat
     QFont italic = NotchTheme::font(11);
     italic.setItalic(true);
     m_tip = textLine(QString(), italic, NotchTheme::secondaryLabel(), this);
+    // A tip is cut at its tail to its one line.
+    LayoutMarks::allowElision(m_tip);
     c->addWidget(m_tip);
 
     m_timer->setSingleShot(false);

@@ -4,6 +4,7 @@
 #include "components/fader.h"
 #include "components/gauges.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/text_line.h"
 #include "focus/pomodoro_model.h"
@@ -26,7 +27,9 @@ public:
     explicit PhaseRow(QWidget *parent)
         : QWidget(parent)
         , m_change(NotchTheme::snappy, 1, [this] { update(); })
-    { }
+    {
+        LayoutMarks::allowElision(this, {QStringLiteral("title")});
+    }
     void setState(const QString &symbol, const QColor &color, const QString &title, const QString &subtitle)
     {
         const Look next {symbol, color, title, subtitle};
@@ -91,14 +94,27 @@ public:
         , m_dial(new DialRing(0, NotchTheme::gold(), 6, 60, this))
         , m_time(new TextLine(QString(), FocusPaint::dialFont(), NotchTheme::label(), this))
     {
-        setFixedSize(132, 132);
-        m_dial->setGeometry(rect());
-        // 96 wide, shrinking to 0.7 for long texts ("120:00"); the digits roll as they count down.
-        m_time->setGeometry((width() - 96) / 2, height() / 2 - 20, 96, 32);
+        // The time lies over the ring by design.
+        LayoutMarks::allowOverlap(m_time);
         m_time->setAlignment(Qt::AlignCenter);
         m_time->setMinimumScale(0.7);
         m_time->setRoll(TextLine::Roll::down);
         m_time->setMonospacedDigits(true);
+        setSide(kFullSide);
+    }
+    static constexpr int kFullSide = 132;
+    // A column too narrow for the full dial beside its buttons gets a smaller one.
+    void setSide(int side)
+    {
+        side = std::clamp(side, kMinSide, kFullSide);
+        if (side == width() && side == height())
+            return;
+        setFixedSize(side, side);
+        m_dial->setGeometry(rect());
+        // 96 wide at full size, shrinking to 0.7 for long texts ("120:00"); the digits roll as
+        // they count down.
+        const int textWidth = 96 * side / kFullSide;
+        m_time->setGeometry((side - textWidth) / 2, side / 2 - 20, textWidth, 32);
     }
     void setState(const QString &text, double ring, const QColor &color, const QString &glyph)
     {
@@ -142,6 +158,8 @@ protected:
     }
 
 private:
+    // Still room inside the ring for the time and the glyph below it.
+    static constexpr int kMinSide = 96;
     Anim::SpringValue m_glyphChange;
     QString m_oldGlyph;
     DialRing *m_dial;
@@ -333,6 +351,9 @@ public:
         m_clear->setToolTip(QStringLiteral("Clear target"));
         layout->addWidget(m_clear);
         setMinimumHeight(32);
+        // The target's title is cut to its line; its subtitle, or the hint without one, is
+        // drawn a little smaller in a narrow column before anything of it is cut.
+        LayoutMarks::allowElision(this, {QStringLiteral("title")});
     }
     void setTarget(const std::optional<FocusTarget> &target)
     {
@@ -359,7 +380,7 @@ protected:
             m_target ? NotchTheme::gold() : NotchTheme::secondaryLabel());
         const double right = m_clear->isVisible() ? m_clear->x() - 6 : width();
         FocusPaint::titleSubtitle(p, QRectF(38, 0, right - 38, height()), title(),
-            m_target ? m_target->subtitle : QStringLiteral("Select an event, reminder, or task"));
+            m_target ? m_target->subtitle : QStringLiteral("Select an event, reminder, or task"), 0.85);
     }
 
 private:
@@ -375,6 +396,7 @@ using namespace FocusUi;
 namespace {
 // About one step per pixel of the 132-point dial's circumference.
 constexpr int kDialRingSteps = 400;
+constexpr int kDialRowSpacing = 10;
 } // namespace
 
 DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
@@ -399,7 +421,8 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
     column->addLayout(phase);
 
     auto *dial = new QHBoxLayout;
-    dial->setSpacing(10);
+    m_dialRow = dial;
+    dial->setSpacing(kDialRowSpacing);
     m_reset = new CircleIconButton(
         {QStringLiteral("arrow.counterclockwise"), 38, NotchTheme::label(), NotchTheme::surfaceStrong(),
             QStringLiteral("Reset")},
@@ -450,6 +473,31 @@ DialColumn::DialColumn(PomodoroModel &model, QWidget *parent)
 }
 
 DialColumn::~DialColumn() = default;
+
+void DialColumn::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The buttons keep their size; the dial takes what is left between them, and what the rows
+    // above and below it leave of the column's height.
+    const int across = width() - m_reset->width() - m_skip->width() - 2 * kDialRowSpacing;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    int others = 0;
+    int rows = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->isEmpty() || item->layout() == m_dialRow)
+            continue;
+        others += std::max(item->minimumSize().height(), item->sizeHint().height());
+        ++rows;
+    }
+    const int down = height() - others - rows * std::max(0, column->spacing());
+    m_dial->setSide(std::min(across, down));
+}
+
+int DialColumn::dialSide() const
+{
+    return m_dial->width();
+}
 
 QColor DialColumn::tint() const
 {
@@ -535,6 +583,14 @@ QWidget *DialColumn::playButton() const
 QWidget *DialColumn::skipButton() const
 {
     return m_skip;
+}
+QWidget *DialColumn::resetButton() const
+{
+    return m_reset;
+}
+QWidget *DialColumn::dialFace() const
+{
+    return m_dial;
 }
 QWidget *DialColumn::keepWorkingButton() const
 {

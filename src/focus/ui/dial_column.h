@@ -5,6 +5,7 @@
 #include <memory>
 
 class DialRing;
+class QLayout;
 class Fader;
 class PomodoroModel;
 class SessionBlocks;
@@ -40,11 +41,15 @@ public:
     [[nodiscard]] QString sessionsText() const;
     [[nodiscard]] QString targetTitle() const;
     [[nodiscard]] int dialPaintCount() const;
+    // The dial's side: 132, less in a column too narrow for it beside its buttons.
+    [[nodiscard]] int dialSide() const;
     [[nodiscard]] SessionBlocks *sessionBlocks() const;
     [[nodiscard]] DialRing *dialRing() const;
     // The controls as widgets, for pictures of their transitions.
     [[nodiscard]] QWidget *playButton() const;
+    [[nodiscard]] QWidget *resetButton() const;
     [[nodiscard]] QWidget *skipButton() const;
+    [[nodiscard]] QWidget *dialFace() const;
     [[nodiscard]] QWidget *keepWorkingButton() const;
     // "Keep working" as drawn now: its opacity and scale.
     [[nodiscard]] double keepWorkingOpacity() const;
@@ -54,6 +59,9 @@ public:
     void pressReset();
     void pressKeepWorking();
     void pressClearTarget();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void sync();
@@ -70,4 +78,5 @@ private:
     FocusUi::PlayButton *m_play = nullptr;
     FocusUi::SessionsRow *m_sessions = nullptr;
     FocusUi::TargetRow *m_target = nullptr;
+    QLayout *m_dialRow = nullptr;
 };

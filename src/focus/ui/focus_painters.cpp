@@ -28,27 +28,35 @@ QFont dialFont()
     return NotchTheme::font(26, QFont::Bold);
 }
 
-void text(
-    QPainter &p, const QRectF &rect, const QString &t, const QFont &font, const QColor &color, Qt::Alignment align)
+void text(QPainter &p, const QRectF &rect, const QString &t, const QFont &font, const QColor &color,
+    Qt::Alignment align, const QString &part)
 {
     p.setFont(font);
     p.setPen(color);
     const QFontMetricsF fm(font);
-    p.drawText(rect, int(align) | Qt::TextSingleLine, fm.elidedText(t, Qt::ElideRight, rect.width()));
+    p.drawText(rect, int(align) | Qt::TextSingleLine,
+        LayoutMarks::elided(p.device(), t, fm, Qt::ElideRight, rect.width(), part));
 }
 
-void titleSubtitle(QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle)
+void titleSubtitle(
+    QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle, double subtitleMinimumScale)
 {
     const QFontMetricsF tm(titleFont());
     const QFontMetricsF sm(subtitleFont());
     const double spacing = 1;
     const double h = tm.height() + (subtitle.isEmpty() ? 0 : spacing + sm.height());
     double y = rect.top() + (rect.height() - h) / 2;
-    text(p, QRectF(rect.left(), y, rect.width(), tm.height()), title, titleFont(), NotchTheme::label());
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    text(p, QRectF(rect.left(), y, rect.width(), tm.height()), title, titleFont(), NotchTheme::label(), left,
+        QStringLiteral("title"));
     if (!subtitle.isEmpty()) {
         y += tm.height() + spacing;
-        text(p, QRectF(rect.left(), y, rect.width(), sm.height()), subtitle, subtitleFont(),
-            NotchTheme::secondaryLabel());
+        QFont font = subtitleFont();
+        const double full = sm.horizontalAdvance(subtitle);
+        if (full > rect.width() && subtitleMinimumScale < 1.0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * std::max(subtitleMinimumScale, rect.width() / full))));
+        text(p, QRectF(rect.left(), y, rect.width(), sm.height()), subtitle, font, NotchTheme::secondaryLabel(), left,
+            QStringLiteral("subtitle"));
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/prompts.h"
+#include "components/text_line.h"
 #include "focus/pomodoro_model.h"
 #include "focus/ui/focus_painters.h"
 #include "platform/clock/clock.h"
@@ -30,22 +32,23 @@ protected:
     }
 };
 
+// The line under the heading, with 4 points below it; a narrow column takes it onto a second
+// line rather than cut it.
 class Caption final : public QWidget
 {
 public:
     explicit Caption(QWidget *parent)
         : QWidget(parent)
     {
-        setFixedHeight(QFontMetrics(NotchTheme::caption()).height() + 4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        FocusPaint::text(p, QRectF(0, 0, width(), height() - 4),
-            QStringLiteral("Attach this timer to today's schedule."), NotchTheme::caption(),
+        auto *line = new TextLine(QStringLiteral("Attach this timer to today's schedule."), NotchTheme::caption(),
             NotchTheme::secondaryLabel());
+        line->setMaxLines(2);
+        QSizePolicy policy = line->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        line->setSizePolicy(policy);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 4);
+        layout->addWidget(line);
     }
 };
 
@@ -58,6 +61,8 @@ public:
         , m_target(std::move(target))
     {
         setFixedHeight(44);
+        // An event, reminder or task described on two lines, each cut to its line beside the chip.
+        LayoutMarks::allowElision(this, {QStringLiteral("title"), QStringLiteral("subtitle")});
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(44, 0, 8, 0);
         layout->addStretch(1);

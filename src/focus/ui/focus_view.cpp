@@ -119,8 +119,11 @@ void FocusView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int w = std::max(0, width() - kReserved);
-    m_dial->setFixedWidth(static_cast<int>(0.36 * w));
-    m_modes->setFixedWidth(static_cast<int>(0.29 * w));
+    const int dial = static_cast<int>(0.36 * w);
+    m_dial->setFixedWidth(dial);
+    // A narrow panel gives the modes the room their names need before the targets get any.
+    const int room = std::max(0, w - dial - m_targets->minimumSizeHint().width());
+    m_modes->setFixedWidth(std::max(static_cast<int>(0.29 * w), std::min(m_modes->neededWidth(), room)));
 }
 
 void FocusView::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace FocusUi {
@@ -55,6 +56,12 @@ public:
     }
     [[nodiscard]] bool selected() const { return m_selected; }
     [[nodiscard]] QString minutesText() const { return QStringLiteral("%1m").arg(m_minutes); }
+    // The row's width with its title and length whole.
+    [[nodiscard]] int neededWidth() const
+    {
+        const double title = QFontMetricsF(rowTitleFont()).horizontalAdvance(PomodoroModel::title(m_mode));
+        return static_cast<int>(std::ceil(kTitleLeft + title + kBesideTitle + minutesWidth()));
+    }
 
 protected:
     void onStateChanged(State) override { update(); }
@@ -70,15 +77,22 @@ protected:
         const double gripLeft = width() - 8 - 14;
         Icons::paint(
             p, QRectF(gripLeft, 0, 14, height()), QStringLiteral("line.3.horizontal"), 11, NotchTheme::tertiaryLabel());
-        const QFontMetricsF fm(minutesFont());
-        const double mw = fm.horizontalAdvance(minutesText()) + 2;
+        const double mw = minutesWidth();
         FocusPaint::text(p, QRectF(gripLeft - 10 - mw, 0, mw, height()), minutesText(), minutesFont(),
             NotchTheme::secondaryLabel(), Qt::AlignRight | Qt::AlignVCenter);
-        FocusPaint::text(
-            p, QRectF(38, 0, gripLeft - 20 - mw - 38, height()), PomodoroModel::title(m_mode), rowTitleFont(), main);
+        FocusPaint::text(p, QRectF(kTitleLeft, 0, gripLeft - 20 - mw - kTitleLeft, height()),
+            PomodoroModel::title(m_mode), rowTitleFont(), main);
     }
 
 private:
+    // The title starts after the symbol; after it come 20 points, the length, 10 points, the
+    // grip and the row's 8-point end.
+    static constexpr double kTitleLeft = 38;
+    static constexpr double kBesideTitle = 20 + 10 + 14 + 8;
+    [[nodiscard]] double minutesWidth() const
+    {
+        return QFontMetricsF(minutesFont()).horizontalAdvance(minutesText()) + 2;
+    }
     PomodoroModel::Mode m_mode;
     bool m_selected = false;
     int m_minutes = -1;
@@ -126,6 +140,12 @@ public:
             m_stopwatch.isRunning(), active ? StopwatchModel::format(m_stopwatch.elapsed()) : QStringLiteral("Start"));
     }
     [[nodiscard]] QString text() const { return m_main->text(); }
+    // The row's width with "Stopwatch" and the longest time whole.
+    [[nodiscard]] int neededWidth() const
+    {
+        const QMargins margins = layout()->contentsMargins();
+        return m_main->neededWidth() + layout()->spacing() + m_grip->width() + margins.left() + margins.right();
+    }
     [[nodiscard]] bool rolling() const { return m_main->timeLine()->isRolling(); }
     [[nodiscard]] bool resetShown() const { return m_reset->isVisibleTo(this); }
     void click() { m_main->trigger(); }
@@ -156,6 +176,11 @@ private:
         }
         [[nodiscard]] QString text() const { return m_time->text(); }
         [[nodiscard]] TextLine *timeLine() const { return m_time; }
+        [[nodiscard]] int neededWidth() const
+        {
+            const double title = QFontMetricsF(rowTitleFont()).horizontalAdvance(QStringLiteral("Stopwatch"));
+            return static_cast<int>(std::ceil(kTitleLeft + title + kBesideTitle + timeWidth()));
+        }
 
     protected:
         void onStateChanged(State) override { update(); }
@@ -171,11 +196,14 @@ private:
             Icons::paint(p, QRectF(8, 0, 20, height()), QStringLiteral("stopwatch"), 13,
                 m_running ? NotchTheme::positive() : NotchTheme::secondaryLabel());
             const double tw = timeWidth();
-            FocusPaint::text(p, QRectF(38, 0, width() - tw - 48, height()), QStringLiteral("Stopwatch"), rowTitleFont(),
-                m_running ? NotchTheme::positive() : NotchTheme::label());
+            FocusPaint::text(p, QRectF(kTitleLeft, 0, width() - tw - kTitleLeft - kBesideTitle, height()),
+                QStringLiteral("Stopwatch"), rowTitleFont(), m_running ? NotchTheme::positive() : NotchTheme::label());
         }
 
     private:
+        // The title starts after the symbol and keeps 10 points from the time.
+        static constexpr double kTitleLeft = 38;
+        static constexpr double kBesideTitle = 10;
         [[nodiscard]] static double timeWidth()
         {
             return tabularLayout(QStringLiteral("00:00.0"), QFontMetricsF(minutesFont())).width + 4;
@@ -252,6 +280,14 @@ ModesColumn::ModesColumn(PomodoroModel &model, StopwatchModel &stopwatch, AppSet
     connect(&m_stopwatch, &StopwatchModel::elapsedChanged, this, [this] { m_stopwatchRow->sync(); });
     sync();
     m_stopwatchRow->sync();
+}
+
+int ModesColumn::neededWidth() const
+{
+    int needed = m_stopwatchRow->neededWidth();
+    for (const ModeRow *row : m_rows)
+        needed = std::max(needed, row->neededWidth());
+    return needed;
 }
 
 void ModesColumn::sync()

@@ -19,6 +19,8 @@ class ModesColumn final : public QWidget
 public:
     ModesColumn(PomodoroModel &model, StopwatchModel &stopwatch, AppSettings &settings, QWidget *parent = nullptr);
 
+    // The width at which every mode's name and length and the stopwatch show whole.
+    [[nodiscard]] int neededWidth() const;
     [[nodiscard]] int rowCount() const { return static_cast<int>(m_rows.size()); }
     [[nodiscard]] QString rowMinutes(int row) const;
     [[nodiscard]] bool rowSelected(int row) const;

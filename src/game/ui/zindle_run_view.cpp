@@ -1,6 +1,7 @@
 #include "game/ui/zindle_run_view.h"
 
 #include "components/buttons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "core/notch_state.h"
@@ -357,11 +358,13 @@ void ZindleRunView::paintCard(QPainter &p, const Card &card) const
     p.setFont(titleFont);
     p.setPen(NotchTheme::label());
     p.drawText(QRectF(text.left(), text.top(), text.width(), title.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-        title.elidedText(card.title, Qt::ElideRight, text.width()));
+        LayoutMarks::elided(p.device(), card.title, title, Qt::ElideRight, text.width(), QStringLiteral("title")));
     p.setFont(NotchTheme::caption());
     p.setPen(NotchTheme::secondaryLabel());
     p.drawText(QRectF(text.left(), text.top() + title.height() + kCardSpacing, text.width(), subtitle.height()),
-        Qt::AlignHCenter | Qt::AlignVCenter, subtitle.elidedText(card.subtitle, Qt::ElideRight, text.width()));
+        Qt::AlignHCenter | Qt::AlignVCenter,
+        LayoutMarks::elided(
+            p.device(), card.subtitle, subtitle, Qt::ElideRight, text.width(), QStringLiteral("subtitle")));
 }
 
 QRegion ZindleRunView::movingParts() const

@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
@@ -104,8 +105,8 @@ protected:
         const double nameW = std::max(0.0, width() - vw - 4 - nameX);
         p.setFont(NotchTheme::body());
         p.setPen(NotchTheme::label());
-        const QString name = QFontMetricsF(NotchTheme::body())
-                                 .elidedText(ScreenTimeView::categoryName(m_category), Qt::ElideRight, nameW);
+        const QString name = LayoutMarks::elided(
+            this, ScreenTimeView::categoryName(m_category), QFontMetricsF(NotchTheme::body()), Qt::ElideRight, nameW);
         p.drawText(QRectF(nameX, 0, nameW, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     }
 
@@ -163,8 +164,8 @@ protected:
         const double nameX = x + tagW + 8;
         p.setFont(NotchTheme::rowTitle());
         p.setPen(NotchTheme::label());
-        const QString name
-            = QFontMetricsF(NotchTheme::rowTitle()).elidedText(m_usage.name, Qt::ElideRight, rightLimit - nameX);
+        const QString name = LayoutMarks::elided(
+            this, m_usage.name, QFontMetricsF(NotchTheme::rowTitle()), Qt::ElideRight, rightLimit - nameX);
         p.drawText(
             QRectF(nameX, line1 - 10, std::max(0.0, rightLimit - nameX), 20), Qt::AlignLeft | Qt::AlignVCenter, name);
 
@@ -223,7 +224,8 @@ protected:
         p.setFont(NotchTheme::rowTitle());
         p.setPen(NotchTheme::label());
         p.drawText(QRectF(track.x(), 0, track.width(), cy + 2), Qt::AlignLeft | Qt::AlignBottom,
-            QFontMetricsF(NotchTheme::rowTitle()).elidedText(m_usage.name, Qt::ElideRight, track.width()));
+            LayoutMarks::elided(
+                this, m_usage.name, QFontMetricsF(NotchTheme::rowTitle()), Qt::ElideRight, track.width()));
         p.setPen(Qt::NoPen);
         p.setBrush(NotchTheme::withOpacity(NotchTheme::label(), 0.12));
         p.drawRoundedRect(track, 2.5, 2.5);

@@ -1,5 +1,6 @@
 #include "insights/ui/wrapped_window.h"
 
+#include "components/drop_shadow.h"
 #include "components/window_look.h"
 #include "core/debug_log.h"
 #include "insights/card_canvas.h"
@@ -16,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +26,14 @@ namespace {
 
 constexpr QSize kPreviewSize {344, 430};
 constexpr double kPreviewRadius = 14;
+constexpr int kMargin = 22;
+// The card's soft shadow: black at 0.35, radius 16, 8 down.
+const DropShadow::Spec kCardShadow {QColor::fromRgbF(0, 0, 0, 0.35f), 16, QPointF(0, 8)};
+// Room around the card for its shadow, inside the window's margin: the shadow reaches 16 past the
+// card and lies 8 down, so 24 below it, of which the window's 22 show.
+constexpr QMargins kShadowRoom {16, 8, 16, kMargin};
+// Space at each end of a period's name in its segment.
+constexpr int kSegmentPadding = 6;
 
 QString periodTitle(WrappedPeriod period)
 {
@@ -39,6 +49,33 @@ QString periodTitle(WrappedPeriod period)
     }
     return {};
 }
+
+// One period of the picker. The style's buttons are at least 80 wide, more than a quarter of the
+// 300-point column, so all four were squeezed alike and the longer names touched their edges:
+// a segment asks for its name's width and some space at each end instead, so the column is
+// shared by the names' lengths and every name keeps the same space at its ends.
+class Segment final : public QPushButton
+{
+public:
+    Segment(const QString &text, QWidget *parent)
+        : QPushButton(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {nameWidth() + 2 * kSegmentPadding, QPushButton::sizeHint().height()};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {nameWidth(), QPushButton::sizeHint().height()}; }
+
+private:
+    // The name and the frame the style draws around it.
+    [[nodiscard]] int nameWidth() const
+    {
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        return fontMetrics().horizontalAdvance(text()) + 2 * frame + 1;
+    }
+};
 
 QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
 {
@@ -63,19 +100,30 @@ QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
 WrappedPreview::WrappedPreview(WrappedModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_shadow(kCardShadow, [](const QRectF &r, double radius) {
+        QPainterPath path;
+        path.addRoundedRect(r, radius, radius);
+        return path;
+    })
 {
-    setFixedSize(kPreviewSize);
+    setFixedSize(QRect(QPoint(0, 0), kPreviewSize).marginsAdded(kShadowRoom).size());
     connect(&m_model, &WrappedModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+QRect WrappedPreview::frameRect() const
+{
+    return QRect(QPoint(kShadowRoom.left(), kShadowRoom.top()), kPreviewSize);
 }
 
 QRectF WrappedPreview::cardRect() const
 {
     const QImage &card = m_model.card();
-    const QSizeF box = QSizeF(size());
+    const QRectF box = frameRect();
     if (card.isNull())
-        return QRectF(QPointF(0, 0), box);
-    const QSizeF fitted = QSizeF(card.size()).scaled(box, Qt::KeepAspectRatio);
-    return QRectF(QPointF((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted);
+        return box;
+    const QSizeF fitted = QSizeF(card.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    return QRectF(
+        box.topLeft() + QPointF((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted);
 }
 
 void WrappedPreview::paintEvent(QPaintEvent *)
@@ -91,12 +139,7 @@ void WrappedPreview::paintEvent(QPaintEvent *)
         p.fillPath(shape, fill);
         return;
     }
-    // A soft shadow 8 points down: a few widening, fading outlines under the card.
-    for (int i = 6; i >= 1; --i) {
-        QPainterPath halo;
-        halo.addRoundedRect(r.translated(0, 8).adjusted(-i, -i, i, i), kPreviewRadius + i, kPreviewRadius + i);
-        p.fillPath(halo, QColor(0, 0, 0, 14));
-    }
+    m_shadow.paint(p, r, kPreviewRadius);
     p.setClipPath(shape);
     p.drawImage(r, m_model.card());
 }
@@ -108,11 +151,15 @@ WrappedView::WrappedView(WrappedModel &model, ShareTargets targets, QWidget *par
 {
     setFixedSize(kSize);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(22, 22, 22, 22);
-    row->setSpacing(22);
+    row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    row->setSpacing(kMargin);
     row->setAlignment(Qt::AlignTop);
+    // The layout holds the card's frame and the gap after it (a layout puts no spacing beside a
+    // spacer); the preview spreads past the frame into the margins, where the card's shadow falls.
+    row->addSpacerItem(
+        new QSpacerItem(kPreviewSize.width() + kMargin, kPreviewSize.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_preview = new WrappedPreview(model, this);
-    row->addWidget(m_preview, 0, Qt::AlignTop);
+    m_preview->move(QPoint(kMargin, kMargin) - m_preview->frameRect().topLeft());
 
     auto *side = new QWidget(this);
     side->setFixedWidth(300);
@@ -150,11 +197,10 @@ QHBoxLayout *WrappedView::periodPicker(QWidget *side)
     segments->setSpacing(0);
     m_periods = new QButtonGroup(this);
     for (WrappedPeriod period : WrappedPeriods::all) {
-        auto *b = new QPushButton(periodTitle(period), side);
+        auto *b = new Segment(periodTitle(period), side);
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // The chosen period stands out in the accent, in the light and the dark window alike.
         const auto paintChoice = [b] {
             const QPalette &window = b->parentWidget()->palette();

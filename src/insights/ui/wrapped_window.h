@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/drop_shadow.h"
 #include "insights/ui/share_menu.h"
 #include "insights/wrapped_summary.h"
 
@@ -22,6 +23,8 @@ class WrappedPreview final : public QWidget
     Q_OBJECT
 public:
     explicit WrappedPreview(WrappedModel &model, QWidget *parent = nullptr);
+    // The card's 344 × 430 frame inside the widget, which leaves room around it for the shadow.
+    [[nodiscard]] QRect frameRect() const;
     // Where the card is drawn inside the widget.
     [[nodiscard]] QRectF cardRect() const;
 
@@ -30,6 +33,7 @@ protected:
 
 private:
     WrappedModel &m_model;
+    DropShadow m_shadow;
 };
 
 // The recap window's content: the card, the period, the highlight and notes, the card's

@@ -1,6 +1,7 @@
 #include "settings/ui/dashboard_page.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/popup_look.h"
 #include "core/app_settings.h"
 
@@ -83,7 +84,7 @@ void DashboardPreview::paintEvent(QPaintEvent *)
         p.setPen(Qt::white);
         const QRectF textRect(cell.left() + 3, top + symbolSide + 3, cell.width() - 6, fm.height());
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-            fm.elidedText(DashTiles::title(tile), Qt::ElideRight, textRect.width()));
+            LayoutMarks::elided(p.device(), DashTiles::title(tile), fm, Qt::ElideRight, textRect.width()));
     }
     Q_UNUSED(symbolFont);
 }

@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/static_labels.h"
@@ -60,7 +61,7 @@ protected:
         const double textRight = r.right() - (m_chosen ? 6 + 12 : 0);
         const QFontMetricsF fm(NotchTheme::rowTitle());
         p.drawText(QRectF(textLeft, r.top(), textRight - textLeft, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            fm.elidedText(m_info.title, Qt::ElideRight, textRight - textLeft));
+            LayoutMarks::elided(this, m_info.title, fm, Qt::ElideRight, textRight - textLeft));
         if (m_chosen) {
             p.setPen(Qt::NoPen);
             p.setBrush(NotchTheme::blue());
@@ -164,6 +165,8 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     placeholder->setObjectName(QStringLiteral("supportPlaceholder"));
     placeholder->setMaxLines(4);
     placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Shown over the empty editor, as an editor's placeholder is.
+    LayoutMarks::allowOverlap(placeholder);
     m_placeholder = placeholder;
     rightColumn->addWidget(field, 1);
     m_note = new TextLine(QString(), NotchTheme::caption(), NotchTheme::orange(), right);

@@ -1,6 +1,7 @@
 #include "shelf/ui/convert_strip.h"
 
 #include "components/buttons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "shelf/shelf_store.h"
@@ -15,6 +16,8 @@ NameLine::NameLine(QFont font, QColor color, QWidget *parent)
     , m_color(std::move(color))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A file name, cut in the middle.
+    LayoutMarks::allowElision(this);
 }
 
 void NameLine::setText(const QString &text)
@@ -45,7 +48,10 @@ void NameLine::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(m_font);
     p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    const QString shown = shownText();
+    if (shown != m_text)
+        LayoutMarks::noteElided(this);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 ConvertStrip::ConvertStrip(ShelfStore &store, ShelfItem item, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "shelf/ui/shelf_cell.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/plain_text.h"
 #include "shelf/image_converter.h"
@@ -145,6 +146,8 @@ ShelfCell::ShelfCell(ShelfStore &store, ShelfItem item, QWidget *parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // A long name is cut in the middle, keeping its start and its extension.
+    LayoutMarks::allowElision(this);
     setMinimumHeight(kHeight);
     setMaximumHeight(kHeight);
     m_convert->setToolTip(QStringLiteral("Convert, resize or compress"));
@@ -310,6 +313,8 @@ void ShelfCell::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(nameFont());
     const double nameTop = kPadTop + kIconSide + kIconNameGap;
     const QStringList lines = nameLines();
+    if (lineCount(m_item.name, nameFont(), r.width() - 2 * kPadSide) > 2)
+        LayoutMarks::noteElided(this);
     for (int i = 0; i < lines.size() && i < 2; ++i) {
         const QRectF lineRect(kPadSide, nameTop + i * fm.lineSpacing(), r.width() - 2 * kPadSide, fm.lineSpacing());
         p.drawText(lineRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, lines.at(i));

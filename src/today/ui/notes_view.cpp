@@ -1,6 +1,7 @@
 #include "today/ui/notes_view.h"
 
 #include "components/buttons.h"
+#include "components/layout_marks.h"
 #include "components/shaped_line.h"
 #include "components/static_labels.h"
 #include "components/typing_batch.h"
@@ -110,6 +111,9 @@ NoteRow::NoteRow(const Note &note, bool selected, const QDateTime &now, QWidget 
     m_trash->setVisible(false);
     m_trash->setAction([this] { emit deleteRequested(); });
     m_when->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The note's own words: its first line and a preview of the rest, each cut to its line.
+    LayoutMarks::allowElision(m_title);
+    LayoutMarks::allowElision(m_preview);
 
     auto *second = new QHBoxLayout;
     second->setSpacing(6);

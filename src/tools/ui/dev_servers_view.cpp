@@ -2,6 +2,7 @@
 
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
@@ -37,6 +38,7 @@ public:
         , m_color(std::move(color))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        LayoutMarks::allowElision(this);
     }
     [[nodiscard]] QString shown() const
     {
@@ -54,7 +56,10 @@ protected:
         QPainter p(this);
         p.setFont(NotchTheme::caption());
         p.setPen(m_color);
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
+        const QString text = shown();
+        if (text != m_text)
+            LayoutMarks::noteElided(this);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "tools/ui/menu_bar_view.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "components/prompts.h"
@@ -136,6 +137,8 @@ MenuBarTile::MenuBarTile(MenuBarIcon icon, std::function<void()> action, QWidget
     setToolTip(QStringLiteral("Open ") + m_icon.label + (m_icon.isHidden ? kHiddenSuffix : QString()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // A long label is cut at its tail; the tooltip names it whole.
+    LayoutMarks::allowElision(this);
 }
 
 QSize MenuBarTile::sizeHint() const
@@ -207,7 +210,10 @@ void MenuBarTile::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     p.setPen(NotchTheme::secondaryLabel());
     const QRectF text(2, icon.bottom() + kGap, width() - 4, QFontMetricsF(labelFont()).height());
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, shownLabel());
+    const QString label = shownLabel();
+    if (label != m_icon.label)
+        LayoutMarks::noteElided(this);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, label);
 }
 
 // --- MenuBarView

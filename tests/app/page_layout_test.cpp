@@ -1,0 +1,474 @@
+// Every page as the user sees it, at the open panel's narrowest and widest and two widths
+// between, on the demo's sample data: no visible widget lies outside its parent, no two visible
+// siblings overlap, and no text is drawn cut short, except where a view marks a cut or an overlap
+// as its own (a header title cut to one line, a file name cut in the middle, the dial's time over
+// its ring). Run once with Inter and once with DejaVu Sans, whose letters are wider.
+#include "agents/claude_alert_center.h"
+#include "agents/demo_ai_usage.h"
+#include "agents/ui/setup_agents.h"
+#include "app/demo/demo_backends.h"
+#include "app/focus_hooks.h"
+#include "app/ui/expanded_view.h"
+#include "calc/calc_history.h"
+#include "calc/rates_service.h"
+#include "calc/ui/setup_calc.h"
+#include "components/animation.h"
+#include "components/layout_marks.h"
+#include "components/notch_theme.h"
+#include "components/tool_pages.h"
+#include "core/dash_tile.h"
+#include "core/notch_state.h"
+#include "core/tab.h"
+#include "dashboard/ui/setup_dashboard.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "focus/quick_timer_model.h"
+#include "focus/stopwatch_model.h"
+#include "focus/ui/setup_focus.h"
+#include "game/ui/setup_game.h"
+#include "game/zindle_run.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
+#include "insights/ui/mileage_share.h"
+#include "insights/ui/setup_insights.h"
+#include "insights/ui/wrapped_window.h"
+#include "insights/wrapped_model.h"
+#include "insights/wrapped_reminders.h"
+#include "media/camera_controller.h"
+#include "media/demo_media_players.h"
+#include "media/media_controller.h"
+#include "media/ui/demo_artwork.h"
+#include "media/ui/setup_media.h"
+#include "platform/camera/fake_camera_pipeline.h"
+#include "platform/files/fake_file_locks.h"
+#include "platform/files/fake_file_watch.h"
+#include "platform/files/file_source.h"
+#include "platform/hotkeys/fake_global_keys.h"
+#include "platform/net/fake_http_client.h"
+#include "platform/pointer/fake_pointer.h"
+#include "platform/power/fake_power_source.h"
+#include "platform/procfs/fake_process_table.h"
+#include "platform/procfs/fake_system_counters.h"
+#include "platform/toggles/fake_toggle_backend.h"
+#include "settings/ui/settings_window.h"
+#include "settings/ui/setup_settings.h"
+#include "settings/update_notice.h"
+#include "shelf/demo_shelf.h"
+#include "shelf/shelf_file.h"
+#include "shelf/shelf_store.h"
+#include "shelf/ui/setup_shelf.h"
+#include "support/fake_app_context.h"
+#include "support/panel_font.h"
+#include "support/test_env.h"
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
+#include "today/store_file.h"
+#include "today/ui/setup_today.h"
+#include "tools/demo_dev_servers.h"
+#include "tools/demo_launcher_source.h"
+#include "tools/demo_menu_bar_source.h"
+#include "tools/dev_server_monitor.h"
+#include "tools/launcher_model.h"
+#include "tools/menu_bar_icons.h"
+#include "tools/quick_toggles.h"
+#include "tools/system_stats_monitor.h"
+#include "tools/tool_shortcuts.h"
+#include "tools/ui/setup_tools.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMetaEnum>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The open panel: 0.66 of the screen, 760 to 1040 wide (every screen up to 1151 wide gives 760).
+const int kPanelWidths[] = {760, 853, 946, 1040};
+constexpr int kPanelHeight = 340;
+
+// What the walk found wrong, one line each.
+class LayoutWalk
+{
+public:
+    explicit LayoutWalk(QWidget *root)
+        : m_root(root)
+    { }
+
+    // Paints the whole tree afresh, so what each widget drew is what it draws now.
+    void paint()
+    {
+        const QList<QWidget *> all = m_root->findChildren<QWidget *>();
+        for (QWidget *w : all)
+            LayoutMarks::clearElided(w);
+        LayoutMarks::clearElided(m_root);
+        (void)m_root->grab();
+    }
+
+    [[nodiscard]] QStringList problems()
+    {
+        m_problems.clear();
+        visit(m_root);
+        return m_problems;
+    }
+
+private:
+    static QString nameOf(const QWidget *w)
+    {
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            name += QLatin1Char('#') + w->objectName();
+        if (!w->accessibleName().isEmpty())
+            name += QStringLiteral(" \"") + w->accessibleName() + QLatin1Char('"');
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            name += QStringLiteral(" \"") + label->text().left(40) + QLatin1Char('"');
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
+            name += QStringLiteral(" \"") + button->text().left(40) + QLatin1Char('"');
+        const QRect g = w->geometry();
+        return name + QStringLiteral(" (%1,%2 %3x%4)").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    }
+    static QString path(const QWidget *w, const QWidget *root)
+    {
+        QStringList parts;
+        for (const QWidget *at = w; at && at != root; at = at->parentWidget())
+            parts.prepend(QString::fromLatin1(at->metaObject()->className()));
+        return parts.join(QLatin1Char('/'));
+    }
+    [[nodiscard]] bool shown(const QWidget *w) const
+    {
+        return !w->isWindow() && w->isVisibleTo(m_root) && !w->size().isEmpty();
+    }
+    // A scroll area's content moves inside the viewport by design.
+    static bool scrolls(const QWidget *parent)
+    {
+        const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        return area && area->viewport() == parent;
+    }
+
+    // Standard widgets clip a text that does not fit instead of eliding it.
+    static bool clipsText(const QWidget *w)
+    {
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            return !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()
+                && w->width() < w->sizeHint().width();
+        if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+            return w->width() < w->sizeHint().width();
+        if (const auto *button = qobject_cast<const QPushButton *>(w))
+            return !button->text().isEmpty()
+                && w->width() < button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        if (qobject_cast<const QComboBox *>(w))
+            return w->width() < w->minimumSizeHint().width();
+        return false;
+    }
+
+    void visit(QWidget *parent)
+    {
+        QList<QWidget *> children;
+        for (QObject *o : parent->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && shown(w))
+                children << w;
+        for (int i = 0; i < children.size(); ++i) {
+            QWidget *w = children[i];
+            const QString where = path(w, m_root);
+            if (!scrolls(parent) && !LayoutMarks::mayOverlap(w) && !parent->rect().contains(w->geometry()))
+                m_problems << QStringLiteral("outside its parent %1: %2 in %3").arg(nameOf(parent), nameOf(w), where);
+            for (int j = i + 1; j < children.size(); ++j) {
+                QWidget *other = children[j];
+                if (LayoutMarks::mayOverlap(w) || LayoutMarks::mayOverlap(other))
+                    continue;
+                if (w->geometry().intersects(other->geometry()))
+                    m_problems << QStringLiteral("overlap: %1 and %2 in %3").arg(nameOf(w), nameOf(other), where);
+            }
+            for (const QString &part : LayoutMarks::elidedParts(w))
+                if (!LayoutMarks::mayElide(w, part))
+                    m_problems << QStringLiteral("cut (%1): %2 in %3").arg(part, nameOf(w), where);
+            if (clipsText(w))
+                m_problems << QStringLiteral("clipped: %1 in %2").arg(nameOf(w), where);
+            visit(w);
+        }
+    }
+
+    QWidget *m_root;
+    QStringList m_problems;
+};
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    Anim::Ticker::instance().advance(5);
+}
+
+// The areas the app sets up in a demo, over fakes where the demo would ask the desktop: the demo's
+// calendar day, to-dos, notes, shelf files, music, agents' usage, dev servers, tray icons,
+// launcher row, screen time and calculator history.
+class DemoWorld
+{
+public:
+    DemoWorld()
+    {
+        Clock &clock = ctx.clock;
+        const QDateTime now = clock.now();
+        FocusHooks::seedDemoBlocks(ctx.store, now);
+        ctx.settings.setEnabledTabs(QSet<Tab>(Tabs::all().begin(), Tabs::all().end()));
+
+        TodayContext today {.app = ctx.app};
+        today.presetEvents = today.presetReminders = PresetCalendar::sampleDay(now);
+        today.tasks.filePath = scratch + QStringLiteral("/tasks.json");
+        today.tasks.storage = std::make_shared<MemoryStoreFile>(
+            today.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
+        today.notes.filePath = scratch + QStringLiteral("/notes.json");
+        today.notes.storage = std::make_shared<MemoryStoreFile>(
+            today.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+        today.notes.saveOnQuit = false;
+        m_today = setupToday(today);
+
+        m_camera
+            = Lazy<CameraController>([this] { return std::make_unique<CameraController>(cameraPipeline, ctx.clock); });
+        m_media = setupMedia({ctx.app, players, network, m_camera});
+
+        counters.cpu = QList<CpuTimes> {{100, 0, 100, 800, 0, 0, 0, 0}};
+        counters.mem = MemoryFigures {16ll << 30, 9ll << 30};
+        counters.disk = DiskSpace {250'000'000'000, 1'000'000'000'000};
+        counters.net = NetworkTotals {0, 0};
+        m_monitors = setupSystemMonitors({ctx.app, counters, power, listeners, signaller, trayIcons, 0});
+        m_focus = setupFocus({ctx.app, {}});
+
+        ShelfContext shelf {.app = ctx.app};
+        shelf.store.filePath = scratch + QStringLiteral("/shelf.json");
+        shelf.store.file = std::make_shared<MemoryShelfFile>(shelf.store.filePath);
+        shelf.watchDownloads = false;
+        shelf.watchScreenshots = false;
+        m_shelf = setupShelf(shelf);
+        DemoShelf::Sources samples;
+        samples.sampleFolder = QStringLiteral(VELMORA_SOURCE_DIR "/resources/samples");
+        samples.installedDesktopFile
+            = QStringLiteral(VELMORA_SOURCE_DIR "/resources/desktop/com.halvardon.Velmora.desktop");
+        DemoShelf::shelve(*m_shelf.store, DemoShelf::urls(samples));
+
+        m_agents = setupAgents({ctx.app, processes, FileSource::system(), eventsWatch, locks, hooks, scratch, {},
+            [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); }});
+        m_agents.usage->start();
+
+        m_insights = setupInsights({.app = ctx.app,
+            .screenTime = std::make_unique<DemoScreenTime>(clock),
+            .mileage = std::make_unique<DemoMileage>(clock),
+            .pointer = pointer,
+            .usage = *m_agents.usage,
+            .recapSources = WrappedSources::Make(WrappedSources::demo)});
+
+        QHash<QuickToggle, ToggleBackend *> toggles;
+        for (QuickToggle t : QuickToggleNames::all())
+            toggles.insert(t, new DemoToggleBackend(t, new FakeToggleBackend));
+        m_desktopTools = setupDesktopTools({ctx.app, launcher, toggles, scratch});
+        m_calc = setupCalc({ctx.app, network, CalcHistoryStore::Samples(&DemoMode::calcHistory)});
+        shortcuts = std::make_unique<ToolShortcuts>(ctx.store, keys);
+        m_settings = setupSettings({.app = ctx.app,
+            .network = network,
+            .shortcuts = *shortcuts,
+            .toggles = *m_desktopTools.toggles,
+            .hooks = hooks,
+            .checkForUpdates = [] {}});
+        m_game = setupGame({ctx.app});
+
+        DashboardModels m {ctx.settings, clock, ctx.opener};
+        m.history = &ctx.history;
+        m.calendar = m_today.calendar.get();
+        m.pomodoro = m_focus.pomodoro.get();
+        m.tasks = m_today.tasks.get();
+        m.notes = m_today.notes.get();
+        m.reminders = m_today.reminders.get();
+        m.media = m_media.controller.get();
+        m.ai = m_agents.usage.get();
+        m.stats = m_monitors.stats.get();
+        m.devServers = m_monitors.devServers.get();
+        m.shelf = m_shelf.store.get();
+        m.screenTime = m_insights.screenTime.get();
+        m.mileage = m_insights.mileage.get();
+        m.launcher = m_desktopTools.launcher.get();
+        m.toggles = m_desktopTools.toggles.get();
+        m.saveMileageCard = [](double) { return DashboardModels::CardWrite(); };
+        m.shareMileage = [](const QRect &, std::function<void()>) {};
+        m_dashboard.emplace(setupDashboard(m));
+        m_today.start(ctx.app);
+        settle();
+    }
+
+    ~DemoWorld()
+    {
+        for (Tab tab : Tabs::all())
+            ToolPages::registerPage(tab, {});
+    }
+
+    [[nodiscard]] SettingsServices settingsServices()
+    {
+        return SettingsServices {
+            .settings = ctx.settings,
+            .opener = ctx.opener,
+            .clock = ctx.clock,
+            .hooks = hooks,
+            .updates = m_settings.updates.get(),
+            .canCheckForUpdates = true,
+            .checkForUpdates = [] {},
+            .emailSupport = [] {},
+            .openWrapped = [] {},
+            .calendarFolder = [] { return QString(); },
+            .chooseCalendarFolder = [] {},
+            .useCalendarServer = [] {},
+            .shortcuts = [this]() -> ToolShortcuts & { return *shortcuts; },
+            .toggles = [this]() -> QuickToggles & { return *m_desktopTools.toggles; },
+        };
+    }
+
+    QString scratch = testenv::freshDir(QStringLiteral("page-layout"));
+    // A weekday morning, before the sample day's first meeting.
+    FakeAppContext ctx {scratch + QStringLiteral("/wrapped-history.json"), QDateTime(QDate(2026, 12, 8), QTime(8, 40))};
+    FakeHttpClient network;
+    FakeCameraPipeline cameraPipeline;
+    DemoMediaPlayers players {ctx.clock, &DemoArtwork::draw};
+    FakeSystemCounters counters;
+    FakePowerSource power;
+    DemoListenerTable listeners {QDir::homePath()};
+    DemoProcessSignaller signaller;
+    DemoMenuBarSource trayIcons;
+    FakeProcessTable processes;
+    FakeFileWatch eventsWatch;
+    FakeFileLocks locks;
+    DemoAgentHooks hooks {false, scratch + QStringLiteral("/claude-settings.json")};
+    FakePointerMotion pointer;
+    DemoLauncherSource launcher;
+    FakeGlobalKeys keys;
+    std::unique_ptr<ToolShortcuts> shortcuts;
+    NotchState state;
+
+private:
+    TodayArea m_today;
+    Lazy<CameraController> m_camera;
+    MediaArea m_media;
+    SystemMonitorsArea m_monitors;
+    FocusArea m_focus;
+    ShelfArea m_shelf;
+    AgentsArea m_agents;
+    InsightsArea m_insights;
+    DesktopToolsArea m_desktopTools;
+    CalcArea m_calc;
+    SettingsArea m_settings;
+    GameArea m_game;
+    std::optional<DashboardArea> m_dashboard;
+};
+
+class PageLayout : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Anim::setDisabled(true);
+        world = new DemoWorld;
+    }
+    static void TearDownTestSuite()
+    {
+        delete world;
+        world = nullptr;
+        Anim::setDisabled(false);
+    }
+    void SetUp() override
+    {
+        if (const auto why = panelfont::missing())
+            GTEST_SKIP() << *why;
+    }
+
+    // Walks the open panel on each tool at each width; a tool's findings name it and the width.
+    static QStringList walkPanel(const QList<Tab> &tabs, const QString &label = {})
+    {
+        QStringList found;
+        NotchState &state = world->state;
+        for (const int width : kPanelWidths) {
+            state.setNotchSize({185, 32});
+            state.setPanelSize({double(width), double(kPanelHeight)});
+            QWidget host;
+            host.setAttribute(Qt::WA_DontShowOnScreen);
+            host.resize(width, kPanelHeight);
+            state.setTab(tabs.first());
+            auto *panel = new ExpandedView(state, world->ctx.settings, &host);
+            panel->setGeometry(0, 0, width, kPanelHeight);
+            host.show();
+            for (Tab tab : tabs) {
+                state.setTab(tab);
+                settle();
+                LayoutWalk walk(&host);
+                walk.paint();
+                for (const QString &p : walk.problems())
+                    found << QStringLiteral("%1 at %2: %3")
+                                 .arg(label.isEmpty() ? Tabs::rawValue(tab) : label)
+                                 .arg(width)
+                                 .arg(p);
+            }
+        }
+        return found;
+    }
+
+    static inline DemoWorld *world = nullptr;
+};
+
+QString report(const QStringList &found)
+{
+    return QStringLiteral("%1 finding(s):\n  ").arg(found.size()) + found.join(QStringLiteral("\n  "));
+}
+
+TEST_F(PageLayout, EveryToolPageAtEveryPanelWidth)
+{
+    QList<Tab> tools = Tabs::all();
+    tools.removeAll(Tab::dashboard);
+    const QStringList found = walkPanel(tools);
+    EXPECT_TRUE(found.isEmpty()) << report(found).toStdString();
+}
+
+TEST_F(PageLayout, TheDashboardWithEitherTileSetAtEveryPanelWidth)
+{
+    const QList<QList<DashTile>> sets = {DashTiles::defaultLayout(),
+        {DashTile::music, DashTile::aiUsage, DashTile::systemStats, DashTile::shelf, DashTile::screenTime,
+            DashTile::devServers, DashTile::today, DashTile::launcher}};
+    QStringList found;
+    for (const QList<DashTile> &tiles : sets) {
+        world->ctx.settings.setDashboardTiles(tiles);
+        QStringList names;
+        for (DashTile t : tiles)
+            names << DashTiles::rawValue(t);
+        found << walkPanel({Tab::dashboard}, QStringLiteral("dashboard [%1]").arg(names.join(QLatin1Char(','))));
+    }
+    world->ctx.settings.setDashboardTiles(DashTiles::defaultLayout());
+    EXPECT_TRUE(found.isEmpty()) << report(found).toStdString();
+}
+
+TEST_F(PageLayout, EverySettingsPage)
+{
+    SettingsView view(world->settingsServices());
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QStringList found;
+    const QMetaEnum pages = QMetaEnum::fromType<AppSettings::SettingsTab>();
+    for (int i = 0; i < pages.keyCount(); ++i) {
+        world->ctx.settings.setSettingsTab(AppSettings::SettingsTab(pages.value(i)));
+        settle();
+        LayoutWalk walk(&view);
+        walk.paint();
+        for (const QString &p : walk.problems())
+            found << QStringLiteral("settings %1: %2").arg(QString::fromLatin1(pages.key(i)), p);
+    }
+    EXPECT_TRUE(found.isEmpty()) << report(found).toStdString();
+}
+
+} // namespace
