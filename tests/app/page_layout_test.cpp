@@ -233,7 +233,6 @@ public:
         today.notes.filePath = scratch + QStringLiteral("/notes.json");
         today.notes.storage = std::make_shared<MemoryStoreFile>(
             today.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
-        today.notes.saveOnQuit = false;
         m_today = setupToday(today);
 
         m_camera
