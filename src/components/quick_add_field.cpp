@@ -3,6 +3,7 @@
 #include "components/icons.h"
 #include "components/label_paint.h"
 #include "components/notch_theme.h"
+#include "core/debug_log.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -98,4 +99,7 @@ void QuickAddField::paintEvent(QPaintEvent *)
     p.drawRoundedRect(rect(), m_st.radius, m_st.radius);
     const QRectF icon(m_st.paddingH, (height() - m_st.iconSide) / 2, m_st.iconSide, m_st.iconSide);
     Icons::paint(p, icon, m_st.symbol, m_st.iconSide, currentIconColor());
+    if (DebugLog::isOn() && isVisible())
+        DebugLog::writePlace(QStringLiteral("field \"%1\"").arg(m_edit->placeholderText()),
+            QRect(mapToGlobal(QPoint()), size()), m_loggedPlace);
 }

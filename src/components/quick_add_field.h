@@ -35,4 +35,5 @@ private:
     std::function<void(const QString &)> m_onSubmit;
     QLineEdit *m_edit;
     Anim::SpringValue m_focus;
+    QRect m_loggedPlace;
 };

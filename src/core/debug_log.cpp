@@ -138,4 +138,17 @@ void configureForTesting(std::optional<QString> newPath)
     s.path = std::move(newPath);
 }
 
+void writePlace(const QString &what, const QRect &place, QRect &last)
+{
+    if (!isOn() || place == last)
+        return;
+    last = place;
+    write(QStringLiteral("%1 at %2,%3 %4x%5")
+              .arg(what)
+              .arg(place.x())
+              .arg(place.y())
+              .arg(place.width())
+              .arg(place.height()));
+}
+
 } // namespace DebugLog

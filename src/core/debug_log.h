@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <concepts>
@@ -23,6 +24,10 @@ requires std::invocable<F> &&(!std::convertible_to<F, QString>)void write(F &&ma
     if (isOn())
         write(QString(makeMessage()));
 }
+
+// "<what> at x,y wxh" for a control's place on the screen, when it differs from last (then
+// remembered): a test finds the control by what it is, wherever this desktop puts it.
+void writePlace(const QString &what, const QRect &place, QRect &last);
 
 // Waits until every line written so far has reached the file.
 void flush();

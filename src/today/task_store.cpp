@@ -54,6 +54,7 @@ void TaskStore::add(const QString &title)
     item.title = title;
     item.createdAt = m_clock.now();
     m_items.prepend(item);
+    DebugLog::write([&] { return QStringLiteral("tasks: added, %1 in all").arg(m_items.size()); });
     emit itemsChanged();
     save();
 }

@@ -46,11 +46,13 @@ panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{prin
 shot=$artifacts/collapsed$suffix.png
 import -window root "$shot"
 is_black() { read -r r g b <<<"$(pixel "$1" "$2" "$3")"; (( r < 12 && g < 12 && b < 12 )); }
-# The desktop's colour where nothing of ours can be (xcompmgr paints its own root colour).
+# The desktop's colour where nothing of ours can be (xcompmgr paints its own root colour), within
+# an optional tolerance (the faint tail of a shadow).
 is_white() {
+  local near=${4:-6}
   read -r r g b <<<"$(pixel "$1" "$2" "$3")"
   read -r dr dg db <<<"$(pixel "$1" 5 895)"
-  (( r > 60 && ${r#-} - dr < 6 && dr - r < 6 && g - dg < 6 && dg - g < 6 && b - db < 6 && db - b < 6 ))
+  (( r > 60 && r - dr < near && dr - r < near && g - dg < near && dg - g < near && b - db < near && db - b < near ))
 }
 check "notch centre is black" is_black "$shot" 720 16
 check "notch edges are black" is_black "$shot" 629 1
@@ -98,10 +100,15 @@ shot=$artifacts/expanded$suffix.png
 # The live views take over from the opening's pictures once open: until the title shows.
 title_drawn() { convert "$1" -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !($1 > 0.8)}'; }
 xsession_wait 10 bash -c "import -window root '$shot' && convert '$shot' -crop 200x30+280+12 -format '%[fx:maxima.r]' info: | awk '{exit !(\$1 > 0.8)}'" || true
-check "open panel covers its area" is_black "$shot" 300 100
+# Mostly dark from its left edge to its right, whatever the tiles show.
+mostly_dark() {
+  convert "$1" -crop "$2" +repage -fx '(r<0.12 && g<0.12 && b<0.12) ? 1 : 0' -format '%[fx:mean]' info: |
+    awk '{exit !($1 > 0.7)}'
+}
+check "open panel covers its area" mostly_dark "$shot" 960x280+240+40
 check "open panel's title is drawn" title_drawn "$shot"
-# Near the window's edge, beyond the reach of the panel's shadow.
-check "the desktop stays visible beside the open panel" is_white "$shot" 219 100
+# Near the window's edge, where no more than the last of the panel's shadow reaches.
+check "the desktop stays visible beside the open panel" is_white "$shot" 219 100 16
 
 # Pointer away: closes 0.35 s later.
 away=$(now_ms)

@@ -264,11 +264,7 @@ TEST_F(DownloadsWatcherTest, AFolderMadeAfterTheStartHasEveryFileNewFromTheFirst
             ASSERT_TRUE(QTest::qWaitFor([&] { return watching() > before; }, 3000));
         }
         makeFile(downloads, QStringLiteral("new.bin"), "2");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return names(finished).contains(QStringLiteral("new.bin"));
-            },
-            5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return names(finished).contains(QStringLiteral("new.bin")); }, 5000));
         QStringList reported = names(finished);
         reported.sort();
         EXPECT_EQ(reported, c.expected) << "what was there before is never announced";

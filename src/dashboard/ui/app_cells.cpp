@@ -414,16 +414,8 @@ private:
     {
         if (!isVisible())
             return;
-        const QRect place(mapToGlobal(QPoint()), size());
-        if (place == m_loggedPlace)
-            return;
-        m_loggedPlace = place;
-        DebugLog::write(QStringLiteral("dashboard: toggle \"%1\" at %2,%3 %4x%5")
-                            .arg(QuickToggles::title(m_toggle))
-                            .arg(place.x())
-                            .arg(place.y())
-                            .arg(place.width())
-                            .arg(place.height()));
+        DebugLog::writePlace(QStringLiteral("dashboard: toggle \"%1\"").arg(QuickToggles::title(m_toggle)),
+            QRect(mapToGlobal(QPoint()), size()), m_loggedPlace);
     }
 
     QRect m_loggedPlace;

@@ -92,13 +92,8 @@ void SettingsView::logTabPlaces()
         return;
     m_loggedTabs = places;
     for (int i = 0; i < bar->count(); ++i) {
-        const QRect &r = places.at(i);
-        DebugLog::write(QStringLiteral("settings: tab \"%1\" at %2,%3 %4x%5")
-                            .arg(bar->tabText(i))
-                            .arg(r.x())
-                            .arg(r.y())
-                            .arg(r.width())
-                            .arg(r.height()));
+        QRect unlogged;
+        DebugLog::writePlace(QStringLiteral("settings: tab \"%1\"").arg(bar->tabText(i)), places.at(i), unlogged);
     }
 }
 

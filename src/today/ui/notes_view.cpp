@@ -5,6 +5,7 @@
 #include "components/shaped_line.h"
 #include "components/static_labels.h"
 #include "components/typing_batch.h"
+#include "core/debug_log.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
@@ -85,6 +86,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(color(NotchPalette::field));
         p.drawRoundedRect(QRectF(rect()), 14, 14);
+        DebugLog::writePlace(QStringLiteral("notes: editor"), QRect(mapToGlobal(QPoint()), size()), m_loggedPlace);
     }
     void resizeEvent(QResizeEvent *) override
     {
@@ -93,6 +95,9 @@ protected:
         for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             child->setGeometry(qobject_cast<QPlainTextEdit *>(child) ? rect().adjusted(10, 8, -10, -8) : rect());
     }
+
+private:
+    QRect m_loggedPlace;
 };
 
 } // namespace
