@@ -61,6 +61,7 @@
 #include "platform/tray/tray_presence.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
+#include "platform/x11/xcb_helpers.h"
 #include "settings/mailto_link.h"
 #include "settings/ui/settings_window.h"
 #include "settings/ui/update_alert_presenter.h"
@@ -86,6 +87,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -164,6 +166,8 @@ AppDelegate::AppDelegate(LaunchOptions options)
 
 AppDelegate::~AppDelegate()
 {
+    if (s_savesAtExit == this)
+        s_savesAtExit = nullptr;
     // The windows hold the tools' pages and refer to the controller's state; they go first, then
     // the areas in reverse start order, then the services they were built over.
     delete m_tray;
@@ -210,8 +214,14 @@ void AppDelegate::start(std::function<void()> ready)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         QuitSignals::startDeadline();
         saveEverything();
+        s_savesAtExit = nullptr;
         QuitSignals::noteSaved();
     });
+    // An end without a quit saves too: when the X server goes, Qt's display connection ends the
+    // process with exit() before any quit is asked for.
+    s_savesAtExit = this;
+    static const bool registered = std::atexit(&AppDelegate::saveAtExit) == 0;
+    Q_UNUSED(registered);
     // Where the keyboard goes: a test that drives a window from the keyboard learns from it
     // that a key was taken before it presses the next.
     if (DebugLog::isOn())
@@ -244,6 +254,21 @@ void AppDelegate::start(std::function<void()> ready)
                 m_agents.usage->start();
         });
     });
+}
+
+AppDelegate *AppDelegate::s_savesAtExit = nullptr;
+
+void AppDelegate::saveAtExit()
+{
+    AppDelegate *app = std::exchange(s_savesAtExit, nullptr);
+    if (!app)
+        return;
+    DebugLog::write(QStringLiteral("quit: ending without a quit; saving"));
+    // Most likely the display went: nothing more is asked of it.
+    Xcb::markServerGone();
+    QuitSignals::startDeadline();
+    app->saveEverything();
+    DebugLog::flush();
 }
 
 void AppDelegate::saveEverything()
@@ -318,6 +343,16 @@ void AppDelegate::setupShell()
 {
     const AppContext &app = *m_app;
     m_watcher = std::make_unique<X11EventWatcher>();
+    // The display is gone: what is counted so far is written now, before Qt ends the process.
+    connect(m_watcher.get(), &X11EventWatcher::connectionLost, this, [this] {
+        if (s_savesAtExit != this)
+            return;
+        DebugLog::write(QStringLiteral("quit: the X server went; saving"));
+        s_savesAtExit = nullptr;
+        QuitSignals::startDeadline();
+        saveEverything();
+        DebugLog::flush();
+    });
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
     // A scripted call holds the camera from the start.
     if (m_options.testCall)

@@ -61,6 +61,10 @@ private:
     // Writes every store and waits for it, within the quit deadline: at quit, and when the
     // display goes.
     void saveEverything();
+    // Saves every store if the process ends without a quit (exit() from Qt's display
+    // connection); nothing once a quit or the display's loss has saved.
+    static void saveAtExit();
+    static AppDelegate *s_savesAtExit;
     void setupShell();
     void setupShortcuts();
     void setupMenu();

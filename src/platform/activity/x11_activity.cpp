@@ -134,7 +134,7 @@ X11IdleSource::~X11IdleSource()
 
 double X11IdleSource::idleSeconds()
 {
-    if (!m_has)
+    if (!m_has || Xcb::serverGone())
         return 0;
     auto *dpy = static_cast<Display *>(m_display);
     XScreenSaverInfo info {};
@@ -162,7 +162,7 @@ X11DisplayPower::~X11DisplayPower()
 
 bool X11DisplayPower::displayOn()
 {
-    if (!m_has)
+    if (!m_has || Xcb::serverGone())
         return true;
     CARD16 level = 0;
     BOOL enabled = False;

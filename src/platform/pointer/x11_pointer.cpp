@@ -328,7 +328,7 @@ QList<ScreenSize> X11ScreenSizes::screens()
 {
     QList<ScreenSize> out;
     auto *dpy = static_cast<Display *>(m_display);
-    if (!dpy)
+    if (!dpy || Xcb::serverGone())
         return out;
     int event = 0;
     int error = 0;

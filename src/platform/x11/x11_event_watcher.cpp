@@ -330,7 +330,11 @@ void X11EventWatcher::readEvents()
     }
     xcb_flush(d->c);
     if (xcb_connection_has_error(d->c)) {
-        d->notifier->setEnabled(false);
+        if (d->notifier->isEnabled()) {
+            d->notifier->setEnabled(false);
+            Xcb::markServerGone();
+            emit connectionLost();
+        }
         return;
     }
     if (activeChanged)

@@ -41,6 +41,8 @@ signals:
     // The pointer entered, moved in or left the catcher (pressed false), or pressed the left
     // button in it (pressed true); global pixels.
     void catcherPointer(QPoint global, bool entered, bool pressed);
+    // The connection to the X server broke (the server went): once.
+    void connectionLost();
 
 private:
     void readEvents();

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +77,20 @@ QList<uint32_t> windowProperty32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t
     }
     free(r);
     return items;
+}
+
+namespace {
+std::atomic<bool> g_serverGone {false};
+}
+
+void markServerGone()
+{
+    g_serverGone.store(true, std::memory_order_relaxed);
+}
+
+bool serverGone()
+{
+    return g_serverGone.load(std::memory_order_relaxed);
 }
 
 } // namespace Xcb

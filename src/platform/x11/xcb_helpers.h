@@ -24,4 +24,10 @@ namespace Xcb {
 [[nodiscard]] QList<uint32_t> windowProperty32(
     xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t longs = 4096);
 
+// The X server is gone (a connection of ours broke, or the app ends without a quit and may be
+// ending for that). The facilities on Xlib ask it nothing more: Xlib ends the process on the
+// first request over a broken connection, before the stores are saved.
+void markServerGone();
+[[nodiscard]] bool serverGone();
+
 } // namespace Xcb
