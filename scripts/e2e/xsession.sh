@@ -23,6 +23,9 @@
 #   check <what> <command...>       runs the command: "ok: what", or fail "what"
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
+#   shot_until <png> <command...>   screenshots the screen into png until the command holds of it
+#                                   (given the file as its last argument), at most 20 s: the
+#                                   window manager stacks and the app paints in their own time
 #   now_ms                          local time of day in ms, as the debug log writes it
 #   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
@@ -187,6 +190,15 @@ wait_for_log() {
 
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+shot_until() {
+  local file=$1 deadline=$(( $(date +%s) + 20 ))
+  shift
+  until import -window root "$file" 2>/dev/null && "$@" "$file"; do
+    (( $(date +%s) < deadline )) || return 1
+    sleep 0.1
+  done
 }
 
 now_ms() {
