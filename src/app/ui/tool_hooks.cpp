@@ -133,7 +133,8 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
     if (const auto port = DevServerMonitor::hookPort(options.stopPort))
         hooks.push_back({Hook::stopPort, [&devServers = t.devServers, port = *port] { devServers.stopPort(port); }});
     else if (options.stopPort)
-        DebugLog::write([&] { return QStringLiteral("hooks: no stop scheduled: \"%1\" is no port").arg(*options.stopPort); });
+        DebugLog::write(
+            [&] { return QStringLiteral("hooks: no stop scheduled: \"%1\" is no port").arg(*options.stopPort); });
     if (options.convertFile)
         hooks.push_back(
             {Hook::convertFile, [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); }});
