@@ -480,6 +480,8 @@ TEST_F(ListCellsTest, TasksShowTwoRowsTheOpenCountAndCheckOff)
 // whole; a wider cell keeps them. A title may be cut, a date never.
 TEST_F(ListCellsTest, GlyphsGiveWayTogetherSoTheDatesShowWhole)
 {
+    // A two-digit day and hour, the widest date there is.
+    clock.setWallTime(QDateTime(QDate(2026, 12, 28), QTime(22, 58)));
     tasks.add(QStringLiteral("Ship the release notes to everybody"));
     tasks.add(QStringLiteral("Reply"));
     TasksCell cell(lists());

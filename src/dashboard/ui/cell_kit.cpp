@@ -25,7 +25,9 @@ constexpr double kCheckSymbol = 20;
 // A list row: glyph, 10, the texts, 4 and the control at its end.
 constexpr int kSpacing = 10;
 constexpr int kTrailingGap = 4;
-constexpr double kSubtitleMinimumScale = 0.85;
+// A task's "Added" date in DejaVu Sans needs about 0.8 of its size beside the check in the
+// narrowest panel's cell.
+constexpr double kSubtitleMinimumScale = 0.8;
 
 } // namespace
 
