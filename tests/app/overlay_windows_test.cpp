@@ -1,3 +1,4 @@
+#include "core/shell_actions.h"
 #include "app/notch_overlay_controller.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/notch_root_view.h"
@@ -39,7 +40,7 @@ protected:
     }
     void start()
     {
-        windows = std::make_unique<DesktopOverlayWindows>(settings, center, nullptr);
+        windows = std::make_unique<DesktopOverlayWindows>(settings, center, actions, nullptr);
         controller = std::make_unique<NotchOverlayController>(*windows, settings, center, quiet, clock, scheme);
         windows->attach(controller.get());
         controller->start();
@@ -56,6 +57,7 @@ protected:
     FakeLoginItem login;
     AppSettings settings {store, login};
     LiveActivityCenter center {clock};
+    ShellActions actions;
     FakeColorScheme scheme;
     FakeQuietProbe probe;
     QuietMonitor quiet {probe, clock};

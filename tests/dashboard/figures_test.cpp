@@ -5,6 +5,7 @@
 #include "support/panel_font.h"
 
 #include "app/ui/expanded_view.h"
+#include "core/shell_actions.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -73,7 +74,8 @@ TEST_F(DashboardFigures, NoFigureIsCutAtAnyPanelWidth)
             [m](NotchState &s, QWidget *parent) -> QWidget * { return new DashboardView(m, s, parent); });
         QWidget panel;
         panel.setAttribute(Qt::WA_DontShowOnScreen);
-        auto *expanded = new ExpandedView(state, settings, &panel);
+        const ShellActions shell;
+        auto *expanded = new ExpandedView(state, settings, shell, &panel);
         expanded->resize(760, 340);
         panel.show();
         QApplication::processEvents();

@@ -1,5 +1,6 @@
 // The settings area as the app's root sets it up: the update note checks the feed on its own only
 // when asked to (never in demo mode), and "Check now" is offered only with a check to run.
+#include "core/shell_actions.h"
 #include "agents/claude_hooks.h"
 #include "core/permission_prompting.h"
 #include "platform/hotkeys/fake_global_keys.h"
@@ -35,6 +36,7 @@ protected:
     ToolShortcuts shortcuts {fake.store, keys};
     QuickToggles toggles {{{}, clock, nullptr, QString()}};
     NoHooks hooks;
+    ShellActions shell;
 };
 
 TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
@@ -49,7 +51,8 @@ TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
             .hooks = hooks,
             .checkForUpdates = [] {},
             .checkOnSchedule = onSchedule,
-            .updateFeed = QStringLiteral("%%no feed")});
+            .updateFeed = QStringLiteral("%%no feed"),
+            .shell = shell});
         ASSERT_TRUE(area.updates);
         EXPECT_EQ(clock.activeTimerCount() > timersBefore, onSchedule) << onSchedule;
     }

@@ -1,6 +1,7 @@
 #include "focus/ui/setup_focus.h"
 
 #include "components/tool_pages.h"
+#include "core/shell_actions.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
@@ -41,10 +42,11 @@ FocusArea setupFocus(const FocusContext &ctx)
     registerTimerFeed(app.activities.timers(), model, *area.quickTimer, stopwatch);
 
     ToolPages::registerPage(Tab::focus,
-        [&model, &stopwatch, &settings = app.settings, &clock = app.clock, openSettings = ctx.openSettings](
+        [&model, &stopwatch, &settings = app.settings, &clock = app.clock, &shell = ctx.shell](
             NotchState &state, QWidget *parent) {
             auto *view = new FocusView(
-                {model, stopwatch, settings, clock, FocusTargetSources::all(), openSettings}, &state, parent);
+                {model, stopwatch, settings, clock, FocusTargetSources::all(),
+                    [&shell] { ShellActions::run(shell.showSettings); }}, &state, parent);
             // A source that registers while the tool is shown joins at once.
             QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
                 [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });

@@ -1,6 +1,7 @@
 #include "settings/ui/setup_settings.h"
 
 #include "components/tool_pages.h"
+#include "core/shell_actions.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
@@ -57,8 +58,8 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .updates = canCheck ? area.updates.get() : nullptr,
         .canCheckForUpdates = canCheck,
         .checkForUpdates = ctx.checkForUpdates,
-        .emailSupport = ctx.emailSupport,
-        .openWrapped = ctx.openWrapped,
+        .emailSupport = [&shell = ctx.shell] { ShellActions::run(shell.emailSupport); },
+        .openWrapped = [&shell = ctx.shell] { ShellActions::run(shell.showWrapped); },
         .calendarFolder = ctx.calendarFolder,
         .chooseCalendarFolder = ctx.chooseCalendarFolder,
         .useCalendarServer = ctx.useCalendarServer,
