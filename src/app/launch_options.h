@@ -5,8 +5,8 @@
 #include <optional>
 
 // Everything the environment asks of this run but demo mode (DemoMode), read once at start-up:
-// the demo backdrop, the start-up and test hooks, and the files it moves elsewhere. The app's root hands each value to what it
-// drives; nothing else reads these variables. A flag is on only for the exact value "1".
+// the demo backdrop, the start-up and test hooks, and the files it moves elsewhere. The app's root hands each value to
+// what it drives; nothing else reads these variables. A flag is on only for the exact value "1".
 struct LaunchOptions
 {
     bool backdrop = false; // PERCHKIT_BACKDROP

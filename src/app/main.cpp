@@ -49,8 +49,7 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        AppDelegate delegate(
-            options, demo ? DesktopBackends::forDemo(options) : DesktopBackends::forDesktop(options));
+        AppDelegate delegate(options, demo ? DesktopBackends::forDemo(options) : DesktopBackends::forDesktop(options));
         QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
             // the app was starting waits until every tool is set up.

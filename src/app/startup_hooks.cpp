@@ -57,8 +57,8 @@ qint64 delayMs(Hook hook)
     return row(hook).delayMs;
 }
 
-void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options,
-    const ShellActions &shell, std::vector<Action> tools)
+void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options, const ShellActions &shell,
+    std::vector<Action> tools)
 {
     std::vector<Action> actions = std::move(tools);
     if (options.openSettings)

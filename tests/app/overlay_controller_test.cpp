@@ -1,10 +1,10 @@
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
-#include "core/shell_actions.h"
 #include "app/startup_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
@@ -551,8 +551,7 @@ TEST_F(OverlayControllerTest, HooksFireByDelayAndThoseDueTogetherInTheTablesOrde
     qputenv("PERCHKIT_START_EXPANDED", "1");
     start();
     QStringList fired;
-    shell.showSettingsPage
-        = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
+    shell.showSettingsPage = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
     QObject::connect(&controller->state(), &NotchState::isExpandedChanged, controller.get(),
         [&] { fired << QStringLiteral("expanded at %1").arg(clock.monotonicMs()); });
     const auto record = [&fired](Hook hook, const char *name) {

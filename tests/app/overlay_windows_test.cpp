@@ -1,4 +1,3 @@
-#include "core/shell_actions.h"
 #include "app/notch_overlay_controller.h"
 #include "app/ui/desktop_overlay_windows.h"
 #include "app/ui/notch_root_view.h"
@@ -6,6 +5,7 @@
 #include "components/animation.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"

@@ -1,5 +1,4 @@
 #include "app/notch_overlay_controller.h"
-#include "core/shell_actions.h"
 #include "app/ui/collapsed_view.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/menu_content.h"
@@ -17,6 +16,7 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "core/palette.h"
+#include "core/shell_actions.h"
 #include "core/timer_activity_feed.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"

@@ -5,12 +5,12 @@
 #include "support/panel_font.h"
 
 #include "app/ui/expanded_view.h"
-#include "core/shell_actions.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
+#include "core/shell_actions.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
 

@@ -3,8 +3,8 @@
 #include "dash_fixture.h"
 
 #include "app/ui/expanded_view.h"
-#include "core/shell_actions.h"
 #include "components/tool_pages.h"
+#include "core/shell_actions.h"
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"

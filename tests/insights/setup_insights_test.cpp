@@ -1,7 +1,7 @@
 // The recap reminders as the app's root starts them: the area is handed the stores the recaps read,
 // so its first check may run at once, on any day, at any hour.
-#include "core/shell_actions.h"
 #include "agents/ai_usage_model.h"
+#include "core/shell_actions.h"
 #include "insights/cursor_mileage.h"
 #include "insights/demo_mileage.h"
 #include "insights/demo_screen_time.h"

@@ -1,8 +1,8 @@
 // The settings area as the app's root sets it up: the update note checks the feed on its own only
 // when asked to (never in demo mode), and "Check now" is offered only with a check to run.
-#include "core/shell_actions.h"
 #include "agents/claude_hooks.h"
 #include "core/permission_prompting.h"
+#include "core/shell_actions.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "platform/net/fake_http_client.h"
 #include "settings/ui/setup_settings.h"

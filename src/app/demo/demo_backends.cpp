@@ -343,14 +343,16 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
         return toggles;
     };
 
-    // The user's folders are left as they are (no migration), and a demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
+    // The user's folders are left as they are (no migration), and a demo's table holds only its samples: the app's own
+    // pid, whatever it is, is none of them.
     b.ownPid = 0;
     // The recap history is read and never added to.
     b.historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
     b.todayFiles = &sampleToday;
     b.shelfFiles = &sampleShelf;
     b.watchesFolders = false;
-    b.stockShelf = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
+    b.stockShelf
+        = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
     b.calcSamples = &DemoMode::calcHistory;
     b.saveCard = [](const QByteArray &, const QString &base) {
         const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
@@ -363,10 +365,12 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
         return std::optional<QString>();
     };
     // A day, distances and recaps of its own: the desktop is not followed and nothing is read or saved.
-    b.makeScreenTime
-        = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(clock); };
-    b.makeMileage
-        = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(clock); };
+    b.makeScreenTime = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<ScreenTime> {
+        return std::make_unique<DemoScreenTime>(clock);
+    };
+    b.makeMileage = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<Mileage> {
+        return std::make_unique<DemoMileage>(clock);
+    };
     b.recapSources = &WrappedSources::demo;
     // No alert is read from the agents, no recap announced, and the feed is never asked: the
     // answer is the one an up-to-date build gets.

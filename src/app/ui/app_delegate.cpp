@@ -7,7 +7,6 @@
 #include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
-#include "core/shell_actions.h"
 #include "app/startup_hooks.h"
 #include "app/ui/area_links.h"
 #include "app/ui/desktop_overlay_windows.h"
@@ -24,6 +23,7 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
@@ -362,7 +362,8 @@ TodayContext AppDelegate::todayContext()
         .app = *m_app,
         .calendarFolder = m_backends.calendarFolder,
         // A sample day stands in for the user's calendars and to-dos; a scripted meeting for the events.
-        .presetEvents = m_options.testMeetingIn ? PresetCalendar::oneMeeting(now, *m_options.testMeetingIn) : files.sampleDay,
+        .presetEvents
+        = m_options.testMeetingIn ? PresetCalendar::oneMeeting(now, *m_options.testMeetingIn) : files.sampleDay,
         .presetReminders = files.sampleDay,
         .tasks = std::move(files.tasks),
         .notes = std::move(files.notes),
@@ -450,7 +451,8 @@ DashboardModels AppDelegate::dashboardModels() const
     m.toggles = m_desktopTools.toggles.get();
     Mileage &mileage = *m_insights.mileage;
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
-    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_backends.saveCard](double meters) -> DashboardModels::CardWrite {
+    m.saveMileageCard
+        = [&mileage, &clock = app.clock, save = m_backends.saveCard](double meters) -> DashboardModels::CardWrite {
         return [meters, week = mileage.recentDays(7), save, now = clock.now()] {
             return MileageCard::saveToDownloads(meters, week, save, now);
         };

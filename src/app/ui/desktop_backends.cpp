@@ -3,17 +3,15 @@
 #include "agents/claude_hooks.h"
 #include "app/launch_options.h"
 #include "app/legacy_migration.h"
+#include "core/debug_log.h"
 #include "core/wrapped_history.h"
 #include "insights/cursor_mileage.h"
 #include "insights/screen_time_tracker.h"
-#include "platform/calendar/calendar_server_module.h"
-#include "platform/calendar/folder_calendar_backend.h"
-#include "platform/paths/app_paths.h"
-#include "settings/update_notice.h"
-#include "core/debug_log.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/autostart/login_item.h"
+#include "platform/calendar/calendar_server_module.h"
+#include "platform/calendar/folder_calendar_backend.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
@@ -23,6 +21,7 @@
 #include "platform/launcher/linux_launcher_source.h"
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/notifier/freedesktop_notifier.h"
+#include "platform/paths/app_paths.h"
 #include "platform/pointer/x11_pointer.h"
 #include "platform/power/system_power_source.h"
 #include "platform/procfs/listening_sockets.h"
@@ -34,6 +33,7 @@
 #include "platform/toggles/desktop_toggle_backends.h"
 #include "platform/toggles/toggle_backend.h"
 #include "platform/tray/status_notifier_presence.h"
+#include "settings/update_notice.h"
 #include "tools/menu_bar_source.h"
 
 #include <QCoreApplication>
@@ -131,7 +131,8 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     b.historyFile = std::make_unique<WrappedHistoryFile>(WrappedHistory::defaultPath());
     b.todayFiles = [](const QDateTime &) { return appFolderFiles(); };
     // The server's module (its client libraries are large) is loaded once the notch has painted.
-    b.makeCalendarServer = [] { return std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); }); };
+    b.makeCalendarServer
+        = [] { return std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); }); };
     b.calendarFolder = [&defaults = *b.defaults](const QString &folder) {
         FolderCalendarBackend::Options o;
         o.folder = folder;

@@ -1,12 +1,12 @@
 #include "app/ui/desktop_overlay_windows.h"
 
-#include "core/shell_actions.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/first_paint.h"
 #include "app/ui/notch_root_view.h"
 #include "app/ui/overlay_panels.h"
 #include "core/debug_log.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
 

@@ -1,6 +1,5 @@
 #include "app/ui/expanded_view.h"
 
-#include "core/shell_actions.h"
 #include "app/ui/tool_glyph.h"
 #include "components/buttons.h"
 #include "components/fader.h"
@@ -9,6 +8,7 @@
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "app/ui/menu_content.h"
 
 #include "app/notch_overlay_controller.h"
-#include "core/shell_actions.h"
 #include "components/icons.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/shell_actions.h"
 #include "platform/tray/tray_icon.h"
 #include "platform/tray/tray_presence.h"
 
@@ -22,14 +22,15 @@ MenuContent::MenuContent(
         if (m_overlay)
             m_overlay->setExpanded(true, QStringLiteral("unspecified"), true);
     });
-    addAction(QStringLiteral("Start / pause focus timer"), this,
-        [&actions] { ShellActions::run(actions.toggleFocusTimer); });
+    addAction(
+        QStringLiteral("Start / pause focus timer"), this, [&actions] { ShellActions::run(actions.toggleFocusTimer); });
     addAction(QStringLiteral("Your Wrapped…"), this, [&actions] { ShellActions::run(actions.showWrapped); });
     addAction(QStringLiteral("Email Support…"), this, [&actions] { ShellActions::run(actions.emailSupport); });
     addSeparator();
     QAction *updates = addAction(
         QStringLiteral("Check for Updates…"), this, [&actions] { ShellActions::run(actions.checkForUpdates); });
-    connect(this, &QMenu::aboutToShow, this, [updates, &actions] { updates->setEnabled(bool(actions.checkForUpdates)); });
+    connect(
+        this, &QMenu::aboutToShow, this, [updates, &actions] { updates->setEnabled(bool(actions.checkForUpdates)); });
     QAction *settingsItem = addAction(QStringLiteral("Settings…"), this, [&settings, &actions] {
         settings.setSettingsTab(AppSettings::SettingsTab::general);
         ShellActions::run(actions.showSettings);

@@ -19,8 +19,8 @@ class MenuContent final : public QMenu
     Q_OBJECT
 public:
     // The items carry out the shell's actions; "Open notch" opens the overlay, when there is one.
-    MenuContent(AppSettings &settings, NotchOverlayController *overlay, const ShellActions &actions,
-        QWidget *parent = nullptr);
+    MenuContent(
+        AppSettings &settings, NotchOverlayController *overlay, const ShellActions &actions, QWidget *parent = nullptr);
 
     [[nodiscard]] QAction *item(const QString &title) const;
 

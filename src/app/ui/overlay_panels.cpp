@@ -27,7 +27,8 @@ void makeOverlayWindow(QWidget *w)
 
 } // namespace
 
-NotchPanel::NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions)
+NotchPanel::NotchPanel(
+    NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions)
     : m_root(new NotchRootView(state, settings, center, actions, this))
 {
     setObjectName(QStringLiteral("notchPanel"));

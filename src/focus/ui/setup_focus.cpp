@@ -1,11 +1,11 @@
 #include "focus/ui/setup_focus.h"
 
 #include "components/tool_pages.h"
-#include "core/shell_actions.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
@@ -44,9 +44,9 @@ FocusArea setupFocus(const FocusContext &ctx)
     ToolPages::registerPage(Tab::focus,
         [&model, &stopwatch, &settings = app.settings, &clock = app.clock, &shell = ctx.shell](
             NotchState &state, QWidget *parent) {
-            auto *view = new FocusView(
-                {model, stopwatch, settings, clock, FocusTargetSources::all(),
-                    [&shell] { ShellActions::run(shell.showSettings); }}, &state, parent);
+            auto *view = new FocusView({model, stopwatch, settings, clock, FocusTargetSources::all(),
+                                           [&shell] { ShellActions::run(shell.showSettings); }},
+                &state, parent);
             // A source that registers while the tool is shown joins at once.
             QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
                 [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });

@@ -1,10 +1,10 @@
 #include "insights/ui/setup_insights.h"
 
 #include "components/tool_pages.h"
-#include "core/shell_actions.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/screen_time_view.h"
 #include "insights/ui/wrapped_window.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/shell_actions.h"
 #include "core/lazy.h"
+#include "core/shell_actions.h"
 #include "insights/card_canvas.h"
 #include "insights/mileage.h"
 #include "insights/screen_time.h"

@@ -1,11 +1,11 @@
 #include "settings/ui/setup_settings.h"
 
 #include "components/tool_pages.h"
-#include "core/shell_actions.h"
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/permission_prompting.h"
+#include "core/shell_actions.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
 #include "settings/mailto_link.h"
