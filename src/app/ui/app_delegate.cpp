@@ -4,7 +4,6 @@
 #include "agents/claude_alert_center.h"
 #include "agents/claude_hooks.h"
 #include "app/focus_hooks.h"
-#include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
 #include "app/startup_hooks.h"
@@ -27,11 +26,7 @@
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
-#include "insights/cursor_mileage.h"
-#include "insights/demo_mileage.h"
-#include "insights/demo_screen_time.h"
 #include "insights/mileage_card.h"
-#include "insights/screen_time_tracker.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/wrapped_window.h"
 #include "insights/wrapped_model.h"
@@ -67,7 +62,6 @@
 #include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
-#include "shelf/demo_shelf.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"
 #include "today/calendar_service.h"
@@ -79,12 +73,9 @@
 #include "tools/tool_shortcuts.h"
 
 #include "platform/calendar/calendar_server_module.h"
-#include "platform/calendar/folder_calendar_backend.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdlib>
