@@ -49,7 +49,6 @@ std::optional<double> LaunchOptions::positiveSeconds(const QString &text)
 LaunchOptions LaunchOptions::fromEnvironment()
 {
     LaunchOptions o;
-    o.demo = flag("PERCHKIT_DEMO");
     o.backdrop = flag("PERCHKIT_BACKDROP");
     o.pinExpanded = flag("PERCHKIT_PIN_EXPANDED");
     o.testHover = flag("PERCHKIT_TEST_HOVER");

@@ -4,12 +4,11 @@
 
 #include <optional>
 
-// Everything the environment asks of this run, read once at start-up: demo mode, the demo
-// backdrop, the start-up and test hooks, and the files it moves elsewhere. The app's root hands each value to what it
-// drives; nothing else reads these variables. A flag is on only for the exact value "1".
+// Everything the environment asks of this run but demo mode (DemoMode), read once at start-up:
+// the demo backdrop, the start-up and test hooks, and the files it moves elsewhere. The app's root hands each value to
+// what it drives; nothing else reads these variables. A flag is on only for the exact value "1".
 struct LaunchOptions
 {
-    bool demo = false; // PERCHKIT_DEMO
     bool backdrop = false; // PERCHKIT_BACKDROP
     bool pinExpanded = false; // PERCHKIT_PIN_EXPANDED
     bool testHover = false; // PERCHKIT_TEST_HOVER

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/demo_mode.h"
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
@@ -33,9 +34,11 @@ int main(int argc, char **argv)
 
     // One notch per user and display: a later launch hands over to the running copy and ends
     // here, before it makes a window or a tray item or reads a store.
+    // The one place that decides between the desktop and a demo.
+    const bool demo = DemoMode::isOn();
     const LaunchOptions options = LaunchOptions::fromEnvironment();
-    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(options.demo));
-    if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, options.demo); !launch.start) {
+    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(demo));
+    if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, demo); !launch.start) {
         std::fprintf(stderr, "%s\n", qPrintable(launch.line));
         DebugLog::flush();
         return launch.exitStatus;
@@ -46,10 +49,7 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        // A demo leaves the user's folders as they are.
-        if (!options.demo)
-            AppDelegate::migrateLegacyData();
-        AppDelegate delegate(options);
+        AppDelegate delegate(options, demo ? DesktopBackends::forDemo(options) : DesktopBackends::forDesktop(options));
         QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
             // the app was starting waits until every tool is set up.

@@ -2,7 +2,7 @@
 
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
-#include "app/shell_actions.h"
+#include "core/shell_actions.h"
 #include "core/tab.h"
 #include "platform/clock/clock.h"
 
@@ -57,13 +57,14 @@ qint64 delayMs(Hook hook)
     return row(hook).delayMs;
 }
 
-void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options, std::vector<Action> tools)
+void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options, const ShellActions &shell,
+    std::vector<Action> tools)
 {
     std::vector<Action> actions = std::move(tools);
     if (options.openSettings)
-        actions.push_back({Hook::openSettings, [name = *options.openSettings] {
-                               if (ShellActions::shared().showSettingsPage)
-                                   ShellActions::shared().showSettingsPage(name);
+        actions.push_back({Hook::openSettings, [&shell, name = *options.openSettings] {
+                               if (shell.showSettingsPage)
+                                   shell.showSettingsPage(name);
                            }});
     if (options.testHover)
         controller.scheduleTestHover();

@@ -8,6 +8,7 @@
 struct LaunchOptions;
 class Clock;
 class NotchOverlayController;
+struct ShellActions;
 
 // The start-up and test hooks the launch options ask for, armed from one table.
 namespace StartupHooks {
@@ -40,7 +41,7 @@ struct Action
 // PERCHKIT_OPEN_SETTINGS=<page>: the settings window on that page.
 // PERCHKIT_START_EXPANDED=1 (with PERCHKIT_START_TAB): open the panel, on that tool if it names one.
 // PERCHKIT_TEST_HOVER=1: a scripted hover, a finished timer, and quit (on delays of its own).
-void schedule(
-    NotchOverlayController &controller, Clock &clock, const LaunchOptions &options, std::vector<Action> tools = {});
+void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOptions &options,
+    const ShellActions &actions, std::vector<Action> tools = {});
 
 } // namespace StartupHooks

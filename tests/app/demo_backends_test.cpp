@@ -173,8 +173,7 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     const QString path = testenv::freshDir(QStringLiteral("demo-defaults")) + QStringLiteral("/defaults.json");
     const QByteArray before = R"({"focusMinutes": 25})";
     testenv::writeFile(path, before);
-    JsonFileDefaultsStore store(path);
-    store.setReadOnly(true);
+    JsonFileDefaultsStore store(path, JsonFileDefaultsStore::Access::readOnly);
     DemoLoginItem login(false);
     AppSettings settings(store, login);
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};

@@ -1,3 +1,4 @@
+#include "app/demo_mode.h"
 #include "app/launch_options.h"
 
 #include <QDir>
@@ -15,10 +16,14 @@ TEST(LaunchOptions, AFlagIsOnOnlyForTheExactValueOne)
         = {{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}, {"yes", false}};
     for (const auto &[value, expected] : cases) {
         qputenv("PERCHKIT_DEMO", value);
-        EXPECT_EQ(LaunchOptions::fromEnvironment().demo, expected) << value;
+        qputenv("PERCHKIT_BACKDROP", value);
+        EXPECT_EQ(DemoMode::fromEnvironment(), expected) << value;
+        EXPECT_EQ(LaunchOptions::fromEnvironment().backdrop, expected) << value;
     }
     qunsetenv("PERCHKIT_DEMO");
-    EXPECT_FALSE(LaunchOptions::fromEnvironment().demo);
+    qunsetenv("PERCHKIT_BACKDROP");
+    EXPECT_FALSE(DemoMode::fromEnvironment());
+    EXPECT_FALSE(LaunchOptions::fromEnvironment().backdrop);
 }
 
 TEST(LaunchOptions, TestMeetingVariableMustBeWhollyAFiniteNumber)

@@ -1,10 +1,10 @@
 #include "app/launch_options.h"
 #include "app/notch_overlay_controller.h"
-#include "app/shell_actions.h"
 #include "app/startup_hooks.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
@@ -80,6 +80,7 @@ protected:
     FakeQuietProbe probe;
     QuietMonitor quiet {probe, clock};
     std::unique_ptr<NotchOverlayController> controller;
+    ShellActions shell;
 };
 
 TEST_F(OverlayControllerTest, StartLaysOutTheWindowsAndTheState)
@@ -530,7 +531,7 @@ TEST_F(OverlayControllerTest, StartExpandedHookOpensOnTheNamedToolOrTheCurrentOn
         qputenv("PERCHKIT_START_EXPANDED", c.expanded);
         qputenv("PERCHKIT_START_TAB", c.tab);
         start();
-        StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment());
+        StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(), shell);
         clock.advance(599);
         EXPECT_FALSE(controller->state().isExpanded());
         clock.advance(1);
@@ -550,14 +551,13 @@ TEST_F(OverlayControllerTest, HooksFireByDelayAndThoseDueTogetherInTheTablesOrde
     qputenv("PERCHKIT_START_EXPANDED", "1");
     start();
     QStringList fired;
-    ShellActions::shared().showSettingsPage
-        = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
+    shell.showSettingsPage = [&fired](const QString &page) { fired << QStringLiteral("settings ") + page; };
     QObject::connect(&controller->state(), &NotchState::isExpandedChanged, controller.get(),
         [&] { fired << QStringLiteral("expanded at %1").arg(clock.monotonicMs()); });
     const auto record = [&fired](Hook hook, const char *name) {
         return StartupHooks::Action {hook, [&fired, name] { fired << QString::fromLatin1(name); }};
     };
-    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(),
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(), shell,
         {record(Hook::permission, "permission"), record(Hook::openWrapped, "open wrapped"),
             record(Hook::convert, "convert"), record(Hook::convertFile, "convert file"),
             record(Hook::stopPort, "stop port"), record(Hook::wrappedOut, "wrapped out"),
@@ -571,7 +571,6 @@ TEST_F(OverlayControllerTest, HooksFireByDelayAndThoseDueTogetherInTheTablesOrde
         (QStringList {QStringLiteral("expanded at 600"), QStringLiteral("stop port"), QStringLiteral("permission"),
             QStringLiteral("convert"), QStringLiteral("convert file"), QStringLiteral("settings focus"),
             QStringLiteral("share"), QStringLiteral("wrapped out"), QStringLiteral("open wrapped")}));
-    ShellActions::shared().showSettingsPage = {};
 }
 
 // The card hook ends the run: a hook due with it but after it in the table never runs.
@@ -583,7 +582,7 @@ TEST_F(OverlayControllerTest, NoHookRunsAfterTheOneThatEndsTheRun)
     const auto record = [&fired](Hook hook, const char *name) {
         return StartupHooks::Action {hook, [&fired, name] { fired << QString::fromLatin1(name); }};
     };
-    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(),
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(), shell,
         {record(Hook::permission, "permission"), record(Hook::testCard, "card"), record(Hook::stopPort, "stop port")});
     clock.advance(StartupHooks::delayMs(Hook::testCard));
     EXPECT_EQ(fired, (QStringList {QStringLiteral("stop port"), QStringLiteral("card")}));
@@ -593,7 +592,7 @@ TEST_F(OverlayControllerTest, TestHoverHookOpensClosesAndQuits)
 {
     qputenv("PERCHKIT_TEST_HOVER", "1");
     start();
-    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment());
+    StartupHooks::schedule(*controller, clock, LaunchOptions::fromEnvironment(), shell);
     qunsetenv("PERCHKIT_TEST_HOVER");
     bool quit = false;
     controller->quitApplication = [&] { quit = true; };

@@ -5,6 +5,7 @@
 #include "components/animation.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
 #include "platform/autostart/fake_login_item.h"
@@ -39,7 +40,7 @@ protected:
     }
     void start()
     {
-        windows = std::make_unique<DesktopOverlayWindows>(settings, center, nullptr);
+        windows = std::make_unique<DesktopOverlayWindows>(settings, center, actions, nullptr);
         controller = std::make_unique<NotchOverlayController>(*windows, settings, center, quiet, clock, scheme);
         windows->attach(controller.get());
         controller->start();
@@ -56,6 +57,7 @@ protected:
     FakeLoginItem login;
     AppSettings settings {store, login};
     LiveActivityCenter center {clock};
+    ShellActions actions;
     FakeColorScheme scheme;
     FakeQuietProbe probe;
     QuietMonitor quiet {probe, clock};

@@ -18,6 +18,7 @@
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 #include "core/tab.h"
 #include "dashboard/ui/setup_dashboard.h"
 #include "focus/pomodoro_model.h"
@@ -244,7 +245,7 @@ public:
         counters.disk = DiskSpace {250'000'000'000, 1'000'000'000'000};
         counters.net = NetworkTotals {0, 0};
         m_monitors = setupSystemMonitors({ctx.app, counters, power, listeners, signaller, trayIcons, 0});
-        m_focus = setupFocus({ctx.app, {}});
+        m_focus = setupFocus({.app = ctx.app, .shell = m_shell});
 
         ShelfContext shelf {.app = ctx.app};
         shelf.store.filePath = scratch + QStringLiteral("/shelf.json");
@@ -267,7 +268,8 @@ public:
             .mileage = std::make_unique<DemoMileage>(clock),
             .pointer = pointer,
             .usage = *m_agents.usage,
-            .recapSources = WrappedSources::Make(WrappedSources::demo)});
+            .recapSources = WrappedSources::Make(WrappedSources::demo),
+            .shell = m_shell});
 
         QHash<QuickToggle, ToggleBackend *> toggles;
         for (QuickToggle t : QuickToggleNames::all())
@@ -280,7 +282,8 @@ public:
             .shortcuts = *shortcuts,
             .toggles = *m_desktopTools.toggles,
             .hooks = hooks,
-            .checkForUpdates = [] {}});
+            .checkForUpdates = [] {},
+            .shell = m_shell});
         m_game = setupGame({ctx.app});
 
         DashboardModels m {ctx.settings, clock, ctx.opener};
@@ -334,6 +337,7 @@ public:
 
     QString scratch = testenv::freshDir(QStringLiteral("page-layout"));
     // A weekday morning, before the sample day's first meeting.
+    [[nodiscard]] const ShellActions &shell() const { return m_shell; }
     FakeAppContext ctx {scratch + QStringLiteral("/wrapped-history.json"), QDateTime(QDate(2026, 12, 8), QTime(8, 40))};
     FakeHttpClient network;
     FakeCameraPipeline cameraPipeline;
@@ -358,6 +362,7 @@ private:
     Lazy<CameraController> m_camera;
     MediaArea m_media;
     SystemMonitorsArea m_monitors;
+    ShellActions m_shell;
     FocusArea m_focus;
     ShelfArea m_shelf;
     AgentsArea m_agents;
@@ -401,7 +406,7 @@ protected:
             host.setAttribute(Qt::WA_DontShowOnScreen);
             host.resize(width, kPanelHeight);
             state.setTab(tabs.first());
-            auto *panel = new ExpandedView(state, world->ctx.settings, &host);
+            auto *panel = new ExpandedView(state, world->ctx.settings, world->shell(), &host);
             panel->setGeometry(0, 0, width, kPanelHeight);
             host.show();
             for (Tab tab : tabs) {

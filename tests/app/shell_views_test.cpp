@@ -1,5 +1,4 @@
 #include "app/notch_overlay_controller.h"
-#include "app/shell_actions.h"
 #include "app/ui/collapsed_view.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/menu_content.h"
@@ -17,6 +16,7 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "core/palette.h"
+#include "core/shell_actions.h"
 #include "core/timer_activity_feed.h"
 #include "overlay_fakes.h"
 #include "platform/appearance/fake_color_scheme.h"
@@ -69,7 +69,7 @@ protected:
     // The notch in a 1006-wide overlay, showing a Pomodoro.
     std::unique_ptr<NotchRootView> notchWithPomodoro()
     {
-        auto root = std::make_unique<NotchRootView>(state, settings, center);
+        auto root = std::make_unique<NotchRootView>(state, settings, center, shellActions);
         root->resize(1006, 426);
         root->setNotchCentre(503.5);
         center.setEntry(LiveActivityCenter::Source::pomodoro, Activity::Pomodoro {});
@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<NotchRootView> shownAnimatedRoot()
     {
         Anim::setDisabled(false);
-        auto root = std::make_unique<NotchRootView>(state, settings, center);
+        auto root = std::make_unique<NotchRootView>(state, settings, center, shellActions);
         root->resize(1006, 426);
         root->setNotchCentre(503.5);
         root->show();
@@ -95,11 +95,12 @@ protected:
     AppSettings settings {store, login};
     LiveActivityCenter center {clock};
     NotchState state;
+    ShellActions shellActions;
 };
 
 TEST_F(ShellViewsTest, ShellIsTheNotchWidensForAnActivityAndGrowsToThePanel)
 {
-    NotchRootView root(state, settings, center);
+    NotchRootView root(state, settings, center, shellActions);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     EXPECT_EQ(root.shellRect(), QRectF(411, 0, 185, 32));
@@ -195,7 +196,7 @@ TEST_F(ShellViewsTest, AnOpeningPanelTakesInputOnceItShowsItsOpenSizeNotWhenItsS
 TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
 {
     state.setSimulated(false);
-    NotchRootView root(state, settings, center);
+    NotchRootView root(state, settings, center, shellActions);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     QImage img(1006, 426, QImage::Format_ARGB32_Premultiplied);
@@ -206,7 +207,7 @@ TEST_F(ShellViewsTest, RealNotchWithoutActivityIsInvisible)
 
 TEST_F(ShellViewsTest, CollapsedMediaShowsTheCoverThumbAndMovesItsBarsOnlyWhilePlaying)
 {
-    NotchRootView root(state, settings, center);
+    NotchRootView root(state, settings, center, shellActions);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     QImage cover(40, 40, QImage::Format_ARGB32_Premultiplied);
@@ -454,7 +455,7 @@ TEST_F(ShellViewsTest, RunningTimerRepaintsItsDigitsOnATickAndOnlyTheGlyphBoxWhi
 TEST_F(ShellViewsTest, CollapsedIndicatorsAreTheKitsWithNeutralTracksAndAVisibleZero)
 {
     PomodoroFeed feed {center.timers()};
-    NotchRootView root(state, settings, center);
+    NotchRootView root(state, settings, center, shellActions);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     const auto render = [&] {
@@ -533,7 +534,7 @@ TEST_F(ShellViewsTest, RailListsEnabledToolsInOrderAndTheShownToolStaysValid)
 {
     settings.setEnabled(Tab::music, false);
     state.setTab(Tab::calc);
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     QList<Tab> rail;
     for (ToolButton *b : view.railButtons())
         rail << b->tab();
@@ -557,7 +558,7 @@ TEST_F(ShellViewsTest, TheRailCentresTheSelectedToolOnceItIsLaidOut)
         SCOPED_TRACE(c.where);
         state.setTab(c.tab);
         // Built before it has a size, as the panel builds it, then laid out.
-        ExpandedView view(state, settings);
+        ExpandedView view(state, settings, shellActions);
         view.resize(state.panelSize().toSize());
         view.show();
         QApplication::processEvents();
@@ -587,7 +588,7 @@ TEST_F(ShellViewsTest, TheRailCentresTheSelectedToolOnceItIsLaidOut)
 TEST_F(ShellViewsTest, TheRailsTooltipsAreDarkAndReadable)
 {
     PopupLook::install(); // as the app does at start
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     view.resize(state.panelSize().toSize());
     view.show();
     QApplication::processEvents();
@@ -615,7 +616,7 @@ TEST_F(ShellViewsTest, AToolChosenInTheOpenPanelFadesInAndTheTickerStopsAfterwar
     });
     Anim::setDisabled(false);
     Anim::Ticker &ticker = Anim::Ticker::instance();
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     view.resize(state.panelSize().toSize());
     view.show();
     QApplication::processEvents();
@@ -655,7 +656,7 @@ TEST_F(ShellViewsTest, EachToolSwitchBuildsAFreshViewAndClearsTheHeader)
         return w;
     });
     state.setTab(Tab::notes);
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     EXPECT_EQ(built, 1);
     EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("notesPage"));
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("3 notes"));
@@ -690,7 +691,7 @@ TEST_F(ShellViewsTest, TheHeaderTitleTakesTheRoomLeftOfTheNotchBeforeTheFlexible
             return w;
         });
         state.setTab(Tab::aiUsage);
-        ExpandedView view(state, settings);
+        ExpandedView view(state, settings, shellActions);
         view.resize(state.panelSize().toSize());
         view.show();
         QApplication::processEvents();
@@ -712,7 +713,7 @@ TEST_F(ShellViewsTest, APlaceholderGivesWayAsSoonAsItsPageIsRegistered)
 {
     ToolPages::registerPage(Tab::notes, {});
     state.setTab(Tab::notes);
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     ASSERT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder"));
     ToolPages::registerPage(Tab::tasks, [](NotchState &, QWidget *parent) { return new QWidget(parent); });
     EXPECT_EQ(view.toolView()->objectName(), QStringLiteral("toolPlaceholder")) << "another tool's page";
@@ -732,9 +733,9 @@ TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
     int collapses = 0;
     state.setCollapseAction([&] { ++collapses; });
     int settingsShown = 0;
-    ShellActions::shared().showSettings = [&] { ++settingsShown; };
+    shellActions.showSettings = [&] { ++settingsShown; };
     state.setTab(Tab::dashboard);
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     EXPECT_EQ(view.settingsButton()->toolTip(), QStringLiteral("Arrange the Dashboard"));
     view.closeButton()->trigger();
     view.cornerCloseButton()->trigger();
@@ -746,20 +747,20 @@ TEST_F(ShellViewsTest, HeaderButtonsCloseAndOpenSettings)
     EXPECT_EQ(settingsShown, 1);
     state.setTab(Tab::calc);
     EXPECT_EQ(view.settingsButton()->toolTip(), QStringLiteral("Settings"));
-    ShellActions::shared().showSettings = {};
+    shellActions.showSettings = {};
 }
 
 // The update pill sits left of the settings button and only on the dashboard.
 TEST_F(ShellViewsTest, UpdatePillShowsOnlyOnTheDashboard)
 {
     QPointer<QWidget> pill;
-    ShellActions::shared().makeUpdatePill = [&](QWidget *parent) {
+    shellActions.makeUpdatePill = [&](QWidget *parent) {
         pill = new QWidget(parent);
         pill->setFixedSize(90, 24);
         return pill.data();
     };
     state.setTab(Tab::dashboard);
-    ExpandedView view(state, settings);
+    ExpandedView view(state, settings, shellActions);
     view.resize(950, 340);
     view.show();
     QApplication::processEvents();
@@ -773,7 +774,7 @@ TEST_F(ShellViewsTest, UpdatePillShowsOnlyOnTheDashboard)
     EXPECT_FALSE(pill->isVisible());
     state.setTab(Tab::dashboard);
     EXPECT_TRUE(pill->isVisible());
-    ShellActions::shared().makeUpdatePill = {};
+    shellActions.makeUpdatePill = {};
 }
 
 TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
@@ -784,8 +785,7 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     FakeColorScheme scheme;
     NotchOverlayController controller(windows, settings, center, quiet, clock, scheme);
     controller.start();
-    NotchOverlayController *current = nullptr;
-    MenuContent menu(settings, [&] { return current; });
+    MenuContent menu(settings, &controller, shellActions);
     QStringList titles;
     for (QAction *a : menu.actions())
         if (!a->isSeparator())
@@ -794,30 +794,30 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
         (QStringList {QStringLiteral("Open notch"), QStringLiteral("Start / pause focus timer"),
             QStringLiteral("Your Wrapped…"), QStringLiteral("Email Support…"), QStringLiteral("Check for Updates…"),
             QStringLiteral("Settings…"), QStringLiteral("Quit Velmora")}));
-    menu.item(QStringLiteral("Open notch"))->trigger(); // before launch finished: nothing
+    MenuContent noOverlay(settings, nullptr, shellActions);
+    noOverlay.item(QStringLiteral("Open notch"))->trigger(); // no notch to open: nothing
     EXPECT_FALSE(controller.state().isExpanded());
-    current = &controller;
     menu.item(QStringLiteral("Open notch"))->trigger();
     EXPECT_TRUE(controller.state().isExpanded());
     int toggles = 0;
-    ShellActions::shared().toggleFocusTimer = [&] { ++toggles; };
+    shellActions.toggleFocusTimer = [&] { ++toggles; };
     menu.item(QStringLiteral("Start / pause focus timer"))->trigger();
     EXPECT_EQ(toggles, 1);
-    ShellActions::shared().toggleFocusTimer = {};
+    shellActions.toggleFocusTimer = {};
     menu.item(QStringLiteral("Your Wrapped…"))->trigger(); // no recap tool in this build: nothing happens
 
     // "Check for Updates…" is grey in builds that check nothing.
     QAction *updates = menu.item(QStringLiteral("Check for Updates…"));
-    ShellActions::shared().checkForUpdates = {};
+    shellActions.checkForUpdates = {};
     emit menu.aboutToShow();
     EXPECT_FALSE(updates->isEnabled());
     int checks = 0;
-    ShellActions::shared().checkForUpdates = [&] { ++checks; };
+    shellActions.checkForUpdates = [&] { ++checks; };
     emit menu.aboutToShow();
     EXPECT_TRUE(updates->isEnabled());
     updates->trigger();
     EXPECT_EQ(checks, 1);
-    ShellActions::shared().checkForUpdates = {};
+    shellActions.checkForUpdates = {};
 }
 
 TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
@@ -825,7 +825,8 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};
-    MenuContent menu(settings, [] { return nullptr; });
+    ShellActions shellActions;
+    MenuContent menu(settings, nullptr, shellActions);
     FakeTrayPresence presence;
     bool embeddingAsked = false;
     TrayItem tray(&menu, presence,
@@ -880,7 +881,8 @@ TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};
-    MenuContent menu(settings, [] { return nullptr; });
+    ShellActions shellActions;
+    MenuContent menu(settings, nullptr, shellActions);
     FakeTrayPresence noHost;
     const QString symbolic = QString::fromLatin1(TrayItem::kSymbolicIconName);
     EXPECT_EQ(symbolic, QStringLiteral("com.halvardon.Velmora-symbolic"));
@@ -1117,7 +1119,7 @@ TEST(ShellPainting, TheOpenPanelsInteriorAloneDrawsWhatTheWholeShellDraws)
 
 TEST_F(ShellViewsTest, APartOfTheOpenPanelRepaintsTheSamePixelsAsAWholeFrame)
 {
-    NotchRootView root(state, settings, center);
+    NotchRootView root(state, settings, center, shellActions);
     root.resize(1006, 426);
     root.setNotchCentre(503.5);
     state.setExpanded(true);

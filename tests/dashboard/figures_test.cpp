@@ -10,6 +10,7 @@
 #include "components/text_line.h"
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
+#include "core/shell_actions.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
 
@@ -73,7 +74,8 @@ TEST_F(DashboardFigures, NoFigureIsCutAtAnyPanelWidth)
             [m](NotchState &s, QWidget *parent) -> QWidget * { return new DashboardView(m, s, parent); });
         QWidget panel;
         panel.setAttribute(Qt::WA_DontShowOnScreen);
-        auto *expanded = new ExpandedView(state, settings, &panel);
+        const ShellActions shell;
+        auto *expanded = new ExpandedView(state, settings, shell, &panel);
         expanded->resize(760, 340);
         panel.show();
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 
 #include "app/ui/expanded_view.h"
 #include "components/tool_pages.h"
+#include "core/shell_actions.h"
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
@@ -155,7 +156,8 @@ TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)
         Tab::dashboard, [m](NotchState &s, QWidget *parent) -> QWidget * { return new DashboardView(m, s, parent); });
     QWidget panel;
     panel.setAttribute(Qt::WA_DontShowOnScreen);
-    auto *expanded = new ExpandedView(state, settings, &panel);
+    const ShellActions shell;
+    auto *expanded = new ExpandedView(state, settings, shell, &panel);
     expanded->resize(900, 380);
     EXPECT_EQ(stats.watchers(), 0) << "nothing on screen yet";
 

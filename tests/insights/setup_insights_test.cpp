@@ -1,6 +1,7 @@
 // The recap reminders as the app's root starts them: the area is handed the stores the recaps read,
 // so its first check may run at once, on any day, at any hour.
 #include "agents/ai_usage_model.h"
+#include "core/shell_actions.h"
 #include "insights/cursor_mileage.h"
 #include "insights/demo_mileage.h"
 #include "insights/demo_screen_time.h"
@@ -34,6 +35,7 @@ protected:
     FakeDisplayPower display;
     FakeScreenSizes screens;
     FakePointerMotion pointer;
+    ShellActions shell;
 
     InsightsArea start()
     {
@@ -42,7 +44,8 @@ protected:
                 ScreenTimeTracker::Sources {clock, front, idle, display, dir + QStringLiteral("/screentime")}),
             .mileage = std::make_unique<CursorMileage>(clock, screens, dir + QStringLiteral("/mileage.json")),
             .pointer = pointer,
-            .usage = usage});
+            .usage = usage,
+            .shell = shell});
         area.startReminders(app);
         return area;
     }
@@ -97,7 +100,8 @@ TEST_F(SetupInsightsTest, ADemoAreaShowsItsOwnFiguresAndTellsOfNoRecap)
         .mileage = std::make_unique<DemoMileage>(clock),
         .pointer = pointer,
         .usage = usage,
-        .recapSources = WrappedSources::demo});
+        .recapSources = WrappedSources::demo,
+        .shell = shell});
     EXPECT_TRUE(notifier.posted().isEmpty());
     EXPECT_EQ(area.screenTime->today().size(), 9);
     EXPECT_DOUBLE_EQ(area.mileage->metersToday(), 412);

@@ -2,6 +2,7 @@
 // when asked to (never in demo mode), and "Check now" is offered only with a check to run.
 #include "agents/claude_hooks.h"
 #include "core/permission_prompting.h"
+#include "core/shell_actions.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "platform/net/fake_http_client.h"
 #include "settings/ui/setup_settings.h"
@@ -35,6 +36,7 @@ protected:
     ToolShortcuts shortcuts {fake.store, keys};
     QuickToggles toggles {{{}, clock, nullptr, QString()}};
     NoHooks hooks;
+    ShellActions shell;
 };
 
 TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
@@ -49,7 +51,8 @@ TEST_F(SetupSettingsTest, TheUpdateNoteChecksOnItsOwnOnlyWhenAsked)
             .hooks = hooks,
             .checkForUpdates = [] {},
             .checkOnSchedule = onSchedule,
-            .updateFeed = QStringLiteral("%%no feed")});
+            .updateFeed = QStringLiteral("%%no feed"),
+            .shell = shell});
         ASSERT_TRUE(area.updates);
         EXPECT_EQ(clock.activeTimerCount() > timersBefore, onSchedule) << onSchedule;
     }

@@ -1,19 +1,33 @@
 #include "app/demo/demo_backends.h"
 
 #include "agents/demo_ai_usage.h"
+#include "app/focus_hooks.h"
+#include "app/launch_options.h"
 #include "app/ui/desktop_backends.h"
+#include "calc/calc_history.h"
 #include "core/debug_log.h"
+#include "core/wrapped_history.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "media/ui/demo_artwork.h"
 #include "platform/clock/clock.h"
+#include "platform/defaults/defaults_store.h"
+#include "platform/paths/app_paths.h"
 #include "platform/session/logind_session.h"
+#include "settings/update_notice.h"
+#include "settings/updater.h"
+#include "shelf/demo_shelf.h"
+#include "shelf/image_converter.h"
+#include "shelf/shelf_file.h"
+#include "today/store_file.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
 
 #include <QDir>
-
 #include <QPointer>
+#include <QSettings>
 
 namespace {
 
@@ -243,34 +257,130 @@ void DemoLoginSession::probeSession(std::function<void(bool)> done)
     m_listener->probeSession(std::move(done));
 }
 
-namespace DemoBackends {
+namespace {
 
-void takeOver(DesktopBackends &b, const ClaudeHookFiles &hookFiles)
+QString demoFile(const QString &name)
 {
-    b.loginItem = std::make_unique<DemoLoginItem>(b.loginItem->isEnabled());
+    return QDir::tempPath() + QStringLiteral("/velmora-demo-") + name;
+}
+
+// The sample day's tasks and notes, kept in memory, and never the user's calendars or files.
+DesktopBackends::TodayFiles sampleToday(const QDateTime &now)
+{
+    DesktopBackends::TodayFiles f;
+    f.sampleDay = PresetCalendar::sampleDay(now);
+    f.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
+    f.tasks.storage
+        = std::make_shared<MemoryStoreFile>(f.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
+    f.notes.filePath = demoFile(QStringLiteral("notes.json"));
+    f.notes.storage
+        = std::make_shared<MemoryStoreFile>(f.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+    return f;
+}
+
+// The shelf kept in memory; a converted copy is named as the real one would be and never written.
+ShelfStore::Options sampleShelf(HeifDecoder *heif)
+{
+    ShelfStore::Options o;
+    o.filePath = demoFile(QStringLiteral("shelf.json"));
+    o.file = std::make_shared<MemoryShelfFile>(o.filePath);
+    o.downloadsDir = AppPaths::downloadsDir();
+    o.heif = heif;
+    o.convert = [heif](const QString &source, ImageConversion conversion,
+                    const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
+        if (!ImageConverter::pixelSize(heif, source))
+            return ImageConverter::Failure::unreadable;
+        if (folders.isEmpty())
+            return ImageConverter::Failure::unwritable;
+        const QString path = QDir(folders.first()).filePath(ImageConverter::outputName(source, conversion));
+        would(QStringLiteral("convert %1 into %2").arg(source, path));
+        return path;
+    };
+    return o;
+}
+
+} // namespace
+
+DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
+{
+    // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
+    // run's scratch, never in the user's configuration.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
+    // The settings file is read where it is and never written, moved or tidied.
+    DesktopBackends b = readers(settingsStore(true));
+    b.hookFiles = hookFilesFor(options);
+    // The demo's finished focus blocks, where the timer reads the day's blocks.
+    if (!options.pomodoroTest) {
+        FocusHooks::seedDemoBlocks(*b.defaults, Clock::system().now());
+        b.startFocusBlock = &FocusHooks::runDemoBlock;
+    }
+    // The switches start as the desktop has them; only reading them touches the system.
+    b.loginItem = std::make_unique<DemoLoginItem>(XdgAutostartLoginItem().isEnabled());
+    b.agentHooks
+        = std::make_unique<DemoAgentHooks>(ClaudeSettingsHooks(b.hookFiles).isInstalled(), b.hookFiles.settings);
+    b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
     b.opener = std::make_unique<DemoDesktopOpener>();
     b.notifier = std::make_unique<DemoUserNotifier>();
-    b.agentHooks = std::make_unique<DemoAgentHooks>(b.agentHooks->isInstalled(), hookFiles.settings);
     b.clipboard = std::make_unique<DemoClipboard>();
-    b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
     // The tools' samples: dev servers, the launcher's row, the music, the tray's icons and the agents' usage.
     b.listeners = std::make_unique<DemoListenerTable>(QDir::homePath());
     b.signaller = std::make_unique<DemoProcessSignaller>();
     b.launcher = std::make_unique<DemoLauncherSource>();
     // One player with a sample track; the desktop's players are never asked.
     b.players = std::make_unique<DemoMediaPlayers>(Clock::system(), &DemoArtwork::draw);
-    b.makeAfterFirstFrame = [make = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
-        make(late);
+    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
+        readers(late);
         late.trayIcons = std::make_unique<DemoMenuBarSource>();
     };
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
-    b.makeToggles = [make = std::move(b.makeToggles)](DesktopBackends &made) {
-        QHash<QuickToggle, ToggleBackend *> toggles = make(made);
+    // Each toggle reads as the desktop's and changes nothing.
+    b.makeToggles = [](DesktopBackends &made) {
+        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(made);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)
             if (it.value())
                 it.value() = new DemoToggleBackend(it.key(), it.value());
         return toggles;
     };
-}
 
-} // namespace DemoBackends
+    // The user's folders are left as they are (no migration), and a demo's table holds only its samples: the app's own
+    // pid, whatever it is, is none of them.
+    b.ownPid = 0;
+    // The recap history is read and never added to.
+    b.historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
+    b.todayFiles = &sampleToday;
+    b.shelfFiles = &sampleShelf;
+    b.watchesFolders = false;
+    b.stockShelf
+        = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
+    b.calcSamples = &DemoMode::calcHistory;
+    b.saveCard = [](const QByteArray &, const QString &base) {
+        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
+        would(QStringLiteral("save ") + path);
+        return std::optional<QString>(path);
+    };
+    // The card hook logs the file it wrote; a demo only says where it would be.
+    b.hookSaveCard = [save = b.saveCard](const QByteArray &png, const QString &base) {
+        (void)save(png, base);
+        return std::optional<QString>();
+    };
+    // A day, distances and recaps of its own: the desktop is not followed and nothing is read or saved.
+    b.makeScreenTime = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<ScreenTime> {
+        return std::make_unique<DemoScreenTime>(clock);
+    };
+    b.makeMileage = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<Mileage> {
+        return std::make_unique<DemoMileage>(clock);
+    };
+    b.recapSources = &WrappedSources::demo;
+    // No alert is read from the agents, no recap announced, and the feed is never asked: the
+    // answer is the one an up-to-date build gets.
+    b.readsAgentAlerts = false;
+    b.announcesRecaps = false;
+    b.checksUpdatesOnSchedule = false;
+    b.checkForUpdates = [](UpdateNotice &, UpdateAlerts &alerts) {
+        would(QStringLiteral("check for updates"));
+        alerts.showMessage(QStringLiteral("You're up to date"),
+            QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
+    };
+    return b;
+}

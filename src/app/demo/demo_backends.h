@@ -11,21 +11,11 @@
 
 #include <memory>
 
-struct DesktopBackends;
-
 // Demo mode touches nothing outside the app. Each back-end here stands in for the desktop's
 // where it would act on the system: it answers as the real one would, so the interface shows the
 // same outcome, and writes one "demo: would …" line to the debug log instead. What is only read
 // (a toggle's availability and state, whether the hook or the login item is there) is still
-// asked of the real back-end.
-namespace DemoBackends {
-
-// Puts the demo's stand-ins in place of every back-end that acts on the system, and the tools'
-// samples (dev servers, the launcher's row, the music, the tray's icons, the agents' usage) in
-// place of the machine's.
-void takeOver(DesktopBackends &backends, const ClaudeHookFiles &hookFiles);
-
-} // namespace DemoBackends
+// asked of the real back-end. DesktopBackends::forDemo, beside them, puts them together.
 
 // A quick toggle that reads like the real one and changes nothing: its state is the desktop's
 // until the demo first switches it, and the demo's own from then on.

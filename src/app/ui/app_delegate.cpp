@@ -4,10 +4,8 @@
 #include "agents/claude_alert_center.h"
 #include "agents/claude_hooks.h"
 #include "app/focus_hooks.h"
-#include "app/legacy_migration.h"
 #include "app/notch_overlay_controller.h"
 #include "app/quiet_monitor.h"
-#include "app/shell_actions.h"
 #include "app/startup_hooks.h"
 #include "app/ui/area_links.h"
 #include "app/ui/desktop_overlay_windows.h"
@@ -24,14 +22,11 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
-#include "insights/cursor_mileage.h"
-#include "insights/demo_mileage.h"
-#include "insights/demo_screen_time.h"
 #include "insights/mileage_card.h"
-#include "insights/screen_time_tracker.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/wrapped_window.h"
 #include "insights/wrapped_model.h"
@@ -67,7 +62,6 @@
 #include "settings/ui/update_alert_presenter.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
-#include "shelf/demo_shelf.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"
 #include "today/calendar_service.h"
@@ -79,61 +73,26 @@
 #include "tools/tool_shortcuts.h"
 
 #include "platform/calendar/calendar_server_module.h"
-#include "platform/calendar/folder_calendar_backend.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdlib>
 #include <utility>
 
-namespace {
-
-QString demoFile(const QString &name)
-{
-    return QDir::tempPath() + QStringLiteral("/velmora-demo-") + name;
-}
-
-ClaudeHookFiles hookFiles(const LaunchOptions &options)
-{
-    ClaudeHookFiles files = ClaudeHookFiles::standard();
-    files.settings = options.claudeSettings.value_or(files.settings);
-    files.events = options.claudeEvents.value_or(files.events);
-    return files;
-}
-
-} // namespace
-
-AppDelegate::AppDelegate(LaunchOptions options)
+AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
     : m_options(std::move(options))
-    , m_backends(m_options.demo ? DesktopBackends::forDemo(hookFiles(m_options))
-                                : DesktopBackends::forDesktop(hookFiles(m_options)))
+    , m_backends(std::move(backends))
 {
     Clock &clock = Clock::system();
-    // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
-    // run's scratch in a demo, never in the user's configuration.
-    if (m_options.demo)
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-            AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
-    // The demo's finished focus blocks, where the timer reads the day's blocks.
-    if (m_options.demo && !m_options.pomodoroTest)
-        FocusHooks::seedDemoBlocks(*m_backends.defaults, clock.now());
     m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
     // The settings and recap windows follow the Appearance setting and the desktop's preference.
     WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
-    // A demo reads the recap history and never adds to it.
-    std::unique_ptr<WrappedHistoryStore> historyFile;
-    if (m_options.demo)
-        historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
-    else
-        historyFile = std::make_unique<WrappedHistoryFile>(WrappedHistory::defaultPath());
-    m_history = std::make_unique<WrappedHistory>(clock, std::move(historyFile));
+    m_history = std::make_unique<WrappedHistory>(clock, std::move(m_backends.historyFile));
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -146,12 +105,6 @@ AppDelegate::AppDelegate(LaunchOptions options)
         .sound = *m_backends.sound,
         .session = *m_backends.session,
     });
-    m_saveCard = m_options.demo ? CardFiles::Saver([](const QByteArray &, const QString &base) {
-        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
-        DebugLog::write(QStringLiteral("demo: would save ") + path);
-        return std::optional<QString>(path);
-    })
-                                : CardFiles::into([] { return AppPaths::downloadsDir(); });
     m_heif = std::make_unique<LibheifDecoder>();
     m_network = std::make_unique<DeferredHttpClient>(
         [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
@@ -164,41 +117,12 @@ AppDelegate::AppDelegate(LaunchOptions options)
     });
 }
 
-AppDelegate::~AppDelegate()
-{
-    if (s_savesAtExit == this)
-        s_savesAtExit = nullptr;
-    // The windows hold the tools' pages and refer to the controller's state; they go first, then
-    // the areas in reverse start order, then the services they were built over.
-    delete m_tray;
-    m_menu.reset();
-    m_windows.reset();
-    m_overlay.reset();
-    m_dashboard.reset();
-    m_agents = {};
-    m_game = {};
-    m_settingsArea = {};
-    m_calc = {};
-    m_desktopTools = {};
-    m_insights = {};
-    m_shelf = {};
-    m_focus = {};
-    m_monitors = {};
-    m_media = {};
-    m_today = {};
-    m_camera.reset();
-    m_shortcuts.reset();
-    m_quiet.reset();
-    m_callProbe.reset();
-    m_probe.reset();
-    m_watcher.reset();
-}
+AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::migrateLegacyData()
+AppDelegate::ExitSave::~ExitSave()
 {
-    // One migration per launch, so the launch that creates the app folder is remembered.
-    static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir());
-    migration.run();
+    if (s_savesAtExit == root)
+        s_savesAtExit = nullptr;
 }
 
 // The start-up sequence: the notch first; once its first frame is on the screen, each area is
@@ -235,9 +159,9 @@ void AppDelegate::start(std::function<void()> ready)
                 QStringLiteral("focus: %1 \"%2\" in \"%3\"")
                     .arg(QString::fromLatin1(now->metaObject()->className()), name, now->window()->windowTitle()));
         });
-    // A demo leaves the user's folders as they are.
-    if (!m_options.demo)
-        migrateLegacyData();
+    // Once more now the app runs (a copy that ended may have held the former folder).
+    if (m_backends.migrateLegacyData)
+        m_backends.migrateLegacyData();
     setupShell();
     afterFirstPaint(m_windows->panel(), [this, ready = std::move(ready)] {
         DebugLog::write(QStringLiteral("startup: first paint"));
@@ -297,8 +221,9 @@ void AppDelegate::setupAreas()
     if (m_backends.makeAfterFirstFrame)
         std::exchange(m_backends.makeAfterFirstFrame, nullptr)(m_backends);
     // The screen-time tracker hears from the event watcher when the active window changed.
-    connect(
-        m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(), &X11FrontAppSource::refresh);
+    if (m_backends.front)
+        connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(),
+            &X11FrontAppSource::refresh);
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
     // Text carets rest after a while without input, as on the Linux desktops.
@@ -306,30 +231,51 @@ void AppDelegate::setupAreas()
     setupShortcuts();
     setupMenu();
     m_today = setupToday(todayContext());
-    m_media = setupMedia({app, *m_backends.players, *m_network, m_camera});
+    m_media = setupMedia({.app = app, .players = *m_backends.players, .network = *m_network, .camera = m_camera});
     // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
-    m_monitors = setupSystemMonitors({app, *m_backends.counters, *m_backends.power, *m_backends.listeners,
-        *m_backends.signaller, *m_backends.trayIcons, m_options.demo ? 0 : QCoreApplication::applicationPid()});
-    m_focus = setupFocus({app, [] { ShellActions::run(ShellActions::shared().showSettings); }});
+    m_monitors = setupSystemMonitors({
+        .app = app,
+        .counters = *m_backends.counters,
+        .power = *m_backends.power,
+        .listeners = *m_backends.listeners,
+        .signaller = *m_backends.signaller,
+        .trayIcons = *m_backends.trayIcons,
+        .ownPid = m_backends.ownPid,
+    });
+    m_focus = setupFocus({.app = app, .shell = m_actions});
     m_shelf = setupShelf(shelfContext());
-    if (m_options.demo)
-        DemoShelf::shelve(*m_shelf.store, DemoShelf::urls(DemoShelf::Sources::installed()));
+    if (m_backends.stockShelf)
+        m_backends.stockShelf(*m_shelf.store);
     // Before the recaps: their reminders read the agents' usage at their first check.
-    m_agents = setupAgents({app, *m_backends.processes, FileSource::system(), *m_backends.agentEvents,
-        FileLocks::system(), *m_backends.agentHooks, m_options.aiHome, hookFiles(m_options), m_backends.makeUsage});
-    // A demo reads no alert from the agents.
-    if (!m_options.demo)
+    m_agents = setupAgents({
+        .app = app,
+        .processes = *m_backends.processes,
+        .logFiles = FileSource::system(),
+        .eventsWatch = *m_backends.agentEvents,
+        .locks = FileLocks::system(),
+        .hooks = *m_backends.agentHooks,
+        .logRoot = m_options.aiHome,
+        .hookFiles = m_backends.hookFiles,
+        .makeUsage = m_backends.makeUsage,
+    });
+    if (m_backends.readsAgentAlerts)
         m_agents.alerts->start();
     m_insights = setupInsights(insightsContext());
-    // A demo tells of no recap.
-    if (!m_options.demo)
+    if (m_backends.announcesRecaps)
         m_insights.startReminders(app);
-    m_desktopTools
-        = setupDesktopTools({app, *m_backends.launcher, m_backends.makeToggles(m_backends), AppPaths::desktopDir()});
-    m_calc = setupCalc({app, *m_network, m_options.demo ? CalcHistoryStore::Samples(&DemoMode::calcHistory) : nullptr});
+    m_desktopTools = setupDesktopTools({
+        .app = app,
+        .launcher = *m_backends.launcher,
+        .toggles = m_backends.makeToggles(m_backends),
+        .desktopDir = AppPaths::desktopDir(),
+    });
+    m_calc = setupCalc({.app = app, .network = *m_network, .sampleHistory = m_backends.calcSamples});
     m_settingsArea = setupSettings(settingsContext());
-    m_game = setupGame({app, m_options.testGame,
-        [overlay = m_overlay.get()](ZindleRun &run) { AreaLinks::connectGame(run, *overlay); }});
+    m_game = setupGame({
+        .app = app,
+        .autoplay = m_options.testGame,
+        .made = [overlay = m_overlay.get()](ZindleRun &run) { AreaLinks::connectGame(run, *overlay); },
+    });
     // Last: its cells read the models the areas above have set up.
     m_dashboard.emplace(setupDashboard(dashboardModels()));
     connectAreas();
@@ -358,7 +304,7 @@ void AppDelegate::setupShell()
     if (m_options.testCall)
         m_callProbe = std::make_unique<CallQuietProbe>(*m_probe);
     m_quiet = std::make_unique<QuietMonitor>(m_callProbe ? *m_callProbe : *m_probe, app.clock);
-    m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_watcher.get());
+    m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_actions, m_watcher.get());
     m_overlay = std::make_unique<NotchOverlayController>(*m_windows, app.settings, app.activities, *m_quiet, app.clock,
         *m_backends.colorScheme,
         NotchOverlayController::Options {.pinnedOpen = m_options.pinExpanded, .backdrop = m_options.backdrop});
@@ -392,140 +338,87 @@ void AppDelegate::setupShortcuts()
 
 void AppDelegate::setupMenu()
 {
-    m_menu = std::make_unique<MenuContent>(m_app->settings, [this] { return m_overlay.get(); });
-    m_tray = new TrayItem(m_menu.get(), *m_backends.tray,
-        {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
-            .embeddingTrayColor = [] { return X11::trayIconColor(); }},
-        this);
-    connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray, &TrayItem::refreshLook);
+    m_menu = std::make_unique<MenuContent>(m_app->settings, m_overlay.get(), m_actions);
+    m_tray = std::make_unique<TrayItem>(m_menu.get(), *m_backends.tray,
+        TrayLook {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
+            .embeddingTrayColor = [] { return X11::trayIconColor(); }});
+    connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::refreshLook);
 }
 
-TodayContext AppDelegate::todayContext() const
+TodayContext AppDelegate::todayContext()
 {
-    TodayContext ctx {.app = *m_app};
     const QDateTime now = m_app->clock.now();
-    // A scripted meeting, or else a demo's sample day, stands in for the user's calendars; a
-    // demo's to-dos are the sample day's either way.
-    if (m_options.demo)
-        ctx.presetEvents = ctx.presetReminders = PresetCalendar::sampleDay(now);
-    if (m_options.testMeetingIn)
-        ctx.presetEvents = PresetCalendar::oneMeeting(now, *m_options.testMeetingIn);
-    if (m_options.demo) {
-        // Samples kept in memory, and never the user's calendars or files.
-        ctx.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
-        ctx.tasks.storage = std::make_shared<MemoryStoreFile>(
-            ctx.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
-        ctx.notes.filePath = demoFile(QStringLiteral("notes.json"));
-        ctx.notes.storage = std::make_shared<MemoryStoreFile>(
-            ctx.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
-        return ctx;
-    }
-    QDir().mkpath(AppPaths::dataDir());
-    ctx.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
-    ctx.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
-    ctx.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
-    auto log = [](const QString &line) { DebugLog::write(line); };
-    // The server's module (its client libraries are large) is loaded once the notch has painted.
-    ctx.calendarServer = [this, log] {
-        auto server = std::make_unique<DeferredCalendarBackend>([log] { return loadCalendarServer(log); });
-        m_calendarServer = server.get();
-        if (m_firstPainted)
-            server->load();
-        return server;
+    DesktopBackends::TodayFiles files = m_backends.todayFiles(now);
+    TodayContext ctx {
+        .app = *m_app,
+        .calendarFolder = m_backends.calendarFolder,
+        // A sample day stands in for the user's calendars and to-dos; a scripted meeting for the events.
+        .presetEvents
+        = m_options.testMeetingIn ? PresetCalendar::oneMeeting(now, *m_options.testMeetingIn) : files.sampleDay,
+        .presetReminders = files.sampleDay,
+        .tasks = std::move(files.tasks),
+        .notes = std::move(files.notes),
     };
-    DefaultsStore &defaults = m_app->defaults;
-    ctx.calendarFolder = [&defaults, log](const QString &folder) {
-        FolderCalendarBackend::Options o;
-        o.folder = folder;
-        o.ownAddresses = defaults.stringList(CalendarSources::kOwnAddressesKey).value_or(QStringList());
-        o.taskList = defaults.stringValue(CalendarSources::kTaskListKey);
-        o.log = log;
-        return std::make_unique<FolderCalendarBackend>(std::move(o));
-    };
+    if (m_backends.makeCalendarServer)
+        ctx.calendarServer = [this] {
+            std::unique_ptr<DeferredCalendarBackend> server = m_backends.makeCalendarServer();
+            m_calendarServer = server.get();
+            if (m_firstPainted)
+                server->load();
+            return server;
+        };
     return ctx;
 }
 
 ShelfContext AppDelegate::shelfContext() const
 {
-    ShelfContext ctx {.app = *m_app};
-    ShelfStore::Options &o = ctx.store;
-    o.filePath
-        = m_options.demo ? demoFile(QStringLiteral("shelf.json")) : AppPaths::dataDir() + QStringLiteral("/shelf.json");
-    // A demo's shelf is kept in memory.
-    if (m_options.demo)
-        o.file = std::make_shared<MemoryShelfFile>(o.filePath);
-    o.downloadsDir = AppPaths::downloadsDir();
-    o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-    o.heif = m_heif.get();
     Clipboard &clipboard = *m_backends.clipboard;
-    ctx.writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); };
-    ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
-    ctx.watchDownloads = !m_options.demo;
-    ctx.watchScreenshots = !m_options.demo;
-    ctx.screenshotFolder = m_options.screenshotDir;
-    ctx.screenshotCatalogs = CatalogLocations::fromEnvironment();
-    if (m_options.demo) {
-        // The copy is named as the real one would be and never written.
-        o.convertedDir.clear();
-        o.convert = [heif = o.heif](const QString &source, ImageConversion conversion,
-                        const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
-            if (!ImageConverter::pixelSize(heif, source))
-                return ImageConverter::Failure::unreadable;
-            if (folders.isEmpty())
-                return ImageConverter::Failure::unwritable;
-            const QString path = QDir(folders.first()).filePath(ImageConverter::outputName(source, conversion));
-            DebugLog::write(QStringLiteral("demo: would convert %1 into %2").arg(source, path));
-            return path;
-        };
-    }
-    return ctx;
-}
-
-InsightsContext AppDelegate::insightsContext() const
-{
-    Clock &clock = m_app->clock;
-    // A demo shows a day, distances and recaps of its own: the desktop is not followed and
-    // nothing is read or saved.
-    std::unique_ptr<ScreenTime> screenTime;
-    std::unique_ptr<Mileage> mileage;
-    if (m_options.demo) {
-        screenTime = std::make_unique<DemoScreenTime>(clock);
-        mileage = std::make_unique<DemoMileage>(clock);
-    } else {
-        screenTime = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {
-            clock, *m_backends.front, *m_backends.idle, *m_backends.display, ScreenTimeTracker::defaultDirectory()});
-        mileage = std::make_unique<CursorMileage>(clock, *m_backends.screens, CursorMileage::defaultPath());
-    }
     return {
         .app = *m_app,
-        .screenTime = std::move(screenTime),
-        .mileage = std::move(mileage),
+        .store = m_backends.shelfFiles(m_heif.get()),
+        .writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); },
+        .makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); },
+        .watchDownloads = m_backends.watchesFolders,
+        .watchScreenshots = m_backends.watchesFolders,
+        .screenshotFolder = m_options.screenshotDir,
+        .screenshotCatalogs = CatalogLocations::fromEnvironment(),
+    };
+}
+
+InsightsContext AppDelegate::insightsContext()
+{
+    Clock &clock = m_app->clock;
+    return {
+        .app = *m_app,
+        .screenTime = m_backends.makeScreenTime(clock, m_backends),
+        .mileage = m_backends.makeMileage(clock, m_backends),
         .pointer = *m_backends.pointer,
         .usage = *m_agents.usage,
-        .recapSources = m_options.demo ? WrappedSources::Make(WrappedSources::demo) : WrappedSources::app,
-        .saveCard = m_saveCard,
-        .openSettings = [] { ShellActions::run(ShellActions::shared().showSettings); },
+        .recapSources = m_backends.recapSources,
+        .saveCard = m_backends.saveCard,
+        .shell = m_actions,
     };
 }
 
 SettingsContext AppDelegate::settingsContext()
 {
-    SettingsContext ctx {.app = *m_app,
+    TodayArea &today = m_today;
+    std::function<void()> check = updateCheck();
+    const bool onSchedule = check && m_backends.checksUpdatesOnSchedule;
+    return {
+        .app = *m_app,
         .network = *m_network,
         .shortcuts = *m_shortcuts,
         .toggles = *m_desktopTools.toggles,
-        .hooks = *m_backends.agentHooks};
-    ctx.checkForUpdates = updateCheck();
-    // A demo never asks the feed by itself.
-    ctx.checkOnSchedule = ctx.checkForUpdates && !m_options.demo;
-    ctx.updateFeed = m_options.updateFeed;
-    ctx.emailSupport = [] { ShellActions::run(ShellActions::shared().emailSupport); };
-    ctx.openWrapped = [] { ShellActions::run(ShellActions::shared().showWrapped); };
-    TodayArea &today = m_today;
-    ctx.calendarFolder = [&today] { return today.sources->folder(); };
-    ctx.chooseCalendarFolder = [&today] { today.chooseFolder(); };
-    ctx.useCalendarServer = [&today] { today.sources->useFolder(QString()); };
-    return ctx;
+        .hooks = *m_backends.agentHooks,
+        .checkForUpdates = std::move(check),
+        .checkOnSchedule = onSchedule,
+        .updateFeed = m_options.updateFeed,
+        .shell = m_actions,
+        .calendarFolder = [&today] { return today.sources->folder(); },
+        .chooseCalendarFolder = [&today] { today.chooseFolder(); },
+        .useCalendarServer = [&today] { today.sources->useFolder(QString()); },
+    };
 }
 
 DashboardModels AppDelegate::dashboardModels() const
@@ -549,7 +442,8 @@ DashboardModels AppDelegate::dashboardModels() const
     m.toggles = m_desktopTools.toggles.get();
     Mileage &mileage = *m_insights.mileage;
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
-    m.saveMileageCard = [&mileage, &clock = app.clock, save = m_saveCard](double meters) -> DashboardModels::CardWrite {
+    m.saveMileageCard
+        = [&mileage, &clock = app.clock, save = m_backends.saveCard](double meters) -> DashboardModels::CardWrite {
         return [meters, week = mileage.recentDays(7), save, now = clock.now()] {
             return MileageCard::saveToDownloads(meters, week, save, now);
         };
@@ -565,7 +459,7 @@ DashboardModels AppDelegate::dashboardModels() const
 void AppDelegate::connectAreas()
 {
     const AppContext &app = *m_app;
-    ShellActions &actions = ShellActions::shared();
+    ShellActions &actions = m_actions;
     PomodoroModel &pomodoro = *m_focus.pomodoro;
     actions.toggleFocusTimer = [&pomodoro] { pomodoro.toggleFromMenu(); };
     actions.showWrapped = [window = m_insights.window] { window.get().show(std::nullopt); };
@@ -615,13 +509,6 @@ void AppDelegate::connectAreas()
 
 void AppDelegate::scheduleHooks()
 {
-    // The card hook logs the file it wrote; a demo only says where it would be.
-    CardFiles::Saver hookSave = m_saveCard;
-    if (m_options.demo)
-        hookSave = [save = m_saveCard](const QByteArray &png, const QString &base) {
-            (void)save(png, base);
-            return std::optional<QString>();
-        };
     std::vector<StartupHooks::Action> toolHooks = ToolHooks::schedule(m_options,
         {
             .overlay = *m_overlay,
@@ -632,12 +519,13 @@ void AppDelegate::scheduleHooks()
             .reminders = *m_today.reminders,
             .mileage = *m_insights.mileage,
             .wrappedSources = m_insights.sources,
-            .saveCard = hookSave,
+            .saveCard = m_backends.hookSaveCard,
             .wrappedWindow = m_insights.window,
             .share = m_insights.share,
             .camera = m_camera,
+            .startFocusBlock = m_backends.startFocusBlock,
         });
-    StartupHooks::schedule(*m_overlay, m_app->clock, m_options, std::move(toolHooks));
+    StartupHooks::schedule(*m_overlay, m_app->clock, m_options, m_actions, std::move(toolHooks));
 }
 
 std::function<void()> AppDelegate::updateCheck()
@@ -645,17 +533,9 @@ std::function<void()> AppDelegate::updateCheck()
     // Builds that update through a package manager check nothing, and the menu item stays grey.
     if (!Updater::canCheckForUpdates())
         return {};
-    if (!m_options.demo)
-        return [this] {
-            if (m_settingsArea.updates)
-                m_settingsArea.updates->check(true);
-        };
-    // The feed is never asked; the answer is the one an up-to-date build gets.
     return [this] {
-        DebugLog::write(QStringLiteral("demo: would check for updates"));
-        if (m_settingsArea.alerts)
-            m_settingsArea.alerts->showMessage(QStringLiteral("You're up to date"),
-                QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
+        if (m_settingsArea.updates && m_settingsArea.alerts)
+            m_backends.checkForUpdates(*m_settingsArea.updates, *m_settingsArea.alerts);
     };
 }
 
@@ -664,7 +544,7 @@ void AppDelegate::logPermissions()
     if (!DebugLog::isOn())
         return;
     const auto status = [](const std::function<int()> &read) { return read ? read() : 0; };
-    const ShellActions &a = ShellActions::shared();
+    const ShellActions &a = m_actions;
     DebugLog::write(QStringLiteral("permissions: calendar=%1 reminders=%2 camera=%3 (0 undecided, 2 denied, 3 granted)")
                         .arg(status(a.calendarPermission))
                         .arg(status(a.remindersPermission))

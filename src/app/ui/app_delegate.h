@@ -4,6 +4,7 @@
 #include "app/launch_options.h"
 #include "app/ui/desktop_backends.h"
 #include "calc/ui/setup_calc.h"
+#include "core/shell_actions.h"
 #include "dashboard/ui/setup_dashboard.h"
 #include "focus/ui/setup_focus.h"
 #include "game/ui/setup_game.h"
@@ -23,8 +24,11 @@
 struct AppContext;
 class AppSettings;
 class CameraController;
+class DeferredCalendarBackend;
 class DesktopOverlayWindows;
 class DesktopQuietProbe;
+class HeifDecoder;
+class HttpClient;
 class LiveActivityCenter;
 class MenuContent;
 class NotchOverlayController;
@@ -35,32 +39,30 @@ class TrayItem;
 class WrappedHistory;
 class X11EventWatcher;
 
-// The app's root: builds every service and model once, chooses each one's back-end (the
-// desktop's, or in demo mode ones that change nothing outside the app), runs the start-up
-// sequence and keeps everything for the whole run.
-class DeferredCalendarBackend;
-class HeifDecoder;
-class HttpClient;
-
+// The app's root: builds every service and model once over what it is handed (the desktop's
+// back-ends and stores, or a demo's, chosen where they are made), runs the start-up sequence and
+// keeps everything for the whole run. Its members are declared in the order they depend on each
+// other, so they go in reverse: the tray item, menu and windows first, then the shell's actions,
+// the areas, and last the services and back-ends they were built over.
 class AppDelegate final : public QObject
 {
     Q_OBJECT
 public:
-    // Builds the back-ends and the settings, activities and recap history every area uses.
-    explicit AppDelegate(LaunchOptions options);
+    // Builds the settings, activities and recap history every area uses over these back-ends.
+    AppDelegate(LaunchOptions options, DesktopBackends backends);
     ~AppDelegate() override;
-
-    // Moves the former data folder into the app folder; tried before and after launch.
-    static void migrateLegacyData();
 
     // The start-up sequence, once the event loop is up; ready runs once every area is set up.
     void start(std::function<void()> ready = {});
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
-
-private:
+    // What the root was built over (the late back-ends are there once the areas are set up).
+    [[nodiscard]] const DesktopBackends &backends() const { return m_backends; }
+    [[nodiscard]] const ShellActions &actions() const { return m_actions; }
     // Writes every store and waits for it, within the quit deadline: at quit, and when the
     // display goes.
     void saveEverything();
+
+private:
     // Saves every store if the process ends without a quit (exit() from Qt's display
     // connection); nothing once a quit or the display's loss has saved.
     static void saveAtExit();
@@ -73,9 +75,9 @@ private:
     void scheduleHooks();
     void logPermissions();
 
-    [[nodiscard]] TodayContext todayContext() const;
+    [[nodiscard]] TodayContext todayContext();
     [[nodiscard]] ShelfContext shelfContext() const;
-    [[nodiscard]] InsightsContext insightsContext() const;
+    [[nodiscard]] InsightsContext insightsContext();
     [[nodiscard]] SettingsContext settingsContext();
     [[nodiscard]] DashboardModels dashboardModels() const;
     // "Check for Updates…" and "Check now"; empty in builds that check nothing.
@@ -89,25 +91,19 @@ private:
     std::unique_ptr<AppContext> m_app;
     // Rates, covers and the update feed; its module loads at the first request.
     std::unique_ptr<HttpClient> m_network;
-    // Where the cards the user saves go.
-    CardFiles::Saver m_saveCard;
     // HEIF and AVIF pictures on the shelf.
     std::unique_ptr<HeifDecoder> m_heif;
 
-    // The shell.
+    // The shell's services.
     std::unique_ptr<X11EventWatcher> m_watcher;
     std::unique_ptr<DesktopQuietProbe> m_probe;
     std::unique_ptr<QuietProbe> m_callProbe; // a scripted call's, over m_probe
     std::unique_ptr<QuietMonitor> m_quiet;
-    std::unique_ptr<DesktopOverlayWindows> m_windows;
-    // The calendar server's stand-in, loaded once the notch has painted; null until made. Set
-    // by the factory the (const) today context hands out.
-    mutable QPointer<DeferredCalendarBackend> m_calendarServer;
-    bool m_firstPainted = false;
-    std::unique_ptr<NotchOverlayController> m_overlay;
     std::unique_ptr<ToolShortcuts> m_shortcuts;
-    std::unique_ptr<MenuContent> m_menu;
-    TrayItem *m_tray = nullptr;
+    Lazy<CameraController> m_camera;
+    // The calendar server's stand-in, loaded once the notch has painted; null until made.
+    QPointer<DeferredCalendarBackend> m_calendarServer;
+    bool m_firstPainted = false;
 
     // The areas, in start order.
     TodayArea m_today;
@@ -122,5 +118,18 @@ private:
     GameArea m_game;
     AgentsArea m_agents;
     std::optional<DashboardArea> m_dashboard;
-    Lazy<CameraController> m_camera;
+
+    // What the menu, the views and the hooks ask of the areas; filled in once they are set up.
+    ShellActions m_actions;
+    // The windows hold the tools' pages and refer to the controller's state and the actions.
+    std::unique_ptr<NotchOverlayController> m_overlay;
+    std::unique_ptr<DesktopOverlayWindows> m_windows;
+    std::unique_ptr<MenuContent> m_menu;
+    std::unique_ptr<TrayItem> m_tray;
+    // Last, so gone first: the exit hook never reaches a root being taken apart.
+    struct ExitSave
+    {
+        AppDelegate *root;
+        ~ExitSave();
+    } m_exitSave {this};
 };

@@ -1,11 +1,17 @@
 #include "app/ui/desktop_backends.h"
 
 #include "agents/claude_hooks.h"
-#include "app/demo/demo_backends.h"
+#include "app/launch_options.h"
+#include "app/legacy_migration.h"
 #include "core/debug_log.h"
+#include "core/wrapped_history.h"
+#include "insights/cursor_mileage.h"
+#include "insights/screen_time_tracker.h"
 #include "platform/activity/x11_activity.h"
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/autostart/login_item.h"
+#include "platform/calendar/calendar_server_module.h"
+#include "platform/calendar/folder_calendar_backend.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
@@ -15,6 +21,7 @@
 #include "platform/launcher/linux_launcher_source.h"
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/notifier/freedesktop_notifier.h"
+#include "platform/paths/app_paths.h"
 #include "platform/pointer/x11_pointer.h"
 #include "platform/power/system_power_source.h"
 #include "platform/procfs/listening_sockets.h"
@@ -26,9 +33,11 @@
 #include "platform/toggles/desktop_toggle_backends.h"
 #include "platform/toggles/toggle_backend.h"
 #include "platform/tray/status_notifier_presence.h"
+#include "settings/update_notice.h"
 #include "tools/menu_bar_source.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 
 DesktopBackends::DesktopBackends() = default;
@@ -37,30 +46,54 @@ DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = defau
 
 DesktopBackends::~DesktopBackends() = default;
 
-namespace {
-
-std::unique_ptr<DefaultsStore> settingsStore(JsonFileDefaultsStore::Access access)
+std::unique_ptr<DefaultsStore> DesktopBackends::settingsStore(bool readOnly)
 {
-    auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(), access);
+    auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
+        readOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite);
     if (!store->loadWarning().isEmpty())
         DebugLog::write(store->loadWarning());
     return store;
 }
 
-} // namespace
-
-DesktopBackends DesktopBackends::forDemo(const ClaudeHookFiles &hookFiles)
+ClaudeHookFiles DesktopBackends::hookFilesFor(const LaunchOptions &options)
 {
-    // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readOnly), hookFiles);
-    b.loginItem = std::make_unique<XdgAutostartLoginItem>();
-    DemoBackends::takeOver(b, hookFiles);
-    return b;
+    ClaudeHookFiles files = ClaudeHookFiles::standard();
+    files.settings = options.claudeSettings.value_or(files.settings);
+    files.events = options.claudeEvents.value_or(files.events);
+    return files;
 }
 
-DesktopBackends DesktopBackends::forDesktop(const ClaudeHookFiles &hookFiles)
+namespace {
+
+void writeLog(const QString &line)
 {
-    DesktopBackends b = withSettings(settingsStore(JsonFileDefaultsStore::Access::readWrite), hookFiles);
+    DebugLog::write(line);
+}
+
+DesktopBackends::TodayFiles appFolderFiles()
+{
+    QDir().mkpath(AppPaths::dataDir());
+    DesktopBackends::TodayFiles f;
+    f.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
+    f.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
+    f.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
+    return f;
+}
+
+} // namespace
+
+DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
+{
+    const auto migrate = [] {
+        // One migration per launch, so the launch that creates the app folder is remembered.
+        static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir());
+        migration.run();
+    };
+    // The former data folder moves before any store reads the app folder.
+    migrate();
+    DesktopBackends b = readers(settingsStore(false));
+    b.migrateLegacyData = migrate;
+    b.hookFiles = hookFilesFor(options);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
     // An entry from an older run may start a binary that is gone (a cleaned build folder).
     const Result<bool> retargeted = loginItem->retargetIfStale();
@@ -71,59 +104,98 @@ DesktopBackends DesktopBackends::forDesktop(const ClaudeHookFiles &hookFiles)
     b.loginItem = std::move(loginItem);
     // Made here, not with the others: it takes the sleep delay as it is made.
     b.session = std::make_unique<LogindSession>();
-    return b;
-}
-
-DesktopBackends DesktopBackends::withSettings(std::unique_ptr<DefaultsStore> defaults, const ClaudeHookFiles &hookFiles)
-{
-    DesktopBackends b;
-    b.defaults = std::move(defaults);
     auto opener = std::make_unique<LinuxDesktopOpener>();
-    QObject::connect(opener.get(), &DesktopOpener::failed, [](const QString &message) { DebugLog::write(message); });
+    QObject::connect(opener.get(), &DesktopOpener::failed, &writeLog);
     b.opener = std::move(opener);
     b.clipboard = std::make_unique<SystemClipboard>();
-    b.agentHooks = std::make_unique<ClaudeSettingsHooks>(hookFiles);
-    b.colorScheme = std::make_unique<PortalColorScheme>();
+    b.agentHooks = std::make_unique<ClaudeSettingsHooks>(b.hookFiles);
     b.notifier = std::make_unique<FreedesktopNotifier>();
-    b.sound = std::make_unique<CanberraSoundPlayer>();
-    b.power = std::make_unique<SystemPowerSource>(Clock::system());
-    b.counters = std::make_unique<ProcfsSystemCounters>();
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();
-    b.processes = std::make_unique<ProcfsProcessTable>();
     b.launcher = std::make_unique<LinuxLauncherSource>();
     auto players = std::make_unique<MprisPlayerBus>();
-    players->setLog([](const QString &line) { DebugLog::write(line); });
+    players->setLog(&writeLog);
     b.players = std::move(players);
-    b.agentEvents = std::make_unique<LinuxFileWatch>();
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
-
-    b.makeAfterFirstFrame = [](DesktopBackends &late) {
-        late.keys = std::make_unique<X11GlobalKeys>();
+    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
+        readers(late);
         late.front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower());
         late.idle = std::make_unique<X11IdleSource>();
         late.display = std::make_unique<X11DisplayPower>();
         late.screens = std::make_unique<X11ScreenSizes>();
-        late.pointer = std::make_unique<X11PointerMotion>();
-        late.tray = std::make_unique<StatusNotifierPresence>();
         late.trayIcons = std::make_unique<TrayMenuBarSource>(*late.tray);
     };
-    b.makeToggles = [](DesktopBackends &made) {
-        Clipboard &clipboard = *made.clipboard;
-        const DesktopToggleBackends t
-            = DesktopToggleBackends::create(*made.session, *made.colorScheme, [&clipboard](const QString &file) {
-                  const QImage image(file);
-                  if (image.isNull())
-                      return false;
-                  clipboard.setImage(image);
-                  return true;
-              });
-        return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
-            {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
-            {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},
-            {QuickToggle::lockScreen, t.lockScreen}, {QuickToggle::hideDesktopIcons, t.hideDesktopIcons},
-            {QuickToggle::showHiddenFiles, t.showHiddenFiles}, {QuickToggle::dockAutohide, t.dockAutohide},
-            {QuickToggle::ejectDisks, t.ejectDisks}, {QuickToggle::emptyTrash, t.emptyTrash}};
+    b.makeToggles = &desktopToggles;
+
+    b.ownPid = QCoreApplication::applicationPid();
+    b.historyFile = std::make_unique<WrappedHistoryFile>(WrappedHistory::defaultPath());
+    b.todayFiles = [](const QDateTime &) { return appFolderFiles(); };
+    // The server's module (its client libraries are large) is loaded once the notch has painted.
+    b.makeCalendarServer
+        = [] { return std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); }); };
+    b.calendarFolder = [&defaults = *b.defaults](const QString &folder) {
+        FolderCalendarBackend::Options o;
+        o.folder = folder;
+        o.ownAddresses = defaults.stringList(CalendarSources::kOwnAddressesKey).value_or(QStringList());
+        o.taskList = defaults.stringValue(CalendarSources::kTaskListKey);
+        o.log = &writeLog;
+        return std::make_unique<FolderCalendarBackend>(std::move(o));
+    };
+    b.shelfFiles = [](HeifDecoder *heif) {
+        ShelfStore::Options o;
+        o.filePath = AppPaths::dataDir() + QStringLiteral("/shelf.json");
+        o.downloadsDir = AppPaths::downloadsDir();
+        o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
+        o.heif = heif;
+        return o;
+    };
+    b.saveCard = b.hookSaveCard = CardFiles::into([] { return AppPaths::downloadsDir(); });
+    b.makeScreenTime = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<ScreenTime> {
+        return std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {
+            clock, *made.front, *made.idle, *made.display, ScreenTimeTracker::defaultDirectory()});
+    };
+    b.makeMileage = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<Mileage> {
+        return std::make_unique<CursorMileage>(clock, *made.screens, CursorMileage::defaultPath());
+    };
+    b.checkForUpdates = [](UpdateNotice &updates, UpdateAlerts &) { updates.check(true); };
+    return b;
+}
+
+DesktopBackends DesktopBackends::readers(std::unique_ptr<DefaultsStore> defaults)
+{
+    DesktopBackends b;
+    b.defaults = std::move(defaults);
+    b.colorScheme = std::make_unique<PortalColorScheme>();
+    b.sound = std::make_unique<CanberraSoundPlayer>();
+    b.power = std::make_unique<SystemPowerSource>(Clock::system());
+    b.counters = std::make_unique<ProcfsSystemCounters>();
+    b.processes = std::make_unique<ProcfsProcessTable>();
+    b.agentEvents = std::make_unique<LinuxFileWatch>();
+    // The global keys and the pointer each open their own X connection, and the tray presence's
+    // bus subscriptions each wait for the bus: none of them shows in the notch's first frame.
+    b.makeAfterFirstFrame = [](DesktopBackends &late) {
+        late.keys = std::make_unique<X11GlobalKeys>();
+        late.pointer = std::make_unique<X11PointerMotion>();
+        late.tray = std::make_unique<StatusNotifierPresence>();
     };
     return b;
+}
+
+QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(DesktopBackends &made)
+{
+    Clipboard &clipboard = *made.clipboard;
+    const DesktopToggleBackends t
+        = DesktopToggleBackends::create(*made.session, *made.colorScheme, [&clipboard](const QString &file) {
+              const QImage image(file);
+              if (image.isNull())
+                  return false;
+              clipboard.setImage(image);
+              return true;
+          });
+    return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
+        {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
+        {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},
+        {QuickToggle::lockScreen, t.lockScreen}, {QuickToggle::hideDesktopIcons, t.hideDesktopIcons},
+        {QuickToggle::showHiddenFiles, t.showHiddenFiles}, {QuickToggle::dockAutohide, t.dockAutohide},
+        {QuickToggle::ejectDisks, t.ejectDisks}, {QuickToggle::emptyTrash, t.emptyTrash}};
 }

@@ -1,15 +1,34 @@
 #pragma once
 
 #include "agents/ai_usage_model.h"
+#include "agents/claude_hooks.h"
+#include "calc/calc_history.h"
 #include "core/quick_toggle.h"
+#include "insights/card_canvas.h"
+#include "insights/wrapped_sources.h"
+#include "shelf/shelf_store.h"
+#include "today/calendar_sources.h"
+#include "today/notes_store.h"
+#include "today/preset_calendar.h"
+#include "today/task_store.h"
 
 #include <QHash>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AgentHooks;
-struct ClaudeHookFiles;
+class Clock;
+class DeferredCalendarBackend;
+class HeifDecoder;
+class Mileage;
+class PomodoroModel;
+class ScreenTime;
+class UpdateAlerts;
+class UpdateNotice;
+class WrappedHistoryStore;
+struct LaunchOptions;
 class Clipboard;
 class ColorScheme;
 class DefaultsStore;
@@ -36,9 +55,12 @@ class TrayPresence;
 class UserNotifier;
 class X11FrontAppSource;
 
-// Every back-end the app acts on the desktop through, made once by the app's root and kept for
-// the run. Which kind each one is (the desktop's own, or one for a demo that changes nothing
-// outside the app) is decided where they are made, never by their users.
+// Everything the app touches outside itself: every back-end it acts on the desktop through,
+// where its stores keep their data, where saved cards go, what screen time, mileage and the
+// recaps are read from, and what runs by itself (the update schedule, the agents' alerts). Made
+// once, by forDesktop or forDemo, and handed to the app's root, which builds from it and keeps
+// it for the run. Which kind each one is (the desktop's own, or one for a demo that changes
+// nothing outside the app) is decided here, never by the root or by their users.
 struct DesktopBackends
 {
     std::unique_ptr<DefaultsStore> defaults;
@@ -77,19 +99,75 @@ struct DesktopBackends
     // model is set up, after the notch's first frame: their probes start programs and ask the buses.
     std::function<QHash<QuickToggle, ToggleBackend *>(DesktopBackends &)> makeToggles;
 
+    // The files the agent's alert hook is written into and read from.
+    ClaudeHookFiles hookFiles;
+    // The app's own process in the dev-server table; 0: none of the rows is the app.
+    qint64 ownPid = 0;
+    // Moves the former data folder into the app folder (once before the settings are read, again
+    // at start-up); empty where the user's folders are left as they are.
+    std::function<void()> migrateLegacyData;
+
+    // Where the stores keep their data.
+    std::unique_ptr<WrappedHistoryStore> historyFile;
+    // The tasks' and the notes' files, and a sample day shown instead of the calendars, made with
+    // the time when the today tools are set up.
+    struct TodayFiles
+    {
+        TaskStore::Options tasks;
+        NotesStore::Options notes;
+        std::optional<PresetCalendar> sampleDay;
+    };
+    std::function<TodayFiles(const QDateTime &now)> todayFiles;
+    // The calendar server's back-end and folder calendars; none when the calendars are not read.
+    std::function<std::unique_ptr<DeferredCalendarBackend>()> makeCalendarServer;
+    CalendarSources::FolderFactory calendarFolder;
+    // The shelf's file and folders, over the pictures' decoder.
+    std::function<ShelfStore::Options(HeifDecoder *heif)> shelfFiles;
+    // Downloads and screenshots come to the shelf by themselves.
+    bool watchesFolders = true;
+    // Puts files on the shelf as it starts (a demo's samples); may be empty.
+    std::function<void(ShelfStore &)> stockShelf;
+    // The calculator's history when the settings hold none; empty: none.
+    CalcHistoryStore::Samples calcSamples;
+    // Where the cards the user saves go, and the start-up card hook's (which logs what it wrote).
+    CardFiles::Saver saveCard;
+    CardFiles::Saver hookSaveCard;
+
+    // Screen time and the pointer's distance, made over the back-ends above once they are all made.
+    std::function<std::unique_ptr<ScreenTime>(Clock &, DesktopBackends &)> makeScreenTime;
+    std::function<std::unique_ptr<Mileage>(Clock &, DesktopBackends &)> makeMileage;
+    // What the recaps count.
+    WrappedSources::Make recapSources = WrappedSources::app;
+    // The agents' alerts are read, and recaps announced, by themselves.
+    bool readsAgentAlerts = true;
+    bool announcesRecaps = true;
+    // "Check for Updates…": asks the feed, or answers as the feed would.
+    std::function<void(UpdateNotice &, UpdateAlerts &)> checkForUpdates;
+    // The update note asks the feed on its own schedule.
+    bool checksUpdatesOnSchedule = true;
+    // Runs a focus block at start-up (a demo's); empty: none.
+    std::function<void(PomodoroModel &)> startFocusBlock;
+
     DesktopBackends();
     DesktopBackends(DesktopBackends &&) noexcept;
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's; the agent's alert hook in these files.
-    [[nodiscard]] static DesktopBackends forDesktop(const ClaudeHookFiles &hookFiles);
-    // For a demo: the settings are only read, and every back-end that would act on the system
-    // is the demo's, which changes nothing outside the app.
-    [[nodiscard]] static DesktopBackends forDemo(const ClaudeHookFiles &hookFiles);
+    // This desktop's, with the files the launch options move elsewhere.
+    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options);
+    // For a demo (defined with the demo's stand-ins): the settings are only read, every back-end
+    // that would act on the system is the demo's, which changes nothing outside the app, and the
+    // stores hold samples in memory.
+    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options);
 
-private:
-    // The desktop's back-ends over these settings, all but the login item and the login session.
-    [[nodiscard]] static DesktopBackends withSettings(
-        std::unique_ptr<DefaultsStore> defaults, const ClaudeHookFiles &hookFiles);
+    // What a demo reads as the desktop has it, made as the desktop's are: the appearance, sounds,
+    // power, counters, processes, the agents' event files, and after the first frame the global
+    // keys, the pointer and the tray.
+    [[nodiscard]] static DesktopBackends readers(std::unique_ptr<DefaultsStore> defaults);
+    // The settings file, read and written or only read.
+    [[nodiscard]] static std::unique_ptr<DefaultsStore> settingsStore(bool readOnly);
+    // The desktop's quick toggles over the made back-ends.
+    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(DesktopBackends &made);
+    // The app's hook files, where the launch options move them.
+    [[nodiscard]] static ClaudeHookFiles hookFilesFor(const LaunchOptions &options);
 };

@@ -1,12 +1,12 @@
 #include "app/ui/desktop_overlay_windows.h"
 
-#include "app/shell_actions.h"
 #include "app/ui/expanded_view.h"
 #include "app/ui/first_paint.h"
 #include "app/ui/notch_root_view.h"
 #include "app/ui/overlay_panels.h"
 #include "core/debug_log.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
 
@@ -18,11 +18,12 @@
 #include <QTimer>
 #include <QWindow>
 
-DesktopOverlayWindows::DesktopOverlayWindows(
-    AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher, QObject *parent)
+DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center,
+    const ShellActions &actions, X11EventWatcher *watcher, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_center(center)
+    , m_shell(actions)
     , m_watcher(watcher)
 {
     m_compositor = X11::available() ? X11::compositorRunning() : true;
@@ -126,7 +127,7 @@ int DesktopOverlayWindows::primaryScreen() const
 
 void DesktopOverlayWindows::createWindows()
 {
-    m_panel = new NotchPanel(m_controller->state(), m_settings, m_center);
+    m_panel = new NotchPanel(m_controller->state(), m_settings, m_center, m_shell);
     m_dropZone = new NotchDropZonePanel;
     // The native window is made first, so its properties are set before it maps; the drop
     // zone's waits until it is first shown, after the notch's first frame.
@@ -142,9 +143,9 @@ void DesktopOverlayWindows::createWindows()
         if (controller)
             controller->setExpanded(true, QStringLiteral("unspecified"), true);
     };
-    const auto drop = [](const QList<QUrl> &urls) {
-        if (ShellActions::shared().addToShelf)
-            ShellActions::shared().addToShelf(urls);
+    const auto drop = [&shell = m_shell](const QList<QUrl> &urls) {
+        if (shell.addToShelf)
+            shell.addToShelf(urls);
     };
     m_panel->onDrop = drop;
     m_dropZone->onDrop = drop;

@@ -15,6 +15,7 @@ class LiveActivityCenter;
 class NotchDropZonePanel;
 class NotchPanel;
 class X11EventWatcher;
+struct ShellActions;
 
 // The overlay's real windows on the desktop: Qt tool windows kept above everything on every
 // workspace, click-through outside the hit rectangle by an X input shape, with ARGB edges when a
@@ -24,8 +25,9 @@ class DesktopOverlayWindows final : public QObject, public OverlayWindows
 {
     Q_OBJECT
 public:
-    DesktopOverlayWindows(
-        AppSettings &settings, LiveActivityCenter &center, X11EventWatcher *watcher, QObject *parent = nullptr);
+    // Files dropped on the notch, and the panel's header, go to the shell's actions.
+    DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions,
+        X11EventWatcher *watcher, QObject *parent = nullptr);
     ~DesktopOverlayWindows() override;
 
     // Must be called once, before the controller starts.
@@ -69,6 +71,7 @@ private:
 
     AppSettings &m_settings;
     LiveActivityCenter &m_center;
+    const ShellActions &m_shell;
     X11EventWatcher *m_watcher;
     QPointer<NotchOverlayController> m_controller;
     NotchPanel *m_panel = nullptr;

@@ -1,6 +1,5 @@
 #include "app/ui/expanded_view.h"
 
-#include "app/shell_actions.h"
 #include "app/ui/tool_glyph.h"
 #include "components/buttons.h"
 #include "components/fader.h"
@@ -10,6 +9,7 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -127,10 +127,11 @@ CircleIconButton *circleButton(
 
 } // namespace
 
-ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, QWidget *parent)
+ExpandedView::ExpandedView(NotchState &state, AppSettings &settings, const ShellActions &actions, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_settings(settings)
+    , m_shell(actions)
     , m_shownTab(state.tab())
 {
     setObjectName(QStringLiteral("expandedView"));
@@ -178,7 +179,7 @@ QWidget *ExpandedView::buildHeader()
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(8);
     headerRow->addLayout(m_actions);
-    if (const auto &makePill = ShellActions::shared().makeUpdatePill) {
+    if (const auto &makePill = m_shell.makeUpdatePill) {
         m_updatePill = new QWidget(header);
         m_updatePill->setObjectName(QStringLiteral("updatePillHolder"));
         auto *pillRow = new QHBoxLayout(m_updatePill);
@@ -390,8 +391,7 @@ void ExpandedView::openSettings()
     m_state.collapse();
     if (noted == Tab::dashboard)
         m_settings.setSettingsTab(AppSettings::SettingsTab::dashboard);
-    if (ShellActions::shared().showSettings)
-        ShellActions::shared().showSettings();
+    ShellActions::run(m_shell.showSettings);
 }
 
 void ExpandedView::resizeEvent(QResizeEvent *event)

@@ -19,6 +19,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ToolButton;
 class ToolGlyph;
+struct ShellActions;
 
 // The open panel's content: a header (tool glyph, title and subtitle, the tool's own buttons,
 // settings and close), the tool named by NotchState::tab, the rail of enabled tools at the right
@@ -27,7 +28,8 @@ class ExpandedView final : public QWidget
 {
     Q_OBJECT
 public:
-    ExpandedView(NotchState &state, AppSettings &settings, QWidget *parent = nullptr);
+    // The header's gear and update pill carry out the shell's actions.
+    ExpandedView(NotchState &state, AppSettings &settings, const ShellActions &actions, QWidget *parent = nullptr);
     ~ExpandedView() override;
 
     // The tool view on screen (a placeholder when the tool registered none).
@@ -65,6 +67,7 @@ private:
 
     NotchState &m_state;
     AppSettings &m_settings;
+    const ShellActions &m_shell;
     ToolGlyph *m_glyph = nullptr;
     HeaderTitle *m_title = nullptr;
     QHBoxLayout *m_actions = nullptr;

@@ -1,10 +1,10 @@
 #include "app/ui/menu_content.h"
 
 #include "app/notch_overlay_controller.h"
-#include "app/shell_actions.h"
 #include "components/icons.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
+#include "core/shell_actions.h"
 #include "platform/tray/tray_icon.h"
 #include "platform/tray/tray_presence.h"
 
@@ -13,33 +13,27 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-namespace {
-void run(const std::function<void()> &action)
-{
-    if (action)
-        action();
-}
-} // namespace
-
-MenuContent::MenuContent(AppSettings &settings, std::function<NotchOverlayController *()> overlay, QWidget *parent)
+MenuContent::MenuContent(
+    AppSettings &settings, NotchOverlayController *overlay, const ShellActions &actions, QWidget *parent)
     : QMenu(parent)
-    , m_overlay(std::move(overlay))
+    , m_overlay(overlay)
 {
     addAction(QStringLiteral("Open notch"), this, [this] {
-        if (NotchOverlayController *c = m_overlay ? m_overlay() : nullptr)
-            c->setExpanded(true, QStringLiteral("unspecified"), true);
+        if (m_overlay)
+            m_overlay->setExpanded(true, QStringLiteral("unspecified"), true);
     });
-    addAction(QStringLiteral("Start / pause focus timer"), this, [] { run(ShellActions::shared().toggleFocusTimer); });
-    addAction(QStringLiteral("Your Wrapped…"), this, [] { run(ShellActions::shared().showWrapped); });
-    addAction(QStringLiteral("Email Support…"), this, [] { run(ShellActions::shared().emailSupport); });
+    addAction(
+        QStringLiteral("Start / pause focus timer"), this, [&actions] { ShellActions::run(actions.toggleFocusTimer); });
+    addAction(QStringLiteral("Your Wrapped…"), this, [&actions] { ShellActions::run(actions.showWrapped); });
+    addAction(QStringLiteral("Email Support…"), this, [&actions] { ShellActions::run(actions.emailSupport); });
     addSeparator();
-    QAction *updates
-        = addAction(QStringLiteral("Check for Updates…"), this, [] { run(ShellActions::shared().checkForUpdates); });
-    connect(this, &QMenu::aboutToShow, this,
-        [updates] { updates->setEnabled(bool(ShellActions::shared().checkForUpdates)); });
-    QAction *settingsItem = addAction(QStringLiteral("Settings…"), this, [&settings] {
+    QAction *updates = addAction(
+        QStringLiteral("Check for Updates…"), this, [&actions] { ShellActions::run(actions.checkForUpdates); });
+    connect(
+        this, &QMenu::aboutToShow, this, [updates, &actions] { updates->setEnabled(bool(actions.checkForUpdates)); });
+    QAction *settingsItem = addAction(QStringLiteral("Settings…"), this, [&settings, &actions] {
         settings.setSettingsTab(AppSettings::SettingsTab::general);
-        run(ShellActions::shared().showSettings);
+        ShellActions::run(actions.showSettings);
     });
     settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     addSeparator();

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMenu>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 class AppSettings;
 class NotchOverlayController;
 class TrayIcon;
+struct ShellActions;
 
 // The menu of the app's tray item: open the notch, the focus timer, the recap, support,
 // updates, settings and quit. Items whose tool is not built in are shown and do nothing.
@@ -16,12 +18,14 @@ class MenuContent final : public QMenu
 {
     Q_OBJECT
 public:
-    MenuContent(AppSettings &settings, std::function<NotchOverlayController *()> overlay, QWidget *parent = nullptr);
+    // The items carry out the shell's actions; "Open notch" opens the overlay, when there is one.
+    MenuContent(
+        AppSettings &settings, NotchOverlayController *overlay, const ShellActions &actions, QWidget *parent = nullptr);
 
     [[nodiscard]] QAction *item(const QString &title) const;
 
 private:
-    std::function<NotchOverlayController *()> m_overlay;
+    QPointer<NotchOverlayController> m_overlay;
 };
 
 class TrayPresence;

@@ -105,10 +105,12 @@ QPixmap pictureOf(QWidget *w)
 }
 } // namespace
 
-NotchRootView::NotchRootView(NotchState &state, AppSettings &settings, LiveActivityCenter &center, QWidget *parent)
+NotchRootView::NotchRootView(
+    NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_settings(settings)
+    , m_shell(actions)
     , m_center(center)
     , m_open(NotchTheme::morph, state.isExpanded() ? 1 : 0)
     , m_live(NotchTheme::bouncy, center.current() ? 1 : 0)
@@ -187,7 +189,7 @@ void NotchRootView::onExpandedChanged()
     if (m_state.isExpanded()) {
         if (!m_expanded) {
             // A fresh expanded view on every open.
-            m_expanded = new ExpandedView(m_state, m_settings, m_expandedClip);
+            m_expanded = new ExpandedView(m_state, m_settings, m_shell, m_expandedClip);
             connect(m_expanded, &ExpandedView::toolViewChanged, this, &NotchRootView::pageShown);
             emit pageShown(m_expanded->toolView());
         }

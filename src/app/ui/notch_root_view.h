@@ -14,6 +14,7 @@ class DockPill;
 
 class LiveActivityCenter;
 class NotchState;
+struct ShellActions;
 
 // The one view of the panel window: the notch-shaped shell that grows out of the notch, with
 // the collapsed view or the expanded view inside, and the tool dock under the open shell.
@@ -22,7 +23,8 @@ class NotchRootView final : public QWidget
 {
     Q_OBJECT
 public:
-    NotchRootView(NotchState &state, AppSettings &settings, LiveActivityCenter &center, QWidget *parent = nullptr);
+    NotchRootView(NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions,
+        QWidget *parent = nullptr);
 
     // The notch's horizontal centre in this view's coordinates (may be a half pixel).
     void setNotchCentre(double x);
@@ -60,6 +62,7 @@ private:
 
     NotchState &m_state;
     AppSettings &m_settings;
+    const ShellActions &m_shell;
     LiveActivityCenter &m_center;
     double m_centreX = 0;
     Anim::SpringValue m_open;

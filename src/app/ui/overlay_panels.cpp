@@ -27,8 +27,9 @@ void makeOverlayWindow(QWidget *w)
 
 } // namespace
 
-NotchPanel::NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center)
-    : m_root(new NotchRootView(state, settings, center, this))
+NotchPanel::NotchPanel(
+    NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions)
+    : m_root(new NotchRootView(state, settings, center, actions, this))
 {
     setObjectName(QStringLiteral("notchPanel"));
     setWindowTitle(QStringLiteral("Velmora panel"));

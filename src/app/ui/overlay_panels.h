@@ -13,6 +13,7 @@ class QMimeData;
 class LiveActivityCenter;
 class NotchRootView;
 class NotchState;
+struct ShellActions;
 
 // The panel window that hosts the whole view tree. It hangs from the top of the screen; outside
 // the shell it is transparent and, by its X input shape, lets the pointer through.
@@ -20,7 +21,7 @@ class NotchPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center);
+    NotchPanel(NotchState &state, AppSettings &settings, LiveActivityCenter &center, const ShellActions &actions);
     [[nodiscard]] NotchRootView *rootView() const { return m_root; }
     // The views' size; the window itself may be shorter for a while (nothing is drawn below
     // the closed notch).

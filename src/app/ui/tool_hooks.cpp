@@ -118,8 +118,8 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
     using StartupHooks::Hook;
     if (options.pomodoroTest)
         FocusHooks::armTestBlock(t.pomodoro, Clock::system(), *options.pomodoroTest);
-    else if (options.demo)
-        FocusHooks::runDemoBlock(t.pomodoro);
+    else if (t.startFocusBlock)
+        t.startFocusBlock(t.pomodoro);
     std::vector<StartupHooks::Action> hooks;
     if (options.testShare)
         hooks.push_back(

@@ -39,6 +39,8 @@ struct Targets
     Lazy<WrappedWindow> wrappedWindow;
     Lazy<MileageShare> share;
     Lazy<CameraController> camera;
+    // A focus block to run at start-up when no test block is asked for (a demo's); may be empty.
+    std::function<void(PomodoroModel &)> startFocusBlock = {};
 };
 
 // Arms the focus blocks, and returns the timed hooks for StartupHooks::schedule, which arms them

@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/focus_target_sources.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
@@ -41,10 +42,11 @@ FocusArea setupFocus(const FocusContext &ctx)
     registerTimerFeed(app.activities.timers(), model, *area.quickTimer, stopwatch);
 
     ToolPages::registerPage(Tab::focus,
-        [&model, &stopwatch, &settings = app.settings, &clock = app.clock, openSettings = ctx.openSettings](
+        [&model, &stopwatch, &settings = app.settings, &clock = app.clock, &shell = ctx.shell](
             NotchState &state, QWidget *parent) {
-            auto *view = new FocusView(
-                {model, stopwatch, settings, clock, FocusTargetSources::all(), openSettings}, &state, parent);
+            auto *view = new FocusView({model, stopwatch, settings, clock, FocusTargetSources::all(),
+                                           [&shell] { ShellActions::run(shell.showSettings); }},
+                &state, parent);
             // A source that registers while the tool is shown joins at once.
             QObject::connect(FocusTargetSources::registry(), &FocusTargetRegistry::sourcesChanged, view,
                 [view] { view->targetColumn()->setSources(FocusTargetSources::all()); });

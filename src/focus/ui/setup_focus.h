@@ -4,6 +4,7 @@
 #include <memory>
 
 struct AppContext;
+struct ShellActions;
 class PomodoroModel;
 class PomodoroNotifier;
 class QuickTimerModel;
@@ -13,8 +14,8 @@ class StopwatchModel;
 struct FocusContext
 {
     const AppContext &app;
-    // Opens the settings window ("Edit" in the focus header); the page is already set.
-    std::function<void()> openSettings = {};
+    // Its "Edit" in the focus header opens the settings window (the page is already set).
+    const ShellActions &shell;
 };
 
 // The focus timers, their notifications, the focus page and the collapsed notch's timer texts.

@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
+#include "core/shell_actions.h"
 #include "insights/ui/mileage_share.h"
 #include "insights/ui/screen_time_view.h"
 #include "insights/ui/wrapped_window.h"
@@ -76,15 +77,14 @@ InsightsArea setupInsights(InsightsContext ctx)
     QObject::connect(&session, &LoginSession::lockedChanged, &tracker, &ScreenTime::setLocked);
 
     ToolPages::registerPage(Tab::screenTime,
-        [&tracker, &settings, &clock, window = area.window, openSettings = ctx.openSettings](
+        [&tracker, &settings, &clock, window = area.window, &shell = ctx.shell](
             NotchState &state, QWidget *parent) -> QWidget * {
             ScreenTimeView::Actions actions;
             actions.collapse = [&state] { state.collapse(); };
             actions.showWrapped = [window] { window.get().show(std::nullopt); };
-            actions.showToolSettings = [&settings, openSettings] {
+            actions.showToolSettings = [&settings, &shell] {
                 settings.setSettingsTab(AppSettings::SettingsTab::tools);
-                if (openSettings)
-                    openSettings();
+                ShellActions::run(shell.showSettings);
             };
             return new ScreenTimeView(state, tracker, settings.defaults(), clock, actions, parent);
         });

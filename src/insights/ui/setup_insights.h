@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lazy.h"
+#include "core/shell_actions.h"
 #include "insights/card_canvas.h"
 #include "insights/mileage.h"
 #include "insights/screen_time.h"
@@ -36,8 +37,8 @@ struct InsightsContext
     WrappedSources::Make recapSources = WrappedSources::app;
     // Where saved cards go (Downloads).
     CardFiles::Saver saveCard = {};
-    // Opens the settings window; the page is already set.
-    std::function<void()> openSettings = {};
+    // Its settings button opens the settings window (the page is already set).
+    const ShellActions &shell;
 };
 
 // Screen time and its page, the pointer's mileage, the recap and its reminders, and the

@@ -38,9 +38,6 @@ public:
     [[nodiscard]] QString keptAsidePath() const { return m_keptAside; }
     // The one warning given at load (already printed on standard error), or empty.
     [[nodiscard]] QString loadWarning() const { return m_warning; }
-    // Suppresses disk writes (demo mode keeps changes in memory only).
-    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
 
 private:
     void load();

@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/live_activity.h"
 #include "core/permission_prompting.h"
+#include "core/shell_actions.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
 #include "settings/mailto_link.h"
@@ -57,8 +58,8 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .updates = canCheck ? area.updates.get() : nullptr,
         .canCheckForUpdates = canCheck,
         .checkForUpdates = ctx.checkForUpdates,
-        .emailSupport = ctx.emailSupport,
-        .openWrapped = ctx.openWrapped,
+        .emailSupport = [&shell = ctx.shell] { ShellActions::run(shell.emailSupport); },
+        .openWrapped = [&shell = ctx.shell] { ShellActions::run(shell.showWrapped); },
         .calendarFolder = ctx.calendarFolder,
         .chooseCalendarFolder = ctx.chooseCalendarFolder,
         .useCalendarServer = ctx.useCalendarServer,

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct AppContext;
+struct ShellActions;
 class AgentHooks;
 class DesktopOpener;
 class HttpClient;
@@ -34,8 +35,8 @@ struct SettingsContext
     bool checkOnSchedule = false;
     // A feed that replaces the one compiled in.
     std::optional<QString> updateFeed = {};
-    std::function<void()> emailSupport = {};
-    std::function<void()> openWrapped = {};
+    // "Email Support…" and the recap's "Open" carry out the shell's actions.
+    const ShellActions &shell;
     std::function<QString()> calendarFolder = {};
     std::function<void()> chooseCalendarFolder = {};
     std::function<void()> useCalendarServer = {};

@@ -8,8 +8,9 @@
 
 class QWidget;
 
-// Actions the shell offers but other areas carry out; the app's root fills them in once every
-// area is set up. An action still empty does nothing.
+// Actions the shell offers but other areas carry out. The app's root owns them, hands them by
+// reference to the menu, the views and the start-up hooks, and fills them in once every area is
+// set up; an action still empty does nothing.
 struct ShellActions
 {
     std::function<void()> toggleFocusTimer; // "Start / pause focus timer"
@@ -27,7 +28,6 @@ struct ShellActions
     std::function<int()> remindersPermission;
     std::function<int()> cameraPermission;
 
-    [[nodiscard]] static ShellActions &shared();
     // Runs an action when one is set.
     static void run(const std::function<void()> &action)
     {

@@ -1,0 +1,108 @@
+#include "app/demo/demo_backends.h"
+#include "app/launch_options.h"
+#include "app/ui/app_delegate.h"
+#include "media/demo_media_players.h"
+#include "tools/demo_dev_servers.h"
+#include "tools/demo_launcher_source.h"
+#include "tools/demo_menu_bar_source.h"
+
+#include "support/test_env.h"
+#include "support/wait_until.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every file and folder under a folder, with its size and last change.
+QMap<QString, QString> listing(const QString &root)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        files.insert(
+            info.filePath(), QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    return files;
+}
+
+template <typename Stand, typename Field> bool is(const std::unique_ptr<Field> &field)
+{
+    return dynamic_cast<const Stand *>(field.get()) != nullptr;
+}
+
+// The app's root as a demo builds it, on a home of its own that holds the user's settings: every
+// back-end that would act on the system is the demo's, nothing runs by itself that would, and
+// after start-up and a save of every store, nothing under the home has changed.
+TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    for (const auto &[name, folder] : {std::pair {"XDG_CONFIG_HOME", ".config"}, {"XDG_DATA_HOME", ".local/share"},
+             {"XDG_CACHE_HOME", ".cache"}, {"XDG_STATE_HOME", ".local/state"}}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        qputenv(name, path.toUtf8());
+    }
+    // A settings file of the user's, which a demo reads.
+    const QString settings = home.filePath(QStringLiteral(".config/Velmora/defaults.json"));
+    QDir().mkpath(QFileInfo(settings).path());
+    testenv::writeFile(settings, R"({"focusMinutes": 25})");
+    const QMap<QString, QString> before = listing(home.path());
+
+    const LaunchOptions options = LaunchOptions::fromEnvironment();
+    {
+        AppDelegate root(options, DesktopBackends::forDemo(options));
+        bool ready = false;
+        root.start([&ready] { ready = true; });
+        ASSERT_TRUE(testenv::waitUntil([&ready] { return ready; }));
+
+        const DesktopBackends &b = root.backends();
+        EXPECT_TRUE(is<DemoDesktopOpener>(b.opener));
+        EXPECT_TRUE(is<DemoClipboard>(b.clipboard));
+        EXPECT_TRUE(is<DemoUserNotifier>(b.notifier));
+        EXPECT_TRUE(is<DemoLoginItem>(b.loginItem));
+        EXPECT_TRUE(is<DemoAgentHooks>(b.agentHooks));
+        EXPECT_TRUE(is<DemoLoginSession>(b.session));
+        EXPECT_TRUE(is<DemoListenerTable>(b.listeners));
+        EXPECT_TRUE(is<DemoProcessSignaller>(b.signaller));
+        EXPECT_TRUE(is<DemoLauncherSource>(b.launcher));
+        EXPECT_TRUE(is<DemoMediaPlayers>(b.players));
+        EXPECT_TRUE(is<DemoMenuBarSource>(b.trayIcons));
+        EXPECT_EQ(b.ownPid, 0);
+        EXPECT_FALSE(b.migrateLegacyData);
+        EXPECT_FALSE(b.makeCalendarServer);
+        EXPECT_FALSE(b.calendarFolder);
+        EXPECT_FALSE(b.watchesFolders);
+        EXPECT_FALSE(b.readsAgentAlerts);
+        EXPECT_FALSE(b.announcesRecaps);
+        EXPECT_FALSE(b.checksUpdatesOnSchedule);
+        // Saved cards only say where they would go.
+        EXPECT_TRUE(b.saveCard(QByteArray("png"), QStringLiteral("card")));
+        EXPECT_FALSE(b.hookSaveCard(QByteArray("png"), QStringLiteral("card")));
+
+        // Every quick toggle reads as the desktop's and changes nothing.
+        DesktopBackends toggleMaker = DesktopBackends::forDemo(options);
+        toggleMaker.makeAfterFirstFrame(toggleMaker);
+        const QHash<QuickToggle, ToggleBackend *> toggles = toggleMaker.makeToggles(toggleMaker);
+        EXPECT_FALSE(toggles.isEmpty());
+        for (auto it = toggles.cbegin(); it != toggles.cend(); ++it)
+            EXPECT_TRUE(!it.value() || dynamic_cast<DemoToggleBackend *>(it.value()))
+                << QuickToggleNames::rawValue(it.key()).toStdString();
+        qDeleteAll(toggles);
+
+        root.saveEverything();
+    }
+    EXPECT_EQ(listing(home.path()), before);
+}
+
+} // namespace
