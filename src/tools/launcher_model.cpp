@@ -1,7 +1,6 @@
 #include "tools/launcher_model.h"
 
 #include "core/debug_log.h"
-#include "platform/launcher/linux_launcher_source.h"
 
 #include <QDir>
 #include <QFileInfo>

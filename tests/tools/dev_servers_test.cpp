@@ -3,7 +3,7 @@
 #include "core/debug_log.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/procfs/fake_listeners.h"
-#include "platform/procfs/listening_sockets.h"
+#include "platform/procfs/procfs_listener_table.h"
 #include "platform/procfs/proc_files.h"
 #include "support/test_env.h"
 #include "tools/demo_dev_servers.h"

@@ -47,7 +47,7 @@
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
 #include "platform/files/file_source.h"
-#include "platform/files/folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
 #include "platform/files/shared_save.h"
