@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 // A hold on one exact process: its signals reach that process or nothing, even after the
