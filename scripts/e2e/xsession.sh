@@ -23,6 +23,9 @@
 #   check <what> <command...>       runs the command: "ok: what", or fail "what"
 #   wait_for_log <file> <text> [seconds]
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
+#   shot_until <png> <command...>   screenshots the screen into png until the command holds of it
+#                                   (given the file as its last argument), at most 20 s: the
+#                                   window manager stacks and the app paints in their own time
 #   now_ms                          local time of day in ms, as the debug log writes it
 #   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
@@ -110,6 +113,23 @@ xsession_wait() {
 
 xsession_track() { XSESSION_PIDS+=("$1"); }
 
+# xsession_front_window <name> <class> [xev output]: the window the user is in, a plain X client
+# with a class of its own, managed and active; its id in FRONT_WINDOW_ID.
+xsession_front_window() {
+  local name=$1 class=$2 out=${3:-/dev/null}
+  xev -geometry 300x200+300+300 -name "$name" -event keyboard >"$out" 2>&1 &
+  xsession_track $!
+  xsession_wait 60 bash -c "wmctrl -l | grep -q '$name'" || { echo "xsession: $name was never managed" >&2; return 1; }
+  FRONT_WINDOW_ID=$(printf '%d' "$(xwininfo -name "$name" | awk '/Window id/{print $4}')")
+  # xev names no class of its own: give it one, as every application's window has.
+  xdotool set_window --classname "$name" --class "$class" "$FRONT_WINDOW_ID"
+  wmctrl -a "$name"
+  xsession_wait 20 bash -c "[[ \$(xdotool getactivewindow) == $FRONT_WINDOW_ID ]]" || {
+    echo "xsession: $name never became active" >&2
+    return 1
+  }
+}
+
 xsession_home() {
   local hook
   export HOME=$1 XDG_CONFIG_HOME=$1/config XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache XDG_RUNTIME_DIR=$1/runtime
@@ -187,6 +207,15 @@ wait_for_log() {
 
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+shot_until() {
+  local file=$1 deadline=$(( $(date +%s) + 20 ))
+  shift
+  until import -window root "$file" 2>/dev/null && "$@" "$file"; do
+    (( $(date +%s) < deadline )) || return 1
+    sleep 0.1
+  done
 }
 
 now_ms() {

@@ -20,21 +20,9 @@ xsession_wait 30 xwininfo -name "Velmora backdrop" || fail "the backdrop never c
 # The backdrop is blue to violet everywhere; the notch and the open panel are near black.
 dark() { local r g b; read -r r g b < <(pixel "$1" "$2" "$3"); (( r < 40 && g < 40 && b < 40 )); }
 light() { ! dark "$@"; }
-# shot <file> <test...>: screenshots until the test holds of the picture (the window manager
-# stacks and the app paints in their own time on a loaded machine), at most 20 s.
-shot() {
-  local file=$1 i
-  shift
-  for i in $(seq 40); do
-    import -window root "$file"
-    "$@" "$file" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 settled() { light "$1" 200 200 && dark "$1" 720 8; }
 closed=$artifacts/backdrop-$XSESSION_WM-closed.png
-shot "$closed" settled || true
+shot_until "$closed" settled || true
 check "the backdrop is on screen beside the notch" light "$closed" 200 200
 check "the notch shows over the backdrop" dark "$closed" 720 8
 # Still so once the app has seen the window manager's stacking and found the notch above: a late
@@ -48,6 +36,6 @@ for i in $(seq 400); do grep -q 'overlay: expand' "$log" && break; sleep 0.05; d
 check "hovering the notch opens the panel" grep -q 'overlay: expand' "$log"
 open=$artifacts/backdrop-$XSESSION_WM-open.png
 opened() { dark "$1" 720 200; }
-shot "$open" opened || true
+shot_until "$open" opened || true
 check "the open panel shows over the backdrop" dark "$open" 720 200
 echo PASS

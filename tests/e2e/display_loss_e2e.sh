@@ -14,14 +14,7 @@ xsession_start
 xserver=${XSESSION_PIDS[$first]}
 log=$work/debug.log
 
-# The window the user is in: a plain X client with a class of its own.
-xev -geometry 300x200+300+300 -name losstarget -event keyboard >/dev/null 2>&1 &
-xsession_track $!
-xsession_wait 60 bash -c "wmctrl -l | grep -q losstarget" || fail "the window manager never managed the target"
-target_id=$(printf '%d' "$(xwininfo -name losstarget | awk '/Window id/{print $4}')")
-xdotool set_window --classname losstarget --class LossTarget "$target_id"
-wmctrl -a losstarget
-xsession_wait 20 bash -c "[[ \$(xdotool getactivewindow) == $target_id ]]" || fail "the target never became active"
+xsession_front_window losstarget LossTarget || fail "no window in front"
 
 xsession_app "$work/home" "$log" "$work/app.out" "$app"
 pid=$XSESSION_APP_PID

@@ -162,8 +162,13 @@ for attempt in 1 2 3; do
 done
 wait_for_log "$log" "overlay: collapse (click outside)" 8 || fail "a click outside did not close the panel"
 echo "ok: click outside closes"
+# The close button where the app says it painted it in this opening.
+placed=$(grep -c 'panel: close button at ' "$log" || true)
 open_by_click
-xdotool mousemove 1119 26
+xsession_wait 10 bash -c "(( \$(grep -c 'panel: close button at ' '$log') > $placed ))" || fail "the open panel shows no close button"
+read -r x y < <(grep 'panel: close button at ' "$log" | tail -n1 |
+  sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}')
+xdotool mousemove "$x" "$y"
 xdotool click 1
 wait_for_log "$log" "overlay: collapse (close button)" 8 || fail "the close button did not close the panel"
 echo "ok: close button closes"

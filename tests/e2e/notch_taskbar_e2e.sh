@@ -28,27 +28,38 @@ wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
 # The drop zone comes after the notch's first frame.
 xsession_wait 30 xwininfo -name 'Velmora drop zone' || fail "the drop zone never came"
 
+target_id=$(printf '%d' "$(xwininfo -name taskbartarget | awk '/Window id/{print $4}')")
+target_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]]; }
+count() { grep -cF -- "$1" "$log" || true; }
+# wait_more <text> <n>: until the log holds text more than n times.
+wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+
 opened=0
 open_and_close() {
+  local settled
   opened=$((opened + 1))
-  local i
-  for i in $(seq 200); do (( $(grep -c 'overlay: expand' "$log") >= opened )) && break; sleep 0.05; done
+  settled=$(count 'frames: close settled')
+  xsession_wait 10 bash -c '(( $(grep -c "overlay: expand" "$1") >= $2 ))' _ "$log" "$opened" || true
   check "$1 opens the panel" test "$(grep -c 'overlay: expand' "$log")" -ge "$opened"
-  sleep 0.6
+  xsession_wait 10 bash -c '(( $(grep -c "frames: open size reached" "$1") >= $2 ))' _ "$log" "$opened" \
+    || fail "the panel did not finish opening after $1"
   xdotool mousemove 500 700
-  for i in $(seq 200); do (( $(grep -c 'overlay: collapse' "$log") >= opened )) && break; sleep 0.05; done
+  xsession_wait 10 bash -c '(( $(grep -c "overlay: collapse" "$1") >= $2 ))' _ "$log" "$opened" || true
   check "the panel closes again after $1" test "$(grep -c 'overlay: collapse' "$log")" -ge "$opened"
+  wait_more 'frames: close settled' "$settled" || fail "the panel did not finish closing after $1"
   wmctrl -a taskbartarget
-  sleep 0.3
+  xsession_wait 10 target_active || fail "the window never got the keyboard back after $1"
 }
 xdotool mousemove 720 16
 open_and_close "hovering"
-xdotool mousemove 720 12 && sleep 0.3 && xdotool click 1
+# The click counts once the app has seen the pointer on the notch.
+entered=$(count 'frames: pointer entered')
+xdotool mousemove 720 12
+wait_more 'frames: pointer entered' "$entered" || fail "the app never saw the pointer on the notch"
+xdotool click 1
 open_and_close "a click on the notch"
 xdotool mousemove 715 20
 open_and_close "hovering again"
-# Give the window manager a moment to act on what the last close asked of it.
-sleep 1
 import -window root "$work/screen.png"
 convert "$work/screen.png" -crop 1440x30+0+870 +repage "$artifacts/taskbar-$XSESSION_WM.png"
 echo "ok: the foot of the screen at $artifacts/taskbar-$XSESSION_WM.png"

@@ -15,15 +15,8 @@ xsession_start
 echo "window manager: $(wmctrl -m | head -1)"
 log=$work/debug.log
 
-# The window the user is in: a plain X client with a class of its own.
-xev -geometry 300x200+300+300 -name peektarget -event keyboard >"$work/xev.txt" 2>&1 &
-xsession_track $!
-xsession_wait 60 bash -c "wmctrl -l | grep -q peektarget" || fail "the window manager never managed the target"
-target_id=$(printf '%d' "$(xwininfo -name peektarget | awk '/Window id/{print $4}')")
-# xev names no class of its own: give it one, as every application's window has.
-xdotool set_window --classname peektarget --class PeekTarget "$target_id"
-wmctrl -a peektarget
-xsession_wait 20 bash -c "[[ \$(xdotool getactivewindow) == $target_id ]]" || fail "the target never became active"
+xsession_front_window peektarget PeekTarget "$work/xev.txt" || fail "no window in front"
+target_id=$FRONT_WINDOW_ID
 
 xsession_app "$work/home" "$log" "$work/app.out" "$app"
 wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"

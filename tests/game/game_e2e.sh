@@ -30,10 +30,11 @@ xsession_app "$home" "$log" "$work/app.out" "$app" PERCHKIT_START_EXPANDED=1 PER
 # A loaded machine starts the whole app slowly: wait generously, then for the open size.
 wait_for_log "$log" "overlay: expand (unspecified)" 60 || fail "the panel did not open on the game"
 wait_for_count "frames: open size reached" 1 20 || fail "the opening animation never settled"
-sleep 0.2
 
+# The live game takes over from the opening's picture once open: until the runner shows.
+runner_shown() { local w h x y; read -r w h x y <<<"$(runner_box "$1")"; (( w > 20 && w < 60 && h > 20 && h < 60 )); }
 ready=$artifacts/game-ready.png
-import -window root "$ready"
+shot_until "$ready" runner_shown || true
 read -r w h x y <<<"$(runner_box "$ready")"
 check "the runner stands in the open panel" test "$w" -gt 20 -a "$w" -lt 60 -a "$h" -gt 20 -a "$h" -lt 60
 ground_y=$y
@@ -89,15 +90,16 @@ check "the panel steps aside 1.2 s after the pause ($((closed_at - paused_at)) m
   test "$((closed_at - paused_at))" -ge 1150 -a "$((closed_at - paused_at))" -le 2500
 
 # Back on the game, the run waits under the agent's message.
+# The click counts once the app has seen the pointer on the notch.
+entered=$(grep -cF "frames: pointer entered" "$log" || true)
 xdotool mousemove 720 12
-sleep 0.3
+wait_for_count "frames: pointer entered" $((entered + 1)) 20 || fail "the app never saw the pointer on the notch"
 xdotool click 1
 wait_for_count "overlay: expand (unspecified)" 2 20
 check "the panel opens again" test "$(grep -cF "overlay: expand (unspecified)" "$log")" -ge 2
 wait_for_count "frames: open size reached" 2 20 || fail "the second opening never settled"
-sleep 0.2
 again=$artifacts/game-paused-for-claude.png
-import -window root "$again"
+shot_until "$again" runner_shown || true
 read -r w h x y <<<"$(runner_box "$again")"
 check "the runner waits where it was paused" test "$w" -gt 20 -a "$w" -lt 60
 check "the agent's card is shown" bash -c "! cmp -s <(convert '$jump' -crop 400x60+280+20 rgb:-) <(convert '$again' -crop 400x60+520+120 rgb:-)"

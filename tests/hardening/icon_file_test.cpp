@@ -70,11 +70,13 @@ QImage painted(const QIcon &icon)
 }
 
 // Loads the icon, counting the ticks of a 10 ms timer meanwhile: a blocked GUI thread counts none.
+// A load over in less than a few ticks says nothing either way.
 struct Loaded
 {
     bool ended = false;
     bool null = true;
     int ticks = 0;
+    qint64 tookMs = 0;
     QImage image;
 };
 Loaded load(const QString &nameOrPath)
@@ -83,9 +85,12 @@ Loaded load(const QString &nameOrPath)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++out.ticks; });
     tick.start(10);
+    QElapsedTimer took;
+    took.start();
     const QIcon icon = Icons::appIcon(nameOrPath);
     (void)painted(icon); // asks for it, as a view does
     out.ended = QTest::qWaitFor([&] { return !Icons::loading(nameOrPath); }, 5000);
+    out.tookMs = took.elapsed();
     EXPECT_TRUE(testenv::drainQueued()); // what the loading handed back, taken in
     out.null = icon.isNull();
     out.image = painted(icon);
@@ -123,7 +128,9 @@ TEST(OutsideIcons, FifosHugeFilesAndPixelBombsEndAsNoIcon)
         const Loaded loaded = load(c.icon);
         EXPECT_TRUE(loaded.ended);
         EXPECT_TRUE(loaded.null);
-        EXPECT_GT(loaded.ticks, 0) << "the GUI thread kept running";
+        if (loaded.tookMs >= 50) {
+            EXPECT_GT(loaded.ticks, 0) << "the GUI thread kept running";
+        }
     }
 }
 

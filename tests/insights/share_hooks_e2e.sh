@@ -46,13 +46,12 @@ wait_for_log "$work/share.log" "share: picker shown at (720.0, 288.0, 12.0, 12.0
   || fail "the share menu did not open"
 check "the share collapses the panel first" grep -qF "share: present anchor=(720.0, 288.0, 12.0, 12.0) items=2" \
   "$work/share.log"
-sleep 0.5
 shot=$artifacts/share-menu.png
-import -window root "$shot"
 # The menu hangs from the anchor: its dark entry texts just right of and below (720, 300), on
-# the white root window.
-check "the share menu is drawn under the anchor" bash -c \
-  "convert '$shot' -crop 130x110+722+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 < 0.4)}'"
+# the white root window. Shown is not yet drawn: until they are.
+menu_drawn() { convert "$1" -crop 130x110+722+302 -format '%[fx:minima.r]' info: | awk '{exit !($1 < 0.4)}'; }
+shot_until "$shot" menu_drawn || true
+check "the share menu is drawn under the anchor" menu_drawn "$shot"
 check "nothing is drawn left of the anchor" bash -c \
   "convert '$shot' -crop 100x110+600+302 -format '%[fx:minima.r]' info: | awk '{exit !(\$1 > 0.9)}'"
 kill "$share_pid"
@@ -66,8 +65,9 @@ for i in $(seq 100); do
   sleep 0.1
 done
 check "the recap window is on screen" bash -c "wmctrl -l | grep -qF 'Velmora Wrapped'"
-sleep 0.5
+wrapped_size() { xwininfo -name 'Velmora Wrapped' | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w == 710 && h == 474)}'; }
+# The window manager may map it before it takes its size.
+xsession_wait 20 wrapped_size || true
+check "the recap window is 710x474" wrapped_size
 import -window "$(xwininfo -name 'Velmora Wrapped' | awk '/Window id:/ {print $4}')" "$artifacts/wrapped-window.png"
-check "the recap window is 710x474" bash -c \
-  "xwininfo -name 'Velmora Wrapped' | awk '/Width:/ {w=\$2} /Height:/ {h=\$2} END {exit !(w == 710 && h == 474)}'"
 kill "$wrapped_pid"

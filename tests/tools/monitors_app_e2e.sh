@@ -49,7 +49,8 @@ server_pid=
 wait_for_log "$work/none.log" "devservers: nothing on :$nothing" 8 || fail "no line for an empty port"
 echo "ok: an empty port is logged"
 check "the battery back-end is named once" test "$(grep -c 'battery: reading from ' "$work/stop.log")" = 1
-sleep 1.5
+# Letters are turned away as the hooks are armed: nothing to wait out after that line.
+wait_for_log "$work/letters.log" 'hooks: no stop scheduled: "letters" is no port' 20 || fail "letters were not turned away"
 check "letters schedule nothing" bash -c "! grep -q 'devservers' '$work/letters.log'"
 kill "$stop_pid" "$none_pid" "$letters_pid"
 
@@ -119,10 +120,10 @@ PY
 echo "ok: the stats page shows the memory /proc shows"
 run_app servers PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=devServers PERCHKIT_PIN_EXPANDED=1
 wait_for_log "$work/servers.log" "overlay: expand (unspecified)" 5 || fail "the dev-servers page did not open"
-sleep 1
-import -window root "$artifacts/devservers-page.png"
+# Something is drawn where the pages are.
+page_drawn() { convert "$1" -crop 860x280+290+60 -format '%[fx:standard_deviation]' info: | awk '{exit !($1 > 0.02)}'; }
+shot_until "$artifacts/devservers-page.png" page_drawn || true
 kill "$servers_pid"
 for shot in stats-page devservers-page; do
-  # Something is drawn where the pages are.
-  check "$shot shows a page" bash -c "convert '$artifacts/$shot.png' -crop 860x280+290+60 -format '%[fx:standard_deviation]' info: | awk '{exit !(\$1 > 0.02)}'"
+  check "$shot shows a page" page_drawn "$artifacts/$shot.png"
 done

@@ -27,12 +27,11 @@ wait_for_log "$work/app.log" "shortcuts: 3 registered" 20 || fail "the stored sh
 grep -q "shortcuts: skipped the stored shortcut of calc" "$work/app.log" || fail "the bad member was not reported"
 echo "ok: three good members registered, the bad one skipped"
 
-sleep 0.3
+# The keys are grabbed once registered (each grab is checked with the X server).
 xdotool key ctrl+alt+k
 wait_for_log "$work/app.log" "overlay: expand (shortcut)" 15 || fail "Ctrl+Alt+K did not open the panel"
 grep -q "shortcuts: fired dashboard" "$work/app.log" || fail "no fired line for the dashboard"
 echo "ok: a key opens its tool"
-sleep 0.3
 xdotool key ctrl+alt+n
 wait_for_log "$work/app.log" "overlay: collapse (shortcut)" 15 || fail "the retired tool's key did not toggle the notch"
 grep -q "shortcuts: fired retiredTool" "$work/app.log" || fail "no fired line for the retired tool"

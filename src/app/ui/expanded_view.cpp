@@ -8,6 +8,7 @@
 #include "components/notch_theme.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
+#include "core/debug_log.h"
 #include "core/notch_state.h"
 
 #include <QBoxLayout>
@@ -191,6 +192,8 @@ QWidget *ExpandedView::buildHeader()
     m_closeButton = circleButton(
         QStringLiteral("chevron.down"), 32, QStringLiteral("Close"), [this] { m_state.collapse(); }, header);
     m_actions->addWidget(m_closeButton);
+    if (DebugLog::isOn())
+        m_closeButton->installEventFilter(this);
     return header;
 }
 
@@ -310,6 +313,11 @@ bool ExpandedView::eventFilter(QObject *watched, QEvent *event)
     // Filters see the resize before the layout places the buttons and the scroll range follows.
     if (event->type() == QEvent::Resize && (watched == m_railColumn || watched == m_railScroll->viewport()))
         QMetaObject::invokeMethod(this, &ExpandedView::centreRail, Qt::QueuedConnection);
+    // Where the close button shows on the screen, once painted there (not into the opening's
+    // picture): a test clicks it by what it is, wherever the header's other buttons put it.
+    if (event->type() == QEvent::Paint && watched == m_closeButton && m_closeButton->isVisible())
+        DebugLog::writePlace(QStringLiteral("panel: close button"),
+            QRect(m_closeButton->mapToGlobal(QPoint()), m_closeButton->size()), m_loggedClosePlace);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -81,4 +82,5 @@ private:
     QHash<Tab, ToolButton *> m_railButtons;
     Tab m_shownTab;
     bool m_hasShownTab = false;
+    QRect m_loggedClosePlace;
 };

@@ -132,6 +132,9 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
     // The scan runs on the monitor's worker, and the stop acts on its answer.
     if (const auto port = DevServerMonitor::hookPort(options.stopPort))
         hooks.push_back({Hook::stopPort, [&devServers = t.devServers, port = *port] { devServers.stopPort(port); }});
+    else if (options.stopPort)
+        DebugLog::write(
+            [&] { return QStringLiteral("hooks: no stop scheduled: \"%1\" is no port").arg(*options.stopPort); });
     if (options.convertFile)
         hooks.push_back(
             {Hook::convertFile, [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); }});
