@@ -1,8 +1,8 @@
 // /proc and /sys texts: the first byte picks the reader, the rest is the file's text.
 #include "fuzz_support.h"
 #include "platform/power/sysfs_power_source.h"
-#include "platform/procfs/procfs_listener_table.h"
 #include "platform/procfs/proc_files.h"
+#include "platform/procfs/procfs_listener_table.h"
 #include "platform/procfs/procfs_process_table.h"
 #include "platform/procfs/procfs_system_counters.h"
 

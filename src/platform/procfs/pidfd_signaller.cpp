@@ -1,7 +1,7 @@
 #include "platform/procfs/pidfd_signaller.h"
 
-#include "platform/procfs/procfs_listener_table.h"
 #include "platform/procfs/proc_files.h"
+#include "platform/procfs/procfs_listener_table.h"
 
 #include <QFile>
 
