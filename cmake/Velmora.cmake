@@ -6,6 +6,20 @@ function(velmora_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPENDS} PRIVATE ${A_PRIVATE_DEPENDS})
+  # An interface may be headers only.
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# velmora_linux_library(<name> SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# A Linux back-end of a platform facility, apart from the facility's interface library. Every one
+# of its headers opens with platform/linux_backend.h, which stops the compile unless the target
+# being compiled links a Linux back-end library: the definition below is their usage requirement.
+# Only src/app and the back-ends' own tests, benchmarks and fuzz targets link them, so a tool,
+# model or seam that includes a back-end header fails to build.
+function(velmora_linux_library name)
+  velmora_library(${name} ${ARGN})
+  target_compile_definitions(${name} PUBLIC VELMORA_LINUX_BACKEND)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_LINUX_LIBRARIES ${name})
 endfunction()
 
 # velmora_test_support(<name> SOURCES ... [DEPENDS ...])

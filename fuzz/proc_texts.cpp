@@ -1,10 +1,10 @@
 // /proc and /sys texts: the first byte picks the reader, the rest is the file's text.
 #include "fuzz_support.h"
 #include "platform/power/sysfs_power_source.h"
-#include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/proc_files.h"
-#include "platform/procfs/process_table.h"
-#include "platform/procfs/system_counters.h"
+#include "platform/procfs/procfs_listener_table.h"
+#include "platform/procfs/procfs_process_table.h"
+#include "platform/procfs/procfs_system_counters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/image_converter.h"
 #include "shelf/shelf_store.h"

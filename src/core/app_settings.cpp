@@ -3,7 +3,7 @@
 #include "core/debug_log.h"
 #include "core/enum_table.h"
 #include "platform/autostart/login_item.h"
-#include "platform/defaults/json_file_defaults_store.h"
+#include "platform/defaults/defaults_store.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -396,5 +396,5 @@ QString ShelfStore::watchNotice() const
         names.append(QFileInfo(folder).fileName());
     return QStringLiteral("Not watching %1 live (system limit): checked every %2 s")
         .arg(names.join(QStringLiteral(", ")))
-        .arg(InotifyFolderWatch::kRetryMs / 1000);
+        .arg(FolderWatch::kRetryMs / 1000);
 }

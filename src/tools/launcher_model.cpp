@@ -1,7 +1,7 @@
 #include "tools/launcher_model.h"
 
 #include "core/debug_log.h"
-#include "platform/launcher/linux_launcher_source.h"
+#include "platform/launcher/launcher_source.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,11 +2,9 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/notifier/freedesktop_notifier.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
 #include "platform/session/login_session.h"
-#include "platform/toggles/desktop_toggle_backends.h"
 #include "platform/toggles/toggle_backend.h"
 
 #include <QCoreApplication>

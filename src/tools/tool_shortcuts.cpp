@@ -3,7 +3,6 @@
 #include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/hotkeys/x11_global_keys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_file_locks.h"
 #include "platform/files/fake_file_watch.h"
-#include "platform/files/file_watch.h"
+#include "platform/files/linux_file_watch.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "agents/agent_processes.h"
-#include "platform/procfs/process_table.h"
+#include "platform/procfs/procfs_process_table.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "core/wrapped_history.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/sound/recording_sound_player.h"

@@ -1,8 +1,9 @@
 // The app's one inotify instance: every watch shares it, refused watches fall back to looking on
 // a timer, and watching resumes when the system allows it again.
-#include "platform/files/file_watch.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "platform/files/inotify_hub.h"
+#include "platform/files/linux_file_watch.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 

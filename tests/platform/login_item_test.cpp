@@ -1,5 +1,5 @@
 #include "platform/autostart/desktop_exec.h"
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/xdg_autostart_login_item.h"
 #include "support/test_env.h"
 
 #include <QDir>

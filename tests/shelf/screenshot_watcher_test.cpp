@@ -4,7 +4,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_folder_watch.h"
-#include "platform/files/folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/screenshot_names.h"
 #include "shelf/screenshot_watcher.h"

@@ -9,7 +9,7 @@ velmora_test(today_calendar_tests
 
 velmora_test(today_ical_tests
   SOURCES ical_folder_test.cpp
-  DEPENDS velmora_platform_calendar Qt6::Test
+  DEPENDS velmora_platform_files_linux velmora_platform_calendar Qt6::Test
   ENVIRONMENT TZ=Europe/Berlin)
 target_compile_definitions(today_ical_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 

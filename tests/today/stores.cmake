@@ -7,7 +7,7 @@ velmora_test(today_store_tests
 target_compile_definitions(today_store_tests PRIVATE TODAY_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 add_executable(today_signal_child signal_child.cpp)
-target_link_libraries(today_signal_child PRIVATE velmora_today velmora_platform_fake)
+target_link_libraries(today_signal_child PRIVATE velmora_today velmora_platform_fake velmora_platform_signals)
 velmora_test(today_signal_tests
   SOURCES signal_quit_test.cpp
   DEPENDS Qt6::Core)

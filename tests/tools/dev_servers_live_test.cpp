@@ -3,8 +3,8 @@
 // processes listen on shared machines, so results are checked for containment only.
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/procfs/listening_sockets.h"
-#include "platform/procfs/process_signaller.h"
+#include "platform/procfs/pidfd_signaller.h"
+#include "platform/procfs/procfs_listener_table.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 #include "tools/dev_server_monitor.h"

@@ -3,7 +3,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_system_counters.h"
-#include "platform/procfs/system_counters.h"
+#include "platform/procfs/procfs_system_counters.h"
 #include "support/test_env.h"
 #include "tools/stats_tiles.h"
 #include "tools/system_stats_monitor.h"

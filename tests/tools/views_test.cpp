@@ -12,6 +12,7 @@
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
+#include "platform/procfs/procfs_system_counters.h"
 #include "platform/tray/fake_tray_presence.h"
 #include "support/panel_shot.h"
 #include "support/test_env.h"

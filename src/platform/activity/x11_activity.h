@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/activity/desktop_entries.h"
 #include "platform/activity/front_app_source.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/appearance/color_scheme.h"
 
 #include <QDBusConnection>

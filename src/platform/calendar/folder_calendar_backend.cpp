@@ -2,7 +2,7 @@
 #include "platform/files/whole_file.h"
 
 #include "platform/calendar/ical_file.h"
-#include "platform/files/folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "platform/worker/area_worker.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/clipboard/clipboard.h"
 
 // The clipboard of the running display, through Qt.

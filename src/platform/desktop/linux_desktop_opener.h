@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/desktop/desktop_opener.h"
 
 // xdg-open for addresses and files, xdg-email for new mails, the file manager's org.freedesktop.FileManager1 interface

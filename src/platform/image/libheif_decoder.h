@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/image/heif_decoder.h"
 
 // Through libheif, loaded with its codecs (AV1, HEVC: large libraries) the first time a HEIF file

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/instance/running_copy.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "platform/launcher/linux_launcher_source.h"
 
-#include "platform/files/file_watch.h"
+#include "platform/files/linux_file_watch.h"
 #include "platform/files/whole_file.h"
 
 #include "platform/activity/x11_window_identity.h"

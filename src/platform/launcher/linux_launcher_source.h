@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/activity/desktop_entries.h"
 #include "platform/launcher/launcher_source.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/mpris/media_player_bus.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/notifier/user_notifier.h"
 
 #include <QDBusConnection>

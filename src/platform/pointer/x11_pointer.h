@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/pointer/pointer_motion.h"
 #include "platform/pointer/screen_sizes.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/power/power_source.h"
 
 #include <QDBusConnection>

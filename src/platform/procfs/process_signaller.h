@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 #include <memory>
-#include <optional>
 
 // A hold on one exact process: its signals reach that process or nothing, even after the
 // process has exited and its pid has been handed to another.
@@ -22,18 +21,4 @@ public:
     // A handle on pid only while it is still the process that started at startTime (as read from
     // its stat file); nothing when it has gone or the pid now names another process.
     [[nodiscard]] virtual std::unique_ptr<ProcessHandle> open(qint64 pid, quint64 startTime) = 0;
-};
-
-// Signals through a pidfd, opened before the start time and the owner are checked again, so
-// the checks and the signal concern the same process. Only the processes of one user (by
-// default the one the app runs as) are handed out, also when the app runs as root.
-class PidfdSignaller final : public ProcessSignaller
-{
-public:
-    explicit PidfdSignaller(QString procRoot = QStringLiteral("/proc"), std::optional<quint64> owner = std::nullopt);
-    [[nodiscard]] std::unique_ptr<ProcessHandle> open(qint64 pid, quint64 startTime) override;
-
-private:
-    QString m_root;
-    quint64 m_owner;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include <QString>
 
 // Whether some other process holds a video capture device open: a call is probably running.

@@ -1,6 +1,6 @@
 #include "platform/quiet/camera_watch.h"
 
-#include "platform/files/file_watch.h"
+#include "platform/files/linux_file_watch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/sound/sound_player.h"
 
 #include <QByteArray>

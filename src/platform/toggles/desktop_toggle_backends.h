@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 class ColorScheme;
 class LoginSession;
 class ToggleBackend;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/toggles/toggle_backend.h"
 
 // Turns the display off at once through the X server's DPMS (force off). Not available under

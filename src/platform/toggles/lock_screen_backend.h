@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/toggles/screen_saver_bus.h"
 #include "platform/toggles/toggle_backend.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/process/command_runner.h"
 #include "platform/toggles/toggle_backend.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux_backend.h"
+
 #include "platform/tray/tray_presence.h"
 
 #include <QDBusConnection>

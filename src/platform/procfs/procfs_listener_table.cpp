@@ -1,4 +1,4 @@
-#include "platform/procfs/listening_sockets.h"
+#include "platform/procfs/procfs_listener_table.h"
 
 #include "platform/procfs/proc_files.h"
 

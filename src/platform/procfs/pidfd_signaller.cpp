@@ -1,7 +1,7 @@
-#include "platform/procfs/process_signaller.h"
+#include "platform/procfs/pidfd_signaller.h"
 
-#include "platform/procfs/listening_sockets.h"
 #include "platform/procfs/proc_files.h"
+#include "platform/procfs/procfs_listener_table.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/procfs/system_counters.h"
+#include "platform/procfs/procfs_system_counters.h"
 
 #include "platform/procfs/proc_files.h"
 

@@ -1,4 +1,4 @@
-#include "platform/autostart/login_item.h"
+#include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/autostart/desktop_exec.h"
 #include "platform/files/whole_file.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files/folder_watch.h"
+#include "platform/files/inotify_folder_watch.h"
 
 #include "platform/files/inotify_hub.h"
 
