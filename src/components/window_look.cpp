@@ -62,29 +62,10 @@ void apply(QWidget *window, NotchTheme::WindowTone tone)
     window->setFont(font());
 }
 
-namespace {
-struct Sources
+void follow(QWidget *window, const Sources &sources)
 {
-    QPointer<AppSettings> settings;
-    QPointer<ColorScheme> scheme;
-};
-Sources &sources()
-{
-    static Sources s;
-    return s;
-}
-} // namespace
-
-void setSources(AppSettings *settings, ColorScheme *scheme)
-{
-    sources() = {settings, scheme};
-}
-
-void follow(QWidget *window)
-{
-    const Sources &s = sources();
-    if (s.settings && s.scheme)
-        new WindowLookFollower(window, *s.settings, *s.scheme);
+    if (sources.settings && sources.scheme)
+        new WindowLookFollower(window, *sources.settings, *sources.scheme);
 }
 
 namespace {

@@ -25,11 +25,15 @@ namespace WindowLook {
 [[nodiscard]] QFont font();
 // Gives a window the look: palette and type, inherited by everything inside it.
 void apply(QWidget *window, NotchTheme::WindowTone tone);
-// What decides the tone: the app installs its settings and the desktop's colour scheme once at
-// start-up (tests, their fakes); without them windows keep the toolkit's default look.
-void setSources(AppSettings *settings, ColorScheme *scheme);
+// What decides the tone: the app's settings and the desktop's colour scheme, handed to each
+// window that follows them (tests, their fakes); without them a window keeps the toolkit's look.
+struct Sources
+{
+    AppSettings *settings = nullptr;
+    ColorScheme *scheme = nullptr;
+};
 // Gives a window the look now and keeps it in step with the sources (nothing without them).
-void follow(QWidget *window);
+void follow(QWidget *window, const Sources &sources);
 // Runs `refresh` now and again whenever the widget's palette changes, for what a widget draws
 // in a colour taken once (an icon's pixmap). `refresh` may set the widget's own palette.
 void onPaletteChange(QWidget *widget, std::function<void()> refresh);

@@ -57,12 +57,14 @@ protected:
             },
             CardFiles::into([this] { return downloads; }), opener, clipboard});
     }
+    // What the window's look follows; none keeps the toolkit's.
+    WindowLook::Sources look;
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {
         if (!model)
             model = makeModel();
         if (!window)
-            window = std::make_unique<WrappedWindow>(*model, ShareTargets {opener, clipboard});
+            window = std::make_unique<WrappedWindow>(*model, ShareTargets {opener, clipboard}, look);
         window->show(period);
         QApplication::processEvents();
     }
@@ -115,7 +117,7 @@ TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMe
     AppSettings settings(store, login);
     FakeColorScheme desktop;
     desktop.set(ColorSchemePreference::Dark);
-    WindowLook::setSources(&settings, &desktop);
+    look = {&settings, &desktop};
     PopupLook::install();
     open();
     QWidget *w = window->window();
@@ -154,7 +156,6 @@ TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMe
     menu->close();
     EXPECT_LT(l.fill.lightness(), 80);
     EXPECT_GE(l.ratio, 7.0);
-    WindowLook::setSources(nullptr, nullptr);
     window.reset(); // made under these sources, which go with this test
 }
 

@@ -827,9 +827,10 @@ QColor groundOf(const QImage &img)
 TEST_F(SettingsWindowTest, TheWindowFollowsTheAppearanceInThePanelsTypeAndColours)
 {
     FakeColorScheme desktop;
-    WindowLook::setSources(&settings, &desktop);
     desktop.set(ColorSchemePreference::Dark);
-    SettingsView window(services());
+    SettingsServices followed = services();
+    followed.look = {&settings, &desktop};
+    SettingsView window(followed);
     window.show();
     QApplication::processEvents();
 
@@ -883,7 +884,6 @@ TEST_F(SettingsWindowTest, TheWindowFollowsTheAppearanceInThePanelsTypeAndColour
         ASSERT_TRUE(ink.isValid());
         EXPECT_GT(std::abs(ink.lightness() - c.window.lightness()), 120) << "the tab's symbol on the ground";
     }
-    WindowLook::setSources(nullptr, nullptr);
 }
 
 // --- Dashboard -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "media/ui/demo_artwork.h"
+#include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/paths/app_paths.h"

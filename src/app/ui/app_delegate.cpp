@@ -87,8 +87,6 @@ AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
 {
     Clock &clock = Clock::system();
     m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
-    // The settings and recap windows follow the Appearance setting and the desktop's preference.
-    WindowLook::setSources(m_settings.get(), m_backends.colorScheme.get());
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
@@ -397,6 +395,8 @@ InsightsContext AppDelegate::insightsContext()
         .recapSources = m_backends.recapSources,
         .saveCard = m_backends.saveCard,
         .shell = m_actions,
+        // The recap window follows the Appearance setting and the desktop's preference.
+        .look = {m_settings.get(), m_backends.colorScheme.get()},
     };
 }
 
@@ -418,6 +418,8 @@ SettingsContext AppDelegate::settingsContext()
         .calendarFolder = [&today] { return today.sources->folder(); },
         .chooseCalendarFolder = [&today] { today.chooseFolder(); },
         .useCalendarServer = [&today] { today.sources->useFolder(QString()); },
+        // The settings window follows the Appearance setting and the desktop's preference.
+        .look = {m_settings.get(), m_backends.colorScheme.get()},
     };
 }
 

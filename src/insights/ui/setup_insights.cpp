@@ -50,8 +50,8 @@ InsightsArea setupInsights(InsightsContext ctx)
     Mileage &mileage = *area.mileage;
     Clock &clock = app.clock;
     const ShareTargets targets {app.opener, app.clipboard};
-    area.window
-        = Lazy<WrappedWindow>([&wrapped, targets] { return std::make_unique<WrappedWindow>(wrapped, targets); });
+    area.window = Lazy<WrappedWindow>(
+        [&wrapped, targets, look = ctx.look] { return std::make_unique<WrappedWindow>(wrapped, targets, look); });
     area.share = Lazy<MileageShare>([&mileage, &clock, save = ctx.saveCard, targets] {
         return std::make_unique<MileageShare>(mileage, clock, save, targets);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/window_look.h"
 #include "core/lazy.h"
 #include "core/shell_actions.h"
 #include "insights/card_canvas.h"
@@ -39,6 +40,8 @@ struct InsightsContext
     CardFiles::Saver saveCard = {};
     // Its settings button opens the settings window (the page is already set).
     const ShellActions &shell;
+    // What the recap window's light or dark look follows.
+    WindowLook::Sources look = {};
 };
 
 // Screen time and its page, the pointer's mileage, the recap and its reminders, and the

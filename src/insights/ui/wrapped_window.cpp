@@ -320,10 +320,11 @@ void WrappedView::share()
     DebugLog::write(QStringLiteral("share: wrapped menu shown"));
 }
 
-WrappedWindow::WrappedWindow(WrappedModel &model, ShareTargets targets, QObject *parent)
+WrappedWindow::WrappedWindow(WrappedModel &model, ShareTargets targets, WindowLook::Sources look, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_targets(targets)
+    , m_look(look)
 { }
 
 WrappedWindow::~WrappedWindow()
@@ -343,7 +344,7 @@ void WrappedWindow::show(std::optional<WrappedPeriod> period)
                 | Qt::CustomizeWindowHint);
         w->setObjectName(QStringLiteral("wrappedWindow"));
         // The look first: the view takes its type and colours as it is built.
-        WindowLook::follow(w);
+        WindowLook::follow(w, m_look);
         w->setWindowTitle(QStringLiteral("Velmora Wrapped"));
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         auto *layout = new QVBoxLayout(w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/drop_shadow.h"
+#include "components/window_look.h"
 #include "insights/ui/share_menu.h"
 #include "insights/wrapped_summary.h"
 
@@ -93,7 +94,7 @@ class WrappedWindow final : public QObject
 {
     Q_OBJECT
 public:
-    WrappedWindow(WrappedModel &model, ShareTargets targets, QObject *parent = nullptr);
+    WrappedWindow(WrappedModel &model, ShareTargets targets, WindowLook::Sources look = {}, QObject *parent = nullptr);
     ~WrappedWindow() override;
 
     // Opens (or brings back) the window, on the given period when one is given; the figures
@@ -105,6 +106,7 @@ public:
 private:
     WrappedModel &m_model;
     ShareTargets m_targets;
+    WindowLook::Sources m_look;
     QPointer<QWidget> m_window;
     WrappedView *m_view = nullptr;
 };

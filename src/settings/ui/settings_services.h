@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/window_look.h"
+
 #include <QString>
 
 #include <functional>
@@ -38,4 +40,6 @@ struct SettingsServices
     // toggles probe the desktop); empty leaves their page out.
     std::function<ToolShortcuts &()> shortcuts = {};
     std::function<QuickToggles &()> toggles = {};
+    // What the window's light or dark look follows; none keeps the toolkit's look.
+    WindowLook::Sources look = {};
 };

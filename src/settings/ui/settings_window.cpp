@@ -32,7 +32,7 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("settingsView"));
     // The look first: pages take their type and colours as they are built.
-    WindowLook::follow(this);
+    WindowLook::follow(this, services.look);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     m_tabs = new QTabWidget(this);

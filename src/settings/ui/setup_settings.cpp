@@ -65,6 +65,7 @@ SettingsArea setupSettings(const SettingsContext &ctx)
         .useCalendarServer = ctx.useCalendarServer,
         .shortcuts = [&shortcuts = ctx.shortcuts]() -> ToolShortcuts & { return shortcuts; },
         .toggles = [&toggles = ctx.toggles]() -> QuickToggles & { return toggles; },
+        .look = ctx.look,
     });
     SettingsWindow &window = *area.window;
     PermissionPrompting::setOpenHandler([&window](const QString &anchor) { window.showAccessHelp(anchor); });

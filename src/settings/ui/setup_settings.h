@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/window_look.h"
+
 #include <QString>
 
 #include <functional>
@@ -40,6 +42,8 @@ struct SettingsContext
     std::function<QString()> calendarFolder = {};
     std::function<void()> chooseCalendarFolder = {};
     std::function<void()> useCalendarServer = {};
+    // What the window's light or dark look follows.
+    WindowLook::Sources look = {};
 };
 
 // The update note with its alerts, and the settings window's owner (the window itself comes
