@@ -114,12 +114,29 @@ xsession_wait() {
 xsession_track() { XSESSION_PIDS+=("$1"); }
 
 # xsession_front_window <name> <class> [xev output]: the window the user is in, a plain X client
-# with a class of its own, managed and active; its id in FRONT_WINDOW_ID.
+# with a class of its own, managed and active; its id in FRONT_WINDOW_ID. A client that the window
+# manager has not taken within 20 s is started again (and a window manager that stopped
+# answering, too), at most three times, saying what it saw.
 xsession_front_window() {
-  local name=$1 class=$2 out=${3:-/dev/null}
-  xev -geometry 300x200+300+300 -name "$name" -event keyboard >"$out" 2>&1 &
-  xsession_track $!
-  xsession_wait 60 bash -c "wmctrl -l | grep -q '$name'" || { echo "xsession: $name was never managed" >&2; return 1; }
+  local name=$1 class=$2 out=${3:-${work:-/tmp}/xev-$1.out} attempt pid
+  for attempt in 1 2 3; do
+    xev -geometry 300x200+300+300 -name "$name" -event keyboard >"$out" 2>&1 &
+    pid=$!
+    xsession_track $pid
+    xsession_wait 20 bash -c "wmctrl -l | grep -q '$name'" && break
+    echo "xsession: $name was not managed (attempt $attempt); window manager: $(wmctrl -m 2>&1 | head -1)" >&2
+    xwininfo -root -tree 2>&1 | grep -F "$name" >&2 || { echo "xsession: no window named $name:" >&2; cat "$out" >&2; }
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if ! wmctrl -m >/dev/null 2>&1; then
+      if [[ -n "${XSESSION_WM:-}" && "$XSESSION_WM" != openbox ]]; then
+        xsession_other_wm "$XSESSION_WM" || true
+      else
+        xsession_openbox || true
+      fi
+    fi
+    (( attempt < 3 )) || return 1
+  done
   FRONT_WINDOW_ID=$(printf '%d' "$(xwininfo -name "$name" | awk '/Window id/{print $4}')")
   # xev names no class of its own: give it one, as every application's window has.
   xdotool set_window --classname "$name" --class "$class" "$FRONT_WINDOW_ID"
