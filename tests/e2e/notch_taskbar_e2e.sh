@@ -18,17 +18,14 @@ echo "window manager: $(wmctrl -m | head -1)"
 log=$work/debug.log
 
 # An ordinary window that has the keyboard, as the user's would.
-xev -geometry 300x200+300+300 -name taskbartarget -event keyboard >/dev/null 2>&1 &
-xsession_track $!
-xsession_wait 60 bash -c "wmctrl -l | grep -q taskbartarget" || fail "the window manager never managed the window"
-wmctrl -a taskbartarget
+xsession_front_window taskbartarget TaskbarTarget || fail "the window manager never managed the window"
 
 xsession_app "$work/home" "$log" "$work/app.out" "$app"
 wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
 # The drop zone comes after the notch's first frame.
 xsession_wait 30 xwininfo -name 'Velmora drop zone' || fail "the drop zone never came"
 
-target_id=$(printf '%d' "$(xwininfo -name taskbartarget | awk '/Window id/{print $4}')")
+target_id=$FRONT_WINDOW_ID
 target_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]]; }
 count() { grep -cF -- "$1" "$log" || true; }
 # wait_more <text> <n>: until the log holds text more than n times.
