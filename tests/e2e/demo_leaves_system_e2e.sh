@@ -83,9 +83,8 @@ tap_closing() {
     opens=$(count "frames: open size reached")
     xdotool mousemove 720 10
     wait_count "frames: open size reached" "$opens" || fail "the panel did not open again for $1"
-    # The new panel's toggles are placed once it has opened.
-    xsession_wait 20 bash -c 'awk -v t="dashboard: toggle \"$1\" at " "index(\$0, \"frames: open size reached\") {n++} n == $2 && index(\$0, t) {f = 1} END {exit !f}" "$3"' \
-      _ "$1" "$((opens + 1))" "$work/app.log" || fail "the $1 toggle was not placed again"
+    # The dashboard's toggles stay where they were last said to be: the page is kept between
+    # openings, and a toggle says its place again only when it moves.
   fi
   read -r x y <<<"$(centre_of "dashboard: toggle" "$1")"
   said=$(count "demo: would")
