@@ -78,7 +78,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdlib>
 #include <utility>
 
 AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
@@ -119,8 +118,7 @@ AppDelegate::~AppDelegate() = default;
 
 AppDelegate::ExitSave::~ExitSave()
 {
-    if (s_savesAtExit == root)
-        s_savesAtExit = nullptr;
+    QuitSignals::clearExitSave();
 }
 
 // The start-up sequence: the notch first; once its first frame is on the screen, each area is
@@ -134,16 +132,20 @@ void AppDelegate::start(std::function<void()> ready)
     // saves every store and ends within the deadline.
     QuitSignals::ensureInstalled();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        QuitSignals::clearExitSave();
         QuitSignals::startDeadline();
         saveEverything();
-        s_savesAtExit = nullptr;
         QuitSignals::noteSaved();
     });
     // An end without a quit saves too: when the X server goes, Qt's display connection ends the
     // process with exit() before any quit is asked for.
-    s_savesAtExit = this;
-    static const bool registered = std::atexit(&AppDelegate::saveAtExit) == 0;
-    Q_UNUSED(registered);
+    QuitSignals::saveOnExit([this] {
+        DebugLog::write(QStringLiteral("quit: ending without a quit; saving"));
+        // Most likely the display went: nothing more is asked of it.
+        Xcb::markServerGone();
+        saveEverything();
+        DebugLog::flush();
+    });
     // Where the keyboard goes: a test that drives a window from the keyboard learns from it
     // that a key was taken before it presses the next.
     if (DebugLog::isOn())
@@ -176,21 +178,6 @@ void AppDelegate::start(std::function<void()> ready)
                 m_agents.usage->start();
         });
     });
-}
-
-AppDelegate *AppDelegate::s_savesAtExit = nullptr;
-
-void AppDelegate::saveAtExit()
-{
-    AppDelegate *app = std::exchange(s_savesAtExit, nullptr);
-    if (!app)
-        return;
-    DebugLog::write(QStringLiteral("quit: ending without a quit; saving"));
-    // Most likely the display went: nothing more is asked of it.
-    Xcb::markServerGone();
-    QuitSignals::startDeadline();
-    app->saveEverything();
-    DebugLog::flush();
 }
 
 void AppDelegate::saveEverything()
@@ -289,10 +276,8 @@ void AppDelegate::setupShell()
     m_watcher = std::make_unique<X11EventWatcher>();
     // The display is gone: what is counted so far is written now, before Qt ends the process.
     connect(m_watcher.get(), &X11EventWatcher::connectionLost, this, [this] {
-        if (s_savesAtExit != this)
-            return;
         DebugLog::write(QStringLiteral("quit: the X server went; saving"));
-        s_savesAtExit = nullptr;
+        QuitSignals::clearExitSave();
         QuitSignals::startDeadline();
         saveEverything();
         DebugLog::flush();

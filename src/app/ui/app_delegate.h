@@ -63,10 +63,6 @@ public:
     void saveEverything();
 
 private:
-    // Saves every store if the process ends without a quit (exit() from Qt's display
-    // connection); nothing once a quit or the display's loss has saved.
-    static void saveAtExit();
-    static AppDelegate *s_savesAtExit;
     void setupShell();
     void setupShortcuts();
     void setupMenu();
@@ -129,7 +125,6 @@ private:
     // Last, so gone first: the exit hook never reaches a root being taken apart.
     struct ExitSave
     {
-        AppDelegate *root;
         ~ExitSave();
-    } m_exitSave {this};
+    } m_exitSave;
 };

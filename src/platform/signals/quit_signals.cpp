@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -121,6 +123,32 @@ void QuitSignals::startDeadline()
 void QuitSignals::noteSaved()
 {
     g_saved.store(true);
+}
+
+namespace {
+// Touched on the GUI thread only, and by exit() run there (Qt ends the process from it).
+std::function<void()> &exitSave()
+{
+    static std::function<void()> save;
+    return save;
+}
+} // namespace
+
+void QuitSignals::saveOnExit(std::function<void()> save)
+{
+    static const bool registered = std::atexit([] {
+        if (const std::function<void()> pending = std::exchange(exitSave(), nullptr)) {
+            startDeadline();
+            pending();
+        }
+    }) == 0;
+    Q_UNUSED(registered);
+    exitSave() = std::move(save);
+}
+
+void QuitSignals::clearExitSave()
+{
+    exitSave() = nullptr;
 }
 
 void QuitSignals::readPipe()

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
 
 // SIGTERM, SIGHUP and SIGINT end the app the orderly way: the handler only writes the signal
@@ -30,6 +32,11 @@ public:
     static void startDeadline();
     // Every store is written: a process still running at the deadline has nothing left to lose.
     static void noteSaved();
+    // The process may also end by exit() with no quit asked for (Qt's display connection does so
+    // when the X server goes): `save` then runs once, with the deadline started. It stands until
+    // it has run or is cleared (a quit that saved, an owner that is gone).
+    static void saveOnExit(std::function<void()> save);
+    static void clearExitSave();
 
 signals:
     // On the GUI thread, before the application is asked to quit.
