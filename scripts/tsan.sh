@@ -23,9 +23,11 @@ done
 # Log scanning and the usage model's worker (agents), the debug log (core), the calendar
 # back-ends (today), downloads, screenshots and conversions (shelf), the camera and artwork
 # loader (media), the dev-server monitor and the trash emptier (tools), the camera watch and
-# the shared file lock (platform).
+# the shared file lock and the stores' save queue (platform), screen time's and the pointer's
+# saves (insights), the tasks' and notes' saves (today).
 all=(agents_tests core_tests today_calendar_tests today_ical_tests today_eds_tests shelf_tests media_tests
-  tools_tests tools_toggle_backend_tests platform_tests hardening_whole_file_tests)
+  tools_tests tools_toggle_backend_tests platform_tests hardening_whole_file_tests insights_tests
+  today_store_tests)
 ((${#binaries[@]})) || binaries=("${all[@]}")
 
 if ((build_first)); then

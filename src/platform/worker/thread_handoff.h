@@ -31,15 +31,33 @@ namespace ThreadHandoff {
 template <typename Post, typename F> void queue(Post &&post, F call)
 {
 #ifdef VELMORA_THREAD_SANITIZER
+    // The receiver acquires before it runs the call, and also before it drops a call it never
+    // runs (a target gone by then): either way it touches nothing the sender made unseen.
+    struct Wrapper
+    {
+        std::shared_ptr<F> box;
+        void operator()()
+        {
+            __tsan_acquire(box.get());
+            (*box)();
+        }
+        Wrapper(std::shared_ptr<F> b)
+            : box(std::move(b))
+        { }
+        Wrapper(Wrapper &&) = default;
+        Wrapper(const Wrapper &) = default;
+        ~Wrapper()
+        {
+            if (box)
+                __tsan_acquire(box.get());
+        }
+    };
     auto box = std::make_shared<F>(std::move(call));
     __tsan_release(box.get());
     // The queue's copies of the wrapper are written after the release; the receiver reads them
     // before its acquire. They are the queue's own business, so this thread's part is not recorded.
     __tsan_ignore_thread_begin();
-    post([box = std::move(box)]() mutable {
-        __tsan_acquire(box.get());
-        (*box)();
-    });
+    post(Wrapper(std::move(box)));
     __tsan_ignore_thread_end();
 #else
     std::forward<Post>(post)(std::move(call));
