@@ -162,8 +162,10 @@ TEST_F(RunningCopyTest, ALaterLaunchOnTheSameDisplayOpensTheRunningCopysPanel)
         EXPECT_EQ(copy(QStringLiteral(":6"), m_folder).claim(false).outcome, Outcome::claimed);
         EXPECT_EQ(copy(QStringLiteral(":5"), m_folder, true, QStringLiteral("/elsewhere")).claim(false).outcome,
             Outcome::claimed);
+        // Asked of the name, not of the copy: quitting destroys it.
+        const QString name = first.busName();
         quit(first);
-        ASSERT_TRUE(testenv::waitUntil([&] { return !owned(first.busName()); }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return !owned(name); }));
         TearDown();
     }
 }
