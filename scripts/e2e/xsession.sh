@@ -75,18 +75,20 @@ xsession_start() {
 }
 
 # Starts openbox and waits until it manages the screen; should it end before, once more.
+# What it says goes to the work folder, where a failing test shows it.
 xsession_openbox() {
   local attempt out pid
-  out=$(mktemp)
+  out=${work:+$work/openbox.out}
+  out=${out:-$(mktemp)}
   for attempt in 1 2; do
-    openbox >"$out" 2>&1 &
+    openbox >>"$out" 2>&1 &
     pid=$!
     XSESSION_PIDS+=($pid)
-    xsession_wait 60 xsession_openbox_up "$pid" && wmctrl -m >/dev/null 2>&1 && { rm -f "$out"; return 0; }
+    xsession_wait 60 xsession_openbox_up "$pid" && wmctrl -m >/dev/null 2>&1 && { [[ -n "${work:-}" ]] || rm -f "$out"; return 0; }
     echo "xsession: openbox did not come up on $DISPLAY (attempt $attempt):" >&2
     cat "$out" >&2
   done
-  rm -f "$out"
+  [[ -n "${work:-}" ]] || rm -f "$out"
   return 1
 }
 
@@ -113,30 +115,37 @@ xsession_wait() {
 
 xsession_track() { XSESSION_PIDS+=("$1"); }
 
-# xsession_front_window <name> <class> [xev output]: the window the user is in, a plain X client
-# with a class of its own, managed and active; its id in FRONT_WINDOW_ID. A client that the window
-# manager has not taken within 20 s is started again (and a window manager that stopped
-# answering, too), at most three times, saying what it saw.
-xsession_front_window() {
-  local name=$1 class=$2 out=${3:-${work:-/tmp}/xev-$1.out} attempt pid
+# xsession_client_window <name> <geometry> <xev events> [xev output]: a plain X client (xev),
+# managed and shown. A client that the window manager has not taken within 20 s is started again
+# (and a window manager that stopped answering, too), at most three times, saying what it saw.
+xsession_client_window() {
+  local name=$1 geometry=$2 events=$3 out=${4:-${work:-/tmp}/xev-$1.out} attempt pid
   for attempt in 1 2 3; do
-    xev -geometry 300x200+300+300 -name "$name" -event keyboard >"$out" 2>&1 &
+    xev -geometry "$geometry" -name "$name" -event "$events" >"$out" 2>&1 &
     pid=$!
     xsession_track $pid
-    xsession_wait 20 bash -c "wmctrl -l | grep -q '$name'" && break
+    xsession_wait 20 bash -c "wmctrl -l | grep -q '$name' && xwininfo -name '$name' | grep -q IsViewable" && return 0
     echo "xsession: $name was not managed (attempt $attempt); window manager: $(wmctrl -m 2>&1 | head -1)" >&2
     xwininfo -root -tree 2>&1 | grep -F "$name" >&2 || { echo "xsession: no window named $name:" >&2; cat "$out" >&2; }
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     if ! wmctrl -m >/dev/null 2>&1; then
+      [[ -z "${work:-}" || ! -f "$work/openbox.out" ]] || { echo "xsession: openbox said:" >&2; cat "$work/openbox.out" >&2; }
       if [[ -n "${XSESSION_WM:-}" && "$XSESSION_WM" != openbox ]]; then
         xsession_other_wm "$XSESSION_WM" || true
       else
         xsession_openbox || true
       fi
     fi
-    (( attempt < 3 )) || return 1
   done
+  return 1
+}
+
+# xsession_front_window <name> <class> [xev output]: the window the user is in, a plain X client
+# with a class of its own, managed and active; its id in FRONT_WINDOW_ID.
+xsession_front_window() {
+  local name=$1 class=$2
+  xsession_client_window "$name" 300x200+300+300 keyboard "${3:-}" || return 1
   FRONT_WINDOW_ID=$(printf '%d' "$(xwininfo -name "$name" | awk '/Window id/{print $4}')")
   # xev names no class of its own: give it one, as every application's window has.
   xdotool set_window --classname "$name" --class "$class" "$FRONT_WINDOW_ID"

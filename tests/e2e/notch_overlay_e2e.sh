@@ -26,11 +26,8 @@ log=$work/debug.log
 export PERCHKIT_DEBUG_LOG=$log
 
 # A window under the panel's transparent area that reports the clicks it gets.
-xev -geometry 200x100+300+120 -name clicktarget -event button >"$work/xev.txt" 2>&1 &
-xsession_track $!
-xsession_wait 60 bash -c "xwininfo -name clicktarget | grep -q IsViewable" || fail "the click target never showed"
-# The window manager lists it once it has framed it.
-xsession_wait 60 bash -c "wmctrl -l | grep -q clicktarget" || fail "openbox never managed the click target"
+xsession_client_window clicktarget 200x100+300+120 button "$work/xev.txt" \
+  || fail "the window manager never managed the click target"
 
 "$app" >"$work/app.txt" 2>&1 &
 xsession_track $!
