@@ -81,10 +81,11 @@ tap_closing() {
   local x y said closes opens
   if [[ "$(count 'overlay: collapse')" != 0 ]]; then
     opens=$(count "frames: open size reached")
+    placed=$(count "dashboard: toggle \"$1\" at ")
     xdotool mousemove 720 10
     wait_count "frames: open size reached" "$opens" || fail "the panel did not open again for $1"
-    # The dashboard's toggles stay where they were last said to be: the page is kept between
-    # openings, and a toggle says its place again only when it moves.
+    # Each opening builds the page anew: its toggle says where it is once it is on the screen.
+    wait_count "dashboard: toggle \"$1\" at " "$placed" || fail "the dashboard opened again without its $1 toggle"
   fi
   read -r x y <<<"$(centre_of "dashboard: toggle" "$1")"
   said=$(count "demo: would")
@@ -210,10 +211,16 @@ fi
 dbus-monitor "${system_watch[@]}" "type='method_call'" >"$work/system-bus.txt" 2>&1 &
 xsession_track $!
 
+# The demo's calendar has a meeting at the next full hour, and hovering opens on it in the ten
+# minutes before: the app keeps a morning's time with no meeting near, so hovering opens the
+# dashboard at whatever time the test runs.
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
+[[ -n "$faketime_lib" ]] || fail "libfaketime is not installed"
 xsession_start
 xsession_app "$home" "$work/app.log" "$work/app.out" "$app" TMPDIR="$home/tmp" XDG_DOWNLOAD_DIR="$home/Downloads" \
   GSETTINGS_BACKEND=keyfile PERCHKIT_DEMO=1 PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=dashboard \
-  PERCHKIT_PIN_EXPANDED=1 PERCHKIT_OPEN_SETTINGS=general
+  PERCHKIT_PIN_EXPANDED=1 PERCHKIT_OPEN_SETTINGS=general \
+  TZ=UTC LD_PRELOAD="$faketime_lib" FAKETIME="@2026-12-14 10:20:00" FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1
 app_pid=$XSESSION_APP_PID
 wait_for_log "$work/app.log" "overlay: expand" 30 || fail "the dashboard did not open"
 
