@@ -123,7 +123,9 @@ TEST(AppModule, CameraModuleKeepsTheSoundServerWarningOffTheLog)
         (void)pipeline->hasCamera(); // the first device query, as the mirror makes it
         qWarning("PulseAudioService: pa_context_connect() failed");
         qWarning("camera: something else");
-        qCWarning(QLoggingCategory("qt.multimedia.test"), "PulseAudioService: in a category of its own");
+        // A named category: the macro uses it past the statement's first expression.
+        const QLoggingCategory category("qt.multimedia.test");
+        qCWarning(category, "PulseAudioService: in a category of its own");
     }
     qInstallMessageHandler(before);
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
