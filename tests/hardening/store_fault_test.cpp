@@ -124,7 +124,7 @@ protected:
 TEST_P(StoreFaultTest, AFullDiskKeepsTheLastGoodState)
 {
     // A small file system over the folder, holding the store and filled to the last block.
-    const auto r = saveAndReadUnder(QStringLiteral("keep=$(mktemp -d)\ncp -a %1/. \"$keep\"\n"
+    const auto r = saveAndReadUnder(QStringLiteral("keep=%1.kept\nmkdir -p \"$keep\"\ncp -a %1/. \"$keep\"\n"
                                                    "mount -t tmpfs -o size=256k tmpfs %1\ncp -a \"$keep\"/. %1\n"
                                                    "dd if=/dev/zero of=%1/.filler bs=4k 2>/dev/null || true\n")
                                         .arg(quoted(dir)));

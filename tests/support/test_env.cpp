@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -47,6 +48,21 @@ void isolate()
     for (const char *name : {"PERCHKIT_DEMO", "PERCHKIT_DEBUG_LOG", "PERCHKIT_AI_HOME", "PERCHKIT_CLAUDE_EVENTS",
              "PERCHKIT_CLAUDE_SETTINGS"})
         qunsetenv(name);
+}
+
+void cleanUp()
+{
+    if (!g_root)
+        return;
+    if (g_root->autoRemove()) {
+        // Removing an entry needs write access to its folder.
+        QDirIterator it(g_root->path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    delete g_root;
+    g_root = nullptr;
 }
 
 QString freshDir(const QString &hint)

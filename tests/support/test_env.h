@@ -12,6 +12,10 @@ namespace testenv {
 // Called once by the test main before the application object exists.
 void isolate();
 
+// Removes the root and all below it, folders a test left read-only included, unless
+// VELMORA_KEEP_TEST_DIRS is set. Called by the test main once the tests have run.
+void cleanUp();
+
 // A fresh empty folder below the root, unique per call.
 [[nodiscard]] QString freshDir(const QString &hint = QStringLiteral("dir"));
 

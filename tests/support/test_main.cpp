@@ -27,5 +27,7 @@ int main(int argc, char **argv)
     testenv::isolate();
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    testenv::cleanUp();
+    return failed;
 }
