@@ -82,7 +82,7 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_FALSE(b.migrateLegacyData);
         EXPECT_FALSE(b.makeCalendarServer);
         EXPECT_FALSE(b.calendarFolder);
-        EXPECT_FALSE(b.watchesFolders);
+        EXPECT_FALSE(b.folderWatch);
         EXPECT_FALSE(b.readsAgentAlerts);
         EXPECT_FALSE(b.announcesRecaps);
         EXPECT_FALSE(b.checksUpdatesOnSchedule);

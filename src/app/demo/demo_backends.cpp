@@ -351,7 +351,6 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
     b.historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
     b.todayFiles = &sampleToday;
     b.shelfFiles = &sampleShelf;
-    b.watchesFolders = false;
     b.stockShelf
         = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
     b.calcSamples = &DemoMode::calcHistory;

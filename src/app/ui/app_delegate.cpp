@@ -43,7 +43,6 @@
 #include "platform/files/file_locks.h"
 #include "platform/files/file_source.h"
 #include "platform/files/icon_files.h"
-#include "platform/files/inotify_folder_watch.h"
 #include "platform/files/message_catalog.h"
 #include "platform/files/shared_save.h"
 #include "platform/image/libheif_decoder.h"
@@ -360,9 +359,9 @@ ShelfContext AppDelegate::shelfContext() const
         .app = *m_app,
         .store = m_backends.shelfFiles(m_heif.get()),
         .writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); },
-        .makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); },
-        .watchDownloads = m_backends.watchesFolders,
-        .watchScreenshots = m_backends.watchesFolders,
+        .makeFolderWatch = m_backends.folderWatch,
+        .watchDownloads = bool(m_backends.folderWatch),
+        .watchScreenshots = bool(m_backends.folderWatch),
         .screenshotFolder = m_options.screenshotDir,
         .screenshotCatalogs = CatalogLocations::fromEnvironment(),
     };

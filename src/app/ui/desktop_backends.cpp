@@ -17,6 +17,7 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/desktop/linux_desktop_opener.h"
+#include "platform/files/inotify_folder_watch.h"
 #include "platform/files/linux_file_watch.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
@@ -142,6 +143,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
         o.log = &writeLog;
         return std::make_unique<FolderCalendarBackend>(std::move(o));
     };
+    b.folderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
     b.shelfFiles = [](HeifDecoder *heif) {
         ShelfStore::Options o;
         o.filePath = AppPaths::dataDir() + QStringLiteral("/shelf.json");

@@ -35,6 +35,7 @@ class DefaultsStore;
 class DesktopOpener;
 class DisplayPowerSource;
 class FileWatch;
+class FolderWatch;
 class GlobalKeys;
 class IdleSource;
 class LauncherSource;
@@ -123,8 +124,9 @@ struct DesktopBackends
     CalendarSources::FolderFactory calendarFolder;
     // The shelf's file and folders, over the pictures' decoder.
     std::function<ShelfStore::Options(HeifDecoder *heif)> shelfFiles;
-    // Downloads and screenshots come to the shelf by themselves.
-    bool watchesFolders = true;
+    // Watches Downloads and the screenshot folders, whose new files come to the shelf by
+    // themselves; empty: those folders are not watched.
+    std::function<FolderWatch *(QObject *parent)> folderWatch;
     // Puts files on the shelf as it starts (a demo's samples); may be empty.
     std::function<void(ShelfStore &)> stockShelf;
     // The calculator's history when the settings hold none; empty: none.
