@@ -136,6 +136,8 @@ std::function<void()> &exitSave()
 
 void QuitSignals::saveOnExit(std::function<void()> save)
 {
+    // Made before the exit handler is registered, so it is destroyed only after the handler ran.
+    std::function<void()> &slot = exitSave();
     static const bool registered = std::atexit([] {
         if (const std::function<void()> pending = std::exchange(exitSave(), nullptr)) {
             startDeadline();
@@ -143,7 +145,7 @@ void QuitSignals::saveOnExit(std::function<void()> save)
         }
     }) == 0;
     Q_UNUSED(registered);
-    exitSave() = std::move(save);
+    slot = std::move(save);
 }
 
 void QuitSignals::clearExitSave()
