@@ -1011,6 +1011,61 @@ TEST(DropZone, HandsTheDragToThePageThatAppearsUnderIt)
     EXPECT_TRUE(later.heard.isEmpty());
 }
 
+// Without a compositor the drop zone, a window above the panel's, cannot be clear: it shows the
+// very pixels the panel shows beneath it, within the panel's outline, closed, widened for an
+// activity and open alike, and the open panel reads as one surface.
+TEST_F(ShellViewsTest, WithoutACompositorTheDropZoneShowsThePanelBeneathIt)
+{
+    NotchRootView root(state, settings, center, shellActions);
+    root.setGeometry(217, 0, 1006, 426);
+    root.setNotchCentre(503.5);
+    NotchDropZonePanel zone;
+    zone.setGeometry(628, 0, 185, 32);
+    zone.setBeneath(&root);
+    zone.setOpaqueNotch(true);
+    const auto picture = [](QWidget &w) {
+        QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const struct
+    {
+        const char *what;
+        bool live;
+        bool open;
+    } cases[] = {{"closed", false, false}, {"an activity beside it", true, false}, {"open", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        center.setEntry(LiveActivityCenter::Source::media,
+            c.live ? std::optional<Activity::Media>(Activity::Media {QStringLiteral("t"), QStringLiteral("a"), true})
+                   : std::nullopt);
+        center.recompute();
+        state.setExpanded(c.open);
+        const QImage beneath = picture(root).copy(QRect(628 - 217, 0, 185, 32));
+        const QImage shown = picture(zone);
+        const QRegion mask = zone.mask();
+        int differ = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 185; ++x)
+                if (mask.contains(QPoint(x, y)) && shown.pixel(x, y) != beneath.pixel(x, y))
+                    ++differ;
+        EXPECT_EQ(differ, 0);
+        // Only the rounded lower corners of the closed notch are left out.
+        EXPECT_EQ(mask.contains(QPoint(1, 30)), c.live || c.open);
+        EXPECT_TRUE(mask.contains(QPoint(92, 10)));
+        const QColor middle = shown.pixelColor(92, 10);
+        if (c.open)
+            EXPECT_NE(middle, QColor(Qt::black)) << "the open panel's own fill, not the closed notch's";
+        else
+            EXPECT_EQ(middle, QColor(Qt::black));
+    }
+    // With a compositor the zone is clear and whole.
+    zone.setOpaqueNotch(false);
+    EXPECT_TRUE(zone.mask().isEmpty());
+    EXPECT_EQ(picture(zone).pixelColor(92, 10).alpha(), 0);
+}
+
 TEST(DemoBackdrop, PaintsTheBlueGradientWithWarmAndVioletGlows)
 {
     QImage img(1440, 900, QImage::Format_RGB32);
