@@ -168,6 +168,82 @@ TEST_F(ShellViewsTest, OpenAndCloseFadeTheContentsInsideTheMorphingShell)
     EXPECT_TRUE(root.expandedView()->isVisibleTo(&root)) << "the live view takes over at rest";
 }
 
+// The dock under the open panel comes in from above, by its own height, fading in with the
+// shell's spring, and leaves the same way; at rest it is the live dock 12 below the shell.
+TEST_F(ShellViewsTest, TheDockMovesInFromTheTopAndFadesInAndLeavesTheSameWay)
+{
+    const auto shown = shownAnimatedRoot();
+    NotchRootView &root = *shown;
+    auto *dock = root.findChild<QWidget *>(QStringLiteral("dock"));
+    ASSERT_TRUE(dock);
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    // The pill's lower edge below the shell's, and its brightest pixel below the shell (its
+    // icons), as drawn now; no pill: -1.
+    struct Frame
+    {
+        int gap;
+        int brightest;
+    };
+    const auto frame = [&]() -> Frame {
+        const QRect shell = root.shellRect().toRect();
+        const QRect pill = (root.paintedRegion() - QRegion(shell)).boundingRect();
+        if (pill.isEmpty())
+            return {-1, -1};
+        QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        int brightest = 0;
+        for (int y = std::max(pill.top(), shell.bottom() + 2); y <= pill.bottom(); ++y)
+            for (int x = pill.left(); x <= pill.right(); ++x)
+                brightest = std::max(brightest, qGray(img.pixel(x, y)));
+        return {pill.bottom() - shell.bottom(), brightest};
+    };
+    constexpr int kRestingGap = 12 + 46;
+
+    state.setExpanded(true);
+    ticker.advance(1.0 / 60);
+    const Frame first = frame();
+    EXPECT_FALSE(dock->isVisibleTo(&root)) << "its picture stands in while it moves";
+    EXPECT_GE(first.gap, 12);
+    EXPECT_LT(first.gap, kRestingGap - 30) << "it starts a dock's height above its place";
+    ticker.advance(0.1);
+    const Frame mid = frame();
+    EXPECT_GT(mid.gap, first.gap);
+    ticker.advance(5);
+    const Frame rest = frame();
+    EXPECT_TRUE(dock->isVisibleTo(&root));
+    EXPECT_EQ(rest.gap, kRestingGap);
+    EXPECT_EQ(dock->y(), int(root.shellRect().bottom()) + 12);
+    EXPECT_LT(first.brightest, rest.brightest / 3) << "faded in";
+    EXPECT_LT(mid.brightest, rest.brightest);
+    EXPECT_GT(mid.brightest, first.brightest);
+
+    state.setExpanded(false);
+    ticker.advance(0.1);
+    const Frame leaving = frame();
+    EXPECT_FALSE(dock->isVisibleTo(&root));
+    EXPECT_GE(leaving.gap, 12);
+    EXPECT_LT(leaving.gap, kRestingGap);
+    EXPECT_LT(leaving.brightest, rest.brightest);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, -1) << "gone once closed";
+    EXPECT_FALSE(dock->isVisibleTo(&root));
+
+    // Turned off and on while open: it leaves and comes the same way.
+    state.setExpanded(true);
+    ticker.advance(5);
+    settings.setShowDock(false);
+    ticker.advance(1.0 / 60);
+    EXPECT_GT(frame().gap, 12);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, -1);
+    settings.setShowDock(true);
+    ticker.advance(1.0 / 60);
+    EXPECT_LT(frame().gap, kRestingGap - 30);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, kRestingGap);
+}
+
 TEST_F(ShellViewsTest, AnOpeningPanelTakesInputOnceItShowsItsOpenSizeNotWhenItsSpringSettles)
 {
     // A key pressed as soon as the panel looks open reaches the tool: the live view takes over
