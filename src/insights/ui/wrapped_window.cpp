@@ -122,6 +122,8 @@ private:
 void fitNames(const QList<Segment *> &segments, int width)
 {
     constexpr int kSmallestPixels = 11;
+    // The control keeps the height it has in the window's type.
+    const int height = segments.first()->sizeHint().height();
     QFont font = segments.first()->font();
     const auto needed = [&](const QFont &f) {
         const QFontMetrics fm(f);
@@ -132,8 +134,10 @@ void fitNames(const QList<Segment *> &segments, int width)
     };
     while (needed(font) > width && font.pixelSize() > kSmallestPixels)
         font.setPixelSize(font.pixelSize() - 1);
-    for (Segment *s : segments)
+    for (Segment *s : segments) {
         s->setFont(font);
+        s->setFixedHeight(height);
+    }
 }
 
 QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
