@@ -60,6 +60,16 @@ protected:
     }
     // What the window's look follows; none keeps the toolkit's.
     WindowLook::Sources look;
+    // The window's own look, as the app shows it, after the desktop's preference.
+    void followDesktop(ColorSchemePreference preference)
+    {
+        desktop.set(preference);
+        look = {&lookSettings, &desktop};
+    }
+    MemoryDefaultsStore lookStore;
+    FakeLoginItem lookLogin;
+    AppSettings lookSettings {lookStore, lookLogin};
+    FakeColorScheme desktop;
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {
         if (!model)
@@ -113,12 +123,7 @@ TEST_F(WrappedWindowTest, OpensOnTheModelsPeriodAndFollowsTheCallersChoice)
 
 TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMenuStaysDark)
 {
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings(store, login);
-    FakeColorScheme desktop;
-    desktop.set(ColorSchemePreference::Dark);
-    look = {&settings, &desktop};
+    followDesktop(ColorSchemePreference::Dark);
     PopupLook::install();
     open();
     QWidget *w = window->window();
@@ -157,7 +162,6 @@ TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMe
     menu->close();
     EXPECT_LT(l.fill.lightness(), 80);
     EXPECT_GE(l.ratio, 7.0);
-    window.reset(); // made under these sources, which go with this test
 }
 
 TEST_F(WrappedWindowTest, TheDefaultPeriodIsFixedWhenTheModelIsMade)
@@ -229,13 +233,7 @@ TEST_F(WrappedWindowTest, ThePeriodPickerIsOneControlWithEveryNameClearOfItsBord
 {
     if (const auto why = panelfont::missing())
         GTEST_SKIP() << *why;
-    // The window's own look: its type and colours, as the app shows it.
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings(store, login);
-    FakeColorScheme desktop;
-    desktop.set(ColorSchemePreference::Light);
-    look = {&settings, &desktop};
+    followDesktop(ColorSchemePreference::Light);
     open();
     QList<QPushButton *> segments;
     for (WrappedPeriod period : WrappedPeriods::all)
@@ -277,7 +275,6 @@ TEST_F(WrappedWindowTest, ThePeriodPickerIsOneControlWithEveryNameClearOfItsBord
         EXPECT_GE(inkLeft - left, 5) << "room before the name";
         EXPECT_GE(right - inkRight, 5) << "room after the name";
     }
-    window.reset(); // made under these sources, which go with this test
 }
 
 TEST_F(WrappedWindowTest, NotesFollowTheFigures)
