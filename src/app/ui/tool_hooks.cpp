@@ -129,9 +129,10 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
             [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); }});
     if (options.openWrapped)
         hooks.push_back({Hook::openWrapped, [window = t.wrappedWindow] { window.get().show(std::nullopt); }});
-    // The scan runs on the monitor's worker, not on the GUI thread, and the stop acts on its
-    // answer; the hooks due after this one wait until it is done (a value that is no port
-    // schedules nothing and says nothing).
+    // The scan runs on the monitor's worker rather than synchronously on the GUI thread, which
+    // it could stall on another process's files, and the stop acts on its answer; so that its line
+    // still comes first, the hooks due after this one wait until it is done (which may put them
+    // past their own delay). A value that is no port schedules nothing and says nothing.
     if (const auto port = DevServerMonitor::hookPort(options.stopPort))
         hooks.push_back({Hook::stopPort, {}, [&devServers = t.devServers, port = *port](std::function<void()> done) {
                              devServers.stopPort(port, std::move(done));
