@@ -587,7 +587,7 @@ TEST_F(ListCellsTest, RemindersCompleteAndTheNextMovesUp)
 
 TEST(RemindersDueTest, DueTexts)
 {
-    DashDates::setLocaleForTesting(QStringLiteral("en_US"));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     const QDateTime now(QDate(2026, 12, 8), QTime(12, 0));
     const auto due = [](std::optional<QDateTime> when, bool hasTime) {
         CalendarReminder r;
@@ -604,7 +604,7 @@ TEST(RemindersDueTest, DueTexts)
         RemindersCell::due(due(QDateTime(now.date().addDays(3), QTime(0, 0)), false), now), QStringLiteral("Dec 11"));
     EXPECT_EQ(RemindersCell::due(due(std::nullopt, false), now), std::nullopt);
     EXPECT_EQ(RemindersCell::due(due(QDateTime(), true), now), std::nullopt);
-    DashDates::setLocaleForTesting(QString());
+    LocaleDates::setLocaleForTesting(QString());
 }
 
 // --- Music

@@ -4,9 +4,9 @@
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
 #include "core/app_settings.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "focus/pomodoro_model.h"
@@ -108,7 +108,7 @@ DashboardView::~DashboardView() = default;
 
 QString DashboardView::subtitle() const
 {
-    return DashDates::weekdayDayMonth(m_models.clock.now());
+    return LocaleDates::headerDate(m_models.clock.now());
 }
 
 void DashboardView::showEvent(QShowEvent *event)

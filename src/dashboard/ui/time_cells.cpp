@@ -7,9 +7,9 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "core/app_settings.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/ui/cell_kit.h"
 #include "focus/day_progress.h"
 #include "focus/pomodoro_model.h"
@@ -90,7 +90,7 @@ QString TodayCell::timeText(const CalendarEvent &event)
 {
     if (event.isAllDay)
         return QStringLiteral("All day");
-    return DashDates::shortTime(event.start) + QStringLiteral(" \u2013 ") + DashDates::shortTime(event.end);
+    return LocaleDates::shortTime(event.start) + QStringLiteral(" \u2013 ") + LocaleDates::shortTime(event.end);
 }
 
 void TodayCell::refresh()
