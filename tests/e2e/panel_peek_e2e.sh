@@ -42,7 +42,7 @@ xdotool type --delay 20 ab
 check "keys typed after the peek reach the window" xsession_wait 10 grep -q 'KeyPress' "$work/xev.txt"
 
 check "screen time never left the window during the peeks" \
-  bash -c "! grep 'screen time: front' '$log' | grep -v 'front wmclass:peektarget'"
+  bash -c "! grep 'screen time: front' '$log' | grep -Ev 'front (named )?wmclass:peektarget'"
 started=$(log_ms "$log" "screen time: front wmclass:peektarget")
 kill "$XSESSION_APP_PID"
 wait "$XSESSION_APP_PID" 2>/dev/null || true
