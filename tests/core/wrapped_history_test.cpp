@@ -206,7 +206,7 @@ TEST_F(WrappedHistoryTest, AnUnkeptHistoryReadsButNeverWrites)
             testenv::writeFile(file, *c.bytes);
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
-        WrappedHistory history(m_clock, std::make_unique<UnkeptHistoryFile>(file));
+        WrappedHistory history(m_clock, std::make_shared<ReadOnlyStoreFile>(file, WrappedHistory::kFile));
         EXPECT_EQ(history.days().size(), c.days);
         EXPECT_TRUE(history.trackingSince()) << "kept in memory only";
         history.recordFocusBlock(25);

@@ -95,7 +95,7 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
     testenv::writeFile(path, original);
     auto store = open();
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_EQ(store->loadState(), StoreFile::LoadState::undecodable);
+    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
     const QStringList aside = corruptCopies(dir);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(aside.first().startsWith(QStringLiteral("tasks.json.corrupt-20260302-100000")));
@@ -118,7 +118,7 @@ TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
     QDir().mkpath(path);
     testenv::writeFile(path + "/inside", "keep");
     auto store = open();
-    EXPECT_EQ(store->loadState(), StoreFile::LoadState::unreadable);
+    EXPECT_EQ(store->file().state(), StoreFile::State::left);
     store->add(QStringLiteral("A"));
     store->flush();
     EXPECT_EQ(store->items().size(), 1) << "the list still works in memory";
