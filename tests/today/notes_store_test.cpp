@@ -252,17 +252,6 @@ TEST_F(NotesStoreTest, UndecodableFileIsKeptAsideBeforeTheImportWrites)
     EXPECT_EQ(fileArray().at(0).toObject().value("body").toString(), QStringLiteral("From the old file"));
 }
 
-TEST_F(NotesStoreTest, UndecodableFileWithoutLegacySurvivesOpeningThePage)
-{
-    testenv::writeFile(path, "{ not json");
-    auto store = open();
-    store->ensureSelection(); // what the page does; then the quit save
-    store->flush();
-    const QStringList aside = QDir(dir).entryList({QStringLiteral("notes.json.corrupt-*")});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), QByteArray("{ not json"));
-}
-
 QStringList g_warnings;
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {

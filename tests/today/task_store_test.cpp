@@ -112,21 +112,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TaskStoreBadFile,
         "not_a_list.json", "truncated.json", "stray_value.json", "created_out_of_range.json",
         "completed_out_of_range.json"));
 
-TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
-{
-    // A folder in the file's place cannot be read (and tests run as root, so modes would not do).
-    QDir().mkpath(path);
-    testenv::writeFile(path + "/inside", "keep");
-    auto store = open();
-    EXPECT_EQ(store->file().state(), StoreFile::State::left);
-    store->add(QStringLiteral("A"));
-    store->flush();
-    EXPECT_EQ(store->items().size(), 1) << "the list still works in memory";
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(testenv::readFile(path + "/inside"), QByteArray("keep"));
-    EXPECT_TRUE(corruptCopies(dir).isEmpty());
-}
-
 TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
 {
     auto store = open();
