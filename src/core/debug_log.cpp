@@ -23,8 +23,9 @@ struct State
 
 State &state()
 {
-    static State s;
-    return s;
+    // Never destroyed: the save that runs while exit() ends the process still logs.
+    static auto *const s = new State;
+    return *s;
 }
 
 void ensureConfigured(State &s)

@@ -193,6 +193,10 @@ void ScreenTimeTracker::accrue()
         return;
     const QDateTime now = m_src.clock.now();
     const double dt = secondsBetween(m_lastTick, now);
+    // An application the source cannot name yet keeps its time until it is named (within a
+    // step's limit), rather than leave it in a row of its window class.
+    if (m_front && m_front->pending && dt > 0 && dt < kMaxStep && !blocked())
+        return;
     m_lastTick = now;
     rolloverIfNeeded(now);
     if (!(dt > 0) || dt >= kMaxStep || blocked() || !m_front)
@@ -214,6 +218,19 @@ void ScreenTimeTracker::switchTo(std::optional<FrontApp> next)
 {
     if (!m_started)
         return;
+    if (m_front && m_front->pending && !blocked()) {
+        if (next && !next->pending && next->window != 0 && next->window == m_front->window) {
+            // Named now: the time kept for it is its own, and its session goes on.
+            m_front = std::move(next);
+            DebugLog::write([&] { return QStringLiteral("screen time: front named ") + m_front->id; });
+            accrue();
+            publish();
+            return;
+        }
+        // Another window came before this one could be named: its time goes to nobody.
+        if (!next || next->window != m_front->window)
+            m_lastTick = m_src.clock.now();
+    }
     accrue();
     if (blocked())
         return; // the wake or unlock reads the front application afresh

@@ -5,12 +5,12 @@
 #include "core/debug_log.h"
 #include "core/live_activity.h"
 #include "platform/clock/clock.h"
-#include "platform/files/folder_watch.h"
 #include "platform/paths/app_paths.h"
 #include "platform/worker/area_worker.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/shelf_store.h"
 #include "shelf/shelf_text.h"
+#include "shelf/watched_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,18 +108,22 @@ DownloadsScanEngine::DownloadsScanEngine(
     , m_directory(std::move(directory))
     , m_clock(clock)
     , m_timing(timing)
-    , m_makeWatch(std::move(makeWatch))
+    , m_folder(new WatchedFolder(QStringLiteral("downloads"), std::move(makeWatch), this))
     , m_debounce(new QTimer(this))
     , m_followUp(new QTimer(this))
     , m_poll(new QTimer(this))
 {
-    Q_ASSERT(m_makeWatch);
-    lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
     m_debounce->setSingleShot(true);
     m_followUp->setSingleShot(true);
     connect(m_debounce, &QTimer::timeout, this, &DownloadsScanEngine::scan);
     connect(m_followUp, &QTimer::timeout, this, &DownloadsScanEngine::scan);
     connect(m_poll, &QTimer::timeout, this, &DownloadsScanEngine::scan);
+    connect(m_folder, &WatchedFolder::changed, this, &DownloadsScanEngine::scheduleScan);
+    connect(m_folder, &WatchedFolder::gone, this, &DownloadsScanEngine::folderGone);
+    connect(m_folder, &WatchedFolder::liveChanged, this, [this](bool live) {
+        if (onLiveChanged)
+            onLiveChanged(live);
+    });
 }
 
 DownloadsScanEngine::~DownloadsScanEngine() = default;
@@ -136,51 +140,17 @@ bool DownloadsScanEngine::isAtRest() const
 
 void DownloadsScanEngine::start()
 {
-    m_baseline.take(lister, m_directory);
-    m_watch = m_makeWatch(this);
-    connect(m_watch, &FolderWatch::changed, this, &DownloadsScanEngine::noteEvents);
-    connect(m_watch, &FolderWatch::overflowed, this, [this] {
-        // A close may have been among the lost events: no file waits for one any more.
-        forgetWriters();
-        scheduleScan();
-    });
-    connect(m_watch, &FolderWatch::folderGone, this, &DownloadsScanEngine::folderGone);
-    connect(m_watch, &FolderWatch::folderBack, this, [this](bool made) {
-        forgetWriters();
-        m_baseline.forget();
-        if (!made) {
-            // Moved into place: what it brought is where we start from.
-            m_baseline.take(lister, m_directory);
-            DebugLog::write(QStringLiteral("downloads: the folder is back; what it holds is known"));
-            return;
-        }
-        // Made while we waited (a browser makes it for its first download): everything in it is
-        // new. What was written before its watch began has no event: look now.
-        m_baseline.takeEmpty(m_directory);
-        DebugLog::write(QStringLiteral("downloads: the folder was made; everything in it is new"));
-        scheduleScan();
-    });
-    connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
-        DebugLog::write(live ? QStringLiteral("downloads: watching by events again")
-                             : QStringLiteral("downloads: no folder watch to be had, looking on a timer"));
-        if (!live)
-            forgetWriters();
-        if (onLiveChanged)
-            onLiveChanged(live);
-    });
-    if (!m_watch->start(m_directory))
+    if (!m_folder->start(m_directory))
         DebugLog::write(QStringLiteral("downloads: cannot open folder for events"));
 }
 
 void DownloadsScanEngine::folderGone()
 {
-    DebugLog::write([&] { return QStringLiteral("downloads: %1 is gone").arg(ShelfText::escaped(m_directory)); });
     // Nothing can run or settle in a folder that is not there; what was known and handled stays.
     m_debounce->stop();
     m_followUp->stop();
     m_markers.clear();
     m_settling.clear();
-    forgetWriters();
     updatePolling();
     if (onUpdate)
         onUpdate({}, {});
@@ -189,17 +159,6 @@ void DownloadsScanEngine::folderGone()
 void DownloadsScanEngine::scheduleScan()
 {
     m_debounce->start(m_timing.debounceMs);
-}
-
-void DownloadsScanEngine::noteEvents(const QList<FolderEvent> &events)
-{
-    noteOpenWrites(m_beingWritten, events);
-    scheduleScan();
-}
-
-void DownloadsScanEngine::forgetWriters()
-{
-    m_beingWritten.clear();
 }
 
 void DownloadsScanEngine::scheduleFollowUp()
@@ -259,14 +218,9 @@ void DownloadsScanEngine::scan()
 {
     ++m_scans;
     // A listing error is not an empty folder: keep everything and try again later.
-    const auto listed = m_baseline.list(lister, m_directory);
+    const auto listed = m_folder->look();
     if (!listed)
         return;
-    if (!m_baseline.isTaken()) {
-        // The baseline failed earlier: take it now and report nothing from this listing.
-        m_baseline.take(lister, m_directory);
-        return;
-    }
     const Listing listing = readListing(*listed);
     const MarkerPass markers = updateMarkers(listing);
     const QSet<QString> gone = dropVanishedMarkers(markers.seen);
@@ -275,7 +229,6 @@ void DownloadsScanEngine::scan()
 
     if (!m_settling.isEmpty())
         scheduleFollowUp();
-    pruneKnown(listing.paths);
     rememberHandled(finished);
     updatePolling();
     if (onUpdate)
@@ -316,7 +269,7 @@ DownloadsScanEngine::MarkerPass DownloadsScanEngine::updateMarkers(const Listing
             it->name = name;
         } else {
             m_markers.insert(e.path, InProgressDownload {e.path, name, progress, p.bytes, m_clock.now()});
-            m_baseline.known.insert(e.path);
+            m_folder->remember(e.path);
             DebugLog::write([&] { return QStringLiteral("downloads: started %1").arg(ShelfText::escaped(name)); });
         }
     }
@@ -346,11 +299,11 @@ void DownloadsScanEngine::addCandidates(
         const FolderEntry &e = listing.items.at(i);
         if (listing.suffixes[static_cast<size_t>(i)])
             continue;
-        if (m_baseline.known.contains(e.path) && !gone.contains(e.name))
+        if (m_folder->isKnown(e.path) && !gone.contains(e.name))
             continue;
         if (m_handledSet.contains(e.path) || m_settling.contains(e.path))
             continue;
-        m_baseline.known.insert(e.path);
+        m_folder->remember(e.path);
         if (runningNames.contains(e.name))
             continue;
         if (e.statted && e.isFile)
@@ -375,7 +328,7 @@ QStringList DownloadsScanEngine::advanceSettling(const Listing &listing, const Q
         }
         Settle &s = m_settling[path];
         const qint64 size = sizes.value(path, 0);
-        if (m_beingWritten.contains(fileNameOf(path))) {
+        if (m_folder->isBeingWritten(fileNameOf(path))) {
             // Its writer still has it open: however long it pauses, it is not finished.
             s = Settle {size, 0};
             continue;
@@ -390,17 +343,6 @@ QStringList DownloadsScanEngine::advanceSettling(const Listing &listing, const Q
         }
     }
     return finished;
-}
-
-void DownloadsScanEngine::pruneKnown(const QSet<QString> &present)
-{
-    // Running markers stay known.
-    for (auto it = m_baseline.known.begin(); it != m_baseline.known.end();) {
-        if (!present.contains(*it) && !m_markers.contains(*it))
-            it = m_baseline.known.erase(it);
-        else
-            ++it;
-    }
 }
 
 void DownloadsScanEngine::rememberHandled(const QStringList &finished)

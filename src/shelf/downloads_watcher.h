@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/files/folder_listing.h"
-#include "platform/files/folder_watch.h"
-#include "shelf/folder_baseline.h"
+#include "shelf/watched_folder.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +20,6 @@
 class AppSettings;
 class AreaWorker;
 class Clock;
-class FolderWatch;
 class LiveActivityCenter;
 class QTimer;
 class ShelfStore;
@@ -46,7 +44,7 @@ struct DownloadsTiming
     int pollMs = 1000;
 };
 
-// Does the folder work of the downloads watcher on the thread it lives on: the folder watch,
+// Does the folder work of the downloads watcher on the thread it lives on: the watched folder,
 // the debounce, the scans, the settle bookkeeping and the poll timer. Nothing polls unless a
 // download runs or a new file settles. A file seen created by the watch is written in place
 // under its final name (as command-line downloaders do): it starts to settle only once its
@@ -57,8 +55,7 @@ class DownloadsScanEngine final : public QObject
     Q_OBJECT
 public:
     using Timing = DownloadsTiming;
-    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
-    using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
+    using WatchFactory = WatchedFolder::WatchFactory;
 
     DownloadsScanEngine(
         QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, QObject *parent = nullptr);
@@ -66,8 +63,6 @@ public:
 
     // Called on the engine's thread after every scan that could list the folder.
     std::function<void(const QList<InProgressDownload> &active, const QStringList &finished)> onUpdate;
-    // How the folder is listed (tests inject failures).
-    Lister lister;
     // Called on the engine's thread when the folder stops or starts being followed by events.
     std::function<void(bool live)> onLiveChanged;
 
@@ -85,6 +80,8 @@ public:
     [[nodiscard]] static ProgressInfo progressInfo(const FolderEntry &marker, const QString &suffix);
 
     [[nodiscard]] const QString &directory() const { return m_directory; }
+    // The folder, its watch and what is known in it (tests inject listing failures).
+    [[nodiscard]] WatchedFolder &folder() { return *m_folder; }
     [[nodiscard]] bool isPolling() const;
     [[nodiscard]] int scanCount() const { return m_scans; }
     // Nothing is due: no scan, follow-up or poll (tests).
@@ -92,8 +89,6 @@ public:
 
 private:
     void scheduleScan();
-    void noteEvents(const QList<FolderEvent> &events);
-    void forgetWriters();
     void scheduleFollowUp();
     void updatePolling();
     void folderGone();
@@ -117,19 +112,16 @@ private:
     void addCandidates(const Listing &listing, const QSet<QString> &runningNames, const QSet<QString> &gone);
     // Returns the files that have stopped changing.
     QStringList advanceSettling(const Listing &listing, const QSet<QString> &runningNames);
-    void pruneKnown(const QSet<QString> &present);
     void rememberHandled(const QStringList &finished);
     [[nodiscard]] QList<InProgressDownload> activeDownloads() const;
 
     QString m_directory;
     Clock &m_clock;
     Timing m_timing;
-    WatchFactory m_makeWatch;
-    FolderWatch *m_watch = nullptr;
+    WatchedFolder *m_folder;
     QTimer *m_debounce = nullptr;
     QTimer *m_followUp = nullptr;
     QTimer *m_poll = nullptr;
-    FolderBaseline m_baseline {QStringLiteral("downloads")};
     QStringList m_handled;
     QSet<QString> m_handledSet;
     QHash<QString, InProgressDownload> m_markers;
@@ -139,7 +131,6 @@ private:
         int stable = 0;
     };
     QHash<QString, Settle> m_settling;
-    QSet<QString> m_beingWritten; // names seen created and not yet closed after writing
     int m_scans = 0;
 };
 

@@ -15,14 +15,18 @@
 ScreenshotScanEngine::ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent)
     : QObject(parent)
     , m_debounceMs(debounceMs)
-    , m_makeWatch(std::move(makeWatch))
+    , m_folder(new WatchedFolder(QStringLiteral("screenshots"), std::move(makeWatch), this))
     , m_debounce(clock.createTimer(this))
 {
-    Q_ASSERT(m_makeWatch);
-    lister = [](const QString &folder, QString *error) { return listFolder(folder, error); };
     m_debounce->setSingleShot(true);
     // Queued to this engine's thread when the clock fires elsewhere (a test's manual clock).
     connect(m_debounce, &ClockTimer::timeout, this, &ScreenshotScanEngine::scan);
+    connect(m_folder, &WatchedFolder::changed, this, [this] { m_debounce->start(m_debounceMs); });
+    connect(m_folder, &WatchedFolder::gone, this, [this] { m_debounce->stop(); });
+    connect(m_folder, &WatchedFolder::liveChanged, this, [this](bool live) {
+        if (onLiveChanged)
+            onLiveChanged(live);
+    });
 }
 
 ScreenshotScanEngine::~ScreenshotScanEngine() = default;
@@ -36,85 +40,33 @@ bool ScreenshotScanEngine::isCapture(const FolderEntry &entry, bool dedicated, c
 
 void ScreenshotScanEngine::start(const QString &directory, bool dedicated, ScreenshotNames::Matcher names)
 {
-    stop();
-    m_directory = directory;
+    m_debounce->stop();
     m_dedicated = dedicated;
     m_names = std::move(names);
-    m_baseline.take(lister, m_directory);
-    m_watch = m_makeWatch(this);
-    connect(m_watch, &FolderWatch::changed, this, &ScreenshotScanEngine::noteEvents);
-    connect(m_watch, &FolderWatch::overflowed, this, [this] { m_debounce->start(m_debounceMs); });
-    connect(m_watch, &FolderWatch::folderGone, this, [this] {
-        DebugLog::write([&] { return QStringLiteral("screenshots: %1 is gone").arg(ShelfText::escaped(m_directory)); });
-        m_debounce->stop();
-        m_beingWritten.clear();
-    });
-    connect(m_watch, &FolderWatch::folderBack, this, [this](bool made) {
-        m_baseline.forget();
-        m_beingWritten.clear();
-        if (!made) {
-            m_baseline.take(lister, m_directory);
-            return;
-        }
-        // Made while we waited (the desktop makes it for its first capture): everything in it is
-        // new, and what came before its watch began has no event: look now.
-        m_baseline.takeEmpty(m_directory);
-        m_debounce->start(m_debounceMs);
-    });
-    connect(m_watch, &FolderWatch::liveChanged, this, [this](bool live) {
-        DebugLog::write([&] {
-            return QStringLiteral("screenshots: %1 %2")
-                .arg(live ? QStringLiteral("watching by events again:")
-                          : QStringLiteral("no folder watch to be had, looking on a timer:"),
-                    ShelfText::escaped(m_directory));
-        });
-        if (onLiveChanged)
-            onLiveChanged(live);
-    });
-    if (!m_watch->start(m_directory))
+    if (!m_folder->start(directory))
         DebugLog::write(
-            [&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(m_directory)); });
+            [&] { return QStringLiteral("screenshots: cannot watch %1").arg(ShelfText::escaped(directory)); });
 }
 
 void ScreenshotScanEngine::stop()
 {
-    if (m_watch) {
-        m_watch->stop();
-        delete m_watch;
-        m_watch = nullptr;
-    }
     m_debounce->stop();
-    m_baseline.reset();
-    m_beingWritten.clear();
-}
-
-void ScreenshotScanEngine::noteEvents(const QList<FolderEvent> &events)
-{
-    noteOpenWrites(m_beingWritten, events);
-    m_debounce->start(m_debounceMs);
+    m_folder->stop();
 }
 
 void ScreenshotScanEngine::scan()
 {
-    if (m_directory.isEmpty())
-        return;
-    const auto items = m_baseline.list(lister, m_directory);
+    const auto items = m_folder->look();
     if (!items)
         return;
-    if (!m_baseline.isTaken()) {
-        m_baseline.take(lister, m_directory);
-        return;
-    }
-    QSet<QString> current;
     for (const FolderEntry &e : *items) {
-        current.insert(e.path);
-        if (m_baseline.known.contains(e.path) || m_beingWritten.contains(e.name))
+        // A file still open for writing is judged once its writer lets go of it.
+        if (m_folder->isKnown(e.path) || m_folder->isBeingWritten(e.name))
             continue;
-        m_baseline.known.insert(e.path);
+        m_folder->remember(e.path);
         if (isCapture(e, m_dedicated, m_names) && onCapture)
             onCapture(QUrl::fromLocalFile(e.path));
     }
-    m_baseline.known.intersect(current);
 }
 
 // ---- watcher ----

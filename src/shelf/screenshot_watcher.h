@@ -1,10 +1,9 @@
 #pragma once
 
 #include "platform/files/folder_listing.h"
-#include "platform/files/folder_watch.h"
 #include "platform/files/message_catalog.h"
-#include "shelf/folder_baseline.h"
 #include "shelf/screenshot_names.h"
+#include "shelf/watched_folder.h"
 
 #include <QObject>
 #include <QSet>
@@ -24,13 +23,12 @@ class ShelfStore;
 // Does the folder work of the screenshot watcher for one folder, on the thread it lives on. In a
 // folder meant for screenshots any new image counts as a capture; in a shared one only a name a
 // screenshot tool gives (ScreenshotNames). A file still being written is judged once, when it is
-// closed after writing or moved in.
+// closed after writing or moved in, or at the first look after events were lost.
 class ScreenshotScanEngine final : public QObject
 {
     Q_OBJECT
 public:
-    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
-    using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
+    using WatchFactory = WatchedFolder::WatchFactory;
 
     ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent = nullptr);
     ~ScreenshotScanEngine() override;
@@ -39,7 +37,6 @@ public:
     std::function<void(const QUrl &capture)> onCapture;
     // Called on the engine's thread when the folder stops or starts being followed by events.
     std::function<void(bool live)> onLiveChanged;
-    Lister lister;
 
     // Both on the engine's thread; a stop then a start takes a fresh baseline. `names`: what
     // counts as a capture's name in a shared folder.
@@ -52,17 +49,11 @@ public:
         const FolderEntry &entry, bool dedicated, const ScreenshotNames::Matcher &names = ScreenshotNames::Matcher());
 
 private:
-    void noteEvents(const QList<FolderEvent> &events);
-
     int m_debounceMs;
-    WatchFactory m_makeWatch;
-    QString m_directory;
+    WatchedFolder *m_folder;
     bool m_dedicated = true;
     ScreenshotNames::Matcher m_names;
-    FolderWatch *m_watch = nullptr;
     ClockTimer *m_debounce;
-    FolderBaseline m_baseline {QStringLiteral("screenshots")};
-    QSet<QString> m_beingWritten; // names created and not yet closed after writing
 };
 
 // Puts every new screenshot on the shelf while the setting is on.

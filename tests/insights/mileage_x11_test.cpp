@@ -57,7 +57,7 @@ void settle(int intervals)
 // The pointer's reports recorded as the app records them.
 struct Rig
 {
-    X11PointerMotion pointer;
+    std::unique_ptr<X11PointerMotion> pointer;
     FakeScreenSizes screens;
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     std::unique_ptr<CursorMileage> mileage;
@@ -68,14 +68,20 @@ struct Rig
     {
         screens.list = {{QStringLiteral("screen"), QRect(0, 0, 2400, 1350), 1, 600},
             {QStringLiteral("1.screen"), QRect(kXScreenStride, 0, 2400, 1350), 1, 600}};
+        launch();
+    }
+    // A new run of the app: the pointer and the mileage made afresh, wherever the pointer is.
+    void launch()
+    {
+        pointer = std::make_unique<X11PointerMotion>();
         mileage = std::make_unique<CursorMileage>(
             clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
-        QObject::connect(&pointer, &PointerMotion::moved, mileage.get(), [this](QPoint p) {
+        QObject::connect(pointer.get(), &PointerMotion::moved, mileage.get(), [this](QPoint p) {
             ++reports;
             last = p;
             mileage->record(p);
         });
-        QObject::connect(&pointer, &PointerMotion::travelled, mileage.get(), [this](QPoint p, double path) {
+        QObject::connect(pointer.get(), &PointerMotion::travelled, mileage.get(), [this](QPoint p, double path) {
             ++reports;
             last = p;
             mileage->recordTravel(p, path);
@@ -142,7 +148,7 @@ TEST(MileageX11, EveryKindOfMotionCountsItsWayOnEveryScreen)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     Rig rig;
-    ASSERT_TRUE(rig.pointer.isSupported());
+    ASSERT_TRUE(rig.pointer->isSupported());
     struct Kind
     {
         const char *what;
@@ -151,6 +157,8 @@ TEST(MileageX11, EveryKindOfMotionCountsItsWayOnEveryScreen)
         int step;
         int perRow;
         int pauseUs;
+        // The first motion of a new run of the app: its first event never counts.
+        bool cold = false;
     };
     const Kind kinds[] = {
         {"relative moves, 0.3 s apart (xdotool)", Sent::xdotoolRelative, 20, 500, 2, 300000},
@@ -160,6 +168,9 @@ TEST(MileageX11, EveryKindOfMotionCountsItsWayOnEveryScreen)
         {"position stream, 10 px every 4 ms (xte)", Sent::xtePositions, 500, 10, 100, 4000},
         {"positions all at once (xte)", Sent::xtePositions, 60, 200, 5, 0},
         {"positions mixed with relative moves, every 8 ms (xte)", Sent::xteMixed, 200, 25, 40, 8000},
+        {"cold run: positions mixed with relative moves, every 8 ms (xte)", Sent::xteMixed, 200, 25, 40, 8000, true},
+        {"cold run: positions mixed with relative moves, 60 every 8 ms (xte)", Sent::xteMixed, 60, 25, 20, 8000, true},
+        {"cold run: relative moves, 0.3 s apart (xdotool)", Sent::xdotoolRelative, 20, 500, 2, 300000, true},
     };
     const int screens = std::min(xScreens(), 2);
     for (int screen = 0; screen < screens; ++screen) {
@@ -176,13 +187,16 @@ TEST(MileageX11, EveryKindOfMotionCountsItsWayOnEveryScreen)
             // The start, reached by a position, and its report awaited.
             run(QStringLiteral("xte"), {QStringLiteral("mousemove 200 100")});
             ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.last; }, way.first() + shift, 5000));
+            if (k.cold)
+                rig.launch();
             const double before = rig.pixels();
             const auto [program, args] = commands(way, k.sent, k.pauseUs);
             run(program, args);
             // The way's end is reached once, at its end: its report closes the count.
             ASSERT_TRUE(testenv::eventuallyEq([&] { return rig.last; }, way.last() + shift, 5000));
             const double px = rig.pixels() - before;
-            const double expected = lengthOf(way);
+            // A run's first event only tells where the pointer is.
+            const double expected = lengthOf(way) - (k.cold ? lengthOf(way.first(2)) : 0);
             std::printf("figure: %s on screen %d: %.0f px of %.0f (%.1f %%)\n", k.what, screen, px, expected,
                 100.0 * px / expected);
             EXPECT_NEAR(px, expected, expected * 0.02);
@@ -222,6 +236,10 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
         mileage.recordTravel(p, path);
     });
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("400")});
+    // The run's first event, which only tells where the pointer went.
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")});
+    ASSERT_TRUE(testenv::waitUntil([&] { return reports > 0; }, 5000));
     settle(3);
 
     struct Burst

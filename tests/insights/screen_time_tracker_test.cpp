@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using Category = ScreenTimeCategory;
@@ -144,6 +146,57 @@ TEST_F(ScreenTimeTest, SwitchingCreditsTheOutgoingAppAndRecordsSessions)
     EXPECT_FALSE(t->currentSince());
     m_clock.advanceSeconds(30);
     EXPECT_DOUBLE_EQ(t->totalSeconds(), 31);
+}
+
+// Until the source can name the window in front (its desktop entries are still being read), the
+// window's time waits: the app that names it gets all of it, in one row and one session. A
+// window left before it is named, or not named within a step's limit, gives its time to nobody,
+// never to a row of its class.
+TEST_F(ScreenTimeTest, AWindowNotYetNamedIsCreditedToTheAppThatNamesIt)
+{
+    FrontApp unnamed {QStringLiteral("wmclass:xterm"), QStringLiteral("xterm"), {}, {}};
+    unnamed.pending = true;
+    unnamed.window = 7;
+    FrontApp named = kEditor;
+    named.window = 7;
+    FrontApp classOnly = unnamed; // no entry after all
+    classOnly.pending = false;
+    FrontApp other = kBrowser;
+    other.window = 9;
+    struct Case
+    {
+        const char *what;
+        double before; // seconds until the source answers again
+        FrontApp then;
+        std::map<std::string, double> rows; // 30 s after the start
+        bool oneSession;
+    };
+    const std::vector<Case> cases = {
+        {"named within a step", 10, named, {{"org.gnome.TextEditor", 30}}, true},
+        {"named after a step", 20, named, {{"org.gnome.TextEditor", 30}}, true},
+        {"no entry after all", 20, classOnly, {{"wmclass:xterm", 30}}, true},
+        {"another window first", 10, other, {{"firefox-esr", 20}}, false},
+        {"named after the step limit", 70, named, {{"org.gnome.TextEditor", 10}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_dir).removeRecursively();
+        m_front.front = unnamed;
+        auto t = make();
+        t->start();
+        const QDateTime start = m_clock.now();
+        m_clock.advanceSeconds(c.before);
+        m_front.activate(c.then);
+        // To 30 s after the start, or after the answer when that is later.
+        m_clock.advanceSeconds(c.before < 30 ? 30 - c.before : 0);
+        t->saveNow();
+        std::map<std::string, double> rows;
+        for (const AppUsage &a : t->today())
+            rows[a.id.toStdString()] = a.seconds;
+        EXPECT_EQ(rows, c.rows);
+        ASSERT_TRUE(t->currentSince());
+        EXPECT_EQ(*t->currentSince() == start, c.oneSession);
+    }
 }
 
 // The open panel takes the keyboard and with it the active window: the app the user was in stays

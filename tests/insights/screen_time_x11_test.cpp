@@ -160,6 +160,37 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     EXPECT_DOUBLE_EQ(seconds.value(QStringLiteral("org.example.HelperTwo")), 15);
 }
 
+// The app in front when screen time starts is named once the desktop entries are in, which the
+// start does not wait for: all its time, from the first second, is one row under its entry.
+TEST(ScreenTimeX11, TheWindowInFrontAtStartIsOneRowWhileTheEntriesAreRead)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    Helper helper;
+    ASSERT_TRUE(helper.one);
+    activate(helper.one);
+    {
+        X11FrontAppSource probe {QStringLiteral("velmora")};
+        ASSERT_TRUE(testenv::waitUntil([&] {
+            const auto f = probe.frontmost();
+            return f && f->window == helper.one;
+        }));
+    }
+
+    Tracking t;
+    const std::optional<FrontApp> atStart = t.front.frontmost();
+    ASSERT_TRUE(atStart && atStart->pending) << "the entries are still being read";
+    EXPECT_EQ(atStart->window, helper.one);
+    t.clock.advanceSeconds(20); // a step on the way: nothing credited yet, nothing lost
+    ASSERT_TRUE(
+        testenv::eventuallyEq([&] { return currentId(t.tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
+    t.clock.advanceSeconds(10);
+    t.tracker.flush();
+    ASSERT_EQ(t.tracker.today().size(), 1);
+    EXPECT_EQ(t.tracker.today().first().id, QStringLiteral("org.example.HelperOne"));
+    EXPECT_DOUBLE_EQ(t.tracker.today().first().seconds, 30);
+    EXPECT_DOUBLE_EQ(t.tracker.longestSessionSeconds(), 30) << "one session from the start";
+}
+
 // A heads-up opens our panel while the screen is locked and takes the keyboard; at the unlock
 // the panel still holds it, and the app whose window it took it from is timed from then on.
 TEST(ScreenTimeX11, AnUnlockWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)

@@ -2,7 +2,12 @@
 // the watchdog soon after the signal instead of running on.
 #include "platform/signals/quit_signals.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,5 +57,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalsTest,
     ::testing::Values(SignalCase {"idleTerm", "idle", SIGTERM}, SignalCase {"busyTerm", "busy", SIGTERM},
         SignalCase {"busyInt", "busy", SIGINT}, SignalCase {"busyHup", "busy", SIGHUP}),
     [](const auto &param) { return std::string(param.param.name); });
+
+#ifdef EXIT_SAVE_CHILD_PATH
+// The display's loss ends the app by exit() after a store's write had failed once: the exit-time
+// save still lands the pending change, and reaches nothing exit() has destroyed already.
+TEST(ExitSave, LandsThePendingChangeAfterAnEarlierFailedWriteAndReachesNothingDestroyed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Qt keeps what it made until the end: only use after free matters here.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=86"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(EXIT_SAVE_CHILD_PATH), {dir.path()});
+    ASSERT_TRUE(child.waitForStarted(10'000));
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QByteArray err = child.readAllStandardError();
+    ASSERT_TRUE(err.contains("ending by exit()")) << err.constData();
+    EXPECT_FALSE(err.contains("AddressSanitizer")) << err.constData();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 1);
+
+    QFile saved(dir.filePath(QStringLiteral("config/defaults.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonObject object = QJsonDocument::fromJson(saved.readAll()).object();
+    EXPECT_EQ(object.value(QStringLiteral("first")).toInt(), 1);
+    EXPECT_EQ(object.value(QStringLiteral("second")).toInt(), 2);
+}
+#endif
 
 } // namespace

@@ -306,38 +306,17 @@ TEST_F(DownloadsWatcherTest, WithoutAWatchTheFolderIsLookedAtOnATimerAndThePageS
     EXPECT_EQ(names(finished).value(1), QStringLiteral("by-event.zip"));
 }
 
-// The engine alone, on the test's thread, with a watch and a listing the test controls.
-TEST(DownloadsScanEngine, ARefusedWatchIsReportedAndEveryTimedLookScans)
+// A look that cannot list the folder is not an empty folder: a file settling stays, and
+// finishes at the next looks that can.
+TEST(DownloadsScanEngine, AFailedLookKeepsAFileThatSettles)
 {
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
     DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
-    QList<bool> live;
-    engine.onLiveChanged = [&](bool value) { live << value; };
-    QList<QStringList> reports;
-    engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &finished) { reports.append(finished); };
-    engine.start();
-    watch->setLive(false);
-    EXPECT_EQ(live, QList<bool> {false});
-    makeFile(dir, QStringLiteral("new.txt"));
-    emit watch->overflowed(); // a timed look
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.scanCount() > 0; }, 2000));
-    watch->setLive(true);
-    EXPECT_EQ(live, (QList<bool> {false, true}));
-}
-
-// The engine alone, on the test's thread, with a watch and a listing the test controls.
-TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
-{
-    const QString dir = testenv::freshDir(QStringLiteral("eng"));
-    makeFile(dir, QStringLiteral("existing.txt"));
-    ManualClock clock;
-    auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
-    bool failing = true;
-    const auto real = engine.lister;
-    engine.lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
+    bool failing = false;
+    const auto real = engine.folder().lister;
+    engine.folder().lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
         if (failing) {
             *error = QStringLiteral("Input/output error");
             return std::nullopt;
@@ -346,28 +325,16 @@ TEST(DownloadsScanEngine, AFailedListingKeepsEverythingAndLogsOncePerRun)
     };
     QList<QStringList> reports;
     engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &finished) { reports.append(finished); };
-    shelftest::LogCapture log;
-    engine.start(); // the baseline fails
-    engine.scan();
-    engine.scan();
-    EXPECT_TRUE(reports.isEmpty());
-    EXPECT_EQ(log.lines().filter("cannot list").size(), 1) << log.lines().join('\n').toStdString();
-    failing = false;
-    engine.scan(); // takes the baseline, reports nothing
-    EXPECT_TRUE(reports.isEmpty());
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("downloads: watching %1, 1 existing items ignored").arg(dir)));
-    engine.scan();
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().isEmpty()) << "what was there before never finishes";
-
-    makeFile(dir, QStringLiteral("new.txt"));
-    engine.scan();
+    engine.start();
+    const QString path = makeFile(dir, QStringLiteral("new.txt"));
+    engine.scan(); // seen, and unchanged once
     failing = true;
-    engine.scan(); // keeps the settling file
+    engine.scan();
+    EXPECT_EQ(reports, QList<QStringList> {QStringList()}) << "a look that cannot list reports nothing";
+    EXPECT_TRUE(engine.isPolling()) << "the file is still looked at";
     failing = false;
     engine.scan();
-    EXPECT_EQ(reports.last(), QStringList {dir + QStringLiteral("/new.txt")});
-    EXPECT_EQ(log.lines().filter("cannot list").size(), 2) << "one line for each run of failures";
+    EXPECT_EQ(reports.last(), QStringList {path});
 }
 
 // The engine alone, its looks made by the test: each one sees the copy a step further, as the

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <mutex>
 
 using shelftest::makeFile;
@@ -63,14 +64,18 @@ protected:
                 return it->data();
         return nullptr;
     }
-    // The folder reports events as the system would; they reach the engine on its thread.
-    void report(const QString &folder, const QList<FolderEvent> &events)
+    // The folder's watch reports as the system would, on the watch's own thread (as a real watch
+    // does, through the marked hand-off); it reaches the engine there.
+    void onWatchThread(const QString &folder, const std::function<void(FakeFolderWatch *)> &what)
     {
         FakeFolderWatch *watch = watchOf(folder);
         ASSERT_TRUE(watch) << folder;
-        // Emitted on the watch's own thread, as a real watch does, through the marked hand-off.
-        ThreadHandoff::invoke(watch, [watch, events] { emit watch->changed(events); });
+        ThreadHandoff::invoke(watch, [watch, what] { what(watch); });
         watcher->drain();
+    }
+    void report(const QString &folder, const QList<FolderEvent> &events)
+    {
+        onWatchThread(folder, [events](FakeFolderWatch *watch) { emit watch->changed(events); });
     }
     // A file written in place and closed, with both events.
     void save(const QString &folder, const QString &name, const QByteArray &bytes = "png")
@@ -187,18 +192,36 @@ TEST(ScreenshotNamesTest, KnownToolsAndTranslationsOnlyAsImages)
         EXPECT_EQ(ScreenshotNames::isKnownCaptureName(name), expected) << name.toStdString();
 }
 
-TEST_F(ScreenshotWatcherTest, AFileStillBeingWrittenIsJudgedWhenItIsClosed)
+// Judged once its writer lets go of it, or once events were lost: its close may have been
+// among them, and a capture is never left out for want of one.
+TEST_F(ScreenshotWatcherTest, AFileStillBeingWrittenIsJudgedWhenItIsClosedOrEventsWereLost)
 {
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeFolderWatch *)> letsGo;
+    } cases[] = {
+        {"Screenshot closed.png",
+            [](FakeFolderWatch *w) {
+                emit w->changed({{QStringLiteral("Screenshot closed.png"), FolderEvent::Kind::closedAfterWrite}});
+            }},
+        {"Screenshot close lost.png", [](FakeFolderWatch *w) { emit w->overflowed(); }},
+    };
     watcher = makeWatcher();
     QSignalSpy added(watcher.get(), &ScreenshotWatcher::added);
-    const QString name = QStringLiteral("Screenshot 2026-12-12 at 10.00.00.png");
-    makeFile(captures, name, "half");
-    report(captures, {{name, FolderEvent::Kind::created}});
-    settle(500);
-    EXPECT_EQ(added.count(), 0) << "not judged while open for writing";
-    report(captures, {{name, FolderEvent::Kind::closedAfterWrite}});
-    settle();
-    EXPECT_EQ(added.count(), 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        added.clear();
+        makeFile(captures, name, "half");
+        report(captures, {{name, FolderEvent::Kind::created}});
+        settle(500);
+        EXPECT_EQ(added.count(), 0) << "not judged while open for writing";
+        onWatchThread(captures, c.letsGo);
+        settle();
+        ASSERT_EQ(added.count(), 1);
+        EXPECT_EQ(added.first().at(0).toUrl().fileName(), name);
+    }
 }
 
 TEST_F(ScreenshotWatcherTest, SwitchingOffAndOnTakesANewBaseline)

@@ -1,5 +1,6 @@
 #include "components/animation.h"
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/popup_look.h"
 #include "components/prompts.h"
 #include "core/live_activity.h"
@@ -12,6 +13,7 @@
 #include "shelf/ui/shelf_view.h"
 #include "shelf_fixture.h"
 #include "support/popup_shot.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -281,6 +283,38 @@ TEST_F(ShelfViewTest, AMissingFileIsDimmedBadgedAndOffersOnlyRemove)
     EXPECT_FALSE(missing->convertButton()->isVisibleTo(missing));
     missing->removeButton()->trigger();
     EXPECT_EQ(store->items().size(), 1);
+}
+
+// A file type's icon comes from the theme in the background. Until it is in, the tile shows the
+// drawn sheet, and the paints meanwhile, one per frame, say nothing on the error output.
+TEST_F(ShelfViewTest, AnIconStillLoadingShowsTheSheetAndWarnsNothing)
+{
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+              if (type != QtDebugMsg)
+                  said << message;
+          });
+    const QString name = FileIcon::iconNameFor(makeFile(folder, QStringLiteral("budget.ods")));
+    ASSERT_TRUE(Icons::loading(name)) << "nothing delivered yet: no event has been processed";
+    QPixmap shown[2];
+    for (int paint = 0; paint < 3; ++paint)
+        for (const double dpr : {1.0, 2.0}) {
+            shown[dpr > 1] = FileIcon::pixmap(name, ShelfCell::kIconSide, dpr);
+            (void)FileIcon::shadow(name, ShelfCell::kIconSide, dpr, 6);
+        }
+    ASSERT_TRUE(testenv::waitUntil([&] { return !Icons::loading(name); }));
+    (void)FileIcon::pixmap(name, ShelfCell::kIconSide, 2.0);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
+    for (const double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        const QImage sheet = shown[dpr > 1].toImage();
+        EXPECT_EQ(sheet.size(), QSize(ShelfCell::kIconSide, ShelfCell::kIconSide) * dpr);
+        EXPECT_GT(sheet.pixelColor(sheet.rect().center()).lightness(), 200) << "the sheet stands in";
+        EXPECT_EQ(sheet.pixelColor(0, 0).alpha(), 0) << "around it, nothing";
+    }
 }
 
 // A file may be called anything: its tool tip says the name as written, never as markup.

@@ -65,7 +65,8 @@ public:
 
     // How many parsed files the process keeps (tests).
     [[nodiscard]] static qsizetype cachedFiles();
-    // Whether a reading runs on the worker now (tests).
+    // Whether a reading runs on the worker now: a window that match() found nothing for may yet
+    // be named when it is in.
     [[nodiscard]] bool isReading() const { return m_loading; }
 
 private:

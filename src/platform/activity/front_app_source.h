@@ -20,6 +20,12 @@ struct FrontApp
     // With ours: one of this app's windows the desktop lists as a window of its own (Settings,
     // Wrapped, a dialog), not the panel. Time in it is this program's and not counted.
     bool ownWindow = false;
+    // The source cannot name the application yet (the desktop entries are still being read): id
+    // and name are the window's class until then, and frontChanged comes once it can.
+    bool pending = false;
+    // The window in front, or the one the panel took the keyboard from (0 when unknown): what a
+    // later answer is matched with when this one is pending.
+    quint64 window = 0;
 
     bool operator==(const FrontApp &) const = default;
 };
@@ -35,7 +41,8 @@ public:
     [[nodiscard]] virtual bool isSupported() const = 0;
     // Nothing when no window is active or it has neither pid nor class; one with ours set when
     // the active window is one of our own (and ownWindow when it is not the panel; the panel
-    // names the application behind it when it is known).
+    // names the application behind it when it is known); one with pending set while the window's
+    // application cannot be named yet.
     [[nodiscard]] virtual std::optional<FrontApp> frontmost() = 0;
 
 signals:

@@ -3,6 +3,8 @@
 #include "platform/activity/x11_window_identity.h"
 #include "platform/x11/xcb_helpers.h"
 
+#include <QSet>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
@@ -11,6 +13,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Window classes are few; any number of them costs no more than this.
+constexpr qsizetype kMaxUnmatched = 256;
+
+} // namespace
 
 struct X11FrontAppSource::Private
 {
@@ -23,7 +32,8 @@ struct X11FrontAppSource::Private
     std::optional<WindowIdentityReader> identity;
     // Read on a worker: the folders may hold many entries, and any of them may be huge.
     std::optional<DesktopEntries> entries;
-    QString lastUnmatched;
+    // Classes already said to have no entry: windows switched all day say it once each.
+    QSet<QString> unmatched;
     xcb_window_t lastOther = XCB_NONE;
 };
 
@@ -102,17 +112,29 @@ std::optional<FrontApp> X11FrontAppSource::appOf(uint32_t window)
     if (const auto e = d->entries->match(w.applicationId, w.instance, w.wmClass, w.program)) {
         if (e->id == d->ownId)
             return own();
-        return FrontApp {e->id, e->name, e->path, e->iconName};
+        FrontApp app {e->id, e->name, e->path, e->iconName};
+        app.window = window;
+        return app;
     }
     const QString name = !w.wmClass.isEmpty() ? w.wmClass : w.instance;
     if (name.isEmpty())
         return std::nullopt;
-    if (name != d->lastUnmatched) {
-        d->lastUnmatched = name;
+    FrontApp app {QStringLiteral("wmclass:") + name.toLower(), name, {}, {}};
+    app.window = window;
+    // Until the entries are in, an entry may yet name it: timed as its class, it would make a
+    // second row for the app in front at start.
+    if (d->entries->isReading()) {
+        app.pending = true;
+        return app;
+    }
+    if (!d->unmatched.contains(name)) {
+        if (d->unmatched.size() >= kMaxUnmatched)
+            d->unmatched.clear();
+        d->unmatched.insert(name);
         qInfo("screen time: no desktop entry for window class %s; timed as wmclass:%s", qPrintable(name),
             qPrintable(name.toLower()));
     }
-    return FrontApp {QStringLiteral("wmclass:") + name.toLower(), name, {}, {}};
+    return app;
 }
 
 X11IdleSource::X11IdleSource()

@@ -52,6 +52,7 @@ private:
 
 Clock &Clock::system()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: the stores' save that runs while exit() ends the process may read it.
+    static auto *const clock = new SystemClock;
+    return *clock;
 }

@@ -11,9 +11,10 @@ namespace StoreJson {
 
 std::optional<QUuid> uuidFrom(const QJsonValue &value)
 {
-    static const QRegularExpression pattern(
+    // Never destroyed: a save that runs while exit() ends the process reads what another copy wrote.
+    static const auto *const pattern = new QRegularExpression(
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!value.isString() || !pattern.match(value.toString()).hasMatch())
+    if (!value.isString() || !pattern->match(value.toString()).hasMatch())
         return std::nullopt;
     return QUuid::fromString(value.toString());
 }

@@ -25,16 +25,22 @@ namespace {
 // Remembers the paths whose last write failed; true for a failure that is new.
 bool isNewFailure(const QString &path, bool failed)
 {
-    static QMutex mutex;
-    static QSet<QString> failing;
-    const QMutexLocker lock(&mutex);
+    struct Failing
+    {
+        QMutex mutex;
+        QSet<QString> paths;
+    };
+    // Never destroyed: the save that runs while exit() ends the process writes after the
+    // function-local objects made since its start are gone.
+    static auto *const failing = new Failing;
+    const QMutexLocker lock(&failing->mutex);
     if (!failed) {
-        failing.remove(path);
+        failing->paths.remove(path);
         return false;
     }
-    if (failing.contains(path))
+    if (failing->paths.contains(path))
         return false;
-    failing.insert(path);
+    failing->paths.insert(path);
     return true;
 }
 

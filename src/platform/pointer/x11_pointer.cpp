@@ -23,6 +23,30 @@ double fromFixed(const xcb_input_fp3232_t &v)
     return static_cast<double>(v.integral) + static_cast<double>(v.frac) / 4294967296.0;
 }
 
+// Where a pointer query found the pointer. Every event the server sent before the reply carries
+// an earlier sequence number than its request, every later one this number or a later one.
+struct End
+{
+    uint32_t sequence = 0;
+    int screen = -1; // -1: no reply
+    QPointF at;
+};
+
+End pointerNow(xcb_connection_t *c, xcb_window_t root, const QList<xcb_window_t> &roots)
+{
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c, root);
+    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(c, cookie, nullptr);
+    End end;
+    end.sequence = cookie.sequence;
+    if (r) {
+        // Wherever the pointer is, the coordinates are on the root of its screen.
+        end.screen = static_cast<int>(roots.indexOf(r->root));
+        end.at = QPointF(r->root_x, r->root_y);
+    }
+    free(r);
+    return end;
+}
+
 } // namespace
 
 struct X11PointerMotion::Private
@@ -47,6 +71,7 @@ struct X11PointerMotion::Private
         QPointF steps; // the values summed, read as steps
         double stepWay = 0; // their lengths
         QPointF first; // the first event's values
+        bool firstCounts = true; // false when it was the run's first
         QPointF last; // the last event's
         double positionWay = 0; // the segments between them, read as positions
         // The pointer followed event by event from the last report, an event that may be either
@@ -55,17 +80,16 @@ struct X11PointerMotion::Private
         QPointF guess;
         double guessWay = 0;
     } reading;
-    // The pointer at the last report, in its screen's coordinates; atScreen -1 when unknown.
+    // The pointer at the last report (at the start, where the start's query found it), in its
+    // screen's coordinates; atScreen -1 when unknown.
     QPointF at;
     int atScreen = -1;
-    // The reply that ends the interval: every event the server sent before it carries an
-    // earlier sequence number than its request, every later one this number or a later one.
-    struct End
-    {
-        uint32_t sequence = 0;
-        int screen = -1; // -1: no reply
-        QPointF at;
-    };
+    // Events sent before the start's query: their motion is in where it found the pointer.
+    std::optional<uint32_t> startSequence;
+    // No event of this run has been read yet. The first only tells where the pointer goes, as
+    // a first position would: its way never counts.
+    bool firstOfRun = true;
+    // The reply that ends the interval.
     std::optional<End> end;
 };
 
@@ -117,7 +141,12 @@ X11PointerMotion::X11PointerMotion(QObject *parent)
     mask.head.mask_len = 1;
     mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     xcb_input_xi_select_events(d->c, d->root, 1, &mask.head);
-    xcb_flush(d->c);
+    // Where the pointer starts: without it, the run's first interval would have to guess whether
+    // a whole-numbered value is a step or a position.
+    const End start = pointerNow(d->c, d->root, d->roots);
+    d->at = start.at;
+    d->atScreen = start.screen;
+    d->startSequence = start.sequence;
 
     d->coalesce = new QTimer(this);
     d->coalesce->setSingleShot(true);
@@ -171,6 +200,13 @@ bool X11PointerMotion::drain()
         const auto *g = reinterpret_cast<xcb_ge_generic_event_t *>(e);
         if ((e->response_type & 0x7f) == XCB_GE_GENERIC && g->extension == d->xinputOpcode
             && g->event_type == XCB_INPUT_RAW_MOTION) {
+            if (d->startSequence) {
+                if (static_cast<int32_t>(e->full_sequence - *d->startSequence) < 0) {
+                    free(e);
+                    continue;
+                }
+                d->startSequence.reset();
+            }
             // The first event sent after the ending reply's request belongs to the next interval.
             if (d->end && static_cast<int32_t>(e->full_sequence - d->end->sequence) >= 0)
                 closeInterval();
@@ -206,15 +242,17 @@ bool X11PointerMotion::drain()
 void X11PointerMotion::note(QPointF values, bool bothAxes)
 {
     Private::Reading &r = d->reading;
+    const bool counts = !std::exchange(d->firstOfRun, false);
     const bool position = couldBePosition(values, bothAxes);
     r.positions = r.positions && position;
     const double step = lengthOf(values);
     // A single step this long is no movement (a device that jumped, a driver's reset).
-    const double asStep = step < kMaxStep ? step : 0;
+    const double asStep = step < kMaxStep && counts ? step : 0;
     r.steps += values;
     r.stepWay += asStep;
     if (r.events == 0) {
         r.first = values;
+        r.firstCounts = counts;
         r.guessing = d->atScreen >= 0;
         r.guess = d->at;
     } else if (const double segment = lengthOf(values - r.last); segment < kMaxStep) {
@@ -225,7 +263,7 @@ void X11PointerMotion::note(QPointF values, bool bothAxes)
         const double asPosition = lengthOf(values - r.guess);
         if (position && asPosition < step) {
             r.guess = values;
-            r.guessWay += asPosition < kMaxStep ? asPosition : 0;
+            r.guessWay += asPosition < kMaxStep && counts ? asPosition : 0;
         } else {
             r.guess += values;
             r.guessWay += asStep;
@@ -247,17 +285,7 @@ void X11PointerMotion::readEvents()
 void X11PointerMotion::query()
 {
     d->notifier->setEnabled(true);
-    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(d->c, d->root);
-    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(d->c, cookie, nullptr);
-    Private::End end;
-    end.sequence = cookie.sequence;
-    if (r) {
-        // Wherever the pointer is, the coordinates are on the root of its screen.
-        end.screen = static_cast<int>(d->roots.indexOf(r->root));
-        end.at = QPointF(r->root_x, r->root_y);
-    }
-    free(r);
-    d->end = end;
+    d->end = pointerNow(d->c, d->root, d->roots);
     // Motion read while waiting for the reply sits in xcb's queue, out of the notifier's sight:
     // what came before the reply ends this interval, what came after starts the next.
     drain();
@@ -271,7 +299,7 @@ void X11PointerMotion::query()
 
 void X11PointerMotion::closeInterval()
 {
-    const Private::End end = *std::exchange(d->end, std::nullopt);
+    const End end = *std::exchange(d->end, std::nullopt);
     const Private::Reading r = std::exchange(d->reading, {});
     const int screen = end.screen;
     // The last report is where this interval's motion started, if it was on the same screen.
@@ -284,7 +312,7 @@ void X11PointerMotion::closeInterval()
     const QPointF at = end.at;
     double path = 0;
     if (r.events > 0) {
-        const double firstSegment = fromKnown ? lengthOf(r.first - from) : 0;
+        const double firstSegment = fromKnown && r.firstCounts ? lengthOf(r.first - from) : 0;
         if (fromKnown && from + r.steps == at) {
             // Steps that lead where the pointer is: a mouse, XTest's relative moves.
             path = r.stepWay;

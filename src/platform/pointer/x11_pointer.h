@@ -26,8 +26,10 @@ inline constexpr int kXScreenStride = 1 << 15;
 // positions instead, or a mix of both (XTest's absolute and relative motion: remote desktops,
 // input sharing): the interval is read as steps if they lead where the pointer is, as the
 // segments between positions if the last is where the pointer is, and else event by event,
-// each taken as whichever moves the pointer less. A warp by a program makes no event and counts
-// nothing. Nothing runs while the pointer rests. In a Wayland session nothing is reported.
+// each taken as whichever moves the pointer less, from where the pointer was found at the start
+// or at the last report. A run's first event only tells where the pointer went: its way never
+// counts. A warp by a program makes no event and counts nothing. Nothing runs while the pointer
+// rests. In a Wayland session nothing is reported.
 class X11PointerMotion final : public PointerMotion
 {
     Q_OBJECT

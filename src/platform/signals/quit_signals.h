@@ -41,7 +41,9 @@ public:
     [[noreturn]] static void endUnsaved();
     // The process may also end by exit() with no quit asked for (Qt's display connection does so
     // when the X server goes): `save` then runs once, with the deadline started. It stands until
-    // it has run or is cleared (a quit that saved, an owner that is gone).
+    // it has run or is cleared (a quit that saved, an owner that is gone). exit() destroys the
+    // function-local statics made after the first call before it runs `save`, so whatever process-
+    // wide object `save` reaches (the write's failure list, the log, the clock) is never destroyed.
     static void saveOnExit(std::function<void()> save);
     static void clearExitSave();
 

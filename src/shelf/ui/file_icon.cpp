@@ -122,7 +122,8 @@ QPixmap pixmap(const QString &iconName, int side, double dpr)
     QPixmap pm;
     if (!icon.isNull()) {
         pm = icon.pixmap(QSize(side, side), dpr);
-        if (pm.deviceIndependentSize().width() < side) {
+        // A theme icon still loading has no pixels yet: nothing to scale.
+        if (!pm.isNull() && pm.deviceIndependentSize().width() < side) {
             // Small themes: scale up smoothly to the tile's size.
             const QImage img
                 = pm.toImage().scaled(QSize(side, side) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A normal session says each thing once on the error output: files dropped on the notch twice,
+# the keyboard passed round and round between windows with and without a desktop entry, no
+# network (the update check finds nothing there), no tray, no calendar server (the private bus
+# offers none). No line of the app's stderr comes twice. The window in front at start, whose
+# entry is read while the app starts, is one screen-time row, under its entry's id.
+# Usage: quiet_session_e2e.sh <velmora binary> <artifact folder> <drag source binary>
+set -euo pipefail
+app=$1
+artifacts=$2
+drag_source=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/e2e/xsession.sh"
+xsession_e2e "$artifacts"
+
+home=$work/home
+log=$work/app.log
+mkdir -p "$home/Downloads" "$home/data/applications" "$work/files"
+# One of the three windows' classes has an entry of the user's; the others have none.
+cat >"$home/data/applications/org.example.Alpha.desktop" <<'EOF'
+[Desktop Entry]
+Type=Application
+Name=Alpha Editor
+Exec=alpha-editor
+StartupWMClass=AlphaApp
+EOF
+
+files=("$work/files/Quarterly report.pdf" "$work/files/sunset.png" "$work/files/notes.txt" "$work/files/budget.ods"
+  "$work/files/song.mp3" "$work/files/archive.zip")
+echo "pdf" >"${files[0]}"
+convert -size 320x200 gradient:orange-purple "${files[1]}"
+for f in "${files[@]:2}"; do echo "data" >"$f"; done
+
+xsession_start
+
+# window <name> <class> <geometry>: a plain client with a class of its own, out of the drags' way.
+declare -A window_id
+window() {
+  xsession_client_window "$1" "$3" keyboard || fail "the window manager never managed $1"
+  window_id[$1]=$(printf '%d' "$(xwininfo -name "$1" | awk '/Window id/{print $4}')")
+  xdotool set_window --classname "$1" --class "$2" "${window_id[$1]}"
+}
+active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "${window_id[$1]}" ]]; }
+activate() {
+  wmctrl -a "$1"
+  xsession_wait 10 active "$1" || fail "$1 never became active"
+}
+window beta BetaTool 300x200+900+560
+window gamma GammaTool 300x200+1000+620
+window alpha AlphaApp 300x200+1100+680
+activate alpha
+
+xsession_app "$home" "$log" "$work/app.out" "$app" PERCHKIT_UPDATE_FEED=http://127.0.0.1:9/appcast.xml
+wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
+wait_for_log "$log" "downloads: watching" 10 || fail "the downloads watcher did not start"
+xsession_wait 10 grep -qE "screen time: front (named )?org.example.Alpha" "$log" || fail "the window in front at start was not named"
+
+count() { grep -cF -- "$1" "$log" || true; }
+# wait_more <text> <n>: until the log holds text more than n times.
+wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+
+# The keyboard round and round: the app names each window as it comes.
+for round in $(seq 6); do
+  for name in beta gamma alpha; do
+    before=$(count "screen time: front ")
+    activate "$name"
+    wait_more "screen time: front " "$before" || fail "the app did not follow the keyboard to $name (round $round)"
+  done
+done
+echo "ok: 18 changes of the window in front followed"
+
+# drop <files...>: dragged from a window of their own onto the notch, and shelved.
+drops=0
+drop() {
+  local source_id x y w h shelved icons collapses
+  drops=$((drops + 1))
+  icons=$(count "icons: ")
+  collapses=$(count "overlay: collapse")
+  "$drag_source" "$@" >"$work/source-$drops.out" 2>&1 &
+  xsession_track $!
+  source_id=$(xdotool search --sync --onlyvisible --name "velmora drag source" | head -n1)
+  xsession_wait 20 bash -c "xwininfo -id $source_id | grep -q IsViewable" || fail "the drag source never showed"
+  read -r x y w h < <(xwininfo -id "$source_id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width/{w=$2} /Height/{h=$2} END {print x, y, w, h}')
+  said() { grep -qxF "$1" "$work/source-$drops.out"; }
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  xdotool mousedown 1
+  xsession_wait 10 said pressed || fail "the drag source did not get the press"
+  xdotool mousemove $((x + w / 2 + 10)) $((y + h / 2 - 5))
+  xsession_wait 10 said "drag started" || fail "no drag started"
+  for xy in "600 300" "680 120" "710 40" "715 20"; do
+    xdotool mousemove $xy
+  done
+  xsession_wait 10 bash -c "tail -n1 '$work/source-$drops.out' | grep -qxF 'drop target: accepts'" \
+    || fail "the notch did not accept drag $drops"
+  xdotool mouseup 1
+  xsession_wait 10 said "drag ended: accepted" || fail "drop $drops was not taken"
+  shelved=$home/data/Velmora/shelf.json
+  for f in "$@"; do
+    xsession_wait 10 grep -qF "\"name\":\"$(basename "$f")\"" "$shelved" || fail "$(basename "$f") is not on the shelf"
+  done
+  # The shelf page shows the new tiles, painted while their icons come from the theme.
+  wait_more "icons: " "$icons" || fail "no icon came for the tiles of drop $drops"
+  xdotool mousemove 500 820
+  wait_more "overlay: collapse" "$collapses" || fail "the panel did not close after drop $drops"
+}
+drop "${files[@]:0:4}"
+drop "${files[@]:4}"
+echo "ok: two drops shelved six files"
+
+# Once more round the windows, after the drops; the update check has had its answer.
+for name in beta gamma alpha; do activate "$name"; done
+wait_for_log "$log" "update notice: check failed" 10 || fail "the update check never ended"
+
+kill -TERM "$XSESSION_APP_PID"
+wait "$XSESSION_APP_PID" 2>/dev/null || true
+wait_for_log "$log" "quit: every store saved" 10 || fail "the app did not save at quit"
+
+cp "$work/app.out" "$artifacts/quiet-session.stderr"
+echo "stderr: $(wc -l <"$work/app.out") lines, $(sort -u "$work/app.out" | wc -l) distinct (in $artifacts/quiet-session.stderr)"
+repeated=$(sort "$work/app.out" | uniq -c | awk '$1 > 1' | sort -rn)
+if [[ -n "$repeated" ]]; then
+  echo "$repeated" >&2
+  fail "lines repeated on stderr"
+fi
+echo "ok: no line of stderr comes twice"
+
+day=$(ls "$home/data/Velmora/screentime/"*.json | head -n1)
+check "the window in front at start is timed under its entry" grep -qF '"org.example.Alpha"' "$day"
+check "and never under its class" bash -c "! grep -qi 'wmclass:alphaapp' '$day'"
+check "the windows without an entry are timed under their classes" grep -qF '"wmclass:betatool"' "$day"
