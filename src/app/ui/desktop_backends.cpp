@@ -67,6 +67,7 @@ void writeLog(const QString &line)
 
 DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
 {
+    QDir().mkpath(AppPaths::dataDir());
     DesktopBackends::TodayFiles f;
     f.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
     f.tasks.quit = quit;

@@ -2,7 +2,6 @@
 
 #include "platform/files/whole_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -99,7 +98,6 @@ DiskStoreFile::DiskStoreFile(QString path, const Options &options)
 StoreFile::Read DiskStoreFile::read(const QDateTime &now)
 {
     const QFileInfo info(path());
-    QDir().mkpath(info.absolutePath());
     if (m_options.isStoreFile)
         WholeFile::removeLeftovers(
             info.absolutePath(), [isStore = m_options.isStoreFile](QStringView name) { return isStore(name); });

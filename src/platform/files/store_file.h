@@ -102,7 +102,8 @@ private:
 
 // The store's file on disk, which other copies of the app may write too (one home, two
 // displays): a write merges with what they saved since (SharedSave) and replaces the file whole
-// (WholeFile). Its first read makes the folder and removes what saves cut short left there.
+// (WholeFile). Its first read removes what saves cut short left beside it; its first write makes
+// its folder.
 class DiskStoreFile final : public StoreFile
 {
 public:
