@@ -182,4 +182,3 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     EXPECT_EQ(testenv::readFile(history.keptAsidePath()), QByteArray("{first"));
     EXPECT_EQ(WrappedHistory(m_clock, path()).days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
 }
-
