@@ -4,6 +4,7 @@
 // kind a demo uses, which writes, moves and tidies nothing. One table, run for every store.
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
+#include "hardening/store_parts.h"
 #include "insights/cursor_mileage.h"
 #include "insights/screen_time_tracker.h"
 #include "platform/activity/fake_activity.h"
@@ -27,7 +28,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -43,19 +43,9 @@ struct Opened
     std::function<int()> count;
     std::function<void()> flush;
     std::function<const StoreFile &()> file;
-    std::vector<std::shared_ptr<void>> parts; // what the store is built over, freed last made first
+    StoreParts parts;
 
-    template <typename T, typename... A> T *make(A &&...args)
-    {
-        auto p = std::make_shared<T>(std::forward<A>(args)...);
-        parts.push_back(p);
-        return p.get();
-    }
-    ~Opened()
-    {
-        while (!parts.empty())
-            parts.pop_back();
-    }
+    template <typename T, typename... A> T *make(A &&...args) { return parts.make<T>(std::forward<A>(args)...); }
 };
 
 enum class Kind { disk, readOnly };
