@@ -28,9 +28,11 @@ cat >"$home/config/Velmora/defaults.json" <<'JSON'
 }}
 JSON
 convert -size 64x48 xc:'#3a7bd5' "$work/picture.png"
+# SLOW_FSYNC_MS sets another delay, for comparing builds.
+slow=${SLOW_FSYNC_MS:-300}
 case $mode in
-  slow) disk=(VELMORA_SLOW_FSYNC_MS=300) ;;
-  stuck) disk=(VELMORA_SLOW_FSYNC_MS=300 VELMORA_STALL_FSYNC=.notes.json.velmora-save-) ;;
+  slow) disk=(VELMORA_SLOW_FSYNC_MS="$slow") ;;
+  stuck) disk=(VELMORA_SLOW_FSYNC_MS="$slow" VELMORA_STALL_FSYNC=.notes.json.velmora-save-) ;;
   *) fail "no such mode: $mode" ;;
 esac
 
