@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
+#include <memory>
+#include <set>
 
 namespace StartupHooks {
 namespace {
@@ -37,6 +38,39 @@ static_assert(std::size(kTable) == std::size_t(Hook::startExpanded) + 1, "one ro
 const Row &row(Hook hook)
 {
     return kTable[std::size_t(hook)];
+}
+
+// The armed hooks, in the order they run, and how far the run has got.
+struct Queue
+{
+    std::vector<Action> actions;
+    std::size_t next = 0;
+    qint64 reachedMs = -1; // the latest delay whose timer has fired
+    bool waiting = false; // on a started hook's done
+    bool ended = false;
+};
+
+// Runs every hook that is due, in order, until one has started work that is not done yet.
+void pump(const std::shared_ptr<Queue> &q)
+{
+    while (!q->waiting && !q->ended && q->next < q->actions.size()
+        && row(q->actions[q->next].hook).delayMs <= q->reachedMs) {
+        const Action &action = q->actions[q->next++];
+        if (row(action.hook).endsRun)
+            q->ended = true;
+        if (action.start) {
+            // The port hook's scan runs on its worker, where the GUI thread never waits for it
+            // (the scan reads other processes' files under /proc); the hooks after it wait here
+            // instead, so its line is written before a hook that ends the run.
+            q->waiting = true;
+            action.start([q] {
+                q->waiting = false;
+                pump(q);
+            });
+        } else {
+            action.run();
+        }
+    }
 }
 
 void after(NotchOverlayController &controller, Clock &clock, qint64 ms, std::function<void()> work)
@@ -77,21 +111,23 @@ void schedule(NotchOverlayController &controller, Clock &clock, const LaunchOpti
                            }});
     }
 
-    // One timer per delay, whose hooks run in the table's order: two timers due at the same
-    // moment promise no order between them.
-    std::stable_sort(actions.begin(), actions.end(), [](const Action &a, const Action &b) { return a.hook < b.hook; });
-    std::map<qint64, std::vector<Action>> due;
-    for (Action &action : actions) {
-        if (action.run)
-            due[row(action.hook).delayMs].push_back(std::move(action));
-    }
-    for (auto &[ms, group] : due) {
-        after(controller, clock, ms, [group = std::move(group)] {
-            for (const Action &action : group) {
-                action.run();
-                if (row(action.hook).endsRun)
-                    return;
-            }
+    // One timer per delay; hooks run by delay, those due together in the table's order (two
+    // timers due at the same moment promise no order between them), each after the one before
+    // has finished.
+    std::stable_sort(actions.begin(), actions.end(), [](const Action &a, const Action &b) {
+        return std::pair(row(a.hook).delayMs, a.hook) < std::pair(row(b.hook).delayMs, b.hook);
+    });
+    actions.erase(std::remove_if(actions.begin(), actions.end(), [](const Action &a) { return !a.run && !a.start; }),
+        actions.end());
+    auto queue = std::make_shared<Queue>();
+    queue->actions = std::move(actions);
+    std::set<qint64> delays;
+    for (const Action &action : queue->actions)
+        delays.insert(row(action.hook).delayMs);
+    for (qint64 ms : delays) {
+        after(controller, clock, ms, [queue, ms] {
+            queue->reachedMs = std::max(queue->reachedMs, ms);
+            pump(queue);
         });
     }
 }

@@ -30,11 +30,15 @@ enum class Hook {
 
 [[nodiscard]] qint64 delayMs(Hook hook);
 
-// What one hook does when it is due.
+// What one hook does when it is due: run, or, for a hook whose work ends later on a worker,
+// start, which calls done once that work (and its log line) is over. Hooks run one at a time:
+// one due while another has not finished waits for it, so a hook that ends the run never cuts
+// short the one before it.
 struct Action
 {
     Hook hook;
     std::function<void()> run;
+    std::function<void(std::function<void()> done)> start = {};
 };
 
 // Arms the shell's own hooks and the tools' actions together from the table:

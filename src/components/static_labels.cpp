@@ -109,6 +109,13 @@ QSize StatusTag::sizeHint() const
     return {ceilInt(fm.horizontalAdvance(shownText()) + 2 * m_st.paddingH), ceilInt(fm.height() + 2 * m_st.paddingV)};
 }
 
+double StatusTag::baseline(double boxHeight) const
+{
+    // Centred as drawText centres one line.
+    const QFontMetricsF fm(shownFont());
+    return (boxHeight - fm.height()) / 2 + fm.ascent();
+}
+
 double StatusTag::plainWidth(const QString &text)
 {
     const KitStyle::StatusTag &st = KitStyle::statusTag();
@@ -166,15 +173,88 @@ bool SectionTitle::event(QEvent *event)
 
 void SectionTitle::fitIcon()
 {
-    if (!m_icon || !m_trailing)
+    if (!m_icon)
         return;
+    if (SymbolsGiveWay *together = SymbolsGiveWay::around(this)) {
+        together->recheck(this, this);
+        return;
+    }
+    // Alone, a title with nothing beside it keeps its icon: the title is never cut.
+    if (m_trailing)
+        showSymbol(symbolFits());
+}
+
+bool SectionTitle::symbolFits() const
+{
+    if (!m_icon)
+        return true;
     const int spacing = std::max(0, layout()->spacing());
-    int needed = m_title->sizeHint().width();
-    if (!m_trailing->isHidden())
+    int needed = m_title->sizeHint().width() + spacing + m_icon->sizeHint().width();
+    if (m_trailing && !m_trailing->isHidden())
         needed += spacing + std::max(m_trailing->minimumSizeHint().width(), m_trailing->sizeHint().width());
-    const bool fits = needed + spacing + m_icon->sizeHint().width() <= width();
-    if (m_icon->isHidden() == fits)
-        m_icon->setHidden(!fits);
+    return needed <= width();
+}
+
+void SectionTitle::showSymbol(bool shown)
+{
+    if (m_icon && m_icon->isHidden() == shown)
+        m_icon->setHidden(!shown);
+}
+
+// --- SymbolsGiveWay
+
+namespace {
+
+constexpr char kSymbolsScope[] = "velmoraSymbolsGiveWay";
+
+// The widget, or its nearest ancestor, that a SymbolsGiveWay covers.
+const QWidget *coveredAncestor(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w->property(kSymbolsScope).isValid())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+SymbolsGiveWay::SymbolsGiveWay(QObject *parent)
+    : QObject(parent)
+{ }
+
+void SymbolsGiveWay::cover(QWidget *widget)
+{
+    widget->setProperty(kSymbolsScope, QVariant::fromValue(static_cast<QObject *>(this)));
+}
+
+SymbolsGiveWay *SymbolsGiveWay::around(const QWidget *widget)
+{
+    const QWidget *covered = coveredAncestor(widget);
+    return covered ? qobject_cast<SymbolsGiveWay *>(covered->property(kSymbolsScope).value<QObject *>()) : nullptr;
+}
+
+void SymbolsGiveWay::recheck(QObject *object, Member *member)
+{
+    m_members.removeIf([](const Joined &j) { return j.object.isNull(); });
+    if (std::none_of(m_members.cbegin(), m_members.cend(), [object](const Joined &j) { return j.object == object; }))
+        m_members.append({object, member});
+    // Shown within what is covered (a row's cell may show one of its states, a panel may keep
+    // the whole page hidden while it moves).
+    const auto hasSay = [](const QObject *o) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (!w)
+            w = qobject_cast<const QWidget *>(o->parent());
+        const QWidget *covered = w ? coveredAncestor(w) : nullptr;
+        return covered && (w == covered || w->isVisibleTo(covered));
+    };
+    const Member::Kind kind = member->symbolKind();
+    bool all = true;
+    for (const Joined &j : std::as_const(m_members))
+        if (j.member->symbolKind() == kind && hasSay(j.object) && !j.member->symbolFits())
+            all = false;
+    for (const Joined &j : std::as_const(m_members))
+        if (j.member->symbolKind() == kind)
+            j.member->showSymbol(all);
 }
 
 // --- Eyebrow

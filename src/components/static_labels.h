@@ -2,6 +2,7 @@
 
 #include "components/kit_styles.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] QString shownText() const;
     [[nodiscard]] const QFont &shownFont() const;
     [[nodiscard]] QSize sizeHint() const override;
+    // Where its text's baseline lies from the top when the tag is `boxHeight` high.
+    [[nodiscard]] double baseline(double boxHeight) const;
     // Paints a plain (not upper-cased) tag from x, centred on centreY, for rows that draw many
     // tags themselves; returns its width.
     static double paintPlain(QPainter &p, double x, double centreY, const QString &text, const QColor &color);
@@ -56,16 +59,59 @@ private:
     QFont m_upperFont;
 };
 
+// Symbols beside texts that give way together: inside a widget it covers (a row of the
+// dashboard's tiles) every section title shows its icon or none does, and every list row its
+// glyph or none does, so that one row of tiles reads alike. Out of any, each decides alone.
+class SymbolsGiveWay final : public QObject
+{
+    Q_OBJECT
+public:
+    // What shows a symbol beside a text that needs the room.
+    class Member
+    {
+    public:
+        enum class Kind { titleIcon, rowGlyph };
+        virtual ~Member() = default;
+        [[nodiscard]] virtual Kind symbolKind() const = 0;
+        // Whether the texts keep their room with the symbol beside them, at the present size.
+        [[nodiscard]] virtual bool symbolFits() const = 0;
+        virtual void showSymbol(bool shown) = 0;
+    };
+
+    explicit SymbolsGiveWay(QObject *parent = nullptr);
+    // The widgets inside `widget` give way with this one.
+    void cover(QWidget *widget);
+    // The one covering a widget or an ancestor of it; null where none does.
+    [[nodiscard]] static SymbolsGiveWay *around(const QWidget *widget);
+    // A member at a new size (object is the member itself, or the widget it serves): it joins,
+    // and the members of its kind decide again. Hidden members have no say.
+    void recheck(QObject *object, Member *member);
+
+private:
+    struct Joined
+    {
+        QPointer<QObject> object;
+        Member *member;
+    };
+    QList<Joined> m_members;
+};
+
 // Section heading: optional symbol, title, then the trailing widget at the far end.
-class SectionTitle final : public QWidget
+class SectionTitle final : public QWidget, public SymbolsGiveWay::Member
 {
     Q_OBJECT
 public:
     SectionTitle(QString title, std::optional<QString> icon, QWidget *trailing = nullptr, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *titleLine() const { return m_title; }
-    // The icon before the title; null without one. It gives way in a row too narrow for the
-    // title and the trailing content beside it, so neither is cut.
+    // The icon before the title; null without one. A heading with an icon always shows it by
+    // design; here, as a departure kept on purpose, the icon gives way in a row too narrow for
+    // the title and the trailing content beside it, so neither is cut (with the other titles
+    // around it, where a SymbolsGiveWay covers them).
     [[nodiscard]] QWidget *icon() const { return m_icon; }
+
+    [[nodiscard]] Kind symbolKind() const override { return Kind::titleIcon; }
+    [[nodiscard]] bool symbolFits() const override;
+    void showSymbol(bool shown) override;
 
 protected:
     bool event(QEvent *event) override;

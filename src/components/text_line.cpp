@@ -43,6 +43,24 @@ QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, doubl
     return text.left(head) + ellipsis + text.mid(tail);
 }
 
+QString wholePieces(
+    const QString &text, const QString &separator, const QFontMetricsF &metrics, double width, Qt::TextElideMode from)
+{
+    QString shown = text;
+    while (!shown.isEmpty() && metrics.horizontalAdvance(shown) > width) {
+        if (separator.isEmpty())
+            return {};
+        if (from == Qt::ElideRight) {
+            const qsizetype at = shown.lastIndexOf(separator);
+            shown = at < 0 ? QString() : shown.left(at);
+        } else {
+            const qsizetype at = shown.indexOf(separator);
+            shown = at < 0 ? QString() : shown.mid(at + separator.size());
+        }
+    }
+    return shown;
+}
+
 TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics)
 {
     double cell = 0;
@@ -231,8 +249,12 @@ const TextLine::Shown &TextLine::shown() const
     } else {
         s->font = oneLineFont();
         s->lines.emplace_back();
-        const QString fitted = QFontMetricsF(s->font).elidedText(m_drawn, Qt::ElideRight, width());
-        s->cut = fitted != m_drawn;
+        const QFontMetricsF fm(s->font);
+        // Pieces that gave way whole are no cut; only what is left over then is.
+        const QString whole
+            = m_pieceSeparator.isEmpty() ? m_drawn : wholePieces(m_drawn, m_pieceSeparator, fm, width(), m_piecesFrom);
+        const QString fitted = fm.elidedText(whole, Qt::ElideRight, width());
+        s->cut = fitted != whole;
         s->lines.back().set(fitted, s->font, this);
     }
     s->cut = s->cut || m_drawn != m_text;
@@ -256,14 +278,22 @@ double TextLine::lineWidth(const QString &text, const QFont &font) const
     return m_tabular ? tabularLayout(text, fm).width : fm.horizontalAdvance(text);
 }
 
-double TextLine::baselineFor(const QFont &font) const
+double TextLine::baselineFor(const QFont &font, double boxHeight) const
 {
     const QFontMetricsF fm(font);
     if (m_alignment & Qt::AlignBottom)
-        return height() - QFontMetricsF(m_font).descent(); // a shrunk line keeps the full one's
+        return boxHeight - QFontMetricsF(m_font).descent(); // a shrunk line keeps the full one's
     if (m_alignment & Qt::AlignTop)
         return fm.ascent();
-    return (height() - fm.height()) / 2 + fm.ascent();
+    return (boxHeight - fm.height()) / 2 + fm.ascent();
+}
+
+double TextLine::baseline(double boxHeight) const
+{
+    // Several lines are drawn each in a box one line high.
+    if (m_maxLines > 1)
+        return baselineFor(m_font, lineHeight());
+    return baselineFor(oneLineFont(), boxHeight);
 }
 
 void TextLine::setMonospacedDigits(bool on)
@@ -278,6 +308,14 @@ QSize TextLine::minimumSizeHint() const
 {
     // A whole line may still be drawn smaller, down to its minimum scale.
     return {m_whole ? ceilInt(sizeHint().width() * m_minimumScale) : 0, lineHeight()};
+}
+
+void TextLine::setPieces(const QString &separator, Qt::TextElideMode from)
+{
+    m_pieceSeparator = separator;
+    m_piecesFrom = from;
+    reshape();
+    update();
 }
 
 void TextLine::setWhole(bool on)
@@ -421,7 +459,7 @@ bool TextLine::paintRoll(QPainter &p)
         return 0.0;
     };
     // The baseline drawText() would use for the whole line.
-    const double baseline = baselineFor(m_font);
+    const double baseline = baselineFor(m_font, height());
     p.setFont(m_font);
     p.setPen(m_color);
     // Characters pair up from the end that stays put: the right end of right-aligned numbers.
@@ -467,7 +505,7 @@ bool TextLine::paintTabular(QPainter &p)
         left = (width() - layout.width) / 2;
     p.setFont(font);
     p.setPen(m_color);
-    drawTabular(p, left, baselineFor(font), m_text, layout);
+    drawTabular(p, left, baselineFor(font, height()), m_text, layout);
     return true;
 }
 
@@ -480,8 +518,10 @@ void TextLine::paintEvent(QPaintEvent *)
     if (paintRoll(p))
         return;
     const Shown &s = shown();
-    if (s.cut)
+    if (s.cut && m_maxLines > 1)
         LayoutMarks::noteElided(this);
+    else if (s.cut)
+        LayoutMarks::noteElided(this, LayoutMarks::kText, m_text, s.lines.front().text());
     p.setPen(m_color);
     if (m_maxLines > 1) {
         const int step = lineHeight();

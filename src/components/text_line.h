@@ -15,6 +15,13 @@ class QPainter;
 // loses in a narrow room. A short start is kept too; the text is whole when it fits.
 [[nodiscard]] QString elideKeepingEnd(const QString &text, const QFontMetricsF &metrics, double width);
 
+// A line of pieces ("1.2M of 2.0M · 4k/min · resets 20:00") that gives way whole: too long for
+// the width, its pieces go one by one, never part of one, so no figure is read cut; where not
+// even the one left fits, nothing is. Qt::ElideLeft takes the first pieces first, Qt::ElideRight
+// the last.
+[[nodiscard]] QString wholePieces(const QString &text, const QString &separator, const QFontMetricsF &metrics,
+    double width, Qt::TextElideMode from = Qt::ElideLeft);
+
 // A line with monospaced digits: each digit sits centred in a cell as wide as the font's widest
 // digit, so figures that change keep their width and their place; other characters keep their
 // own advance. `x` holds where each character of the text starts.
@@ -43,6 +50,7 @@ public:
     void setText(const QString &text, bool roll);
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
+    [[nodiscard]] Qt::Alignment alignment() const { return m_alignment; }
     void setMinimumScale(double scale);
     void setStrikeThrough(bool strike);
     void setMaxLines(int lines);
@@ -54,6 +62,8 @@ public:
     void setRoll(Roll roll);
     // Digits in cells of one width (figures, times); one line only.
     void setMonospacedDigits(bool on);
+    // Pieces of one line that give way whole (see wholePieces()); one line only.
+    void setPieces(const QString &separator, Qt::TextElideMode from = Qt::ElideLeft);
     // A figure: a layout never gives it less room than its whole text at its minimum scale
     // (one line only).
     void setWhole(bool on);
@@ -61,6 +71,10 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QColor color() const { return m_color; }
     [[nodiscard]] const QFont &textFont() const { return m_font; }
+    // Where the first line's baseline lies from the top when the line is `boxHeight` high, in the
+    // font it is drawn in at the present width; baseline() at its present height.
+    [[nodiscard]] double baseline(double boxHeight) const;
+    [[nodiscard]] double baseline() const { return baseline(height()); }
     // The lines drawn at the present width, the last one cut with "…" when text is left over.
     [[nodiscard]] QStringList shownLines() const;
     [[nodiscard]] QSize sizeHint() const override;
@@ -95,8 +109,9 @@ private:
     void updateDrawn();
     // The width of a single line of text in a font, with or without monospaced digits.
     [[nodiscard]] double lineWidth(const QString &text, const QFont &font) const;
-    // Where drawText would put the baseline of a line in `font` (the full font for a shrunk one).
-    [[nodiscard]] double baselineFor(const QFont &font) const;
+    // Where drawText would put the baseline of a line in `font` (the full font for a shrunk one)
+    // in a box `boxHeight` high.
+    [[nodiscard]] double baselineFor(const QFont &font, double boxHeight) const;
     QString m_text;
     QString m_drawn;
     QFont m_font;
@@ -107,6 +122,8 @@ private:
     int m_maxLines = 1;
     bool m_breakLongWords = false;
     bool m_whole = false;
+    QString m_pieceSeparator;
+    Qt::TextElideMode m_piecesFrom = Qt::ElideLeft;
     Roll m_roll = Roll::none;
     bool m_tabular = false;
     QString m_previous;

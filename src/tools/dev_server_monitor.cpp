@@ -111,20 +111,27 @@ void DevServerMonitor::stop(const DevServer &server)
     });
 }
 
-void DevServerMonitor::stopPort(int port)
+void DevServerMonitor::stopPort(int port, std::function<void()> done)
 {
+    // The scan reads other processes' files, which can stall: it runs on the worker rather than
+    // on the GUI thread, and done tells when it is over.
     ListenerTable *listeners = &m_deps.listeners;
     const qint64 own = m_deps.ownPid;
     const QString home = m_deps.home;
     m_worker->run<QList<DevServer>>([listeners, own, home] { return scan(*listeners, own, home); }, this,
-        [this, port](QList<DevServer> servers) {
-            for (const DevServer &s : servers) {
-                if (s.port == port) {
-                    stop(s);
-                    return;
-                }
+        [this, port, done = std::move(done)](QList<DevServer> servers) {
+            const auto found
+                = std::find_if(servers.cbegin(), servers.cend(), [port](const DevServer &s) { return s.port == port; });
+            if (found == servers.cend()) {
+                DebugLog::write(QStringLiteral("devservers: nothing on :%1").arg(port));
+                if (done)
+                    done();
+                return;
             }
-            DebugLog::write(QStringLiteral("devservers: nothing on :%1").arg(port));
+            stop(*found);
+            // Jobs run in order: this one's answer comes once the terminate was sent and said.
+            if (done)
+                m_worker->run<bool>([] { return true; }, this, [done](bool) { done(); });
         });
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,8 +56,9 @@ public:
     // Asks the server's process to quit; nothing for a container, for ourselves or for a process
     // whose start time is unknown (its pid alone may name another process by now).
     void stop(const DevServer &server);
-    // Scans, then stops the first server on port, or logs that nothing listens there.
-    void stopPort(int port);
+    // Scans, then stops the first server on port, or logs that nothing listens there; done runs
+    // once that is over (the terminate sent and its line written).
+    void stopPort(int port, std::function<void()> done = {});
     // The start-up hook's port: the value when it is a decimal integer, else none (and no hook).
     [[nodiscard]] static std::optional<int> hookPort(const std::optional<QString> &value);
 

@@ -2,7 +2,9 @@
 // between, on the demo's sample data: no visible widget lies outside its parent, no two visible
 // siblings overlap, and no text is drawn cut short, except where a view marks a cut or an overlap
 // as its own (a header title cut to one line, a file name cut in the middle, the dial's time over
-// its ring). Run once with Inter and once with DejaVu Sans, whose letters are wider.
+// its ring). Even there no figure or duration is cut (but in a title, which names something) or
+// broken across lines; the texts of a row set on one baseline stand on it; round buttons in a
+// row keep their gap. Run once with Inter and once with DejaVu Sans, whose letters are wider.
 #include "agents/claude_alert_center.h"
 #include "agents/demo_ai_usage.h"
 #include "agents/ui/setup_agents.h"
@@ -13,13 +15,19 @@
 #include "calc/rates_service.h"
 #include "calc/ui/setup_calc.h"
 #include "components/animation.h"
+#include "components/baseline_row.h"
 #include "components/layout_marks.h"
 #include "components/notch_theme.h"
+#include "components/static_labels.h"
+#include "components/text_line.h"
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
 #include "core/notch_state.h"
 #include "core/shell_actions.h"
 #include "core/tab.h"
+#include "dashboard/ui/cell_kit.h"
+#include "dashboard/ui/cells.h"
+#include "dashboard/ui/dashboard_view.h"
 #include "dashboard/ui/setup_dashboard.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
@@ -64,6 +72,7 @@
 #include "today/calendar_service.h"
 #include "today/reminders_service.h"
 #include "today/ui/setup_today.h"
+#include "today/ui/tasks_view.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -89,6 +98,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -119,6 +130,8 @@ public:
     {
         m_problems.clear();
         visit(m_root);
+        checkBaselines();
+        checkSymbolsAlike();
         return m_problems;
     }
 
@@ -132,6 +145,8 @@ private:
             name += QStringLiteral(" \"") + w->accessibleName() + QLatin1Char('"');
         if (const auto *label = qobject_cast<const QLabel *>(w))
             name += QStringLiteral(" \"") + label->text().left(40) + QLatin1Char('"');
+        if (const auto *line = qobject_cast<const TextLine *>(w))
+            name += QStringLiteral(" \"") + line->text().left(40) + QLatin1Char('"');
         if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
             name += QStringLiteral(" \"") + button->text().left(40) + QLatin1Char('"');
         const QRect g = w->geometry();
@@ -171,6 +186,123 @@ private:
         return false;
     }
 
+    // The figures a page sets with their words in a row aligned on the first text baseline.
+    [[nodiscard]] QList<QWidget *> firstBaselineFigures() const
+    {
+        QList<QWidget *> out;
+        for (auto *cell : m_root->findChildren<Dashboard::AIUsageCell *>())
+            out << cell->tokens();
+        for (auto *cell : m_root->findChildren<Dashboard::PomodoroCell *>())
+            out << cell->time();
+        for (auto *cell : m_root->findChildren<Dashboard::DayProgressCell *>())
+            out << cell->amount();
+        for (auto *page : m_root->findChildren<TasksView *>())
+            out << page->openCountLine();
+        return out;
+    }
+
+    static bool isText(const QWidget *w)
+    {
+        return qobject_cast<const TextLine *>(w) || qobject_cast<const StatusTag *>(w);
+    }
+
+    // Each such row's shown texts, their baselines mapped onto the root, within a pixel.
+    void checkBaselines()
+    {
+        const QList<BaselineRow *> rows = m_root->findChildren<BaselineRow *>();
+        for (QWidget *figure : firstBaselineFigures())
+            if (shown(figure) && std::none_of(rows.cbegin(), rows.cend(), [figure](const BaselineRow *row) {
+                    return row->indexOf(figure) >= 0;
+                }))
+                m_problems << QStringLiteral("not in a row on its baseline: %1 in %2")
+                                  .arg(nameOf(figure), path(figure, m_root));
+        for (const BaselineRow *row : rows) {
+            QStringList names;
+            double high = std::numeric_limits<double>::max();
+            double low = std::numeric_limits<double>::lowest();
+            for (int i = 0; i < row->count(); ++i) {
+                QWidget *w = row->itemAt(i)->widget();
+                if (!w || !isText(w) || !w->isVisibleTo(m_root) || !shown(w))
+                    continue;
+                const double y = QPointF(w->mapTo(m_root, QPoint())).y() + BaselineRow::baselineOf(w);
+                high = std::min(high, y);
+                low = std::max(low, y);
+                names << QStringLiteral("%1 at %2").arg(nameOf(w)).arg(y, 0, 'f', 1);
+            }
+            if (names.size() > 1 && low - high >= 1.0)
+                m_problems << QStringLiteral("baselines %1 px apart: %2")
+                                  .arg(low - high, 0, 'f', 1)
+                                  .arg(names.join(QStringLiteral(", ")));
+        }
+    }
+
+    // Across a row of the dashboard's tiles the section titles show their icons alike, and the
+    // lists' rows their glyphs.
+    void checkSymbolsAlike()
+    {
+        for (const DashboardView *view : m_root->findChildren<DashboardView *>()) {
+            for (const QList<QWidget *> &row : view->cellFrames()) {
+                QStringList iconsShown, iconsGone, glyphsShown, glyphsGone;
+                for (const QWidget *frame : row) {
+                    for (const SectionTitle *title : frame->findChildren<SectionTitle *>())
+                        if (title->icon() && shown(title))
+                            (title->icon()->isVisibleTo(title) ? iconsShown : iconsGone) << title->titleLine()->text();
+                    for (const Dashboard::Glyph *glyph : frame->findChildren<Dashboard::Glyph *>())
+                        if (shown(glyph->parentWidget()))
+                            (glyph->isVisibleTo(glyph->parentWidget()) ? glyphsShown : glyphsGone)
+                                << frame->objectName();
+                }
+                if (!iconsShown.isEmpty() && !iconsGone.isEmpty())
+                    m_problems << QStringLiteral("section icons shown by %1, not by %2 in one row of tiles")
+                                      .arg(iconsShown.join(QStringLiteral(", ")), iconsGone.join(QStringLiteral(", ")));
+                glyphsShown.removeDuplicates();
+                glyphsGone.removeDuplicates();
+                if (!glyphsShown.isEmpty() && !glyphsGone.isEmpty())
+                    m_problems << QStringLiteral("row glyphs shown in %1, not in %2 in one row of tiles")
+                                      .arg(glyphsShown.join(QStringLiteral(", ")),
+                                          glyphsGone.join(QStringLiteral(", ")));
+            }
+        }
+    }
+
+    // Two lines of a wrapped text that part a figure from what is written apart onto it ("2h"
+    // and "34m").
+    static bool breaksFigure(const QWidget *w)
+    {
+        const auto *line = qobject_cast<const TextLine *>(w);
+        if (!line)
+            return false;
+        const QStringList lines = line->shownLines();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList before = lines[i - 1].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList after = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!before.isEmpty() && !after.isEmpty() && LayoutMarks::isFigure(before.last())
+                && LayoutMarks::isFigure(after.first()))
+                return true;
+        }
+        return false;
+    }
+
+    // Round buttons side by side in a row, closer than the gap either keeps.
+    void checkGap(QWidget *a, QWidget *b)
+    {
+        const std::optional<int> gapA = LayoutMarks::gapOf(a);
+        const std::optional<int> gapB = LayoutMarks::gapOf(b);
+        if (!gapA || !gapB)
+            return;
+        const QRect ra = a->geometry();
+        const QRect rb = b->geometry();
+        if (ra.bottom() < rb.top() || rb.bottom() < ra.top())
+            return; // not in one row
+        const int apart = std::max(rb.left() - ra.right(), ra.left() - rb.right()) - 1;
+        const int gap = std::min(*gapA, *gapB);
+        if (apart < gap)
+            m_problems << QStringLiteral("round buttons %1 px apart, their gap is %2: %3 and %4 in %5")
+                              .arg(apart)
+                              .arg(gap)
+                              .arg(nameOf(a), nameOf(b), path(a, m_root));
+    }
+
     void visit(QWidget *parent)
     {
         QList<QWidget *> children;
@@ -188,10 +320,19 @@ private:
                     continue;
                 if (w->geometry().intersects(other->geometry()))
                     m_problems << QStringLiteral("overlap: %1 and %2 in %3").arg(nameOf(w), nameOf(other), where);
+                checkGap(w, other);
             }
             for (const QString &part : LayoutMarks::elidedParts(w))
                 if (!LayoutMarks::mayElide(w, part))
                     m_problems << QStringLiteral("cut (%1): %2 in %3").arg(part, nameOf(w), where);
+            // A title names something (an event, a task, a tool) and may be cut anywhere.
+            for (const QString &cut : LayoutMarks::figureCuts(w))
+                if (!cut.startsWith(QStringLiteral("title ")))
+                    m_problems << QStringLiteral("cut inside a figure, %1: %2 in %3").arg(cut, nameOf(w), where);
+            if (breaksFigure(w))
+                m_problems << QStringLiteral("a figure broken across lines: %1 \"%2\" in %3")
+                                  .arg(nameOf(w), qobject_cast<TextLine *>(w)->shownLines().join(QStringLiteral(" / ")),
+                                      where);
             if (clipsText(w))
                 m_problems << QStringLiteral("clipped: %1 in %2").arg(nameOf(w), where);
             visit(w);

@@ -168,6 +168,82 @@ TEST_F(ShellViewsTest, OpenAndCloseFadeTheContentsInsideTheMorphingShell)
     EXPECT_TRUE(root.expandedView()->isVisibleTo(&root)) << "the live view takes over at rest";
 }
 
+// The dock under the open panel comes in from above, by its own height, fading in with the
+// shell's spring, and leaves the same way; at rest it is the live dock 12 below the shell.
+TEST_F(ShellViewsTest, TheDockMovesInFromTheTopAndFadesInAndLeavesTheSameWay)
+{
+    const auto shown = shownAnimatedRoot();
+    NotchRootView &root = *shown;
+    auto *dock = root.findChild<QWidget *>(QStringLiteral("dock"));
+    ASSERT_TRUE(dock);
+    Anim::Ticker &ticker = Anim::Ticker::instance();
+    // The pill's lower edge below the shell's, and its brightest pixel below the shell (its
+    // icons), as drawn now; no pill: -1.
+    struct Frame
+    {
+        int gap;
+        int brightest;
+    };
+    const auto frame = [&]() -> Frame {
+        const QRect shell = root.shellRect().toRect();
+        const QRect pill = (root.paintedRegion() - QRegion(shell)).boundingRect();
+        if (pill.isEmpty())
+            return {-1, -1};
+        QImage img(root.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        root.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        int brightest = 0;
+        for (int y = std::max(pill.top(), shell.bottom() + 2); y <= pill.bottom(); ++y)
+            for (int x = pill.left(); x <= pill.right(); ++x)
+                brightest = std::max(brightest, qGray(img.pixel(x, y)));
+        return {pill.bottom() - shell.bottom(), brightest};
+    };
+    constexpr int kRestingGap = 12 + 46;
+
+    state.setExpanded(true);
+    ticker.advance(1.0 / 60);
+    const Frame first = frame();
+    EXPECT_FALSE(dock->isVisibleTo(&root)) << "its picture stands in while it moves";
+    EXPECT_GE(first.gap, 12);
+    EXPECT_LT(first.gap, kRestingGap - 30) << "it starts a dock's height above its place";
+    ticker.advance(0.1);
+    const Frame mid = frame();
+    EXPECT_GT(mid.gap, first.gap);
+    ticker.advance(5);
+    const Frame rest = frame();
+    EXPECT_TRUE(dock->isVisibleTo(&root));
+    EXPECT_EQ(rest.gap, kRestingGap);
+    EXPECT_EQ(dock->y(), int(root.shellRect().bottom()) + 12);
+    EXPECT_LT(first.brightest, rest.brightest / 3) << "faded in";
+    EXPECT_LT(mid.brightest, rest.brightest);
+    EXPECT_GT(mid.brightest, first.brightest);
+
+    state.setExpanded(false);
+    ticker.advance(0.1);
+    const Frame leaving = frame();
+    EXPECT_FALSE(dock->isVisibleTo(&root));
+    EXPECT_GE(leaving.gap, 12);
+    EXPECT_LT(leaving.gap, kRestingGap);
+    EXPECT_LT(leaving.brightest, rest.brightest);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, -1) << "gone once closed";
+    EXPECT_FALSE(dock->isVisibleTo(&root));
+
+    // Turned off and on while open: it leaves and comes the same way.
+    state.setExpanded(true);
+    ticker.advance(5);
+    settings.setShowDock(false);
+    ticker.advance(1.0 / 60);
+    EXPECT_GT(frame().gap, 12);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, -1);
+    settings.setShowDock(true);
+    ticker.advance(1.0 / 60);
+    EXPECT_LT(frame().gap, kRestingGap - 30);
+    ticker.advance(5);
+    EXPECT_EQ(frame().gap, kRestingGap);
+}
+
 TEST_F(ShellViewsTest, AnOpeningPanelTakesInputOnceItShowsItsOpenSizeNotWhenItsSpringSettles)
 {
     // A key pressed as soon as the panel looks open reaches the tool: the live view takes over
@@ -1009,6 +1085,61 @@ TEST(DropZone, HandsTheDragToThePageThatAppearsUnderIt)
     DropPage later;
     zone.pageAppeared(&later);
     EXPECT_TRUE(later.heard.isEmpty());
+}
+
+// Without a compositor the drop zone, a window above the panel's, cannot be clear: it shows the
+// very pixels the panel shows beneath it, within the panel's outline, closed, widened for an
+// activity and open alike, and the open panel reads as one surface.
+TEST_F(ShellViewsTest, WithoutACompositorTheDropZoneShowsThePanelBeneathIt)
+{
+    NotchRootView root(state, settings, center, shellActions);
+    root.setGeometry(217, 0, 1006, 426);
+    root.setNotchCentre(503.5);
+    NotchDropZonePanel zone;
+    zone.setGeometry(628, 0, 185, 32);
+    zone.setBeneath(&root);
+    zone.setOpaqueNotch(true);
+    const auto picture = [](QWidget &w) {
+        QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const struct
+    {
+        const char *what;
+        bool live;
+        bool open;
+    } cases[] = {{"closed", false, false}, {"an activity beside it", true, false}, {"open", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        center.setEntry(LiveActivityCenter::Source::media,
+            c.live ? std::optional<Activity::Media>(Activity::Media {QStringLiteral("t"), QStringLiteral("a"), true})
+                   : std::nullopt);
+        center.recompute();
+        state.setExpanded(c.open);
+        const QImage beneath = picture(root).copy(QRect(628 - 217, 0, 185, 32));
+        const QImage shown = picture(zone);
+        const QRegion mask = zone.mask();
+        int differ = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 185; ++x)
+                if (mask.contains(QPoint(x, y)) && shown.pixel(x, y) != beneath.pixel(x, y))
+                    ++differ;
+        EXPECT_EQ(differ, 0);
+        // Only the rounded lower corners of the closed notch are left out.
+        EXPECT_EQ(mask.contains(QPoint(1, 30)), c.live || c.open);
+        EXPECT_TRUE(mask.contains(QPoint(92, 10)));
+        const QColor middle = shown.pixelColor(92, 10);
+        if (c.open)
+            EXPECT_NE(middle, QColor(Qt::black)) << "the open panel's own fill, not the closed notch's";
+        else
+            EXPECT_EQ(middle, QColor(Qt::black));
+    }
+    // With a compositor the zone is clear and whole.
+    zone.setOpaqueNotch(false);
+    EXPECT_TRUE(zone.mask().isEmpty());
+    EXPECT_EQ(picture(zone).pixelColor(92, 10).alpha(), 0);
 }
 
 TEST(DemoBackdrop, PaintsTheBlueGradientWithWarmAndVioletGlows)

@@ -1,12 +1,38 @@
 #include "app/ui/tool_hooks.h"
+
+#include "app/launch_options.h"
+#include "app/notch_overlay_controller.h"
+#include "app/startup_hooks.h"
+#include "core/app_settings.h"
+#include "core/debug_log.h"
 #include "core/live_activity.h"
+#include "core/shell_actions.h"
+#include "core/wrapped_history.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "insights/demo_mileage.h"
+#include "overlay_fakes.h"
+#include "platform/appearance/fake_color_scheme.h"
+#include "platform/autostart/fake_login_item.h"
+#include "platform/calendar/fake_calendar_backend.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/defaults/memory_defaults_store.h"
+#include "platform/notifier/fake_user_notifier.h"
+#include "platform/procfs/fake_listeners.h"
+#include "platform/sound/recording_sound_player.h"
 #include "shelf/shelf_store.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
+#include "today/calendar_service.h"
+#include "today/reminders_service.h"
+#include "tools/dev_server_monitor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +92,157 @@ TEST_F(ShelfHooksTest, ConversionChoicesOpenOnTheFirstPicture)
     store->remove(*store->converting());
     ToolHooks::openConversionChoices(*store);
     EXPECT_FALSE(store->converting());
+}
+
+// The port and card hooks as the root arms them, on the real monitor, card writer and shell,
+// over a fake table of listening sockets.
+class PortAndCardHooksTest : public ::testing::Test
+{
+protected:
+    PortAndCardHooksTest()
+    {
+        DebugLog::configureForTesting(log);
+        settings.setShowDock(false);
+        overlay.start();
+        overlay.quitApplication = [this] { ++quits; };
+    }
+    ~PortAndCardHooksTest() override { DebugLog::configureForTesting(std::nullopt); }
+
+    // Arms the hooks the variables ask for, as the app does at the end of its start-up.
+    void arm(const QList<std::pair<const char *, QByteArray>> &variables)
+    {
+        for (const auto &[name, value] : variables)
+            qputenv(name, value);
+        const LaunchOptions options = LaunchOptions::fromEnvironment();
+        for (const auto &[name, value] : variables)
+            qunsetenv(name);
+        std::vector<StartupHooks::Action> hooks = ToolHooks::schedule(options,
+            {
+                .overlay = overlay,
+                .pomodoro = pomodoro,
+                .shelf = shelf,
+                .devServers = devServers,
+                .calendar = calendar,
+                .reminders = reminders,
+                .mileage = mileage,
+                .wrappedSources = [] { return WrappedSummary::Sources {}; },
+                .saveCard = CardFiles::into([folder = downloads] { return folder; }),
+                .wrappedWindow = {},
+                .share = {},
+                .camera = {},
+            });
+        StartupHooks::schedule(overlay, clock, options, shell, std::move(hooks));
+    }
+    void serve(int port, qint64 pid)
+    {
+        listeners.set(
+            {{port, pid}}, {{pid, ListenerProcess {"node", "node server.js", "/usr/bin/node", "/srv/app", 111}}});
+        signaller.setAlive(pid, 111);
+    }
+    ShelfStore::Options shelfOptions() const
+    {
+        ShelfStore::Options o;
+        o.filePath = testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json");
+        o.downloadsDir = downloads;
+        return o;
+    }
+    // The hooks' lines, in order.
+    QStringList lines()
+    {
+        DebugLog::flush();
+        QStringList out;
+        for (const QByteArray &line : testenv::readFile(log).split('\n')) {
+            const QString text = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
+            if (text.startsWith(QLatin1String("devservers: ")) || text.startsWith(QLatin1String("card: "))
+                || text.startsWith(QLatin1String("hooks: ")))
+                out << text;
+        }
+        return out;
+    }
+
+    QString log = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
+    QString downloads = testenv::freshDir(QStringLiteral("Downloads"));
+    ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    MemoryDefaultsStore defaults;
+    FakeLoginItem login;
+    AppSettings settings {defaults, login};
+    LiveActivityCenter center {clock};
+    FakeColorScheme scheme;
+    FakeOverlayWindows windows;
+    FakeQuietProbe probe;
+    QuietMonitor quiet {probe, clock};
+    NotchOverlayController overlay {windows, settings, center, quiet, clock, scheme};
+    ShellActions shell;
+
+    FakeUserNotifier notifier;
+    RecordingSoundPlayer sound;
+    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("history")) + QStringLiteral("/history.json")};
+    PomodoroNotifier focusNotifier {notifier, settings};
+    PomodoroModel pomodoro {{clock, settings, center, focusNotifier, sound, history}};
+    ShelfStore shelf {shelfOptions(), clock, center};
+    FakeListenerTable listeners;
+    FakeProcessSignaller signaller;
+    DevServerMonitor devServers {{listeners, signaller, clock, 4242, QStringLiteral("/home/someone")}};
+    FakeCalendarBackend calendarBackend;
+    CalendarService calendar {calendarBackend, clock, settings, center, {}};
+    RemindersService reminders {calendarBackend, clock};
+    DemoMileage mileage {clock};
+    int quits = 0;
+};
+
+// The card hook, due with the port hook, ends the run: the port's scan (on the monitor's worker)
+// and its line come first, and the card is written and the app quits only then.
+TEST_F(PortAndCardHooksTest, ThePortHooksLineComesBeforeTheCardHookQuits)
+{
+    const struct
+    {
+        const char *what;
+        int served; // a dev server on this port, or none (0)
+        QString line;
+    } cases[] = {
+        {"nothing on the port", 0, QStringLiteral("devservers: nothing on :5173")},
+        {"a server on the port", 5173, QStringLiteral("devservers: asked node (10) on :5173 to stop")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        listeners.set({}, {});
+        if (c.served)
+            serve(c.served, 10);
+        const qsizetype before = lines().size();
+        const int quitsBefore = quits;
+        arm({{"PERCHKIT_TEST_STOP_PORT", "5173"}, {"PERCHKIT_TEST_CARD", "1"}});
+        clock.advance(StartupHooks::delayMs(StartupHooks::Hook::testCard));
+        EXPECT_EQ(quits, quitsBefore) << "the card waits for the scan, which answers through the event loop";
+        ASSERT_TRUE(testenv::waitUntil([&] { return quits > quitsBefore; }));
+        const QStringList seen = lines().mid(before);
+        ASSERT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+        EXPECT_EQ(seen.at(0), c.line);
+        EXPECT_TRUE(seen.at(1).startsWith(QStringLiteral("card: wrote ") + downloads)) << seen.at(1).toStdString();
+        EXPECT_EQ(quits, quitsBefore + 1);
+        if (c.served) {
+            EXPECT_EQ(signaller.sent(), (QList<FakeProcessSignaller::Sent> {{10, SIGTERM}}));
+        }
+    }
+}
+
+// A value that is no decimal port schedules nothing and says nothing; the card beside it runs.
+TEST_F(PortAndCardHooksTest, AValueThatIsNoPortSchedulesNothingAndSaysNothing)
+{
+    serve(5173, 10);
+    for (const char *value : {"abc", "", "51 73", "5173x"}) {
+        SCOPED_TRACE(value);
+        const qsizetype before = lines().size();
+        const int quitsBefore = quits;
+        arm({{"PERCHKIT_TEST_STOP_PORT", value}, {"PERCHKIT_TEST_CARD", "1"}});
+        clock.advance(StartupHooks::delayMs(StartupHooks::Hook::testCard));
+        EXPECT_EQ(quits, quitsBefore + 1) << "nothing to wait for";
+        const QStringList seen = lines().mid(before);
+        ASSERT_EQ(seen.size(), 1) << seen.join(u'\n').toStdString();
+        EXPECT_TRUE(seen.at(0).startsWith(QStringLiteral("card: wrote ")));
+    }
+    devServers.waitForIdle();
+    EXPECT_EQ(listeners.scans(), 0);
+    EXPECT_TRUE(signaller.sent().isEmpty());
 }
 
 } // namespace

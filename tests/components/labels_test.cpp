@@ -186,6 +186,117 @@ TEST(SectionTitle, TrailingSitsAtTheFarEnd)
     EXPECT_EQ(t.titleLine()->text(), "Today");
 }
 
+// Titles that give way together: where one of them lacks the room for its icon, none shows one;
+// alone, a title gives way by itself, and only beside trailing content.
+TEST(SectionTitle, IconsGiveWayTogetherWhereOneLacksTheRoom)
+{
+    QWidget left;
+    QWidget right;
+    for (QWidget *w : {&left, &right}) {
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        w->show(); // a widget on screen hears of its new sizes
+    }
+    SymbolsGiveWay together;
+    together.cover(&left);
+    together.cover(&right);
+    auto *wide = new SectionTitle(QStringLiteral("Today"), QStringLiteral("calendar"), nullptr, &left);
+    auto *count = new TextLine(QStringLiteral("1/2"), NotchTheme::caption(), NotchTheme::secondaryLabel());
+    auto *narrow = new SectionTitle(QStringLiteral("Launcher"), QStringLiteral("square.grid.2x2"), count, &right);
+    wide->show();
+    narrow->show();
+    const int needed = narrow->titleLine()->sizeHint().width() + narrow->icon()->sizeHint().width()
+        + count->sizeHint().width() + 2 * narrow->layout()->spacing();
+    wide->resize(200, 24);
+    narrow->resize(needed - 1, 24);
+    EXPECT_TRUE(wide->icon()->isHidden() && narrow->icon()->isHidden()) << "neither shows its icon";
+    narrow->resize(needed, 24);
+    EXPECT_FALSE(wide->icon()->isHidden() || narrow->icon()->isHidden()) << "both show theirs again";
+
+    SectionTitle alone(QStringLiteral("Launcher"), QStringLiteral("square.grid.2x2"),
+        new TextLine(QStringLiteral("1/2"), NotchTheme::caption(), NotchTheme::secondaryLabel()));
+    SectionTitle plain(QStringLiteral("Launcher"), QStringLiteral("square.grid.2x2"));
+    for (SectionTitle *t : {&alone, &plain}) {
+        t->setAttribute(Qt::WA_DontShowOnScreen);
+        t->show();
+    }
+    alone.resize(needed - 1, 24);
+    EXPECT_TRUE(alone.icon()->isHidden());
+    plain.resize(20, 24);
+    EXPECT_FALSE(plain.icon()->isHidden()) << "alone and with nothing beside it, a title keeps its icon";
+}
+
+// A line of pieces loses whole pieces, from its start or its end, never part of one.
+TEST(WholePieces, WholePiecesGoFromTheChosenEnd)
+{
+    const QFontMetricsF fm(NotchTheme::caption());
+    const QString line = QStringLiteral("1.2M of 2.0M \u00b7 4k/min \u00b7 resets 20:00");
+    const QString dot = QStringLiteral(" \u00b7 ");
+    const auto w = [&](const char *text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+    const struct
+    {
+        double width;
+        Qt::TextElideMode from;
+        const char *shown;
+    } cases[] = {
+        {w("1.2M of 2.0M · 4k/min · resets 20:00"), Qt::ElideLeft, "1.2M of 2.0M · 4k/min · resets 20:00"},
+        {w("1.2M of 2.0M · 4k/min · resets 20:00") - 1, Qt::ElideLeft, "4k/min · resets 20:00"},
+        {w("4k/min · resets 20:00") - 1, Qt::ElideLeft, "resets 20:00"},
+        {w("resets 20:00") - 1, Qt::ElideLeft, ""},
+        {w("1.2M of 2.0M · 4k/min · resets 20:00") - 1, Qt::ElideRight, "1.2M of 2.0M · 4k/min"},
+        {w("1.2M of 2.0M") - 1, Qt::ElideRight, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wholePieces(line, dot, fm, c.width, c.from), QString::fromUtf8(c.shown)) << c.width;
+    EXPECT_EQ(wholePieces(QStringLiteral("resets 20:00"), dot, fm, 10), QString()) << "one piece: whole or none";
+
+    // A line that keeps its pieces whole is no cut, and its last piece goes whole too.
+    TextLine tile(QStringLiteral("47% of window \u00b7 resets 2h 34m"), NotchTheme::caption(), Qt::white);
+    tile.setPieces(dot);
+    tile.resize(int(std::ceil(fm.horizontalAdvance(QStringLiteral("resets 2h 34m")))) + 1, 14);
+    EXPECT_EQ(tile.shownLines(), QStringList {QStringLiteral("resets 2h 34m")});
+    render(tile);
+    EXPECT_TRUE(LayoutMarks::elidedParts(&tile).isEmpty());
+}
+
+TEST(LayoutMarks, ACutInsideAFigureIsToldFromACutBetweenWords)
+{
+    for (const char *figure : {"22.00M", "$0.31", "<$0.01", ":3000", "47%", "2h", "09:00", "1.2k/min"})
+        EXPECT_TRUE(LayoutMarks::isFigure(QString::fromUtf8(figure))) << figure;
+    for (const char *word : {"Dec", "v2", "\u00b7", "\u2013", "resets", ""})
+        EXPECT_FALSE(LayoutMarks::isFigure(QString::fromUtf8(word))) << word;
+
+    const struct
+    {
+        const char *text;
+        const char *shown;
+        bool cutsFigure;
+    } cases[] = {
+        {"47% of window · resets 2h 34m", "47% of window · resets 2h…", true}, // inside a duration
+        {"47% of window · resets 2h 34m", "47% of window · resets …", false}, // the duration left out whole
+        {"1.2M of 2.0M · 1.2k/min · resets 20:00", "…k/min · resets 20:00", true}, // cut from the start
+        {"1.2M of 2.0M · 1.2k/min · resets 20:00", "… · resets 20:00", false},
+        {"Event · 09:00 – 09:30", "Event · 09:…", true},
+        {"Monday, Dec 14", "Monday, De…", false},
+        {"Screenshot at 10.41.png", "Scre…10.41.png", false}, // cut in the middle, the figure kept
+        {"22.00M", "22.00M", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LayoutMarks::cutsFigure(QString::fromUtf8(c.text), QString::fromUtf8(c.shown)), c.cutsFigure)
+            << c.shown;
+
+    // Painted, such a cut is noted with what was drawn; a cut between words is not.
+    TextLine time(QStringLiteral("Event \u00b7 09:00 \u2013 09:30"), NotchTheme::caption(), Qt::white);
+    time.resize(int(QFontMetricsF(NotchTheme::caption()).horizontalAdvance(QStringLiteral("Event \u00b7 09:0"))), 14);
+    render(time);
+    ASSERT_EQ(LayoutMarks::figureCuts(&time).size(), 1);
+    EXPECT_TRUE(LayoutMarks::figureCuts(&time).first().startsWith(LayoutMarks::kText + QStringLiteral(" \"Event")));
+    TextLine words(QStringLiteral("Write down the next step"), NotchTheme::caption(), Qt::white);
+    words.resize(60, 14);
+    render(words);
+    EXPECT_FALSE(LayoutMarks::elidedParts(&words).isEmpty());
+    EXPECT_TRUE(LayoutMarks::figureCuts(&words).isEmpty());
+}
+
 TEST(QuickAddField, SubmitRules)
 {
     struct Case

@@ -387,37 +387,38 @@ TEST_F(QuickTogglesCellTest, SizingTable)
     }
 }
 
-TEST_F(QuickTogglesCellTest, FiveFullSizeButtonsFitTheNarrowCell)
+// Where the buttons at full size and the gaps between them are wider than the cell (the
+// narrowest open panel's is 138 points), the buttons shrink together and keep their gaps: no two
+// ever touch, and every chosen toggle stays inside the cell.
+TEST_F(QuickTogglesCellTest, ButtonsShrinkTogetherAndKeepTheirGapsInANarrowCell)
 {
-    settings.setVisibleToggles(firstToggles(5));
-    QuickTogglesCell cell(withToggles(), state);
-    show(cell, QSize(172, 128));
-    const QList<QWidget *> buttons = cell.buttons();
-    ASSERT_EQ(buttons.size(), 5);
-    EXPECT_LE(buttons.last()->geometry().right(), 171);
-    for (int i = 1; i < buttons.size(); ++i)
-        EXPECT_GE(buttons[i]->x(), buttons[i - 1]->geometry().right());
-}
-
-// The narrowest open panel gives a 138-point cell: five columns of 30 do not fit even without
-// gaps, so the buttons shrink together and every chosen toggle stays inside the cell.
-TEST_F(QuickTogglesCellTest, TenTogglesShrinkToTheNarrowestCellRatherThanRunPastIt)
-{
-    settings.setVisibleToggles(firstToggles(10));
-    QuickTogglesCell cell(withToggles(), state);
-    for (const int width : {138, 150, 180}) {
-        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
-        show(cell, QSize(width, 128));
+    const struct
+    {
+        int chosen;
+        int width;
+        int side;
+        int gap;
+    } cases[] = {
+        {5, 220, 34, 7}, // five of 34 and four gaps of 7 fit in 198
+        {5, 172, 28, 7},
+        {4, 138, 29, 7},
+        {10, 180, 30, 6}, // small: five columns of 30, 6 apart, in 174
+        {10, 150, 25, 6},
+        {10, 138, 22, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " toggles in a cell " << c.width << " px wide");
+        settings.setVisibleToggles(firstToggles(c.chosen));
+        QuickTogglesCell cell(withToggles(), state);
+        show(cell, QSize(c.width, 128));
         const QList<QWidget *> buttons = cell.buttons();
-        ASSERT_EQ(buttons.size(), 10);
-        const int side = buttons[0]->width();
-        EXPECT_EQ(side, 5 * 30 <= width ? 30 : (width - 4 * 3) / 5);
+        ASSERT_EQ(buttons.size(), c.chosen);
         for (int i = 0; i < buttons.size(); ++i) {
             const QRect r = placeIn(cell, *buttons[i]);
-            EXPECT_EQ(r.size(), QSize(side, side));
+            EXPECT_EQ(r.size(), QSize(c.side, c.side));
             EXPECT_TRUE(cell.rect().contains(r)) << "toggle " << i << " ends at " << r.right();
             if (i % 5 > 0) {
-                EXPECT_GT(r.left(), placeIn(cell, *buttons[i - 1]).right()) << "overlaps the one before";
+                EXPECT_EQ(r.left() - placeIn(cell, *buttons[i - 1]).right() - 1, c.gap) << "toggle " << i;
             }
         }
     }

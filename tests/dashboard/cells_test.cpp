@@ -587,7 +587,7 @@ TEST_F(ListCellsTest, RemindersCompleteAndTheNextMovesUp)
 
 TEST(RemindersDueTest, DueTexts)
 {
-    DashDates::setLocaleForTesting(QStringLiteral("en_US"));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     const QDateTime now(QDate(2026, 12, 8), QTime(12, 0));
     const auto due = [](std::optional<QDateTime> when, bool hasTime) {
         CalendarReminder r;
@@ -604,7 +604,7 @@ TEST(RemindersDueTest, DueTexts)
         RemindersCell::due(due(QDateTime(now.date().addDays(3), QTime(0, 0)), false), now), QStringLiteral("Dec 11"));
     EXPECT_EQ(RemindersCell::due(due(std::nullopt, false), now), std::nullopt);
     EXPECT_EQ(RemindersCell::due(due(QDateTime(), true), now), std::nullopt);
-    DashDates::setLocaleForTesting(QString());
+    LocaleDates::setLocaleForTesting(QString());
 }
 
 // --- Music
@@ -656,19 +656,26 @@ TEST_F(MusicCellTest, NothingPlayingThenATrackWithTransport)
 
 class AIUsageCellTest : public dashtest::World
 {
+protected:
+    // The demo's usage, a 5-hour window open.
+    [[nodiscard]] DashboardModels withDemoUsage()
+    {
+        demoUsage.start();
+        DashboardModels m = models();
+        m.ai = &demoUsage;
+        return m;
+    }
+
+    FakeProcessTable processes;
+    DemoAIUsageModel demoUsage {
+        {clock, center, settings, processes, FileSource::system(), testenv::freshDir(QStringLiteral("ai")), {}}};
 };
 
 // "today" stays only while both figures fit beside it at their full size; otherwise it goes
 // whole, and only then may a figure be drawn smaller. Nothing in the row is ever cut.
 TEST_F(AIUsageCellTest, TodayGivesWayWholeBeforeAFigureShrinks)
 {
-    FakeProcessTable processes;
-    DemoAIUsageModel model(
-        {clock, center, settings, processes, FileSource::system(), testenv::freshDir(QStringLiteral("ai")), {}});
-    model.start();
-    DashboardModels m = models();
-    m.ai = &model;
-    AIUsageCell cell(m);
+    AIUsageCell cell(withDemoUsage());
     bool sawToday = false;
     bool sawItGo = false;
     for (int width = 100; width <= 260; width += 4) {
@@ -694,9 +701,32 @@ TEST_F(AIUsageCellTest, TodayGivesWayWholeBeforeAFigureShrinks)
     EXPECT_TRUE(sawItGo);
 }
 
+// The window's line stays on its one line: in a narrow cell its share of the window gives way
+// whole and when the window resets stays, never cut or broken inside its duration.
+TEST_F(AIUsageCellTest, TheWindowLineKeepsToOneLineAndGivesWayWhole)
+{
+    AIUsageCell cell(withDemoUsage());
+    const QString full = cell.windowLine()->text();
+    const QString resets = full.mid(full.indexOf(QStringLiteral("resets ")));
+    ASSERT_TRUE(full.contains(QStringLiteral("% of window \u00b7 resets "))) << full.toStdString();
+    bool sawWhole = false;
+    bool sawResetsAlone = false;
+    for (int width = 100; width <= 260; width += 4) {
+        SCOPED_TRACE(testing::Message() << "cell " << width << " px");
+        show(cell, QSize(width, 128));
+        const QStringList lines = cell.windowLine()->shownLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(cell.windowLine()->height(), cell.windowLine()->sizeHint().height()) << "one line high";
+        EXPECT_TRUE(lines.first() == full || lines.first() == resets) << lines.first().toStdString();
+        sawWhole = sawWhole || lines.first() == full;
+        sawResetsAlone = sawResetsAlone || lines.first() == resets;
+    }
+    EXPECT_TRUE(sawWhole);
+    EXPECT_TRUE(sawResetsAlone);
+}
+
 TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
 {
-    FakeProcessTable processes;
     const QString root = testenv::freshDir(QStringLiteral("ai"));
     for (const bool demo : {false, true}) {
         AIUsageModel::Dependencies deps {clock, center, settings, processes, FileSource::system(), root, {}};

@@ -3,9 +3,9 @@
 #include "components/animation.h"
 #include "core/app_settings.h"
 #include "core/live_activity.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/ui/dashboard_models.h"
 #include "media/media_fixture.h" // readable QStrings in failures
 #include "platform/autostart/fake_login_item.h"
@@ -29,11 +29,11 @@ protected:
     World()
     {
         Anim::setDisabled(true);
-        DashDates::setLocaleForTesting(QStringLiteral("en_US"));
+        LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     }
     ~World() override
     {
-        DashDates::setLocaleForTesting(QString());
+        LocaleDates::setLocaleForTesting(QString());
         Anim::setDisabled(false);
     }
 

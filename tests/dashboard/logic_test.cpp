@@ -1,5 +1,4 @@
-// The dashboard's arithmetic, short texts and locale dates.
-#include "dashboard/dash_dates.h"
+// The dashboard's arithmetic and short texts.
 #include "dashboard/dash_grid.h"
 #include "dashboard/dash_texts.h"
 #include "focus/day_progress.h"
@@ -217,32 +216,6 @@ TEST(DashTextsTest, ToggleGridSizing)
         EXPECT_EQ(g.rows, c.rows) << c.chosen;
         EXPECT_EQ(g.symbolSize, c.symbol) << c.chosen;
     }
-}
-
-TEST(DashDatesTest, SkeletonsInUsEnglish)
-{
-    DashDates::setLocaleForTesting(QStringLiteral("en_US"));
-    const QTimeZone zone("America/New_York");
-    const QDateTime when(QDate(2025, 12, 8), QTime(9, 41), zone);
-    EXPECT_EQ(DashDates::format(when, "EEEEdMMM", zone), QStringLiteral("Monday, Dec 8"));
-    // ICU puts a narrow no-break space before the day period.
-    EXPECT_EQ(DashDates::format(when, "jm", zone), QStringLiteral("9:41\u202fAM"));
-    EXPECT_EQ(DashDates::format(when, "dMMMjm", zone), QStringLiteral("Dec 8, 9:41\u202fAM"));
-    DashDates::setLocaleForTesting(QStringLiteral("de_DE"));
-    EXPECT_EQ(DashDates::format(when, "jm", zone), QStringLiteral("09:41"));
-    DashDates::setLocaleForTesting(QString());
-}
-
-TEST(DashDatesTest, RelativeTimesPickTheLargestUnit)
-{
-    DashDates::setLocaleForTesting(QStringLiteral("en_US"));
-    const QDateTime now(QDate(2025, 12, 8), QTime(9, 41));
-    EXPECT_EQ(DashDates::relative(now.addSecs(-60), now), QStringLiteral("1 min. ago"));
-    EXPECT_EQ(DashDates::relative(now.addSecs(-5 * 60 - 20), now), QStringLiteral("5 min. ago"));
-    EXPECT_EQ(DashDates::relative(now.addSecs(-3 * 3600), now), QStringLiteral("3 hr. ago"));
-    EXPECT_EQ(DashDates::relative(now.addDays(-2), now), QStringLiteral("2 days ago"));
-    EXPECT_EQ(DashDates::relative(now.addSecs(120), now), QStringLiteral("in 2 min."));
-    DashDates::setLocaleForTesting(QString());
 }
 
 } // namespace

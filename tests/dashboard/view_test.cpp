@@ -11,6 +11,7 @@
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
+#include "today/ui/today_view.h"
 #include "tools/dev_server_monitor.h"
 #include "tools/system_stats_monitor.h"
 
@@ -144,6 +145,30 @@ TEST_F(DashboardViewTest, HeaderShowsTodaysDate)
     clock.advanceSeconds(24 * 3600);
     panel.show();
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Wednesday, Dec 9"));
+}
+
+// The dashboard's and the day's pages write today alike, in the order the locale writes it.
+TEST_F(DashboardViewTest, BothHeadersWriteTheDateAlikeInEachLocale)
+{
+    const struct
+    {
+        QLocale locale;
+        QString date;
+    } cases[] = {
+        {QLocale::c(), QStringLiteral("Tuesday, Dec 8")},
+        {QLocale(QStringLiteral("en_GB")), QStringLiteral("Tuesday, 8 Dec")},
+        {QLocale(QStringLiteral("de_DE")), QStringLiteral("Dienstag, 8. Dez.")},
+    };
+    LocaleDates::setLocaleForTesting(QString()); // the process's locale, as the app runs
+    const QLocale before;
+    DashboardView view(models(), state);
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(view.subtitle(), c.date) << c.locale.name().toStdString();
+        EXPECT_EQ(TodayView::subtitle({}, clock.now()), c.date + QStringLiteral(" \u00b7 nothing more today"))
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)

@@ -439,41 +439,57 @@ TEST_F(FocusViewTest, ScreenshotHasDialModesAndTargets)
     EXPECT_EQ(dial().dialText(), QStringLiteral("15:30"));
 }
 
-// The panel is 760 wide on every screen up to 1151: the dial column's 0.36 then cannot hold the
-// 132-point dial between its 38-point buttons, and the modes' names need more than 0.29. The dial
-// shrinks to the room between the buttons, and the modes get their names' width first.
-TEST_F(FocusViewTest, ANarrowPanelShrinksTheDialAndKeepsTheModeNamesWhole)
+// The dial is 132 wherever its column holds it: 38-point buttons 10 from it on each side (228
+// across) and, down, the phase row, the start button, the sessions and the target around it
+// (288 in all). The panel is 760 wide on every screen up to 1151: the dial column's 0.36 then
+// cannot hold the dial between its buttons, and the modes' names need more than 0.29. The open
+// panel's page is 272 tall at every width, 16 short of the column. Where the column is short
+// either way, the dial shrinks to the room left (and the modes get their names' width first);
+// nothing leaves the column.
+TEST_F(FocusViewTest, TheDialIsFullSizeWhereItsColumnHoldsItAndShrinksOnlyWhereItDoesNot)
 {
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->show();
     stopwatch->start();
     clock.advanceSeconds(3725); // "1:02:05.0", the stopwatch's longest time
-    for (const int width : {620, 680, 760, 900, 980}) {
-        SCOPED_TRACE(testing::Message() << "focus view " << width << " px");
-        view->resize(width, 300);
-        for (int i = 0; i < 3; ++i)
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const auto in = [this](QWidget *w) { return QRect(w->mapTo(&dial(), QPoint()), w->size()); };
-        const QRect reset = in(dial().resetButton());
-        const QRect face = in(dial().dialFace());
-        const QRect skip = in(dial().skipButton());
-        EXPECT_EQ(reset.size(), QSize(38, 38));
-        EXPECT_EQ(skip.size(), QSize(38, 38));
-        EXPECT_LE(face.width(), std::min(132, dial().width() - 2 * 38 - 2 * 10));
-        EXPECT_GE(face.width(), 96);
-        EXPECT_EQ(face.height(), face.width());
-        EXPECT_LT(reset.right(), face.left());
-        EXPECT_LT(face.right(), skip.left());
-        EXPECT_TRUE(dial().rect().contains(skip));
-        EXPECT_LT(face.bottom(), in(dial().playButton()).top()) << "the start button stays under the dial";
-        EXPECT_GE(modes().width(), modes().neededWidth());
-        EXPECT_GE(modes().width(), int(0.29 * (width - 74)));
+    constexpr int kFullColumnWidth = 38 + 10 + 132 + 10 + 38;
+    constexpr int kFullColumnHeight = 288;
+    for (const int height : {272, 288, 300}) {
+        for (const int width : {620, 680, 760, 900, 980}) {
+            SCOPED_TRACE(testing::Message() << "focus view " << width << " x " << height << " px");
+            view->resize(width, height);
+            for (int i = 0; i < 3; ++i)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const auto in = [this](QWidget *w) { return QRect(w->mapTo(&dial(), QPoint()), w->size()); };
+            const QRect reset = in(dial().resetButton());
+            const QRect face = in(dial().dialFace());
+            const QRect skip = in(dial().skipButton());
+            EXPECT_EQ(reset.size(), QSize(38, 38));
+            EXPECT_EQ(skip.size(), QSize(38, 38));
+            if (dial().width() >= kFullColumnWidth && height >= kFullColumnHeight) {
+                EXPECT_EQ(face.width(), 132) << "the column holds the full dial";
+            } else {
+                EXPECT_LT(face.width(), 132);
+            }
+            EXPECT_GE(face.width(), 96);
+            EXPECT_EQ(face.height(), face.width());
+            EXPECT_LT(reset.right(), face.left());
+            EXPECT_LT(face.right(), skip.left());
+            EXPECT_LT(face.bottom(), in(dial().playButton()).top()) << "the start button stays under the dial";
+            for (QWidget *row : dial().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (row->isVisible()) {
+                    EXPECT_TRUE(dial().rect().contains(row->geometry())) << row->metaObject()->className();
+                }
+            }
+            EXPECT_GE(modes().width(), modes().neededWidth());
+            EXPECT_GE(modes().width(), int(0.29 * (width - 74)));
 
-        QList<QWidget *> painted = modes().findChildren<QWidget *>();
-        for (QWidget *w : painted)
-            LayoutMarks::clearElided(w);
-        (void)view->grab();
-        for (QWidget *w : painted)
-            EXPECT_TRUE(LayoutMarks::elidedParts(w).isEmpty()) << w->metaObject()->className() << " cut";
+            QList<QWidget *> painted = modes().findChildren<QWidget *>();
+            for (QWidget *w : painted)
+                LayoutMarks::clearElided(w);
+            (void)view->grab();
+            for (QWidget *w : painted)
+                EXPECT_TRUE(LayoutMarks::elidedParts(w).isEmpty()) << w->metaObject()->className() << " cut";
+        }
     }
 }

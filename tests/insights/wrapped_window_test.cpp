@@ -11,6 +11,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "support/panel_font.h"
 #include "support/popup_shot.h"
 #include "support/test_env.h"
 
@@ -59,6 +60,16 @@ protected:
     }
     // What the window's look follows; none keeps the toolkit's.
     WindowLook::Sources look;
+    // The window's own look, as the app shows it, after the desktop's preference.
+    void followDesktop(ColorSchemePreference preference)
+    {
+        desktop.set(preference);
+        look = {&lookSettings, &desktop};
+    }
+    MemoryDefaultsStore lookStore;
+    FakeLoginItem lookLogin;
+    AppSettings lookSettings {lookStore, lookLogin};
+    FakeColorScheme desktop;
     void open(std::optional<WrappedPeriod> period = std::nullopt)
     {
         if (!model)
@@ -112,12 +123,7 @@ TEST_F(WrappedWindowTest, OpensOnTheModelsPeriodAndFollowsTheCallersChoice)
 
 TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMenuStaysDark)
 {
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings(store, login);
-    FakeColorScheme desktop;
-    desktop.set(ColorSchemePreference::Dark);
-    look = {&settings, &desktop};
+    followDesktop(ColorSchemePreference::Dark);
     PopupLook::install();
     open();
     QWidget *w = window->window();
@@ -156,7 +162,6 @@ TEST_F(WrappedWindowTest, TheWindowIsLightOrDarkAsTheDesktopPrefersAndItsShareMe
     menu->close();
     EXPECT_LT(l.fill.lightness(), 80);
     EXPECT_GE(l.ratio, 7.0);
-    window.reset(); // made under these sources, which go with this test
 }
 
 TEST_F(WrappedWindowTest, TheDefaultPeriodIsFixedWhenTheModelIsMade)
@@ -220,6 +225,56 @@ TEST_F(WrappedWindowTest, EveryPeriodNameHasRoomAtItsEndsInItsSegment)
     }
     EXPECT_GE(share, 8);
     EXPECT_EQ(left, 22 + 344 + 22 + 300);
+}
+
+// The period picker is one segmented control, in Inter and in DejaVu Sans's wider letters alike:
+// neighbours share one divider, and every name stands clear of its segment's borders.
+TEST_F(WrappedWindowTest, ThePeriodPickerIsOneControlWithEveryNameClearOfItsBorders)
+{
+    if (const auto why = panelfont::missing())
+        GTEST_SKIP() << *why;
+    followDesktop(ColorSchemePreference::Light);
+    open();
+    QList<QPushButton *> segments;
+    for (WrappedPeriod period : WrappedPeriods::all)
+        segments << view().periodButton(period);
+    const QRect all(segments.first()->mapTo(&view(), QPoint()),
+        segments.last()->mapTo(&view(), QPoint(segments.last()->width(), segments.last()->height())));
+    const QImage shot = view().grab(all).toImage();
+    const int middle = shot.height() / 2;
+    const QColor outline = shot.pixelColor(segments.at(1)->x() - segments.first()->x() + 3, 0);
+    const auto near = [](QColor a, QColor b, int by) {
+        return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by
+            && std::abs(a.blue() - b.blue()) <= by;
+    };
+    for (int i = 0; i < segments.size(); ++i) {
+        QPushButton *b = segments.at(i);
+        SCOPED_TRACE(b->text().toStdString());
+        const int left = b->x() - segments.first()->x();
+        const int right = left + b->width() - 1;
+        // Between this segment and the next: one column in the outline's colour, not two.
+        if (i + 1 < segments.size()) {
+            int lines = 0;
+            for (int x = right - 3; x <= right + 4; ++x)
+                lines += near(shot.pixelColor(x, middle), outline, 12);
+            EXPECT_EQ(lines, 1) << "divider after the segment";
+        }
+        // The name's ink, against the segment's own fill, keeps its distance from both borders.
+        const QColor fill = shot.pixelColor((left + right) / 2, 3);
+        int inkLeft = right;
+        int inkRight = left;
+        // Below and above the rounded corners, so only the name and the borders are met.
+        for (int y = 7; y < shot.height() - 7; ++y)
+            for (int x = left + 1; x < right; ++x)
+                if (std::abs(shot.pixelColor(x, y).lightness() - fill.lightness()) > 60) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+        ASSERT_LT(inkLeft, inkRight) << "no name drawn";
+        EXPECT_EQ(b->font().family(), NotchTheme::fontFamily());
+        EXPECT_GE(inkLeft - left, 5) << "room before the name";
+        EXPECT_GE(right - inkRight, 5) << "room after the name";
+    }
 }
 
 TEST_F(WrappedWindowTest, NotesFollowTheFigures)

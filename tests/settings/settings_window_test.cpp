@@ -251,9 +251,9 @@ TEST_F(SettingsWindowTest, SixPagesAndLeavingTheShortcutsPageEndsARecording)
     EXPECT_EQ(keys.grabCount(), 1);
 }
 
-// Every page opens at one height: a page's first section starts with its header's capitals, or,
-// without a header, with its box's edge at the middle of those capitals. (General packs its
-// sections closer, to show three at once, and starts higher.)
+// Every page opens at one height, so nothing jumps when the tabs are switched: a page's first
+// section starts with its header's capitals, or, without a header, with its box's edge at the
+// middle of those capitals. General, which packs its sections closer, starts there too.
 TEST_F(SettingsWindowTest, EveryPageOpensAtOneHeight)
 {
     FakeGlobalKeys keys;
@@ -296,8 +296,8 @@ TEST_F(SettingsWindowTest, EveryPageOpensAtOneHeight)
         return box ? box->mapTo(owner.window(), QPoint()).y() : -1;
     };
     const double tools = opening(AppSettings::SettingsTab::tools);
-    for (const auto tab : {AppSettings::SettingsTab::shortcuts, AppSettings::SettingsTab::dashboard,
-             AppSettings::SettingsTab::toggles, AppSettings::SettingsTab::focus})
+    for (const auto tab : {AppSettings::SettingsTab::general, AppSettings::SettingsTab::shortcuts,
+             AppSettings::SettingsTab::dashboard, AppSettings::SettingsTab::toggles, AppSettings::SettingsTab::focus})
         EXPECT_NEAR(opening(tab), tools, 1.0) << static_cast<int>(tab);
 }
 
@@ -975,6 +975,46 @@ TEST_F(SettingsWindowTest, DashboardMovesSwapsAndResets)
     page.resetButton()->click();
     EXPECT_EQ(settings.dashboardTiles(), DashTiles::defaultLayout());
     EXPECT_FALSE(page.resetButton()->isEnabled());
+}
+
+// A "Swap" menu is a borderless button whose chevron reads as one mark with its title: as tall as
+// a letter, beside the title, centred on its capitals (not a small arrow on the baseline).
+TEST_F(SettingsWindowTest, TheSwapMenusChevronIsCentredOnItsTitle)
+{
+    DashboardSettingsView page(settings);
+    page.resize(624, 540);
+    page.show();
+    QApplication::processEvents();
+    QListWidget *list = page.list();
+    auto *swap = list->itemWidget(list->item(0))->findChild<QToolButton *>(QStringLiteral("swap"));
+    ASSERT_TRUE(swap);
+    EXPECT_TRUE(swap->autoRaise());
+    const QImage img = swap->grab().toImage();
+    const QColor ground = img.pixelColor(0, 0);
+    // The ink's box in a band of columns.
+    const auto inkIn = [&](int from, int to) {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = std::max(0, from); x < std::min(img.width(), to); ++x)
+                if (std::abs(img.pixelColor(x, y).lightness() - ground.lightness()) > 60)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect first = inkIn(0, img.width());
+    ASSERT_FALSE(first.isEmpty());
+    // The word from its first ink on; the capital S opens it, as tall as the capitals.
+    const QFontMetrics fm = swap->fontMetrics();
+    const int wordEnd = first.left() + fm.horizontalAdvance(swap->text());
+    const QRect word = inkIn(first.left(), wordEnd);
+    const QRect capital = inkIn(first.left(), first.left() + fm.horizontalAdvance(u'S'));
+    const QRect chevron = inkIn(wordEnd, img.width());
+    ASSERT_FALSE(chevron.isEmpty()) << "no mark after the title";
+    EXPECT_GE(chevron.left() - word.right(), 2) << "apart from the word";
+    EXPECT_GE(chevron.height(), 4);
+    EXPECT_GE(chevron.width(), 6);
+    EXPECT_NEAR(chevron.center().y(), capital.center().y(), 1.0)
+        << "chevron " << chevron.top() << ".." << chevron.bottom() << ", capital " << capital.top() << ".."
+        << capital.bottom();
 }
 
 // The ink of a label as drawn in its row: the pixel that stands out most from the row's ground.

@@ -39,7 +39,9 @@ nothing=$(free_port)
 
 run_app stop PERCHKIT_TEST_STOP_PORT="$port"
 run_app none PERCHKIT_TEST_STOP_PORT="$nothing"
-run_app letters PERCHKIT_TEST_STOP_PORT=letters
+# The card hook, due with the port hook, quits the app: the port's scan and its line come first.
+run_app letters PERCHKIT_TEST_STOP_PORT=letters PERCHKIT_TEST_CARD=1
+run_app card PERCHKIT_TEST_STOP_PORT="$nothing" PERCHKIT_TEST_CARD=1
 wait_for_log "$work/stop.log" "devservers: asked python3 ($server_pid) on :$port to stop" 8 \
   || fail "the hook did not stop the server on :$port"
 echo "ok: the hook asks the server to stop"
@@ -49,10 +51,14 @@ server_pid=
 wait_for_log "$work/none.log" "devservers: nothing on :$nothing" 8 || fail "no line for an empty port"
 echo "ok: an empty port is logged"
 check "the battery back-end is named once" test "$(grep -c 'battery: reading from ' "$work/stop.log")" = 1
-# Letters are turned away as the hooks are armed: nothing to wait out after that line.
-wait_for_log "$work/letters.log" 'hooks: no stop scheduled: "letters" is no port' 20 || fail "letters were not turned away"
-check "letters schedule nothing" bash -c "! grep -q 'devservers' '$work/letters.log'"
-kill "$stop_pid" "$none_pid" "$letters_pid"
+wait_for_log "$work/card.log" "card: wrote" 20 || fail "the card hook did not run"
+check "the port's line comes before the card's quit" bash -c \
+  "grep -E 'devservers: nothing on :$nothing|card: wrote' '$work/card.log' | head -n 1 | grep -q 'devservers: nothing on'"
+# Letters schedule nothing and say nothing: had they scheduled a scan, its line would come
+# before the card's, which is due with it.
+wait_for_log "$work/letters.log" "card: wrote" 20 || fail "the card hook did not run beside letters"
+check "letters schedule nothing and say nothing" bash -c "! grep -qE 'devservers|no port' '$work/letters.log'"
+kill "$stop_pid" "$none_pid"
 
 # The stats page against the system's own figures at the same moment: the texts the tiles draw
 # (the page writes them to the debug log at each sample) beside /proc/meminfo read as the line

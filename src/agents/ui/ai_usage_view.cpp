@@ -14,6 +14,7 @@
 #include "components/prompts.h"
 #include "components/row_background.h"
 #include "components/static_labels.h"
+#include "components/text_line.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
 #include "platform/desktop/desktop_opener.h"
@@ -62,9 +63,6 @@ public:
         m_chip->hide();
         m_chipFade = std::make_unique<Fader>(m_chip);
         setFixedHeight(qMax(28, m_chip->sizeHint().height()) + 12);
-        // The usage line keeps to its one line: where it does not fit it loses its start and
-        // keeps when the window resets.
-        LayoutMarks::allowElision(this);
     }
 
     void setFigures(const std::optional<AIBlockUsage> &block, bool showChip)
@@ -99,10 +97,11 @@ protected:
         p.setFont(NotchTheme::caption());
         p.setPen(NotchTheme::secondaryLabel());
         const QString caption = m_block ? AIUsageTexts::stripCaption(*m_block) : QStringLiteral("No active window");
-        // The flexible space gives way first; a caption that still does not fit loses its start.
+        // The flexible space gives way first; then the caption's pieces, whole and from its start,
+        // so the time the window resets stays longest and no figure is read cut.
         const double room = std::max(0.0, width() - used - 10);
         p.drawText(QRectF(width() - room, 0, room, rowH), Qt::AlignVCenter | Qt::AlignRight,
-            LayoutMarks::elided(this, caption, QFontMetricsF(NotchTheme::caption()), Qt::ElideLeft, room));
+            wholePieces(caption, QStringLiteral(" \u00b7 "), QFontMetricsF(NotchTheme::caption()), room));
         ThinBarPainter bar;
         bar.progress = std::min(1.0, p100);
         bar.color = level;

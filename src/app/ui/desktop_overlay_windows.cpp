@@ -154,6 +154,7 @@ void DesktopOverlayWindows::createWindows()
         return open && m_controller && m_controller->state().isExpanded() ? open->toolView() : nullptr;
     };
     connect(m_panel->rootView(), &NotchRootView::pageShown, m_dropZone, &NotchDropZonePanel::pageAppeared);
+    m_dropZone->setBeneath(m_panel->rootView());
     connect(m_panel->rootView(), &NotchRootView::shapeChanged, this, &DesktopOverlayWindows::applyPanelMask);
 }
 

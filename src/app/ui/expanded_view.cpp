@@ -5,6 +5,7 @@
 #include "components/fader.h"
 #include "components/layout_marks.h"
 #include "components/notch_theme.h"
+#include "components/text_line.h"
 #include "components/tool_pages.h"
 #include "core/app_settings.h"
 #include "core/debug_log.h"
@@ -71,8 +72,10 @@ protected:
         y += tm.height() + 1;
         p.setFont(NotchTheme::pageSubtitle());
         p.setPen(NotchTheme::secondaryLabel());
+        // Its last pieces give way whole ("3 active · 22.00M · $61.40 today"), so no figure is read cut.
+        const QString whole = wholePieces(m_subtitle, QStringLiteral(" \u00b7 "), sm, width(), Qt::ElideRight);
         p.drawText(QRect(0, y, width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            LayoutMarks::elided(this, m_subtitle, sm, Qt::ElideRight, width(), QStringLiteral("subtitle")));
+            LayoutMarks::elided(this, whole, sm, Qt::ElideRight, width(), QStringLiteral("subtitle")));
     }
 
 private:

@@ -30,7 +30,7 @@ public:
         , m_state(state)
         , m_settings(settings)
     {
-        setFixedHeight(46 + kShadowRoom);
+        setFixedHeight(kPillHeight + kShadowRoom);
         rebuild();
         connect(&m_settings, &AppSettings::enabledTabsChanged, this, &DockPill::rebuild);
         connect(&m_state, &NotchState::tabChanged, this, [this] {
@@ -39,11 +39,12 @@ public:
         });
     }
 
+    static constexpr int kPillHeight = 46;
     // Room around the pill for its shadow, on the sides and below.
     static constexpr int kShadowRoom = 28;
     [[nodiscard]] QRectF pillRect() const
     {
-        return QRectF(kShadowRoom + 0.5, 0.5, width() - 2 * kShadowRoom - 1, 46 - 1);
+        return QRectF(kShadowRoom + 0.5, 0.5, width() - 2 * kShadowRoom - 1, kPillHeight - 1);
     }
 
 protected:
@@ -114,12 +115,14 @@ NotchRootView::NotchRootView(
     , m_center(center)
     , m_open(NotchTheme::morph, state.isExpanded() ? 1 : 0)
     , m_live(NotchTheme::bouncy, center.current() ? 1 : 0)
+    , m_dockIn(NotchTheme::morph, state.isExpanded() && settings.showDock() ? 1 : 0)
 {
     setObjectName(QStringLiteral("notchRootView"));
     m_collapsed = new CollapsedView(state, center, 11, this);
     m_expandedClip = new QWidget(this);
     m_expandedClip->hide();
     m_dock = new DockPill(state, settings, this);
+    m_dock->setObjectName(QStringLiteral("dock"));
     m_dock->hide();
 
     m_open.setOnUpdate([this] {
@@ -149,6 +152,11 @@ NotchRootView::NotchRootView(
         }
     });
     m_live.setOnUpdate([this] { layoutChildren(); });
+    m_dockIn.setOnUpdate([this] {
+        if (m_dockIn.value() == m_dockIn.target() && m_dockIn.velocity() == 0)
+            m_dockShot = QPixmap();
+        layoutChildren();
+    });
     // An icon the open panel shows came in after its picture was taken (the first open loads
     // the launcher's): the picture is taken again, once for all that come in one turn.
     Icons::onArrival(this, [this] {
@@ -171,7 +179,7 @@ NotchRootView::NotchRootView(
     connect(&m_state, &NotchState::notchSizeChanged, this, &NotchRootView::layoutChildren);
     connect(&m_state, &NotchState::panelSizeChanged, this, &NotchRootView::layoutChildren);
     connect(&m_state, &NotchState::isSimulatedChanged, this, [this] { update(); });
-    connect(&m_settings, &AppSettings::showDockChanged, this, &NotchRootView::layoutChildren);
+    connect(&m_settings, &AppSettings::showDockChanged, this, &NotchRootView::onDockWanted);
     connect(&m_settings, &AppSettings::glassPanelChanged, this, &NotchRootView::layoutChildren);
     connect(&m_center, &LiveActivityCenter::currentChanged, this, &NotchRootView::onLiveChanged);
     if (m_state.isExpanded())
@@ -205,6 +213,20 @@ void NotchRootView::onExpandedChanged()
     m_open.setTarget(m_state.isExpanded() ? 1 : 0);
     if (m_open.isMoving())
         takeShots();
+    onDockWanted();
+}
+
+void NotchRootView::onDockWanted()
+{
+    // The dock is there while the panel is open: it comes in from the top, fading in, with the
+    // shell's own spring, and leaves the same way.
+    m_dockIn.setTarget(m_state.isExpanded() && m_settings.showDock() ? 1 : 0);
+    if (m_dockIn.isMoving() && m_dockShot.isNull()) {
+        m_dock->adjustSize();
+        if (QLayout *l = m_dock->layout())
+            l->activate();
+        m_dockShot = pictureOf(m_dock);
+    }
     layoutChildren();
 }
 
@@ -280,12 +302,20 @@ QRectF NotchRootView::shellRect() const
     return {std::floor(m_centreX - s.width() / 2 + 0.5), 0, std::round(s.width()), std::round(s.height())};
 }
 
+QPoint NotchRootView::dockPosition() const
+{
+    const int w = m_dock->sizeHint().width();
+    const double rise = (1 - m_dockIn.value()) * DockPill::kPillHeight;
+    return {static_cast<int>(std::floor(m_centreX - w / 2.0 + 0.5)),
+        static_cast<int>(std::round(shellRect().bottom() + 12 - rise))};
+}
+
 QRegion NotchRootView::paintedRegion() const
 {
     const QRectF shell = shellRect();
     const double radius = 14 + (36 - 14) * std::clamp(m_open.value(), 0.0, 1.2);
     QRegion region(ShellPainting::shellPath(shell, radius).toFillPolygon().toPolygon());
-    if (m_dock->isVisible()) {
+    if (m_dock->isVisible() || (!m_dockShot.isNull() && m_dockIn.value() > 0)) {
         QPainterPath pill;
         const QRectF r = m_dock->pillRect().translated(m_dock->pos());
         pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -331,14 +361,12 @@ void NotchRootView::layoutChildren()
         m_expandedClip->setVisible(!pictures && m_state.isExpanded());
     }
 
-    const bool dock = m_state.isExpanded() && m_settings.showDock() && m_open.value() > 0.6;
-    if (dock) {
+    // Live once it has come in; while it moves, the root draws its picture.
+    if (m_dockIn.value() > 0) {
         m_dock->adjustSize();
-        const int w = m_dock->sizeHint().width();
-        m_dock->setGeometry(static_cast<int>(std::floor(m_centreX - w / 2.0 + 0.5)),
-            static_cast<int>(shell.bottom()) + 12, w, m_dock->height());
+        m_dock->move(dockPosition());
     }
-    m_dock->setVisible(dock);
+    m_dock->setVisible(m_dockShot.isNull() && m_dockIn.value() > 0);
     if ((m_reportOpen || m_reportClose) && m_open.isMoving())
         DebugLog::write([&] { return QStringLiteral("frames: layout %1x%2").arg(shell.width()).arg(shell.height()); });
     update();
@@ -362,14 +390,14 @@ void NotchRootView::paintEvent(QPaintEvent *event)
     const QRectF shell = shellRect();
     // A closed notch's glyph or digits repaint a small box well inside the black shell: a plain
     // fill is the same pixels as the outline's antialiased fill there, at a fraction of its cost.
-    if (!expanded && !drawsTransition() && ShellPainting::covers(shell, radius, event->rect())) {
+    if (!expanded && !drawsTransition() && m_dockShot.isNull() && ShellPainting::covers(shell, radius, event->rect())) {
         p.fillRect(event->rect(), NotchTheme::background());
         return;
     }
     // The open panel's pages lie on the shell, so a caret blinking or a gauge moving repaints it
     // beneath them: well inside the rim that is only the gradient, a fraction of the whole
     // outline's cost (its shadow, clip and rim).
-    if (m_state.isExpanded() && !drawsTransition() && !m_settings.glassPanel()) {
+    if (m_state.isExpanded() && !drawsTransition() && m_dockShot.isNull() && !m_settings.glassPanel()) {
         const QRegion dirty = event->region();
         if (std::all_of(dirty.begin(), dirty.end(),
                 [&](const QRect &box) { return ShellPainting::insideRim(shell, radius, box); })) {
@@ -381,4 +409,15 @@ void NotchRootView::paintEvent(QPaintEvent *event)
     ShellPainting::paintShell(p, shell, radius, m_state.isExpanded(), m_settings.glassPanel(), m_tone);
     if (drawsTransition())
         paintTransition(p, shell, radius);
+    paintDock(p);
+}
+
+void NotchRootView::paintDock(QPainter &p)
+{
+    if (m_dockShot.isNull() || m_dockIn.value() <= 0)
+        return;
+    p.save();
+    p.setOpacity(std::clamp(m_dockIn.value(), 0.0, 1.0));
+    p.drawPixmap(m_dock->geometry(), m_dockShot, QRectF(m_dockShot.rect()));
+    p.restore();
 }

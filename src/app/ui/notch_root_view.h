@@ -54,11 +54,15 @@ protected:
 private:
     void onExpandedChanged();
     void onLiveChanged();
+    void onDockWanted();
     void layoutChildren();
+    // The dock's place as it moves in from above its own height: the pill's top-left.
+    [[nodiscard]] QPoint dockPosition() const;
     [[nodiscard]] QSizeF shellSize() const;
     [[nodiscard]] double cornerRadius() const;
     void takeShots();
     void paintTransition(QPainter &p, const QRectF &shell, double radius);
+    void paintDock(QPainter &p);
 
     NotchState &m_state;
     AppSettings &m_settings;
@@ -67,6 +71,8 @@ private:
     double m_centreX = 0;
     Anim::SpringValue m_open;
     Anim::SpringValue m_live;
+    // The dock coming in (1) or going (0): it moves down by its own height as it fades in.
+    Anim::SpringValue m_dockIn;
     CollapsedView *m_collapsed = nullptr;
     QWidget *m_expandedClip = nullptr;
     QPointer<ExpandedView> m_expanded;
@@ -76,5 +82,7 @@ private:
     bool m_reportClose = false;
     QPixmap m_expandedShot;
     QPixmap m_collapsedShot;
+    // The dock while it comes or goes, drawn at the opacity it has then.
+    QPixmap m_dockShot;
     GlassTone m_tone = GlassTone::dark;
 };

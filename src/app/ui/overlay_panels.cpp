@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -90,11 +91,63 @@ QList<QUrl> NotchDropZonePanel::fileUrls(const QMimeData *mime)
 void NotchDropZonePanel::setOpaqueNotch(bool opaque)
 {
     m_opaque = opaque;
-    if (opaque)
-        setMask(QRegion(ShellPainting::shellPath(QRectF(rect()), 14).toFillPolygon().toPolygon()));
-    else
+    followBeneath();
+}
+
+void NotchDropZonePanel::setBeneath(NotchRootView *view)
+{
+    if (m_beneath)
+        m_beneath->removeEventFilter(this);
+    m_beneath = view;
+    if (view) {
+        view->installEventFilter(this);
+        connect(view, &NotchRootView::shapeChanged, this, &NotchDropZonePanel::followBeneath);
+    }
+    followBeneath();
+}
+
+QRect NotchDropZonePanel::rectBeneath() const
+{
+    if (!m_beneath)
+        return {};
+    return QRect(m_beneath->mapFromGlobal(geometry().topLeft()), size());
+}
+
+void NotchDropZonePanel::followBeneath()
+{
+    if (!m_opaque) {
         clearMask();
+        update();
+        return;
+    }
+    // Within the outline the panel paints under the zone (an empty mask would be none at all).
+    const QRect beneath = rectBeneath();
+    const QRegion painted
+        = m_beneath ? (m_beneath->paintedRegion() & beneath).translated(-beneath.topLeft()) : QRegion();
+    setMask(painted.isEmpty() ? QRegion(ShellPainting::shellPath(QRectF(rect()), 14).toFillPolygon().toPolygon())
+                              : painted);
     update();
+}
+
+bool NotchDropZonePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The panel repainted under the zone: so does the zone (but not for its own copy of it).
+    if (watched == m_beneath && event->type() == QEvent::Paint && m_opaque && !m_rendering
+        && static_cast<QPaintEvent *>(event)->region().intersects(rectBeneath()))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotchDropZonePanel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    followBeneath();
+}
+
+void NotchDropZonePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    followBeneath();
 }
 
 void NotchDropZonePanel::paintEvent(QPaintEvent *)
@@ -102,6 +155,13 @@ void NotchDropZonePanel::paintEvent(QPaintEvent *)
     if (!m_opaque)
         return;
     QPainter p(this);
+    const QRect beneath = rectBeneath();
+    if (m_beneath && m_beneath->paintedRegion().intersects(beneath)) {
+        m_rendering = true;
+        m_beneath->render(&p, QPoint(), QRegion(beneath), QWidget::DrawChildren);
+        m_rendering = false;
+        return;
+    }
     ShellPainting::paintShell(p, QRectF(rect()), 14, false);
 }
 

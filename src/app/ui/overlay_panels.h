@@ -60,13 +60,19 @@ public:
     // The page the hovering drag was handed to, while it is.
     [[nodiscard]] QWidget *dragHandedTo() const { return m_handedTo; }
 
-    // Without a compositor the zone is drawn as the notch itself (black, rounded below).
+    // Without a compositor the zone cannot be clear: it shows what the panel beneath it shows
+    // there (the closed notch, or the open panel's top), within the panel's outline.
     void setOpaqueNotch(bool opaque);
+    // The panel's view under the zone, whose pixels the zone shows without a compositor.
+    void setBeneath(NotchRootView *view);
 
     // Local file URLs of a drag, in order; nothing for links and text.
     [[nodiscard]] static QList<QUrl> fileUrls(const QMimeData *mime);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -88,7 +94,13 @@ private:
     void takeDragBack();
     static void deliver(QWidget *page, QEvent *event);
 
+    // The zone's rectangle in the view beneath.
+    [[nodiscard]] QRect rectBeneath() const;
+    void followBeneath();
+
     bool m_opaque = false;
+    QPointer<NotchRootView> m_beneath;
+    bool m_rendering = false;
     std::optional<Drag> m_drag;
     QPointer<QWidget> m_handedTo;
 };

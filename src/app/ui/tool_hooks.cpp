@@ -18,7 +18,6 @@
 #include "today/reminders_service.h"
 #include "tools/dev_server_monitor.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -63,13 +62,14 @@ void presentShare(NotchOverlayController &overlay, MileageShare &share)
     });
 }
 
-// The mileage card into Downloads, then quit.
-void writeCardAndQuit(Mileage &mileage, const CardFiles::Saver &save)
+// The mileage card into Downloads, then quit, as the shell quits.
+void writeCardAndQuit(Mileage &mileage, const CardFiles::Saver &save, NotchOverlayController &overlay)
 {
     const auto saved
         = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, Clock::system().now());
     DebugLog::write([&] { return QStringLiteral("card: wrote ") + saved.value_or(QStringLiteral("nothing")); });
-    QCoreApplication::quit();
+    if (overlay.quitApplication)
+        overlay.quitApplication();
 }
 
 // "calendar", "reminders" or "camera" asks that service for access; any other value nothing.
@@ -129,20 +129,23 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
             [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); }});
     if (options.openWrapped)
         hooks.push_back({Hook::openWrapped, [window = t.wrappedWindow] { window.get().show(std::nullopt); }});
-    // The scan runs on the monitor's worker, and the stop acts on its answer.
+    // The scan runs on the monitor's worker rather than synchronously on the GUI thread, which
+    // it could stall on another process's files, and the stop acts on its answer; so that its line
+    // still comes first, the hooks due after this one wait until it is done (which may put them
+    // past their own delay). A value that is no port schedules nothing and says nothing.
     if (const auto port = DevServerMonitor::hookPort(options.stopPort))
-        hooks.push_back({Hook::stopPort, [&devServers = t.devServers, port = *port] { devServers.stopPort(port); }});
-    else if (options.stopPort)
-        DebugLog::write(
-            [&] { return QStringLiteral("hooks: no stop scheduled: \"%1\" is no port").arg(*options.stopPort); });
+        hooks.push_back({Hook::stopPort, {}, [&devServers = t.devServers, port = *port](std::function<void()> done) {
+                             devServers.stopPort(port, std::move(done));
+                         }});
     if (options.convertFile)
         hooks.push_back(
             {Hook::convertFile, [&shelf = t.shelf, path = *options.convertFile] { convertFile(shelf, path); }});
     if (options.testConvert)
         hooks.push_back({Hook::convert, [&shelf = t.shelf] { openConversionChoices(shelf); }});
     if (options.testCard)
-        hooks.push_back(
-            {Hook::testCard, [&mileage = t.mileage, save = t.saveCard] { writeCardAndQuit(mileage, save); }});
+        hooks.push_back({Hook::testCard, [&mileage = t.mileage, save = t.saveCard, &overlay = t.overlay] {
+                             writeCardAndQuit(mileage, save, overlay);
+                         }});
     if (options.permission && !options.permission->isEmpty())
         hooks.push_back({Hook::permission, [which = *options.permission, t] { requestPermission(which, t); }});
     return hooks;

@@ -4,6 +4,7 @@
 #include "components/buttons.h"
 #include "components/drop_shadow.h"
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -447,8 +448,10 @@ public:
         }
         m_grid = grid;
         m_buttons = std::move(buttons);
-        for (ToggleButton *b : std::as_const(m_buttons))
+        for (ToggleButton *b : std::as_const(m_buttons)) {
+            LayoutMarks::keepApart(b, grid.spacing);
             b->show();
+        }
         place();
         update();
     }
@@ -460,22 +463,20 @@ protected:
 
 private:
     static constexpr int kRowSpacing = 6;
-    static constexpr int kMinColumnSpacing = 3;
     void place()
     {
-        // The gaps narrow first; a row too narrow for its columns at full size even without them
-        // (five of 30 in the narrowest panel's 138-point cell) gets smaller buttons, rather than
-        // buttons past the cell's edge.
+        // A departure from buttons of one fixed size: they are that size wherever their columns
+        // fit with the gaps between them; where they do not (four of 34 in the narrowest panel's
+        // cell), they shrink together and keep the gaps, so no two touch.
         const int columns = std::max(m_grid.columns, 1);
-        const int side = width() <= 0 || columns * m_grid.buttonSize <= width()
-            ? m_grid.buttonSize
-            : std::max(1, int(std::floor(double(width() - (columns - 1) * kMinColumnSpacing) / columns)));
-        const double gap = fittedSpacing(width(), m_grid.columns, side, m_grid.spacing);
+        const int gap = m_grid.spacing;
+        const int fitting = width() <= 0 ? m_grid.buttonSize : (width() - (columns - 1) * gap) / columns;
+        const int side = std::clamp(fitting, 1, m_grid.buttonSize);
         for (int i = 0; i < m_buttons.size(); ++i) {
             const int column = i % columns;
             const int row = i / columns;
             m_buttons[i]->setSide(side);
-            m_buttons[i]->move(int(std::round(column * (side + gap))), row * (side + kRowSpacing));
+            m_buttons[i]->move(column * (side + gap), row * (side + kRowSpacing));
         }
         setFixedHeight(std::max(m_grid.rows * side + std::max(m_grid.rows - 1, 0) * kRowSpacing, 0));
     }

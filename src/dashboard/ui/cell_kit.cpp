@@ -1,6 +1,7 @@
 #include "dashboard/ui/cell_kit.h"
 
 #include "components/icons.h"
+#include "components/layout_marks.h"
 #include "components/notch_theme.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
@@ -139,6 +140,14 @@ CircleIconButton *circleButton(const QString &symbol, double size, const QColor 
     b->setToolTip(help);
     b->setFixedSize(int(size), int(size));
     return b;
+}
+
+void addRoundButtons(QHBoxLayout *row, std::initializer_list<QWidget *> buttons)
+{
+    for (QWidget *b : buttons) {
+        LayoutMarks::keepApart(b, row->spacing());
+        row->addWidget(b);
+    }
 }
 
 QVBoxLayout *cellColumn(QWidget *cell, int spacing)
@@ -317,8 +326,9 @@ namespace {
 
 // In a narrow cell the rows' glyphs give way while a subtitle (a time, a date) would not fit
 // beside its glyph at its full size; the title may be cut, the subtitle then shrinks a little
-// before anything of it is cut. The rows of one list decide together, so they stay aligned.
-class GlyphGivesWay final : public QObject
+// before anything of it is cut. The rows of one list decide together, so they stay aligned; on
+// the dashboard, the rows of every list in one row of tiles do.
+class GlyphGivesWay final : public QObject, public SymbolsGiveWay::Member
 {
 public:
     GlyphGivesWay(QWidget *row, Glyph *glyph, TitleSubtitle *text, QWidget *trailing)
@@ -331,22 +341,33 @@ public:
         row->installEventFilter(this);
     }
 
+    [[nodiscard]] Kind symbolKind() const override { return Kind::rowGlyph; }
+    [[nodiscard]] bool symbolFits() const override
+    {
+        // A layout's spacing comes before the trailing control as well as the gap's 4 points.
+        const int trailing = m_trailing ? kSpacing + kTrailingGap + m_trailing->sizeHint().width() : 0;
+        const double room = m_row->width() - trailing - kGlyphSide - kSpacing;
+        return m_text->subtitleWidth() <= room;
+    }
+    void showSymbol(bool shown) override
+    {
+        if (m_glyph->isHidden() == shown)
+            m_glyph->setHidden(!shown);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_row && event->type() == QEvent::Resize)
-            decideForTheList();
+        if (watched == m_row && event->type() == QEvent::Resize) {
+            if (SymbolsGiveWay *together = SymbolsGiveWay::around(m_row))
+                together->recheck(this, this);
+            else
+                decideForTheList();
+        }
         return false;
     }
 
 private:
-    [[nodiscard]] bool fits() const
-    {
-        // A layout's spacing comes before the trailing control as well as the gap's 4 points.
-        const int trailing = m_trailing ? kSpacing + kTrailingGap + m_trailing->sizeHint().width() : 0;
-        const double room = m_row->width() - trailing - m_glyph->width() - kSpacing;
-        return m_text->subtitleWidth() <= room;
-    }
     void decideForTheList()
     {
         QList<GlyphGivesWay *> rows {this};
@@ -356,10 +377,10 @@ private:
                     for (QObject *child : row->children())
                         if (auto *other = dynamic_cast<GlyphGivesWay *>(child))
                             rows << other;
-        const bool all = std::all_of(rows.cbegin(), rows.cend(), [](const GlyphGivesWay *r) { return r->fits(); });
+        const bool all
+            = std::all_of(rows.cbegin(), rows.cend(), [](const GlyphGivesWay *r) { return r->symbolFits(); });
         for (GlyphGivesWay *r : rows)
-            if (r->m_glyph->isHidden() == all)
-                r->m_glyph->setHidden(!all);
+            r->showSymbol(all);
     }
 
     QWidget *m_row;

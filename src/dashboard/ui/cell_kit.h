@@ -113,6 +113,8 @@ private:
 // A round symbol button of the kit.
 [[nodiscard]] CircleIconButton *circleButton(const QString &symbol, double size, const QColor &tint, const QColor &fill,
     const QString &help, std::function<void()> action, QWidget *parent);
+// Round buttons side by side in a row, each keeping the row's spacing to the next.
+void addRoundButtons(QHBoxLayout *row, std::initializer_list<QWidget *> buttons);
 // A cell's column: no margins of its own (the frame has them), the given spacing.
 [[nodiscard]] QVBoxLayout *cellColumn(QWidget *cell, int spacing);
 // One line of text in the theme.

@@ -3,10 +3,11 @@
 #include "agents/ai_usage_model.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
+#include "components/static_labels.h"
 #include "core/app_settings.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "focus/pomodoro_model.h"
@@ -100,15 +101,22 @@ DashboardView::DashboardView(DashboardModels models, NotchState &state, QWidget 
 {
     setObjectName(QStringLiteral("dashboardView"));
     m_rows = {{}, {}};
+    m_symbols = {new SymbolsGiveWay(this), new SymbolsGiveWay(this)};
     connect(&m_models.settings, &AppSettings::dashboardTilesChanged, this, &DashboardView::rebuild);
     rebuild();
 }
 
-DashboardView::~DashboardView() = default;
+DashboardView::~DashboardView()
+{
+    // The cells first, while the rows they give way with are still there.
+    for (auto &row : m_rows)
+        for (auto &pair : row)
+            delete std::exchange(pair.second, nullptr);
+}
 
 QString DashboardView::subtitle() const
 {
-    return DashDates::weekdayDayMonth(m_models.clock.now());
+    return LocaleDates::headerDate(m_models.clock.now());
 }
 
 void DashboardView::showEvent(QShowEvent *event)
@@ -135,6 +143,7 @@ void DashboardView::rebuild()
             if (!frame) {
                 frame = new CellFrame(makeCell(tile, m_models, *m_state), this);
                 frame->setObjectName(QStringLiteral("cell:") + DashTiles::rawValue(tile));
+                m_symbols[r]->cover(frame);
                 frame->show();
             }
             next.append({tile, frame});

@@ -9,6 +9,7 @@
 
 class NotchState;
 class PanelHeaderBinding;
+class SymbolsGiveWay;
 
 // The first tool of the panel: the user's eight tiles in two rows of four, split by hairlines.
 // The cells are laid out by the grid arithmetic on every resize. A cell is kept while its tile
@@ -45,4 +46,6 @@ private:
     PanelHeaderBinding *m_header;
     // Per row, the frame of each tile shown there.
     QList<QList<QPair<DashTile, QWidget *>>> m_rows;
+    // Per row, the icons and glyphs that give way across its tiles together.
+    QList<SymbolsGiveWay *> m_symbols;
 };

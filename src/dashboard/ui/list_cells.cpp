@@ -5,8 +5,8 @@
 #include "components/prompts.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/ui/cell_kit.h"
 #include "platform/calendar/calendar_types.h"
 #include "platform/clock/clock.h"
@@ -67,7 +67,7 @@ void TasksCell::refresh()
     for (const TodoItem &task : open.mid(0, 2)) {
         auto *check = new CheckCircle(false, [store, task] { store->toggle(task); });
         m_rows->add(listRow(QStringLiteral("checkmark.circle"), task.title,
-            QStringLiteral("Added ") + DashDates::dayMonthTime(task.createdAt), check));
+            QStringLiteral("Added ") + LocaleDates::dayMonthTime(task.createdAt), check));
     }
     showList(m_empty, m_rows);
 }
@@ -131,7 +131,7 @@ void NotesCell::refresh()
     for (const Note &note : notes.mid(0, 2)) {
         const QUuid id = note.id;
         m_rows->add(new NoteRow(
-            note, QStringLiteral("Updated ") + DashDates::relative(note.updatedAt, now), [this, id] { open(id); }));
+            note, QStringLiteral("Updated ") + LocaleDates::relative(note.updatedAt, now), [this, id] { open(id); }));
     }
     showList(m_empty, m_rows);
 }
@@ -177,10 +177,10 @@ std::optional<QString> RemindersCell::due(const CalendarReminder &reminder, cons
     const bool today = when.date() == now.toLocalTime().date();
     // A whole-day due date has no time worth showing.
     if (!reminder.dueHasTime)
-        return today ? QStringLiteral("Today") : DashDates::format(when, "dMMM");
+        return today ? QStringLiteral("Today") : LocaleDates::format(when, "dMMM");
     if (today)
-        return QStringLiteral("Today ") + DashDates::shortTime(when);
-    return DashDates::dayMonthTime(when);
+        return QStringLiteral("Today ") + LocaleDates::shortTime(when);
+    return LocaleDates::dayMonthTime(when);
 }
 
 void RemindersCell::refresh()

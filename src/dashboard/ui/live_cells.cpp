@@ -2,6 +2,7 @@
 
 #include "agents/ai_format.h"
 #include "agents/ai_usage_model.h"
+#include "components/baseline_row.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/icons.h"
@@ -25,6 +26,8 @@
 
 namespace Dashboard {
 namespace {
+
+const QString kWindowSeparator = QStringLiteral(" \u00b7 ");
 
 // The cover in a 44-point rounded square, or a note on a plain surface without one.
 class Artwork final : public QWidget
@@ -135,9 +138,7 @@ MusicCell::MusicCell(const DashboardModels &models, QWidget *parent)
                 media->skip(QStringLiteral("next track"));
         },
         m_playing);
-    controls->addWidget(m_previous);
-    controls->addWidget(m_play);
-    controls->addWidget(m_next);
+    addRoundButtons(controls, {m_previous, m_play, m_next});
     controls->addStretch(1);
     pc->addLayout(controls);
     c->addWidget(m_playing, 1);
@@ -172,15 +173,14 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
 {
     auto *c = cellColumn(this, 8);
     c->addWidget(new SectionTitle(QStringLiteral("AI Usage"), QStringLiteral("sparkles"), nullptr, this));
-    auto *line = new QHBoxLayout;
-    line->setSpacing(6);
+    auto *line = new BaselineRow(6);
     m_tokens = figureLine(figureFont(26), this, 0.55);
-    line->addWidget(m_tokens, 0, Qt::AlignBottom);
+    line->addText(m_tokens);
     m_today = new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    line->addWidget(m_today, 0, Qt::AlignBottom);
+    line->addText(m_today);
     line->addStretch(1);
     m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75);
-    line->addWidget(m_cost, 0, Qt::AlignBottom);
+    line->addText(m_cost);
     c->addLayout(line);
     // "today" goes whole before either figure is drawn smaller.
     new GiveWay(this, line, {m_today});
@@ -188,8 +188,8 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     m_bar = new ThinBar(0, NotchTheme::purple(), 5, this);
     c->addWidget(m_bar);
     m_window = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    // A narrow cell takes the line onto a second one rather than cut its figures.
-    m_window->setMaxLines(2);
+    // One line; in a narrow cell the share of the window gives way whole, and when it resets stays.
+    m_window->setPieces(kWindowSeparator);
     c->addWidget(m_window);
     if (models.ai)
         connect(models.ai, &AIUsageModel::changed, this, &AIUsageCell::refresh);
@@ -211,7 +211,8 @@ void AIUsageCell::refresh()
     const DashTexts::WindowFigures w = DashTexts::window(block->tokens, block->budget);
     m_bar->setProgress(w.progress);
     m_bar->setColor(w.warning ? NotchTheme::orange() : NotchTheme::purple());
-    m_window->setText(QString::number(w.percent) + QStringLiteral("% of window \u00b7 resets ")
+    m_window->setText(QString::number(w.percent) + QStringLiteral("% of window") + kWindowSeparator
+        + QStringLiteral("resets ")
         + AIFormat::remaining(DashTexts::windowTimeLeft(block->start, m_models.clock.now())));
 }
 

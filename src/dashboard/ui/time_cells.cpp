@@ -1,5 +1,6 @@
 #include "dashboard/ui/cells.h"
 
+#include "components/baseline_row.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/layout_marks.h"
@@ -7,9 +8,9 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "core/app_settings.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
-#include "dashboard/dash_dates.h"
 #include "dashboard/ui/cell_kit.h"
 #include "focus/day_progress.h"
 #include "focus/pomodoro_model.h"
@@ -90,7 +91,7 @@ QString TodayCell::timeText(const CalendarEvent &event)
 {
     if (event.isAllDay)
         return QStringLiteral("All day");
-    return DashDates::shortTime(event.start) + QStringLiteral(" \u2013 ") + DashDates::shortTime(event.end);
+    return LocaleDates::shortTime(event.start) + QStringLiteral(" \u2013 ") + LocaleDates::shortTime(event.end);
 }
 
 void TodayCell::refresh()
@@ -128,17 +129,16 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
     m_ring->setFixedSize(20, 20);
     c->addWidget(new SectionTitle(QStringLiteral("Pomodoro"), QStringLiteral("briefcase.fill"), m_ring, this));
 
-    auto *line = new QHBoxLayout;
-    line->setSpacing(8);
+    auto *line = new BaselineRow(8);
     m_time = figureLine(figureFont(26), this);
     m_tag = new StatusTag(QStringLiteral("Work"), NotchTheme::gold(), true, this);
     m_status = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_status->setAlignment(Qt::AlignRight);
     m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    line->addWidget(m_time, 0, Qt::AlignBottom);
-    line->addWidget(m_tag, 0, Qt::AlignVCenter);
+    line->addText(m_time);
+    line->addText(m_tag);
     line->addStretch(1);
-    line->addWidget(m_status, 0, Qt::AlignVCenter);
+    line->addText(m_status);
     c->addLayout(line);
     // Too narrow for the whole line: the status gives way, then the tag; the time never.
     new GiveWay(this, line, {m_status, m_tag});
@@ -175,9 +175,7 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
                 model->finishPhase();
         },
         this);
-    buttons->addWidget(m_reset);
-    buttons->addWidget(m_play);
-    buttons->addWidget(m_skip);
+    addRoundButtons(buttons, {m_reset, m_play, m_skip});
     buttons->addStretch(1);
     c->addLayout(buttons);
 
@@ -246,8 +244,7 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     m_share = circleButton(
         QStringLiteral("square.and.arrow.up"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
         QStringLiteral("Share how far your cursor went today"), [this] { share(); }, this);
-    row->addWidget(m_save);
-    row->addWidget(m_share);
+    addRoundButtons(row, {m_save, m_share});
     // Without the card's writer and share menu in the build the buttons would do nothing.
     m_save->setVisible(bool(models.saveMileageCard));
     m_share->setVisible(bool(models.shareMileage));
@@ -331,12 +328,11 @@ DayProgressCell::DayProgressCell(const DashboardModels &models, NotchState &stat
     c->addWidget(title);
     // The working hours beside the title give way before the title is cut.
     new GiveWay(title, qobject_cast<QHBoxLayout *>(title->layout()), {m_window});
-    auto *line = new QHBoxLayout;
-    line->setSpacing(6);
+    auto *line = new BaselineRow(6);
     m_amount = figureLine(figureFont(24), this);
     m_label = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    line->addWidget(m_amount, 0, Qt::AlignBottom);
-    line->addWidget(m_label, 0, Qt::AlignBottom);
+    line->addText(m_amount);
+    line->addText(m_label);
     line->addStretch(1);
     c->addLayout(line);
     new GiveWay(this, line, {m_label});

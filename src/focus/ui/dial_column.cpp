@@ -477,8 +477,12 @@ DialColumn::~DialColumn() = default;
 void DialColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The buttons keep their size; the dial takes what is left between them, and what the rows
-    // above and below it leave of the column's height.
+    // The dial is 132 wherever the column holds it: 228 across with its buttons, 288 down with the
+    // rows above and below it (34 + 132 + 42 + 16 + 32 and four gaps of 8). The open panel's page
+    // is 272 tall at every width, so there the dial is deliberately smaller than its 132 (116),
+    // rather than pushing the focus target out of the panel; on the 760-point panel the column
+    // is also narrower than 228. The buttons and rows keep their sizes; the dial takes what is
+    // left between them.
     const int across = width() - m_reset->width() - m_skip->width() - 2 * kDialRowSpacing;
     auto *column = static_cast<QVBoxLayout *>(layout());
     int others = 0;

@@ -41,7 +41,8 @@ public:
     [[nodiscard]] QString sessionsText() const;
     [[nodiscard]] QString targetTitle() const;
     [[nodiscard]] int dialPaintCount() const;
-    // The dial's side: 132, less in a column too narrow for it beside its buttons.
+    // The dial's side: 132, less in a column too narrow or too short for it beside its buttons
+    // and between its rows.
     [[nodiscard]] int dialSide() const;
     [[nodiscard]] SessionBlocks *sessionBlocks() const;
     [[nodiscard]] DialRing *dialRing() const;

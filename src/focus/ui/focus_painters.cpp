@@ -1,6 +1,7 @@
 #include "focus/ui/focus_painters.h"
 
 #include "components/notch_theme.h"
+#include "components/text_line.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,7 +56,9 @@ void titleSubtitle(
         const double full = sm.horizontalAdvance(subtitle);
         if (full > rect.width() && subtitleMinimumScale < 1.0)
             font.setPixelSize(std::max(1, int(font.pixelSize() * std::max(subtitleMinimumScale, rect.width() / full))));
-        text(p, QRectF(rect.left(), y, rect.width(), sm.height()), subtitle, font, NotchTheme::secondaryLabel(), left,
+        // Its first pieces give way whole ("Event · 09:00 – 09:30 (30 min)"), so no time is read cut.
+        const QString whole = wholePieces(subtitle, QStringLiteral(" \u00b7 "), QFontMetricsF(font), rect.width());
+        text(p, QRectF(rect.left(), y, rect.width(), sm.height()), whole, font, NotchTheme::secondaryLabel(), left,
             QStringLiteral("subtitle"));
     }
 }

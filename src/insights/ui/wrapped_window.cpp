@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -32,8 +33,9 @@ const DropShadow::Spec kCardShadow {QColor::fromRgbF(0, 0, 0, 0.35f), 16, QPoint
 // Room around the card for its shadow, inside the window's margin: the shadow reaches 16 past the
 // card and lies 8 down, so 24 below it, of which the window's 22 show.
 constexpr QMargins kShadowRoom {16, 8, 16, kMargin};
-// Space at each end of a period's name in its segment.
-constexpr int kSegmentPadding = 6;
+// Space at each end of a period's name in its segment, at least, and the control's corners.
+constexpr int kSegmentPadding = 7;
+constexpr double kSegmentRadius = 5;
 
 QString periodTitle(WrappedPeriod period)
 {
@@ -50,32 +52,93 @@ QString periodTitle(WrappedPeriod period)
     return {};
 }
 
-// One period of the picker. The style's buttons are at least 80 wide, more than a quarter of the
-// 300-point column, so all four were squeezed alike and the longer names touched their edges:
-// a segment asks for its name's width and some space at each end instead, so the column is
-// shared by the names' lengths and every name keeps the same space at its ends.
+// One period of the picker. The four make one segmented control: one rounded outline, one
+// divider between neighbours, the chosen period filled in the accent. A segment asks for its
+// name's width and some space at each end, so the column is shared by the names' lengths and
+// every name keeps the same space at its ends (the style's buttons are at least 80 wide, more
+// than a quarter of the 300-point column, and drew an outline each, two between neighbours).
 class Segment final : public QPushButton
 {
 public:
-    Segment(const QString &text, QWidget *parent)
+    enum class Place {
+        first,
+        middle,
+        last,
+    };
+    Segment(const QString &text, Place place, QWidget *parent)
         : QPushButton(text, parent)
+        , m_place(place)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
     }
     [[nodiscard]] QSize sizeHint() const override
     {
         return {nameWidth() + 2 * kSegmentPadding, QPushButton::sizeHint().height()};
     }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {nameWidth(), QPushButton::sizeHint().height()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {nameWidth() + 2, QPushButton::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The control's outline, of which this segment shows its part: the rounded ends belong
+        // to the first and the last, and each segment but the last draws the divider after it.
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double reach = 2 * kSegmentRadius;
+        const QRectF outline
+            = box.adjusted(m_place == Place::first ? 0 : -reach, 0, m_place == Place::last ? 0 : reach + 1, 0);
+        QPainterPath shape;
+        shape.addRoundedRect(outline, kSegmentRadius, kSegmentRadius);
+        p.setClipRect(rect());
+        QColor fill = palette().color(QPalette::Button);
+        if (isDown())
+            fill = fill.darker(112);
+        else if (underMouse() && !isChecked())
+            fill = fill.lighter(104);
+        p.fillPath(shape, fill);
+        const QColor line = palette().color(QPalette::Window).darker(140);
+        p.setPen(QPen(line, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+        if (m_place != Place::last)
+            p.drawLine(QPointF(box.right(), box.top()), QPointF(box.right(), box.bottom()));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
 
 private:
-    // The name and the frame the style draws around it.
-    [[nodiscard]] int nameWidth() const
-    {
-        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-        return fontMetrics().horizontalAdvance(text()) + 2 * frame + 1;
-    }
+    [[nodiscard]] int nameWidth() const { return fontMetrics().horizontalAdvance(text()); }
+
+    Place m_place;
 };
+
+// The names share the column with at least the segments' padding at their ends: where the
+// window's type is too wide for that (DejaVu Sans), the picker's type is a size smaller, down
+// to a floor, rather than names running into their borders.
+void fitNames(const QList<Segment *> &segments, int width)
+{
+    constexpr int kSmallestPixels = 11;
+    // The control keeps the height it has in the window's type.
+    const int height = segments.first()->sizeHint().height();
+    QFont font = segments.first()->font();
+    const auto needed = [&](const QFont &f) {
+        const QFontMetrics fm(f);
+        int total = 0;
+        for (const Segment *s : segments)
+            total += fm.horizontalAdvance(s->text()) + 2 * kSegmentPadding;
+        return total;
+    };
+    while (needed(font) > width && font.pixelSize() > kSmallestPixels)
+        font.setPixelSize(font.pixelSize() - 1);
+    for (Segment *s : segments) {
+        s->setFont(font);
+        s->setFixedHeight(height);
+    }
+}
 
 QLabel *label(int pointDelta, bool bold, bool secondary, QWidget *parent)
 {
@@ -196,8 +259,13 @@ QHBoxLayout *WrappedView::periodPicker(QWidget *side)
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
     m_periods = new QButtonGroup(this);
+    QList<Segment *> made;
     for (WrappedPeriod period : WrappedPeriods::all) {
-        auto *b = new Segment(periodTitle(period), side);
+        const Segment::Place place = period == *std::begin(WrappedPeriods::all) ? Segment::Place::first
+            : period == *std::rbegin(WrappedPeriods::all)                       ? Segment::Place::last
+                                                                                : Segment::Place::middle;
+        auto *b = new Segment(periodTitle(period), place, side);
+        made << b;
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
@@ -215,6 +283,7 @@ QHBoxLayout *WrappedView::periodPicker(QWidget *side)
         m_periods->addButton(b, int(period));
         segments->addWidget(b);
     }
+    fitNames(made, side->width());
     connect(m_periods, &QButtonGroup::idClicked, this,
         [this](int id) { m_model.setPeriod(static_cast<WrappedPeriod>(id)); });
     return segments;

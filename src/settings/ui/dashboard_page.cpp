@@ -225,11 +225,8 @@ void DashboardSettingsView::refresh()
             blurb->setWordWrap(false);
         h->addWidget(texts, 1);
 
-        auto *swap = new QToolButton(row);
+        auto *swap = new PullDownButton(QStringLiteral("Swap"), row);
         swap->setObjectName(QStringLiteral("swap"));
-        swap->setText(QStringLiteral("Swap"));
-        swap->setAutoRaise(true);
-        swap->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(swap);
         for (DashTile other : spare) {
             QAction *a = menu->addAction(

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,7 +138,9 @@ FormSection *FormPage::addSection(const QString &header)
 void FormPage::setDense(bool dense)
 {
     m_dense = dense;
-    m_sections->setContentsMargins(20, dense ? 10 : 16, 20, dense ? 10 : 16);
+    // The top margin stays: every page's first heading is at one height, so none jumps as the
+    // tabs are switched.
+    m_sections->setContentsMargins(20, 16, 20, dense ? 10 : 16);
     m_sections->setSpacing(dense ? 10 : 18);
     for (FormSection *section : m_content->findChildren<FormSection *>(Qt::FindDirectChildrenOnly))
         section->setDense(dense);
@@ -239,6 +242,60 @@ QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget
 }
 
 } // namespace FormKit
+
+namespace {
+constexpr int kPullDownPadding = 6;
+constexpr int kPullDownGap = 4;
+constexpr double kChevronSide = 12;
+} // namespace
+
+PullDownButton::PullDownButton(const QString &text, QWidget *parent)
+    : QToolButton(parent)
+{
+    setText(text);
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+int PullDownButton::textLeft() const
+{
+    return kPullDownPadding;
+}
+
+QSize PullDownButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {kPullDownPadding + fm.horizontalAdvance(text()) + kPullDownGap + int(std::ceil(kChevronSide))
+            + kPullDownPadding,
+        std::max(fm.height(), int(std::ceil(kChevronSide))) + 8};
+}
+
+QRectF PullDownButton::indicatorRect() const
+{
+    const QFontMetricsF fm(font());
+    // The title's line is centred in the button; the chevron's middle on its capitals' middle.
+    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    const double middle = baseline - fm.capHeight() / 2;
+    const double left = textLeft() + fm.horizontalAdvance(text()) + kPullDownGap;
+    return {left, middle - kChevronSide / 2, kChevronSide, kChevronSide};
+}
+
+void PullDownButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The borderless look: a panel only under the pointer, pressed, or while the menu is open.
+    if (isEnabled() && (option.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On)))
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &p, this);
+    const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    const QFontMetricsF fm(font());
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(QPointF(textLeft(), (height() - fm.height()) / 2 + fm.ascent()), text());
+    Icons::paint(p, indicatorRect(), QStringLiteral("chevron.down"), kChevronSide, ink);
+}
 
 Stepper::Stepper(qint64 minimum, qint64 maximum, qint64 step, std::function<QString(qint64)> label, QWidget *parent)
     : QWidget(parent)

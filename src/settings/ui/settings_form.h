@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 class AppSettings;
 class QAbstractButton;
 class QCheckBox;
-class QToolButton;
 class QVBoxLayout;
 
 // The grouped form the settings pages are made of: sections with an optional header, their rows
@@ -76,6 +76,26 @@ void setErrorText(QLabel *label, const QString &text);
 // A borderless symbol button.
 [[nodiscard]] QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget *parent = nullptr);
 } // namespace FormKit
+
+// A borderless button that opens its menu: its title, then a chevron centred on the title's
+// capitals, as one mark with it. (The style's own indicator is a small arrow on the baseline
+// that reads as a stray mark.)
+class PullDownButton final : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit PullDownButton(const QString &text, QWidget *parent = nullptr);
+    // Where the chevron is drawn.
+    [[nodiscard]] QRectF indicatorRect() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] int textLeft() const;
+};
 
 // A value with a label rebuilt from it and two buttons that step it within a range; a button
 // that would step outside the range is disabled.

@@ -1,5 +1,6 @@
 #include "today/ui/tasks_view.h"
 
+#include "components/baseline_row.h"
 #include "components/buttons.h"
 #include "components/gauges.h"
 #include "components/static_labels.h"
@@ -64,12 +65,11 @@ TasksView::TasksView(TaskStore &store, NotchState &state, Clock &clock, QWidget 
     taskColumn->addWidget(m_empty, 1);
     taskColumn->addWidget(m_openList, 1);
 
-    auto *countRow = new QHBoxLayout;
-    countRow->setSpacing(6);
+    auto *countRow = new BaselineRow(6);
     auto *openWord = new TextLine(QString(), body(), color(NotchPalette::secondaryLabel));
     openWord->setText(QStringLiteral("open"));
-    countRow->addWidget(m_openCount, 0, Qt::AlignBaseline);
-    countRow->addWidget(openWord, 0, Qt::AlignBottom);
+    countRow->addText(m_openCount);
+    countRow->addText(openWord);
     countRow->addStretch(1);
 
     auto *doneHeaderLayout = new QHBoxLayout(m_doneHeader);

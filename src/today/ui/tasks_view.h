@@ -51,6 +51,8 @@ public:
     [[nodiscard]] QList<TaskRow *> openRows() const;
     [[nodiscard]] QList<TaskRow *> doneRows() const;
     [[nodiscard]] QString openCountText() const;
+    // The count of open tasks over the summary, beside the word "open".
+    [[nodiscard]] TextLine *openCountLine() const { return m_openCount; }
     [[nodiscard]] QString doneLineText() const;
     [[nodiscard]] double progress() const;
     [[nodiscard]] bool doneSectionVisible() const;

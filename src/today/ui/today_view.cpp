@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/static_labels.h"
+#include "core/locale_dates.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -9,7 +10,6 @@
 #include "today/meeting_link.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -63,14 +63,6 @@ private:
     QColor m_fill;
     double m_radius;
 };
-
-QString dateSubtitle(const QDate &date)
-{
-    const QLocale locale;
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    const bool monthFirst = shortFormat.indexOf(QLatin1Char('M')) < shortFormat.indexOf(QLatin1Char('d'));
-    return locale.toString(date, monthFirst ? QStringLiteral("dddd, MMM d") : QStringLiteral("dddd d MMM"));
-}
 
 } // namespace
 
@@ -254,7 +246,7 @@ std::optional<QString> TodayView::countdown(const CalendarEvent &event, const QD
 
 QString TodayView::subtitle(const QList<CalendarEvent> &events, const QDateTime &now)
 {
-    const QString date = dateSubtitle(now.toLocalTime().date());
+    const QString date = LocaleDates::headerDate(now);
     if (events.isEmpty())
         return date + QStringLiteral(" · nothing more today");
     const qsizetype n = events.size();

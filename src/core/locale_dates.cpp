@@ -1,4 +1,4 @@
-#include "dashboard/dash_dates.h"
+#include "core/locale_dates.h"
 
 #include <QHash>
 #include <QLocale>
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-namespace DashDates {
+namespace LocaleDates {
 namespace {
 
 QString &localeOverride()
@@ -112,4 +112,4 @@ QString relative(const QDateTime &when, const QDateTime &now)
     return U_FAILURE(status) ? QString() : fromIcu(out);
 }
 
-} // namespace DashDates
+} // namespace LocaleDates
