@@ -26,7 +26,7 @@ void writeTasks(const QString &path, int count)
     for (int i = 0; i < count; ++i)
         items.append({QUuid::createUuid(), QStringLiteral("Task number %1 with a plausible length of title").arg(i),
             i % 3 == 0, now, i % 3 == 0 ? std::optional<QDateTime>(now) : std::nullopt});
-    StoreFile file(path, TaskStore::kMaxFileBytes);
+    DiskStoreFile file(path, TaskStore::kFile);
     (void)file.write([&](const std::optional<QByteArray> &) { return TaskStore::encode(items); });
 }
 
@@ -38,7 +38,7 @@ void writeNotes(const QString &path, int count)
         = QStringLiteral("A heading\nSome lines of text that a person might keep in a note. ").repeated(20);
     for (int i = 0; i < count; ++i)
         notes.append({QUuid::createUuid(), body + QString::number(i), now.addSecs(-i), now});
-    StoreFile file(path, NotesStore::kMaxFileBytes);
+    DiskStoreFile file(path, NotesStore::kFile);
     (void)file.write([&](const std::optional<QByteArray> &) { return NotesStore::encode(notes); });
 }
 

@@ -3,7 +3,7 @@
 #include "calc/calc_time.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/files/shared_save.h"
+#include "platform/files/save_jobs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,8 +156,7 @@ void CalcHistoryStore::save(const QList<CalcEntry> &entries)
             theirs = decode(stored.toString().toUtf8());
         if (!theirs || *theirs == base)
             return QJsonValue(QString::fromUtf8(encode(entries)));
-        QList<CalcEntry> merged
-            = SharedSave::mergeRecords(base, entries, *theirs, [](const CalcEntry &e) { return e.id; });
+        QList<CalcEntry> merged = StoreMerge::records(base, entries, *theirs, [](const CalcEntry &e) { return e.id; });
         std::stable_sort(
             merged.begin(), merged.end(), [](const CalcEntry &a, const CalcEntry &b) { return a.at > b.at; });
         merged = merged.mid(0, maxEntries);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock/reference_date.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -11,7 +13,7 @@ namespace CalcTime {
 
 inline QDateTime referenceDate()
 {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return QDateTime::fromSecsSinceEpoch(ReferenceDate::kUnixSeconds, QTimeZone::utc());
 }
 
 inline double toReferenceSeconds(const QDateTime &when)

@@ -1,5 +1,7 @@
 #include "components/gauges.h"
 
+#include "platform/clock/reference_date.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QPaintEvent>
@@ -12,8 +14,6 @@ namespace {
 
 constexpr double kDefaultRingSide = 40;
 constexpr double kDefaultBarWidth = 120;
-// Seconds between the Unix epoch and the reference date the bar phases count from.
-constexpr double kReferenceDateOffset = 978307200.0;
 
 double clampUnit(double progress)
 {
@@ -546,7 +546,8 @@ bool AudioBars::onFrame(double seconds)
 
 void AudioBars::retarget()
 {
-    const double t = QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDateOffset;
+    // The bars' phases count from the reference date.
+    const double t = QDateTime::currentMSecsSinceEpoch() / 1000.0 - double(ReferenceDate::kUnixSeconds);
     for (size_t i = 0; i < m_bars.size(); ++i)
         m_bars[i]->setTarget(GaugeMath::audioBarHeight(
             m_st, t, m_speeds[i % m_speeds.size()], m_phases[i % m_phases.size()], m_playing && isVisible()));

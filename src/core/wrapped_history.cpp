@@ -1,13 +1,12 @@
 #include "core/wrapped_history.h"
-#include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/reference_date.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 #include "platform/paths/app_paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,8 +16,6 @@
 
 namespace {
 
-// The file keeps dates as seconds since 2001-01-01 00:00 UTC.
-constexpr double kEpoch2001 = 978307200.0;
 constexpr int kKeepDays = 400;
 
 std::optional<qint64> integerOf(const QJsonValue &value)
@@ -36,32 +33,31 @@ std::optional<qint64> integerOf(const QJsonValue &value)
     return i;
 }
 
-struct Decoded
-{
-    QMap<QString, WrappedHistory::Day> days;
-    std::optional<QDateTime> trackingSince;
-};
+} // namespace
 
 // Everything or nothing: one bad value makes the whole file unusable.
-std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
+std::optional<WrappedHistory::Stored> WrappedHistory::decode(const QByteArray &bytes, QString *problem)
 {
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        *problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
+        if (problem)
+            *problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
     const QJsonValue days = root.value(QLatin1String("days"));
     if (!days.isObject()) {
-        *problem = QStringLiteral("no \"days\" object");
+        if (problem)
+            *problem = QStringLiteral("no \"days\" object");
         return std::nullopt;
     }
-    Decoded out;
+    Stored out;
     const QJsonObject dayObjects = days.toObject();
     for (auto it = dayObjects.begin(); it != dayObjects.end(); ++it) {
         if (!it.value().isObject()) {
-            *problem = QStringLiteral("day %1 is not an object").arg(it.key());
+            if (problem)
+                *problem = QStringLiteral("day %1 is not an object").arg(it.key());
             return std::nullopt;
         }
         const QJsonObject o = it.value().toObject();
@@ -70,24 +66,28 @@ std::optional<Decoded> decode(const QByteArray &bytes, QString *problem)
         const auto meetings = integerOf(o.value(QLatin1String("meetingsJoined")));
         const auto tokens = integerOf(o.value(QLatin1String("aiTokens")));
         if (!blocks || !minutes || !meetings || !tokens) {
-            *problem = QStringLiteral("day %1 lacks a counter").arg(it.key());
+            if (problem)
+                *problem = QStringLiteral("day %1 lacks a counter").arg(it.key());
             return std::nullopt;
         }
         out.days.insert(it.key(), WrappedHistory::Day {*blocks, *minutes, *meetings, *tokens});
     }
     const QJsonValue since = root.value(QLatin1String("trackingSince"));
-    if (since.isDouble() && std::isfinite(since.toDouble())) {
-        const double ms = (since.toDouble() + kEpoch2001) * 1000.0;
-        out.trackingSince = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ms)));
+    if (since.isDouble()) {
+        // A number beyond the range of dates counts as none: the history starts today.
+        out.trackingSince = ReferenceDate::dateAt(since.toDouble());
     } else if (!since.isUndefined() && !since.isNull()) {
-        *problem = QStringLiteral("\"trackingSince\" is not a number");
+        if (problem)
+            *problem = QStringLiteral("\"trackingSince\" is not a number");
         return std::nullopt;
     }
     return out;
 }
 
-QByteArray encode(const QMap<QString, WrappedHistory::Day> &daysByKey, const std::optional<QDateTime> &since)
+QByteArray WrappedHistory::encode(const Stored &history)
 {
+    const QMap<QString, WrappedHistory::Day> &daysByKey = history.days;
+    const std::optional<QDateTime> &since = history.trackingSince;
     QJsonObject days;
     for (auto it = daysByKey.cbegin(); it != daysByKey.cend(); ++it) {
         days.insert(it.key(),
@@ -97,76 +97,19 @@ QByteArray encode(const QMap<QString, WrappedHistory::Day> &daysByKey, const std
     }
     QJsonObject root {{QStringLiteral("days"), days}};
     if (since)
-        root.insert(
-            QStringLiteral("trackingSince"), static_cast<double>(since->toMSecsSinceEpoch()) / 1000.0 - kEpoch2001);
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+        root.insert(QStringLiteral("trackingSince"), ReferenceDate::secondsSince(*since));
+    return StoreJson::compact(QJsonDocument(root));
 }
 
-} // namespace
-
-WrappedHistoryFile::WrappedHistoryFile(QString path)
-    : m_shared(std::move(path), WrappedHistory::kMaxFileBytes)
+WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QuitSaves *quit, QObject *parent)
+    : WrappedHistory(clock, std::make_shared<DiskStoreFile>(std::move(filePath), kFile), quit, parent)
 { }
 
-WholeFile::Read WrappedHistoryFile::load()
-{
-    QDir().mkpath(QFileInfo(path()).absolutePath());
-    WholeFile::removeLeftovers(path());
-    m_shared.noteLoading();
-    return WholeFile::read(path(), WrappedHistory::kMaxFileBytes);
-}
-
-bool WrappedHistoryFile::save(const SharedSave::Merge &merge, const QDateTime &now)
-{
-    if (m_undecodableOnDisk) {
-        if (QFile::exists(path())) {
-            const auto aside = WholeFile::keepAside(path(), now);
-            if (!aside) {
-                DebugLog::write(QStringLiteral("wrapped: could not move %1 aside; not saving").arg(path()));
-                return false;
-            }
-            {
-                const std::lock_guard guard(m_lock);
-                m_keptAside = *aside;
-            }
-            DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
-        }
-        m_undecodableOnDisk = false;
-    }
-    return bool(m_shared.save(merge));
-}
-
-QString WrappedHistoryFile::keptAsidePath() const
-{
-    const std::lock_guard guard(m_lock);
-    return m_keptAside;
-}
-
-UnkeptHistoryFile::UnkeptHistoryFile(QString path)
-    : m_path(std::move(path))
-{ }
-
-WholeFile::Read UnkeptHistoryFile::load()
-{
-    return WholeFile::read(m_path, WrappedHistory::kMaxFileBytes);
-}
-
-bool UnkeptHistoryFile::save(const SharedSave::Merge &merge, const QDateTime &now)
-{
-    Q_UNUSED(merge);
-    Q_UNUSED(now);
-    return false;
-}
-
-WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QObject *parent)
-    : WrappedHistory(clock, std::make_unique<WrappedHistoryFile>(std::move(filePath)), parent)
-{ }
-
-WrappedHistory::WrappedHistory(Clock &clock, std::unique_ptr<WrappedHistoryStore> store, QObject *parent)
+WrappedHistory::WrappedHistory(Clock &clock, std::shared_ptr<StoreFile> file, QuitSaves *quit, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_store(std::move(store))
-    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); })
+    , m_file(std::move(file))
+    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); }, {.saves = quit})
 {
     load();
     if (!m_trackingSince) {
@@ -175,7 +118,10 @@ WrappedHistory::WrappedHistory(Clock &clock, std::unique_ptr<WrappedHistoryStore
     }
 }
 
-WrappedHistory::~WrappedHistory() = default;
+WrappedHistory::~WrappedHistory()
+{
+    flush();
+}
 
 QString WrappedHistory::defaultPath()
 {
@@ -191,18 +137,19 @@ QString WrappedHistory::key(const QDateTime &date)
 
 void WrappedHistory::load()
 {
-    const WholeFile::Read read = m_store->load();
-    if (read.outcome == WholeFile::Outcome::missing)
+    const StoreFile::Read read = m_file->read(m_clock.now());
+    if (read && !*read)
         return;
-    QString problem = read.error;
-    std::optional<Decoded> decoded;
+    QString problem = read ? QString() : read.error();
+    std::optional<Stored> decoded;
     if (read)
-        decoded = decode(read.bytes, &problem);
+        decoded = decode(**read, &problem);
     if (!decoded) {
         // Keep the recap's past: the file is moved aside before anything is written over it.
-        m_store->noteUndecodable();
-        const QString message = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history")
-                                    .arg(m_store->path(), problem);
+        if (read)
+            m_file->keepAside(m_clock.now(), problem);
+        const QString message
+            = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history").arg(m_file->path(), problem);
         std::fprintf(stderr, "warning: %s\n", qPrintable(message));
         DebugLog::write(message);
         return;
@@ -245,52 +192,39 @@ void WrappedHistory::save()
     m_saves.request();
 }
 
-void WrappedHistory::flush()
+bool WrappedHistory::flush()
 {
-    m_saves.finish();
+    return m_saves.finish();
 }
 
 SaveQueue::Job WrappedHistory::saveJob()
 {
     // Another copy of the app may have counted on these days too: its counts stay, and this
-    // copy's own since its last save are added to them.
-    struct Saved
-    {
-        QMap<QString, Day> days;
-        std::optional<QDateTime> since;
+    // copy's own since its last save are added to them; the history began at the earlier start.
+    const auto apply = [cutoff = m_cutoff](const Stored &base, const Stored &mine, Stored theirs) {
+        theirs.days = addedOnto(base.days, mine.days, std::move(theirs.days), cutoff);
+        if (!theirs.trackingSince || (mine.trackingSince && *mine.trackingSince < *theirs.trackingSince))
+            theirs.trackingSince = mine.trackingSince;
+        return theirs;
     };
-    auto written = std::make_shared<Saved>(Saved {m_days, m_trackingSince});
-    const QMap<QString, Day> base = m_saved;
-    const QMap<QString, Day> mine = m_days;
-    SaveQueue::Job job;
-    job.write = [store = m_store.get(), base, mine, written, cutoff = m_cutoff, now = m_clock.now()] {
-        const auto merge = [&](const std::optional<QByteArray> &fresh) {
-            if (fresh)
-                if (QString problem; std::optional<Decoded> theirs = decode(*fresh, &problem)) {
-                    written->days = addedOnto(base, mine, std::move(theirs->days), cutoff);
-                    if (theirs->trackingSince && (!written->since || *theirs->trackingSince < *written->since))
-                        written->since = theirs->trackingSince;
-                }
-            return encode(written->days, written->since);
-        };
-        return store->save(merge, now) ? Result<>::success() : Result<>::failure(QStringLiteral("not saved"));
-    };
-    job.done = [this, written, mine](const Result<> &outcome) {
-        if (!outcome)
-            return;
-        m_saved = written->days;
-        // What was counted here since the save began goes on top of what it wrote.
-        QMap<QString, Day> days = addedOnto(mine, m_days, written->days, m_cutoff);
-        std::optional<QDateTime> since = m_trackingSince;
-        if (written->since && (!since || *written->since < *since))
-            since = written->since;
-        if (days != m_days || since != m_trackingSince) {
-            m_days = std::move(days);
-            m_trackingSince = since;
-            emit changed();
-        }
-    };
-    return job;
+    return SaveJobs::merged<Stored>(m_file, Stored {m_saved, m_trackingSince}, Stored {m_days, m_trackingSince},
+        {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
+        [this, apply](const Result<> &outcome, const Stored &written, const Stored &from) {
+            if (const std::optional<QString> aside = m_file->takeKeptAside())
+                DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
+            if (!outcome) {
+                DebugLog::write(QStringLiteral("wrapped: not saved: %1").arg(outcome.error()));
+                return;
+            }
+            m_saved = written.days;
+            // What was counted here since the save began goes on top of what it wrote.
+            const Stored now = apply(from, Stored {m_days, m_trackingSince}, written);
+            if (now.days != m_days || now.trackingSince != m_trackingSince) {
+                m_days = now.days;
+                m_trackingSince = now.trackingSince;
+                emit changed();
+            }
+        });
 }
 
 WrappedHistory::Day &WrappedHistory::today()

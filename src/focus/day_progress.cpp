@@ -1,5 +1,7 @@
 #include "focus/day_progress.h"
 
+#include "platform/clock/reference_date.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -16,9 +18,6 @@ const char *const kTips[8] = {
     "Write down the next step before you stop.",
     "Take three slow breaths. Then continue.",
 };
-
-// Seconds from 1970 to 2001-01-01 00:00 UTC.
-constexpr qint64 kEpoch2001 = 978307200;
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -77,7 +76,7 @@ DayProgress DayProgress::make(const QDateTime &now, int startMinutes, int endMin
 
     DayProgress p;
     p.windowLabel = clockLabel(startMinutes) + QStringLiteral(" \u2013 ") + clockLabel(endMinutes);
-    const double since2001 = static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0 - kEpoch2001;
+    const double since2001 = ReferenceDate::secondsSince(now);
     p.tip = QString::fromUtf8(kTips[static_cast<qint64>(since2001 / 600.0) & 7]);
 
     if (now < start) {

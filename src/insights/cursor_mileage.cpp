@@ -1,22 +1,28 @@
 #include "insights/cursor_mileage.h"
-#include "platform/files/whole_file.h"
 
 #include "platform/clock/clock.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/screen_sizes.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
 
-CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent)
+CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QuitSaves *quit, QObject *parent)
+    : CursorMileage(clock, screens, std::make_shared<DiskStoreFile>(std::move(filePath), kFile), quit, parent)
+{ }
+
+CursorMileage::CursorMileage(
+    Clock &clock, ScreenSizes &screens, std::shared_ptr<StoreFile> file, QuitSaves *quit, QObject *parent)
     : Mileage(parent)
     , m_clock(clock)
     , m_screens(screens)
-    , m_path(std::move(filePath))
+    , m_file(std::move(file))
+    , m_saves(QStringLiteral("com.halvardon.velmora.mileage"), [this] { return saveJob(); },
+          {.saves = quit, .startHeldBack = [this] { saveNow(); }})
 {
     m_dayKey = key(m_clock.now().date());
     m_saveTimer = m_clock.createTimer(this);
@@ -27,7 +33,10 @@ CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePat
     m_metersToday = m_days.value(m_dayKey, 0);
 }
 
-CursorMileage::~CursorMileage() = default;
+CursorMileage::~CursorMileage()
+{
+    flush();
+}
 
 QString CursorMileage::defaultPath()
 {
@@ -39,44 +48,59 @@ QString CursorMileage::key(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QByteArray CursorMileage::encode(const QMap<QString, double> &days)
+{
+    QJsonObject root;
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        root.insert(it.key(), it.value());
+    return StoreJson::compact(QJsonDocument(root));
+}
+
+std::optional<QMap<QString, double>> CursorMileage::decode(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError parseError {};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    QMap<QString, double> days;
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        // A distance is a finite figure of no less than nothing.
+        if (!it->isDouble() || !(it->toDouble() >= 0) || !std::isfinite(it->toDouble())) {
+            if (error)
+                *error = QStringLiteral("%1 is no distance").arg(it.key());
+            return std::nullopt;
+        }
+        days.insert(it.key(), it->toDouble());
+    }
+    return days;
+}
+
 void CursorMileage::load()
 {
-    WholeFile::removeLeftovers(m_path);
-    m_shared.noteLoading();
-    const WholeFile::Read read = WholeFile::read(m_path, kMaxFileBytes);
-    if (read.outcome == WholeFile::Outcome::missing || read.outcome == WholeFile::Outcome::failed)
-        return;
-    QJsonParseError error {};
-    const QJsonDocument doc = read ? QJsonDocument::fromJson(read.bytes, &error) : QJsonDocument();
-    // A file refused unread is no better than one that does not decode.
-    bool good = read && error.error == QJsonParseError::NoError && doc.isObject();
-    QMap<QString, double> days;
-    if (good) {
-        const QDateTime cutoff = m_clock.now().addDays(-kKeepDays);
-        const QJsonObject root = doc.object();
-        for (auto it = root.begin(); it != root.end() && good; ++it) {
-            // A distance is a finite figure of no less than nothing.
-            if (!it->isDouble() || !(it->toDouble() >= 0) || !std::isfinite(it->toDouble())) {
-                good = false;
-                break;
+    const StoreFile::Read read = m_file->read(m_clock.now());
+    QString problem = read ? QString() : read.error();
+    if (read && *read) {
+        if (std::optional<QMap<QString, double>> days = decode(**read, &problem)) {
+            const QDateTime cutoff = m_clock.now().addDays(-kKeepDays);
+            for (auto it = days->begin(); it != days->end();) {
+                const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyy-MM-dd"));
+                // A key that is not a date is kept; a day before the cut-off is dropped.
+                it = day.isValid() && day.startOfDay() < cutoff ? days->erase(it) : std::next(it);
             }
-            const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyy-MM-dd"));
-            // A key that is not a date is kept; a day before the cut-off is dropped.
-            if (day.isValid() && day.startOfDay() < cutoff)
-                continue;
-            days.insert(it.key(), it->toDouble());
+            m_days = *days;
+            m_saved = m_days;
+            return;
         }
+        // The next save would write over it: keep it for the user.
+        m_file->keepAside(m_clock.now(), problem);
     }
-    if (good) {
-        m_days = days;
-        m_saved = days;
-        return;
-    }
-    // The next save would write over it: keep it for the user.
-    if (const auto aside = WholeFile::keepAside(m_path, m_clock.now()))
-        qWarning("cursor mileage: %s could not be read; kept as %s", qPrintable(m_path), qPrintable(*aside));
-    else
-        qWarning("cursor mileage: %s could not be read nor moved aside", qPrintable(m_path));
+    if (!problem.isEmpty())
+        qWarning("cursor mileage: %s", qPrintable(m_file->unusableLine(problem)));
 }
 
 void CursorMileage::save()
@@ -89,43 +113,20 @@ SaveQueue::Job CursorMileage::saveJob()
 {
     // Another copy of the app may have measured today too: its distances stay, and what this
     // copy went since its last save is added to them.
-    auto written = std::make_shared<QMap<QString, double>>(m_days);
-    const QMap<QString, double> base = m_saved;
-    const QMap<QString, double> mine = m_days;
-    SaveQueue::Job job;
-    job.write = [shared = &m_shared, base, mine, written] {
-        return shared->save([&](const std::optional<QByteArray> &fresh) {
-            if (fresh) {
-                const QJsonDocument doc = QJsonDocument::fromJson(*fresh);
-                QMap<QString, double> theirs;
-                bool good = doc.isObject();
-                const QJsonObject stored = doc.object();
-                for (auto it = stored.begin(); it != stored.end() && good; ++it) {
-                    good = it->isDouble() && it->toDouble() >= 0 && std::isfinite(it->toDouble());
-                    theirs.insert(it.key(), it->toDouble());
-                }
-                if (good)
-                    *written = SharedSave::mergeCounts(base, mine, theirs);
+    return SaveJobs::counts<QMap<QString, double>>(m_file, m_saved, m_days,
+        {&encode, [](const QByteArray &bytes) { return decode(bytes); }},
+        [this](const Result<> &outcome, const QMap<QString, double> &written, const QMap<QString, double> &mine) {
+            if (!outcome)
+                return;
+            m_saved = written;
+            // What was measured here since the save began goes on top of what it wrote.
+            m_days = StoreMerge::counts(mine, m_days, written);
+            // Today's figure goes on from the sum of both copies.
+            if (const double today = m_days.value(m_dayKey, m_metersToday); today != m_metersToday) {
+                m_metersToday = today;
+                emit changed();
             }
-            QJsonObject root;
-            for (auto it = written->cbegin(); it != written->cend(); ++it)
-                root.insert(it.key(), it.value());
-            return QJsonDocument(root).toJson(QJsonDocument::Compact);
         });
-    };
-    job.done = [this, written, mine](const Result<> &outcome) {
-        if (!outcome)
-            return;
-        m_saved = *written;
-        // What was measured here since the save began goes on top of what it wrote.
-        m_days = SharedSave::mergeCounts(mine, m_days, *written);
-        // Today's figure goes on from the sum of both copies.
-        if (const double today = m_days.value(m_dayKey, m_metersToday); today != m_metersToday) {
-            m_metersToday = today;
-            emit changed();
-        }
-    };
-    return job;
 }
 
 void CursorMileage::saveNow()

@@ -2,7 +2,7 @@
 
 #include "insights/mileage.h"
 #include "platform/files/save_queue.h"
-#include "platform/files/shared_save.h"
+#include "platform/files/store_file.h"
 #include "platform/pointer/screen_sizes.h"
 
 #include <QDateTime>
@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,10 +32,19 @@ public:
     static constexpr double kFallbackMetersPerPoint = 0.00025;
     static constexpr int kSaveDelayMs = 20'000;
     static constexpr int kKeepDays = 90;
-    // A longer file is not read but kept aside: 90 days take a few kilobytes.
-    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    // A longer file is not read but kept aside, as is one that cannot be read: 90 days take a
+    // few kilobytes.
+    static constexpr StoreFile::Options kFile {.maxBytes = 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::atLoad,
+        .unreadable = StoreFile::Unreadable::keptAside};
 
-    CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QObject *parent = nullptr);
+    // Kept on disk at filePath, or in file; quit: the quit that waits for its saves and starts the
+    // one its timer holds back.
+    CursorMileage(
+        Clock &clock, ScreenSizes &screens, QString filePath, QuitSaves *quit = nullptr, QObject *parent = nullptr);
+    CursorMileage(Clock &clock, ScreenSizes &screens, std::shared_ptr<StoreFile> file, QuitSaves *quit = nullptr,
+        QObject *parent = nullptr);
+    // Writes what is not saved yet first, what the timer holds back included.
     ~CursorMileage() override;
 
     // $XDG_DATA_HOME/Velmora/cursor-mileage.json
@@ -53,6 +63,11 @@ public:
 
     [[nodiscard]] static QString key(const QDate &date);
     [[nodiscard]] const QMap<QString, double> &days() const { return m_days; }
+    [[nodiscard]] const StoreFile &file() const { return *m_file; }
+
+    // The file's form: day key -> metres.
+    [[nodiscard]] static QByteArray encode(const QMap<QString, double> &days);
+    [[nodiscard]] static std::optional<QMap<QString, double>> decode(const QByteArray &bytes, QString *error = nullptr);
 
 private:
     void load();
@@ -67,15 +82,14 @@ private:
 
     Clock &m_clock;
     ScreenSizes &m_screens;
-    QString m_path;
+    std::shared_ptr<StoreFile> m_file;
     double m_metersToday = 0;
     QString m_dayKey;
     std::optional<QPointF> m_last;
     QMap<QString, double> m_days;
     QMap<QString, double> m_saved; // as last read or written: what this copy measured is added to it
-    SharedSave m_shared {m_path, kMaxFileBytes}; // the saves' own, on their worker
     QList<ScreenSize> m_screenList;
     QHash<QString, double> m_metersPerPoint;
     ClockTimer *m_saveTimer = nullptr;
-    SaveQueue m_saves {QStringLiteral("com.halvardon.velmora.mileage"), [this] { return saveJob(); }};
+    SaveQueue m_saves;
 };

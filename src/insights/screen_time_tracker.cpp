@@ -1,4 +1,6 @@
 #include "insights/screen_time_tracker.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 #include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
@@ -7,9 +9,6 @@
 #include "platform/paths/app_paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -29,9 +28,16 @@ ScreenTimeTracker::ScreenTimeTracker(Sources sources, QObject *parent)
     : ScreenTime(parent)
     , m_src(std::move(sources))
     , m_lastTick(m_src.clock.now())
+    , m_saves(QStringLiteral("com.halvardon.velmora.screentime"), [this] { return saveJob(); },
+          {.saves = m_src.quit, .startHeldBack = [this] { saveNow(); }})
 { }
 
-ScreenTimeTracker::~ScreenTimeTracker() = default;
+ScreenTimeTracker::~ScreenTimeTracker()
+{
+    // What is counted already, without asking the sources again: they may be gone before it.
+    flushIfDue(true);
+    m_saves.finish();
+}
 
 QString ScreenTimeTracker::defaultDirectory()
 {
@@ -48,6 +54,12 @@ QString ScreenTimeTracker::dayFilePath(const QString &dayKey) const
     return m_src.directory + QLatin1Char('/') + dayKey + QStringLiteral(".json");
 }
 
+bool ScreenTimeTracker::isDayFile(QStringView name)
+{
+    return name.size() == 15 && name.endsWith(QLatin1String(".json"))
+        && QDate::fromString(name.left(10).toString(), QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 bool ScreenTimeTracker::isSupported() const
 {
     return m_src.front.isSupported();
@@ -60,12 +72,6 @@ void ScreenTimeTracker::start()
     m_started = true;
     const QDateTime now = m_src.clock.now();
     m_dayKey = key(now);
-    QDir().mkpath(m_src.directory);
-    // Saves cut short on any day, this one or an earlier.
-    WholeFile::removeLeftovers(m_src.directory, [](QStringView name) {
-        return name.size() == 15 && name.endsWith(QLatin1String(".json"))
-            && QDate::fromString(name.left(10).toString(), QStringLiteral("yyyy-MM-dd")).isValid();
-    });
     loadCurrentDay();
     m_front = frontNow();
     DebugLog::write(
@@ -366,38 +372,31 @@ SaveQueue::Job ScreenTimeTracker::saveJob()
     if (current && !std::exchange(m_dayWanted, false))
         return {};
     DaySave day = current ? DaySave {m_dayFile, m_usage, m_savedUsage} : m_endedDays.takeFirst();
-    auto written = std::make_shared<Day>(day.usage);
-    SaveQueue::Job job;
-    job.write = [day, written] {
-        return day.file->save([&](const std::optional<QByteArray> &fresh) {
-            if (fresh)
-                if (std::optional<Day> theirs = dayFrom(*fresh))
-                    *written = addedOnto(day.saved, day.usage, std::move(*theirs));
-            QJsonObject root;
-            for (auto it = written->cbegin(); it != written->cend(); ++it) {
-                QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
-                if (!it->path.isEmpty())
-                    row.insert(QStringLiteral("bundlePath"), it->path);
-                root.insert(it.key(), row);
+    // Days whose files are only read have nothing to save.
+    if (!day.file->writes()) {
+        m_endedDays.clear();
+        m_dayWanted = false;
+        return {};
+    }
+    return SaveJobs::merged<Day>(day.file, day.saved, day.usage, {&encodeDay, &decodeDay}, &addedOnto,
+        [this, file = day.file](const Result<> &outcome, const Day &written, const Day &from) {
+            // Still the day in memory: what another copy counted comes in, and what was counted
+            // here since the save began goes on top.
+            if (file == m_dayFile) {
+                if (outcome) {
+                    m_savedUsage = written;
+                    Day usage = addedOnto(from, m_usage, written);
+                    if (usage != m_usage) {
+                        m_usage = std::move(usage);
+                        publish();
+                    }
+                } else {
+                    m_dirty = true; // tried again at the next flush
+                }
             }
-            return QJsonDocument(root).toJson(QJsonDocument::Compact);
+            if (!m_endedDays.isEmpty() || m_dayWanted)
+                m_saves.request();
         });
-    };
-    job.done = [this, file = day.file, from = day.usage, written](const Result<> &outcome) {
-        // Still the day in memory: what another copy counted comes in, and what was counted
-        // here since the save began goes on top.
-        if (file == m_dayFile) {
-            if (outcome) {
-                m_savedUsage = *written;
-                m_usage = addedOnto(from, m_usage, *written);
-            } else {
-                m_dirty = true; // tried again at the next flush
-            }
-        }
-        if (!m_endedDays.isEmpty() || m_dayWanted)
-            m_saves.request();
-    };
-    return job;
 }
 
 void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
@@ -422,13 +421,13 @@ void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
 
 std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &path)
 {
-    const WholeFile::Read read = WholeFile::read(path, kMaxDayFileBytes);
+    const WholeFile::Read read = WholeFile::read(path, kDayFile.maxBytes);
     if (!read)
         return std::nullopt;
-    return dayFrom(read.bytes);
+    return decodeDay(read.bytes);
 }
 
-std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::dayFrom(const QByteArray &bytes)
+std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::decodeDay(const QByteArray &bytes)
 {
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -452,26 +451,39 @@ std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::dayFrom(const QByteArra
     return day;
 }
 
+QByteArray ScreenTimeTracker::encodeDay(const Day &day)
+{
+    QJsonObject root;
+    for (auto it = day.cbegin(); it != day.cend(); ++it) {
+        QJsonObject row {{QStringLiteral("name"), it->name}, {QStringLiteral("seconds"), it->seconds}};
+        if (!it->path.isEmpty())
+            row.insert(QStringLiteral("bundlePath"), it->path);
+        root.insert(it.key(), row);
+    }
+    return StoreJson::compact(QJsonDocument(root));
+}
+
 void ScreenTimeTracker::loadCurrentDay()
 {
     m_usage.clear();
     m_savedUsage.clear();
     m_dirty = false;
     const QString path = dayFilePath(m_dayKey);
-    m_dayFile = std::make_shared<SharedSave>(path, kMaxDayFileBytes);
-    m_dayFile->noteLoading();
-    if (!QFileInfo::exists(path))
-        return;
-    if (auto day = readDay(path)) {
-        m_usage = std::move(*day);
-        m_savedUsage = m_usage;
-        return;
+    m_dayFile = m_src.dayFile ? m_src.dayFile(path) : std::make_shared<DiskStoreFile>(path, kDayFile);
+    const StoreFile::Read read = m_dayFile->read(m_src.clock.now());
+    QString problem = read ? QString() : read.error();
+    if (read && *read) {
+        if (auto day = decodeDay(**read)) {
+            m_usage = std::move(*day);
+            m_savedUsage = m_usage;
+            return;
+        }
+        // This day's file is about to be written over: keep what could not be read.
+        problem = QStringLiteral("not a day of applications");
+        m_dayFile->keepAside(m_src.clock.now(), problem);
     }
-    // This day's file is about to be written over: keep what could not be read.
-    if (const auto aside = WholeFile::keepAside(path, m_src.clock.now()))
-        qWarning("screen time: %s could not be read; kept as %s", qPrintable(path), qPrintable(*aside));
-    else
-        qWarning("screen time: %s could not be read nor moved aside", qPrintable(path));
+    if (!problem.isEmpty())
+        qWarning("screen time: %s", qPrintable(m_dayFile->unusableLine(problem)));
 }
 
 std::vector<std::pair<QString, double>> ScreenTimeTracker::usage(const QDateTime &from, const QDateTime &to) const

@@ -3,7 +3,7 @@
 #include "insights/screen_time.h"
 #include "platform/activity/front_app_source.h"
 #include "platform/files/save_queue.h"
-#include "platform/files/shared_save.h"
+#include "platform/files/store_file.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,6 +36,10 @@ public:
         IdleSource &idle;
         DisplayPowerSource &display;
         QString directory; // the day files' folder
+        // The quit that waits for the tracker's saves, and starts the one it holds back.
+        QuitSaves *quit = nullptr;
+        // Keeps a day's file read only, or in memory; empty: on disk.
+        std::function<std::shared_ptr<StoreFile>(const QString &path)> dayFile = {};
     };
 
     static constexpr double kIdleThreshold = 120;
@@ -45,10 +50,18 @@ public:
     static constexpr int kMaxSessions = 2000;
     // How long no window may be active before it counts as nothing in front.
     static constexpr int kHandoverMs = 250;
-    // A longer day file is not read (and today's is kept aside): a day of apps takes kilobytes.
-    static constexpr qint64 kMaxDayFileBytes = 2 * 1024 * 1024;
+    // "<yyyy-MM-dd>.json".
+    [[nodiscard]] static bool isDayFile(QStringView name);
+    // A longer day file is not read (and today's is kept aside, as is one that cannot be read):
+    // a day of apps takes kilobytes. The first read of a day removes what saves cut short left
+    // of any day.
+    static constexpr StoreFile::Options kDayFile {.maxBytes = 2 * 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::atLoad,
+        .unreadable = StoreFile::Unreadable::keptAside,
+        .isStoreFile = &isDayFile};
 
     explicit ScreenTimeTracker(Sources sources, QObject *parent = nullptr);
+    // Writes the counts not saved yet first.
     ~ScreenTimeTracker() override;
 
     // $XDG_DATA_HOME/Velmora/screentime
@@ -75,19 +88,28 @@ public:
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);
     [[nodiscard]] QString dayFilePath(const QString &dayKey) const;
+    // The current day's file.
+    [[nodiscard]] const StoreFile &file() const { return *m_dayFile; }
 
-private:
+    // One application's time on a day, as its day file keeps it.
     struct Entry
     {
         QString name;
         double seconds = 0;
-        QString path;
+        QString path; // "bundlePath"
+        friend bool operator==(const Entry &, const Entry &) = default;
     };
+    // By application id.
     using Day = QHash<QString, Entry>;
+    // A day file's form; nothing for one that fails as a whole.
+    [[nodiscard]] static QByteArray encodeDay(const Day &day);
+    [[nodiscard]] static std::optional<Day> decodeDay(const QByteArray &bytes);
+
+private:
     // A day's counts as they are to be saved.
     struct DaySave
     {
-        std::shared_ptr<SharedSave> file;
+        std::shared_ptr<StoreFile> file;
         Day usage;
         Day saved; // as last read or written
     };
@@ -111,7 +133,6 @@ private:
     // ownWindow, when given, is set when one of our windows other than the panel is in front.
     [[nodiscard]] std::optional<FrontApp> frontNow(bool *ownWindow = nullptr) const;
     [[nodiscard]] static std::optional<Day> readDay(const QString &path);
-    [[nodiscard]] static std::optional<Day> dayFrom(const QByteArray &bytes);
 
     Sources m_src;
     ClockTimer *m_timer = nullptr;
@@ -123,7 +144,7 @@ private:
 
     Day m_usage;
     Day m_savedUsage; // as last read or written: what this copy counted is added to it
-    std::shared_ptr<SharedSave> m_dayFile; // the current day's
+    std::shared_ptr<StoreFile> m_dayFile; // the current day's
     QString m_dayKey;
     std::optional<FrontApp> m_front;
     QList<double> m_sessions;
@@ -135,5 +156,5 @@ private:
     bool m_displayOff = false;
     bool m_dayWanted = false; // the current day is to be saved once a save can start
     QList<DaySave> m_endedDays; // waiting for a save that was running when they ended
-    SaveQueue m_saves {QStringLiteral("com.halvardon.velmora.screentime"), [this] { return saveJob(); }};
+    SaveQueue m_saves;
 };

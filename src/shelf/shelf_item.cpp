@@ -1,27 +1,11 @@
 #include "shelf/shelf_item.h"
 
+#include "platform/clock/reference_date.h"
 #include "platform/files/file_bookmark.h"
+#include "platform/files/store_json.h"
 
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QRegularExpression>
-
-#include <cmath>
-
-namespace {
-// Dates are seconds since 2001-01-01 00:00:00 UTC.
-constexpr double kReferenceEpochSeconds = 978307200.0;
-
-std::optional<QUuid> uuidFrom(const QJsonValue &value)
-{
-    // Never destroyed: a save that runs while exit() ends the process reads what another copy wrote.
-    static const auto *const pattern = new QRegularExpression(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!value.isString() || !pattern->match(value.toString()).hasMatch())
-        return std::nullopt;
-    return QUuid::fromString(value.toString());
-}
-} // namespace
 
 std::optional<QString> ShelfItem::resolvedPath() const
 {
@@ -34,11 +18,10 @@ std::optional<QString> ShelfItem::resolvedPath() const
 QJsonObject ShelfItem::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
+    o.insert(QStringLiteral("id"), StoreJson::uuidText(id));
     o.insert(QStringLiteral("bookmark"), QString::fromLatin1(bookmark.toBase64()));
     o.insert(QStringLiteral("name"), name);
-    o.insert(
-        QStringLiteral("addedAt"), static_cast<double>(addedAt.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpochSeconds);
+    o.insert(QStringLiteral("addedAt"), ReferenceDate::secondsSince(addedAt));
     return o;
 }
 
@@ -50,7 +33,7 @@ std::optional<ShelfItem> ShelfItem::fromJson(const QJsonObject &o, QString *why)
         return std::nullopt;
     };
     ShelfItem item;
-    const std::optional<QUuid> id = uuidFrom(o.value(QStringLiteral("id")));
+    const std::optional<QUuid> id = StoreJson::uuidFrom(o.value(QStringLiteral("id")));
     if (!id)
         return fail("has no valid id");
     item.id = *id;
@@ -67,9 +50,11 @@ std::optional<ShelfItem> ShelfItem::fromJson(const QJsonObject &o, QString *why)
         return fail("has no name");
     item.name = name.toString();
     const QJsonValue addedAt = o.value(QStringLiteral("addedAt"));
-    if (!addedAt.isDouble() || !std::isfinite(addedAt.toDouble()))
+    // A number beyond the range of dates is no date either.
+    const std::optional<QDateTime> date
+        = addedAt.isDouble() ? ReferenceDate::dateAt(addedAt.toDouble()) : std::optional<QDateTime>();
+    if (!date)
         return fail("has no date");
-    item.addedAt = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::llround((addedAt.toDouble() + kReferenceEpochSeconds) * 1000.0)));
+    item.addedAt = *date;
     return item;
 }

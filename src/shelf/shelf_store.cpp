@@ -1,5 +1,4 @@
 #include "shelf/shelf_store.h"
-#include "platform/files/whole_file.h"
 
 #include "core/byte_format.h"
 #include "core/debug_log.h"
@@ -7,8 +6,8 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
 #include "platform/files/folder_watch.h"
-#include "platform/paths/app_paths.h"
-#include "platform/worker/area_worker.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 #include "platform/worker/thread_handoff.h"
 #include "shelf/shelf_text.h"
 
@@ -21,8 +20,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <mutex>
-
 namespace {
 constexpr qint64 kMessageMs = 4000;
 constexpr double kConvertFlashSeconds = 3.0;
@@ -32,8 +29,17 @@ QString standardizedPath(const QUrl &url)
     return QDir::cleanPath(url.toLocalFile());
 }
 
-// The list another copy of the app saved; its unreadable entries are left out.
-std::optional<QList<ShelfItem>> itemsFrom(const QByteArray &bytes)
+} // namespace
+
+QByteArray ShelfStore::encode(const QList<ShelfItem> &items)
+{
+    QJsonArray array;
+    for (const ShelfItem &item : items)
+        array.append(item.toJson());
+    return StoreJson::compact(QJsonDocument(array), StoreJson::Slashes::escaped);
+}
+
+std::optional<QList<ShelfItem>> ShelfStore::decode(const QByteArray &bytes)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (!doc.isArray())
@@ -45,58 +51,30 @@ std::optional<QList<ShelfItem>> itemsFrom(const QByteArray &bytes)
                 items.append(std::move(*item));
     return items;
 }
-} // namespace
 
 SaveQueue::Job ShelfStore::saveJob()
 {
-    auto written = std::make_shared<QList<ShelfItem>>(m_items);
-    SaveQueue::Job job;
-    job.write = [file = m_file, refused = m_refused, keepAsideAt = std::exchange(m_keepAsideAt, std::nullopt),
-                    base = m_saved, mine = m_items, written]() -> Result<> {
-        if (*refused)
-            return Result<>::failure(QStringLiteral("not saved this run"));
-        if (keepAsideAt)
-            if (const std::optional<Result<QString>> kept = file->keepAside(*keepAsideAt)) {
-                if (!*kept) {
-                    *refused = true;
-                    DebugLog::write([&] {
-                        return QStringLiteral("shelf: cannot keep %1 aside; the shelf is not saved this run")
-                            .arg(ShelfText::escaped(file->path()));
-                    });
-                    return Result<>::failure(kept->error());
-                }
+    const auto idOf = [](const ShelfItem &i) { return i.id; };
+    // Another copy of the app may have shelved files since: they stay, newest first as always.
+    return SaveJobs::records<ShelfItem>(
+        m_file, m_saved, m_items, {&encode, &decode}, idOf,
+        [this](const Result<> &saved, const QList<ShelfItem> &written, const QList<ShelfItem> &from) {
+            if (const std::optional<QString> aside = m_file->takeKeptAside())
                 DebugLog::write([&] {
-                    return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(**kept));
+                    return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside));
                 });
+            if (!saved) {
+                DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(saved.error()); });
+                return;
             }
-        // Another copy of the app may have shelved files since: they stay, newest first as always.
-        const auto merge = [&](const std::optional<QByteArray> &fresh) {
-            if (fresh)
-                if (const auto theirs = itemsFrom(*fresh)) {
-                    *written = SharedSave::mergeRecords(base, mine, *theirs, [](const ShelfItem &i) { return i.id; });
-                    std::stable_sort(written->begin(), written->end(),
-                        [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
-                    if (written->size() > kCapacity)
-                        written->resize(kCapacity);
-                }
-            QJsonArray array;
-            for (const ShelfItem &item : std::as_const(*written))
-                array.append(item.toJson());
-            // Slashes inside strings are escaped, as the file has always been written.
-            QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-            bytes.replace("/", "\\/");
-            return bytes;
-        };
-        Result<> saved = file->save(merge);
-        if (!saved)
-            DebugLog::write([&] { return QStringLiteral("shelf: cannot save shelf.json: %1").arg(saved.error()); });
-        return saved;
-    };
-    job.done = [this, written, from = m_items](const Result<> &saved) {
-        if (saved)
-            adoptSaved(*written, from);
-    };
-    return job;
+            adoptSaved(written, from);
+        },
+        [](QList<ShelfItem> &merged) {
+            std::stable_sort(merged.begin(), merged.end(),
+                [](const ShelfItem &a, const ShelfItem &b) { return a.addedAt > b.addedAt; });
+            if (merged.size() > kCapacity)
+                merged.resize(kCapacity);
+        });
 }
 
 ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
@@ -104,8 +82,10 @@ ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center
     , m_options(std::move(options))
     , m_clock(clock)
     , m_center(center)
-    , m_file(m_options.file ? m_options.file : std::make_shared<DiskShelfFile>(m_options.filePath, kMaxFileBytes))
+    , m_file(m_options.file ? m_options.file : std::make_shared<DiskStoreFile>(m_options.filePath, kFile))
     , m_messageWork(clock.createTimer(this))
+    , m_saveQueue(
+          QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = m_options.quit})
 {
     m_messageWork->setSingleShot(true);
     connect(m_messageWork, &ClockTimer::timeout, this, [this] {
@@ -125,33 +105,33 @@ ShelfStore::~ShelfStore()
     flush();
 }
 
-void ShelfStore::flush()
+bool ShelfStore::flush()
 {
-    m_saveQueue.finish();
+    return m_saveQueue.finish();
 }
 
 void ShelfStore::load()
 {
-    const WholeFile::Read read = m_file->read(kMaxFileBytes);
-    if (read.outcome == WholeFile::Outcome::missing)
-        return;
+    const StoreFile::Read read = m_file->read(m_clock.now());
     if (!read) {
-        // Kept aside before the first save, so the unread list is never written over.
-        m_keepAsideBeforeSave = true;
         DebugLog::write([&] {
-            return QStringLiteral("shelf: cannot read %1: %2").arg(ShelfText::escaped(m_options.filePath), read.error);
+            return QStringLiteral("shelf: cannot read %1: %2")
+                .arg(ShelfText::escaped(m_options.filePath), read.error());
         });
         return;
     }
+    if (!*read)
+        return;
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(**read, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        m_keepAsideBeforeSave = true;
+        const QString why
+            = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array");
+        m_file->keepAside(m_clock.now(), why);
         DebugLog::write([&] {
             return QStringLiteral(
                 "shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
-                .arg(ShelfText::escaped(m_options.filePath),
-                    error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array"));
+                .arg(ShelfText::escaped(m_options.filePath), why);
         });
         return;
     }
@@ -162,7 +142,8 @@ void ShelfStore::load()
         std::optional<ShelfItem> item
             = array.at(i).isObject() ? ShelfItem::fromJson(array.at(i).toObject(), &why) : std::nullopt;
         if (!item) {
-            m_keepAsideBeforeSave = true;
+            // Kept aside before the save that would drop the entry.
+            m_file->keepAside(m_clock.now(), why);
             DebugLog::write(
                 [&] { return QStringLiteral("shelf: skipped entry %1 of shelf.json: %2").arg(i).arg(why); });
             continue;
@@ -176,8 +157,6 @@ void ShelfStore::load()
 void ShelfStore::save()
 {
     ++m_saves;
-    if (std::exchange(m_keepAsideBeforeSave, false))
-        m_keepAsideAt = m_clock.now();
     m_saveQueue.request();
 }
 
@@ -186,7 +165,7 @@ void ShelfStore::save()
 void ShelfStore::adoptSaved(const QList<ShelfItem> &written, const QList<ShelfItem> &from)
 {
     m_saved = written;
-    QList<ShelfItem> items = SharedSave::mergeRecords(from, m_items, written, [](const ShelfItem &i) { return i.id; });
+    QList<ShelfItem> items = StoreMerge::records(from, m_items, written, [](const ShelfItem &i) { return i.id; });
     if (items != m_items)
         setItems(std::move(items));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/files/save_queue.h"
+#include "platform/files/store_file.h"
 #include "shelf/image_converter.h"
-#include "shelf/shelf_file.h"
 #include "shelf/shelf_item.h"
 
 #include <QList>
@@ -29,16 +29,22 @@ class ShelfStore final : public QObject
     Q_OBJECT
 public:
     static constexpr int kCapacity = 30;
-    // A longer file is kept aside unread: thirty entries take a few kilobytes.
-    static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
+    // A longer file is kept aside unread: thirty entries take a few kilobytes. A file that cannot
+    // be used is kept aside only once a save would replace it.
+    static constexpr StoreFile::Options kFile {.maxBytes = 2 * 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::beforeFirstWrite,
+        .unreadable = StoreFile::Unreadable::keptAside};
 
     struct Options
     {
         QString filePath; // shelf.json
         QString downloadsDir; // second place for converted copies
         QString convertedDir; // last place for converted copies
-        // Where the list is kept instead of on disk at filePath (a run that keeps nothing).
-        std::shared_ptr<ShelfFile> file = {};
+        // Where the list is kept instead of on disk at filePath: only read, or in memory (a run
+        // that keeps nothing).
+        std::shared_ptr<StoreFile> file = {};
+        // The quit that waits for the shelf's saves.
+        QuitSaves *quit = nullptr;
         // Reads HEIF and AVIF pictures; none: they are not offered for conversion.
         const HeifDecoder *heif = nullptr;
         // Makes the converted copy in the first of the folders that takes it (off the GUI
@@ -58,6 +64,7 @@ public:
     [[nodiscard]] const QSet<QUuid> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
     [[nodiscard]] const QString &filePath() const { return m_options.filePath; }
+    [[nodiscard]] const StoreFile &file() const { return *m_file; }
     // Whether the file is a picture the shelf can convert, and the conversions it offers.
     [[nodiscard]] bool isImage(const QString &path) const { return ImageConverter::isImage(m_options.heif, path); }
     [[nodiscard]] QList<ImageConversion> conversions(const QString &path) const
@@ -88,10 +95,16 @@ public:
     void convert(const ShelfItem &item, ImageConversion conversion);
 
     // Saves are written on the store's own thread, the newest list winning; this waits, within
-    // a deadline, until every save handed out so far is on disk (tests, quitting).
-    void flush();
+    // a deadline, until every save handed out so far is on disk (tests); false when a save was
+    // still running then.
+    bool flush();
     // Saves handed to the writer this run (tests, benchmarks).
     [[nodiscard]] int saveCount() const { return m_saves; }
+
+    // The file's form: compact, with every slash inside a string escaped, as it has always been
+    // written. Reading leaves out the entries it cannot read; nothing when it is no list.
+    [[nodiscard]] static QByteArray encode(const QList<ShelfItem> &items);
+    [[nodiscard]] static std::optional<QList<ShelfItem>> decode(const QByteArray &bytes);
 
     // Where the store hands files to the desktop; set by the app, recorded by tests.
     std::function<void(const QStringList &paths)> revealPaths;
@@ -123,18 +136,13 @@ private:
     LiveActivityCenter &m_center;
     QList<ShelfItem> m_items;
     QList<ShelfItem> m_saved; // as last read or written: what this copy changed is measured from it
-    std::shared_ptr<ShelfFile> m_file;
+    std::shared_ptr<StoreFile> m_file;
     bool m_dropTargeted = false;
     std::optional<ShelfItem> m_converting;
     QStringList m_unwatched; // in the order they went blind
     QSet<QUuid> m_busy;
     std::optional<QString> m_convertMessage;
     ClockTimer *m_messageWork;
-    // The file on disk holds something the next save would lose: keep it aside first.
-    bool m_keepAsideBeforeSave = false;
-    std::optional<QDateTime> m_keepAsideAt; // for the next save to start
-    // Set on the save thread when the file could not be kept aside: nothing is saved this run.
-    std::shared_ptr<bool> m_refused = std::make_shared<bool>(false);
     int m_saves = 0;
-    SaveQueue m_saveQueue {QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }};
+    SaveQueue m_saveQueue;
 };

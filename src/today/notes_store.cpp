@@ -2,9 +2,10 @@
 #include "platform/files/whole_file.h"
 
 #include "platform/clock/clock.h"
-#include "platform/paths/app_paths.h"
+#include "platform/clock/reference_date.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -115,10 +116,13 @@ int characterCount(const QString &text)
 NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_file(options.storage ? std::move(options.storage)
-                             : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
+    , m_file(options.file ? std::move(options.file) : std::make_shared<DiskStoreFile>(options.filePath, kFile))
     , m_legacyPath(std::move(options.legacyPath))
-    , m_saves(QStringLiteral("com.halvardon.velmora.notes"), [this] { return saveJob(); })
+    , m_saves(QStringLiteral("com.halvardon.velmora.notes"), [this] { return saveJob(); },
+          {.saves = options.quit, .startHeldBack = [this] {
+               if (m_saveWork->isActive())
+                   saveNow();
+           }})
 {
     m_saveWork = m_clock.createTimer(this);
     m_saveWork->setSingleShot(true);
@@ -128,7 +132,10 @@ NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
     load();
 }
 
-NotesStore::~NotesStore() = default;
+NotesStore::~NotesStore()
+{
+    flush();
+}
 
 const Note *NotesStore::current() const
 {
@@ -246,11 +253,11 @@ void NotesStore::saveNow()
     m_saves.request();
 }
 
-void NotesStore::flush()
+bool NotesStore::flush()
 {
     if (m_saveWork->isActive())
         saveNow();
-    m_saves.finish();
+    return m_saves.finish();
 }
 
 bool NotesStore::hasPendingSave() const
@@ -262,17 +269,21 @@ SaveQueue::Job NotesStore::saveJob()
 {
     // Another copy of the app may have saved notes of its own since: they stay.
     const auto idOf = [](const Note &n) { return n.id; };
-    SaveQueue::Job job = recordsSaveJob<Note>(m_file, m_saved, m_notes, &NotesStore::encode, &NotesStore::decode, idOf,
+    SaveQueue::Job job = SaveJobs::records<Note>(m_file, m_saved, m_notes,
+        {&NotesStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf, at = m_clock.now()](const Result<> &outcome, const QList<Note> &written, const QList<Note> &from) {
             if (!outcome) {
-                qWarning("Notes save failed: %s", qPrintable(outcome.error()));
+                // Once for each new reason: a full disk fails every pause in typing alike.
+                if (std::exchange(m_lastFailure, outcome.error()) != outcome.error())
+                    qWarning("Notes save failed: %s", qPrintable(outcome.error()));
                 return;
             }
-            adoptSaved(written, SharedSave::mergeRecords(from, m_notes, written, idOf), at);
+            m_lastFailure.clear();
+            adoptSaved(written, StoreMerge::records(from, m_notes, written, idOf), at);
         });
     // The old file goes only once its text is safely in the new one; otherwise the next start
     // imports it again.
-    if (std::exchange(m_retireLegacy, false))
+    if (job.write && std::exchange(m_retireLegacy, false))
         job.write = [write = std::move(job.write), legacy = m_legacyPath] {
             Result<> written = write();
             if (written)
@@ -314,9 +325,10 @@ void NotesStore::setSelected(std::optional<QUuid> id)
 
 void NotesStore::load()
 {
-    if (const auto bytes = m_file->read(m_clock.now())) {
-        QString error;
-        if (auto notes = decode(*bytes, &error)) {
+    const StoreFile::Read read = m_file->read(m_clock.now());
+    QString error = read ? QString() : read.error();
+    if (read && *read) {
+        if (auto notes = decode(**read, &error)) {
             std::stable_sort(
                 notes->begin(), notes->end(), [](const Note &a, const Note &b) { return a.createdAt > b.createdAt; });
             m_notes = std::move(*notes);
@@ -325,18 +337,19 @@ void NotesStore::load()
         } else {
             // Kept aside first: the import below writes a new file in its place.
             m_file->keepAside(m_clock.now(), error);
-            importLegacy();
         }
-    } else {
-        importLegacy();
     }
+    if (!error.isEmpty())
+        qWarning("notes: %s", qPrintable(m_file->unusableLine(error)));
+    if (!read || !*read || !error.isEmpty())
+        importLegacy();
     if (!m_notes.isEmpty())
         m_selectedId = m_notes.first().id;
 }
 
 void NotesStore::importLegacy()
 {
-    const WholeFile::Read legacy = WholeFile::read(m_legacyPath, kMaxFileBytes);
+    const WholeFile::Read legacy = WholeFile::read(m_legacyPath, kFile.maxBytes);
     if (!legacy)
         return;
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -361,11 +374,11 @@ QByteArray NotesStore::encode(const QList<Note> &notes)
         array.append(QJsonObject {
             {kId, StoreJson::uuidText(note.id)},
             {kBody, note.body},
-            {kCreatedAt, StoreDates::toReference(note.createdAt)},
-            {kUpdatedAt, StoreDates::toReference(note.updatedAt)},
+            {kCreatedAt, ReferenceDate::secondsSince(note.createdAt)},
+            {kUpdatedAt, ReferenceDate::secondsSince(note.updatedAt)},
         });
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return StoreJson::compact(QJsonDocument(array));
 }
 
 std::optional<QList<Note>> NotesStore::decode(const QByteArray &bytes, QString *error)

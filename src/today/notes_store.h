@@ -1,6 +1,7 @@
 #pragma once
 
-#include "today/store_file.h"
+#include "platform/files/save_queue.h"
+#include "platform/files/store_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,21 +52,28 @@ public:
     {
         QString filePath;
         QString legacyPath;
-        // Where the file is kept instead of on disk at filePath (a run that keeps nothing).
-        std::shared_ptr<StoreStorage> storage = {};
+        // Where the file is kept instead of on disk at filePath: only read, or in memory (a run
+        // that keeps nothing).
+        std::shared_ptr<StoreFile> file = {};
+        // The quit that waits for the store's saves, and starts the one typing holds back.
+        QuitSaves *quit = nullptr;
     };
     NotesStore(Clock &clock, Options options, QObject *parent = nullptr);
+    // Writes what is not saved yet first, the typing not yet saved included.
     ~NotesStore() override;
 
-    // A longer file (notes, or the older single text) is not read: a few thousand pages fit.
-    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+    // A longer file (notes, or the older single text) is not read: a few thousand pages fit. An
+    // unreadable one is never written over.
+    static constexpr StoreFile::Options kFile {.maxBytes = 8 * 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::atLoad,
+        .unreadable = StoreFile::Unreadable::left};
 
     [[nodiscard]] const QList<Note> &notes() const { return m_notes; }
     [[nodiscard]] std::optional<QUuid> selectedId() const { return m_selectedId; }
     [[nodiscard]] std::optional<QDateTime> lastSaved() const { return m_lastSaved; }
     [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
     [[nodiscard]] const QString &legacyUrl() const { return m_legacyPath; }
-    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file->state(); }
+    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     // The selected note, or null when nothing (or a deleted note) is selected.
     [[nodiscard]] const Note *current() const;
@@ -80,8 +88,9 @@ public:
     void ensureSelection();
     void pruneBlanks();
     void saveNow();
-    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
-    void flush();
+    // Writes what is not saved yet before it returns, within a deadline (tests); false when a
+    // save was still running then.
+    bool flush();
     [[nodiscard]] bool hasPendingSave() const;
 
     [[nodiscard]] static QByteArray encode(const QList<Note> &notes);
@@ -106,7 +115,7 @@ private:
     Note *mutableCurrent();
 
     Clock &m_clock;
-    std::shared_ptr<StoreStorage> m_file;
+    std::shared_ptr<StoreFile> m_file;
     QString m_legacyPath;
     QList<Note> m_notes;
     QList<Note> m_saved; // as last read or written: what this copy changed is measured from it
@@ -114,5 +123,6 @@ private:
     std::optional<QDateTime> m_lastSaved;
     ClockTimer *m_saveWork = nullptr;
     bool m_retireLegacy = false; // the imported older file goes once the import is saved
+    QString m_lastFailure; // the last save's failure, told once
     SaveQueue m_saves;
 };

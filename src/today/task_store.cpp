@@ -2,9 +2,10 @@
 
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
-#include "platform/paths/app_paths.h"
+#include "platform/clock/reference_date.h"
+#include "platform/files/save_jobs.h"
+#include "platform/files/store_json.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,11 +23,15 @@ const QString kCompletedAt = QStringLiteral("completedAt");
 TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_file(options.storage ? std::move(options.storage)
-                             : std::make_shared<StoreFile>(std::move(options.filePath), kMaxFileBytes))
-    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); })
+    , m_file(options.file ? std::move(options.file) : std::make_shared<DiskStoreFile>(options.filePath, kFile))
+    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); }, {.saves = options.quit})
 {
     load();
+}
+
+TaskStore::~TaskStore()
+{
+    flush();
 }
 
 QList<TodoItem> TaskStore::openItems() const
@@ -97,13 +102,13 @@ QByteArray TaskStore::encode(const QList<TodoItem> &items)
             {kId, StoreJson::uuidText(item.id)},
             {kTitle, item.title},
             {kIsDone, item.isDone},
-            {kCreatedAt, StoreDates::toReference(item.createdAt)},
+            {kCreatedAt, ReferenceDate::secondsSince(item.createdAt)},
         };
         if (item.completedAt)
-            object.insert(kCompletedAt, StoreDates::toReference(*item.completedAt));
+            object.insert(kCompletedAt, ReferenceDate::secondsSince(*item.completedAt));
         array.append(object);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return StoreJson::compact(QJsonDocument(array));
 }
 
 std::optional<QList<TodoItem>> TaskStore::decode(const QByteArray &bytes, QString *error)
@@ -150,15 +155,18 @@ QList<TodoItem> TaskStore::sampleItems(const QDateTime &now)
 
 void TaskStore::load()
 {
-    const auto bytes = m_file->read(m_clock.now());
-    if (!bytes)
-        return;
-    QString error;
-    if (auto items = decode(*bytes, &error)) {
-        m_items = std::move(*items);
-        m_saved = m_items;
-    } else
+    const StoreFile::Read read = m_file->read(m_clock.now());
+    QString error = read ? QString() : read.error();
+    if (read && *read) {
+        if (auto items = decode(**read, &error)) {
+            m_items = std::move(*items);
+            m_saved = m_items;
+            return;
+        }
         m_file->keepAside(m_clock.now(), error);
+    }
+    if (!error.isEmpty())
+        qWarning("tasks: %s", qPrintable(m_file->unusableLine(error)));
 }
 
 void TaskStore::save()
@@ -166,23 +174,24 @@ void TaskStore::save()
     m_saves.request();
 }
 
-void TaskStore::flush()
+bool TaskStore::flush()
 {
-    m_saves.finish();
+    return m_saves.finish();
 }
 
 SaveQueue::Job TaskStore::saveJob()
 {
     // Another copy of the app may have saved tasks of its own since: they stay.
     const auto idOf = [](const TodoItem &t) { return t.id; };
-    return recordsSaveJob<TodoItem>(m_file, m_saved, m_items, &TaskStore::encode, &TaskStore::decode, idOf,
+    return SaveJobs::records<TodoItem>(m_file, m_saved, m_items,
+        {&TaskStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf](const Result<> &outcome, const QList<TodoItem> &written, const QList<TodoItem> &from) {
             if (!outcome) {
                 DebugLog::write([&] { return QStringLiteral("tasks: save failed: ") + outcome.error(); });
                 return;
             }
             m_saved = written;
-            QList<TodoItem> items = SharedSave::mergeRecords(from, m_items, written, idOf);
+            QList<TodoItem> items = StoreMerge::records(from, m_items, written, idOf);
             if (items != m_items) {
                 m_items = std::move(items);
                 emit itemsChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "today/store_file.h"
+#include "platform/files/save_queue.h"
+#include "platform/files/store_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,26 +35,35 @@ public:
     struct Options
     {
         QString filePath;
-        // Where the file is kept instead of on disk at filePath (a run that keeps nothing).
-        std::shared_ptr<StoreStorage> storage = {};
+        // Where the file is kept instead of on disk at filePath: only read, or in memory (a run
+        // that keeps nothing).
+        std::shared_ptr<StoreFile> file = {};
+        // The quit that waits for the store's saves.
+        QuitSaves *quit = nullptr;
     };
     TaskStore(Clock &clock, Options options, QObject *parent = nullptr);
+    // Writes what is not saved yet first.
+    ~TaskStore() override;
 
-    // A longer file is kept aside unread: tens of thousands of tasks fit.
-    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    // A longer file is kept aside unread: tens of thousands of tasks fit. An unreadable one is
+    // never written over.
+    static constexpr StoreFile::Options kFile {.maxBytes = 4 * 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::atLoad,
+        .unreadable = StoreFile::Unreadable::left};
 
     [[nodiscard]] const QList<TodoItem> &items() const { return m_items; }
     [[nodiscard]] QList<TodoItem> openItems() const;
     [[nodiscard]] QList<TodoItem> doneItems() const;
     [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
-    [[nodiscard]] StoreFile::LoadState loadState() const { return m_file->state(); }
+    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     void add(const QString &title);
     void toggle(const TodoItem &item);
     void remove(const TodoItem &item); // "delete"
     void clearDone();
-    // Writes what is not saved yet before it returns, within a deadline (quitting, tests).
-    void flush();
+    // Writes what is not saved yet before it returns, within a deadline (tests); false when a
+    // save was still running then.
+    bool flush();
 
     // The file format, shared with the tests' fixtures.
     [[nodiscard]] static QByteArray encode(const QList<TodoItem> &items);
@@ -70,7 +80,7 @@ private:
     [[nodiscard]] SaveQueue::Job saveJob();
 
     Clock &m_clock;
-    std::shared_ptr<StoreStorage> m_file;
+    std::shared_ptr<StoreFile> m_file;
     QList<TodoItem> m_items;
     QList<TodoItem> m_saved; // as last read or written: what this copy changed is measured from it
     SaveQueue m_saves;

@@ -179,7 +179,7 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     LiveActivityCenter activities(clock);
     const QString historyPath = testenv::freshDir(QStringLiteral("demo-history")) + QStringLiteral("/h.json");
-    WrappedHistory history(clock, std::make_unique<UnkeptHistoryFile>(historyPath));
+    WrappedHistory history(clock, std::make_shared<ReadOnlyStoreFile>(historyPath, WrappedHistory::kFile));
     DemoUserNotifier desktop;
     PomodoroNotifier notifier(desktop, settings);
     RecordingSoundPlayer sound;

@@ -52,6 +52,7 @@
 #include "platform/files/fake_file_locks.h"
 #include "platform/files/fake_file_watch.h"
 #include "platform/files/file_source.h"
+#include "platform/files/store_file.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "platform/net/fake_http_client.h"
 #include "platform/pointer/fake_pointer.h"
@@ -63,7 +64,6 @@
 #include "settings/ui/setup_settings.h"
 #include "settings/update_notice.h"
 #include "shelf/demo_shelf.h"
-#include "shelf/shelf_file.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/setup_shelf.h"
 #include "support/fake_app_context.h"
@@ -71,7 +71,6 @@
 #include "support/test_env.h"
 #include "today/calendar_service.h"
 #include "today/reminders_service.h"
-#include "today/store_file.h"
 #include "today/ui/setup_today.h"
 #include "today/ui/tasks_view.h"
 #include "tools/demo_dev_servers.h"
@@ -370,10 +369,10 @@ public:
         TodayContext today {.app = ctx.app};
         today.presetEvents = today.presetReminders = PresetCalendar::sampleDay(now);
         today.tasks.filePath = scratch + QStringLiteral("/tasks.json");
-        today.tasks.storage = std::make_shared<MemoryStoreFile>(
+        today.tasks.file = std::make_shared<MemoryStoreFile>(
             today.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
         today.notes.filePath = scratch + QStringLiteral("/notes.json");
-        today.notes.storage = std::make_shared<MemoryStoreFile>(
+        today.notes.file = std::make_shared<MemoryStoreFile>(
             today.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
         m_today = setupToday(today);
 
@@ -390,7 +389,7 @@ public:
 
         ShelfContext shelf {.app = ctx.app};
         shelf.store.filePath = scratch + QStringLiteral("/shelf.json");
-        shelf.store.file = std::make_shared<MemoryShelfFile>(shelf.store.filePath);
+        shelf.store.file = std::make_shared<MemoryStoreFile>(shelf.store.filePath);
         shelf.watchDownloads = false;
         shelf.watchScreenshots = false;
         m_shelf = setupShelf(shelf);

@@ -2,6 +2,7 @@
 #include "app/launch_options.h"
 #include "app/ui/app_delegate.h"
 #include "media/demo_media_players.h"
+#include "platform/files/save_queue.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -100,7 +101,11 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
                 << QuickToggleNames::rawValue(it.key()).toStdString();
         qDeleteAll(toggles);
 
-        root.saveEverything();
+        // The demo's stores, each in memory or only read, joined the quit as they were made.
+        EXPECT_EQ(b.quitSaves->names(),
+            (QStringList {QStringLiteral("settings"), QStringLiteral("history"), QStringLiteral("tasks"),
+                QStringLiteral("notes"), QStringLiteral("shelf")}));
+        EXPECT_TRUE(root.saveEverything());
     }
     EXPECT_EQ(listing(home.path()), before);
 }

@@ -14,6 +14,7 @@
 #include "calc/calc_history.h"
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
+#include "hardening/store_parts.h"
 #include "insights/cursor_mileage.h"
 #include "insights/screen_time_tracker.h"
 #include "platform/activity/fake_activity.h"
@@ -53,19 +54,9 @@ struct Store
     std::function<int()> count;
     // Waits until what was saved is on disk: saves are written off the caller's thread.
     std::function<void()> flush;
-    std::vector<std::shared_ptr<void>> parts; // what the two use, freed last made first
+    StoreParts parts; // what the two use
 
-    template <typename T, typename... A> T *make(A &&...args)
-    {
-        auto p = std::make_shared<T>(std::forward<A>(args)...);
-        parts.push_back(p);
-        return p.get();
-    }
-    ~Store()
-    {
-        while (!parts.empty())
-            parts.pop_back();
-    }
+    template <typename T, typename... A> T *make(A &&...args) { return parts.make<T>(std::forward<A>(args)...); }
 };
 
 void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)

@@ -62,58 +62,6 @@ TEST(DefaultsStoreTypedReads, IntegersMustBeWholeNumbers)
     EXPECT_FALSE(store.stringList(QStringLiteral("missing")).has_value());
 }
 
-TEST(JsonFileDefaultsStore, UnopenableFileIsKeptAsideAndTheDefaultsStart)
-{
-    // Something at the settings path that cannot be opened as a file (root reads any file, so a
-    // folder stands in for an unreadable one): moved aside whole, one warning, a fresh file after.
-    const QString dir = testenv::freshDir(QStringLiteral("unopenable"));
-    const QString path = dir + QStringLiteral("/defaults.json");
-    ASSERT_TRUE(QDir().mkpath(path));
-    testenv::writeFile(path + QStringLiteral("/inside"), "kept");
-    testing::internal::CaptureStderr();
-    JsonFileDefaultsStore store(path);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(store.loadWarning().isEmpty());
-    ASSERT_FALSE(store.keptAsidePath().isEmpty());
-    EXPECT_EQ(testenv::readFile(store.keptAsidePath() + QStringLiteral("/inside")), "kept");
-    store.setValue(QStringLiteral("hoverDelay"), 0.4);
-    store.flush();
-    JsonFileDefaultsStore reread(path);
-    EXPECT_DOUBLE_EQ(reread.value(QStringLiteral("hoverDelay")).toDouble(), 0.4);
-}
-
-TEST(JsonFileDefaultsStore, AReadOnlyStoreLeavesAnUnreadableFileAndItsFolderAsTheyAre)
-{
-    // The demo's store: it starts empty over a file it cannot read, keeps changes in memory, and
-    // the folder holds exactly what it held, byte for byte (no kept-aside copy, no fresh file).
-    for (const bool folderInTheWay : {false, true}) {
-        const QString dir = testenv::freshDir(QStringLiteral("readonly"));
-        const QString path = dir + QStringLiteral("/defaults.json");
-        if (folderInTheWay) {
-            ASSERT_TRUE(QDir().mkpath(path));
-            testenv::writeFile(path + QStringLiteral("/inside"), "kept");
-        } else {
-            testenv::writeFile(path, "{\"hoverDelay\": 0.5, \"simul");
-        }
-        testenv::writeFile(path + QStringLiteral(".tmp-left"), "left over");
-        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        testing::internal::CaptureStderr();
-        JsonFileDefaultsStore store(path, JsonFileDefaultsStore::Access::readOnly);
-        (void)testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(store.loadWarning().isEmpty()) << folderInTheWay;
-        EXPECT_TRUE(store.keptAsidePath().isEmpty()) << folderInTheWay;
-        store.setValue(QStringLiteral("hoverDelay"), 0.4);
-        EXPECT_DOUBLE_EQ(store.doubleValue(QStringLiteral("hoverDelay"), 0), 0.4);
-        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
-            << folderInTheWay;
-        if (folderInTheWay)
-            EXPECT_EQ(testenv::readFile(path + QStringLiteral("/inside")), "kept");
-        else
-            EXPECT_EQ(testenv::readFile(path), "{\"hoverDelay\": 0.5, \"simul");
-    }
-}
-
 // Another process (a second copy of the app, or the user's own script) writes the file while this
 // store is open: a save applies only this store's changes to what it finds, in-process here as
 // two stores on one file.

@@ -1,6 +1,7 @@
 // Saves with the store's folder locked by another process (a copy stopped in a debugger, a hung
 // network home): the caller never waits for the lock, every save lands once the lock frees or
 // at quit, and a save that starts after another copy's content came in never drops it.
+#include "platform/files/save_jobs.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "support/test_env.h"
@@ -13,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -52,14 +59,14 @@ struct NamesStore
             writerThread = QThread::currentThread();
             return shared.save([&](const std::optional<QByteArray> &fresh) {
                 if (fresh)
-                    *written = SharedSave::mergeRecords(base, mine, listIn(*fresh), [](const QString &s) { return s; });
+                    *written = StoreMerge::records(base, mine, listIn(*fresh), [](const QString &s) { return s; });
                 return listBytes(*written);
             });
         };
         j.done = [this, written, from = names](const Result<> &outcome) {
             ASSERT_TRUE(outcome.ok()) << outcome.error().toStdString();
             saved = *written;
-            names = SharedSave::mergeRecords(from, names, *written, [](const QString &s) { return s; });
+            names = StoreMerge::records(from, names, *written, [](const QString &s) { return s; });
         };
         return j;
     }
@@ -173,6 +180,161 @@ TEST_F(SaveQueueTest, FinishWaitsNoLongerThanItsDeadline)
     hold.release();
     EXPECT_TRUE(store.saves.finish(QDeadlineTimer(10'000)));
     EXPECT_EQ(listIn(onDisk()), QStringList {QStringLiteral("a")});
+}
+
+// A gate the saves of a test wait at, on their workers; never for longer than a few seconds, so
+// a test that goes wrong fails rather than hangs.
+struct Gate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool open = false;
+
+    // Waits until `count` saves have come, or the gate is opened; false when neither happened.
+    bool arriveAndWait(int count)
+    {
+        std::unique_lock guard(lock);
+        ++arrived;
+        changed.notify_all();
+        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return open || arrived >= count; });
+    }
+    void release()
+    {
+        const std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// A store whose save is whatever the test makes it; it counts the outcomes it took in.
+struct ScriptedStore
+{
+    ScriptedStore(
+        const QString &name, QuitSaves *quit, std::function<Result<>()> write, std::function<void()> heldBack = {})
+        : queue(QStringLiteral("com.halvardon.velmora.") + name, [this] { return job(); },
+            {.saves = quit, .startHeldBack = std::move(heldBack)})
+        , m_write(std::move(write))
+    { }
+    ~ScriptedStore() { queue.finish(QDeadlineTimer(5000)); }
+
+    SaveQueue::Job job()
+    {
+        return {m_write, [this](const Result<> &written) { (written ? landed : failed) += 1; }};
+    }
+
+    int landed = 0;
+    int failed = 0;
+    SaveQueue queue;
+
+private:
+    std::function<Result<>()> m_write;
+};
+
+// Three stores whose saves can only end together: saved one after the other, the first would
+// wait for the others until the deadline. A store whose change is held back (a pause in typing)
+// is started by the ask as well.
+TEST(QuitSaves, AQuitAsksEveryStoreFirstAndWaitsOnOneDeadline)
+{
+    QuitSaves quit;
+    Gate gate;
+    const auto write = [&gate] {
+        return gate.arriveAndWait(3) ? Result<>::success() : Result<>::failure(QStringLiteral("saved alone"));
+    };
+    ScriptedStore tasks(QStringLiteral("tasks"), &quit, write);
+    ScriptedStore settings(QStringLiteral("settings"), &quit, write);
+    bool heldBack = true;
+    ScriptedStore notes(QStringLiteral("notes"), &quit, write, [&] {
+        if (std::exchange(heldBack, false))
+            notes.queue.request();
+    });
+    EXPECT_EQ(quit.names(), (QStringList {"tasks", "settings", "notes"}));
+    tasks.queue.request();
+    settings.queue.request();
+    QElapsedTimer took;
+    took.start();
+    const auto unsaved = quit.saveAll(QDeadlineTimer(10'000));
+    EXPECT_TRUE(unsaved.isEmpty()) << unsaved.value(0).first.toStdString() << ": "
+                                   << unsaved.value(0).second.toStdString();
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(tasks.landed + settings.landed + notes.landed, 3);
+}
+
+TEST(QuitSaves, AStoreNotOnDiskByTheDeadlineIsNamedAndTheOthersLand)
+{
+    QuitSaves quit;
+    Gate stuck;
+    std::atomic<int> failures {0};
+    ScriptedStore tasks(QStringLiteral("tasks"), &quit, [] { return Result<>::success(); });
+    ScriptedStore notes(QStringLiteral("notes"), &quit, [&stuck] {
+        stuck.arriveAndWait(INT_MAX);
+        return Result<>::success();
+    });
+    // A full disk: the quit tries the failed save once more, and names it when it fails again.
+    ScriptedStore shelf(QStringLiteral("shelf"), &quit, [&failures] {
+        ++failures;
+        return Result<>::failure(QStringLiteral("No space left on device"));
+    });
+    shelf.queue.request();
+    ASSERT_TRUE(shelf.queue.finish());
+    ASSERT_EQ(shelf.failed, 1);
+    tasks.queue.request();
+    notes.queue.request();
+    const auto unsaved = quit.saveAll(QDeadlineTimer(300));
+    EXPECT_EQ(unsaved,
+        (QList<std::pair<QString, QString>> {
+            {"notes", "still writing at the deadline"}, {"shelf", "No space left on device"}}));
+    EXPECT_EQ(tasks.landed, 1);
+    EXPECT_EQ(failures.load(), 2);
+    stuck.release();
+    EXPECT_TRUE(notes.queue.finish(QDeadlineTimer(5000)));
+    // Once the disk has room again, the quit's second try lands and nothing is named.
+    std::atomic<int> tries {0};
+    ScriptedStore again(QStringLiteral("again"), &quit,
+        [&tries] { return ++tries > 1 ? Result<>::success() : Result<>::failure(QStringLiteral("full")); });
+    again.queue.request();
+    ASSERT_TRUE(again.queue.finish());
+    EXPECT_FALSE(quit.saveAll(QDeadlineTimer(5000)).contains({QStringLiteral("again"), QStringLiteral("full")}));
+    EXPECT_EQ(again.landed, 1);
+}
+
+TEST(QuitSaves, AStoreOrTheListMayGoFirst)
+{
+    auto quit = std::make_unique<QuitSaves>();
+    {
+        ScriptedStore gone(QStringLiteral("gone"), quit.get(), [] { return Result<>::success(); });
+        EXPECT_EQ(quit->names(), QStringList {"gone"});
+    }
+    EXPECT_TRUE(quit->names().isEmpty());
+    ScriptedStore stays(QStringLiteral("stays"), quit.get(), [] { return Result<>::success(); });
+    quit.reset();
+    stays.queue.request();
+    EXPECT_TRUE(stays.queue.finish());
+}
+
+// A store whose flush gave up (a save stuck on a hung disk) closes: its queue waits for the
+// worker and never calls back into the store, whose members may be gone already.
+TEST(QuitSaves, AClosingQueueNeverCallsBackIntoItsStore)
+{
+    Gate stuck;
+    std::atomic<bool> calledBack {false};
+    auto queue = std::make_unique<SaveQueue>(QStringLiteral("test.closing"), [&] {
+        return SaveQueue::Job {[&stuck] {
+                                   stuck.arriveAndWait(INT_MAX);
+                                   return Result<>::success();
+                               },
+            [&calledBack](const Result<> &) { calledBack = true; }};
+    });
+    queue->request();
+    EXPECT_FALSE(queue->finish(QDeadlineTimer(50)));
+    std::thread opener([&stuck] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stuck.release();
+    });
+    queue.reset();
+    opener.join();
+    testenv::drainQueued();
+    EXPECT_FALSE(calledBack);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ protected:
         , center(clock)
     { }
 
-    std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<ShelfFile> file = {}, const HeifDecoder *heif = nullptr)
+    std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<StoreFile> file = {}, const HeifDecoder *heif = nullptr)
     {
         ShelfStore::Options o;
         o.heif = heif;
@@ -275,7 +275,7 @@ TEST_F(ShelfStoreTest, MemoryFileLeavesTheFileOnDiskAlone)
 {
     const QString sample = makeFile(folder, QStringLiteral("sample.png"));
     testenv::writeFile(shelfFile(), "[]");
-    auto memory = std::make_shared<MemoryShelfFile>(shelfFile());
+    auto memory = std::make_shared<MemoryStoreFile>(shelfFile());
     auto store = makeStore(memory);
     EXPECT_TRUE(store->items().isEmpty());
     shelftest::LogCapture log;

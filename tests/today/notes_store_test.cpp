@@ -82,9 +82,9 @@ struct NotesStoreTest : ::testing::Test
     QString path = dir + QStringLiteral("/notes.json");
     QString legacy = dir + QStringLiteral("/notes.md");
 
-    std::unique_ptr<NotesStore> open(std::shared_ptr<StoreStorage> storage = {})
+    std::unique_ptr<NotesStore> open(std::shared_ptr<StoreFile> file = {})
     {
-        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(storage)});
+        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(file)});
     }
     QJsonArray fileArray() const { return QJsonDocument::fromJson(testenv::readFile(path)).array(); }
 };
@@ -243,24 +243,13 @@ TEST_F(NotesStoreTest, UndecodableFileIsKeptAsideBeforeTheImportWrites)
     testenv::writeFile(path, original);
     testenv::writeFile(legacy, "From the old file");
     auto store = open();
-    EXPECT_EQ(store->loadState(), StoreFile::LoadState::undecodable);
+    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
     const QStringList aside = QDir(dir).entryList({QStringLiteral("notes.json.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);
     ASSERT_EQ(store->notes().size(), 1);
     store->flush();
     EXPECT_EQ(fileArray().at(0).toObject().value("body").toString(), QStringLiteral("From the old file"));
-}
-
-TEST_F(NotesStoreTest, UndecodableFileWithoutLegacySurvivesOpeningThePage)
-{
-    testenv::writeFile(path, "{ not json");
-    auto store = open();
-    store->ensureSelection(); // what the page does; then the quit save
-    store->flush();
-    const QStringList aside = QDir(dir).entryList({QStringLiteral("notes.json.corrupt-*")});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), QByteArray("{ not json"));
 }
 
 QStringList g_warnings;

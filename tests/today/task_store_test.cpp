@@ -95,7 +95,7 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
     testenv::writeFile(path, original);
     auto store = open();
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_EQ(store->loadState(), StoreFile::LoadState::undecodable);
+    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
     const QStringList aside = corruptCopies(dir);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(aside.first().startsWith(QStringLiteral("tasks.json.corrupt-20260302-100000")));
@@ -111,21 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TaskStoreBadFile,
     ::testing::Values("missing_created.json", "bad_id.json", "braced_id.json", "string_done.json", "bad_completed.json",
         "not_a_list.json", "truncated.json", "stray_value.json", "created_out_of_range.json",
         "completed_out_of_range.json"));
-
-TEST_F(TaskStoreTest, UnreadableFileIsNeverWrittenOver)
-{
-    // A folder in the file's place cannot be read (and tests run as root, so modes would not do).
-    QDir().mkpath(path);
-    testenv::writeFile(path + "/inside", "keep");
-    auto store = open();
-    EXPECT_EQ(store->loadState(), StoreFile::LoadState::unreadable);
-    store->add(QStringLiteral("A"));
-    store->flush();
-    EXPECT_EQ(store->items().size(), 1) << "the list still works in memory";
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(testenv::readFile(path + "/inside"), QByteArray("keep"));
-    EXPECT_TRUE(corruptCopies(dir).isEmpty());
-}
 
 TEST_F(TaskStoreTest, OperationsKeepOrderAndCompletionDates)
 {

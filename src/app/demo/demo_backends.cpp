@@ -14,14 +14,13 @@
 #include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
+#include "platform/files/store_file.h"
 #include "platform/paths/app_paths.h"
 #include "platform/session/logind_session.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "shelf/demo_shelf.h"
 #include "shelf/image_converter.h"
-#include "shelf/shelf_file.h"
-#include "today/store_file.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -266,25 +265,27 @@ QString demoFile(const QString &name)
 }
 
 // The sample day's tasks and notes, kept in memory, and never the user's calendars or files.
-DesktopBackends::TodayFiles sampleToday(const QDateTime &now)
+DesktopBackends::TodayFiles sampleToday(const QDateTime &now, QuitSaves *quit)
 {
     DesktopBackends::TodayFiles f;
     f.sampleDay = PresetCalendar::sampleDay(now);
     f.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
-    f.tasks.storage
+    f.tasks.file
         = std::make_shared<MemoryStoreFile>(f.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
     f.notes.filePath = demoFile(QStringLiteral("notes.json"));
-    f.notes.storage
+    f.notes.file
         = std::make_shared<MemoryStoreFile>(f.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+    f.tasks.quit = f.notes.quit = quit;
     return f;
 }
 
 // The shelf kept in memory; a converted copy is named as the real one would be and never written.
-ShelfStore::Options sampleShelf(HeifDecoder *heif)
+ShelfStore::Options sampleShelf(HeifDecoder *heif, QuitSaves *quit)
 {
     ShelfStore::Options o;
     o.filePath = demoFile(QStringLiteral("shelf.json"));
-    o.file = std::make_shared<MemoryShelfFile>(o.filePath);
+    o.file = std::make_shared<MemoryStoreFile>(o.filePath);
+    o.quit = quit;
     o.downloadsDir = AppPaths::downloadsDir();
     o.heif = heif;
     o.convert = [heif](const QString &source, ImageConversion conversion,
@@ -309,7 +310,7 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
     // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = readers(settingsStore(true));
+    DesktopBackends b = readers(true);
     b.hookFiles = hookFilesFor(options);
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (!options.pomodoroTest) {
@@ -348,9 +349,9 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
     // pid, whatever it is, is none of them.
     b.ownPid = 0;
     // The recap history is read and never added to.
-    b.historyFile = std::make_unique<UnkeptHistoryFile>(WrappedHistory::defaultPath());
-    b.todayFiles = &sampleToday;
-    b.shelfFiles = &sampleShelf;
+    b.historyFile = std::make_shared<ReadOnlyStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
+    b.todayFiles = [quit = b.quitSaves.get()](const QDateTime &now) { return sampleToday(now, quit); };
+    b.shelfFiles = [quit = b.quitSaves.get()](HeifDecoder *heif) { return sampleShelf(heif, quit); };
     b.stockShelf
         = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
     b.calcSamples = &DemoMode::calcHistory;

@@ -44,6 +44,7 @@
 #include "platform/files/file_source.h"
 #include "platform/files/icon_files.h"
 #include "platform/files/message_catalog.h"
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "platform/image/libheif_decoder.h"
 #include "platform/net/net_module.h"
@@ -88,7 +89,7 @@ AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
-    m_history = std::make_unique<WrappedHistory>(clock, std::move(m_backends.historyFile));
+    m_history = std::make_unique<WrappedHistory>(clock, std::move(m_backends.historyFile), m_backends.quitSaves.get());
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -130,20 +131,14 @@ void AppDelegate::start(std::function<void()> ready)
     // SIGTERM, SIGHUP and SIGINT become a normal quit, so stores save what is pending. Every quit
     // saves every store and ends within the deadline.
     QuitSignals::ensureInstalled();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        QuitSignals::clearExitSave();
-        QuitSignals::startDeadline();
-        saveEverything();
-        QuitSignals::noteSaved();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveBeforeEnding(); });
     // An end without a quit saves too: when the X server goes, Qt's display connection ends the
     // process with exit() before any quit is asked for.
     QuitSignals::saveOnExit([this] {
         DebugLog::write(QStringLiteral("quit: ending without a quit; saving"));
         // Most likely the display went: nothing more is asked of it.
         Xcb::markServerGone();
-        saveEverything();
-        DebugLog::flush();
+        saveBeforeEnding();
     });
     // Where the keyboard goes: a test that drives a window from the keyboard learns from it
     // that a key was taken before it presses the next.
@@ -179,24 +174,30 @@ void AppDelegate::start(std::function<void()> ready)
     });
 }
 
-void AppDelegate::saveEverything()
+bool AppDelegate::saveEverything()
 {
     // A lock another copy holds is no longer waited for: every store is written now, merged
     // with what the other copy saved, taking the lock only where it is free.
     SharedSave::stopWaitingForLocks();
-    m_backends.defaults->flush();
-    m_history->flush();
-    if (m_today.tasks)
-        m_today.tasks->flush();
-    if (m_today.notes)
-        m_today.notes->flush();
-    if (m_shelf.store)
-        m_shelf.store->flush();
-    if (m_insights.screenTime)
-        m_insights.screenTime->flush();
-    if (m_insights.mileage)
-        m_insights.mileage->flush();
+    // Every store the app made joined the list as it was made.
+    const auto unsaved = m_backends.quitSaves->saveAll(QDeadlineTimer(QuitSignals::kSaveDeadlineMs));
+    for (const auto &[store, why] : unsaved)
+        DebugLog::write(QStringLiteral("quit: %1 not saved: %2").arg(store, why));
+    if (!unsaved.isEmpty())
+        return false;
     DebugLog::write(QStringLiteral("quit: every store saved"));
+    return true;
+}
+
+void AppDelegate::saveBeforeEnding()
+{
+    QuitSignals::clearExitSave();
+    QuitSignals::startDeadline();
+    const bool saved = saveEverything();
+    DebugLog::flush();
+    if (!saved)
+        QuitSignals::endUnsaved();
+    QuitSignals::noteSaved();
 }
 
 void AppDelegate::setupAreas()
@@ -276,10 +277,7 @@ void AppDelegate::setupShell()
     // The display is gone: what is counted so far is written now, before Qt ends the process.
     connect(m_watcher.get(), &X11EventWatcher::connectionLost, this, [this] {
         DebugLog::write(QStringLiteral("quit: the X server went; saving"));
-        QuitSignals::clearExitSave();
-        QuitSignals::startDeadline();
-        saveEverything();
-        DebugLog::flush();
+        saveBeforeEnding();
     });
     m_probe = std::make_unique<DesktopQuietProbe>(m_watcher.get());
     // A scripted call holds the camera from the start.

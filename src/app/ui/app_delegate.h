@@ -58,11 +58,16 @@ public:
     // What the root was built over (the late back-ends are there once the areas are set up).
     [[nodiscard]] const DesktopBackends &backends() const { return m_backends; }
     [[nodiscard]] const ShellActions &actions() const { return m_actions; }
-    // Writes every store and waits for it, within the quit deadline: at quit, and when the
-    // display goes.
-    void saveEverything();
+    // Asks every store at once to write what it holds and waits for all of them against the
+    // quit's save deadline; false, with each store not on disk by then named in the log, when
+    // one was not.
+    bool saveEverything();
 
 private:
+    // Every way the app ends comes here: a quit, the X server's loss and an end by exit() with no
+    // quit. Saves everything within the quit's deadline; a store not saved by then ends the
+    // process at once with a non-zero status.
+    void saveBeforeEnding();
     void setupShell();
     void setupShortcuts();
     void setupMenu();

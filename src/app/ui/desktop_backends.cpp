@@ -19,6 +19,8 @@
 #include "platform/desktop/linux_desktop_opener.h"
 #include "platform/files/inotify_folder_watch.h"
 #include "platform/files/linux_file_watch.h"
+#include "platform/files/save_queue.h"
+#include "platform/files/store_file.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "platform/mpris/mpris_player_bus.h"
@@ -48,15 +50,6 @@ DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = defau
 
 DesktopBackends::~DesktopBackends() = default;
 
-std::unique_ptr<DefaultsStore> DesktopBackends::settingsStore(bool readOnly)
-{
-    auto store = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
-        readOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite);
-    if (!store->loadWarning().isEmpty())
-        DebugLog::write(store->loadWarning());
-    return store;
-}
-
 ClaudeHookFiles DesktopBackends::hookFilesFor(const LaunchOptions &options)
 {
     ClaudeHookFiles files = ClaudeHookFiles::standard();
@@ -72,13 +65,15 @@ void writeLog(const QString &line)
     DebugLog::write(line);
 }
 
-DesktopBackends::TodayFiles appFolderFiles()
+DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
 {
     QDir().mkpath(AppPaths::dataDir());
     DesktopBackends::TodayFiles f;
     f.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
+    f.tasks.quit = quit;
     f.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
     f.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
+    f.notes.quit = quit;
     return f;
 }
 
@@ -93,7 +88,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     };
     // The former data folder moves before any store reads the app folder.
     migrate();
-    DesktopBackends b = readers(settingsStore(false));
+    DesktopBackends b = readers(false);
     b.migrateLegacyData = migrate;
     b.hookFiles = hookFilesFor(options);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
@@ -130,8 +125,8 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     b.makeToggles = &desktopToggles;
 
     b.ownPid = QCoreApplication::applicationPid();
-    b.historyFile = std::make_unique<WrappedHistoryFile>(WrappedHistory::defaultPath());
-    b.todayFiles = [](const QDateTime &) { return appFolderFiles(); };
+    b.historyFile = std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
+    b.todayFiles = [quit = b.quitSaves.get()](const QDateTime &) { return appFolderFiles(quit); };
     // The server's module (its client libraries are large) is loaded once the notch has painted.
     b.makeCalendarServer
         = [] { return std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); }); };
@@ -144,9 +139,10 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
         return std::make_unique<FolderCalendarBackend>(std::move(o));
     };
     b.folderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
-    b.shelfFiles = [](HeifDecoder *heif) {
+    b.shelfFiles = [quit = b.quitSaves.get()](HeifDecoder *heif) {
         ShelfStore::Options o;
         o.filePath = AppPaths::dataDir() + QStringLiteral("/shelf.json");
+        o.quit = quit;
         o.downloadsDir = AppPaths::downloadsDir();
         o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
         o.heif = heif;
@@ -154,20 +150,27 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     };
     b.saveCard = b.hookSaveCard = CardFiles::into([] { return AppPaths::downloadsDir(); });
     b.makeScreenTime = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<ScreenTime> {
-        return std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {
-            clock, *made.front, *made.idle, *made.display, ScreenTimeTracker::defaultDirectory()});
+        return std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, *made.front, *made.idle,
+            *made.display, ScreenTimeTracker::defaultDirectory(), made.quitSaves.get()});
     };
     b.makeMileage = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<Mileage> {
-        return std::make_unique<CursorMileage>(clock, *made.screens, CursorMileage::defaultPath());
+        return std::make_unique<CursorMileage>(
+            clock, *made.screens, CursorMileage::defaultPath(), made.quitSaves.get());
     };
     b.checkForUpdates = [](UpdateNotice &updates, UpdateAlerts &) { updates.check(true); };
     return b;
 }
 
-DesktopBackends DesktopBackends::readers(std::unique_ptr<DefaultsStore> defaults)
+DesktopBackends DesktopBackends::readers(bool settingsReadOnly)
 {
     DesktopBackends b;
-    b.defaults = std::move(defaults);
+    b.quitSaves = std::make_unique<QuitSaves>();
+    auto settings = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
+        settingsReadOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite,
+        b.quitSaves.get());
+    if (!settings->loadWarning().isEmpty())
+        DebugLog::write(settings->loadWarning());
+    b.defaults = std::move(settings);
     b.colorScheme = std::make_unique<PortalColorScheme>();
     b.sound = std::make_unique<CanberraSoundPlayer>();
     b.power = std::make_unique<SystemPowerSource>(Clock::system());

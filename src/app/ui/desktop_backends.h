@@ -27,7 +27,8 @@ class PomodoroModel;
 class ScreenTime;
 class UpdateAlerts;
 class UpdateNotice;
-class WrappedHistoryStore;
+class QuitSaves;
+class StoreFile;
 struct LaunchOptions;
 class Clipboard;
 class ColorScheme;
@@ -64,6 +65,9 @@ class X11FrontAppSource;
 // nothing outside the app) is decided here, never by the root or by their users.
 struct DesktopBackends
 {
+    // The stores the app's quit waits on: each store made over what is chosen here joins it as it
+    // is made (the settings with them, the others through their options and makers below).
+    std::unique_ptr<QuitSaves> quitSaves;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<DesktopOpener> opener;
@@ -109,7 +113,7 @@ struct DesktopBackends
     std::function<void()> migrateLegacyData;
 
     // Where the stores keep their data.
-    std::unique_ptr<WrappedHistoryStore> historyFile;
+    std::shared_ptr<StoreFile> historyFile;
     // The tasks' and the notes' files, and a sample day shown instead of the calendars, made with
     // the time when the today tools are set up.
     struct TodayFiles
@@ -162,12 +166,10 @@ struct DesktopBackends
     // stores hold samples in memory.
     [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options);
 
-    // What a demo reads as the desktop has it, made as the desktop's are: the appearance, sounds,
-    // power, counters, processes, the agents' event files, and after the first frame the global
-    // keys, the pointer and the tray.
-    [[nodiscard]] static DesktopBackends readers(std::unique_ptr<DefaultsStore> defaults);
-    // The settings file, read and written or only read.
-    [[nodiscard]] static std::unique_ptr<DefaultsStore> settingsStore(bool readOnly);
+    // What a demo reads as the desktop has it, made as the desktop's are: the settings (read and
+    // written, or only read), the appearance, sounds, power, counters, processes, the agents'
+    // event files, and after the first frame the global keys, the pointer and the tray.
+    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly);
     // The desktop's quick toggles over the made back-ends.
     [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(DesktopBackends &made);
     // The app's hook files, where the launch options move them.

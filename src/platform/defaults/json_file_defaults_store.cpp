@@ -1,22 +1,37 @@
 #include "platform/defaults/json_file_defaults_store.h"
-#include "platform/files/whole_file.h"
 
 #include "platform/paths/app_paths.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <cstdio>
 
-JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access)
-    : m_path(std::move(path))
-    , m_shared(m_path, kMaxBytes)
-    , m_readOnly(access == Access::readOnly)
-    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); })
+namespace {
+
+std::shared_ptr<StoreFile> fileAt(QString path, JsonFileDefaultsStore::Access access)
+{
+    if (access == JsonFileDefaultsStore::Access::readOnly)
+        return std::make_shared<ReadOnlyStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
+    return std::make_shared<DiskStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
+}
+
+} // namespace
+
+JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access, QuitSaves *quit)
+    : JsonFileDefaultsStore(fileAt(std::move(path), access), quit)
+{ }
+
+JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves *quit)
+    : m_file(std::move(file))
+    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = quit})
 {
     load();
+}
+
+JsonFileDefaultsStore::~JsonFileDefaultsStore()
+{
+    flush();
 }
 
 QString JsonFileDefaultsStore::defaultPath()
@@ -26,34 +41,41 @@ QString JsonFileDefaultsStore::defaultPath()
 
 void JsonFileDefaultsStore::load()
 {
-    m_shared.noteLoading();
-    const WholeFile::Read read = WholeFile::read(m_path, kMaxBytes);
-    if (read.outcome == WholeFile::Outcome::missing)
+    const StoreFile::Read read = m_file->read(QDateTime::currentDateTime());
+    if (read && !*read)
         return;
-    QString problem = read.error;
+    QString problem = read ? QString() : read.error();
     if (read) {
-        QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject()) {
-            m_object = doc.object();
+        if (std::optional<QJsonObject> object = decode(**read, &problem)) {
+            m_object = std::move(*object);
             return;
         }
-        problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+        // Kept for the user: a later save must not overwrite it. A read-only store leaves it.
+        m_file->keepAside(QDateTime::currentDateTime(), problem);
     }
-    // Keep the unreadable file for the user; a later save must not overwrite it. A read-only
-    // store leaves it where it is.
-    if (!m_readOnly) {
-        if (const auto aside = WholeFile::keepAside(m_path, QDateTime::currentDateTime()))
-            m_keptAside = *aside;
-        else
-            m_readOnly = true; // could not move it away: never write over it
-    }
+    const QString aside = m_file->keptAsidePath();
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
-                                .arg(m_path, problem,
-                                    m_keptAside.isEmpty() ? QStringLiteral(", changes will not be saved")
-                                                          : QStringLiteral(", the file was kept as ") + m_keptAside);
+                                .arg(m_file->path(), problem,
+                                    aside.isEmpty() ? QStringLiteral(", changes will not be saved")
+                                                    : QStringLiteral(", the file was kept as ") + aside);
     std::fprintf(stderr, "warning: %s\n", qPrintable(message));
     m_warning = message;
+}
+
+QByteArray JsonFileDefaultsStore::encode(const QJsonObject &settings)
+{
+    return QJsonDocument(settings).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QJsonObject> JsonFileDefaultsStore::decode(const QByteArray &bytes, QString *problem)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    if (problem)
+        *problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    return std::nullopt;
 }
 
 QJsonValue JsonFileDefaultsStore::value(const QString &key) const
@@ -115,30 +137,25 @@ void JsonFileDefaultsStore::flush()
 
 SaveQueue::Job JsonFileDefaultsStore::saveJob()
 {
-    if (m_readOnly || m_changes.isEmpty()) {
+    // A file only read, or one that could be neither read nor moved, is never written: what
+    // changes lasts for the run (the load said so).
+    if (!m_file->writes() || m_file->state() == StoreFile::State::left || m_changes.isEmpty()) {
         m_changes.clear();
         return {};
     }
     auto changes = std::exchange(m_changes, {});
     auto merged = std::make_shared<QJsonObject>(m_object);
-    // Here rather than at load: a read-only store (the demo's) leaves the folder alone.
-    const bool sweep = !std::exchange(m_leftoversRemoved, true);
     SaveQueue::Job job;
-    job.write = [this, sweep, changes, merged] {
-        if (sweep)
-            WholeFile::removeLeftovers(m_path);
-        return m_shared.save([&](const std::optional<QByteArray> &fresh) {
+    job.write = [file = m_file, changes, merged] {
+        return file->write([&](const std::optional<QByteArray> &fresh) {
             // Settings another process wrote since stay; only the keys changed here are set again.
-            if (fresh) {
-                QJsonParseError error {};
-                const QJsonDocument doc = QJsonDocument::fromJson(*fresh, &error);
-                if (error.error == QJsonParseError::NoError && doc.isObject()) {
-                    *merged = doc.object();
+            if (fresh)
+                if (std::optional<QJsonObject> theirs = decode(*fresh)) {
+                    *merged = std::move(*theirs);
                     for (const auto &[key, change] : std::as_const(changes))
                         apply(*merged, key, change);
                 }
-            }
-            return QJsonDocument(*merged).toJson(QJsonDocument::Indented);
+            return encode(*merged);
         });
     };
     job.done = [this, changes, merged](const Result<> &written) {

@@ -2,9 +2,12 @@
 
 #include "platform/defaults/defaults_store.h"
 #include "platform/files/save_queue.h"
-#include "platform/files/shared_save.h"
+#include "platform/files/store_file.h"
 
 #include <QJsonObject>
+
+#include <memory>
+#include <optional>
 
 // Preferences kept as one JSON object in $XDG_CONFIG_HOME/Velmora/defaults.json.
 // Every change is written atomically, off the interface thread, shortly after it is made. Another process may write the
@@ -16,12 +19,18 @@ class JsonFileDefaultsStore final : public DefaultsStore
 public:
     enum class Access { readWrite, readOnly };
     // A read-only store (the demo's) reads the file and never writes, moves or tidies anything
-    // beside it: an unreadable file stays where it is and the store starts empty.
-    explicit JsonFileDefaultsStore(QString path, Access access = Access::readWrite);
+    // beside it: an unreadable file stays where it is and the store starts empty. quit: the quit
+    // that waits for the store's saves.
+    explicit JsonFileDefaultsStore(QString path, Access access = Access::readWrite, QuitSaves *quit = nullptr);
+    explicit JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves *quit = nullptr);
+    // Writes what is not saved yet first.
+    ~JsonFileDefaultsStore() override;
 
     // Larger files are not read but kept aside as unreadable ones: the settings, the calculator's
     // history and the exchange rates fit many times over.
-    static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    static constexpr StoreFile::Options kFile {.maxBytes = 4 * 1024 * 1024,
+        .keepAside = StoreFile::KeepAside::atLoad,
+        .unreadable = StoreFile::Unreadable::keptAside};
 
     // $XDG_CONFIG_HOME/Velmora/defaults.json
     [[nodiscard]] static QString defaultPath();
@@ -33,9 +42,14 @@ public:
     void update(const QString &key, const Change &change) override;
     void flush() override;
 
-    [[nodiscard]] QString path() const { return m_path; }
+    // The file's form: one JSON object, indented.
+    [[nodiscard]] static QByteArray encode(const QJsonObject &settings);
+    [[nodiscard]] static std::optional<QJsonObject> decode(const QByteArray &bytes, QString *problem = nullptr);
+
+    [[nodiscard]] QString path() const { return m_file->path(); }
+    [[nodiscard]] const StoreFile &file() const { return *m_file; }
     // The file the unreadable store was moved to at load, if any.
-    [[nodiscard]] QString keptAsidePath() const { return m_keptAside; }
+    [[nodiscard]] QString keptAsidePath() const { return m_file->keptAsidePath(); }
     // The one warning given at load (already printed on standard error), or empty.
     [[nodiscard]] QString loadWarning() const { return m_warning; }
 
@@ -44,15 +58,11 @@ private:
     void change(const QString &key, Change change, bool fromStored);
     [[nodiscard]] SaveQueue::Job saveJob();
 
-    QString m_path;
-    QString m_keptAside;
+    std::shared_ptr<StoreFile> m_file;
     QString m_warning;
     QJsonObject m_object;
-    SharedSave m_shared; // the save's own, on its worker
     // The changes made since the running save began, in order; applied again to a file another
     // process wrote meanwhile.
     QList<std::pair<QString, Change>> m_changes;
-    bool m_readOnly = false;
-    bool m_leftoversRemoved = false;
     SaveQueue m_saves;
 };

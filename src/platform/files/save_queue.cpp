@@ -17,23 +17,56 @@ struct SaveQueue::Outcome
     std::optional<Result<>> written;
 };
 
-SaveQueue::SaveQueue(QString label, std::function<Job()> makeJob, QObject *parent)
+SaveQueue::SaveQueue(QString label, std::function<Job()> makeJob, Quit quit, QObject *parent)
     : QObject(parent)
     , m_label(std::move(label))
     , m_makeJob(std::move(makeJob))
+    , m_quit(std::move(quit))
     , m_outcome(std::make_shared<Outcome>())
+{
+    if (m_quit.saves)
+        m_quit.saves->join(this);
+}
+
+SaveQueue::SaveQueue(QString label, std::function<Job()> makeJob, QObject *parent)
+    : SaveQueue(std::move(label), std::move(makeJob), Quit(), parent)
 { }
 
 SaveQueue::~SaveQueue()
 {
-    if (!isIdle() && !finish())
+    if (m_quit.saves)
+        m_quit.saves->leave(this);
+    // The store flushed before it went: what is left is a save that outlasted its flush, or
+    // one its store never asked to be written.
+    if (m_running)
         qWarning("%s: a save was still running when the store closed", qPrintable(m_label));
+    else if (m_requested)
+        qWarning("%s: a change was never saved: the store closed without flushing", qPrintable(m_label));
+    // The worker ends once the running save has; its outcome is not taken.
+    m_done = nullptr;
+    m_worker.reset();
+}
+
+QString SaveQueue::name() const
+{
+    return m_label.section(QLatin1Char('.'), -1);
 }
 
 void SaveQueue::request()
 {
     m_requested = true;
     if (!m_running)
+        start();
+}
+
+void SaveQueue::startNow()
+{
+    if (m_quit.startHeldBack)
+        m_quit.startHeldBack();
+    // A disk that was full may have room now.
+    if (!m_lastFailure.isEmpty())
+        m_requested = true;
+    if (!m_running && m_requested)
         start();
 }
 
@@ -69,6 +102,7 @@ bool SaveQueue::takeOutcome()
     if (!written)
         return false;
     m_running = false;
+    m_lastFailure = written->ok() ? QString() : written->error();
     if (const auto done = std::exchange(m_done, {}))
         done(*written);
     if (m_requested)
@@ -91,4 +125,47 @@ bool SaveQueue::finish(QDeadlineTimer deadline)
         takeOutcome();
     }
     return true;
+}
+
+QuitSaves::~QuitSaves()
+{
+    for (SaveQueue *queue : std::as_const(m_queues))
+        queue->m_quit.saves = nullptr;
+}
+
+void QuitSaves::join(SaveQueue *queue)
+{
+    m_queues.append(queue);
+}
+
+void QuitSaves::leave(SaveQueue *queue)
+{
+    m_queues.removeOne(queue);
+}
+
+QStringList QuitSaves::names() const
+{
+    QStringList out;
+    for (const SaveQueue *queue : m_queues)
+        out.append(queue->name());
+    return out;
+}
+
+QList<std::pair<QString, QString>> QuitSaves::saveAll(QDeadlineTimer deadline)
+{
+    // A store's done may make or end another store's save: each is asked from a copy of the list.
+    const QList<SaveQueue *> queues = m_queues;
+    for (SaveQueue *queue : queues)
+        if (m_queues.contains(queue))
+            queue->startNow();
+    QList<std::pair<QString, QString>> unsaved;
+    for (SaveQueue *queue : queues) {
+        if (!m_queues.contains(queue))
+            continue;
+        if (!queue->finish(deadline))
+            unsaved.append({queue->name(), QStringLiteral("still writing at the deadline")});
+        else if (!queue->lastFailure().isEmpty())
+            unsaved.append({queue->name(), queue->lastFailure()});
+    }
+    return unsaved;
 }

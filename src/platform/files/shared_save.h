@@ -3,8 +3,6 @@
 #include "platform/result.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -42,16 +40,6 @@ public:
 
     [[nodiscard]] const QString &path() const { return m_path; }
 
-    // Where the store changed a list of records, applied to a newer list from the file: records
-    // this copy removed go, the ones it added or changed come in (at their place in its own
-    // list), and everything else is as the file has it, including the other copy's removals.
-    template <typename T, typename IdOf>
-    [[nodiscard]] static QList<T> mergeRecords(
-        const QList<T> &base, const QList<T> &mine, const QList<T> &theirs, IdOf idOf);
-    // Counters that only grow by what each copy adds: the file's count plus what this copy added
-    // since its base.
-    template <typename Map> [[nodiscard]] static Map mergeCounts(const Map &base, const Map &mine, const Map &theirs);
-
 private:
     struct Stamp
     {
@@ -69,51 +57,3 @@ private:
     std::optional<Stamp> m_seen; // the file as this copy last read or wrote it
     bool m_known = false; // false until loaded or saved once: the first save always reads
 };
-
-template <typename T, typename IdOf>
-QList<T> SharedSave::mergeRecords(const QList<T> &base, const QList<T> &mine, const QList<T> &theirs, IdOf idOf)
-{
-    using Id = std::decay_t<decltype(idOf(std::declval<const T &>()))>;
-    QHash<Id, const T *> baseById;
-    QHash<Id, const T *> mineById;
-    for (const T &t : base)
-        baseById.insert(idOf(t), &t);
-    for (const T &t : mine)
-        mineById.insert(idOf(t), &t);
-    const auto changedByMe = [&](const Id &id) {
-        const T *m = mineById.value(id);
-        const T *b = baseById.value(id);
-        return m && (!b || !(*m == *b));
-    };
-    QList<T> out;
-    QHash<Id, bool> placed;
-    for (const T &t : theirs) {
-        const Id id = idOf(t);
-        if (placed.contains(id))
-            continue;
-        if (baseById.contains(id) && !mineById.contains(id))
-            continue; // removed here
-        out.append(changedByMe(id) ? *mineById.value(id) : t);
-        placed.insert(id, true);
-    }
-    for (qsizetype i = 0; i < mine.size(); ++i) {
-        const Id id = idOf(mine[i]);
-        // One the other copy removed stays removed unless this copy changed it since.
-        if (placed.contains(id) || !changedByMe(id))
-            continue;
-        out.insert(std::min(i, out.size()), mine[i]);
-        placed.insert(id, true);
-    }
-    return out;
-}
-
-template <typename Map> Map SharedSave::mergeCounts(const Map &base, const Map &mine, const Map &theirs)
-{
-    Map out = theirs;
-    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
-        const double added = it.value() - base.value(it.key());
-        if (added > 0)
-            out[it.key()] += added;
-    }
-    return out;
-}

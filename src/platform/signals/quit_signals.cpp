@@ -51,6 +51,25 @@ void say(const char *line, int length)
     }
 }
 
+// Ends a quit that could not save everything: by the signal that asked for it, as whoever sent it
+// expects, else with status 1; what stands in the way is said first ("still busy 1500 ms").
+[[noreturn]] void endUnsavedBecause(const char *why)
+{
+    const int signalNumber = g_firstSignal;
+    char line[200];
+    if (signalNumber == 0) {
+        say(line, std::snprintf(line, sizeof line, "velmora: %s after quitting; ending unsaved\n", why));
+        ::_exit(1);
+    }
+    say(line,
+        std::snprintf(line, sizeof line, "velmora: %s after signal %d; ending without the last unsaved change\n", why,
+            signalNumber));
+    // Ended by the signal itself; the exit is the fallback.
+    ::signal(signalNumber, SIG_DFL);
+    ::kill(::getpid(), signalNumber);
+    ::_exit(128 + signalNumber);
+}
+
 // Waits for the first signal or quit, gives the app the deadline to save and end, then ends
 // the process.
 void watch()
@@ -58,7 +77,6 @@ void watch()
     while (::sem_wait(&g_watchdog) != 0 && errno == EINTR) { }
     timespec left {QuitSignals::kQuitDeadlineMs / 1000, (QuitSignals::kQuitDeadlineMs % 1000) * 1'000'000L};
     while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) { }
-    const int signalNumber = g_firstSignal;
     char line[160];
     if (g_saved.load()) {
         // Everything is on disk; only the ending itself hangs (a worker stuck in a read).
@@ -67,20 +85,9 @@ void watch()
                 QuitSignals::kQuitDeadlineMs));
         ::_exit(0);
     }
-    if (signalNumber == 0) {
-        say(line,
-            std::snprintf(line, sizeof line, "velmora: still busy %d ms after quitting; ending unsaved\n",
-                QuitSignals::kQuitDeadlineMs));
-        ::_exit(1);
-    }
-    say(line,
-        std::snprintf(line, sizeof line,
-            "velmora: still busy %d ms after signal %d; ending without the last unsaved change\n",
-            QuitSignals::kQuitDeadlineMs, signalNumber));
-    // Ended by the signal itself, as whoever sent it expects; the exit is the fallback.
-    ::signal(signalNumber, SIG_DFL);
-    ::kill(::getpid(), signalNumber);
-    ::_exit(128 + signalNumber);
+    char why[64];
+    std::snprintf(why, sizeof why, "still busy %d ms", QuitSignals::kQuitDeadlineMs);
+    endUnsavedBecause(why);
 }
 
 } // namespace
@@ -123,6 +130,13 @@ void QuitSignals::startDeadline()
 void QuitSignals::noteSaved()
 {
     g_saved.store(true);
+}
+
+void QuitSignals::endUnsaved()
+{
+    char why[80];
+    std::snprintf(why, sizeof why, "not every store saved within %d ms", kSaveDeadlineMs);
+    endUnsavedBecause(why);
 }
 
 namespace {

@@ -24,6 +24,9 @@ class QuitSignals final : public QObject
     Q_OBJECT
 public:
     static constexpr int kQuitDeadlineMs = 1500;
+    // How long a quit waits for the stores' saves; the rest of the deadline is for writing the
+    // log and ending.
+    static constexpr int kSaveDeadlineMs = 1200;
 
     // Installs the handlers once for the process; later calls do nothing. Needs the application
     // object.
@@ -32,6 +35,10 @@ public:
     static void startDeadline();
     // Every store is written: a process still running at the deadline has nothing left to lose.
     static void noteSaved();
+    // A store was not written by the quit's own deadline: the process ends now, as the watchdog
+    // would at its deadline (by the signal received, else with status 1), after one line on
+    // stderr.
+    [[noreturn]] static void endUnsaved();
     // The process may also end by exit() with no quit asked for (Qt's display connection does so
     // when the X server goes): `save` then runs once, with the deadline started. It stands until
     // it has run or is cleared (a quit that saved, an owner that is gone). exit() destroys the

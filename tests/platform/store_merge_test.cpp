@@ -1,4 +1,4 @@
-#include "platform/files/shared_save.h"
+#include "platform/files/save_jobs.h"
 
 #include <QMap>
 
@@ -25,7 +25,7 @@ QList<Item> items(std::initializer_list<std::pair<int, int>> list)
 
 // Three lists: what this copy last read or wrote, what it holds now, and what the file holds
 // after another copy saved.
-TEST(SharedSaveMergeRecords, AppliesOnlyThisCopysChangesToTheNewerList)
+TEST(StoreMergeRecords, AppliesOnlyThisCopysChangesToTheNewerList)
 {
     const struct
     {
@@ -44,16 +44,16 @@ TEST(SharedSaveMergeRecords, AppliesOnlyThisCopysChangesToTheNewerList)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(SharedSave::mergeRecords(c.base, c.mine, c.theirs, [](const Item &i) { return i.id; }), c.expected);
+        EXPECT_EQ(StoreMerge::records(c.base, c.mine, c.theirs, [](const Item &i) { return i.id; }), c.expected);
     }
 }
 
-TEST(SharedSaveMergeCounts, AddsWhatThisCopyCountedToTheFilesCount)
+TEST(StoreMergeCounts, AddsWhatThisCopyCountedToTheFilesCount)
 {
     const QMap<QString, double> base {{QStringLiteral("mon"), 2}};
     const QMap<QString, double> mine {{QStringLiteral("mon"), 5}, {QStringLiteral("tue"), 1}};
     const QMap<QString, double> theirs {{QStringLiteral("mon"), 4}, {QStringLiteral("wed"), 7}};
     const QMap<QString, double> expected {
         {QStringLiteral("mon"), 7}, {QStringLiteral("tue"), 1}, {QStringLiteral("wed"), 7}};
-    EXPECT_EQ(SharedSave::mergeCounts(base, mine, theirs), expected);
+    EXPECT_EQ(StoreMerge::counts(base, mine, theirs), expected);
 }

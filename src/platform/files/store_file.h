@@ -1,0 +1,166 @@
+#pragma once
+
+#include "platform/files/shared_save.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <mutex>
+#include <optional>
+
+// A store's one file: read whole as the store starts, written whole by its saves on the store's
+// save worker. It guards the user's data: a file the store cannot use is moved aside as
+// "<name>.corrupt-<time>" before anything is written in its place, and one that cannot be moved
+// is never written over for the rest of the run. Three kinds: on disk, shared with other copies
+// of the app (DiskStoreFile); read from disk and never written, moved or tidied (ReadOnlyStoreFile:
+// a demo over the user's own files); in memory for the run (MemoryStoreFile: a run that keeps
+// nothing, tests). What differs between the stores is in their Options.
+class StoreFile
+{
+public:
+    // When a file the store cannot use is moved out of the way.
+    enum class KeepAside {
+        atLoad, // as it is found
+        beforeFirstWrite, // only once a save would replace it: a run that changes nothing leaves it
+    };
+    // What becomes of a file that cannot be read at all (no permission, an I/O error, a folder
+    // in its place). A file that is read but not usable (undecodable, too large, a pipe or a
+    // device) is always kept aside.
+    enum class Unreadable {
+        keptAside, // moved out of the way like an undecodable one
+        left, // left where it is and never written over this run, as is a link to nothing
+    };
+    struct Options
+    {
+        // A longer file is not read but kept aside.
+        qint64 maxBytes = 0;
+        KeepAside keepAside = KeepAside::atLoad;
+        Unreadable unreadable = Unreadable::left;
+        // Whose cut-short saves the first read removes: those of every store file in the folder
+        // this accepts by name (a folder of day files); none: the file's own.
+        bool (*isStoreFile)(QStringView name) = nullptr;
+    };
+
+    enum class State {
+        missing, // nothing there (yet): the first save makes it
+        loaded,
+        keptAside, // not usable: moved away, or to be moved before the first write
+        left, // not usable and not moved: never written over
+    };
+
+    // What read gives: the bytes, nothing when there is no file, or why it cannot be used.
+    using Read = Result<std::optional<QByteArray>>;
+
+    explicit StoreFile(QString path);
+    virtual ~StoreFile();
+    StoreFile(const StoreFile &) = delete;
+    StoreFile &operator=(const StoreFile &) = delete;
+
+    [[nodiscard]] const QString &path() const { return m_path; }
+    // The whole file, once, as the store starts. A file that cannot be used is kept aside or left
+    // as the options say.
+    [[nodiscard]] virtual Read read(const QDateTime &now) = 0;
+    // The store could not decode what read gave (why): it is kept aside as the options say.
+    virtual void keepAside(const QDateTime &now, const QString &why) = 0;
+    // On the store's save worker: writes what merge gives. merge is handed what another copy of
+    // the app wrote since this one last read or wrote the file, if it did. A file waiting to be
+    // kept aside is moved first. A failure when nothing was written.
+    [[nodiscard]] virtual Result<> write(const SharedSave::Merge &merge) = 0;
+    // When the content last changed, when that is known.
+    [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
+    // Whether the file is ever written: not a read-only one, whose store has nothing to save.
+    [[nodiscard]] virtual bool writes() const { return true; }
+
+    [[nodiscard]] State state() const;
+    // Where the file the store could not use went; empty until it was moved.
+    [[nodiscard]] QString keptAsidePath() const;
+    // The file moved aside since the last call, once: for the store's own line in its log.
+    [[nodiscard]] std::optional<QString> takeKeptAside();
+    // The line a store logs about a file it could not use (why): where it is and what becomes
+    // of it.
+    [[nodiscard]] QString unusableLine(const QString &why) const;
+
+protected:
+    void setState(State state);
+    void setKeptAside(const QString &aside);
+    // Not usable and not moved, for this reason: never written over.
+    void leave(const QString &why);
+    [[nodiscard]] QString leftBecause() const;
+
+private:
+    const QString m_path;
+    // The store's thread reads what its save worker sets.
+    mutable std::mutex m_lock;
+    State m_state = State::missing;
+    QString m_keptAside;
+    bool m_keptAsideTold = false;
+    QString m_leftBecause;
+};
+
+// The store's file on disk, which other copies of the app may write too (one home, two
+// displays): a write merges with what they saved since (SharedSave) and replaces the file whole
+// (WholeFile). Its first read removes what saves cut short left beside it; its first write makes
+// its folder.
+class DiskStoreFile final : public StoreFile
+{
+public:
+    DiskStoreFile(QString path, const Options &options);
+
+    [[nodiscard]] Read read(const QDateTime &now) override;
+    void keepAside(const QDateTime &now, const QString &why) override;
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+
+private:
+    // Moves what is at the path aside now; false, and left for the run, when it cannot be.
+    bool moveAside(const QDateTime &at, const QString &why);
+
+    const Options m_options;
+    SharedSave m_shared; // used on the save worker only, after the read
+    // Before the first write: when the file that is to be moved was found. Set before the
+    // first save, then the worker's.
+    std::optional<QDateTime> m_asideAt;
+};
+
+// A store's file on disk that is read and never written, moved or tidied, nor its folder made:
+// what the store changes lasts for the run only.
+class ReadOnlyStoreFile final : public StoreFile
+{
+public:
+    ReadOnlyStoreFile(QString path, const Options &options);
+
+    [[nodiscard]] Read read(const QDateTime &now) override;
+    void keepAside(const QDateTime &now, const QString &why) override;
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+    [[nodiscard]] bool writes() const override { return false; }
+
+private:
+    const qint64 m_maxBytes;
+};
+
+// A store's file held in memory for the run and never on disk: it starts with the given content
+// (or none), and each write replaces it. No other copy writes it.
+class MemoryStoreFile final : public StoreFile
+{
+public:
+    // `path`: the name the store shows for its file; `modified`: when `bytes` were written.
+    explicit MemoryStoreFile(QString path, std::optional<QByteArray> bytes = {}, QDateTime modified = {});
+
+    [[nodiscard]] Read read(const QDateTime &now) override;
+    void keepAside(const QDateTime &now, const QString &why) override;
+    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+
+    // What the file holds now.
+    [[nodiscard]] std::optional<QByteArray> bytes() const;
+
+private:
+    // Saves write on their worker while the store's thread may read.
+    mutable std::mutex m_bytesLock;
+    std::optional<QByteArray> m_bytes;
+    QDateTime m_modified;
+};
