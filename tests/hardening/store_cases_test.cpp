@@ -56,6 +56,9 @@ struct StoreKind
     const char *file; // below the store's folder
     StoreFile::Options options;
     std::function<void(Opened &, const QString &dir, Kind kind)> open;
+    // Saves as it is made (the recap history stamps when it began counting): a file kept aside
+    // before the first write may be aside already when the store is first looked at.
+    bool savesWhenMade = false;
 };
 
 void PrintTo(const StoreKind &store, std::ostream *os)
@@ -139,7 +142,8 @@ const StoreKind kStores[] = {
             o.count = [store] { return int(store->days().value(QStringLiteral("2026-03-02")).meetingsJoined); };
             o.flush = [store] { store->flush(); };
             o.file = [store]() -> const StoreFile & { return store->file(); };
-        }},
+        },
+        true},
     {"mileage", "cursor-mileage.json", CursorMileage::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
@@ -248,7 +252,9 @@ protected:
             auto store = open();
             EXPECT_EQ(store->count(), 0);
             EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
-            EXPECT_EQ(keptAside().size(), keptAtLoad() ? 1 : 0) << "kept aside as the store's options say";
+            if (keptAtLoad() || !GetParam().savesWhenMade) {
+                EXPECT_EQ(keptAside().size(), keptAtLoad() ? 1 : 0) << "kept aside as the store's options say";
+            }
             store->change(1);
             store->flush();
             ASSERT_EQ(keptAside().size(), 1) << "kept aside before the first write";
