@@ -2,6 +2,7 @@
 // dbus-run-session): mpv with its MPRIS plugin, and a scripted stand-in for what mpv cannot send.
 #include "media_fixture.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/net/qt_http_client.h"
 #include "platform/worker/area_worker.h"
@@ -77,7 +78,8 @@ struct LiveRig
     QtHttpClient network;
     UrlArtworkLoader loader {worker, network};
     ArtworkFetcher fetcher {loader};
-    MprisPlayerBus bus {QDBusConnection::sessionBus()};
+    SessionBus session {QDBusConnection::sessionBus()};
+    MprisPlayerBus bus {session};
     LiveActivityCenter center {Clock::system()};
     MediaController controller {bus, fetcher, center, Clock::system()};
 

@@ -67,7 +67,8 @@ private:
 
 TEST(StatusNotifierPresence, FollowsAWatcherThatStartsLateAndItsHost)
 {
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     QSignalSpy changes(&presence, &TrayPresence::availableChanged);
     ASSERT_TRUE(testenv::busSettled());
     EXPECT_FALSE(presence.isAvailable());
@@ -135,7 +136,8 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
             g_trayLines << m;
     });
     setRegisteredItems({silentName});
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     presence.followItems(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return !g_trayLines.isEmpty(); }, 15000));
     // Read again with the answering item beside it: it shows once that read has finished.
@@ -213,7 +215,8 @@ TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
                    QDBusVariant(QStringList {QStringLiteral("org.example.BrokenTray/StatusNotifierItem")}));
         QDBusConnection::sessionBus().call(set);
 
-        StatusNotifierPresence presence(QDBusConnection::sessionBus());
+        SessionBus session(QDBusConnection::sessionBus());
+        StatusNotifierPresence presence(session);
         presence.followItems(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == 1; }, 10000));
         const StatusItem read = presence.items().first();
@@ -270,7 +273,8 @@ TEST(StatusNotifierPresence, EntriesThatAreNoBusAddressAreLeftOut)
         if (m.startsWith(QLatin1String("tray:")))
             g_trayLines << m;
     });
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     struct Case
     {
         const char *name;
@@ -328,7 +332,8 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
     ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
     setRegisteredItems({name + path});
 
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     QStringList titles;
     QObject::connect(&presence, &TrayPresence::itemsChanged, [&] {
         if (!presence.items().isEmpty())

@@ -49,6 +49,7 @@ class PowerSource;
 class ProcessSignaller;
 class ProcessTable;
 class ScreenSizes;
+class SessionBus;
 class SoundPlayer;
 class SystemCounters;
 class ToggleBackend;
@@ -64,6 +65,9 @@ class X11FrontAppSource;
 // nothing outside the app) is decided here, never by the root or by their users.
 struct DesktopBackends
 {
+    // The session bus every back-end below that uses it follows: handed in, made before them
+    // and gone after them.
+    SessionBus *sessionBus = nullptr;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<DesktopOpener> opener;
@@ -155,17 +159,17 @@ struct DesktopBackends
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's, with the files the launch options move elsewhere.
-    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options);
+    // This desktop's, with the files the launch options move elsewhere, over the session bus.
+    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options, SessionBus &bus);
     // For a demo (defined with the demo's stand-ins): the settings are only read, every back-end
     // that would act on the system is the demo's, which changes nothing outside the app, and the
-    // stores hold samples in memory.
-    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options);
+    // stores hold samples in memory. The bus is only read (the appearance, the tray).
+    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus);
 
     // What a demo reads as the desktop has it, made as the desktop's are: the appearance, sounds,
     // power, counters, processes, the agents' event files, and after the first frame the global
     // keys, the pointer and the tray.
-    [[nodiscard]] static DesktopBackends readers(std::unique_ptr<DefaultsStore> defaults);
+    [[nodiscard]] static DesktopBackends readers(std::unique_ptr<DefaultsStore> defaults, SessionBus &bus);
     // The settings file, read and written or only read.
     [[nodiscard]] static std::unique_ptr<DefaultsStore> settingsStore(bool readOnly);
     // The desktop's quick toggles over the made back-ends.

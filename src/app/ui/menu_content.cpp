@@ -41,6 +41,16 @@ MenuContent::MenuContent(
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
+void MenuContent::showEvent(QShowEvent *event)
+{
+    QMenu::showEvent(event);
+    // Where the menu opened: a test finds its items there.
+    DebugLog::write([this] {
+        const QRect r = geometry();
+        return QStringLiteral("menu: shown at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    });
+}
+
 QAction *MenuContent::item(const QString &title) const
 {
     for (QAction *a : actions())
@@ -55,25 +65,56 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QOb
     , m_presence(presence)
     , m_look(std::move(look))
 {
+    connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
+        if (available)
+            showOnceATrayIsThere();
+    });
+    if (!showWhereATrayIs())
+        DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
+}
+
+bool TrayItem::showWhereATrayIs()
+{
+    if (m_icon)
+        return true;
     // Qt decides once per run whether the status-notifier tray exists: ask it only once a tray
     // is known to be there.
-    if (presence.isAvailable() || (m_look.embeddingTray && m_look.embeddingTray())) {
-        show();
+    if (!m_presence.isAvailable() && !(m_look.embeddingTray && m_look.embeddingTray()))
+        return false;
+    show();
+    return true;
+}
+
+void TrayItem::showOnceATrayIsThere()
+{
+    if (!m_icon && showWhereATrayIs())
+        DebugLog::write(QStringLiteral("app: a system tray appeared; showing the menu"));
+}
+
+void TrayItem::embeddingTrayChanged()
+{
+    // An item already shown follows a tray that is replaced by itself (Qt docks it again).
+    if (m_icon)
+        refreshLook();
+    else
+        showOnceATrayIsThere();
+}
+
+void TrayItem::sessionBusBack()
+{
+    // A status-notifier item lived on the bus that went: made again, it registers on the bus
+    // that is back, and with its watcher whenever that one starts.
+    if (!m_icon || !m_viaNotifier)
         return;
-    }
-    DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
-    connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
-        if (available && !m_icon) {
-            DebugLog::write(QStringLiteral("app: a system tray appeared; showing the menu"));
-            show();
-        }
-    });
+    delete std::exchange(m_icon, nullptr);
+    show();
+    DebugLog::write(QStringLiteral("app: the session bus is back; the tray item registers again"));
 }
 
 void TrayItem::show()
 {
-    // The kind of tray Qt chose for the item, once for the run.
-    m_viaNotifier = m_presence.isAvailable();
+    // The kind of tray Qt chose for the item: once for the run, so an item made again keeps it.
+    m_viaNotifier = m_viaNotifier || m_presence.isAvailable();
     m_icon = new TrayIcon(currentIcon(), QStringLiteral("Velmora"), m_menu, this);
     connect(m_icon, &TrayIcon::tapped, m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); });
     // The desktop's text colour stands in for a tray that names none, and follows the desktop.
