@@ -851,6 +851,56 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     present.setAvailable(true);
     EXPECT_NE(TrayItem(&menu, present, {[] { return false; }, {}}).icon(), nullptr);
     EXPECT_NE(TrayItem(&menu, presence, {[] { return true; }, {}}).icon(), nullptr);
+
+    // An embedding tray that comes later (a panel started after the app, a window manager with
+    // a tray that replaces one without): the item shows in it, once.
+    FakeTrayPresence none;
+    bool embedding = false;
+    TrayItem late(&menu, none, {[&] { return embedding; }, {}});
+    late.embeddingTrayChanged(); // another tray's colours, or one that went: still none
+    EXPECT_EQ(late.icon(), nullptr);
+    embedding = true;
+    late.embeddingTrayChanged();
+    ASSERT_NE(late.icon(), nullptr);
+    EXPECT_EQ(late.icon()->menu(), &menu);
+    TrayIcon *docked = late.icon();
+    late.embeddingTrayChanged(); // replaced: Qt docks the same item in the new tray
+    none.setAvailable(true);
+    EXPECT_EQ(late.icon(), docked);
+}
+
+// The session bus comes back: an item the status-notifier watcher shows lived on the bus that
+// went and is made again, with the same menu; one in an embedding tray never used the bus.
+TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenTheSessionBusIsBack)
+{
+    MemoryDefaultsStore store;
+    FakeLoginItem login;
+    AppSettings settings {store, login};
+    ShellActions shellActions;
+    MenuContent menu(settings, nullptr, shellActions);
+    FakeTrayPresence host;
+    host.setAvailable(true);
+    TrayItem notified(&menu, host, {[] { return false; }, {}});
+    ASSERT_NE(notified.icon(), nullptr);
+    const QPointer<TrayIcon> before = notified.icon();
+    host.setAvailable(false); // the watcher went with the bus
+    notified.sessionBusBack();
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(notified.icon(), nullptr);
+    EXPECT_EQ(notified.icon()->menu(), &menu);
+    EXPECT_EQ(notified.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName))
+        << "still drawn for a status-notifier host";
+
+    FakeTrayPresence noHost;
+    TrayItem embedded(&menu, noHost, {[] { return true; }, {}});
+    TrayIcon *docked = embedded.icon();
+    embedded.sessionBusBack();
+    EXPECT_EQ(embedded.icon(), docked);
+
+    // Before any tray there is nothing to make again.
+    TrayItem waiting(&menu, noHost, {[] { return false; }, {}});
+    waiting.sessionBusBack();
+    EXPECT_EQ(waiting.icon(), nullptr);
 }
 
 namespace {
