@@ -867,11 +867,26 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     late.embeddingTrayChanged(); // replaced: Qt docks the same item in the new tray
     none.setAvailable(true);
     EXPECT_EQ(late.icon(), docked);
+
+    // Before the status-notifier watcher has answered, the item waits for it, then is made for
+    // the kind of tray Qt will choose: the watcher's when it has a host, even beside an
+    // embedding tray.
+    FakeTrayPresence asking;
+    asking.unsettle();
+    TrayItem early(&menu, asking, {[] { return true; }, {}});
+    EXPECT_EQ(early.icon(), nullptr);
+    asking.setWatcher(true);
+    asking.setAvailable(true);
+    EXPECT_EQ(early.icon(), nullptr);
+    asking.settle();
+    ASSERT_NE(early.icon(), nullptr);
+    EXPECT_EQ(early.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName));
 }
 
-// The session bus comes back: an item the status-notifier watcher shows lived on the bus that
-// went and is made again, with the same menu; one in an embedding tray never used the bus.
-TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenTheSessionBusIsBack)
+// A status-notifier watcher that starts again (restarted, or on a session bus that came back)
+// knows no item: once it has a host, the item is made again, with the same menu, and registers
+// with it. An item in an embedding tray has nothing to do with the watcher.
+TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
 {
     MemoryDefaultsStore store;
     FakeLoginItem login;
@@ -879,27 +894,42 @@ TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenTheSessionBusIsBack)
     ShellActions shellActions;
     MenuContent menu(settings, nullptr, shellActions);
     FakeTrayPresence host;
+    host.setWatcher(true);
     host.setAvailable(true);
     TrayItem notified(&menu, host, {[] { return false; }, {}});
     ASSERT_NE(notified.icon(), nullptr);
     const QPointer<TrayIcon> before = notified.icon();
-    host.setAvailable(false); // the watcher went with the bus
-    notified.sessionBusBack();
+    host.setAvailable(true); // the host alone registered again: the watcher still lists the item
+    EXPECT_EQ(notified.icon(), before.data());
+    host.setAvailable(false);
+    host.setWatcher(false);
+    host.setWatcher(true); // a watcher that may not answer yet, and shows nothing without a host
+    EXPECT_EQ(notified.icon(), before.data());
+    host.setAvailable(true);
     EXPECT_TRUE(before.isNull());
     ASSERT_NE(notified.icon(), nullptr);
     EXPECT_EQ(notified.icon()->menu(), &menu);
     EXPECT_EQ(notified.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName))
         << "still drawn for a status-notifier host";
 
+    const QPointer<TrayIcon> again = notified.icon();
+    host.setAvailable(false);
+    host.setAvailable(true);
+    EXPECT_EQ(notified.icon(), again.data()) << "made again once per watcher";
+
     FakeTrayPresence noHost;
     TrayItem embedded(&menu, noHost, {[] { return true; }, {}});
     TrayIcon *docked = embedded.icon();
-    embedded.sessionBusBack();
+    noHost.setWatcher(false);
+    noHost.setWatcher(true);
+    noHost.setAvailable(true);
     EXPECT_EQ(embedded.icon(), docked);
 
     // Before any tray there is nothing to make again.
-    TrayItem waiting(&menu, noHost, {[] { return false; }, {}});
-    waiting.sessionBusBack();
+    FakeTrayPresence watcherOnly;
+    TrayItem waiting(&menu, watcherOnly, {[] { return false; }, {}});
+    watcherOnly.setWatcher(false);
+    watcherOnly.setWatcher(true);
     EXPECT_EQ(waiting.icon(), nullptr);
 }
 

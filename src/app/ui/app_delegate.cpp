@@ -38,7 +38,6 @@
 #include "platform/camera/camera_module.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
-#include "platform/dbus/session_bus.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/files/file_locks.h"
@@ -326,8 +325,6 @@ void AppDelegate::setupMenu()
         TrayLook {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
             .embeddingTrayColor = [] { return X11::trayIconColor(); }});
     connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
-    if (m_backends.sessionBus)
-        connect(m_backends.sessionBus, &SessionBus::back, m_tray.get(), &TrayItem::sessionBusBack);
 }
 
 TodayContext AppDelegate::todayContext()

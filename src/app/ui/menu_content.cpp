@@ -66,9 +66,27 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QOb
     , m_look(std::move(look))
 {
     connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
-        if (available)
-            showOnceATrayIsThere();
+        if (!available)
+            return;
+        showOnceATrayIsThere();
+        if (std::exchange(m_watcherRestarted, false))
+            registerAgain();
     });
+    // A watcher that ends takes the items registered with it; the one that follows knows none.
+    connect(&presence, &TrayPresence::watcherChanged, this, [this](bool present) {
+        if (!present && m_icon && m_viaNotifier)
+            m_watcherRestarted = true;
+    });
+    // Qt asks the watcher once whether to show the item through it: the item waits for the
+    // presence's own first answer, so both agree on the kind of tray.
+    if (presence.isSettled())
+        showAtStart();
+    else
+        connect(&presence, &TrayPresence::settled, this, &TrayItem::showAtStart, Qt::SingleShotConnection);
+}
+
+void TrayItem::showAtStart()
+{
     if (!showWhereATrayIs())
         DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
 }
@@ -77,9 +95,12 @@ bool TrayItem::showWhereATrayIs()
 {
     if (m_icon)
         return true;
+    if (!m_presence.isSettled())
+        return false;
     // Qt decides once per run whether the status-notifier tray exists: ask it only once a tray
     // is known to be there.
-    if (!m_presence.isAvailable() && !(m_look.embeddingTray && m_look.embeddingTray()))
+    m_embeddingTray = m_look.embeddingTray && m_look.embeddingTray();
+    if (!m_presence.isAvailable() && !m_embeddingTray)
         return false;
     show();
     return true;
@@ -93,6 +114,10 @@ void TrayItem::showOnceATrayIsThere()
 
 void TrayItem::embeddingTrayChanged()
 {
+    const bool there = m_look.embeddingTray && m_look.embeddingTray();
+    if (there != std::exchange(m_embeddingTray, there))
+        DebugLog::write(
+            there ? QStringLiteral("app: an embedding tray is there") : QStringLiteral("app: the embedding tray went"));
     // An item already shown follows a tray that is replaced by itself (Qt docks it again).
     if (m_icon)
         refreshLook();
@@ -100,15 +125,16 @@ void TrayItem::embeddingTrayChanged()
         showOnceATrayIsThere();
 }
 
-void TrayItem::sessionBusBack()
+void TrayItem::registerAgain()
 {
-    // A status-notifier item lived on the bus that went: made again, it registers on the bus
-    // that is back, and with its watcher whenever that one starts.
+    // A watcher that started again (or on a session bus that came back) and has a host knows no
+    // item: Qt does not register its item with it again, so the item is made anew, and the new
+    // one registers.
     if (!m_icon || !m_viaNotifier)
         return;
     delete std::exchange(m_icon, nullptr);
     show();
-    DebugLog::write(QStringLiteral("app: the session bus is back; the tray item registers again"));
+    DebugLog::write(QStringLiteral("app: a status-notifier watcher started; the tray item registers with it"));
 }
 
 void TrayItem::show()

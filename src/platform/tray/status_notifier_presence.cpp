@@ -50,8 +50,11 @@ StatusNotifierPresence::StatusNotifierPresence(SessionBus &bus, QObject *parent)
 void StatusNotifierPresence::attach()
 {
     QDBusConnection bus = m_bus.connection();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        // Nothing to ask: no tray, for now. Said from the event loop, as an answer would be.
+        QMetaObject::invokeMethod(this, &StatusNotifierPresence::settle, Qt::QueuedConnection);
         return;
+    }
     delete m_watcher;
     m_watcher = new QDBusServiceWatcher(
         kService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
@@ -88,11 +91,18 @@ void StatusNotifierPresence::onHostRegistered()
     ++m_question;
     setHasWatcher(true);
     setAvailable(true);
+    settle();
 }
 
 void StatusNotifierPresence::onHostUnregistered()
 {
     askForHost();
+}
+
+void StatusNotifierPresence::settle()
+{
+    if (!std::exchange(m_settled, true))
+        Q_EMIT settled();
 }
 
 void StatusNotifierPresence::askForHost()
@@ -113,6 +123,7 @@ void StatusNotifierPresence::askForHost()
             && (reply.error().type() == QDBusError::ServiceUnknown || reply.error().type() == QDBusError::Disconnected);
         setHasWatcher(!noOwner);
         setAvailable(!reply.isError() && reply.value().variant().toBool());
+        settle();
     });
 }
 

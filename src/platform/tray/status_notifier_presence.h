@@ -25,6 +25,7 @@ public:
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
     [[nodiscard]] bool hasWatcher() const override { return m_hasWatcher; }
+    [[nodiscard]] bool isSettled() const override { return m_settled; }
     [[nodiscard]] QList<StatusItem> items() const override { return m_items; }
     void followItems(bool follow) override;
     void rescan() override;
@@ -47,6 +48,7 @@ private:
     void askForHost();
     void setAvailable(bool available);
     void setHasWatcher(bool present);
+    void settle();
     void readItems(const QStringList &entries, quint64 scan);
     void publish(QList<StatusItem> items);
 
@@ -55,6 +57,7 @@ private:
     QTimer *m_coalesce = nullptr;
     bool m_available = false;
     bool m_hasWatcher = false;
+    bool m_settled = false;
     quint64 m_question = 0; // answers to older questions are dropped
     quint64 m_scan = 0;
     int m_followers = 0;
