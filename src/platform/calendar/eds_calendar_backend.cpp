@@ -79,6 +79,7 @@ struct EdsCalendarBackend::Private
     QString lastFailure; // said once until another one comes
     ESourceRegistry *registry = nullptr;
     guint registryWatch = 0;
+    bool registryRuns = false; // its service has been seen on the bus
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
@@ -192,7 +193,10 @@ struct EdsCalendarBackend::Private
         if (registryWatch || !bus)
             return;
         registryWatch = g_bus_watch_name_on_connection(
-            bus, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            bus, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            +[](GDBusConnection *, const gchar *, const gchar *, gpointer data) {
+                static_cast<Private *>(data)->registryRuns = true;
+            },
             +[](GDBusConnection *, const gchar *, gpointer data) { static_cast<Private *>(data)->registryVanished(); },
             this, nullptr);
     }
@@ -208,6 +212,7 @@ struct EdsCalendarBackend::Private
             g_bus_unwatch_name(registryWatch);
             registryWatch = 0;
         }
+        registryRuns = false;
         stopViews();
         dropRegistry();
         // Every reference to the closed connection is let go, so the library's next one is new.
@@ -283,7 +288,9 @@ struct EdsCalendarBackend::Private
         }
         if (!registry)
             return; // not connected yet, or already dropped
-        log(QStringLiteral("calendar: calendar sources went away; reconnecting"));
+        // A service that never ran (no calendar server on this bus) did not go away.
+        if (std::exchange(registryRuns, false))
+            log(QStringLiteral("calendar: calendar sources went away; reconnecting"));
         dropRegistry();
         toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
     }

@@ -165,8 +165,8 @@ void DesktopSessionBus::dialled(QDBusConnection connection, const QString &name)
         if (m_watch)
             m_watch->stop();
         m_pause->stop();
-        replace(std::move(connection));
         log(QStringLiteral("session bus: back; connected again at %1").arg(m_address));
+        replace(std::move(connection));
         return;
     }
     QDBusConnection::disconnectFromBus(name);
