@@ -820,13 +820,24 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     shellActions.checkForUpdates = {};
 }
 
-TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+namespace {
+
+// The menu a tray item shows, over settings of its own.
+struct TrayMenu
 {
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};
     ShellActions shellActions;
-    MenuContent menu(settings, nullptr, shellActions);
+    MenuContent menu {settings, nullptr, shellActions};
+};
+
+} // namespace
+
+TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+{
+    TrayMenu made;
+    MenuContent &menu = made.menu;
     FakeTrayPresence presence;
     bool embeddingAsked = false;
     TrayItem tray(&menu, presence,
@@ -888,11 +899,8 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
 // with it. An item in an embedding tray has nothing to do with the watcher.
 TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
 {
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings {store, login};
-    ShellActions shellActions;
-    MenuContent menu(settings, nullptr, shellActions);
+    TrayMenu made;
+    MenuContent &menu = made.menu;
     FakeTrayPresence host;
     host.setWatcher(true);
     host.setAvailable(true);
@@ -958,11 +966,8 @@ bool near(const QColor &a, const QColor &b)
 
 TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
 {
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings {store, login};
-    ShellActions shellActions;
-    MenuContent menu(settings, nullptr, shellActions);
+    TrayMenu made;
+    MenuContent &menu = made.menu;
     FakeTrayPresence noHost;
     const QString symbolic = QString::fromLatin1(TrayItem::kSymbolicIconName);
     EXPECT_EQ(symbolic, QStringLiteral("com.halvardon.Velmora-symbolic"));

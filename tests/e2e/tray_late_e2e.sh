@@ -17,6 +17,7 @@ export XSESSION_WM=$3
 kind=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
+source "$here/tray_item.sh"
 
 xsession_e2e "$artifacts"
 # icewm's preferences, with its tray and without: the first icewm of the session has none.
@@ -45,24 +46,10 @@ embedded_icon() {
     END { exit !found }'
 }
 
-# The app's item as the status-notifier watcher lists it ("service[/path]", the service often the
-# item's unique name): the entry whose connection is the app's.
-registered_item() {
-  local entry owner
-  for entry in $(gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-      --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-      2>/dev/null | grep -oE "'[^']+'" | tr -d "'"); do
-    owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.GetConnectionUnixProcessID "${entry%%/*}" 2>/dev/null | grep -oE '[0-9]+' | tail -1)
-    [[ "$owner" == "$pid" ]] && { echo "$entry"; return 0; }
-  done
-  return 1
-}
-
 # ms from the tray's start until the item is in it; fails when it never comes.
 time_to_item() {
   local started=$1 deadline=$(( $(date +%s) + 30 ))
-  until "$2" >/dev/null; do
+  until "${@:2}" >/dev/null; do
     (( $(date +%s) < deadline )) || { echo "never"; return 1; }
     sleep 0.02
   done
@@ -93,6 +80,8 @@ menu_opens_notified() {
     | grep -q "Quit Velmora"
 }
 
+watcher_gone() { ! bus_name_owned org.kde.StatusNotifierWatcher; }
+
 figures=()
 if [[ "$kind" == embedding ]]; then
   for round in 1 2; do
@@ -117,14 +106,14 @@ else
     # The tray is there once its host is registered with the watcher.
     tray_watcher_start velmora-test || fail "round $round: no watcher"
     started=$(now_ms)
-    took=$(time_to_item "$started" registered_item) || fail "round $round: the item never registered"
-    item=$(registered_item)
+    took=$(time_to_item "$started" tray_item_listed "$pid") || fail "round $round: the item never registered"
+    item=$(tray_item_listed "$pid")
     figures+=("round $round: ${took} ms")
     echo "ok: round $round: the item is registered $took ms after the tray, as $item"
     check "round $round: its menu holds the app's items" menu_opens_notified "$item"
     kill "$TRAY_WATCHER_PID"
     wait "$TRAY_WATCHER_PID" 2>/dev/null || true
-    for _ in $(seq 200); do bus_name_owned org.kde.StatusNotifierWatcher || break; sleep 0.05; done
+    xsession_wait 10 watcher_gone || fail "round $round: the watcher did not end"
   done
 fi
 check "the app still runs" kill -0 "$pid"

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -45,6 +46,9 @@ icalcomponent *native(ICalComponent *c)
 
 // The bus name of the calendar server's source registry.
 constexpr const char *kSourcesService = "org.gnome.evolution.dataserver.Sources5";
+// Pauses between asking for a session bus that is back while the former connection is held.
+constexpr int kFirstRetryMs = 250;
+constexpr int kLongestRetryMs = 30000;
 
 struct Source
 {
@@ -80,6 +84,8 @@ struct EdsCalendarBackend::Private
     ESourceRegistry *registry = nullptr;
     guint registryWatch = 0;
     bool registryRuns = false; // its service has been seen on the bus
+    GSource *retry = nullptr; // asks for the bus again while the former connection is held
+    int retryPauseMs = 0;
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
@@ -174,14 +180,47 @@ struct EdsCalendarBackend::Private
         }
         g_dbus_connection_set_exit_on_close(bus, FALSE);
         if (g_dbus_connection_is_closed(bus)) {
-            // Something still holds the connection to the bus that went, and the library hands
-            // out that one until it lets go.
-            logFailure(QStringLiteral("calendar: the session bus's former connection is still in use; the "
-                                      "calendars cannot be read until the app starts again"));
+            // Something still holds the connection to the bus that went (the library lets go of
+            // some of it in its own time), and the library hands out that one until then: asked
+            // again after a pause.
+            logFailure(QStringLiteral("calendar: the connection to the former session bus is still held; the "
+                                      "calendars are read once it is let go"));
             g_object_unref(std::exchange(bus, nullptr));
+            retryLater();
             return false;
         }
+        if (std::exchange(retryPauseMs, 0) > 0)
+            log(QStringLiteral("calendar: connected to the session bus again"));
         return true;
+    }
+
+    void retryLater()
+    {
+        if (retry)
+            return;
+        retryPauseMs = std::clamp(retryPauseMs * 2, kFirstRetryMs, kLongestRetryMs);
+        retry = g_timeout_source_new(guint(retryPauseMs));
+        g_source_set_callback(
+            retry,
+            [](gpointer data) -> gboolean {
+                auto *self = static_cast<Private *>(data);
+                g_source_unref(std::exchange(self->retry, nullptr));
+                self->ensureRegistry();
+                if (self->registry)
+                    self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(retry, context);
+    }
+
+    void stopRetry()
+    {
+        if (retry) {
+            g_source_destroy(retry);
+            g_source_unref(std::exchange(retry, nullptr));
+        }
+        retryPauseMs = 0;
     }
 
     // The list of calendars lives in its own service; when it goes away the registry object
@@ -208,6 +247,7 @@ struct EdsCalendarBackend::Private
         log(QStringLiteral("calendar: the session bus went away; the calendars are read again once it is back"));
         busLost = true;
         lastFailure.clear();
+        stopRetry();
         if (registryWatch) {
             g_bus_unwatch_name(registryWatch);
             registryWatch = 0;
@@ -604,6 +644,7 @@ struct EdsCalendarBackend::Private
 
     void stop()
     {
+        stopRetry();
         if (changeDebounce) {
             g_source_destroy(changeDebounce);
             g_source_unref(changeDebounce);
