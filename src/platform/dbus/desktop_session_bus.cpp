@@ -70,12 +70,13 @@ DesktopSessionBus::DesktopSessionBus(Options options, QObject *parent)
         return;
     const QString why = connection().lastError().message();
     QDBusConnection::disconnectFromBus(std::exchange(m_lastName, QString()));
-    if (m_address.isEmpty()) {
-        log(QStringLiteral("session bus: none (%1); the app goes on without it").arg(why));
-        return;
-    }
-    log(QStringLiteral("session bus: none at %1 yet (%2); connecting once one is there").arg(m_address, why));
-    awaitBus();
+    // Only in the app's own log: a launch that hands over to a running copy ends with one line.
+    if (m_options.log)
+        m_options.log(m_address.isEmpty()
+                ? QStringLiteral("session bus: none (%1); the app goes on without it").arg(why)
+                : QStringLiteral("session bus: none at %1 yet (%2); connecting once one is there").arg(m_address, why));
+    if (!m_address.isEmpty())
+        awaitBus();
 }
 
 DesktopSessionBus::~DesktopSessionBus()
