@@ -86,6 +86,7 @@ struct EdsCalendarBackend::Private
     bool registryRuns = false; // its service has been seen on the bus
     GSource *retry = nullptr; // asks for the bus again while the former connection is held
     int retryPauseMs = 0;
+    bool heldForGood = false; // asked for again only when another bus comes
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
@@ -180,9 +181,8 @@ struct EdsCalendarBackend::Private
         }
         g_dbus_connection_set_exit_on_close(bus, FALSE);
         if (g_dbus_connection_is_closed(bus)) {
-            // Something still holds the connection to the bus that went (the library lets go of
-            // some of it in its own time), and the library hands out that one until then: asked
-            // again after a pause.
+            // Something in the process still holds the connection to the bus that went, and GLib
+            // hands out that one to every user until it is let go: asked again after pauses.
             logFailure(QStringLiteral("calendar: the connection to the former session bus is still held; the "
                                       "calendars are read once it is let go"));
             g_object_unref(std::exchange(bus, nullptr));
@@ -196,8 +196,16 @@ struct EdsCalendarBackend::Private
 
     void retryLater()
     {
-        if (retry)
+        if (retry || heldForGood)
             return;
+        if (retryPauseMs >= kLongestRetryMs) {
+            heldForGood = true;
+            // Held for good: the desktop settings client the library loads (dconf) keeps the
+            // first connection it takes for the life of the process.
+            log(QStringLiteral("calendar: the connection to the former session bus stays held; the calendars are "
+                               "read again when the app starts next"));
+            return;
+        }
         retryPauseMs = std::clamp(retryPauseMs * 2, kFirstRetryMs, kLongestRetryMs);
         retry = g_timeout_source_new(guint(retryPauseMs));
         g_source_set_callback(
@@ -221,6 +229,7 @@ struct EdsCalendarBackend::Private
             g_source_unref(std::exchange(retry, nullptr));
         }
         retryPauseMs = 0;
+        heldForGood = false;
     }
 
     // The list of calendars lives in its own service; when it goes away the registry object
@@ -253,7 +262,7 @@ struct EdsCalendarBackend::Private
             registryWatch = 0;
         }
         registryRuns = false;
-        stopViews();
+        // The views ended with the bus: nothing is sent on the closed connection.
         dropRegistry();
         // Every reference to the closed connection is let go, so the library's next one is new.
         g_object_unref(std::exchange(bus, nullptr));
@@ -266,6 +275,7 @@ struct EdsCalendarBackend::Private
         if (bus && g_dbus_connection_is_closed(bus))
             busClosed();
         busLost = false;
+        stopRetry();
         if (registry)
             return; // this connection never went
         ensureRegistry();
@@ -275,12 +285,14 @@ struct EdsCalendarBackend::Private
     // Connects to the source registry when not connected; starts its service if need be.
     void ensureRegistry()
     {
-        if (registry || busLost)
-            return;
+        // Nothing more is asked of a closed connection, not even by a fetch that comes before
+        // the name watch has said so: the library then holds the closed one and hands it out.
         if (bus && g_dbus_connection_is_closed(bus)) {
             busClosed();
             return;
         }
+        if (registry || busLost)
+            return;
         if (!connectBus())
             return;
         GError *error = nullptr;
