@@ -5,6 +5,7 @@
 #include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
 #include "core/debug_log.h"
+#include "platform/dbus/desktop_session_bus.h"
 #include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
 #include "settings/app_info.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     }
 
     const bool wayland = X11::chooseXWaylandInWaylandSession();
+    DesktopSessionBus::prepareEnvironment();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -37,7 +39,10 @@ int main(int argc, char **argv)
     // The one place that decides between the desktop and a demo.
     const bool demo = DemoMode::isOn();
     const LaunchOptions options = LaunchOptions::fromEnvironment();
-    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(demo));
+    // The session bus, followed through its going and coming back, for everything that uses it.
+    DesktopSessionBus sessionBus(
+        DesktopSessionBus::Options::forThisSession([](const QString &line) { DebugLog::write(line); }));
+    LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(demo, sessionBus));
     if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, demo); !launch.start) {
         std::fprintf(stderr, "%s\n", qPrintable(launch.line));
         DebugLog::flush();
@@ -49,7 +54,8 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        AppDelegate delegate(options, demo ? DesktopBackends::forDemo(options) : DesktopBackends::forDesktop(options));
+        AppDelegate delegate(options,
+            demo ? DesktopBackends::forDemo(options, sessionBus) : DesktopBackends::forDesktop(options, sessionBus));
         QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
             // the app was starting waits until every tool is set up.

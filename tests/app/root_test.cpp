@@ -3,6 +3,7 @@
 #include "app/ui/app_delegate.h"
 #include "media/demo_media_players.h"
 #include "platform/files/save_queue.h"
+#include "platform/dbus/session_bus.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -61,8 +62,9 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
     const QMap<QString, QString> before = listing(home.path());
 
     const LaunchOptions options = LaunchOptions::fromEnvironment();
+    SessionBus bus(QDBusConnection::sessionBus());
     {
-        AppDelegate root(options, DesktopBackends::forDemo(options));
+        AppDelegate root(options, DesktopBackends::forDemo(options, bus));
         bool ready = false;
         root.start([&ready] { ready = true; });
         ASSERT_TRUE(testenv::waitUntil([&ready] { return ready; }));
@@ -92,7 +94,7 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_FALSE(b.hookSaveCard(QByteArray("png"), QStringLiteral("card")));
 
         // Every quick toggle reads as the desktop's and changes nothing.
-        DesktopBackends toggleMaker = DesktopBackends::forDemo(options);
+        DesktopBackends toggleMaker = DesktopBackends::forDemo(options, bus);
         toggleMaker.makeAfterFirstFrame(toggleMaker);
         const QHash<QuickToggle, ToggleBackend *> toggles = toggleMaker.makeToggles(toggleMaker);
         EXPECT_FALSE(toggles.isEmpty());

@@ -896,13 +896,24 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     shellActions.checkForUpdates = {};
 }
 
-TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+namespace {
+
+// The menu a tray item shows, over settings of its own.
+struct TrayMenu
 {
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};
     ShellActions shellActions;
-    MenuContent menu(settings, nullptr, shellActions);
+    MenuContent menu {settings, nullptr, shellActions};
+};
+
+} // namespace
+
+TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
+{
+    TrayMenu made;
+    MenuContent &menu = made.menu;
     FakeTrayPresence presence;
     bool embeddingAsked = false;
     TrayItem tray(&menu, presence,
@@ -927,6 +938,83 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     present.setAvailable(true);
     EXPECT_NE(TrayItem(&menu, present, {[] { return false; }, {}}).icon(), nullptr);
     EXPECT_NE(TrayItem(&menu, presence, {[] { return true; }, {}}).icon(), nullptr);
+
+    // An embedding tray that comes later (a panel started after the app, a window manager with
+    // a tray that replaces one without): the item shows in it, once.
+    FakeTrayPresence none;
+    bool embedding = false;
+    TrayItem late(&menu, none, {[&] { return embedding; }, {}});
+    late.embeddingTrayChanged(); // another tray's colours, or one that went: still none
+    EXPECT_EQ(late.icon(), nullptr);
+    embedding = true;
+    late.embeddingTrayChanged();
+    ASSERT_NE(late.icon(), nullptr);
+    EXPECT_EQ(late.icon()->menu(), &menu);
+    TrayIcon *docked = late.icon();
+    late.embeddingTrayChanged(); // replaced: Qt docks the same item in the new tray
+    none.setAvailable(true);
+    EXPECT_EQ(late.icon(), docked);
+
+    // Before the status-notifier watcher has answered, the item waits for it, then is made for
+    // the kind of tray Qt will choose: the watcher's when it has a host, even beside an
+    // embedding tray.
+    FakeTrayPresence asking;
+    asking.unsettle();
+    TrayItem early(&menu, asking, {[] { return true; }, {}});
+    EXPECT_EQ(early.icon(), nullptr);
+    asking.setWatcher(true);
+    asking.setAvailable(true);
+    EXPECT_EQ(early.icon(), nullptr);
+    asking.settle();
+    ASSERT_NE(early.icon(), nullptr);
+    EXPECT_EQ(early.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName));
+}
+
+// A status-notifier watcher that starts again (restarted, or on a session bus that came back)
+// knows no item: once it has a host, the item is made again, with the same menu, and registers
+// with it. An item in an embedding tray has nothing to do with the watcher.
+TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
+{
+    TrayMenu made;
+    MenuContent &menu = made.menu;
+    FakeTrayPresence host;
+    host.setWatcher(true);
+    host.setAvailable(true);
+    TrayItem notified(&menu, host, {[] { return false; }, {}});
+    ASSERT_NE(notified.icon(), nullptr);
+    const QPointer<TrayIcon> before = notified.icon();
+    host.setAvailable(true); // the host alone registered again: the watcher still lists the item
+    EXPECT_EQ(notified.icon(), before.data());
+    host.setAvailable(false);
+    host.setWatcher(false);
+    host.setWatcher(true); // a watcher that may not answer yet, and shows nothing without a host
+    EXPECT_EQ(notified.icon(), before.data());
+    host.setAvailable(true);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(notified.icon(), nullptr);
+    EXPECT_EQ(notified.icon()->menu(), &menu);
+    EXPECT_EQ(notified.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName))
+        << "still drawn for a status-notifier host";
+
+    const QPointer<TrayIcon> again = notified.icon();
+    host.setAvailable(false);
+    host.setAvailable(true);
+    EXPECT_EQ(notified.icon(), again.data()) << "made again once per watcher";
+
+    FakeTrayPresence noHost;
+    TrayItem embedded(&menu, noHost, {[] { return true; }, {}});
+    TrayIcon *docked = embedded.icon();
+    noHost.setWatcher(false);
+    noHost.setWatcher(true);
+    noHost.setAvailable(true);
+    EXPECT_EQ(embedded.icon(), docked);
+
+    // Before any tray there is nothing to make again.
+    FakeTrayPresence watcherOnly;
+    TrayItem waiting(&menu, watcherOnly, {[] { return false; }, {}});
+    watcherOnly.setWatcher(false);
+    watcherOnly.setWatcher(true);
+    EXPECT_EQ(waiting.icon(), nullptr);
 }
 
 namespace {
@@ -954,11 +1042,8 @@ bool near(const QColor &a, const QColor &b)
 
 TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
 {
-    MemoryDefaultsStore store;
-    FakeLoginItem login;
-    AppSettings settings {store, login};
-    ShellActions shellActions;
-    MenuContent menu(settings, nullptr, shellActions);
+    TrayMenu made;
+    MenuContent &menu = made.menu;
     FakeTrayPresence noHost;
     const QString symbolic = QString::fromLatin1(TrayItem::kSymbolicIconName);
     EXPECT_EQ(symbolic, QStringLiteral("com.halvardon.Velmora-symbolic"));

@@ -11,6 +11,7 @@
 #include "focus/pomodoro_notifier.h"
 #include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/clock.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/sound/canberra_sound_player.h"
@@ -27,7 +28,8 @@ int main(int argc, char **argv)
     AppSettings settings(store, loginItem);
     LiveActivityCenter center(clock);
     WrappedHistory history(clock, WrappedHistory::defaultPath());
-    FreedesktopNotifier desktop;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier desktop {session};
     CanberraSoundPlayer sound;
     PomodoroNotifier notifier(desktop, settings);
     notifier.registerCategories();

@@ -1,5 +1,6 @@
 // The desktop notifier against python-dbusmock's notification server on a private session bus.
 // Run under dbus-run-session (see CMakeLists.txt).
+#include "platform/dbus/session_bus.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "support/mock_notification_server.h"
 #include "support/wait_until.h"
@@ -127,7 +128,8 @@ TEST(FreedesktopNotifier, PostsWithActionsAndReplacesItsOwnKind)
 {
     MockServer server(QStringLiteral("actions body"));
     ASSERT_TRUE(server.ok());
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     bool available = false;
     bool answered = false;
     notifier.checkAvailability([&](bool a, const QString &) {
@@ -156,7 +158,8 @@ TEST(FreedesktopNotifier, RoutesOnlyActionsOnItsOwnNotifications)
 {
     MockServer server(QStringLiteral("actions body"));
     ASSERT_TRUE(server.ok());
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     QSignalSpy responses(&notifier, &UserNotifier::responded);
     UserNotificationRequest recap {QStringLiteral("wrapped.lastWeek"), QStringLiteral("Your week"), QString(), {}, {}};
     recap.userInfo.insert(QStringLiteral("wrapped"), QStringLiteral("lastWeek"));
@@ -195,7 +198,8 @@ TEST(FreedesktopNotifier, WithdrawingWhileAPostIsOnItsWayClosesItOnArrival)
 {
     MockServer server(QStringLiteral("actions body"));
     ASSERT_TRUE(server.ok());
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     notifier.post(workDone());
     notifier.remove({QStringLiteral("pomodoro.work-done")});
     // Either never sent (still learning the capabilities) or closed once its id came back.
@@ -218,7 +222,8 @@ TEST(FreedesktopNotifier, ASilentServerIsPostedToWithoutButtonsAndAskedAgain)
 {
     SlowServer server;
     ASSERT_TRUE(server.ok());
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     QSignalSpy failures(&notifier, &UserNotifier::postFailed);
     notifier.post(workDone());
     ASSERT_TRUE(waitUntil([&] { return server.notifiedActions().size() == 1; }, 20000));
@@ -249,7 +254,8 @@ TEST(FreedesktopNotifier, AnUnreadableCapabilityAnswerStillPosts)
         SlowServer server;
         ASSERT_TRUE(server.ok());
         server.setCapabilities(answer);
-        FreedesktopNotifier notifier;
+        SessionBus session {QDBusConnection::sessionBus()};
+        FreedesktopNotifier notifier {session};
         QSignalSpy failures(&notifier, &UserNotifier::postFailed);
         QSignalSpy accepted(&notifier, &UserNotifier::accepted);
         std::optional<bool> available;
@@ -283,7 +289,8 @@ TEST(FreedesktopNotifier, APostTheServerFailsOrIgnoresIsReported)
         ASSERT_TRUE(server.ok());
         server.startAnswering();
         server.setNotify(c.notify);
-        FreedesktopNotifier notifier;
+        SessionBus session {QDBusConnection::sessionBus()};
+        FreedesktopNotifier notifier {session};
         QSignalSpy failures(&notifier, &UserNotifier::postFailed);
         QSignalSpy accepted(&notifier, &UserNotifier::accepted);
         notifier.post(workDone());
@@ -302,7 +309,8 @@ TEST(FreedesktopNotifier, PlainServerGetsNoButtons)
 {
     MockServer server {QString()};
     ASSERT_TRUE(server.ok());
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     notifier.post(workDone());
     ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 1; }));
     EXPECT_TRUE(actionsOf(server.calls(QStringLiteral("Notify"))[0]).isEmpty());
@@ -320,7 +328,8 @@ TEST(FreedesktopNotifier, ABodyIsShownAsWrittenWhateverTheServerMakesOfMarkup)
     for (const auto &[capabilities, sent] : cases) {
         MockServer server(capabilities);
         ASSERT_TRUE(server.ok());
-        FreedesktopNotifier notifier;
+        SessionBus session {QDBusConnection::sessionBus()};
+        FreedesktopNotifier notifier {session};
         bool answered = false;
         notifier.checkAvailability([&](bool, const QString &) { answered = true; });
         ASSERT_TRUE(waitUntil([&] { return answered; }));
@@ -332,7 +341,8 @@ TEST(FreedesktopNotifier, ABodyIsShownAsWrittenWhateverTheServerMakesOfMarkup)
 
 TEST(FreedesktopNotifier, NoServerMeansUnavailableAndFailedPosts)
 {
-    FreedesktopNotifier notifier;
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     QSignalSpy failures(&notifier, &UserNotifier::postFailed);
     std::optional<bool> available;
     notifier.checkAvailability([&](bool a, const QString &) { available = a; });

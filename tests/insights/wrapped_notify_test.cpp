@@ -9,6 +9,7 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clipboard/fake_clipboard.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
 #include "platform/notifier/freedesktop_notifier.h"
@@ -48,7 +49,8 @@ protected:
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};
-    FreedesktopNotifier notifier {QDBusConnection::sessionBus()};
+    SessionBus session {QDBusConnection::sessionBus()};
+    FreedesktopNotifier notifier {session};
     PomodoroNotifier pomodoro {notifier, settings};
     ManualClock windowClock {QDateTime(QDate(2026, 3, 5), QTime(12, 0))};
     FakeDesktopOpener opener;

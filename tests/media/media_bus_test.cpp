@@ -2,6 +2,7 @@
 // dbus-run-session): mpv with its MPRIS plugin, and a scripted stand-in for what mpv cannot send.
 #include "media_fixture.h"
 
+#include "platform/dbus/fake_session_bus.h"
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/net/qt_http_client.h"
 #include "platform/worker/area_worker.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -77,7 +79,8 @@ struct LiveRig
     QtHttpClient network;
     UrlArtworkLoader loader {worker, network};
     ArtworkFetcher fetcher {loader};
-    MprisPlayerBus bus {QDBusConnection::sessionBus()};
+    SessionBus session {QDBusConnection::sessionBus()};
+    MprisPlayerBus bus {session};
     LiveActivityCenter center {Clock::system()};
     MediaController controller {bus, fetcher, center, Clock::system()};
 
@@ -395,6 +398,43 @@ TEST(MediaBusTest, OpeningARunningPlayerRaisesItInsteadOfStartingAnother)
     rig.controller.open(rig.controller.preferredSource());
     EXPECT_TRUE(waitUntil([&] { return player.calls.contains(QStringLiteral("Raise")); }));
     EXPECT_TRUE(launched.isEmpty());
+}
+
+// The session bus goes: the players go with it. On the bus that is back (here: a new connection
+// to the same bus, where the player still runs) they are listed again and followed there.
+TEST(MediaBusTest, PlayersGoWithTheSessionBusAndAreListedAgainWhenItIsBack)
+{
+    const QString root = testenv::freshDir(QStringLiteral("again"));
+    testenv::writeFile(root + "/one.wav", wav("Again One", "Artist", "Album"));
+    testenv::writeFile(root + "/two.wav", wav("Again Two", "Artist", "Album"));
+    QProcess mpv;
+    mpv.start(QStringLiteral("/usr/bin/mpv"),
+        {"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
+            "--idle=yes", "--pause", root + "/one.wav", root + "/two.wav"});
+    ASSERT_TRUE(mpv.waitForStarted(5000));
+    const auto stop = qScopeGuard([&] {
+        mpv.kill();
+        mpv.waitForFinished(5000);
+    });
+    FakeSessionBus session(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("players-1")));
+    MprisPlayerBus bus(session);
+    bus.start();
+    const auto mpvListed = [&] { return bus.players().contains(QStringLiteral("org.mpris.MediaPlayer2.mpv")); };
+    ASSERT_TRUE(waitUntil(mpvListed));
+
+    QSignalSpy vanished(&bus, &MediaPlayerBus::playerVanished);
+    session.goAway();
+    EXPECT_TRUE(bus.players().isEmpty());
+    EXPECT_EQ(vanished.count(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("players-1"));
+
+    session.comeBack(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("players-2")));
+    ASSERT_TRUE(waitUntil(mpvListed));
+    // Its signals are followed on the new connection.
+    QSignalSpy changed(&bus, &MediaPlayerBus::playerChanged);
+    bus.send(QStringLiteral("org.mpris.MediaPlayer2.mpv"), PlayerCommand::next, &bus, [] {});
+    EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("players-2"));
 }
 
 } // namespace

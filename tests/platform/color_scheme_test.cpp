@@ -2,6 +2,7 @@
 // session bus, run under dbus-run-session) and a stand-in gsettings tool that keeps its value in
 // a file and logs its calls.
 #include "platform/appearance/portal_color_scheme.h"
+#include "platform/dbus/session_bus.h"
 #include "support/wait_until.h"
 
 #include <QDBusConnection>
@@ -139,7 +140,8 @@ TEST(PortalColorScheme, FollowsThePortalAndIgnoresOtherKeys)
     MockPortal portal(QStringLiteral("ret = dbus.UInt32(1, variant_level=2) if args[1] == 'color-scheme' else 0"));
     ASSERT_TRUE(portal.ok());
     FakeGSettings tool(QStringLiteral("default"), true);
-    PortalColorScheme scheme(QDBusConnection::sessionBus(), tool.program());
+    SessionBus bus {QDBusConnection::sessionBus()};
+    PortalColorScheme scheme(bus, tool.program());
     QSignalSpy changed(&scheme, &ColorScheme::changed);
     scheme.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.preference() == P::Dark; }, 10000));
@@ -166,7 +168,8 @@ TEST(PortalColorScheme, WritesThroughTheDesktopSettingAndReportsRefusal)
     MockPortal portal(QStringLiteral("ret = dbus.UInt32(0, variant_level=1)"));
     ASSERT_TRUE(portal.ok());
     FakeGSettings tool(QStringLiteral("default"), true);
-    PortalColorScheme scheme(QDBusConnection::sessionBus(), tool.program());
+    SessionBus bus {QDBusConnection::sessionBus()};
+    PortalColorScheme scheme(bus, tool.program());
     scheme.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.canChange(); }, 10000));
 
@@ -206,7 +209,8 @@ TEST(PortalColorScheme, WithoutAPortalReadsTheDesktopKeyOnce)
 {
     ASSERT_FALSE(serviceUp());
     FakeGSettings tool(QStringLiteral("prefer-light"), true);
-    PortalColorScheme scheme(QDBusConnection::sessionBus(), tool.program());
+    SessionBus bus {QDBusConnection::sessionBus()};
+    PortalColorScheme scheme(bus, tool.program());
     scheme.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.preference() == P::Light; }, 10000));
     EXPECT_TRUE(scheme.canChange());
@@ -222,8 +226,8 @@ TEST(PortalColorScheme, WithoutADesktopSettingWritesFail)
     for (const Case c : {Case {"read-only key", true}, Case {"no gsettings", false}}) {
         SCOPED_TRACE(c.what);
         FakeGSettings tool(QStringLiteral("prefer-dark"), false);
-        PortalColorScheme scheme(QDBusConnection::sessionBus(),
-            c.toolPresent ? tool.program() : tool.program() + QStringLiteral("-missing"));
+        SessionBus bus {QDBusConnection::sessionBus()};
+        PortalColorScheme scheme(bus, c.toolPresent ? tool.program() : tool.program() + QStringLiteral("-missing"));
         scheme.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.writableKnown(); }, 10000));
         if (c.toolPresent) {

@@ -1,6 +1,7 @@
 // The Linux desktop opener on a private session bus (run under dbus-run-session): a stand-in file
 // manager from python-dbusmock, a stand-in xdg-open on PATH that writes down what it was given,
 // and desktop entries whose Exec line leaves a marker file.
+#include "platform/dbus/session_bus.h"
 #include "platform/desktop/linux_desktop_opener.h"
 #include "support/dbusmock.h"
 #include "support/silent_bus_name.h"
@@ -113,7 +114,8 @@ protected:
         return path;
     }
 
-    LinuxDesktopOpener opener;
+    SessionBus bus {QDBusConnection::sessionBus()};
+    LinuxDesktopOpener opener {bus};
     QString m_dir;
     QString m_opened;
     QString m_mailed;
@@ -157,7 +159,7 @@ TEST_F(LinuxDesktopOpenerTest, AFileManagerThatNeverAnswersFallsBackToTheFolder)
     QProcess silent;
     ASSERT_TRUE(testenv::startSilentOwner(silent, kService));
     ASSERT_TRUE(onBus(kService));
-    LinuxDesktopOpener impatient(nullptr, 300);
+    LinuxDesktopOpener impatient(bus, nullptr, 300);
     QSignalSpy failed(&impatient, &DesktopOpener::failed);
     impatient.revealFiles({file(QStringLiteral("a.jsonl"))});
     EXPECT_EQ(opened(1), QStringList {QStringLiteral("file://") + m_dir});

@@ -1,6 +1,7 @@
 // One running copy per user and display, on a private session bus (run under dbus-run-session)
 // and with lock files in temporary folders. Each copy gets a connection of its own, as a process
 // of its own would.
+#include "platform/dbus/fake_session_bus.h"
 #include "platform/instance/linux_running_copy.h"
 #include "support/silent_bus_name.h"
 #include "support/test_env.h"
@@ -98,6 +99,7 @@ protected:
     void TearDown() override
     {
         m_copies.clear();
+        m_buses.clear();
         for (const QString &name : m_connections)
             QDBusConnection::disconnectFromBus(name);
     }
@@ -113,14 +115,21 @@ protected:
         o.lockFolder = folder;
         // Generous: a loaded machine may take a while to answer; only the stuck copy waits it out.
         o.answerTimeoutMs = answerTimeoutMs;
-        if (onBus) {
-            const QString name = QStringLiteral("copy-%1").arg(m_connections.size());
-            m_connections << name;
-            o.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        }
+        m_buses.push_back(std::make_unique<FakeSessionBus>(onBus ? connection() : QDBusConnection(QString())));
+        o.bus = m_buses.back().get();
         m_copies.push_back(std::make_unique<LinuxRunningCopy>(o));
         return *m_copies.back();
     }
+    // A connection of its own to the session bus.
+    QDBusConnection connection()
+    {
+        const QString name = QStringLiteral("copy-%1").arg(m_connections.size());
+        m_connections << name;
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    }
+    // The bus of the copy made last, and the name of the connection made last.
+    FakeSessionBus &lastBus() { return *m_buses.back(); }
+    QString lastConnection() const { return m_connections.value(m_connections.size() - 1); }
     // Ends a copy, as its process's exit would.
     void quit(LinuxRunningCopy &c)
     {
@@ -139,6 +148,7 @@ protected:
     QString m_folder = testenv::freshDir(QStringLiteral("locks"));
 
 private:
+    std::vector<std::unique_ptr<FakeSessionBus>> m_buses;
     std::vector<std::unique_ptr<LinuxRunningCopy>> m_copies;
     QStringList m_connections;
 };
@@ -253,6 +263,39 @@ TEST_F(RunningCopyTest, WithoutASessionBusTheLockDecides)
     child.waitForFinished();
 }
 
+// The session bus ends under the running copy and a new one starts: the copy owns its name
+// there and answers on it, whether it started on the old bus or on none at all.
+TEST_F(RunningCopyTest, TheRunningCopyOwnsItsNameAgainOnEveryBusThatComesBack)
+{
+    for (const bool startedOnBus : {true, false}) {
+        SCOPED_TRACE(startedOnBus ? "started on a bus" : "started without one");
+        const QString folder = testenv::freshDir(QStringLiteral("again"));
+        LinuxRunningCopy &first = copy(QStringLiteral(":7"), folder, startedOnBus);
+        FakeSessionBus &bus = lastBus();
+        const QString formerName = lastConnection();
+        ASSERT_EQ(first.claim(false).outcome, Outcome::claimed);
+        int opened = 0;
+        first.setOpenHandler([&opened] { ++opened; });
+        if (startedOnBus) {
+            ASSERT_TRUE(owned(first.busName()));
+            // The bus ends, and with it every name its connections held.
+            bus.goAway();
+            QDBusConnection::disconnectFromBus(formerName);
+            ASSERT_TRUE(testenv::waitUntil([&] { return !owned(first.busName()); }));
+        }
+        const QDBusConnection again = connection();
+        bus.comeBack(again);
+        ASSERT_TRUE(testenv::waitUntil([&] {
+            return QDBusConnection::sessionBus().interface()->serviceOwner(first.busName()).value()
+                == again.baseService();
+        }));
+        // A later launch finds it there, and hands over.
+        EXPECT_EQ(copy(QStringLiteral(":7"), folder).claim(false).outcome, Outcome::handedOver);
+        EXPECT_TRUE(testenv::waitUntil([&] { return opened == 1; }));
+        quit(first);
+    }
+}
+
 TEST_F(RunningCopyTest, SomethingStrangeWhereTheLockGoesNeitherHangsNorIsFollowed)
 {
     struct Case
@@ -281,7 +324,8 @@ TEST(RunningCopyOptions, TheLockGoesInTheRuntimeFolderElseTheDataFolderButNeverF
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velmora");
-    EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(false).dataFolder, data);
+    SessionBus noBus {QDBusConnection(QString())};
+    EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(false, noBus).dataFolder, data);
     struct Case
     {
         const char *runtime;
@@ -298,7 +342,7 @@ TEST(RunningCopyOptions, TheLockGoesInTheRuntimeFolderElseTheDataFolderButNeverF
     };
     for (const Case &c : cases) {
         qputenv("XDG_RUNTIME_DIR", c.runtime);
-        EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(c.demo).lockFolder, c.folder)
+        EXPECT_EQ(LinuxRunningCopy::Options::forThisSession(c.demo, noBus).lockFolder, c.folder)
             << "runtime '" << c.runtime << "', demo " << c.demo;
     }
     qputenv("XDG_RUNTIME_DIR", runtime);

@@ -1,6 +1,7 @@
 // The tray back-end against a stand-in status-notifier watcher (python3-dbusmock) on a private
 // session bus (run under dbus-run-session): the watcher arrives after the app, its host
 // registers late, the watcher goes away, and an item never answers.
+#include "platform/dbus/fake_session_bus.h"
 #include "platform/tray/status_notifier_presence.h"
 #include "support/bus_settled.h"
 #include "support/silent_bus_name.h"
@@ -67,7 +68,8 @@ private:
 
 TEST(StatusNotifierPresence, FollowsAWatcherThatStartsLateAndItsHost)
 {
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     QSignalSpy changes(&presence, &TrayPresence::availableChanged);
     ASSERT_TRUE(testenv::busSettled());
     EXPECT_FALSE(presence.isAvailable());
@@ -89,6 +91,31 @@ TEST(StatusNotifierPresence, FollowsAWatcherThatStartsLateAndItsHost)
     EXPECT_EQ(changes.at(0).at(0).toBool(), true);
     EXPECT_EQ(changes.at(1).at(0).toBool(), false);
     EXPECT_EQ(changes.at(2).at(0).toBool(), true);
+}
+
+// The session bus goes: the tray goes with it; on the bus that is back the tray is asked for
+// again, and followed there.
+TEST(StatusNotifierPresence, GoesWithTheSessionBusAndIsAskedAgainWhenItIsBack)
+{
+    MockWatcher watcher(true);
+    ASSERT_TRUE(watcher.ok());
+    FakeSessionBus session(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-1")));
+    StatusNotifierPresence presence(session);
+    presence.followItems(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable() && presence.hasWatcher(); }, 5000));
+
+    session.goAway();
+    EXPECT_FALSE(presence.isAvailable());
+    EXPECT_FALSE(presence.hasWatcher());
+    QDBusConnection::disconnectFromBus(QStringLiteral("tray-1"));
+
+    session.comeBack(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable() && presence.hasWatcher(); }, 5000));
+    // The watcher's signals are followed on the new connection: its going is heard.
+    watcher.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isAvailable() && !presence.hasWatcher(); }, 5000));
+    presence.followItems(false);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tray-2"));
 }
 
 namespace {
@@ -135,7 +162,8 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
             g_trayLines << m;
     });
     setRegisteredItems({silentName});
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     presence.followItems(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return !g_trayLines.isEmpty(); }, 15000));
     // Read again with the answering item beside it: it shows once that read has finished.
@@ -213,7 +241,8 @@ TEST(StatusNotifierPresence, BrokenItemsAreReadWithoutHanging)
                    QDBusVariant(QStringList {QStringLiteral("org.example.BrokenTray/StatusNotifierItem")}));
         QDBusConnection::sessionBus().call(set);
 
-        StatusNotifierPresence presence(QDBusConnection::sessionBus());
+        SessionBus session(QDBusConnection::sessionBus());
+        StatusNotifierPresence presence(session);
         presence.followItems(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return presence.items().size() == 1; }, 10000));
         const StatusItem read = presence.items().first();
@@ -270,7 +299,8 @@ TEST(StatusNotifierPresence, EntriesThatAreNoBusAddressAreLeftOut)
         if (m.startsWith(QLatin1String("tray:")))
             g_trayLines << m;
     });
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     struct Case
     {
         const char *name;
@@ -328,7 +358,8 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
     ASSERT_EQ(QDBusConnection::sessionBus().call(props).type(), QDBusMessage::ReplyMessage);
     setRegisteredItems({name + path});
 
-    StatusNotifierPresence presence(QDBusConnection::sessionBus());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
     QStringList titles;
     QObject::connect(&presence, &TrayPresence::itemsChanged, [&] {
         if (!presence.items().isEmpty())

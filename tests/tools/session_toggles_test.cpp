@@ -1,6 +1,7 @@
 // Keep awake, lock screen, eject and screenshots against python-dbusmock's logind template and
 // scripted screen saver, UDisks2 and screenshot portal mocks on a private session bus (run under
 // dbus-run-session): the exact calls, their order, and what is held afterwards.
+#include "platform/dbus/session_bus.h"
 #include "platform/session/logind_session.h"
 #include "platform/toggles/disk_ejector.h"
 #include "platform/toggles/keep_awake_backend.h"
@@ -131,12 +132,13 @@ ToggleOutcome waitFor(const std::function<void(ToggleBackend::Done)> &start, int
 
 TEST(KeepAwake, HoldsBothInhibitorsUntilSwitchedOffOrGone)
 {
+    SessionBus followed {bus()};
     Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
     Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate()});
     ASSERT_TRUE(logind.ok() && saver.ok());
     LogindSession session(bus());
     {
-        KeepAwakeBackend keep(session, bus());
+        KeepAwakeBackend keep(session, followed);
         EXPECT_FALSE(waitFor([&](auto done) { keep.setOn(true, done); }).isFailure());
         EXPECT_EQ(inhibitors(logind), 1);
         EXPECT_EQ(saver.calls(kSaverPath), QStringList {QStringLiteral("Inhibit")});
@@ -165,16 +167,17 @@ TEST(KeepAwake, HoldsBothInhibitorsUntilSwitchedOffOrGone)
 
 TEST(KeepAwake, WorksWithEitherServiceAndFailsWithNeither)
 {
+    SessionBus followed {bus()};
     LogindSession session(bus());
     {
         Mock saver(kSaver, {QStringLiteral("--template"), saverTemplate()});
         ASSERT_TRUE(saver.ok());
-        KeepAwakeBackend keep(session, bus());
+        KeepAwakeBackend keep(session, followed);
         EXPECT_FALSE(waitFor([&](auto done) { keep.setOn(true, done); }).isFailure()); // no login manager here
         EXPECT_TRUE(keep.holdsCookie());
         EXPECT_FALSE(keep.holdsInhibitor());
     }
-    KeepAwakeBackend keep(session, bus());
+    KeepAwakeBackend keep(session, followed);
     const ToggleOutcome outcome = waitFor([&](auto done) { keep.setOn(true, done); });
     EXPECT_TRUE(outcome.isFailure());
     EXPECT_TRUE(outcome.detail.contains(QStringLiteral("login manager"))) << outcome.detail.toStdString();
@@ -183,6 +186,7 @@ TEST(KeepAwake, WorksWithEitherServiceAndFailsWithNeither)
 
 TEST(LockScreen, CountsOnlyALockThatShows)
 {
+    SessionBus followed {bus()};
     qputenv("XDG_SESSION_ID", "c7");
     const struct
     {
@@ -203,7 +207,7 @@ TEST(LockScreen, CountsOnlyALockThatShows)
         logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
             {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
         LogindSession session(bus());
-        LockScreenBackend lock(session, bus());
+        LockScreenBackend lock(session, followed);
         const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
         EXPECT_EQ(outcome.isFailure(), !c.ok) << outcome.detail.toStdString();
         EXPECT_TRUE(logind.calls(kSessionPath).contains(QStringLiteral("Lock")));
@@ -216,6 +220,7 @@ TEST(LockScreen, CountsOnlyALockThatShows)
 
 TEST(LockScreen, TheSessionsLockedHintIsEnough)
 {
+    SessionBus followed {bus()};
     qputenv("XDG_SESSION_ID", "c7");
     Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
     ASSERT_TRUE(logind.ok());
@@ -226,7 +231,7 @@ TEST(LockScreen, TheSessionsLockedHintIsEnough)
         {QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), QString(), QString(),
             QStringLiteral("self.UpdateProperties('org.freedesktop.login1.Session', {'LockedHint': True})")});
     LogindSession session(bus());
-    LockScreenBackend lock(session, bus());
+    LockScreenBackend lock(session, followed);
     const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
     EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
 }
@@ -268,6 +273,7 @@ CommandRunner toolThatLogs(const QString &dir)
 
 TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
 {
+    SessionBus followed {bus()};
     const QString work = testenv::freshDir(QStringLiteral("portal"));
     const QString picture = work + QStringLiteral("/portal-capture.png");
     const QString target = work + QStringLiteral("/Desktop/Screenshot 2026-12-12 at 23.15.02.png");
@@ -301,7 +307,7 @@ TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
                 QStringLiteral("--parameters"), c.parameters});
         ASSERT_TRUE(portal.ok());
         QStringList clipboard;
-        ScreenshotBackend capture(toolThatLogs(work), bus(), [&](const QString &file) {
+        ScreenshotBackend capture(toolThatLogs(work), followed, [&](const QString &file) {
             clipboard << QString::fromUtf8(testenv::readFile(file));
             return true;
         });
@@ -326,9 +332,10 @@ TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
 
 TEST(Screenshot, WithoutAPortalTheToolCaptures)
 {
+    SessionBus followed {bus()};
     const QString work = testenv::freshDir(QStringLiteral("noportal"));
     const QString target = work + QStringLiteral("/Screenshot.png");
-    ScreenshotBackend capture(toolThatLogs(work), bus(), nullptr);
+    ScreenshotBackend capture(toolThatLogs(work), followed, nullptr);
     capture.probePortal(); // nobody answers on this bus
     ASSERT_TRUE(capture.isAvailable());
     const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(target, done); });
@@ -340,14 +347,15 @@ TEST(Screenshot, WithoutAPortalTheToolCaptures)
 
 TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
 {
+    SessionBus followed {bus()};
     qputenv("XDG_SESSION_ID", "c7");
     // Every probe answered, and the probes those answers led to.
     const auto settled = [](const QStringList &peers = {}) { ASSERT_TRUE(testenv::busSettled(peers, 3)); };
     {
         // Nobody on the bus: neither is offered, and each says why.
         LogindSession session(bus());
-        KeepAwakeBackend keep(session, bus());
-        LockScreenBackend lock(session, bus());
+        KeepAwakeBackend keep(session, followed);
+        LockScreenBackend lock(session, followed);
         settled();
         EXPECT_FALSE(keep.isAvailable());
         EXPECT_FALSE(lock.isAvailable());
@@ -364,8 +372,8 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         Mock logind(kLogin, {QStringLiteral("--template"), QStringLiteral("logind")});
         ASSERT_TRUE(logind.ok());
         LogindSession session(bus());
-        KeepAwakeBackend keep(session, bus());
-        LockScreenBackend lock(session, bus());
+        KeepAwakeBackend keep(session, followed);
+        LockScreenBackend lock(session, followed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keep.isAvailable(); }, 10000));
         settled({kLogin});
         EXPECT_FALSE(lock.isAvailable());
@@ -378,7 +386,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
             {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
         LogindSession session(bus());
-        LockScreenBackend lock(session, bus());
+        LockScreenBackend lock(session, followed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
         EXPECT_TRUE(lock.screenSaver().isEmpty());
     }
@@ -386,6 +394,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
 
 TEST(LockScreen, TheDesktopsOwnLockerLocks)
 {
+    SessionBus followed {bus()};
     // No login manager, no org.freedesktop.ScreenSaver: only the desktop's own locker.
     const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
     const QString gnomePath = QStringLiteral("/org/gnome/ScreenSaver");
@@ -401,7 +410,7 @@ TEST(LockScreen, TheDesktopsOwnLockerLocks)
             QStringLiteral("ret = self.Get('%1', 'Active')").arg(gnome)});
 
     LogindSession session(bus());
-    LockScreenBackend lock(session, bus());
+    LockScreenBackend lock(session, followed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
     EXPECT_EQ(lock.screenSaver(), gnome);
     const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });

@@ -1,5 +1,6 @@
 // The quick toggles' desktop back-ends at their boundary: stand-in tools on an injected search
 // path record their exact arguments, and the Trash rules run over a fixture tree.
+#include "platform/dbus/session_bus.h"
 #include "platform/toggles/mute_backend.h"
 #include "platform/toggles/screenshot_backend.h"
 #include "platform/toggles/setting_flag_backend.h"
@@ -317,13 +318,14 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
         {"gnome-screenshot given up: no file", "gnome-screenshot", "exit 0", true, ToggleOutcome::Kind::cancelled,
             "gnome-screenshot -a -f %1"},
     };
+    SessionBus noBus {QDBusConnection(QStringLiteral("no bus"))};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(target);
         FakeTools tools;
         tools.add(QString::fromUtf8(c.tool), QString::fromUtf8(c.body));
         QStringList clipboard;
-        ScreenshotBackend capture(tools.runner(), QDBusConnection(QStringLiteral("no bus")), [&](const QString &file) {
+        ScreenshotBackend capture(tools.runner(), noBus, [&](const QString &file) {
             clipboard << QString::fromUtf8(testenv::readFile(file));
             return true;
         });
@@ -346,5 +348,5 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
         }
     }
     FakeTools none;
-    EXPECT_FALSE(ScreenshotBackend(none.runner(), QDBusConnection(QStringLiteral("no bus")), nullptr).isAvailable());
+    EXPECT_FALSE(ScreenshotBackend(none.runner(), noBus, nullptr).isAvailable());
 }

@@ -55,7 +55,8 @@ int findByLabel(const QList<StatusMenuEntry> &entries, const QString &label)
 
 TEST(TrayItems, ListsOpensAndForgetsAnotherApplicationsIcon)
 {
-    StatusNotifierPresence tray(QDBusConnection::sessionBus());
+    SessionBus bus(QDBusConnection::sessionBus());
+    StatusNotifierPresence tray(bus);
     TrayMenuBarSource source(tray);
     MenuBarIcons model({source, Clock::system()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.hasWatcher() && tray.isAvailable(); }, 20000));

@@ -303,14 +303,14 @@ ShelfStore::Options sampleShelf(HeifDecoder *heif, QuitSaves *quit)
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options)
+DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus)
 {
     // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
     // run's scratch, never in the user's configuration.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
     // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = readers(true);
+    DesktopBackends b = readers(true, bus);
     b.hookFiles = hookFilesFor(options);
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (!options.pomodoroTest) {

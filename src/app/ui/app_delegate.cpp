@@ -322,7 +322,7 @@ void AppDelegate::setupMenu()
     m_tray = std::make_unique<TrayItem>(m_menu.get(), *m_backends.tray,
         TrayLook {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
             .embeddingTrayColor = [] { return X11::trayIconColor(); }});
-    connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::refreshLook);
+    connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
 }
 
 TodayContext AppDelegate::todayContext()

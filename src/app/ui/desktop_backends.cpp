@@ -15,6 +15,7 @@
 #include "platform/calendar/folder_calendar_backend.h"
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/clock.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/desktop/linux_desktop_opener.h"
 #include "platform/files/inotify_folder_watch.h"
@@ -79,7 +80,7 @@ DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
+DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, SessionBus &bus)
 {
     const auto migrate = [] {
         // One migration per launch, so the launch that creates the app folder is remembered.
@@ -88,7 +89,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     };
     // The former data folder moves before any store reads the app folder.
     migrate();
-    DesktopBackends b = readers(false);
+    DesktopBackends b = readers(false, bus);
     b.migrateLegacyData = migrate;
     b.hookFiles = hookFilesFor(options);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
@@ -101,16 +102,16 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     b.loginItem = std::move(loginItem);
     // Made here, not with the others: it takes the sleep delay as it is made.
     b.session = std::make_unique<LogindSession>();
-    auto opener = std::make_unique<LinuxDesktopOpener>();
+    auto opener = std::make_unique<LinuxDesktopOpener>(bus);
     QObject::connect(opener.get(), &DesktopOpener::failed, &writeLog);
     b.opener = std::move(opener);
     b.clipboard = std::make_unique<SystemClipboard>();
     b.agentHooks = std::make_unique<ClaudeSettingsHooks>(b.hookFiles);
-    b.notifier = std::make_unique<FreedesktopNotifier>();
+    b.notifier = std::make_unique<FreedesktopNotifier>(bus);
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();
     b.launcher = std::make_unique<LinuxLauncherSource>();
-    auto players = std::make_unique<MprisPlayerBus>();
+    auto players = std::make_unique<MprisPlayerBus>(bus);
     players->setLog(&writeLog);
     b.players = std::move(players);
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
@@ -127,9 +128,13 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     b.ownPid = QCoreApplication::applicationPid();
     b.historyFile = std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
     b.todayFiles = [quit = b.quitSaves.get()](const QDateTime &) { return appFolderFiles(quit); };
-    // The server's module (its client libraries are large) is loaded once the notch has painted.
-    b.makeCalendarServer
-        = [] { return std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); }); };
+    // The server's module (its client libraries are large) is loaded once the notch has painted;
+    // it reads through the session bus, and again once a bus is back.
+    b.makeCalendarServer = [&bus] {
+        auto server = std::make_unique<DeferredCalendarBackend>([] { return loadCalendarServer(&writeLog); });
+        QObject::connect(&bus, &SessionBus::back, server.get(), &CalendarBackend::reconnect);
+        return server;
+    };
     b.calendarFolder = [&defaults = *b.defaults](const QString &folder) {
         FolderCalendarBackend::Options o;
         o.folder = folder;
@@ -161,9 +166,10 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options)
     return b;
 }
 
-DesktopBackends DesktopBackends::readers(bool settingsReadOnly)
+DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus)
 {
     DesktopBackends b;
+    b.sessionBus = &bus;
     b.quitSaves = std::make_unique<QuitSaves>();
     auto settings = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
         settingsReadOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite,
@@ -171,7 +177,7 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly)
     if (!settings->loadWarning().isEmpty())
         DebugLog::write(settings->loadWarning());
     b.defaults = std::move(settings);
-    b.colorScheme = std::make_unique<PortalColorScheme>();
+    b.colorScheme = std::make_unique<PortalColorScheme>(bus);
     b.sound = std::make_unique<CanberraSoundPlayer>();
     b.power = std::make_unique<SystemPowerSource>(Clock::system());
     b.counters = std::make_unique<ProcfsSystemCounters>();
@@ -182,7 +188,7 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly)
     b.makeAfterFirstFrame = [](DesktopBackends &late) {
         late.keys = std::make_unique<X11GlobalKeys>();
         late.pointer = std::make_unique<X11PointerMotion>();
-        late.tray = std::make_unique<StatusNotifierPresence>();
+        late.tray = std::make_unique<StatusNotifierPresence>(*late.sessionBus);
     };
     return b;
 }
@@ -190,14 +196,14 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly)
 QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(DesktopBackends &made)
 {
     Clipboard &clipboard = *made.clipboard;
-    const DesktopToggleBackends t
-        = DesktopToggleBackends::create(*made.session, *made.colorScheme, [&clipboard](const QString &file) {
-              const QImage image(file);
-              if (image.isNull())
-                  return false;
-              clipboard.setImage(image);
-              return true;
-          });
+    const DesktopToggleBackends t = DesktopToggleBackends::create(
+        *made.session, *made.sessionBus, *made.colorScheme, [&clipboard](const QString &file) {
+            const QImage image(file);
+            if (image.isNull())
+                return false;
+            clipboard.setImage(image);
+            return true;
+        });
     return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
         {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
         {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},

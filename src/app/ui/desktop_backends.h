@@ -50,6 +50,7 @@ class PowerSource;
 class ProcessSignaller;
 class ProcessTable;
 class ScreenSizes;
+class SessionBus;
 class SoundPlayer;
 class SystemCounters;
 class ToggleBackend;
@@ -68,6 +69,9 @@ struct DesktopBackends
     // The stores the app's quit waits on: each store made over what is chosen here joins it as it
     // is made (the settings with them, the others through their options and makers below).
     std::unique_ptr<QuitSaves> quitSaves;
+    // The session bus every back-end below that uses it follows: handed in, made before them
+    // and gone after them.
+    SessionBus *sessionBus = nullptr;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<DesktopOpener> opener;
@@ -159,17 +163,18 @@ struct DesktopBackends
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's, with the files the launch options move elsewhere.
-    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options);
+    // This desktop's, with the files the launch options move elsewhere, over the session bus.
+    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options, SessionBus &bus);
     // For a demo (defined with the demo's stand-ins): the settings are only read, every back-end
     // that would act on the system is the demo's, which changes nothing outside the app, and the
-    // stores hold samples in memory.
-    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options);
+    // stores hold samples in memory. The bus is only read (the appearance, the tray).
+    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus);
 
     // What a demo reads as the desktop has it, made as the desktop's are: the settings (read and
     // written, or only read), the appearance, sounds, power, counters, processes, the agents'
-    // event files, and after the first frame the global keys, the pointer and the tray.
-    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly);
+    // event files, and after the first frame the global keys, the pointer and the tray; over the
+    // session bus.
+    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly, SessionBus &bus);
     // The desktop's quick toggles over the made back-ends.
     [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(DesktopBackends &made);
     // The app's hook files, where the launch options move them.

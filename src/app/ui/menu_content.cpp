@@ -41,6 +41,16 @@ MenuContent::MenuContent(
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
+void MenuContent::showEvent(QShowEvent *event)
+{
+    QMenu::showEvent(event);
+    // Where the menu opened: a test finds its items there.
+    DebugLog::write([this] {
+        const QRect r = geometry();
+        return QStringLiteral("menu: shown at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    });
+}
+
 QAction *MenuContent::item(const QString &title) const
 {
     for (QAction *a : actions())
@@ -55,25 +65,82 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QOb
     , m_presence(presence)
     , m_look(std::move(look))
 {
+    connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
+        if (!available)
+            return;
+        showOnceATrayIsThere();
+        if (std::exchange(m_watcherRestarted, false))
+            registerAgain();
+    });
+    // A watcher that ends takes the items registered with it; the one that follows knows none.
+    connect(&presence, &TrayPresence::watcherChanged, this, [this](bool present) {
+        if (!present && m_icon && m_viaNotifier)
+            m_watcherRestarted = true;
+    });
+    // Qt asks the watcher once whether to show the item through it: the item waits for the
+    // presence's own first answer, so both agree on the kind of tray.
+    if (presence.isSettled())
+        showAtStart();
+    else
+        connect(&presence, &TrayPresence::settled, this, &TrayItem::showAtStart, Qt::SingleShotConnection);
+}
+
+void TrayItem::showAtStart()
+{
+    if (!showWhereATrayIs())
+        DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
+}
+
+bool TrayItem::showWhereATrayIs()
+{
+    if (m_icon)
+        return true;
+    if (!m_presence.isSettled())
+        return false;
     // Qt decides once per run whether the status-notifier tray exists: ask it only once a tray
     // is known to be there.
-    if (presence.isAvailable() || (m_look.embeddingTray && m_look.embeddingTray())) {
-        show();
+    m_embeddingTray = m_look.embeddingTray && m_look.embeddingTray();
+    if (!m_presence.isAvailable() && !m_embeddingTray)
+        return false;
+    show();
+    return true;
+}
+
+void TrayItem::showOnceATrayIsThere()
+{
+    if (!m_icon && showWhereATrayIs())
+        DebugLog::write(QStringLiteral("app: a system tray appeared; showing the menu"));
+}
+
+void TrayItem::embeddingTrayChanged()
+{
+    const bool there = m_look.embeddingTray && m_look.embeddingTray();
+    if (there != std::exchange(m_embeddingTray, there))
+        DebugLog::write(
+            there ? QStringLiteral("app: an embedding tray is there") : QStringLiteral("app: the embedding tray went"));
+    // An item already shown follows a tray that is replaced by itself (Qt docks it again).
+    if (m_icon)
+        refreshLook();
+    else
+        showOnceATrayIsThere();
+}
+
+void TrayItem::registerAgain()
+{
+    // A watcher that started again (or on a session bus that came back) and has a host knows no
+    // item: Qt does not register its item with it again, so the item is made anew, and the new
+    // one registers.
+    if (!m_icon || !m_viaNotifier)
         return;
-    }
-    DebugLog::write(QStringLiteral("app: no system tray yet; the menu shows when one appears"));
-    connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
-        if (available && !m_icon) {
-            DebugLog::write(QStringLiteral("app: a system tray appeared; showing the menu"));
-            show();
-        }
-    });
+    delete std::exchange(m_icon, nullptr);
+    show();
+    DebugLog::write(QStringLiteral("app: a status-notifier watcher started; the tray item registers with it"));
 }
 
 void TrayItem::show()
 {
-    // The kind of tray Qt chose for the item, once for the run.
-    m_viaNotifier = m_presence.isAvailable();
+    // The kind of tray Qt chose for the item: once for the run, so an item made again keeps it.
+    m_viaNotifier = m_viaNotifier || m_presence.isAvailable();
     m_icon = new TrayIcon(currentIcon(), QStringLiteral("Velmora"), m_menu, this);
     connect(m_icon, &TrayIcon::tapped, m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); });
     // The desktop's text colour stands in for a tray that names none, and follows the desktop.

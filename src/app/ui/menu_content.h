@@ -24,6 +24,9 @@ public:
 
     [[nodiscard]] QAction *item(const QString &title) const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QPointer<NotchOverlayController> m_overlay;
 };
@@ -40,10 +43,12 @@ struct TrayLook
     std::function<std::optional<QColor>()> embeddingTrayColor;
 };
 
-// The app's tray item: shown where the desktop has a tray, and as soon as one appears when the
-// app started first (at login the app may start before the panel). Its symbol is drawn in the
-// tray's colours: an embedding tray's own, else the desktop's text colour, as other toolkits
-// draw theirs; a status-notifier host is given the name of a symbolic icon it can colour itself.
+// The app's tray item: shown where the desktop has a tray, and as soon as one of either kind
+// appears when the app started first (at login the app may start before the panel). A tray
+// that is replaced, a status-notifier watcher that starts again (also on a session bus that came
+// back), takes the item again. Its symbol is drawn in the tray's colours: an
+// embedding tray's own, else the desktop's text colour, as other toolkits draw theirs; a
+// status-notifier host is given the name of a symbolic icon it can colour itself.
 class TrayItem final : public QObject
 {
     Q_OBJECT
@@ -57,11 +62,18 @@ public:
     [[nodiscard]] TrayIcon *icon() const { return m_icon; }
     // The tray, or its colours, changed: the symbol is drawn again in the colours it asks now.
     void refreshLook();
+    // An embedding tray came, went or changed its colours: the item shows in the one that came.
+    void embeddingTrayChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showAtStart();
+    // Shows the item when a tray of either kind is there; whether one is shown now.
+    bool showWhereATrayIs();
+    void showOnceATrayIsThere();
+    void registerAgain();
     void show();
     [[nodiscard]] QIcon currentIcon();
 
@@ -70,5 +82,7 @@ private:
     TrayLook m_look;
     TrayIcon *m_icon = nullptr;
     bool m_viaNotifier = false;
+    bool m_embeddingTray = false; // as last asked
+    bool m_watcherRestarted = false; // the watcher the item registered with ended since
     QColor m_drawnIn;
 };

@@ -1,5 +1,6 @@
 #include "platform/appearance/portal_color_scheme.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/process/command_runner.h"
 
 #include <QDBusMessage>
@@ -33,11 +34,17 @@ QString gsettingsName(ColorSchemePreference preference)
 
 } // namespace
 
-PortalColorScheme::PortalColorScheme(QDBusConnection bus, QString gsettings, QObject *parent)
+PortalColorScheme::PortalColorScheme(SessionBus &bus, QString gsettings, QObject *parent)
     : ColorScheme(parent)
-    , m_bus(std::move(bus))
+    , m_bus(bus)
     , m_gsettings(std::move(gsettings))
-{ }
+{
+    // The portal on a bus that came back may hold another value by now.
+    connect(&m_bus, &SessionBus::back, this, [this] {
+        if (m_started)
+            listenToPortal();
+    });
+}
 
 PortalColorScheme::~PortalColorScheme() = default;
 
@@ -72,27 +79,7 @@ void PortalColorScheme::start()
     if (m_started)
         return;
     m_started = true;
-    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-
-    QDBusMessage read
-        = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
-    read << kGroup << kKey;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        m_portalAnswered = true;
-        if (reply.isError()) {
-            // No portal (or one without the appearance group): the desktop's key, once.
-            readFromGSettings();
-            return;
-        }
-        m_portal = true;
-        if (const auto p = fromPortalValue(QVariant::fromValue(reply.value())))
-            apply(*p);
-    });
-
+    listenToPortal();
     runGSettings({QStringLiteral("writable"), kSchema, kKey}, [this](int code, const QString &out, const QString &) {
         const bool writable = code == 0 && out.trimmed() == QLatin1String("true");
         m_writableKnown = true;
@@ -102,6 +89,36 @@ void PortalColorScheme::start()
         }
         if (m_portalAnswered && !m_portal)
             readFromGSettings();
+    });
+}
+
+void PortalColorScheme::listenToPortal()
+{
+    QDBusConnection bus = m_bus.connection();
+    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+
+    QDBusMessage read
+        = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
+    read << kGroup << kKey;
+    const quint64 generation = m_bus.generation();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        // The answer of a bus that has gone since says nothing of the one there now.
+        if (generation != m_bus.generation())
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        const bool first = !std::exchange(m_portalAnswered, true);
+        if (reply.isError()) {
+            // No portal (or one without the appearance group): the desktop's key, once.
+            if (first)
+                readFromGSettings();
+            return;
+        }
+        m_portal = true;
+        if (const auto p = fromPortalValue(QVariant::fromValue(reply.value())))
+            apply(*p);
     });
 }
 

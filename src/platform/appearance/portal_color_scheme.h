@@ -4,20 +4,20 @@
 
 #include "platform/appearance/color_scheme.h"
 
-#include <QDBusConnection>
-
 class QDBusVariant;
+class SessionBus;
 
 // Reads org.freedesktop.appearance color-scheme from the settings portal and follows its
 // SettingChanged signal. The portal is read-only, so writes go through the desktop's own
 // setting: GNOME's org.gnome.desktop.interface color-scheme, through the gsettings tool, when
-// that key exists and is writable. Without a portal the same key is read once at start.
+// that key exists and is writable. Without a portal the same key is read once at start. A
+// session bus that comes back is subscribed to and read again.
 class PortalColorScheme final : public ColorScheme
 {
     Q_OBJECT
 public:
-    explicit PortalColorScheme(QDBusConnection bus = QDBusConnection::sessionBus(),
-        QString gsettings = QStringLiteral("gsettings"), QObject *parent = nullptr);
+    explicit PortalColorScheme(
+        SessionBus &bus, QString gsettings = QStringLiteral("gsettings"), QObject *parent = nullptr);
     ~PortalColorScheme() override;
 
     [[nodiscard]] ColorSchemePreference preference() const override { return m_preference; }
@@ -39,11 +39,13 @@ private slots:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
+    // Subscribes to the portal's change signal on the bus now, and reads the value.
+    void listenToPortal();
     void apply(ColorSchemePreference preference);
     void runGSettings(const QStringList &arguments, std::function<void(int exitCode, QString out, QString err)> done);
     void readFromGSettings();
 
-    QDBusConnection m_bus;
+    SessionBus &m_bus;
     QString m_gsettings;
     ColorSchemePreference m_preference = ColorSchemePreference::NoPreference;
     bool m_canChange = false;

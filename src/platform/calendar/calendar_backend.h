@@ -34,6 +34,10 @@ public:
     // Creates a to-do with this title in the default list.
     virtual void addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done) = 0;
 
+    // The session bus came back after it went: a source read through it connects again, and
+    // says by changed() that its answers may differ. Nothing for other sources.
+    virtual void reconnect() { }
+
 Q_SIGNALS:
     // Something in the source changed (another program, a file, a sync).
     void changed();

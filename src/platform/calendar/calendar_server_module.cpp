@@ -121,3 +121,9 @@ void DeferredCalendarBackend::addReminder(
     load();
     m_real->addReminder(title, context, std::move(done));
 }
+
+void DeferredCalendarBackend::reconnect()
+{
+    if (m_real)
+        m_real->reconnect();
+}

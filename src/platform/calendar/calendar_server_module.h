@@ -42,6 +42,8 @@ public:
     void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) override;
     void completeReminder(const QString &identifier, QObject *context, std::function<void(Result<void>)> done) override;
     void addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done) override;
+    // Only a loaded back-end has anything to connect again; one loaded later connects anew.
+    void reconnect() override;
 
 private:
     std::function<std::unique_ptr<CalendarBackend>()> m_make;

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -45,6 +46,9 @@ icalcomponent *native(ICalComponent *c)
 
 // The bus name of the calendar server's source registry.
 constexpr const char *kSourcesService = "org.gnome.evolution.dataserver.Sources5";
+// Pauses between asking for a session bus that is back while the former connection is held.
+constexpr int kFirstRetryMs = 250;
+constexpr int kLongestRetryMs = 30000;
 
 struct Source
 {
@@ -74,8 +78,15 @@ struct EdsCalendarBackend::Private
 
     // Server thread only.
     bool viewMissing = false; // a calendar opened without a change view
+    GDBusConnection *bus = nullptr; // the session bus the library shares, while it is there
+    bool busLost = false; // it went; nothing is tried until reconnect()
+    QString lastFailure; // said once until another one comes
     ESourceRegistry *registry = nullptr;
     guint registryWatch = 0;
+    bool registryRuns = false; // its service has been seen on the bus
+    GSource *retry = nullptr; // asks for the bus again while the former connection is held
+    int retryPauseMs = 0;
+    bool heldForGood = false; // asked for again only when another bus comes
     std::map<QString, Client> clients; // by source uid + kind
     QStringList ownAddresses;
     GSource *changeDebounce = nullptr;
@@ -128,28 +139,166 @@ struct EdsCalendarBackend::Private
             options.log(line);
     }
 
+    // A failure that comes again at every fetch is said once, until another one comes.
+    void logFailure(const QString &line)
+    {
+        if (line != std::exchange(lastFailure, line))
+            log(line);
+    }
+
+    // Runs job on the server thread at its next turn, never from inside the current call.
+    void later(std::function<void()> job)
+    {
+        GSource *idle = g_idle_source_new();
+        g_source_set_callback(
+            idle,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()> *>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(job)),
+            [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+        g_source_attach(idle, context);
+        g_source_unref(idle);
+    }
+
     // --- server thread ---
 
-    void start()
+    void start() { ensureRegistry(); }
+
+    // The session bus the calendar library shares with everything else in the process that uses
+    // GLib's, taken first so that its end does not end the app: by default the library's
+    // connection stops the process when the bus closes.
+    bool connectBus()
     {
-        // The list of calendars lives in its own service; when it goes away the registry object
-        // keeps answering from what it last knew. Drop it then, as when the calendar server goes.
-        ensureRegistry();
-        registryWatch = g_bus_watch_name(
-            G_BUS_TYPE_SESSION, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+        if (bus)
+            return true;
+        GError *error = nullptr;
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus) {
+            logFailure(QStringLiteral("calendar: no session bus: ") + errorText(error));
+            return false;
+        }
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        if (g_dbus_connection_is_closed(bus)) {
+            // Something in the process still holds the connection to the bus that went, and GLib
+            // hands out that one to every user until it is let go: asked again after pauses.
+            logFailure(QStringLiteral("calendar: the connection to the former session bus is still held; the "
+                                      "calendars are read once it is let go"));
+            g_object_unref(std::exchange(bus, nullptr));
+            retryLater();
+            return false;
+        }
+        if (std::exchange(retryPauseMs, 0) > 0)
+            log(QStringLiteral("calendar: connected to the session bus again"));
+        return true;
+    }
+
+    void retryLater()
+    {
+        if (retry || heldForGood)
+            return;
+        if (retryPauseMs >= kLongestRetryMs) {
+            heldForGood = true;
+            // Held for good: the desktop settings client the library loads (dconf) keeps the
+            // first connection it takes for the life of the process.
+            log(QStringLiteral("calendar: the connection to the former session bus stays held; the calendars are "
+                               "read again when the app starts next"));
+            return;
+        }
+        retryPauseMs = std::clamp(retryPauseMs * 2, kFirstRetryMs, kLongestRetryMs);
+        retry = g_timeout_source_new(guint(retryPauseMs));
+        g_source_set_callback(
+            retry,
+            [](gpointer data) -> gboolean {
+                auto *self = static_cast<Private *>(data);
+                g_source_unref(std::exchange(self->retry, nullptr));
+                self->ensureRegistry();
+                if (self->registry)
+                    self->toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(retry, context);
+    }
+
+    void stopRetry()
+    {
+        if (retry) {
+            g_source_destroy(retry);
+            g_source_unref(std::exchange(retry, nullptr));
+        }
+        retryPauseMs = 0;
+        heldForGood = false;
+    }
+
+    // The list of calendars lives in its own service; when it goes away the registry object
+    // keeps answering from what it last knew. Drop it then, as when the calendar server goes.
+    // A bus that closes makes the name vanish too. Watched once the service runs, so its start
+    // is not taken for its end.
+    void watchRegistry()
+    {
+        if (registryWatch || !bus)
+            return;
+        registryWatch = g_bus_watch_name_on_connection(
+            bus, kSourcesService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            +[](GDBusConnection *, const gchar *, const gchar *, gpointer data) {
+                static_cast<Private *>(data)->registryRuns = true;
+            },
             +[](GDBusConnection *, const gchar *, gpointer data) { static_cast<Private *>(data)->registryVanished(); },
             this, nullptr);
+    }
+
+    void busClosed()
+    {
+        if (!bus)
+            return;
+        log(QStringLiteral("calendar: the session bus went away; the calendars are read again once it is back"));
+        busLost = true;
+        lastFailure.clear();
+        stopRetry();
+        if (registryWatch) {
+            g_bus_unwatch_name(registryWatch);
+            registryWatch = 0;
+        }
+        registryRuns = false;
+        // The views ended with the bus: nothing is sent on the closed connection.
+        dropRegistry();
+        // Every reference to the closed connection is let go, so the library's next one is new.
+        g_object_unref(std::exchange(bus, nullptr));
+        toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
+    }
+
+    void busBack()
+    {
+        // A bus that closed without a word (nothing was watched on it) is let go of first.
+        if (bus && g_dbus_connection_is_closed(bus))
+            busClosed();
+        busLost = false;
+        stopRetry();
+        if (registry)
+            return; // this connection never went
+        ensureRegistry();
+        toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
     }
 
     // Connects to the source registry when not connected; starts its service if need be.
     void ensureRegistry()
     {
-        if (registry)
+        // Nothing more is asked of a closed connection, not even by a fetch that comes before
+        // the name watch has said so: the library then holds the closed one and hands it out.
+        if (bus && g_dbus_connection_is_closed(bus)) {
+            busClosed();
+            return;
+        }
+        if (registry || busLost)
+            return;
+        if (!connectBus())
             return;
         GError *error = nullptr;
         registry = e_source_registry_new_sync(nullptr, &error);
         if (!registry) {
-            log(QStringLiteral("calendar: calendar server unavailable: ") + errorText(error));
+            logFailure(QStringLiteral("calendar: calendar server unavailable: ") + errorText(error));
             const bool differs = calendars.load() != 0 || taskLists.load() != 0;
             calendars = 0;
             taskLists = 0;
@@ -161,6 +310,7 @@ struct EdsCalendarBackend::Private
             {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"})
             g_signal_connect_swapped(
                 registry, sig, G_CALLBACK(+[](Private *self) { self->sourcesChangedSoon(); }), this);
+        watchRegistry();
         updateWatched();
         recount();
     }
@@ -183,9 +333,16 @@ struct EdsCalendarBackend::Private
 
     void registryVanished()
     {
+        if (bus && g_dbus_connection_is_closed(bus)) {
+            // The whole bus went, not only the service; not from inside the watch's own call.
+            later([this] { busClosed(); });
+            return;
+        }
         if (!registry)
             return; // not connected yet, or already dropped
-        log(QStringLiteral("calendar: calendar sources went away; reconnecting"));
+        // A service that never ran (no calendar server on this bus) did not go away.
+        if (std::exchange(registryRuns, false))
+            log(QStringLiteral("calendar: calendar sources went away; reconnecting"));
         dropRegistry();
         toGui([](EdsCalendarBackend *b) { Q_EMIT b->changed(); });
     }
@@ -313,6 +470,8 @@ struct EdsCalendarBackend::Private
         // A server that goes away takes the client and its change view with it: drop both and
         // what was read through them, and let the next fetch connect to the restarted server.
         auto died = +[](Private *self) {
+            if (self->bus && g_dbus_connection_is_closed(self->bus))
+                return; // the whole bus went: said once, by busClosed()
             self->log(QStringLiteral("calendar: calendar server went away; reconnecting"));
             self->sourcesChangedSoon();
         };
@@ -497,6 +656,7 @@ struct EdsCalendarBackend::Private
 
     void stop()
     {
+        stopRetry();
         if (changeDebounce) {
             g_source_destroy(changeDebounce);
             g_source_unref(changeDebounce);
@@ -511,11 +671,18 @@ struct EdsCalendarBackend::Private
             g_bus_unwatch_name(registryWatch);
             registryWatch = 0;
         }
+        stopViews();
+        dropRegistry();
+        if (bus)
+            g_object_unref(std::exchange(bus, nullptr));
+        g_main_loop_quit(loop);
+    }
+
+    void stopViews()
+    {
         for (auto &[key, c] : clients)
             if (c.view)
                 e_cal_client_view_stop(c.view.get(), nullptr);
-        dropRegistry();
-        g_main_loop_quit(loop);
     }
 };
 
@@ -597,6 +764,11 @@ void EdsCalendarBackend::completeReminder(
 {
     auto *p = d.get();
     d->run<Result<void>>([p, identifier] { return p->complete(identifier); }, context, std::move(done));
+}
+
+void EdsCalendarBackend::reconnect()
+{
+    d->post([p = d.get()] { p->busBack(); });
 }
 
 void EdsCalendarBackend::addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done)

@@ -9,6 +9,8 @@
 // accounts included. Every call runs on a thread of its own with its own GLib main context, so
 // a slow or vanished server never blocks the GUI; a view per open calendar reports changes.
 // Access counts as full once the server lists an enabled calendar (task list for to-dos).
+// The session bus going away leaves the app running: the calendars read as empty until
+// reconnect() says a bus is back.
 class EdsCalendarBackend final : public CalendarBackend
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     void fetchReminders(QObject *context, std::function<void(QList<CalendarReminder>)> done) override;
     void completeReminder(const QString &identifier, QObject *context, std::function<void(Result<void>)> done) override;
     void addReminder(const QString &title, QObject *context, std::function<void(Result<void>)> done) override;
+    void reconnect() override;
 
     // True once the first look at the server's sources has finished (tests, benchmarks).
     [[nodiscard]] bool isReady() const;

@@ -1,4 +1,5 @@
 #include "platform/desktop/linux_desktop_opener.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/desktop/desktop_entries.h"
 
 #include <QDBusConnection>
@@ -8,8 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
-LinuxDesktopOpener::LinuxDesktopOpener(QObject *parent, int revealTimeoutMs)
+LinuxDesktopOpener::LinuxDesktopOpener(SessionBus &bus, QObject *parent, int revealTimeoutMs)
     : DesktopOpener(parent)
+    , m_bus(bus)
     , m_revealTimeoutMs(revealTimeoutMs)
 { }
 
@@ -61,7 +63,7 @@ void LinuxDesktopOpener::revealFiles(const QStringList &paths)
     QStringList uris;
     for (const QString &path : paths)
         uris << QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_bus.connection();
     if (!bus.isConnected()) {
         openFolders(paths);
         return;

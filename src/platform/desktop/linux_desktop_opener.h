@@ -4,9 +4,11 @@
 
 #include "platform/desktop/desktop_opener.h"
 
+class SessionBus;
+
 // xdg-open for addresses and files, xdg-email for new mails, the file manager's org.freedesktop.FileManager1 interface
-// on the session bus for revealing, and gio for desktop entries. Programs start detached, so nothing they do (or how
-// long they run) ties them to the app.
+// on the session bus (as it is at each call) for revealing, and gio for desktop entries. Programs start detached, so
+// nothing they do (or how long they run) ties them to the app.
 class LinuxDesktopOpener final : public DesktopOpener
 {
     Q_OBJECT
@@ -14,7 +16,7 @@ public:
     // A file manager that has not shown the files by then is given up: their folders open instead.
     static constexpr int kRevealTimeoutMs = 10000;
 
-    explicit LinuxDesktopOpener(QObject *parent = nullptr, int revealTimeoutMs = kRevealTimeoutMs);
+    explicit LinuxDesktopOpener(SessionBus &bus, QObject *parent = nullptr, int revealTimeoutMs = kRevealTimeoutMs);
 
     void openUrl(const QUrl &url) override;
     void revealFiles(const QStringList &paths) override;
@@ -26,5 +28,6 @@ private:
     void start(const QString &program, const QStringList &arguments, const QString &what);
     void openFolders(const QStringList &paths);
 
+    SessionBus &m_bus;
     int m_revealTimeoutMs;
 };

@@ -1,5 +1,6 @@
 #include "platform/instance/linux_running_copy.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDBusMessage>
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cerrno>
@@ -38,6 +40,8 @@ private:
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcInstance, "velmora.instance")
+
 const QString kBus = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 
@@ -61,12 +65,12 @@ QString errorText(const QDBusMessage &reply)
 
 } // namespace
 
-LinuxRunningCopy::Options LinuxRunningCopy::Options::forThisSession(bool demo)
+LinuxRunningCopy::Options LinuxRunningCopy::Options::forThisSession(bool demo, SessionBus &bus)
 {
     Options o;
     o.display = qEnvironmentVariable("DISPLAY");
     o.dataFolder = AppPaths::dataDir();
-    o.bus = QDBusConnection::sessionBus();
+    o.bus = &bus;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         o.lockFolder = runtime;
@@ -78,12 +82,27 @@ LinuxRunningCopy::Options LinuxRunningCopy::Options::forThisSession(bool demo)
 LinuxRunningCopy::LinuxRunningCopy(Options options, QObject *parent)
     : RunningCopy(parent)
     , m_options(std::move(options))
-{ }
+{
+    if (!m_options.bus)
+        return;
+    // The name and the object went with the bus.
+    connect(m_options.bus, &SessionBus::gone, this, [this] {
+        m_ownsName = false;
+        m_object.reset();
+        ++m_claimRound;
+    });
+    connect(m_options.bus, &SessionBus::back, this, &LinuxRunningCopy::claimAgain);
+}
+
+QDBusConnection LinuxRunningCopy::bus() const
+{
+    return m_options.bus ? m_options.bus->connection() : QDBusConnection(QString());
+}
 
 LinuxRunningCopy::~LinuxRunningCopy()
 {
     if (m_object)
-        m_options.bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus().unregisterObject(QString::fromLatin1(kObjectPath));
     if (m_ownsName)
         releaseName();
     if (m_lockFd >= 0)
@@ -107,12 +126,44 @@ QString LinuxRunningCopy::lockPath() const
 RunningCopy::Claim LinuxRunningCopy::claim(bool demo)
 {
     m_demo = demo;
-    if (!m_options.bus.isConnected())
-        return claimByLock(QStringLiteral("no session bus; "));
-    QString lockWhy;
-    if (auto decided = claimOnBus(lockWhy))
-        return *decided;
-    return claimByLock(lockWhy);
+    Claim decided = [&] {
+        if (!bus().isConnected())
+            return claimByLock(QStringLiteral("no session bus; "));
+        QString lockWhy;
+        if (auto onBus = claimOnBus(lockWhy))
+            return *onBus;
+        return claimByLock(lockWhy);
+    }();
+    m_claimed = decided.outcome == Outcome::claimed;
+    return decided;
+}
+
+void LinuxRunningCopy::claimAgain()
+{
+    if (!m_claimed || !bus().isConnected())
+        return;
+    exportObject();
+    const QString name = busName();
+    const quint64 round = ++m_claimRound;
+    auto *asked = new QDBusPendingCallWatcher(
+        bus().asyncCall(busCall(QStringLiteral("RequestName"), {name, kDoNotQueue}), m_options.answerTimeoutMs), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, round, name](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (round != m_claimRound)
+            return;
+        const QDBusMessage reply = w->reply();
+        const uint code = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
+            ? reply.arguments().constFirst().toUInt()
+            : 0;
+        if (code == kPrimaryOwner || code == kAlreadyOwner) {
+            m_ownsName = true;
+            return;
+        }
+        // The lock still keeps a second copy from starting; only the hand-over is lost.
+        unexportObject();
+        qCInfo(lcInstance).noquote() << "instance:" << name << "is not this copy's on the new session bus:"
+                                     << (code ? QStringLiteral("answer %1").arg(code) : errorText(reply));
+    });
 }
 
 // Asks the bus for the name; nullopt when the bus cannot settle it and the lock alone must
@@ -151,15 +202,14 @@ void LinuxRunningCopy::exportObject()
 {
     // Exported before the name is asked for, so no call to the name ever finds nothing.
     m_object = std::make_unique<RunningCopyObject>([this] { return answerOpen(); });
-    if (!m_options.bus.registerObject(
-            QString::fromLatin1(kObjectPath), m_object.get(), QDBusConnection::ExportScriptableSlots))
+    if (!bus().registerObject(QString::fromLatin1(kObjectPath), m_object.get(), QDBusConnection::ExportScriptableSlots))
         m_object.reset();
 }
 
 void LinuxRunningCopy::unexportObject()
 {
     if (m_object) {
-        m_options.bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus().unregisterObject(QString::fromLatin1(kObjectPath));
         m_object.reset();
     }
 }
@@ -258,7 +308,7 @@ LinuxRunningCopy::Lock LinuxRunningCopy::takeLock(QString &why)
 QDBusMessage LinuxRunningCopy::awaitReply(const QDBusMessage &call) const
 {
     // The call's own timeout ends it; the guard only keeps a lost reply from holding the loop.
-    QDBusPendingCallWatcher watcher(m_options.bus.asyncCall(call, m_options.answerTimeoutMs));
+    QDBusPendingCallWatcher watcher(bus().asyncCall(call, m_options.answerTimeoutMs));
     if (!watcher.isFinished()) {
         QEventLoop loop;
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
@@ -280,7 +330,7 @@ bool LinuxRunningCopy::nameHasOwner() const
 void LinuxRunningCopy::releaseName()
 {
     m_ownsName = false;
-    m_options.bus.send(busCall(QStringLiteral("ReleaseName"), {busName()}));
+    bus().send(busCall(QStringLiteral("ReleaseName"), {busName()}));
 }
 
 bool LinuxRunningCopy::answerOpen()

@@ -12,13 +12,15 @@
 
 class QDBusMessage;
 class RunningCopyObject;
+class SessionBus;
 
 // The running copy as the session bus and a lock file see it. The first copy owns the well-known
 // name "com.halvardon.Velmora.<display key>.<data key>" and answers OpenPanel on it (with whether
 // it shows sample data); a later launch on the same bus finds the name taken and calls OpenPanel,
 // waiting at most the answer timeout. A lock (flock on "velmora-<display key>-<data key>.lock",
 // held for the whole run) also counts: it covers copies that do not share a session bus, and
-// decides alone when there is none.
+// decides alone when there is none. The running copy owns the name again, and answers on it, on
+// every session bus that comes after the one it started on.
 class LinuxRunningCopy final : public RunningCopy
 {
     Q_OBJECT
@@ -31,15 +33,15 @@ public:
         QString dataFolder;
         // Where the lock file goes; empty: no lock.
         QString lockFolder;
-        // Not connected: no session bus.
-        QDBusConnection bus {QString()};
+        // None, or not connected: no session bus.
+        SessionBus *bus = nullptr;
         // How long a launch waits for each answer: the bus's to the name, the running copy's.
         int answerTimeoutMs = 3000;
 
-        // $DISPLAY, the app's data folder, the session bus, and the lock in $XDG_RUNTIME_DIR, else in the app's data
-        // folder; in demo mode only in the runtime folder, which goes at logout, so the demo
-        // leaves no file behind.
-        [[nodiscard]] static Options forThisSession(bool demo);
+        // $DISPLAY, the app's data folder, the session bus given, and the lock in $XDG_RUNTIME_DIR, else in the
+        // app's data folder; in demo mode only in the runtime folder, which goes at logout, so
+        // the demo leaves no file behind.
+        [[nodiscard]] static Options forThisSession(bool demo, SessionBus &bus);
     };
 
     explicit LinuxRunningCopy(Options options, QObject *parent = nullptr);
@@ -67,10 +69,15 @@ private:
     [[nodiscard]] bool nameHasOwner() const;
     void releaseName();
     bool answerOpen();
+    // A new session bus: the name is asked for again, without waiting.
+    void claimAgain();
+    [[nodiscard]] QDBusConnection bus() const;
 
     Options m_options;
     std::unique_ptr<RunningCopyObject> m_object;
     int m_lockFd = -1;
     bool m_ownsName = false;
     bool m_demo = false;
+    bool m_claimed = false; // this launch is the running copy
+    quint64 m_claimRound = 0; // answers to an earlier round are dropped
 };

@@ -1,6 +1,7 @@
 #include "platform/mpris/mpris_player_bus.h"
 
 #include "platform/dbus/peer_address.h"
+#include "platform/dbus/session_bus.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -30,11 +31,19 @@ std::optional<QDBusMessage> getAll(const QString &busName, const QString &interf
 
 } // namespace
 
-MprisPlayerBus::MprisPlayerBus(std::optional<QDBusConnection> bus, QObject *parent)
+MprisPlayerBus::MprisPlayerBus(SessionBus &bus, QObject *parent)
     : MediaPlayerBus(parent)
+    , m_bus(bus)
 {
-    if (bus)
-        m_bus = *bus;
+    // The players were on the bus that went; those on the one back are listed again.
+    connect(&m_bus, &SessionBus::gone, this, [this] {
+        for (const QString &name : QStringList(m_players))
+            remove(name);
+    });
+    connect(&m_bus, &SessionBus::back, this, [this] {
+        if (m_started)
+            follow();
+    });
 }
 
 MprisPlayerBus::~MprisPlayerBus() = default;
@@ -50,24 +59,31 @@ void MprisPlayerBus::start()
     if (m_started)
         return;
     m_started = true;
-    if (!m_bus.isConnected())
-        m_bus = QDBusConnection::sessionBus();
     if (!m_bus.isConnected()) {
-        log(QStringLiteral("media: no session bus: ") + m_bus.lastError().message());
+        log(QStringLiteral("media: no session bus yet; players are listed once there is one"));
         return;
     }
-    m_bus.connect(kDBus, kDBusPath, kDBus, QStringLiteral("NameOwnerChanged"), this,
-        SLOT(onNameOwnerChanged(QString, QString, QString)));
-    m_bus.connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onPropertiesChanged(QDBusMessage)));
-    m_bus.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
+    follow();
+}
 
+void MprisPlayerBus::follow()
+{
+    QDBusConnection bus = m_bus.connection();
+    bus.connect(kDBus, kDBusPath, kDBus, QStringLiteral("NameOwnerChanged"), this,
+        SLOT(onNameOwnerChanged(QString, QString, QString)));
+    bus.connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onPropertiesChanged(QDBusMessage)));
+    bus.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
+
+    const quint64 generation = m_bus.generation();
     auto *watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(
+        bus.asyncCall(
             QDBusMessage::createMethodCall(kDBus, kDBusPath, kDBus, QStringLiteral("ListNames")), kCallTimeoutMs),
         this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
         w->deleteLater();
+        if (generation != m_bus.generation())
+            return; // listed again on the bus there now
         QDBusPendingReply<QStringList> reply = *w;
         if (reply.isError()) {
             log(QStringLiteral("media: listing players failed: ") + reply.error().message());
@@ -78,11 +94,11 @@ void MprisPlayerBus::start()
                 continue;
             auto owner = QDBusMessage::createMethodCall(kDBus, kDBusPath, kDBus, QStringLiteral("GetNameOwner"));
             owner << name;
-            auto *ow = new QDBusPendingCallWatcher(m_bus.asyncCall(owner, kCallTimeoutMs), this);
-            connect(ow, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher *o) {
+            auto *ow = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(owner, kCallTimeoutMs), this);
+            connect(ow, &QDBusPendingCallWatcher::finished, this, [this, name, generation](QDBusPendingCallWatcher *o) {
                 o->deleteLater();
                 QDBusPendingReply<QString> r = *o;
-                if (!r.isError())
+                if (!r.isError() && generation == m_bus.generation())
                     add(name, r.value());
             });
         }
@@ -189,7 +205,7 @@ void MprisPlayerBus::fetch(
     if (!needRoot)
         PlayerSnapshotRead::applyRootProperties(pending->snapshot, m_root.value(busName));
 
-    auto *player = new QDBusPendingCallWatcher(m_bus.asyncCall(*playerCall, kCallTimeoutMs), this);
+    auto *player = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(*playerCall, kCallTimeoutMs), this);
     connect(
         player, &QDBusPendingCallWatcher::finished, this, [this, pending, finish, busName](QDBusPendingCallWatcher *w) {
             w->deleteLater();
@@ -209,7 +225,8 @@ void MprisPlayerBus::fetch(
         });
     if (!needRoot)
         return;
-    auto *root = new QDBusPendingCallWatcher(m_bus.asyncCall(*getAll(busName, kRoot), kCallTimeoutMs), this);
+    auto *root
+        = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(*getAll(busName, kRoot), kCallTimeoutMs), this);
     connect(
         root, &QDBusPendingCallWatcher::finished, this, [pending, finish, busName, self](QDBusPendingCallWatcher *w) {
             w->deleteLater();
@@ -235,7 +252,7 @@ void MprisPlayerBus::call(const QString &busName, const QString &interface, cons
     }
     message->setArguments(args);
     QPointer<QObject> guard(context);
-    auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(*message, kCallTimeoutMs), this);
+    auto *w = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(*message, kCallTimeoutMs), this);
     connect(w, &QDBusPendingCallWatcher::finished, this,
         [this, guard, done = std::move(done), busName, method](QDBusPendingCallWatcher *watcher) {
             watcher->deleteLater();

@@ -4,24 +4,24 @@
 
 #include "platform/mpris/media_player_bus.h"
 
-#include <QDBusConnection>
 #include <QHash>
 #include <QSet>
 
 #include <optional>
 
 class QDBusMessage;
+class SessionBus;
 
 // Media players through MPRIS on the session bus: names found by ListNames and followed by
 // NameOwnerChanged (a wildcard service watcher never fires on this Qt), changes by
 // PropertiesChanged and Seeked from any sender. The playerctld proxy is skipped: it mirrors
-// another player.
+// another player. The players vanish with the session bus, and those on a bus that comes back
+// are listed again.
 class MprisPlayerBus final : public MediaPlayerBus
 {
     Q_OBJECT
 public:
-    // Without a connection the session bus is used, connected only at start().
-    explicit MprisPlayerBus(std::optional<QDBusConnection> bus = std::nullopt, QObject *parent = nullptr);
+    explicit MprisPlayerBus(SessionBus &bus, QObject *parent = nullptr);
     ~MprisPlayerBus() override;
 
     // Subscribes and lists the players already running; players() fills in shortly after.
@@ -43,6 +43,8 @@ private slots:
     void onSeeked(const QDBusMessage &message);
 
 private:
+    // Subscribes to the players' signals on the bus now and lists them.
+    void follow();
     void add(const QString &name, const QString &owner);
     void remove(const QString &name);
     void signalFrom(const QString &sender);
@@ -51,7 +53,7 @@ private:
     // Runs `done` from the event loop, as a call's answer would be, unless `context` is gone.
     void doneLater(QObject *context, std::function<void()> done);
 
-    QDBusConnection m_bus {QString()};
+    SessionBus &m_bus;
     bool m_started = false;
     QStringList m_players;
     QHash<QString, QString> m_owners; // bus name -> unique name

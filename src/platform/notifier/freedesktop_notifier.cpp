@@ -1,5 +1,7 @@
 #include "platform/notifier/freedesktop_notifier.h"
 
+#include "platform/dbus/session_bus.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -28,10 +30,23 @@ QDBusMessage call(const QString &method)
 
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject *parent)
+FreedesktopNotifier::FreedesktopNotifier(SessionBus &bus, QObject *parent)
     : UserNotifier(parent)
-    , m_bus(std::move(bus))
-{ }
+    , m_bus(bus)
+{
+    // The server's notifications, its ids and what it can do went with the bus; the server on
+    // a bus that comes back is asked again at the next post, and its signals followed again.
+    connect(&m_bus, &SessionBus::gone, this, [this] {
+        m_capabilities.reset();
+        m_identifierById.clear();
+        for (Entry &entry : m_entries)
+            entry.serverId = 0;
+    });
+    connect(&m_bus, &SessionBus::back, this, [this] {
+        if (std::exchange(m_listening, false))
+            listen();
+    });
+}
 
 void FreedesktopNotifier::listen()
 {
@@ -40,9 +55,10 @@ void FreedesktopNotifier::listen()
     if (m_listening)
         return;
     m_listening = true;
-    m_bus.connect(
+    QDBusConnection bus = m_bus.connection();
+    bus.connect(
         kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
         SLOT(onNotificationClosed(uint, uint)));
 }
 
@@ -70,7 +86,7 @@ void FreedesktopNotifier::fetchCapabilities()
     }
     m_fetchingCapabilities = true;
     auto *watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(call(QStringLiteral("GetCapabilities")), kCapabilitiesTimeoutMs), this);
+        m_bus.connection().asyncCall(call(QStringLiteral("GetCapabilities")), kCapabilitiesTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         m_fetchingCapabilities = false;
@@ -152,7 +168,7 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
 
     QDBusMessage message = call(QStringLiteral("Notify"));
     message << kAppName << entry.serverId << QString() << request.title << body << actions << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(message, kCallTimeoutMs), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {
         w->deleteLater();
@@ -219,7 +235,7 @@ void FreedesktopNotifier::closeServerId(uint id)
     QDBusMessage message = call(QStringLiteral("CloseNotification"));
     message << id;
     // Fire and forget: a notification already gone is no error worth reporting.
-    m_bus.asyncCall(message, kCallTimeoutMs);
+    m_bus.connection().asyncCall(message, kCallTimeoutMs);
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString &actionKey)

@@ -4,21 +4,22 @@
 
 #include "platform/notifier/user_notifier.h"
 
-#include <QDBusConnection>
 #include <QHash>
 
 #include <optional>
 
 class QDBusPendingCallWatcher;
+class SessionBus;
 
 // Notifications through the desktop's org.freedesktop.Notifications server. Every call is
 // asynchronous; a vanished server shows as a failed post, never as a wait. A server slow to
-// name its capabilities is posted to without buttons and asked again at the next post.
+// name its capabilities is posted to without buttons and asked again at the next post. The
+// server on a session bus that comes back is asked and followed again.
 class FreedesktopNotifier final : public UserNotifier
 {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit FreedesktopNotifier(SessionBus &bus, QObject *parent = nullptr);
     ~FreedesktopNotifier() override;
 
     void checkAvailability(std::function<void(bool, const QString &)> done) override;
@@ -47,7 +48,7 @@ private:
     void send(const UserNotificationRequest &request);
     void closeServerId(uint id);
 
-    QDBusConnection m_bus;
+    SessionBus &m_bus;
     std::optional<QStringList> m_capabilities;
     bool m_fetchingCapabilities = false;
     bool m_listening = false;

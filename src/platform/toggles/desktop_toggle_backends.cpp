@@ -13,14 +13,14 @@
 
 #include <QDBusConnection>
 
-DesktopToggleBackends DesktopToggleBackends::create(
-    LoginSession &session, ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage)
+DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session, SessionBus &sessionBus, ColorScheme &scheme,
+    std::function<bool(const QString &file)> clipboardImage)
 {
     DesktopToggleBackends out;
     out.darkMode = new DarkModeBackend(scheme);
-    out.keepAwake = new KeepAwakeBackend(session, QDBusConnection::sessionBus());
+    out.keepAwake = new KeepAwakeBackend(session, sessionBus);
     out.mute = new MuteBackend();
-    out.lockScreen = new LockScreenBackend(session, QDBusConnection::sessionBus());
+    out.lockScreen = new LockScreenBackend(session, sessionBus);
     auto flag = [](QList<SettingStore> stores, const char *needs) {
         auto *backend = new SettingFlagBackend(std::move(stores));
         backend->setUnavailableReason(QString::fromUtf8(needs));
@@ -38,7 +38,7 @@ DesktopToggleBackends DesktopToggleBackends::create(
     // Both captures share the desktop's tool; each toggle has its own back-end object.
     auto toClipboard = [clipboardImage](const QString &file) { return clipboardImage && clipboardImage(file); };
     for (ToggleBackend **slot : {&out.screenshot, &out.screenshotToFile}) {
-        auto *capture = new ScreenshotBackend(CommandRunner(), QDBusConnection::sessionBus(), toClipboard);
+        auto *capture = new ScreenshotBackend(CommandRunner(), sessionBus, toClipboard);
         capture->probePortal();
         *slot = capture;
     }

@@ -4,6 +4,7 @@
 
 class ColorScheme;
 class LoginSession;
+class SessionBus;
 class ToggleBackend;
 class QObject;
 class QString;
@@ -29,6 +30,6 @@ struct DesktopToggleBackends
 
     // clipboardImage puts the picture in a file on the clipboard (the caller's, so the back-ends
     // stay free of the GUI).
-    [[nodiscard]] static DesktopToggleBackends create(
-        LoginSession &session, ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage);
+    [[nodiscard]] static DesktopToggleBackends create(LoginSession &session, SessionBus &sessionBus,
+        ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage);
 };

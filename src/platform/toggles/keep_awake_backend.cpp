@@ -1,5 +1,6 @@
 #include "platform/toggles/keep_awake_backend.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/session/login_session.h"
 
 #include <QDBusServiceWatcher>
@@ -9,19 +10,38 @@ namespace {
 const QString kWhy = QStringLiteral("Keep awake is on");
 } // namespace
 
-KeepAwakeBackend::KeepAwakeBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent)
+KeepAwakeBackend::KeepAwakeBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent)
     : ToggleBackend(parent)
     , m_session(session)
-    , m_screenSaver(std::move(sessionBus))
+    , m_screenSaver(sessionBus)
 {
-    auto *watcher = new QDBusServiceWatcher(
-        m_screenSaver.service().name, m_screenSaver.bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &KeepAwakeBackend::probeSaver);
+    // The screen saver's cookie went with the bus; while the toggle is on, the screen saver on
+    // a bus that comes back is asked again.
+    connect(&sessionBus, &SessionBus::gone, this, [this] {
+        ++m_saverProbe;
+        m_reinhibit = m_cookie.has_value() || m_reinhibit;
+        m_cookie.reset();
+        setAnswers(m_managerAnswers, false);
+    });
+    connect(&sessionBus, &SessionBus::back, this, [this] {
+        followSaver();
+        if (std::exchange(m_reinhibit, false))
+            inhibitSaver(m_generation, [](bool, const QString &) {});
+    });
     QPointer<KeepAwakeBackend> self(this);
     m_session.probeManager([self](bool answers) {
         if (self)
             self->setAnswers(answers, self->m_saverAnswers);
     });
+    followSaver();
+}
+
+void KeepAwakeBackend::followSaver()
+{
+    delete m_saverWatcher;
+    m_saverWatcher = new QDBusServiceWatcher(
+        m_screenSaver.service().name, m_screenSaver.bus().connection(), QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_saverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &KeepAwakeBackend::probeSaver);
     probeSaver();
 }
 
@@ -56,6 +76,7 @@ void KeepAwakeBackend::release()
 
 void KeepAwakeBackend::letGo(bool wait)
 {
+    m_reinhibit = false;
     m_inhibitor.reset();
     if (const auto cookie = std::exchange(m_cookie, std::nullopt))
         m_screenSaver.uninhibit(*cookie, wait);
@@ -99,15 +120,23 @@ void KeepAwakeBackend::setOn(bool on, Done done)
                 self->m_inhibitor = std::move(inhibitor);
             answered(held, error.isEmpty() ? QString() : QStringLiteral("login manager: ") + error);
         });
-    m_screenSaver.inhibit(this, kWhy, [self, generation, answered](std::optional<uint> cookie, const QString &error) {
-        if (!self || generation != self->m_generation) {
-            if (cookie && self)
-                self->m_screenSaver.uninhibit(*cookie);
-            answered(false, QStringLiteral("switched again meanwhile"));
-            return;
-        }
-        if (cookie)
-            self->m_cookie = cookie;
-        answered(cookie.has_value(), error.isEmpty() ? QString() : QStringLiteral("screen saver: ") + error);
-    });
+    inhibitSaver(generation, answered);
+}
+
+void KeepAwakeBackend::inhibitSaver(quint64 generation, std::function<void(bool held, const QString &error)> answered)
+{
+    QPointer<KeepAwakeBackend> self(this);
+    const quint64 bus = m_screenSaver.bus().generation();
+    m_screenSaver.inhibit(
+        this, kWhy, [self, generation, bus, answered](std::optional<uint> cookie, const QString &error) {
+            if (!self || generation != self->m_generation || bus != self->m_screenSaver.bus().generation()) {
+                if (cookie && self && bus == self->m_screenSaver.bus().generation())
+                    self->m_screenSaver.uninhibit(*cookie);
+                answered(false, QStringLiteral("switched again meanwhile"));
+                return;
+            }
+            if (cookie)
+                self->m_cookie = cookie;
+            answered(cookie.has_value(), error.isEmpty() ? QString() : QStringLiteral("screen saver: ") + error);
+        });
 }

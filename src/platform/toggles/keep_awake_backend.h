@@ -8,6 +8,7 @@
 #include <memory>
 
 class LoginSession;
+class QDBusServiceWatcher;
 class SessionInhibitor;
 
 // Keeps the machine awake with the login manager's idle-and-sleep block inhibitor plus the
@@ -15,12 +16,13 @@ class SessionInhibitor;
 // that arrives for an older one (the toggle went off, or off and on again) is let go at once.
 // Nothing is held after release() or destruction. Offered while the login manager or the screen
 // saver answers: both are asked from construction on, the screen saver again whenever its name
-// changes hands.
+// changes hands, and on every session bus that comes back (the cookie is asked for again there
+// while the toggle is on).
 class KeepAwakeBackend final : public ToggleBackend
 {
     Q_OBJECT
 public:
-    KeepAwakeBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent = nullptr);
+    KeepAwakeBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent = nullptr);
     ~KeepAwakeBackend() override;
 
     [[nodiscard]] bool isAvailable() const override { return m_managerAnswers || m_saverAnswers; }
@@ -37,7 +39,10 @@ public:
 
 private:
     void letGo(bool wait);
+    // Watches the screen saver's name on the bus now, and asks it.
+    void followSaver();
     void probeSaver();
+    void inhibitSaver(quint64 generation, std::function<void(bool held, const QString &error)> answered);
     void setAnswers(bool manager, bool saver);
 
     LoginSession &m_session;
@@ -48,4 +53,6 @@ private:
     bool m_managerAnswers = false;
     bool m_saverAnswers = false;
     quint64 m_saverProbe = 0;
+    QDBusServiceWatcher *m_saverWatcher = nullptr;
+    bool m_reinhibit = false; // the cookie went with the bus while the toggle was on
 };

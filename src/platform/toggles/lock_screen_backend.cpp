@@ -1,5 +1,6 @@
 #include "platform/toggles/lock_screen_backend.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/session/login_session.h"
 
 #include <QDBusServiceWatcher>
@@ -8,31 +9,49 @@
 
 #include <algorithm>
 
-LockScreenBackend::LockScreenBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent)
+LockScreenBackend::LockScreenBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent)
     : ToggleBackend(parent)
     , m_session(session)
+    , m_bus(sessionBus)
 {
     m_ticker = new QTimer(this);
     m_ticker->setInterval(kCheckEveryMs);
     connect(m_ticker, &QTimer::timeout, this, &LockScreenBackend::check);
 
-    auto *watcher = new QDBusServiceWatcher(QString(), sessionBus, QDBusServiceWatcher::WatchForOwnerChange, this);
     for (const ScreenSaverBus::Service &service :
         QList {ScreenSaverBus::freedesktop()} + ScreenSaverBus::desktopLockers()) {
         m_savers.append(ScreenSaverBus(sessionBus, service));
         m_answers.append(false);
         m_probes.append(0);
-        watcher->addWatchedService(service.name);
     }
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString &name) {
-        for (int i = 0; i < m_savers.size(); ++i)
-            if (m_savers[i].service().name == name)
-                probeSaver(i);
+    // The screen savers went with the bus; those on a bus that comes back are asked again.
+    connect(&sessionBus, &SessionBus::gone, this, [this] {
+        changeAvailability([this] {
+            for (int i = 0; i < m_savers.size(); ++i) {
+                ++m_probes[i];
+                m_answers[i] = false;
+            }
+        });
     });
+    connect(&sessionBus, &SessionBus::back, this, &LockScreenBackend::followSavers);
     QPointer<LockScreenBackend> self(this);
     m_session.probeSession([self](bool known) {
         if (self)
             self->changeAvailability([&] { self->m_sessionKnown = known; });
+    });
+    followSavers();
+}
+
+void LockScreenBackend::followSavers()
+{
+    delete m_watcher;
+    m_watcher = new QDBusServiceWatcher(QString(), m_bus.connection(), QDBusServiceWatcher::WatchForOwnerChange, this);
+    for (const ScreenSaverBus &saver : std::as_const(m_savers))
+        m_watcher->addWatchedService(saver.service().name);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString &name) {
+        for (int i = 0; i < m_savers.size(); ++i)
+            if (m_savers[i].service().name == name)
+                probeSaver(i);
     });
     for (int i = 0; i < m_savers.size(); ++i)
         probeSaver(i);

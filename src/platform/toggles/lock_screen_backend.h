@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 class LoginSession;
+class QDBusServiceWatcher;
 class QTimer;
 
 // Locks the screen: the login manager's Session.Lock, then the screen saver's Lock when the
@@ -16,7 +17,8 @@ class QTimer;
 // state turns true within 2 s of the request; never is the display turned off instead.
 // The screen saver is the first that answers of org.freedesktop.ScreenSaver and the desktops'
 // own. Offered while the login manager knows the session or a screen saver answers: both are
-// asked from construction on, a screen saver again whenever its name changes hands.
+// asked from construction on, a screen saver again whenever its name changes hands, and every
+// one of them on a session bus that comes back.
 class LockScreenBackend final : public ToggleBackend
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
     static constexpr int kFallbackAfterMs = 1000;
     static constexpr int kCheckEveryMs = 100;
 
-    LockScreenBackend(LoginSession &session, QDBusConnection sessionBus, QObject *parent = nullptr);
+    LockScreenBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_sessionKnown || locker() >= 0; }
     [[nodiscard]] QString unavailableReason() const override { return QStringLiteral("no screen locker found"); }
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] QString screenSaver() const;
 
 private:
+    // Watches the screen savers' names on the bus now, and asks each.
+    void followSavers();
     void askScreenSaver();
     void check();
     void finish(const ToggleOutcome &outcome);
@@ -46,6 +50,8 @@ private:
     void changeAvailability(const std::function<void()> &change);
 
     LoginSession &m_session;
+    SessionBus &m_bus;
+    QDBusServiceWatcher *m_watcher = nullptr;
     QList<ScreenSaverBus> m_savers;
     QList<bool> m_answers;
     QList<quint64> m_probes;

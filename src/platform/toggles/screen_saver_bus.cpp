@@ -1,5 +1,6 @@
 #include "platform/toggles/screen_saver_bus.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/session/bus_peer.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ constexpr int kTimeoutMs = 3000;
 
 template <typename Reply>
 void whenAnswered(
-    QDBusConnection &bus, const QDBusMessage &message, QObject *context, std::function<void(const Reply &)> done)
+    QDBusConnection bus, const QDBusMessage &message, QObject *context, std::function<void(const Reply &)> done)
 {
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
@@ -40,8 +41,8 @@ QList<ScreenSaverBus::Service> ScreenSaverBus::desktopLockers()
     return out;
 }
 
-ScreenSaverBus::ScreenSaverBus(QDBusConnection bus, Service service)
-    : m_bus(std::move(bus))
+ScreenSaverBus::ScreenSaverBus(SessionBus &bus, Service service)
+    : m_bus(&bus)
     , m_service(std::move(service))
 { }
 
@@ -52,7 +53,7 @@ QDBusMessage ScreenSaverBus::call(const QString &method) const
 
 void ScreenSaverBus::probe(QObject *context, std::function<void(bool)> done)
 {
-    BusPeer::probe(m_bus, m_service.name, m_service.path, context, std::move(done));
+    BusPeer::probe(m_bus->connection(), m_service.name, m_service.path, context, std::move(done));
 }
 
 void ScreenSaverBus::inhibit(
@@ -61,7 +62,7 @@ void ScreenSaverBus::inhibit(
     QDBusMessage m = call(QStringLiteral("Inhibit"));
     m << QCoreApplication::applicationName() << why;
     whenAnswered<QDBusPendingReply<uint>>(
-        m_bus, m, context, [done = std::move(done)](const QDBusPendingReply<uint> &r) {
+        m_bus->connection(), m, context, [done = std::move(done)](const QDBusPendingReply<uint> &r) {
             if (r.isError())
                 done(std::nullopt, r.error().message());
             else
@@ -74,23 +75,21 @@ void ScreenSaverBus::uninhibit(uint cookie, bool wait)
     QDBusMessage m = call(QStringLiteral("UnInhibit"));
     m << cookie;
     if (wait)
-        m_bus.call(m, QDBus::Block, 1000);
+        m_bus->connection().call(m, QDBus::Block, 1000);
     else
-        m_bus.send(m);
+        m_bus->connection().send(m);
 }
 
 void ScreenSaverBus::lock(QObject *context, std::function<void(const QString &)> done)
 {
-    whenAnswered<QDBusPendingReply<>>(
-        m_bus, call(QStringLiteral("Lock")), context, [done = std::move(done)](const QDBusPendingReply<> &r) {
-            done(r.isError() ? r.error().message() : QString());
-        });
+    whenAnswered<QDBusPendingReply<>>(m_bus->connection(), call(QStringLiteral("Lock")), context,
+        [done = std::move(done)](
+            const QDBusPendingReply<> &r) { done(r.isError() ? r.error().message() : QString()); });
 }
 
 void ScreenSaverBus::readActive(QObject *context, std::function<void(std::optional<bool>)> done)
 {
-    whenAnswered<QDBusPendingReply<bool>>(
-        m_bus, call(QStringLiteral("GetActive")), context, [done = std::move(done)](const QDBusPendingReply<bool> &r) {
-            done(r.isError() ? std::nullopt : std::optional<bool>(r.value()));
-        });
+    whenAnswered<QDBusPendingReply<bool>>(m_bus->connection(), call(QStringLiteral("GetActive")), context,
+        [done = std::move(done)](
+            const QDBusPendingReply<bool> &r) { done(r.isError() ? std::nullopt : std::optional<bool>(r.value())); });
 }

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+class SessionBus;
+
 #include <QList>
 
 #include <functional>
@@ -12,7 +14,7 @@
 
 // A screen saver on the session bus: org.freedesktop.ScreenSaver (idle inhibition by cookie,
 // locking and its active state) or a desktop's own with the same Lock and GetActive. Every call
-// is asynchronous with a short time limit.
+// is asynchronous with a short time limit, on the session bus as it is then.
 class ScreenSaverBus
 {
 public:
@@ -26,9 +28,9 @@ public:
     // The desktops' own lockers, tried after the freedesktop one.
     [[nodiscard]] static QList<Service> desktopLockers();
 
-    explicit ScreenSaverBus(QDBusConnection bus, Service service = freedesktop());
+    explicit ScreenSaverBus(SessionBus &bus, Service service = freedesktop());
     [[nodiscard]] const Service &service() const { return m_service; }
-    [[nodiscard]] const QDBusConnection &bus() const { return m_bus; }
+    [[nodiscard]] SessionBus &bus() const { return *m_bus; }
 
     // Whether the screen saver answers (without starting it).
     void probe(QObject *context, std::function<void(bool answers)> done);
@@ -43,6 +45,6 @@ public:
 private:
     [[nodiscard]] QDBusMessage call(const QString &method) const;
 
-    QDBusConnection m_bus;
+    SessionBus *m_bus;
     Service m_service;
 };

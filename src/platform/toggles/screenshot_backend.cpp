@@ -1,5 +1,6 @@
 #include "platform/toggles/screenshot_backend.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/toggles/display_sleep_backend.h"
 
 #include <QDBusMessage>
@@ -26,11 +27,16 @@ class PortalRequest final : public QObject
 {
     Q_OBJECT
 public:
-    PortalRequest(QDBusConnection bus, std::function<void(uint code, const QVariantMap &results)> done, QObject *parent)
+    PortalRequest(SessionBus &bus, std::function<void(uint code, const QVariantMap &results)> done, QObject *parent)
         : QObject(parent)
-        , m_bus(std::move(bus))
+        , m_bus(bus.connection())
         , m_done(std::move(done))
-    { }
+    {
+        // The answer would have come on the bus that went.
+        connect(&bus, &SessionBus::gone, this, [this] {
+            finish(2, {{QStringLiteral("error"), QStringLiteral("the session bus went away")}});
+        });
+    }
     bool listen(const QString &path)
     {
         m_path = path;
@@ -66,19 +72,28 @@ bool cancelledByUser(const CommandResult &r)
 } // namespace
 
 ScreenshotBackend::ScreenshotBackend(
-    CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent)
+    CommandRunner runner, SessionBus &sessionBus, ToClipboard toClipboard, QObject *parent)
     : ToggleBackend(parent)
     , m_runner(std::move(runner))
-    , m_bus(std::move(sessionBus))
+    , m_bus(sessionBus)
     , m_toClipboard(std::move(toClipboard))
-{ }
+{
+    // The portal went with the bus; the one on a bus that comes back is asked for again.
+    connect(&m_bus, &SessionBus::gone, this, [this] {
+        const bool was = isAvailable();
+        m_portal = false;
+        if (isAvailable() != was)
+            Q_EMIT availableChanged(false);
+    });
+    connect(&m_bus, &SessionBus::back, this, &ScreenshotBackend::probePortal);
+}
 
 void ScreenshotBackend::probePortal()
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kScreenshot << QStringLiteral("version");
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(get, 5000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
@@ -123,7 +138,7 @@ void ScreenshotBackend::trigger(const QString &target, Done done)
 void ScreenshotBackend::viaPortal(const QString &target, Done done)
 {
     const QString token = QStringLiteral("velmora%1").arg(++m_token);
-    QString sender = m_bus.baseService().mid(1);
+    QString sender = m_bus.connection().baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     QPointer<ScreenshotBackend> self(this);
@@ -150,7 +165,7 @@ void ScreenshotBackend::viaPortal(const QString &target, Done done)
     call << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), true},
                 {QStringLiteral("modal"), true}};
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 10000), request);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(call, 10000), request);
     connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, expected](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *w;

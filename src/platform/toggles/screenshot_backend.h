@@ -5,7 +5,7 @@
 #include "platform/process/command_runner.h"
 #include "platform/toggles/toggle_backend.h"
 
-#include <QDBusConnection>
+class SessionBus;
 
 // An interactive capture of a region: through the desktop's screenshot portal when it has one,
 // else the first of gnome-screenshot, maim and scrot (those two only under X). With a target the
@@ -19,8 +19,7 @@ public:
     using ToClipboard = std::function<bool(const QString &file)>;
     static constexpr int kInteractiveLimitMs = 300000;
 
-    ScreenshotBackend(
-        CommandRunner runner, QDBusConnection sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
+    ScreenshotBackend(CommandRunner runner, SessionBus &sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_portal || !tool().isEmpty(); }
     [[nodiscard]] QString unavailableReason() const override
@@ -44,7 +43,7 @@ private:
     void deliver(const QString &captured, const QString &target, const Done &done);
 
     CommandRunner m_runner;
-    QDBusConnection m_bus;
+    SessionBus &m_bus;
     ToClipboard m_toClipboard;
     bool m_portal = false;
     quint64 m_token = 0;

@@ -20,6 +20,14 @@ public:
         Q_EMIT availableChanged(available);
     }
     [[nodiscard]] bool hasWatcher() const override { return m_watcher; }
+    [[nodiscard]] bool isSettled() const override { return m_settled; }
+    // Not settled until settle(): the first answer has not come.
+    void unsettle() { m_settled = false; }
+    void settle()
+    {
+        m_settled = true;
+        Q_EMIT settled();
+    }
     void setWatcher(bool present)
     {
         m_watcher = present;
@@ -64,5 +72,6 @@ public:
 private:
     bool m_available = false;
     bool m_watcher = false;
+    bool m_settled = true;
     QList<StatusItem> m_items;
 };

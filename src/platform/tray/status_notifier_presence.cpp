@@ -30,34 +30,60 @@ Q_LOGGING_CATEGORY(lcTray, "velmora.tray")
 
 } // namespace
 
-StatusNotifierPresence::StatusNotifierPresence(QDBusConnection bus, QObject *parent)
+StatusNotifierPresence::StatusNotifierPresence(SessionBus &bus, QObject *parent)
     : TrayPresence(parent)
-    , m_bus(std::move(bus))
+    , m_bus(bus)
 {
+    m_coalesce = new QTimer(this);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(kCoalesceMs);
+    connect(m_coalesce, &QTimer::timeout, this, &StatusNotifierPresence::rescan);
+    // The watcher and every item lived on the bus that went: none of them is there now.
+    connect(&m_bus, &SessionBus::gone, this, [this] {
+        delete std::exchange(m_watcher, nullptr);
+        watcherGone();
+    });
+    connect(&m_bus, &SessionBus::back, this, &StatusNotifierPresence::attach);
+    attach();
+}
+
+void StatusNotifierPresence::attach()
+{
+    QDBusConnection bus = m_bus.connection();
+    if (!bus.isConnected()) {
+        // Nothing to ask: no tray, for now. Said from the event loop, as an answer would be.
+        QMetaObject::invokeMethod(this, &StatusNotifierPresence::settle, Qt::QueuedConnection);
+        return;
+    }
+    delete m_watcher;
     m_watcher = new QDBusServiceWatcher(
-        kService, m_bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+        kService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         setHasWatcher(true);
         askForHost();
         if (m_followers > 0)
             rescan();
     });
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        ++m_question;
-        ++m_scan;
-        setAvailable(false);
-        setHasWatcher(false);
-        publish({});
-    });
-    m_coalesce = new QTimer(this);
-    m_coalesce->setSingleShot(true);
-    m_coalesce->setInterval(kCoalesceMs);
-    connect(m_coalesce, &QTimer::timeout, this, &StatusNotifierPresence::rescan);
-    m_bus.connect(
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &StatusNotifierPresence::watcherGone);
+    bus.connect(
         kService, kPath, kInterface, QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierHostUnregistered"), this,
+    bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierHostUnregistered"), this,
         SLOT(onHostUnregistered()));
+    if (m_followers > 0) {
+        subscribeItems(true);
+        rescan();
+    }
     askForHost();
+}
+
+void StatusNotifierPresence::watcherGone()
+{
+    ++m_question;
+    ++m_scan;
+    m_coalesce->stop();
+    setAvailable(false);
+    setHasWatcher(false);
+    publish({});
 }
 
 void StatusNotifierPresence::onHostRegistered()
@@ -65,11 +91,18 @@ void StatusNotifierPresence::onHostRegistered()
     ++m_question;
     setHasWatcher(true);
     setAvailable(true);
+    settle();
 }
 
 void StatusNotifierPresence::onHostUnregistered()
 {
     askForHost();
+}
+
+void StatusNotifierPresence::settle()
+{
+    if (!std::exchange(m_settled, true))
+        Q_EMIT settled();
 }
 
 void StatusNotifierPresence::askForHost()
@@ -79,7 +112,7 @@ void StatusNotifierPresence::askForHost()
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     get << kInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     const quint64 question = ++m_question;
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kItemTimeoutMs), this);
+    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(get, kItemTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (question != m_question)
@@ -90,6 +123,7 @@ void StatusNotifierPresence::askForHost()
             && (reply.error().type() == QDBusError::ServiceUnknown || reply.error().type() == QDBusError::Disconnected);
         setHasWatcher(!noOwner);
         setAvailable(!reply.isError() && reply.value().variant().toBool());
+        settle();
     });
 }
 
@@ -114,25 +148,31 @@ void StatusNotifierPresence::followItems(bool follow)
     const int before = m_followers;
     m_followers = std::max(0, m_followers + (follow ? 1 : -1));
     if (before == 0 && m_followers > 0) {
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this,
-            SLOT(onItemsRegisteredOrGone()));
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
-            SLOT(onItemsRegisteredOrGone()));
-        for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
-            m_bus.connect(
-                QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+        subscribeItems(true);
         rescan();
     } else if (before > 0 && m_followers == 0) {
-        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this,
-            SLOT(onItemsRegisteredOrGone()));
-        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), this,
-            SLOT(onItemsRegisteredOrGone()));
-        for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
-            m_bus.disconnect(
-                QString(), QString(), kItemInterface, QString::fromLatin1(signal), this, SLOT(onItemChanged()));
+        subscribeItems(false);
         m_coalesce->stop();
         ++m_scan;
     }
+}
+
+void StatusNotifierPresence::subscribeItems(bool on)
+{
+    QDBusConnection bus = m_bus.connection();
+    const auto change = [&](const QString &service, const QString &path, const QString &interface, const QString &name,
+                            const char *slot) {
+        if (on)
+            bus.connect(service, path, interface, name, this, slot);
+        else
+            bus.disconnect(service, path, interface, name, this, slot);
+    };
+    change(
+        kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), SLOT(onItemsRegisteredOrGone()));
+    change(
+        kService, kPath, kInterface, QStringLiteral("StatusNotifierItemUnregistered"), SLOT(onItemsRegisteredOrGone()));
+    for (const char *signal : {"NewTitle", "NewIcon", "NewStatus", "NewToolTip", "NewMenu"})
+        change(QString(), QString(), kItemInterface, QString::fromLatin1(signal), SLOT(onItemChanged()));
 }
 
 // Never restarted: items that keep signalling are read every kCoalesceMs, not postponed.
@@ -155,7 +195,7 @@ void StatusNotifierPresence::rescan()
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     get << kInterface << QStringLiteral("RegisteredStatusNotifierItems");
     const quint64 scan = ++m_scan;
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kItemTimeoutMs), this);
+    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(get, kItemTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, scan](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (scan != m_scan)
@@ -213,7 +253,7 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
         QDBusMessage getAll
             = QDBusMessage::createMethodCall(address.service, address.path, kProperties, QStringLiteral("GetAll"));
         getAll << kItemInterface;
-        auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(getAll, kItemTimeoutMs), this);
+        auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(getAll, kItemTimeoutMs), this);
         connect(call, &QDBusPendingCallWatcher::finished, this,
             [this, gather, i, address, finishOne](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
@@ -239,7 +279,7 @@ void StatusNotifierPresence::readItems(const QStringList &entries, quint64 scan)
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("GetConnectionUnixProcessID"));
         pid << address.service;
-        auto *owner = new QDBusPendingCallWatcher(m_bus.asyncCall(pid, kItemTimeoutMs), this);
+        auto *owner = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(pid, kItemTimeoutMs), this);
         connect(owner, &QDBusPendingCallWatcher::finished, this, [gather, i, finishOne](QDBusPendingCallWatcher *w) {
             w->deleteLater();
             const QDBusPendingReply<uint> reply = *w;
@@ -271,9 +311,10 @@ void StatusNotifierPresence::fetchMenu(const StatusItem &item, int timeoutMs, Me
         return;
     }
     *aboutToShow << 0;
-    m_bus.asyncCall(*aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
+    m_bus.connection().asyncCall(
+        *aboutToShow, timeoutMs); // its answer (whether to refetch) does not matter: we fetch next
     *layout << 0 << -1 << QStringList();
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(*layout, timeoutMs), this);
+    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(*layout, timeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();
@@ -295,7 +336,7 @@ void StatusNotifierPresence::clickMenuEntry(const StatusItem &item, int entryId)
         return;
     *event << entryId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
            << uint(QDateTime::currentSecsSinceEpoch());
-    m_bus.asyncCall(*event, kItemTimeoutMs);
+    m_bus.connection().asyncCall(*event, kItemTimeoutMs);
 }
 
 void StatusNotifierPresence::activate(
@@ -309,7 +350,7 @@ void StatusNotifierPresence::activate(
         return;
     }
     *call << x << y;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(*call, timeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(*call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<> reply = *w;

@@ -2,9 +2,9 @@
 
 #include "platform/linux_backend.h"
 
+#include "platform/dbus/session_bus.h"
 #include "platform/tray/tray_presence.h"
 
-#include <QDBusConnection>
 #include <QSet>
 
 class QDBusServiceWatcher;
@@ -14,16 +14,18 @@ class QTimer;
 // a host is registered. Follows the watcher's arrival and departure and its host signals;
 // while followed, reads the registered items and follows the watcher's and the items' signals
 // (no polling). Every question to the watcher or an item is asynchronous with a short limit.
+// When the bus goes, so do the watcher and the items; when it is back, all is asked again.
 class StatusNotifierPresence final : public TrayPresence
 {
     Q_OBJECT
 public:
     static constexpr int kItemTimeoutMs = 2000;
 
-    explicit StatusNotifierPresence(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit StatusNotifierPresence(SessionBus &bus, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
     [[nodiscard]] bool hasWatcher() const override { return m_hasWatcher; }
+    [[nodiscard]] bool isSettled() const override { return m_settled; }
     [[nodiscard]] QList<StatusItem> items() const override { return m_items; }
     void followItems(bool follow) override;
     void rescan() override;
@@ -39,17 +41,23 @@ private slots:
     void onItemChanged();
 
 private:
+    // Watches the watcher's name and subscribes to its host signals on the bus now, then asks.
+    void attach();
+    void watcherGone();
+    void subscribeItems(bool on);
     void askForHost();
     void setAvailable(bool available);
     void setHasWatcher(bool present);
+    void settle();
     void readItems(const QStringList &entries, quint64 scan);
     void publish(QList<StatusItem> items);
 
-    QDBusConnection m_bus;
+    SessionBus &m_bus;
     QDBusServiceWatcher *m_watcher = nullptr;
     QTimer *m_coalesce = nullptr;
     bool m_available = false;
     bool m_hasWatcher = false;
+    bool m_settled = false;
     quint64 m_question = 0; // answers to older questions are dropped
     quint64 m_scan = 0;
     int m_followers = 0;

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] virtual bool isAvailable() const = 0;
     // A watcher runs at all.
     [[nodiscard]] virtual bool hasWatcher() const { return false; }
+    // Whether the watcher has been asked once (or there is no bus to ask on): before, the two
+    // above say nothing yet.
+    [[nodiscard]] virtual bool isSettled() const { return true; }
 
     // The registered items in the watcher's order, as last read. Items are read and followed
     // only while something follows them (followItems); otherwise the list may be stale.
@@ -58,6 +61,8 @@ public:
     }
 
 signals:
+    // The first answer came: isSettled() holds from now on.
+    void settled();
     void availableChanged(bool available);
     void watcherChanged(bool present);
     void itemsChanged();
