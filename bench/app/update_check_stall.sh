@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The interface thread over the app's first seconds with its update check. The feed is a loopback
+# server, over http and over https (a certificate of its own, which the check refuses after the
+# handshake, as it would a real feed's that it cannot trust: the work is the same up to there);
+# PERCHKIT_UPDATE_FEED also brings the first check forward to a second after the tools are set
+# up. A third start points the feed at no valid address, so the same start asks nothing: the
+# difference is the check's. A ping probe asks the app's interface thread to answer every 10 ms
+# from the moment the notch's window exists, for the seconds given; the longest answer is the
+# longest stall. The start-up's own stall (the tools set up after the first frame) comes first:
+# the longest answer after it, from 0.8 s past the first paint on, is the check's. Each answer
+# over 20 ms is listed with when its ping was sent, in ms after the app was started.
+# Usage: bench/app/update_check_stall.sh [seconds] [runs]
+#   (VELMORA_BIN overrides the app, VELMORA_PING_PROBE the probe)
+set -euo pipefail
+seconds=${1:-30}
+runs=${2:-3}
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+bench_count seconds "$seconds"
+bench_count runs "$runs"
+probe=${VELMORA_PING_PROBE:-$(dirname "$bench_app")/velmora-ping-probe}
+[[ -x "$probe" ]] || probe=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bench/app/velmora-ping-probe
+[[ -x "$probe" ]] || { echo "no ping probe (set VELMORA_PING_PROBE)" >&2; exit 1; }
+
+feed=$bench_work/feed
+mkdir -p "$feed"
+cat >"$feed/appcast.xml" <<'FEED'
+<?xml version="1.0"?><rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+<item><title>v</title><sparkle:version>99999</sparkle:version><sparkle:shortVersionString>9.9</sparkle:shortVersionString></item>
+</channel></rss>
+FEED
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+  -keyout "$feed/key.pem" -out "$feed/cert.pem" >/dev/null 2>&1
+# serve <scheme>: the feed on a free loopback port, written to $feed/<scheme>.port.
+serve() {
+  /usr/bin/python3 - "$feed" "$1" >/dev/null 2>&1 <<'PY' &
+import http.server, os, ssl, sys
+folder, scheme = sys.argv[1], sys.argv[2]
+class Feed(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = open(os.path.join(folder, "appcast.xml"), "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Feed)
+if scheme == "https":
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(os.path.join(folder, scheme + ".tmp"), "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(os.path.join(folder, scheme + ".tmp"), os.path.join(folder, scheme + ".port"))
+server.serve_forever()
+PY
+  xsession_track $!
+}
+serve http
+serve https
+xsession_start
+for scheme in http https; do
+  xsession_wait 20 test -s "$feed/$scheme.port" || { echo "the $scheme feed server did not start" >&2; exit 1; }
+done
+
+# run <label> <feed address> <run number>: one start of the app, pinged for the first seconds.
+run() {
+  local label=$1 address=$2 n=$3 log out start probe_pid pid painted answered shown after
+  log=$bench_work/debug-$n.log
+  out=$bench_work/ping-$n
+  rm -rf "$bench_work/home" "$log"
+  xsession_home "$bench_work/home"
+  start=$(now_ms)
+  # The probe waits for the notch's window itself and pings it from the moment it exists.
+  VELMORA_PING_LIST_MS=20 "$probe" --name "Velmora panel" "$seconds" 10 >"$out" 2>"$out.slow" &
+  probe_pid=$!
+  PERCHKIT_DEBUG_LOG=$log PERCHKIT_UPDATE_FEED=$address "$bench_app" >/dev/null 2>&1 &
+  pid=$!
+  wait "$probe_pid" || true
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  shown=$(log_ms "$log" "overlay: notch shown")
+  painted=$(log_ms "$log" "startup: first paint")
+  answered=$(log_ms "$log" "update notice: ")
+  printf '  %-11s run %d: %s\n' "$label" "$n" "$(cat "$out")"
+  printf '    notch shown at %d ms, first paint at %d ms, check answered at %s ms (%s)\n' "$((shown - start))" \
+    "$((painted - start))" "$( ((answered >= 0)) && echo $((answered - start)) || echo -)" \
+    "$(grep -m1 -o 'update notice: .*' "$log" | cut -c16-70 || echo no check)"
+  # The probe lists the long answers with the time of day their pings were sent.
+  after=0
+  while read -r _ _ ms _ _ _ _ _ _ at; do
+    local sent=$(($(ms_of "$at") - start))
+    printf '    %s ms answer to the ping sent at %d ms\n' "$ms" "$sent"
+    if ((sent >= painted - start + 800)) && awk -v a="$ms" -v b="$after" 'BEGIN{exit !(a > b)}'; then after=$ms; fi
+  done <"$out.slow"
+  echo "$after" >>"$bench_work/after-$label"
+}
+
+echo "interface thread over the first $seconds s from the notch's window, $runs runs each (pings every 10 ms)"
+for n in $(seq "$runs"); do
+  run "http check" "http://127.0.0.1:$(cat "$feed/http.port")/appcast.xml" "$n"
+  run "https check" "https://127.0.0.1:$(cat "$feed/https.port")/appcast.xml" "$n"
+  run "no check" "not a feed address" "$n"
+done
+echo "longest answer after start-up (0 when none took over 20 ms), each run:"
+for label in "http check" "https check" "no check"; do
+  printf '  %-11s %s ms\n' "$label" "$(tr '\n' ' ' <"$bench_work/after-$label")"
+done
