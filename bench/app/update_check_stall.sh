@@ -3,12 +3,13 @@
 # server, over http and over https (a certificate of its own, which the check refuses after the
 # handshake, as it would a real feed's that it cannot trust: the work is the same up to there);
 # PERCHKIT_UPDATE_FEED also brings the first check forward to a second after the tools are set
-# up. A third start points the feed at no valid address, so the same start asks nothing: the
-# difference is the check's. A ping probe asks the app's interface thread to answer every 10 ms
-# from the moment the notch's window exists, for the seconds given; the longest answer is the
-# longest stall. The start-up's own stall (the tools set up after the first frame) comes first:
-# the longest answer after it, from 0.8 s past the first paint on, is the check's. Each answer
-# over 20 ms is listed with when its ping was sent, in ms after the app was started.
+# up. A third start points the feed at no valid address, so the same start asks nothing. A ping
+# probe asks the app's interface thread to answer every 10 ms from the moment the notch's window
+# exists, for the seconds given; the longest answer is the longest stall. The start-up's own
+# stalls (the tools set up after the first frame, and what waits for the turn after) come first,
+# so the check's is the longest answer to a ping sent in the half second before its answer was
+# handled (the request, on loopback, is answered at once once sent). Each answer over 20 ms is
+# listed with when its ping was sent, in ms after the app was started.
 # Usage: bench/app/update_check_stall.sh [seconds] [runs]
 #   (VELMORA_BIN overrides the app, VELMORA_PING_PROBE the probe)
 set -euo pipefail
@@ -65,7 +66,7 @@ done
 
 # run <label> <feed address> <run number>: one start of the app, pinged for the first seconds.
 run() {
-  local label=$1 address=$2 n=$3 log out start probe_pid pid painted answered shown after
+  local label=$1 address=$2 n=$3 log out start probe_pid pid painted answered shown near
   log=$bench_work/debug-$n.log
   out=$bench_work/ping-$n
   rm -rf "$bench_work/home" "$log"
@@ -87,13 +88,15 @@ run() {
     "$((painted - start))" "$( ((answered >= 0)) && echo $((answered - start)) || echo -)" \
     "$(grep -m1 -o 'update notice: .*' "$log" | cut -c16-70 || echo no check)"
   # The probe lists the long answers with the time of day their pings were sent.
-  after=0
+  near=0
   while read -r _ _ ms _ _ _ _ _ _ at; do
     local sent=$(($(ms_of "$at") - start))
     printf '    %s ms answer to the ping sent at %d ms\n' "$ms" "$sent"
-    if ((sent >= painted - start + 800)) && awk -v a="$ms" -v b="$after" 'BEGIN{exit !(a > b)}'; then after=$ms; fi
+    if ((answered >= 0 && sent >= answered - start - 500 && sent <= answered - start)) \
+      && awk -v a="$ms" -v b="$near" 'BEGIN{exit !(a > b)}'; then near=$ms; fi
   done <"$out.slow"
-  echo "$after" >>"$bench_work/after-$label"
+  sed -nE 's/.*longest ([0-9.]+) ms.*/\1/p' "$out" >>"$bench_work/longest-$label"
+  ((answered < 0)) || echo "$near" >>"$bench_work/near-$label"
 }
 
 echo "interface thread over the first $seconds s from the notch's window, $runs runs each (pings every 10 ms)"
@@ -102,7 +105,11 @@ for n in $(seq "$runs"); do
   run "https check" "https://127.0.0.1:$(cat "$feed/https.port")/appcast.xml" "$n"
   run "no check" "not a feed address" "$n"
 done
-echo "longest answer after start-up (0 when none took over 20 ms), each run:"
+echo "longest answer, each run (ms):"
 for label in "http check" "https check" "no check"; do
-  printf '  %-11s %s ms\n' "$label" "$(tr '\n' ' ' <"$bench_work/after-$label")"
+  printf '  %-11s %s\n' "$label" "$(tr '\n' ' ' <"$bench_work/longest-$label")"
+done
+echo "longest answer in the half second before the check's answer, each run (ms; 0: none over 20 ms):"
+for label in "http check" "https check"; do
+  printf '  %-11s %s\n' "$label" "$(tr '\n' ' ' <"$bench_work/near-$label")"
 done
