@@ -14,6 +14,7 @@ export XSESSION_WM=${4:-openbox}
 mode=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
+source "$here/drag_source.sh"
 
 xsession_e2e "$artifacts"
 xsession_start $mode
@@ -86,33 +87,22 @@ check "keys typed then reach the window" xsession_wait 10 bash -c "(( \$(grep -c
 # Files dragged onto the notch from a window: the drag starts in it, the window in front goes
 # full screen under the drag, and the drop lands on the notch over it.
 echo "dropped" >"$work/dropped.txt"
-"$drag_source" "$work/dropped.txt" >"$work/source.out" 2>&1 &
-xsession_track $!
-source_id=$(xdotool search --sync --onlyvisible --name "velmora drag source" | head -n1)
-inside_source() {
-  xwininfo -id "$source_id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2}
-    END {exit !(x <= 300 && 300 < x + w && y <= 460 && 460 < y + h)}'
-}
 wmctrl -r fstarget -b remove,fullscreen
-wmctrl -a "velmora drag source"
-xsession_wait 20 inside_source || fail "the drag source never came to its place"
-xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $source_id ]]" || fail "the drag source never came in front"
-said() { grep -qxF "$1" "$work/source.out"; }
-xdotool mousemove 300 460
-xdotool mousedown 1
-xsession_wait 10 said pressed || fail "the drag source did not get the press"
-xdotool mousemove 310 455
-xsession_wait 10 said "drag started" || fail "no drag started"
+drag_source_start "$drag_source" "$work/dropped.txt"
+wmctrl -i -a "$DRAG_SOURCE_ID"
+xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $DRAG_SOURCE_ID ]]" || fail "the drag source never came in front"
+drag_source_begin
 wmctrl -r fstarget -b add,fullscreen
 wmctrl -i -a "$target_id"
 xsession_wait 10 full_screen "$target_id" || fail "the window did not go full screen under the drag"
 xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id ]]" || fail "the full-screen window never came in front"
+wait_more "overlay: stacked by the app over a full-screen window" 1 || fail "the notch was not stacked over the window"
 for xy in "400 380" "600 140" "715 20"; do
   xdotool mousemove $xy
 done
 xsession_wait 10 bash -c "tail -n1 '$work/source.out' | grep -qxF 'drop target: accepts'" || fail "the notch did not accept the drag"
 xdotool mouseup 1
-xsession_wait 10 said "drag ended: accepted" || fail "the drop on the notch was refused"
+xsession_wait 10 drag_source_said "drag ended: accepted" || fail "the drop on the notch was refused"
 shelf=$work/home/data/Velmora/shelf.json
 check "the dropped file is on the shelf" xsession_wait 10 grep -qF '"name":"dropped.txt"' "$shelf"
 xdotool mousemove 500 700
