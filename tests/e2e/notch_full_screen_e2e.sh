@@ -64,6 +64,16 @@ closes=$(count 'overlay: collapse')
 xdotool mousemove 500 700
 wait_more 'overlay: collapse' "$closes" || fail "leaving did not close the panel"
 wait_for_log "$log" "frames: close settled" 10 || fail "the panel did not finish closing"
+# Beside the notch, in the margin of its hover rectangle, too.
+opens=$(count 'overlay: expand')
+settled=$(count 'frames: close settled')
+xdotool mousemove 624 10
+wait_more 'overlay: expand' "$opens" || fail "hovering beside the notch over the full-screen window did not open it"
+echo "ok: hovering beside the notch opens it"
+closes=$(count 'overlay: collapse')
+xdotool mousemove 500 700
+wait_more 'overlay: collapse' "$closes" || fail "leaving did not close the panel"
+wait_more 'frames: close settled' "$settled" || fail "the panel did not finish closing"
 
 # A click opens it with the keyboard; Escape closes it and the window gets the keyboard back.
 wmctrl -a fstarget

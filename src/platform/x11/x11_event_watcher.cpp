@@ -139,6 +139,7 @@ void X11EventWatcher::setWatchButtons(bool on)
     mask.mask = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
     xcb_input_xi_select_events(d->c, d->root, 1, &mask.head);
     xcb_flush(d->c);
+    drainAfterRoundTrip();
 }
 
 bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
@@ -196,6 +197,10 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
             xcb_unmap_window(d->c, d->catcher);
             d->catcherMapped = false;
             xcb_flush(d->c);
+            // Sending may read what came meanwhile into xcb's queue, where the socket no longer
+            // tells of it (the catcher's own leave among it): it would wait there for the next
+            // event, and then come as news.
+            drainAfterRoundTrip();
         }
         return;
     }
