@@ -10,6 +10,9 @@
 # so the check's is the longest answer to a ping sent in the half second before its answer was
 # handled (the request, on loopback, is answered at once once sent). Each answer over 20 ms is
 # listed with when its ping was sent, in ms after the app was started.
+# As at a user's first check after logging in, the network's libraries are not in memory: before
+# each start the network module, the libraries it loads and the TLS plug-ins are dropped from the
+# page cache (what another process has mapped stays; VELMORA_BENCH_WARM=1 drops nothing).
 # Usage: bench/app/update_check_stall.sh [seconds] [runs]
 #   (VELMORA_BIN overrides the app, VELMORA_PING_PROBE the probe)
 set -euo pipefail
@@ -64,6 +67,24 @@ for scheme in http https; do
   xsession_wait 20 test -s "$feed/$scheme.port" || { echo "the $scheme feed server did not start" >&2; exit 1; }
 done
 
+# The network module, what it links and the TLS plug-ins, out of the page cache.
+module=$(dirname "$bench_app")/../lib/velmora/velmora-net.so
+cold_files=("$module" $(ldd "$module" 2>/dev/null | awk '$3 ~ /^\// {print $3}')
+  /usr/lib/x86_64-linux-gnu/qt6/plugins/tls/*.so $(ldconfig -p | awk '/libssl.so.3|libcrypto.so.3/{print $NF}'))
+drop_network_from_memory() {
+  [[ "${VELMORA_BENCH_WARM:-}" == 1 ]] && return
+  /usr/bin/python3 - "${cold_files[@]}" <<'PY'
+import os, sys
+for path in sys.argv[1:]:
+    try:
+        fd = os.open(os.path.realpath(path), os.O_RDONLY)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)
+    except OSError:
+        pass
+PY
+}
+
 # run <label> <feed address> <run number>: one start of the app, pinged for the first seconds.
 run() {
   local label=$1 address=$2 n=$3 log out start probe_pid pid painted answered shown near
@@ -71,6 +92,7 @@ run() {
   out=$bench_work/ping-$n
   rm -rf "$bench_work/home" "$log"
   xsession_home "$bench_work/home"
+  drop_network_from_memory
   start=$(now_ms)
   # The probe waits for the notch's window itself and pings it from the moment it exists.
   VELMORA_PING_LIST_MS=20 "$probe" --name "Velmora panel" "$seconds" 10 >"$out" 2>"$out.slow" &
