@@ -1,7 +1,10 @@
 // How long an app's interface thread takes to answer, as a window manager tells a hung window:
 // sends _NET_WM_PING to one of its windows every interval, times each answer, and prints the
 // longest answers and how many took over 100 ms, after the seconds given or on SIGINT or SIGTERM.
-//   velmora-ping-probe <window id> <seconds> [interval ms]
+// Each answer over 100 ms (VELMORA_PING_LIST_MS sets another bound) is listed on stderr with the
+// time of day its ping was sent. Given a window's name instead of its id, it waits for that
+// window to appear (30 s at most), so that the first pings go out as soon as the window exists.
+//   velmora-ping-probe <window id | --name window name> <seconds> [interval ms]
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -53,17 +56,48 @@ bool awaitAnswer(xcb_connection_t *c, xcb_atom_t ping, uint32_t serial, Clock::t
     }
 }
 
+// The first window named name, searched from root down through the window manager's frames.
+xcb_window_t findNamed(xcb_connection_t *c, xcb_window_t root, const char *name, int depth = 0)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return XCB_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    std::vector<xcb_get_property_cookie_t> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 64));
+    xcb_window_t found = XCB_NONE;
+    for (int i = 0; i < count; ++i) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(c, names[size_t(i)], nullptr);
+        if (reply && found == XCB_NONE && xcb_get_property_value_length(reply) == int(std::strlen(name))
+            && std::memcmp(xcb_get_property_value(reply), name, std::strlen(name)) == 0)
+            found = children[i];
+        std::free(reply);
+    }
+    for (int i = 0; i < count && found == XCB_NONE && depth < 2; ++i)
+        found = findNamed(c, children[i], name, depth + 1);
+    std::free(tree);
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: velmora-ping-probe <window id> <seconds> [interval ms]\n");
+    const bool byName = argc > 1 && std::strcmp(argv[1], "--name") == 0;
+    if (argc < (byName ? 4 : 3)) {
+        std::fprintf(stderr, "usage: velmora-ping-probe <window id | --name window name> <seconds> [interval ms]\n");
         return 2;
     }
-    const auto window = xcb_window_t(std::strtoul(argv[1], nullptr, 0));
-    const auto seconds = std::chrono::seconds(std::atoi(argv[2]));
-    const auto interval = std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 10);
+    char **args = byName ? argv + 1 : argv;
+    auto window = xcb_window_t(byName ? 0 : std::strtoul(args[1], nullptr, 0));
+    const auto seconds = std::chrono::seconds(std::atoi(args[2]));
+    const auto interval = std::chrono::milliseconds(argc > (byName ? 4 : 3) ? std::atoi(args[3]) : 10);
+    const char *listBound = std::getenv("VELMORA_PING_LIST_MS");
+    const double listOver = listBound && std::atof(listBound) > 0 ? std::atof(listBound) : 100;
+    std::signal(SIGINT, [](int) { stopped = 1; });
+    std::signal(SIGTERM, [](int) { stopped = 1; });
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
@@ -74,6 +108,15 @@ int main(int argc, char **argv)
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
+    if (byName) {
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+        while ((window = findNamed(c, root, args[1])) == XCB_NONE && Clock::now() < giveUp && !stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (window == XCB_NONE) {
+            std::fprintf(stderr, "no window named %s\n", args[1]);
+            return 1;
+        }
+    }
     // The answer is sent to the root window for whoever listens to its changes (Qt) or to its
     // children's (other toolkits).
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -83,8 +126,6 @@ int main(int argc, char **argv)
 
     std::vector<double> answers; // ms
     int unanswered = 0;
-    std::signal(SIGINT, [](int) { stopped = 1; });
-    std::signal(SIGTERM, [](int) { stopped = 1; });
     const Clock::time_point end = Clock::now() + seconds;
     for (uint32_t serial = 1; Clock::now() < end && !stopped; ++serial) {
         xcb_client_message_event_t event {};
@@ -102,7 +143,7 @@ int main(int argc, char **argv)
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
             answers.push_back(ms);
             // When each long one began, as the app's debug log writes the time of day.
-            if (ms > 100) {
+            if (ms > listOver) {
                 const auto at = std::chrono::system_clock::now()
                     - std::chrono::duration_cast<std::chrono::system_clock::duration>(
                         std::chrono::duration<double, std::milli>(ms));

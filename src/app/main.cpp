@@ -4,6 +4,7 @@
 #include "app/notch_overlay_controller.h"
 #include "app/second_launch.h"
 #include "app/ui/app_delegate.h"
+#include "app/ui/app_icon.h"
 #include "core/debug_log.h"
 #include "platform/dbus/desktop_session_bus.h"
 #include "platform/instance/linux_running_copy.h"
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The desktop entry the app's windows belong to, as installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvardon.Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One notch per user and display: a later launch hands over to the running copy and ends
@@ -60,6 +63,9 @@ int main(int argc, char **argv)
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
             // the app was starting waits until every tool is set up.
             delegate.start([&delegate, &runningCopy] {
+                // Every window's icon, from the windows with a title bar on; the notch's first
+                // frame, which needs none, does not wait for it.
+                QApplication::setWindowIcon(AppIcon::make());
                 runningCopy.setOpenHandler([&delegate] {
                     if (NotchOverlayController *overlay = delegate.overlay())
                         overlay->setExpanded(true, QStringLiteral("second launch"), true);

@@ -133,6 +133,9 @@ wait_for_log "$work/app.log" "overlay: expand (unspecified)" 30 || fail "the pan
 echo "ok: the installed app opened its panel"
 wait_for_log "$work/app.log" "frames: open size reached" 30 || fail "the panel did not finish opening"
 import -window root "$artifacts/installed-app.png" 2>/dev/null || true
+# Compiled into the binary: the moved one has it too.
+check "the installed app's windows carry its icon" \
+  bash -c "xprop -name 'Velmora panel' -notype -f _NET_WM_ICON 32c _NET_WM_ICON | grep -qE '(= |, )48, 48, '"
 
 kill -TERM "$pid"
 for _ in $(seq 200); do

@@ -9,6 +9,7 @@ artifacts=$2
 drag_source=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
+source "$here/drag_source.sh"
 xsession_e2e "$artifacts"
 
 home=$work/home
@@ -30,23 +31,9 @@ run_app drop
 wait_for_log "$work/drop.log" "downloads: watching" 10 || fail "the downloads watcher did not start"
 echo "ok: the watchers start"
 
-"$drag_source" "${files[@]}" >"$work/source.out" 2>&1 &
-xsession_track $!
-source_id=$(xdotool search --sync --onlyvisible --name "velmora drag source" | head -n1)
-# Where the window manager has put it, once it has: the press goes inside it.
-inside_source() {
-  xwininfo -id "$source_id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2}
-    END {exit !(x <= 300 && 300 < x + w && y <= 460 && 460 < y + h)}'
-}
-xsession_wait 20 inside_source || fail "the drag source never came to its place"
-said() { grep -qxF "$1" "$work/source.out"; }
-xdotool mousemove 300 460
-xdotool mousedown 1
-xsession_wait 10 said pressed || fail "the drag source did not get the press"
-# Small steps, as a hand would move: the drag starts inside the window, then travels to the notch
-# and rests there.
-xdotool mousemove 310 455
-xsession_wait 10 said "drag started" || fail "no drag started"
+drag_source_start "$drag_source" "${files[@]}"
+drag_source_begin
+# The drag travels to the notch and rests there.
 for xy in "330 440" "400 380" "500 260" "600 140" "680 50" "715 20"; do
   xdotool mousemove $xy
 done

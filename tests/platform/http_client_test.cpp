@@ -10,9 +10,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -170,23 +172,69 @@ TEST_F(HttpClientTest, AGoneAskerDropsItsRequest)
     EXPECT_FALSE(answered);
 }
 
-// Nothing is loaded before the first request; then the client is made once and used for all.
-TEST_F(HttpClientTest, TheDeferredClientIsMadeAtTheFirstRequest)
+// Nothing is loaded before the first request; then the client is made once, on a thread of its
+// own, and used for all. The asker is never held up by the making (a module's load), and hears
+// the answers on its own thread.
+TEST_F(HttpClientTest, TheDeferredClientIsMadeAtTheFirstRequestOffTheAskersThread)
 {
-    int made = 0;
+    std::atomic<int> made = 0;
+    std::atomic<bool> makeMayEnd = false;
+    std::atomic<QThread *> madeOn = nullptr;
     DeferredHttpClient deferred([&] {
+        madeOn = QThread::currentThread();
+        // A slow load: it must not keep the asker waiting.
+        for (int i = 0; i < 500 && !makeMayEnd; ++i)
+            QThread::msleep(10);
         ++made;
         return std::make_unique<QtHttpClient>();
     });
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(deferred.isLoaded());
     http.response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-    for (int i = 0; i < 2; ++i) {
-        const auto reply = fetch(deferred, requestFor(http.url()));
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->body, "ok");
-    }
+
+    QObject context;
+    std::optional<HttpReply> answer;
+    QThread *answeredOn = nullptr;
+    deferred.get(requestFor(http.url()), &context, [&](const HttpReply &reply) {
+        answer = reply;
+        answeredOn = QThread::currentThread();
+    });
+    EXPECT_EQ(made, 0) << "the asker waited for the client to be made";
+    makeMayEnd = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(answer->body, "ok");
+    EXPECT_NE(madeOn.load(), QThread::currentThread());
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_TRUE(deferred.isLoaded());
+
+    const auto again = fetch(deferred, requestFor(http.url()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "ok");
     EXPECT_EQ(made, 1);
+}
+
+// Through the deferred client too, an asker that goes takes its request with it; a client that
+// goes ends the requests still running, unanswered.
+TEST_F(HttpClientTest, TheDeferredClientDropsTheRequestsOfAskersThatGo)
+{
+    bool answered = false;
+    QObject stays;
+    {
+        DeferredHttpClient deferred([] { return std::make_unique<QtHttpClient>(); });
+        {
+            QObject asker;
+            deferred.get(requestFor(http.url()), &asker, [&](const HttpReply &) { answered = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !http.lastHead.isEmpty(); }, 5000));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return http.closed > 0; }, 5000));
+
+        http.lastHead.clear();
+        deferred.get(requestFor(http.url()), &stays, [&](const HttpReply &) { answered = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !http.lastHead.isEmpty(); }, 5000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return http.closed > 1; }, 5000));
+    ASSERT_TRUE(testenv::drainQueued());
+    EXPECT_FALSE(answered);
 }
 
 // The module as the app loads it answers through Qt Network; without it every request fails with

@@ -73,6 +73,7 @@
 #include "tools/tool_shortcuts.h"
 
 #include "platform/calendar/calendar_server_module.h"
+#include "platform/modules/app_module.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -103,8 +104,10 @@ AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
         .session = *m_backends.session,
     });
     m_heif = std::make_unique<LibheifDecoder>();
-    m_network = std::make_unique<DeferredHttpClient>(
-        [] { return loadHttpClient([](const QString &line) { DebugLog::write(line); }); });
+    // Made on the client's own thread at the first request; the module's folder is found here.
+    m_network = std::make_unique<DeferredHttpClient>([moduleDir = AppModule::dir()] {
+        return loadHttpClient([](const QString &line) { DebugLog::write(line); }, moduleDir);
+    });
     // The camera's back-end starts only when the mirror first shows (or a hook asks for access).
     m_camera = Lazy<CameraController>([&clock] {
         auto pipeline = loadCameraPipeline();

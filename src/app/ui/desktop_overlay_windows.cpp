@@ -36,6 +36,9 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
             applyShapeMode();
         });
         connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepAboveBackdrop);
+        connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepOnTop);
+        connect(m_watcher, &X11EventWatcher::activeWindowChanged, this, &DesktopOverlayWindows::followFullScreen);
+        connect(m_watcher, &X11EventWatcher::withdrawn, this, &DesktopOverlayWindows::mapWithdrawn);
         connect(m_watcher, &X11EventWatcher::buttonPressed, this, [this] {
             if (m_controller && m_controller->state().isExpanded())
                 pointer(PointerEventType::leftMouseDown, QCursor::pos());
@@ -162,6 +165,8 @@ WId DesktopOverlayWindows::dropZoneWindow()
 {
     if (!m_dropWindow) {
         X11::prepareOverlayWindow(m_dropZone->winId());
+        if (m_unmanaged)
+            X11::setManaged(m_dropZone->winId(), false);
         m_dropWindow = m_dropZone->windowHandle();
     }
     return m_dropZone->winId();
@@ -169,7 +174,8 @@ WId DesktopOverlayWindows::dropZoneWindow()
 
 void DesktopOverlayWindows::place(const QRect &panelFrame, const QRect &notchRect)
 {
-    if (!m_panel)
+    const bool first = !m_panel;
+    if (first)
         createWindows();
     m_panelFrame = panelFrame;
     m_notchRect = notchRect;
@@ -179,6 +185,9 @@ void DesktopOverlayWindows::place(const QRect &panelFrame, const QRect &notchRec
     m_panel->rootView()->setNotchCentre(notchRect.left() - panelFrame.left() + notchRect.width() / 2.0);
     m_dropZone->setGeometry(notchRect);
     applyShapeMode();
+    // The app may start with a full-screen window in front.
+    if (first)
+        followFullScreen();
 }
 
 QRect DesktopOverlayWindows::firstFrame() const
@@ -292,6 +301,11 @@ void DesktopOverlayWindows::raise()
 
 void DesktopOverlayWindows::raiseWindow(QWidget *window, QWidget *over)
 {
+    // Over every managed window already; the last one raised lies on top.
+    if (m_unmanaged) {
+        X11::stackUnmanaged(unmanagedOrder());
+        return;
+    }
     const QList<WId> order = X11::available() ? X11::clientStacking() : QList<WId>();
     // No window manager stacks the windows: a plain raise does it.
     if (order.isEmpty()) {
@@ -346,7 +360,9 @@ void DesktopOverlayWindows::activate(bool takeFocus)
     if (active != m_panel->winId() && active != dropZoneWindow())
         m_previousFocus = active;
     m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-    if (X11::available())
+    if (m_unmanaged)
+        X11::setInputFocus(m_panel->winId());
+    else if (X11::available())
         X11::activate(m_panel->winId());
     else
         m_panel->activateWindow();
@@ -364,6 +380,10 @@ void DesktopOverlayWindows::deactivate()
     // in between, which ends the front app's screen-time session.
     if (hadFocus && m_previousFocus)
         X11::activate(m_previousFocus);
+    // Unmanaged, the panel took the keyboard behind the window manager's back: it may still hold
+    // the other window active, and take the request for one already granted.
+    if (hadFocus && m_unmanaged)
+        X11::setInputFocus(m_previousFocus);
     m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     m_previousFocus = 0;
 }
@@ -385,7 +405,7 @@ void DesktopOverlayWindows::showBackdrop(const QRect &screenFrame)
 
 void DesktopOverlayWindows::keepAboveBackdrop()
 {
-    if (!m_backdrop || !m_panel || !m_panel->isVisible())
+    if (!m_backdrop || !m_panel || !m_panel->isVisible() || m_unmanaged)
         return;
     const QList<WId> order = X11::clientStacking();
     const qsizetype backdrop = order.indexOf(m_backdrop->winId());
@@ -408,6 +428,81 @@ void DesktopOverlayWindows::keepAboveBackdrop()
     X11::restackAbove(m_panel->winId(), m_backdrop->winId());
     if (m_dropZone->isVisible())
         X11::restackAbove(m_dropZone->winId(), m_panel->winId());
+}
+
+void DesktopOverlayWindows::followFullScreen()
+{
+    if (!m_panel || !m_watcher || !X11::available())
+        return;
+    // No window in front, or one of the notch's (the panel took the keyboard): nothing changed
+    // in front of it.
+    const WId active = X11::activeWindow();
+    if (!active || active == m_panel->winId() || (m_dropWindow && active == m_dropZone->winId()))
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(m_notchRect.center());
+    const bool fullScreen = screen && m_watcher->activeWindowIsFullScreen(screen->geometry());
+    if (fullScreen == m_unmanaged)
+        return;
+    m_unmanaged = fullScreen;
+    DebugLog::write(m_unmanaged ? QStringLiteral("overlay: stacked by the app over a full-screen window")
+                                : QStringLiteral("overlay: stacked by the window manager again"));
+    for (QWidget *w : {static_cast<QWidget *>(m_panel), static_cast<QWidget *>(m_dropZone)}) {
+        // The drop zone's native window may not be made yet: it takes the mode when it is.
+        if (w == m_dropZone && !m_dropWindow)
+            continue;
+        const WId id = w->winId();
+        if (m_unmanaged) {
+            // Mapped again once the window manager has let it go: one that still holds it
+            // would keep it unmapped.
+            if (w->isVisible())
+                X11::withdraw(id);
+            X11::setManaged(id, false);
+            if (w->isVisible())
+                m_watcher->watchWithdrawal(id);
+        } else {
+            if (w->isVisible())
+                X11::withdraw(id);
+            X11::setManaged(id, true);
+            if (w->isVisible())
+                X11::map(id);
+        }
+    }
+    updatePointerCatcher();
+}
+
+void DesktopOverlayWindows::mapWithdrawn(WId window)
+{
+    if (!m_unmanaged || !m_panel)
+        return;
+    QWidget *w = window == m_panel->internalWinId() ? static_cast<QWidget *>(m_panel)
+        : window == m_dropZone->internalWinId()     ? static_cast<QWidget *>(m_dropZone)
+                                                    : nullptr;
+    if (!w || !w->isVisible())
+        return;
+    // Placed and stacked before it shows: the pointer over the notch never crosses a window
+    // on its way to its place.
+    X11::placeUnmanaged(window, w->geometry());
+    X11::stackUnmanaged(unmanagedOrder());
+    X11::map(window);
+    updatePointerCatcher();
+}
+
+void DesktopOverlayWindows::keepOnTop()
+{
+    // Window managers keep their windows under unmanaged ones, but one may raise a window of its
+    // own over everything.
+    if (!m_unmanaged || !m_panel || !m_panel->isVisible() || !X11::managedWindowAbove(m_panel->winId()))
+        return;
+    X11::stackUnmanaged(unmanagedOrder());
+    updatePointerCatcher();
+}
+
+QList<WId> DesktopOverlayWindows::unmanagedOrder() const
+{
+    QList<WId> order {m_panel->winId()};
+    if (m_dropWindow)
+        order << m_dropZone->winId();
+    return order;
 }
 
 QPoint DesktopOverlayWindows::pointerPosition() const

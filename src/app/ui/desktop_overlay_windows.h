@@ -68,6 +68,14 @@ private:
     // The panel and the drop zone back above the backdrop, should the window manager have put
     // the backdrop over them (when it maps it, or raises it later).
     void keepAboveBackdrop();
+    // Window managers stack an active full-screen window over every window they manage, however
+    // it asks to stay on top: while one is in front on the notch's screen the panel and the drop
+    // zone are not managed, and stack and take the keyboard by themselves.
+    void followFullScreen();
+    void mapWithdrawn(WId window);
+    void keepOnTop();
+    // The notch's native windows, bottom to top.
+    [[nodiscard]] QList<WId> unmanagedOrder() const;
 
     AppSettings &m_settings;
     LiveActivityCenter &m_center;
@@ -86,6 +94,7 @@ private:
     bool m_blurAvailable = false;
     bool m_blurRequested = false;
     bool m_shown = false;
+    bool m_unmanaged = false;
     // Until the first frame is on the screen the panel window is only as tall as the closed
     // notch: the first frame then clears and sends a strip, not the whole open panel's room.
     bool m_fullHeight = false;

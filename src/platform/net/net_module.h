@@ -23,17 +23,23 @@ inline constexpr char kNetEntry[] = "velmora_net_v1";
 [[nodiscard]] std::unique_ptr<HttpClient> unavailableHttpClient();
 
 // Stands for a client made by `make` at the first request, never before: until then nothing of
-// the network is loaded.
+// the network is loaded. The client is made, and every request runs, on a thread of its own
+// ("com.halvardon.velmora.net"): loading the module, looking up a proxy and setting up TLS never
+// hold up the asker's thread; only the answer comes back to it.
 class DeferredHttpClient final : public HttpClient
 {
 public:
     explicit DeferredHttpClient(std::function<std::unique_ptr<HttpClient>()> make);
+    // Waits for the request thread to drop its client (running requests end unanswered).
     ~DeferredHttpClient() override;
+    DeferredHttpClient(const DeferredHttpClient &) = delete;
+    DeferredHttpClient &operator=(const DeferredHttpClient &) = delete;
 
-    [[nodiscard]] bool isLoaded() const { return m_real != nullptr; }
+    // Whether `make` has run.
+    [[nodiscard]] bool isLoaded() const;
     void get(const HttpRequest &request, QObject *context, std::function<void(const HttpReply &)> done) override;
 
 private:
-    std::function<std::unique_ptr<HttpClient>()> m_make;
-    std::unique_ptr<HttpClient> m_real;
+    struct Thread;
+    std::unique_ptr<Thread> m_thread;
 };

@@ -10,6 +10,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct X11EventWatcher::Private
     bool catcherMapped = false;
     QSocketNotifier *notifier = nullptr;
     bool drainQueued = false;
+    // Our own windows withdrawn and not yet let go by the window manager.
+    xcb_atom_t wmStateAtom = XCB_NONE;
+    std::vector<xcb_window_t> withdrawing;
+    bool readWithdrawing = false; // a WM_STATE of theirs may have changed
 };
 
 X11EventWatcher::X11EventWatcher(QObject *parent)
@@ -134,6 +139,7 @@ void X11EventWatcher::setWatchButtons(bool on)
     mask.mask = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
     xcb_input_xi_select_events(d->c, d->root, 1, &mask.head);
     xcb_flush(d->c);
+    drainAfterRoundTrip();
 }
 
 bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
@@ -191,6 +197,10 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
             xcb_unmap_window(d->c, d->catcher);
             d->catcherMapped = false;
             xcb_flush(d->c);
+            // Sending may read what came meanwhile into xcb's queue, where the socket no longer
+            // tells of it (the catcher's own leave among it): it would wait there for the next
+            // event, and then come as news.
+            drainAfterRoundTrip();
         }
         return;
     }
@@ -235,6 +245,32 @@ void X11EventWatcher::setPointerCatcher(const QList<QRect> &globalRects, WId sta
     xcb_flush(d->c);
 }
 
+void X11EventWatcher::watchWithdrawal(WId window)
+{
+    const auto w = static_cast<xcb_window_t>(window);
+    if (!d->c || w == XCB_NONE)
+        return;
+    if (d->wmStateAtom == XCB_NONE)
+        d->wmStateAtom = Xcb::internAtom(d->c, "WM_STATE");
+    if (std::find(d->withdrawing.begin(), d->withdrawing.end(), w) == d->withdrawing.end()) {
+        // Heard of before the state is read, so that no change falls in between.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(d->c, w, XCB_CW_EVENT_MASK, &mask);
+        d->withdrawing.push_back(w);
+    }
+    // Read on the next turn, with the events that came meanwhile.
+    d->readWithdrawing = true;
+    drainAfterRoundTrip();
+}
+
+bool X11EventWatcher::heldByWindowManager(uint32_t window)
+{
+    // WM_STATE: the state (1 normal, 3 iconic; 0 withdrawn) and an icon window.
+    const QList<uint32_t> state
+        = Xcb::windowProperty32(d->c, static_cast<xcb_window_t>(window), d->wmStateAtom, d->wmStateAtom, 2);
+    return !state.isEmpty() && state.first() != 0;
+}
+
 void X11EventWatcher::watchActiveWindow()
 {
     auto *r = xcb_get_property_reply(
@@ -245,7 +281,8 @@ void X11EventWatcher::watchActiveWindow()
     free(r);
     if (active == d->watched)
         return;
-    if (d->watched != XCB_NONE && d->watched != d->tray) {
+    if (d->watched != XCB_NONE && d->watched != d->tray
+        && std::find(d->withdrawing.begin(), d->withdrawing.end(), d->watched) == d->withdrawing.end()) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(d->c, d->watched, XCB_CW_EVENT_MASK, &none);
     }
@@ -301,6 +338,9 @@ void X11EventWatcher::readEvents()
                 activeChanged = true;
             } else if (p->window == d->tray && d->tray != XCB_NONE && p->atom == d->trayColorsAtom) {
                 tray = true;
+            } else if (p->atom == d->wmStateAtom && p->atom != XCB_NONE
+                && std::find(d->withdrawing.begin(), d->withdrawing.end(), p->window) != d->withdrawing.end()) {
+                d->readWithdrawing = true;
             }
         } else if ((type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY || type == XCB_MOTION_NOTIFY)
             && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
@@ -328,6 +368,22 @@ void X11EventWatcher::readEvents()
         }
         free(e);
     }
+    // Each window withdrawn that the window manager no longer holds, once.
+    std::vector<xcb_window_t> letGo;
+    if (std::exchange(d->readWithdrawing, false) && !xcb_connection_has_error(d->c)) {
+        // The replies read whatever events came with them: those wait for the next turn.
+        drainAfterRoundTrip();
+        std::erase_if(d->withdrawing, [&](xcb_window_t w) {
+            if (heldByWindowManager(w))
+                return false;
+            letGo.push_back(w);
+            if (w != d->watched && w != d->tray) {
+                const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+                xcb_change_window_attributes(d->c, w, XCB_CW_EVENT_MASK, &none);
+            }
+            return true;
+        });
+    }
     xcb_flush(d->c);
     if (xcb_connection_has_error(d->c)) {
         if (d->notifier->isEnabled()) {
@@ -345,4 +401,6 @@ void X11EventWatcher::readEvents()
         emit stackingChanged();
     if (tray)
         emit trayChanged();
+    for (const xcb_window_t w : letGo)
+        emit withdrawn(w);
 }

@@ -31,6 +31,9 @@ public:
     // panel's input is clipped to its painted outline, so this catches the hover margins around
     // the collapsed notch; a window that covers the panel covers the catcher too.
     void setPointerCatcher(const QList<QRect> &globalRects, WId stackAbove);
+    // Says (withdrawn) when the window manager has let window go after the app withdrew it (it
+    // drops the window's WM_STATE, or sets it to withdrawn): at once when it never managed it.
+    void watchWithdrawal(WId window);
 
 signals:
     void activeWindowChanged();
@@ -45,12 +48,15 @@ signals:
     void catcherPointer(QPoint global, bool entered, bool pressed);
     // The connection to the X server broke (the server went): once.
     void connectionLost();
+    void withdrawn(WId window);
 
 private:
     void readEvents();
     void drainAfterRoundTrip();
     void watchActiveWindow();
     void watchTray(uint32_t owner);
+    // Whether window's WM_STATE says a window manager holds it (asked on this connection).
+    [[nodiscard]] bool heldByWindowManager(uint32_t window);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -88,6 +88,130 @@ void prepareOverlayWindow(WId window, Layer layer)
     xcb_flush(c);
 }
 
+void withdraw(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    const auto w = static_cast<xcb_window_t>(window);
+    xcb_unmap_window(c, w);
+    xcb_unmap_notify_event_t withdrawn {};
+    withdrawn.response_type = XCB_UNMAP_NOTIFY;
+    withdrawn.event = Xcb::rootWindow(c);
+    withdrawn.window = w;
+    xcb_send_event(c, 0, Xcb::rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&withdrawn));
+    xcb_flush(c);
+}
+
+void setManaged(WId window, bool managed)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    const uint32_t overrideRedirect = managed ? 0 : 1;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    if (managed)
+        prepareOverlayWindow(window);
+    xcb_flush(c);
+}
+
+void placeUnmanaged(WId window, const QRect &frame)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || frame.isEmpty())
+        return;
+    const uint32_t place[] = {static_cast<uint32_t>(frame.x()), static_cast<uint32_t>(frame.y()),
+        static_cast<uint32_t>(frame.width()), static_cast<uint32_t>(frame.height())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, place);
+    xcb_flush(c);
+}
+
+void map(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    xcb_map_window(c, static_cast<xcb_window_t>(window));
+    xcb_flush(c);
+}
+
+// The root window's children, from the bottom of the stack to the top.
+static std::vector<xcb_window_t> rootChildren(xcb_connection_t *c)
+{
+    std::vector<xcb_window_t> out;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, Xcb::rootWindow(c)), nullptr);
+    if (!tree)
+        return out;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    out.assign(children, children + xcb_query_tree_children_length(tree));
+    free(tree);
+    return out;
+}
+
+void stackUnmanaged(const QList<WId> &bottomToTop)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const std::vector<xcb_window_t> children = rootChildren(c);
+    xcb_window_t above = XCB_NONE;
+    for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
+        const auto w = static_cast<xcb_window_t>(*it);
+        if (!w || std::find(children.begin(), children.end(), w) == children.end())
+            continue;
+        if (above == XCB_NONE) {
+            const uint32_t top = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+        } else {
+            const uint32_t under[] = {above, XCB_STACK_MODE_BELOW};
+            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, under);
+        }
+        above = w;
+    }
+    xcb_flush(c);
+}
+
+bool managedWindowAbove(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return false;
+    const QList<WId> clients = clientStacking();
+    if (clients.isEmpty())
+        return false;
+    // The top client's frame: the root's child that holds it.
+    auto top = static_cast<xcb_window_t>(clients.last());
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == Xcb::rootWindow(c) || parent == XCB_NONE)
+            break;
+        top = parent;
+    }
+    const std::vector<xcb_window_t> children = rootChildren(c);
+    const auto frame = std::find(children.begin(), children.end(), top);
+    const auto ours = std::find(children.begin(), children.end(), static_cast<xcb_window_t>(window));
+    return frame != children.end() && ours != children.end() && frame > ours;
+}
+
+void setInputFocus(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const xcb_void_cookie_t asked = window
+        ? xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME)
+        : xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    // Its error, if any, is nobody's business: not waited for, not reported.
+    xcb_discard_reply(c, asked.sequence);
+    xcb_flush(c);
+}
+
 void setInputRegion(WId window, const QList<QRect> &rects)
 {
     xcb_connection_t *c = connection();

@@ -25,6 +25,28 @@ bool chooseXWaylandInWaylandSession();
 // Call before the window is first shown.
 enum class Layer { above, below };
 void prepareOverlayWindow(WId window, Layer layer = Layer::above);
+// Unmaps the window and tells the window manager that it is withdrawn (ICCCM 4.1.4); the window
+// manager lets it go in its own time (X11EventWatcher::watchWithdrawal tells when).
+void withdraw(WId window);
+// Whether the window manager is to manage the window from its next map on. Unmanaged
+// (override-redirect), it lies above every managed window, a full-screen one too, and the app
+// stacks and focuses it itself. A managed one gets its overlay properties again, as window
+// managers drop them from a window they let go.
+void setManaged(WId window, bool managed);
+// Places an unmanaged window at frame (global pixels: a window manager that let it go may have
+// left it elsewhere).
+void placeUnmanaged(WId window, const QRect &frame);
+void map(WId window);
+// Stacks unmanaged windows (bottom to top) over every other window, the first just under the
+// second and so on: the last one raised does not pass over the others on its way. Windows still
+// held in a window manager's frame are left out.
+void stackUnmanaged(const QList<WId> &bottomToTop);
+// Whether the window manager keeps a window of its own above window (a top-level one).
+[[nodiscard]] bool managedWindowAbove(WId window);
+// Gives the keyboard to window directly, not through the window manager (which hands it only to
+// windows it manages), or to whatever the window manager picks (window 0). A window that is not
+// viewable (gone meanwhile) is no error.
+void setInputFocus(WId window);
 // The part of the window (window coordinates) that takes the pointer; an empty list takes none.
 void setInputRegion(WId window, const QList<QRect> &rects);
 // Whether a compositing manager owns _NET_WM_CM_S<screen>.

@@ -1,0 +1,42 @@
+#include "app/ui/app_icon.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+// Outside any namespace: the resource initialiser of a static library must be named here.
+static void initWindowIconResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(window_icon);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace AppIcon {
+
+QIcon make()
+{
+    initWindowIconResources();
+    QSvgRenderer svg(QStringLiteral(":/app/icon.svg"));
+    if (!svg.isValid())
+        return {};
+    // Pictures of fixed sizes, not a scalable icon: the window system is handed each size once,
+    // and nothing loads an icon engine for it.
+    QIcon icon;
+    for (const int side : kSizes) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        svg.render(&p, QRectF(0, 0, side, side));
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+} // namespace AppIcon
