@@ -6,6 +6,7 @@
 #include "app/ui/app_delegate.h"
 #include "app/ui/app_icon.h"
 #include "core/debug_log.h"
+#include "platform/clock/clock.h"
 #include "platform/dbus/desktop_session_bus.h"
 #include "platform/instance/linux_running_copy.h"
 #include "platform/x11/x11_support.h"
@@ -57,8 +58,11 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
+        Clock &clock = Clock::system();
         AppDelegate delegate(options,
-            demo ? DesktopBackends::forDemo(options, sessionBus) : DesktopBackends::forDesktop(options, sessionBus));
+            demo ? DesktopBackends::forDemo(options, sessionBus, clock)
+                 : DesktopBackends::forDesktop(options, sessionBus, clock),
+            clock);
         QTimer::singleShot(0, &delegate, [&delegate, &runningCopy] {
             // A later launch opens the panel, as the menu's "Open notch" does; one that came while
             // the app was starting waits until every tool is set up.

@@ -2,8 +2,9 @@
 #include "app/launch_options.h"
 #include "app/ui/app_delegate.h"
 #include "media/demo_media_players.h"
-#include "platform/files/save_queue.h"
+#include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
+#include "platform/files/save_queue.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -64,7 +65,8 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
     const LaunchOptions options = LaunchOptions::fromEnvironment();
     SessionBus bus(QDBusConnection::sessionBus());
     {
-        AppDelegate root(options, DesktopBackends::forDemo(options, bus));
+        AppDelegate root(options, DesktopBackends::forDemo(options, bus, Clock::system()), Clock::system());
+        EXPECT_FALSE(root.afterFirstFrame());
         bool ready = false;
         root.start([&ready] { ready = true; });
         ASSERT_TRUE(testenv::waitUntil([&ready] { return ready; }));
@@ -80,7 +82,6 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_TRUE(is<DemoProcessSignaller>(b.signaller));
         EXPECT_TRUE(is<DemoLauncherSource>(b.launcher));
         EXPECT_TRUE(is<DemoMediaPlayers>(b.players));
-        EXPECT_TRUE(is<DemoMenuBarSource>(b.trayIcons));
         EXPECT_EQ(b.ownPid, 0);
         EXPECT_FALSE(b.migrateLegacyData);
         EXPECT_FALSE(b.makeCalendarServer);
@@ -93,10 +94,16 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_TRUE(b.saveCard(QByteArray("png"), QStringLiteral("card")));
         EXPECT_FALSE(b.hookSaveCard(QByteArray("png"), QStringLiteral("card")));
 
+        // After the first frame: the tray's icons are the demo's, and the desktop's activity is
+        // not followed.
+        const AfterFirstFrame *late = root.afterFirstFrame();
+        ASSERT_TRUE(late);
+        EXPECT_TRUE(late->keys && late->pointer && late->tray);
+        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
+        EXPECT_FALSE(late->activity);
+
         // Every quick toggle reads as the desktop's and changes nothing.
-        DesktopBackends toggleMaker = DesktopBackends::forDemo(options, bus);
-        toggleMaker.makeAfterFirstFrame(toggleMaker);
-        const QHash<QuickToggle, ToggleBackend *> toggles = toggleMaker.makeToggles(toggleMaker);
+        const QHash<QuickToggle, ToggleBackend *> toggles = b.makeToggles({*b.session, *b.colorScheme, *b.clipboard});
         EXPECT_FALSE(toggles.isEmpty());
         for (auto it = toggles.cbegin(); it != toggles.cend(); ++it)
             EXPECT_TRUE(!it.value() || dynamic_cast<DemoToggleBackend *>(it.value()))

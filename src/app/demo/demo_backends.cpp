@@ -303,18 +303,18 @@ ShelfStore::Options sampleShelf(HeifDecoder *heif, QuitSaves *quit)
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus)
+DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock)
 {
     // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
     // run's scratch, never in the user's configuration.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
     // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = readers(true, bus);
+    DesktopBackends b = readers(true, bus, clock);
     b.hookFiles = hookFilesFor(options);
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (!options.pomodoroTest) {
-        FocusHooks::seedDemoBlocks(*b.defaults, Clock::system().now());
+        FocusHooks::seedDemoBlocks(*b.defaults, clock.now());
         b.startFocusBlock = &FocusHooks::runDemoBlock;
     }
     // The switches start as the desktop has them; only reading them touches the system.
@@ -330,15 +330,21 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     b.signaller = std::make_unique<DemoProcessSignaller>();
     b.launcher = std::make_unique<DemoLauncherSource>();
     // One player with a sample track; the desktop's players are never asked.
-    b.players = std::make_unique<DemoMediaPlayers>(Clock::system(), &DemoArtwork::draw);
-    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
-        readers(late);
+    b.players = std::make_unique<DemoMediaPlayers>(clock, &DemoArtwork::draw);
+    // A day and distances of its own: the desktop's activity is not followed, and nothing
+    // is read or saved.
+    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)] {
+        AfterFirstFrame late = readers();
         late.trayIcons = std::make_unique<DemoMenuBarSource>();
+        late.makeScreenTime
+            = [](Clock &c) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(c); };
+        late.makeMileage = [](Clock &c) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(c); };
+        return late;
     };
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
     // Each toggle reads as the desktop's and changes nothing.
-    b.makeToggles = [](DesktopBackends &made) {
-        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(made);
+    b.makeToggles = [&bus](const ToggleInputs &in) {
+        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(in, bus);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)
             if (it.value())
                 it.value() = new DemoToggleBackend(it.key(), it.value());
@@ -364,13 +370,6 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     b.hookSaveCard = [save = b.saveCard](const QByteArray &png, const QString &base) {
         (void)save(png, base);
         return std::optional<QString>();
-    };
-    // A day, distances and recaps of its own: the desktop is not followed and nothing is read or saved.
-    b.makeScreenTime = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<ScreenTime> {
-        return std::make_unique<DemoScreenTime>(clock);
-    };
-    b.makeMileage = [](Clock &clock, DesktopBackends &) -> std::unique_ptr<Mileage> {
-        return std::make_unique<DemoMileage>(clock);
     };
     b.recapSources = &WrappedSources::demo;
     // No alert is read from the agents, no recap announced, and the feed is never asked: the

@@ -81,11 +81,10 @@
 
 #include <utility>
 
-AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends)
+AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends, Clock &clock)
     : m_options(std::move(options))
     , m_backends(std::move(backends))
 {
-    Clock &clock = Clock::system();
     m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
@@ -206,18 +205,17 @@ void AppDelegate::saveBeforeEnding()
 void AppDelegate::setupAreas()
 {
     const AppContext &app = *m_app;
-    if (m_backends.makeAfterFirstFrame)
-        std::exchange(m_backends.makeAfterFirstFrame, nullptr)(m_backends);
+    AfterFirstFrame &late = m_late.emplace(m_backends.makeAfterFirstFrame());
     // The screen-time tracker hears from the event watcher when the active window changed.
-    if (m_backends.front)
-        connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, m_backends.front.get(),
+    if (late.activity)
+        connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, late.activity->front.get(),
             &X11FrontAppSource::refresh);
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
     // Text carets rest after a while without input, as on the Linux desktops.
     CaretRest::install();
-    setupShortcuts();
-    setupMenu();
+    setupShortcuts(*late.keys);
+    setupMenu(*late.tray);
     m_today = setupToday(todayContext());
     m_media = setupMedia({.app = app, .players = *m_backends.players, .network = *m_network, .camera = m_camera});
     // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
@@ -227,7 +225,7 @@ void AppDelegate::setupAreas()
         .power = *m_backends.power,
         .listeners = *m_backends.listeners,
         .signaller = *m_backends.signaller,
-        .trayIcons = *m_backends.trayIcons,
+        .trayIcons = *late.trayIcons,
         .ownPid = m_backends.ownPid,
     });
     m_focus = setupFocus({.app = app, .shell = m_actions});
@@ -248,13 +246,13 @@ void AppDelegate::setupAreas()
     });
     if (m_backends.readsAgentAlerts)
         m_agents.alerts->start();
-    m_insights = setupInsights(insightsContext());
+    m_insights = setupInsights(insightsContext(late));
     if (m_backends.announcesRecaps)
         m_insights.startReminders(app);
     m_desktopTools = setupDesktopTools({
         .app = app,
         .launcher = *m_backends.launcher,
-        .toggles = m_backends.makeToggles(m_backends),
+        .toggles = m_backends.makeToggles({*m_backends.session, *m_backends.colorScheme, *m_backends.clipboard}),
         .desktopDir = AppPaths::desktopDir(),
     });
     m_calc = setupCalc({.app = app, .network = *m_network, .sampleHistory = m_backends.calcSamples});
@@ -297,11 +295,11 @@ void AppDelegate::setupShell()
     m_overlay->start();
 }
 
-void AppDelegate::setupShortcuts()
+void AppDelegate::setupShortcuts(GlobalKeys &keys)
 {
     const AppContext &app = *m_app;
     // A global key opens its tool, or toggles the notch.
-    m_shortcuts = std::make_unique<ToolShortcuts>(app.defaults, *m_backends.keys);
+    m_shortcuts = std::make_unique<ToolShortcuts>(app.defaults, keys);
     ToolShortcuts &shortcuts = *m_shortcuts;
     shortcuts.onFire = [overlay = QPointer<NotchOverlayController>(m_overlay.get())](const ShortcutTarget &target) {
         if (overlay)
@@ -319,10 +317,10 @@ void AppDelegate::setupShortcuts()
     }
 }
 
-void AppDelegate::setupMenu()
+void AppDelegate::setupMenu(TrayPresence &tray)
 {
     m_menu = std::make_unique<MenuContent>(m_app->settings, m_overlay.get(), m_actions);
-    m_tray = std::make_unique<TrayItem>(m_menu.get(), *m_backends.tray,
+    m_tray = std::make_unique<TrayItem>(m_menu.get(), tray,
         TrayLook {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
             .embeddingTrayColor = [] { return X11::trayIconColor(); }});
     connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
@@ -368,14 +366,14 @@ ShelfContext AppDelegate::shelfContext() const
     };
 }
 
-InsightsContext AppDelegate::insightsContext()
+InsightsContext AppDelegate::insightsContext(AfterFirstFrame &late)
 {
     Clock &clock = m_app->clock;
     return {
         .app = *m_app,
-        .screenTime = m_backends.makeScreenTime(clock, m_backends),
-        .mileage = m_backends.makeMileage(clock, m_backends),
-        .pointer = *m_backends.pointer,
+        .screenTime = late.makeScreenTime(clock),
+        .mileage = late.makeMileage(clock),
+        .pointer = *late.pointer,
         .usage = *m_agents.usage,
         .recapSources = m_backends.recapSources,
         .saveCard = m_backends.saveCard,

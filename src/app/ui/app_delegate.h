@@ -48,15 +48,17 @@ class AppDelegate final : public QObject
 {
     Q_OBJECT
 public:
-    // Builds the settings, activities and recap history every area uses over these back-ends.
-    AppDelegate(LaunchOptions options, DesktopBackends backends);
+    // Builds the settings, activities and recap history every area uses over these back-ends and
+    // the clock, which outlives the root.
+    AppDelegate(LaunchOptions options, DesktopBackends backends, Clock &clock);
     ~AppDelegate() override;
 
     // The start-up sequence, once the event loop is up; ready runs once every area is set up.
     void start(std::function<void()> ready = {});
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
-    // What the root was built over (the late back-ends are there once the areas are set up).
+    // What the root was built over, and what it made after the notch's first frame (none before).
     [[nodiscard]] const DesktopBackends &backends() const { return m_backends; }
+    [[nodiscard]] const AfterFirstFrame *afterFirstFrame() const { return m_late ? &*m_late : nullptr; }
     [[nodiscard]] const ShellActions &actions() const { return m_actions; }
     // Asks every store at once to write what it holds and waits for all of them against the
     // quit's save deadline; false, with each store not on disk by then named in the log, when
@@ -69,8 +71,8 @@ private:
     // process at once with a non-zero status.
     void saveBeforeEnding();
     void setupShell();
-    void setupShortcuts();
-    void setupMenu();
+    void setupShortcuts(GlobalKeys &keys);
+    void setupMenu(TrayPresence &tray);
     void setupAreas();
     void connectAreas();
     void scheduleHooks();
@@ -78,7 +80,7 @@ private:
 
     [[nodiscard]] TodayContext todayContext();
     [[nodiscard]] ShelfContext shelfContext() const;
-    [[nodiscard]] InsightsContext insightsContext();
+    [[nodiscard]] InsightsContext insightsContext(AfterFirstFrame &late);
     [[nodiscard]] SettingsContext settingsContext();
     [[nodiscard]] DashboardModels dashboardModels() const;
     // "Check for Updates…" and "Check now"; empty in builds that check nothing.
@@ -86,6 +88,8 @@ private:
 
     const LaunchOptions m_options;
     DesktopBackends m_backends;
+    // Made as the areas are set up, once the notch's first frame is on the screen.
+    std::optional<AfterFirstFrame> m_late;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<LiveActivityCenter> m_activities;
     std::unique_ptr<WrappedHistory> m_history;

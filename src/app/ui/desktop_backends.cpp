@@ -51,6 +51,11 @@ DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = defau
 
 DesktopBackends::~DesktopBackends() = default;
 
+AfterFirstFrame::AfterFirstFrame() = default;
+AfterFirstFrame::AfterFirstFrame(AfterFirstFrame &&) noexcept = default;
+AfterFirstFrame &AfterFirstFrame::operator=(AfterFirstFrame &&) noexcept = default;
+AfterFirstFrame::~AfterFirstFrame() = default;
+
 ClaudeHookFiles DesktopBackends::hookFilesFor(const LaunchOptions &options)
 {
     ClaudeHookFiles files = ClaudeHookFiles::standard();
@@ -80,7 +85,7 @@ DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, SessionBus &bus)
+DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock)
 {
     const auto migrate = [] {
         // One migration per launch, so the launch that creates the app folder is remembered.
@@ -89,7 +94,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     };
     // The former data folder moves before any store reads the app folder.
     migrate();
-    DesktopBackends b = readers(false, bus);
+    DesktopBackends b = readers(false, bus, clock);
     b.migrateLegacyData = migrate;
     b.hookFiles = hookFilesFor(options);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
@@ -115,15 +120,27 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     players->setLog(&writeLog);
     b.players = std::move(players);
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
-    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)](DesktopBackends &late) {
-        readers(late);
-        late.front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower());
-        late.idle = std::make_unique<X11IdleSource>();
-        late.display = std::make_unique<X11DisplayPower>();
-        late.screens = std::make_unique<X11ScreenSizes>();
+    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame), quit = b.quitSaves.get()] {
+        AfterFirstFrame late = readers();
         late.trayIcons = std::make_unique<TrayMenuBarSource>(*late.tray);
+        AfterFirstFrame::Activity &activity = late.activity.emplace(AfterFirstFrame::Activity {
+            .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower()),
+            .idle = std::make_unique<X11IdleSource>(),
+            .display = std::make_unique<X11DisplayPower>(),
+            .screens = std::make_unique<X11ScreenSizes>(),
+        });
+        // Each source lives as long as the returned whole, which the root keeps for the run.
+        late.makeScreenTime = [&front = *activity.front, &idle = *activity.idle, &display = *activity.display, quit](
+                                  Clock &c) -> std::unique_ptr<ScreenTime> {
+            return std::make_unique<ScreenTimeTracker>(
+                ScreenTimeTracker::Sources {c, front, idle, display, ScreenTimeTracker::defaultDirectory(), quit});
+        };
+        late.makeMileage = [&screens = *activity.screens, quit](Clock &c) -> std::unique_ptr<Mileage> {
+            return std::make_unique<CursorMileage>(c, screens, CursorMileage::defaultPath(), quit);
+        };
+        return late;
     };
-    b.makeToggles = &desktopToggles;
+    b.makeToggles = [&bus](const ToggleInputs &in) { return desktopToggles(in, bus); };
 
     b.ownPid = QCoreApplication::applicationPid();
     b.historyFile = std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
@@ -154,22 +171,13 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         return o;
     };
     b.saveCard = b.hookSaveCard = CardFiles::into([] { return AppPaths::downloadsDir(); });
-    b.makeScreenTime = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<ScreenTime> {
-        return std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, *made.front, *made.idle,
-            *made.display, ScreenTimeTracker::defaultDirectory(), made.quitSaves.get()});
-    };
-    b.makeMileage = [](Clock &clock, DesktopBackends &made) -> std::unique_ptr<Mileage> {
-        return std::make_unique<CursorMileage>(
-            clock, *made.screens, CursorMileage::defaultPath(), made.quitSaves.get());
-    };
     b.checkForUpdates = [](UpdateNotice &updates, UpdateAlerts &) { updates.check(true); };
     return b;
 }
 
-DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus)
+DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, Clock &clock)
 {
     DesktopBackends b;
-    b.sessionBus = &bus;
     b.quitSaves = std::make_unique<QuitSaves>();
     auto settings = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
         settingsReadOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite,
@@ -179,31 +187,33 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus)
     b.defaults = std::move(settings);
     b.colorScheme = std::make_unique<PortalColorScheme>(bus);
     b.sound = std::make_unique<CanberraSoundPlayer>();
-    b.power = std::make_unique<SystemPowerSource>(Clock::system());
+    b.power = std::make_unique<SystemPowerSource>(clock);
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.processes = std::make_unique<ProcfsProcessTable>();
     b.agentEvents = std::make_unique<LinuxFileWatch>();
     // The global keys and the pointer each open their own X connection, and the tray presence's
     // bus subscriptions each wait for the bus: none of them shows in the notch's first frame.
-    b.makeAfterFirstFrame = [](DesktopBackends &late) {
+    b.makeAfterFirstFrame = [&bus] {
+        AfterFirstFrame late;
         late.keys = std::make_unique<X11GlobalKeys>();
         late.pointer = std::make_unique<X11PointerMotion>();
-        late.tray = std::make_unique<StatusNotifierPresence>(*late.sessionBus);
+        late.tray = std::make_unique<StatusNotifierPresence>(bus);
+        return late;
     };
     return b;
 }
 
-QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(DesktopBackends &made)
+QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(const ToggleInputs &in, SessionBus &bus)
 {
-    Clipboard &clipboard = *made.clipboard;
-    const DesktopToggleBackends t = DesktopToggleBackends::create(
-        *made.session, *made.sessionBus, *made.colorScheme, [&clipboard](const QString &file) {
-            const QImage image(file);
-            if (image.isNull())
-                return false;
-            clipboard.setImage(image);
-            return true;
-        });
+    Clipboard &clipboard = in.clipboard;
+    const DesktopToggleBackends t
+        = DesktopToggleBackends::create(in.session, bus, in.colorScheme, [&clipboard](const QString &file) {
+              const QImage image(file);
+              if (image.isNull())
+                  return false;
+              clipboard.setImage(image);
+              return true;
+          });
     return QHash<QuickToggle, ToggleBackend *> {{QuickToggle::darkMode, t.darkMode},
         {QuickToggle::keepAwake, t.keepAwake}, {QuickToggle::mute, t.mute}, {QuickToggle::screenshot, t.screenshot},
         {QuickToggle::screenshotToFile, t.screenshotToFile}, {QuickToggle::sleepDisplay, t.sleepDisplay},

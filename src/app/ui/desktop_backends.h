@@ -58,6 +58,47 @@ class TrayPresence;
 class UserNotifier;
 class X11FrontAppSource;
 
+// What the app acts on that is made only once the notch's first frame is on the screen: the
+// global keys, the pointer and screen time's sources each open their own X connection, and the
+// tray presence's bus subscriptions each wait for the bus. Returned whole by
+// DesktopBackends::makeAfterFirstFrame: the keys, the pointer, the tray, its icons and both makers
+// are always there; the desktop's activity is there only where it is followed.
+struct AfterFirstFrame
+{
+    std::unique_ptr<GlobalKeys> keys;
+    std::unique_ptr<PointerMotion> pointer;
+    std::unique_ptr<TrayPresence> tray;
+    // The other applications' tray icons the tray-icons page lists, over the tray presence.
+    std::unique_ptr<MenuBarSource> trayIcons;
+    // What screen time and the pointer's distance follow on the desktop: the window in front (which
+    // hears from the root's event watcher), idle time, the display's power and the screens' sizes.
+    // None in a demo, whose figures are its own.
+    struct Activity
+    {
+        std::unique_ptr<X11FrontAppSource> front;
+        std::unique_ptr<IdleSource> idle;
+        std::unique_ptr<DisplayPowerSource> display;
+        std::unique_ptr<ScreenSizes> screens;
+    };
+    std::optional<Activity> activity;
+    // Screen time and the pointer's distance, over the activity above or a demo's figures.
+    std::function<std::unique_ptr<ScreenTime>(Clock &)> makeScreenTime;
+    std::function<std::unique_ptr<Mileage>(Clock &)> makeMileage;
+
+    AfterFirstFrame();
+    AfterFirstFrame(AfterFirstFrame &&) noexcept;
+    AfterFirstFrame &operator=(AfterFirstFrame &&) noexcept;
+    ~AfterFirstFrame();
+};
+
+// What the quick toggles' back-ends read and act through.
+struct ToggleInputs
+{
+    LoginSession &session;
+    ColorScheme &colorScheme;
+    Clipboard &clipboard;
+};
+
 // Everything the app touches outside itself: every back-end it acts on the desktop through,
 // where its stores keep their data, where saved cards go, what screen time, mileage and the
 // recaps are read from, and what runs by itself (the update schedule, the agents' alerts). Made
@@ -69,9 +110,6 @@ struct DesktopBackends
     // The stores the app's quit waits on: each store made over what is chosen here joins it as it
     // is made (the settings with them, the others through their options and makers below).
     std::unique_ptr<QuitSaves> quitSaves;
-    // The session bus every back-end below that uses it follows: handed in, made before them
-    // and gone after them.
-    SessionBus *sessionBus = nullptr;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<DesktopOpener> opener;
@@ -88,25 +126,15 @@ struct DesktopBackends
     std::unique_ptr<ProcessSignaller> signaller;
     std::unique_ptr<ProcessTable> processes;
     std::unique_ptr<LauncherSource> launcher;
-    std::unique_ptr<GlobalKeys> keys;
     std::unique_ptr<MediaPlayerBus> players;
-    std::unique_ptr<X11FrontAppSource> front;
-    std::unique_ptr<IdleSource> idle;
-    std::unique_ptr<DisplayPowerSource> display;
-    std::unique_ptr<ScreenSizes> screens;
-    std::unique_ptr<PointerMotion> pointer;
     std::unique_ptr<FileWatch> agentEvents;
-    // The other applications' tray icons the tray-icons page lists; made with the tray presence.
-    std::unique_ptr<MenuBarSource> trayIcons;
     // Makes the agent-usage model: over the agents' logs, or a demo's figures.
     std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
-    // Fills in the global keys and the screen-time and mileage sources, which each open their own
-    // X connection, and the tray presence, whose bus subscriptions each wait for the bus: none of
-    // them shows in the notch's first frame, so they are made after it.
-    std::function<void(DesktopBackends &)> makeAfterFirstFrame;
+    // Makes what none of the notch's first frame needs, once that frame is on the screen.
+    std::function<AfterFirstFrame()> makeAfterFirstFrame;
     // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
     // model is set up, after the notch's first frame: their probes start programs and ask the buses.
-    std::function<QHash<QuickToggle, ToggleBackend *>(DesktopBackends &)> makeToggles;
+    std::function<QHash<QuickToggle, ToggleBackend *>(const ToggleInputs &)> makeToggles;
 
     // The files the agent's alert hook is written into and read from.
     ClaudeHookFiles hookFiles;
@@ -143,9 +171,6 @@ struct DesktopBackends
     CardFiles::Saver saveCard;
     CardFiles::Saver hookSaveCard;
 
-    // Screen time and the pointer's distance, made over the back-ends above once they are all made.
-    std::function<std::unique_ptr<ScreenTime>(Clock &, DesktopBackends &)> makeScreenTime;
-    std::function<std::unique_ptr<Mileage>(Clock &, DesktopBackends &)> makeMileage;
     // What the recaps count.
     WrappedSources::Make recapSources = WrappedSources::app;
     // The agents' alerts are read, and recaps announced, by themselves.
@@ -163,20 +188,21 @@ struct DesktopBackends
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
 
-    // This desktop's, with the files the launch options move elsewhere, over the session bus.
-    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options, SessionBus &bus);
+    // This desktop's, with the files the launch options move elsewhere, over the session bus and
+    // the clock, which outlive them.
+    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock);
     // For a demo (defined with the demo's stand-ins): the settings are only read, every back-end
     // that would act on the system is the demo's, which changes nothing outside the app, and the
     // stores hold samples in memory. The bus is only read (the appearance, the tray).
-    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus);
+    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock);
 
     // What a demo reads as the desktop has it, made as the desktop's are: the settings (read and
     // written, or only read), the appearance, sounds, power, counters, processes, the agents'
     // event files, and after the first frame the global keys, the pointer and the tray; over the
     // session bus.
-    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly, SessionBus &bus);
-    // The desktop's quick toggles over the made back-ends.
-    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(DesktopBackends &made);
+    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
+    // The desktop's quick toggles.
+    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(const ToggleInputs &in, SessionBus &bus);
     // The app's hook files, where the launch options move them.
     [[nodiscard]] static ClaudeHookFiles hookFilesFor(const LaunchOptions &options);
 };
