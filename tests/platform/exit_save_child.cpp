@@ -1,9 +1,10 @@
 // A tiny app for the exit-time save's test, built under the address sanitizer: it registers the
-// exit-time save, then a store's save fails (its folder is a file), then a change is left
-// pending behind a lock another copy holds, and the process ends by exit() as Qt's display
-// connection ends it when the X server goes. Whatever the save reaches after exit() began must
-// still be alive; the sanitizer ends the process with its report otherwise.
+// exit-time save, which asks every store the quit waits on as the app's does, then a store's save fails (its folder is
+// a file), then a change is left pending behind a lock another copy holds, and the process ends by exit() as Qt's
+// display connection ends it when the X server goes. Whatever the save reaches after exit() began must still be alive;
+// the sanitizer ends the process with its report otherwise.
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
 #include "platform/signals/quit_signals.h"
 
@@ -24,7 +25,9 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/config");
-    JsonFileDefaultsStore store(folder + QStringLiteral("/defaults.json"));
+    QuitSaves quit;
+    JsonFileDefaultsStore store(
+        folder + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::Access::readWrite, &quit);
     // A file where the store's folder should be: its first save fails.
     {
         QFile blocker(folder);
@@ -32,9 +35,11 @@ int main(int argc, char **argv)
             return 2;
     }
     QuitSignals::ensureInstalled();
-    QuitSignals::saveOnExit([&store] {
+    QuitSignals::saveOnExit([&quit] {
         SharedSave::stopWaitingForLocks();
-        store.flush();
+        const auto unsaved = quit.saveAll(QDeadlineTimer(QuitSignals::kSaveDeadlineMs));
+        if (!unsaved.isEmpty())
+            std::fputs("not every store saved\n", stderr);
     });
 
     store.setValue(QStringLiteral("first"), 1);

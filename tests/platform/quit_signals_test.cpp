@@ -76,6 +76,7 @@ TEST(ExitSave, LandsThePendingChangeAfterAnEarlierFailedWriteAndReachesNothingDe
     const QByteArray err = child.readAllStandardError();
     ASSERT_TRUE(err.contains("ending by exit()")) << err.constData();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.constData();
+    EXPECT_FALSE(err.contains("not every store saved")) << err.constData();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 1);
 
