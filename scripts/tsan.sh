@@ -24,10 +24,11 @@ done
 # back-ends (today), downloads, screenshots and conversions (shelf), the camera and artwork
 # loader (media), the dev-server monitor and the trash emptier (tools), the camera watch and
 # the shared file lock and the stores' save queue (platform), screen time's and the pointer's
-# saves (insights), the tasks' and notes' saves (today), the network's request thread.
+# saves (insights), the tasks' and notes' saves (today), the network's request thread, the session
+# bus's reconnecting worker, and every store's saves under the quit.
 all=(agents_tests core_tests today_calendar_tests today_ical_tests today_eds_tests shelf_tests media_tests
   tools_tests tools_toggle_backend_tests platform_tests hardening_whole_file_tests insights_tests
-  today_store_tests platform_net_tests)
+  today_store_tests platform_net_tests platform_session_bus_tests hardening_store_cases_tests)
 ((${#binaries[@]})) || binaries=("${all[@]}")
 
 if ((build_first)); then
