@@ -49,10 +49,8 @@ std::optional<ShelfItem> ShelfItem::fromJson(const QJsonObject &o, QString *why)
     if (!name.isString())
         return fail("has no name");
     item.name = name.toString();
-    const QJsonValue addedAt = o.value(QStringLiteral("addedAt"));
     // A number beyond the range of dates is no date either.
-    const std::optional<QDateTime> date
-        = addedAt.isDouble() ? ReferenceDate::dateAt(addedAt.toDouble()) : std::optional<QDateTime>();
+    const std::optional<QDateTime> date = StoreJson::dateFrom(o.value(QStringLiteral("addedAt")));
     if (!date)
         return fail("has no date");
     item.addedAt = *date;
