@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -232,7 +230,7 @@ private:
 };
 
 // Three stores whose saves can only end together: saved one after the other, the first would
-// wait for the others until the deadline. A store whose change is held back (a pause in typing)
+// wait for the others in vain and fail. A store whose change is held back (a pause in typing)
 // is started by the ask as well.
 TEST(QuitSaves, AQuitAsksEveryStoreFirstAndWaitsOnOneDeadline)
 {
@@ -251,12 +249,9 @@ TEST(QuitSaves, AQuitAsksEveryStoreFirstAndWaitsOnOneDeadline)
     EXPECT_EQ(quit.names(), (QStringList {"tasks", "settings", "notes"}));
     tasks.queue.request();
     settings.queue.request();
-    QElapsedTimer took;
-    took.start();
     const auto unsaved = quit.saveAll(QDeadlineTimer(10'000));
     EXPECT_TRUE(unsaved.isEmpty()) << unsaved.value(0).first.toStdString() << ": "
                                    << unsaved.value(0).second.toStdString();
-    EXPECT_LT(took.elapsed(), 5000);
     EXPECT_EQ(tasks.landed + settings.landed + notes.landed, 3);
 }
 
