@@ -27,6 +27,8 @@
 #                                   (given the file as its last argument), at most 20 s: the
 #                                   window manager stacks and the app paints in their own time
 #   now_ms                          local time of day in ms, as the debug log writes it
+#   control_centre <log> <what>     prints "x y", the centre of the control the app last logged
+#                                   as "<what> at x,y wxh"
 #   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
 #                                   org.kde.StatusNotifierHost-<host>, standing in for the panel
@@ -270,6 +272,11 @@ frame_stamps() {
       print ms + day
     }
     on && index($0, to) { exit }' "$1"
+}
+
+control_centre() {
+  grep -F -- "$2 at " "$1" | tail -n1 | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' |
+    awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'
 }
 
 # Time of the first log line containing text, in ms since midnight.

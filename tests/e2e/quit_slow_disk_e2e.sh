@@ -48,11 +48,6 @@ wait_for_log "$log" "shortcuts: 2 registered" 20 || fail "the shortcuts were not
 wait_for_log "$log" "shelf: converted picture.png" 20 || fail "the picture was not converted"
 wait_for_log "$log" "pomodoro: work block done" 20 || fail "the focus block did not end"
 
-# place <what>: the centre of the control the app logged as "<what> at x,y wxh".
-place() {
-  grep -F -- "$1 at " "$log" | tail -n1 | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' |
-    awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'
-}
 focused() { tail -n1 <(grep -F 'focus: ' "$log") | grep -qF "in \"Velmora panel\""; }
 # open <key> <tool> <control>: the tool's page by its shortcut, and the keyboard in its control.
 open() {
@@ -60,7 +55,7 @@ open() {
   xdotool key "$1"
   wait_for_log "$log" "shortcuts: fired $2" 15 || fail "$1 did not open $2"
   wait_for_log "$log" "$3 at " 15 || fail "the app never said where $3 is"
-  at=$(place "$3")
+  at=$(control_centre "$log" "$3")
   # shellcheck disable=SC2086
   xdotool mousemove $at click 1
   xsession_wait 10 focused || fail "the click gave $2 no keyboard"

@@ -26,11 +26,6 @@ xsession_wait 10 held "$config" || fail "the config folder's lock was not taken"
 
 xsession_start
 
-# place <log> <what>: the centre of the control the app logged as "<what> at x,y wxh".
-place() {
-  grep -F -- "$2 at " "$1" | tail -n1 | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' |
-    awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'
-}
 focused() { tail -n1 <(grep -F 'focus: ' "$1") | grep -qF "$2"; }
 count_of() { grep -c -- "$2" "$1" || true; }
 ended_within() {
@@ -51,7 +46,7 @@ run() {
   wait_for_log "$log" "overlay: notch shown" 10 || fail "$tab: the notch did not show"
   echo "figure: $tab: notch shown $(( $(log_ms "$log" "overlay: notch shown") - started )) ms after the start, with both folders locked"
   wait_for_log "$log" "$what at " 10 || fail "$tab: the app never said where $what is"
-  at=$(place "$log" "$what")
+  at=$(control_centre "$log" "$what")
   # shellcheck disable=SC2086
   xdotool mousemove $at click 1
   xsession_wait 10 focused "$log" "in \"Velmora panel\"" || fail "$tab: the click gave the panel no keyboard"
