@@ -3,25 +3,10 @@
 #include "app/ui/area_links.h"
 
 #include "agents/claude_alert_center.h"
-#include "app/notch_overlay_controller.h"
-#include "core/app_settings.h"
-#include "core/live_activity.h"
-#include "core/wrapped_history.h"
-#include "focus/pomodoro_model.h"
-#include "focus/pomodoro_notifier.h"
 #include "game/zindle_run.h"
-#include "overlay_fakes.h"
-#include "platform/appearance/fake_color_scheme.h"
-#include "platform/autostart/fake_login_item.h"
-#include "platform/calendar/fake_calendar_backend.h"
-#include "platform/clock/manual_clock.h"
-#include "platform/defaults/memory_defaults_store.h"
 #include "platform/files/fake_file_locks.h"
 #include "platform/files/fake_file_watch.h"
-#include "platform/notifier/fake_user_notifier.h"
-#include "platform/sound/recording_sound_player.h"
-#include "support/test_env.h"
-#include "today/calendar_service.h"
+#include "shell_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +14,7 @@
 
 namespace {
 
-class AreaLinksTest : public ::testing::Test
+class AreaLinksTest : public ::testing::Test, protected ShellRig
 {
 protected:
     void SetUp() override
@@ -43,24 +28,6 @@ protected:
     [[nodiscard]] bool expanded() { return overlay.state().isExpanded(); }
     void collapse() { overlay.setExpanded(false, QStringLiteral("test"), true); }
 
-    ManualClock clock;
-    MemoryDefaultsStore defaults;
-    FakeLoginItem login;
-    AppSettings settings {defaults, login};
-    LiveActivityCenter center {clock};
-    FakeColorScheme scheme;
-    FakeOverlayWindows windows;
-    FakeQuietProbe probe;
-    QuietMonitor quiet {probe, clock};
-    NotchOverlayController overlay {windows, settings, center, quiet, clock, scheme};
-
-    FakeUserNotifier notifier;
-    RecordingSoundPlayer sound;
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("history")) + QStringLiteral("/history.json")};
-    PomodoroNotifier focusNotifier {notifier, settings};
-    PomodoroModel pomodoro {{clock, settings, center, focusNotifier, sound, history}};
-    FakeCalendarBackend calendarBackend;
-    CalendarService calendar {calendarBackend, clock, settings, center, {}};
     FakeFileWatch watch;
     FakeFileLocks locks;
     ClaudeAlertCenter alerts {{clock, center, settings, {}, watch, locks,

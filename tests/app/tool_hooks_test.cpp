@@ -1,29 +1,17 @@
 #include "app/ui/tool_hooks.h"
 
 #include "app/launch_options.h"
-#include "app/notch_overlay_controller.h"
 #include "app/startup_hooks.h"
-#include "core/app_settings.h"
 #include "core/debug_log.h"
 #include "core/live_activity.h"
 #include "core/shell_actions.h"
-#include "core/wrapped_history.h"
-#include "focus/pomodoro_model.h"
-#include "focus/pomodoro_notifier.h"
 #include "insights/demo_mileage.h"
-#include "overlay_fakes.h"
-#include "platform/appearance/fake_color_scheme.h"
-#include "platform/autostart/fake_login_item.h"
-#include "platform/calendar/fake_calendar_backend.h"
 #include "platform/clock/manual_clock.h"
-#include "platform/defaults/memory_defaults_store.h"
-#include "platform/notifier/fake_user_notifier.h"
 #include "platform/procfs/fake_listeners.h"
-#include "platform/sound/recording_sound_player.h"
 #include "shelf/shelf_store.h"
+#include "shell_rig.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
-#include "today/calendar_service.h"
 #include "today/reminders_service.h"
 #include "tools/dev_server_monitor.h"
 
@@ -96,7 +84,7 @@ TEST_F(ShelfHooksTest, ConversionChoicesOpenOnTheFirstPicture)
 
 // The port and card hooks as the root arms them, on the real monitor, card writer and shell,
 // over a fake table of listening sockets.
-class PortAndCardHooksTest : public ::testing::Test
+class PortAndCardHooksTest : public ::testing::Test, protected ShellRig
 {
 protected:
     PortAndCardHooksTest()
@@ -162,29 +150,12 @@ protected:
 
     QString log = testenv::freshDir(QStringLiteral("log")) + QStringLiteral("/debug.log");
     QString downloads = testenv::freshDir(QStringLiteral("Downloads"));
-    ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
-    MemoryDefaultsStore defaults;
-    FakeLoginItem login;
-    AppSettings settings {defaults, login};
-    LiveActivityCenter center {clock};
-    FakeColorScheme scheme;
-    FakeOverlayWindows windows;
-    FakeQuietProbe probe;
-    QuietMonitor quiet {probe, clock};
-    NotchOverlayController overlay {windows, settings, center, quiet, clock, scheme};
     ShellActions shell;
 
-    FakeUserNotifier notifier;
-    RecordingSoundPlayer sound;
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("history")) + QStringLiteral("/history.json")};
-    PomodoroNotifier focusNotifier {notifier, settings};
-    PomodoroModel pomodoro {{clock, settings, center, focusNotifier, sound, history}};
     ShelfStore shelf {shelfOptions(), clock, center};
     FakeListenerTable listeners;
     FakeProcessSignaller signaller;
     DevServerMonitor devServers {{listeners, signaller, clock, 4242, QStringLiteral("/home/someone")}};
-    FakeCalendarBackend calendarBackend;
-    CalendarService calendar {calendarBackend, clock, settings, center, {}};
     RemindersService reminders {calendarBackend, clock};
     DemoMileage mileage {clock};
     int quits = 0;

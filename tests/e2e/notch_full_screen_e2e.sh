@@ -110,7 +110,7 @@ wait_more "overlay: stacked by the app over a full-screen window" 1 || fail "the
 for xy in "400 380" "600 140" "715 20"; do
   xdotool mousemove $xy
 done
-xsession_wait 10 bash -c "tail -n1 '$work/source.out' | grep -qxF 'drop target: accepts'" || fail "the notch did not accept the drag"
+xsession_wait 10 drag_source_accepted || fail "the notch did not accept the drag"
 xdotool mouseup 1
 xsession_wait 10 drag_source_said "drag ended: accepted" || fail "the drop on the notch was refused"
 shelf=$work/home/data/Velmora/shelf.json

@@ -11,6 +11,7 @@ artifacts=$2
 drag_source=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
+source "$here/drag_source.sh"
 xsession_e2e "$artifacts"
 
 home=$work/home
@@ -72,29 +73,18 @@ echo "ok: 18 changes of the window in front followed"
 # drop <files...>: dragged from a window of their own onto the notch, and shelved.
 drops=0
 drop() {
-  local source_id x y w h shelved icons collapses
+  local shelved icons collapses
   drops=$((drops + 1))
   icons=$(count "icons: ")
   collapses=$(count "overlay: collapse")
-  "$drag_source" "$@" >"$work/source-$drops.out" 2>&1 &
-  xsession_track $!
-  source_id=$(xdotool search --sync --onlyvisible --name "velmora drag source" | head -n1)
-  xsession_wait 20 bash -c "xwininfo -id $source_id | grep -q IsViewable" || fail "the drag source never showed"
-  read -r x y w h < <(xwininfo -id "$source_id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /Width/{w=$2} /Height/{h=$2} END {print x, y, w, h}')
-  said() { grep -qxF "$1" "$work/source-$drops.out"; }
-  xdotool mousemove $((x + w / 2)) $((y + h / 2))
-  xdotool mousedown 1
-  xsession_wait 10 said pressed || fail "the drag source did not get the press"
-  xdotool mousemove $((x + w / 2 + 10)) $((y + h / 2 - 5))
-  xsession_wait 10 said "drag started" || fail "no drag started"
+  drag_source_start "$drag_source" "$@"
+  drag_source_begin
   for xy in "600 300" "680 120" "710 40" "715 20"; do
     xdotool mousemove $xy
   done
-  xsession_wait 10 bash -c "tail -n1 '$work/source-$drops.out' | grep -qxF 'drop target: accepts'" \
-    || fail "the notch did not accept drag $drops"
+  xsession_wait 10 drag_source_accepted || fail "the notch did not accept drag $drops"
   xdotool mouseup 1
-  xsession_wait 10 said "drag ended: accepted" || fail "drop $drops was not taken"
+  xsession_wait 10 drag_source_said "drag ended: accepted" || fail "drop $drops was not taken"
   shelved=$home/data/Velmora/shelf.json
   for f in "$@"; do
     xsession_wait 10 grep -qF "\"name\":\"$(basename "$f")\"" "$shelved" || fail "$(basename "$f") is not on the shelf"

@@ -41,7 +41,7 @@ done
 wait_for_log "$work/drop.log" "overlay: expand" 10 || fail "the drag over the notch did not open the panel"
 wait_for_log "$work/drop.log" "shelf: drop overlay shown" 10 || fail "the shelf showed no drop hint under the resting drag"
 check "the hint came without the pointer moving" test "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')" == "715 20 "
-xsession_wait 10 bash -c "tail -n1 '$work/source.out' | grep -qxF 'drop target: accepts'" || fail "the notch did not accept the drag"
+xsession_wait 10 drag_source_accepted || fail "the notch did not accept the drag"
 # The hint is gold: its dashed outline and its words over the page, once it has faded in.
 shot=$artifacts/shelf-drop-hint.png
 gold_on_screen() {
