@@ -89,8 +89,7 @@ xsession_wait 30 test -s "$PRIVATE_BUS_DIR/address.again" || fail "the bus did n
 wait_for_log "$log" "session bus: back" 10 || fail "the app never connected to the bus again"
 back=$(log_ms "$log" "session bus: back")
 echo "figure: bus stopped to started again: $((restarted - stopped)) ms; started to the app connected: $((back - restarted)) ms"
-xsession_wait 10 bash -c "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.NameHasOwner '$name' | grep -q true" || fail "the running copy's name is not owned again"
+xsession_wait 10 bus_name_owned "$name" || fail "the running copy's name is not owned again"
 echo "ok: the running copy owns $name again"
 # A second launch finds the running copy on the new bus, hands over and opens its panel.
 expanded=$(grep -c "overlay: expand" "$log" || true)
@@ -111,9 +110,8 @@ if ((${#calendar[@]})); then
   # it got for good) is handed out even when closed: then the calendars stay empty until the app
   # starts again, and the app says so once.
   held="calendar: the connection to the former session bus is still held"
-  xsession_wait 60 bash -c "grep -qF '$held' '$log' || gdbus call --session --dest org.freedesktop.DBus \
-    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-    org.gnome.evolution.dataserver.Sources5 | grep -q true" || true
+  held_or_running() { grep -qF "$held" "$log" || bus_name_owned org.gnome.evolution.dataserver.Sources5; }
+  xsession_wait 60 held_or_running || true
   if grep -qF "$held" "$log"; then
     echo "note: the former bus's connection is still held in the process; the calendars are not read on the new bus"
   else

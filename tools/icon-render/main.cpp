@@ -1,7 +1,8 @@
-// Build-time tool: renders an SVG into a square PNG of the given size.
+// Build-time tool: renders an SVG into a square PNG of the given size, drawn as the app draws
+// its windows' icon.
 //   velmora-icon-render <in.svg> <side> <out.png>
-#include <QImage>
-#include <QPainter>
+#include "app/ui/app_icon.h"
+
 #include <QSvgRenderer>
 
 #include <cstdio>
@@ -23,14 +24,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s as SVG\n", argv[1]);
         return 1;
     }
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, QRectF(0, 0, side, side));
-    }
+    const QImage image = AppIcon::picture(svg, side);
     if (!image.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[3]);
         return 1;

@@ -1,9 +1,6 @@
 #include "app/ui/app_icon.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 // Outside any namespace: the resource initialiser of a static library must be named here.
 static void initWindowIconResources()
@@ -26,16 +23,8 @@ QIcon make()
     // Pictures of fixed sizes, not a scalable icon: the window system is handed each size once,
     // and nothing loads an icon engine for it.
     QIcon icon;
-    for (const int side : kSizes) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, QRectF(0, 0, side, side));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int side : kSizes)
+        icon.addPixmap(QPixmap::fromImage(picture(svg, side)));
     return icon;
 }
 

@@ -451,21 +451,18 @@ void DesktopOverlayWindows::followFullScreen()
         if (w == m_dropZone && !m_dropWindow)
             continue;
         const WId id = w->winId();
-        if (m_unmanaged) {
-            // Mapped again once the window manager has let it go: one that still holds it
-            // would keep it unmapped.
-            if (w->isVisible())
-                X11::withdraw(id);
-            X11::setManaged(id, false);
-            if (w->isVisible())
-                m_watcher->watchWithdrawal(id);
-        } else {
-            if (w->isVisible())
-                X11::withdraw(id);
-            X11::setManaged(id, true);
-            if (w->isVisible())
-                X11::map(id);
-        }
+        const bool visible = w->isVisible();
+        if (visible)
+            X11::withdraw(id);
+        X11::setManaged(id, !m_unmanaged);
+        if (!visible)
+            continue;
+        // Unmanaged, mapped again once the window manager has let it go: one that still holds
+        // it would keep it unmapped.
+        if (m_unmanaged)
+            m_watcher->watchWithdrawal(id);
+        else
+            X11::map(id);
     }
     updatePointerCatcher();
 }

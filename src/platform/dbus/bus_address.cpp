@@ -79,8 +79,7 @@ QString sessionFromEnvironment()
         return {};
     // Where the user's bus listens on a systemd desktop, as the bus library itself looks.
     const QString socket = runtime + QStringLiteral("/bus");
-    struct stat st;
-    if (::stat(QFile::encodeName(socket).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
+    if (!isSocket(socket))
         return {};
     QString escaped;
     for (const char c : QFile::encodeName(socket)) {
@@ -89,6 +88,12 @@ QString sessionFromEnvironment()
         escaped += plain ? QString(QLatin1Char(c)) : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
     }
     return QStringLiteral("unix:path=") + escaped;
+}
+
+bool isSocket(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 } // namespace BusAddress

@@ -22,4 +22,7 @@ namespace BusAddress {
 // and may start a bus of its own).
 [[nodiscard]] QString sessionFromEnvironment();
 
+// Whether path is a socket file (a bus may listen there).
+[[nodiscard]] bool isSocket(const QString &path);
+
 } // namespace BusAddress

@@ -7,11 +7,8 @@
 #include "platform/worker/area_worker.h"
 
 #include <QDBusError>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -24,12 +21,6 @@ QDBusConnection dialSession(const QString &, const QString &name)
     // instead ends the process when a bus takes the connection but refuses the greeting: QtDBus
     // lets go of that connection without closing it.)
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-}
-
-bool isSocket(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 } // namespace
@@ -147,7 +138,7 @@ void DesktopSessionBus::tryNow()
     }
     m_pause->stop();
     // While the folder is watched and has no socket, its creation is what to wait for.
-    if (m_watch && m_watch->isLive() && !isSocket(m_socket))
+    if (m_watch && m_watch->isLive() && !BusAddress::isSocket(m_socket))
         return;
     if (!m_worker)
         m_worker = std::make_unique<AreaWorker>(QStringLiteral("bus"));

@@ -65,7 +65,6 @@ private:
     void awaitBus();
     void tryNow();
     void dialled(QDBusConnection connection, const QString &name);
-    void pauseThenTry();
     [[nodiscard]] QString nextName();
     void log(const QString &line) const;
 
