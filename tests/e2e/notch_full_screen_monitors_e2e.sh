@@ -99,7 +99,7 @@ kill "$XSESSION_APP_PID"
 wait "$XSESSION_APP_PID" 2>/dev/null || true
 day=$(ls "$work/home/data/Velmora/screentime/"*.json | head -1)
 seconds=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["wmclass:fstarget"]["seconds"])' "$day")
-echo "credited to the full-screen window: $seconds s of $(( (ended - started) / 1000 )) s in front"
+echo "credited to the full-screen window: $(printf '%.1f' "$seconds") s of $(awk -v ms=$((ended - started)) 'BEGIN {printf "%.1f", ms / 1000}') s in front"
 check "the time with the panel open over it is credited to the full-screen window" \
   python3 -c "import sys; sys.exit(not float('$seconds') >= ($ended - $started) / 1000 - 2)"
 
