@@ -1,7 +1,9 @@
 # Sourced by the end-to-end tests: a private X session on a free display.
 #   xsession_start [--compositor]   Xvfb 1440x900 with openbox (and xcompmgr); sets DISPLAY;
 #                                   XSESSION_WM=icewm (or another) runs that window manager instead;
-#                                   XSESSION_SCREEN1=WxHxD gives Xvfb a second X screen.
+#                                   XSESSION_SCREEN1=WxHxD gives Xvfb a second X screen;
+#                                   XSESSION_MONITORS=2 makes its screen 2880x900, two 1440x900
+#                                   monitors side by side (RandR), the left one primary.
 #                                   Unless on a private session bus already, one first: a client on
 #                                   the display would otherwise start one of the desktop's
 #                                   (dbus-x11) or use the desktop's own
@@ -49,7 +51,10 @@ xsession_start() {
     Xorg -displayfd 3 -noreset -nolisten tcp -config "$here/dummy-xorg.conf" -logfile "$fdfile.log" \
       3>"$fdfile" >/dev/null 2>&1 &
   else
-    Xvfb -displayfd 3 -screen 0 1440x900x24 ${XSESSION_SCREEN1:+-screen 1 "$XSESSION_SCREEN1"} -nolisten tcp -wr \
+    local size=1440x900 keep=
+    # -noreset: the monitors set below outlive the client that set them.
+    [[ "${XSESSION_MONITORS:-1}" == 2 ]] && size=2880x900 keep=-noreset
+    Xvfb -displayfd 3 -screen 0 ${size}x24 ${XSESSION_SCREEN1:+-screen 1 "$XSESSION_SCREEN1"} -nolisten tcp -wr $keep \
       3>"$fdfile" >/dev/null 2>&1 &
   fi
   XSESSION_PIDS+=($!)
@@ -63,6 +68,12 @@ xsession_start() {
   export DISPLAY=":$(head -n1 "$fdfile")"
   rm -f "$fdfile" "$fdfile.log"
   [[ "${1:-}" == "--resizable" ]] && xsetroot -solid white
+  if [[ "${XSESSION_MONITORS:-1}" == 2 ]]; then
+    # Before the window manager starts, which reads the monitors once.
+    xrandr --setmonitor '*left' 1440/381x900/238+0+0 screen >/dev/null &&
+      xrandr --setmonitor right 1440/381x900/238+1440+0 none >/dev/null ||
+      { echo "xsession: the monitors could not be set" >&2; return 1; }
+  fi
   if [[ -n "${XSESSION_WM:-}" && "$XSESSION_WM" != openbox ]]; then
     xsession_other_wm "$XSESSION_WM" || return 1
   else

@@ -9,8 +9,8 @@
 class Clock;
 class ClockTimer;
 
-// What the quiet rules look at: whether the active window fills a screen, and whether another
-// process has a camera open. The X11 probe also says when the active window changed.
+// What the quiet rules look at: whether a screen shows a full-screen window, and whether another
+// process has a camera open. The X11 probe also says when the windows in front changed.
 class QuietProbe : public QObject
 {
     Q_OBJECT
@@ -22,13 +22,13 @@ public:
     [[nodiscard]] virtual bool reportsEveryChange() const { return false; }
 
 signals:
-    // A fact may have changed (the active window, its state, a camera scan finished):
+    // A fact may have changed (the window in front, its state, a camera scan finished):
     // re-check now rather than at the next tick.
     void changed();
 };
 
 // A probe for scripted checks of the quiet rules: the camera counts as held by another
-// application, as in a call; the active window is the given probe's.
+// application, as in a call; full screen is the given probe's.
 class CallQuietProbe final : public QuietProbe
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -224,4 +225,51 @@ TEST(ScreenTimeX11, AnUnlockWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)
     tracker.flush();
     ASSERT_EQ(tracker.today().size(), 1);
     EXPECT_DOUBLE_EQ(tracker.today().first().seconds, 10 + 26) << "the locked 30 s are nobody's";
+}
+
+// Over a full-screen window the panel is left unmanaged and takes the keyboard itself; some window
+// managers (openbox) then make no window active. The window it took the keyboard from stays in
+// front, and its time runs on in one session.
+TEST(ScreenTimeX11, ThePanelHoldingTheKeyboardUnmanagedLeavesTheAppBehindItInFront)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    Helper helper;
+    ASSERT_TRUE(helper.one);
+    QWidget panel;
+    panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    panel.resize(200, 100);
+    X11::prepareOverlayWindow(panel.winId()); // out of the taskbar, as the panel keeps
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    Tracking t;
+    activate(helper.one);
+    ASSERT_TRUE(
+        testenv::eventuallyEq([&] { return currentId(t.tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
+    t.clock.advanceSeconds(10);
+
+    // The tracker hears of each change first.
+    bool toldOfNone = false;
+    QObject::connect(
+        &t.front, &FrontAppSource::frontChanged, &panel, [&] { toldOfNone = toldOfNone || X11::activeWindow() == 0; });
+    X11::setInputFocus(panel.winId());
+    ASSERT_TRUE(testenv::waitUntil([&] { return QGuiApplication::focusWindow() == panel.windowHandle(); }, 5000));
+    if (qgetenv("XSESSION_WM") != "icewm") {
+        ASSERT_TRUE(testenv::waitUntil([&] { return toldOfNone; }, 5000))
+            << "openbox makes no window active while an unmanaged window holds the keyboard";
+    }
+    const std::optional<FrontApp> front = t.front.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->id, QStringLiteral("org.example.HelperOne"));
+    EXPECT_EQ(currentId(t.tracker), QStringLiteral("org.example.HelperOne"));
+    t.clock.advanceSeconds(30);
+
+    X11::setInputFocus(helper.one);
+    activate(helper.one);
+    ASSERT_TRUE(testenv::waitUntil([&] { return X11::activeWindow() == helper.one; }, 5000));
+    t.clock.advanceSeconds(10);
+    t.tracker.flush();
+    ASSERT_EQ(t.tracker.today().size(), 1);
+    EXPECT_DOUBLE_EQ(t.tracker.today().first().seconds, 50);
+    EXPECT_DOUBLE_EQ(t.tracker.longestSessionSeconds(), 50) << "one session through the panel's time";
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,98 @@ TEST(X11EventWatcherX11, FollowsTheEmbeddingTrayAndTheColoursItAsksIconsToTake)
     tray.letGo();
     ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "the tray went";
     EXPECT_EQ(X11::trayIconColor(), std::nullopt);
+}
+
+// A plain window of another client, as another application's: window managers keep a
+// full-screen window over the other windows of its own application.
+class ForeignWindow
+{
+public:
+    explicit ForeignWindow(const QRect &frame)
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t white = screen->white_pixel;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(frame.x()), int16_t(frame.y()),
+            uint16_t(frame.width()), uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+            XCB_CW_BACK_PIXEL, &white);
+        static const char name[] = "other";
+        xcb_change_property(
+            m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof(name) - 1, name);
+        xcb_map_window(m_c, m_window);
+        xcb_flush(m_c);
+    }
+    ~ForeignWindow() { xcb_disconnect(m_c); }
+    ForeignWindow(const ForeignWindow &) = delete;
+    ForeignWindow &operator=(const ForeignWindow &) = delete;
+
+    [[nodiscard]] WId id() const { return m_window; }
+    void move(QPoint to)
+    {
+        const uint32_t at[] = {uint32_t(to.x()), uint32_t(to.y())};
+        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_window = XCB_NONE;
+};
+
+QString hexId(WId w)
+{
+    return QStringLiteral("0x%1").arg(w, 8, 16, QLatin1Char('0'));
+}
+
+// The screen taken as two monitors side by side, a narrow one on the left: a full-screen window
+// is centred on the right one.
+TEST(X11EventWatcherX11, FullScreenIsTheStateOfTheWindowAMonitorShowsNotOfTheFocusedOne)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    X11EventWatcher watcher;
+    ASSERT_TRUE(watcher.isConnected());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect left(screen.topLeft(), QSize(screen.width() / 2 - 40, screen.height()));
+    const QRect right(left.topRight() + QPoint(1, 0), QSize(screen.width() - left.width(), screen.height()));
+
+    QWidget full;
+    full.setWindowTitle(QStringLiteral("full screen"));
+    full.showFullScreen();
+    ASSERT_TRUE(testenv::waitUntil([&] { return watcher.monitorShowsFullScreen(right); }, kWaitMs));
+    EXPECT_FALSE(watcher.monitorShowsFullScreen(left));
+
+    // The keyboard goes to a window on the left monitor: the right one still shows full screen.
+    ForeignWindow other(QRect(left.topLeft() + QPoint(100, 100), QSize(300, 200)));
+    ASSERT_TRUE(testenv::waitUntil([&] { return X11::clientStacking().contains(other.id()); }, kWaitMs));
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), hexId(other.id())});
+    ASSERT_TRUE(testenv::waitUntil([&] { return X11::activeWindow() == other.id(); }, kWaitMs));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !watcher.monitorShowsFullScreen(left); }, kWaitMs));
+    EXPECT_TRUE(watcher.monitorShowsFullScreen(right));
+
+    // Moved onto the right monitor, over the full-screen window, and back: told each time.
+    QSignalSpy changed(&watcher, &X11EventWatcher::fullScreenChanged);
+    other.move(right.topLeft() + QPoint(200, 200));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "moved over it";
+    EXPECT_FALSE(watcher.monitorShowsFullScreen(right));
+    changed.clear();
+    other.move(left.topLeft() + QPoint(100, 100));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "moved away";
+    EXPECT_TRUE(watcher.monitorShowsFullScreen(right));
+
+    // Minimised over it, the window covers nothing.
+    other.move(right.topLeft() + QPoint(200, 200));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !watcher.monitorShowsFullScreen(right); }, kWaitMs));
+    changed.clear();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(other.id())});
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "minimised";
+    EXPECT_TRUE(watcher.monitorShowsFullScreen(right));
+
+    // Out of full screen.
+    changed.clear();
+    full.showNormal();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !changed.isEmpty(); }, kWaitMs)) << "left full screen";
+    EXPECT_FALSE(watcher.monitorShowsFullScreen(right));
 }
 
 TEST(TrayIconColor, TheNormalColourOfTheProperty)

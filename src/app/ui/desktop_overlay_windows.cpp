@@ -38,6 +38,7 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
         connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepAboveBackdrop);
         connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepOnTop);
         connect(m_watcher, &X11EventWatcher::activeWindowChanged, this, &DesktopOverlayWindows::followFullScreen);
+        connect(m_watcher, &X11EventWatcher::fullScreenChanged, this, &DesktopOverlayWindows::followFullScreen);
         connect(m_watcher, &X11EventWatcher::withdrawn, this, &DesktopOverlayWindows::mapWithdrawn);
         connect(m_watcher, &X11EventWatcher::buttonPressed, this, [this] {
             if (m_controller && m_controller->state().isExpanded())
@@ -440,7 +441,7 @@ void DesktopOverlayWindows::followFullScreen()
     if (!active || active == m_panel->winId() || (m_dropWindow && active == m_dropZone->winId()))
         return;
     const QScreen *screen = QGuiApplication::screenAt(m_notchRect.center());
-    const bool fullScreen = screen && m_watcher->activeWindowIsFullScreen(screen->geometry());
+    const bool fullScreen = screen && m_watcher->monitorShowsFullScreen(screen->geometry());
     if (fullScreen == m_unmanaged)
         return;
     m_unmanaged = fullScreen;

@@ -11,8 +11,10 @@ DesktopQuietProbe::DesktopQuietProbe(X11EventWatcher *watcher, QObject *parent)
     , m_watcher(watcher)
     , m_cameraWatch(std::make_unique<CameraWatch>())
 {
-    if (watcher)
+    if (watcher) {
         connect(watcher, &X11EventWatcher::activeWindowChanged, this, &QuietProbe::changed);
+        connect(watcher, &X11EventWatcher::fullScreenChanged, this, &QuietProbe::changed);
+    }
     if (m_cameraWatch->isWatching()) {
         connect(m_cameraWatch.get(), &CameraWatch::changed, this, &DesktopQuietProbe::scanCamera);
         scanCamera();
@@ -23,8 +25,8 @@ DesktopQuietProbe::~DesktopQuietProbe() = default;
 
 bool DesktopQuietProbe::isFullScreen(const QRect &screenFrame)
 {
-    return m_watcher && m_watcher->isConnected() ? m_watcher->activeWindowIsFullScreen(screenFrame)
-                                                 : X11::activeWindowIsFullScreen(screenFrame);
+    return m_watcher && m_watcher->isConnected() ? m_watcher->monitorShowsFullScreen(screenFrame)
+                                                 : X11::monitorShowsFullScreen(screenFrame);
 }
 
 bool DesktopQuietProbe::reportsEveryChange() const

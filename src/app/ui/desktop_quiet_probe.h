@@ -8,9 +8,10 @@ class AreaWorker;
 class CameraWatch;
 class X11EventWatcher;
 
-// Full screen from the EWMH state of the active window; a camera from /dev/video* held open by
-// another process. Active-window changes arrive as X property events and opens and closes of
-// the video nodes as inotify events, so nothing polls here. The /proc scan for the camera runs
+// Full screen from the window the screen shows in front (the top normal window of the stacking
+// list centred on it, whichever has the keyboard); a camera from /dev/video* held open by another
+// process. Changes of either arrive as X events and opens and closes of the video nodes as
+// inotify events, so nothing polls here. The /proc scan for the camera runs
 // on a worker thread (it reads every process's open files) after each such event; a changed
 // answer asks for an immediate re-check.
 class DesktopQuietProbe final : public QuietProbe

@@ -75,10 +75,18 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
     if (!d->c)
         return std::nullopt;
     const QList<uint32_t> active = Xcb::windowProperty32(d->c, d->root, d->active, XCB_ATOM_WINDOW, 1);
-    const xcb_window_t window = active.isEmpty() ? XCB_NONE : active.first();
-    if (window == XCB_NONE)
-        return std::nullopt;
-    std::optional<FrontApp> app = appOf(window);
+    xcb_window_t window = active.isEmpty() ? XCB_NONE : active.first();
+    std::optional<FrontApp> app;
+    if (window == XCB_NONE) {
+        // Some window managers (openbox) make no window active while our panel, which they do not
+        // manage, holds the keyboard: the window it took the keyboard from stays in front.
+        window = focusedWindow();
+        app = window != XCB_NONE ? appOf(window) : std::nullopt;
+        if (!app || !app->ours || app->ownWindow)
+            return std::nullopt;
+    } else {
+        app = appOf(window);
+    }
     if (!app || !app->ours || app->ownWindow) {
         // The last window other than the panel seen active: the one the panel takes the keyboard from.
         d->lastOther = app ? window : XCB_NONE;
@@ -93,6 +101,16 @@ std::optional<FrontApp> X11FrontAppSource::frontmost()
         }
     }
     return app;
+}
+
+uint32_t X11FrontAppSource::focusedWindow() const
+{
+    auto *r = xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr);
+    // None and PointerRoot (0 and 1) name no window.
+    constexpr xcb_window_t kPointerRoot = 1;
+    const xcb_window_t focus = r && r->focus != kPointerRoot ? r->focus : XCB_NONE;
+    free(r);
+    return focus == d->root ? XCB_NONE : focus;
 }
 
 std::optional<FrontApp> X11FrontAppSource::appOf(uint32_t window)

@@ -10,7 +10,8 @@
 // The active window of the X server, named by its desktop entry. It asks on a connection of its
 // own; the X11 event watcher tells it when the active window changed (call refresh()). Our panel
 // is named after the window last seen active before it (asked at each change: the window it took
-// the keyboard from), when that is another program's.
+// the keyboard from), when that is another program's; also while no window is active and the
+// panel holds the keyboard, as it does over a full-screen window under some window managers.
 class X11FrontAppSource final : public FrontAppSource
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 
 private:
     [[nodiscard]] std::optional<FrontApp> appOf(uint32_t window);
+    // The window holding the keyboard (0 when none, or the root).
+    [[nodiscard]] uint32_t focusedWindow() const;
 
     struct Private;
     std::unique_ptr<Private> d;

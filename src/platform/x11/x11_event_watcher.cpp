@@ -1,5 +1,6 @@
 #include "platform/x11/x11_event_watcher.h"
 
+#include "platform/x11/stacked_windows.h"
 #include "platform/x11/x11_support.h"
 #include "platform/x11/xcb_helpers.h"
 
@@ -12,7 +13,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
+
+namespace {
+
+// The monitors remembered with their last answer: one per screen the notch was on lately.
+constexpr size_t kMaxMonitorsAsked = 4;
+
+} // namespace
 
 struct X11EventWatcher::Private
 {
@@ -21,7 +30,6 @@ struct X11EventWatcher::Private
     xcb_atom_t activeAtom = XCB_NONE;
     xcb_atom_t stateAtom = XCB_NONE;
     xcb_atom_t cmAtom = XCB_NONE;
-    xcb_atom_t fullScreenAtom = XCB_NONE;
     xcb_atom_t stackingAtom = XCB_NONE;
     xcb_atom_t trayAtom = XCB_NONE;
     xcb_atom_t trayColorsAtom = XCB_NONE;
@@ -39,6 +47,29 @@ struct X11EventWatcher::Private
     xcb_atom_t wmStateAtom = XCB_NONE;
     std::vector<xcb_window_t> withdrawing;
     bool readWithdrawing = false; // a WM_STATE of theirs may have changed
+    // The top of the stacking list as last read, bottom to top; followed from the first question
+    // whether a monitor shows a full-screen window on.
+    std::optional<Xcb::StackedWindowReader> stacked;
+    std::vector<Xcb::StackedWindow> clients;
+    bool stackingStale = true; // the list changed since it was read
+    std::vector<xcb_window_t> staleClients; // windows of it to read again
+    bool recheck = false; // something the answers stand on changed
+    struct Asked
+    {
+        QRect monitor;
+        bool fullScreen = false;
+    };
+    std::vector<Asked> asked;
+
+    [[nodiscard]] bool isClient(xcb_window_t w) const
+    {
+        return std::any_of(clients.begin(), clients.end(), [w](const Xcb::StackedWindow &s) { return s.id == w; });
+    }
+    void markStale(xcb_window_t w)
+    {
+        staleClients.push_back(w);
+        recheck = true;
+    }
 };
 
 X11EventWatcher::X11EventWatcher(QObject *parent)
@@ -61,15 +92,14 @@ X11EventWatcher::X11EventWatcher(QObject *parent)
     xcb_prefetch_extension_data(d->c, &xcb_input_id);
     xcb_prefetch_extension_data(d->c, &xcb_shape_id);
     const std::vector<xcb_atom_t> atoms = Xcb::internAtoms(d->c,
-        {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_WM_STATE_FULLSCREEN",
-            "_NET_CLIENT_LIST_STACKING", "_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_COLORS"});
+        {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_CM_S0", "_NET_CLIENT_LIST_STACKING", "_NET_SYSTEM_TRAY_S0",
+            "_NET_SYSTEM_TRAY_COLORS"});
     d->activeAtom = atoms[0];
     d->stateAtom = atoms[1];
     d->cmAtom = atoms[2];
-    d->fullScreenAtom = atoms[3];
-    d->stackingAtom = atoms[4];
-    d->trayAtom = atoms[5];
-    d->trayColorsAtom = atoms[6];
+    d->stackingAtom = atoms[3];
+    d->trayAtom = atoms[4];
+    d->trayColorsAtom = atoms[5];
     const auto trayOwner = xcb_get_selection_owner(d->c, d->trayAtom);
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -142,31 +172,88 @@ void X11EventWatcher::setWatchButtons(bool on)
     drainAfterRoundTrip();
 }
 
-bool X11EventWatcher::activeWindowIsFullScreen(const QRect &screenFrame)
+bool X11EventWatcher::monitorShowsFullScreen(const QRect &monitor)
 {
-    if (!d->c || d->watched == XCB_NONE)
+    if (!d->c || monitor.isEmpty())
         return false;
-    drainAfterRoundTrip();
-    auto *r = xcb_get_property_reply(
-        d->c, xcb_get_property(d->c, 0, d->watched, d->stateAtom, XCB_ATOM_ATOM, 0, 32), nullptr);
-    bool full = false;
-    if (r && r->format == 32) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
-        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
-            full = full || atoms[i] == d->fullScreenAtom;
+    if (!d->stacked) {
+        drainAfterRoundTrip();
+        d->stacked.emplace(d->c);
     }
-    free(r);
-    if (!full)
+    readStacking();
+    const bool full = Xcb::showsFullScreenWindow(d->clients, monitor);
+    auto it
+        = std::find_if(d->asked.begin(), d->asked.end(), [&](const Private::Asked &a) { return a.monitor == monitor; });
+    if (it == d->asked.end()) {
+        if (d->asked.size() >= kMaxMonitorsAsked)
+            d->asked.erase(d->asked.begin());
+        d->asked.push_back({monitor, full});
+    } else {
+        it->fullScreen = full;
+    }
+    return full;
+}
+
+void X11EventWatcher::readStacking()
+{
+    if (!d->stacked || (!d->stackingStale && d->staleClients.empty()))
+        return;
+    // The replies read whatever events came with them: those wait for the next turn.
+    drainAfterRoundTrip();
+    std::vector<xcb_window_t> toRead;
+    if (std::exchange(d->stackingStale, false)) {
+        const std::vector<xcb_window_t> order = d->stacked->stacking();
+        std::vector<Xcb::StackedWindow> next;
+        next.reserve(order.size());
+        for (const xcb_window_t w : order) {
+            const auto known = std::find_if(
+                d->clients.begin(), d->clients.end(), [w](const Xcb::StackedWindow &s) { return s.id == w; });
+            if (known != d->clients.end()) {
+                next.push_back(*known);
+            } else {
+                Xcb::StackedWindow unread;
+                unread.id = w;
+                next.push_back(unread);
+                toRead.push_back(w);
+            }
+        }
+        std::vector<xcb_window_t> gone;
+        for (const Xcb::StackedWindow &s : d->clients)
+            if (std::find(order.begin(), order.end(), s.id) == order.end())
+                gone.push_back(s.id);
+        d->clients = std::move(next);
+        // Heard of before they are read, so that no change falls in between.
+        for (const xcb_window_t w : gone)
+            selectEvents(w);
+        for (const xcb_window_t w : toRead)
+            selectEvents(w);
+        xcb_flush(d->c);
+    }
+    for (const xcb_window_t w : d->staleClients)
+        if (d->isClient(w) && std::find(toRead.begin(), toRead.end(), w) == toRead.end())
+            toRead.push_back(w);
+    d->staleClients.clear();
+    if (toRead.empty())
+        return;
+    for (const Xcb::StackedWindow &fresh : d->stacked->read(toRead)) {
+        for (Xcb::StackedWindow &s : d->clients)
+            if (s.id == fresh.id)
+                s = fresh;
+    }
+}
+
+bool X11EventWatcher::fullScreenAnswersChanged()
+{
+    if (!std::exchange(d->recheck, false) || d->asked.empty())
         return false;
-    auto *geo = xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, d->watched), nullptr);
-    auto *at
-        = xcb_translate_coordinates_reply(d->c, xcb_translate_coordinates(d->c, d->watched, d->root, 0, 0), nullptr);
-    bool onScreen = false;
-    if (geo && at)
-        onScreen = screenFrame.contains(QRect(at->dst_x, at->dst_y, geo->width, geo->height).center());
-    free(geo);
-    free(at);
-    return onScreen;
+    readStacking();
+    bool changed = false;
+    for (Private::Asked &a : d->asked) {
+        const bool full = Xcb::showsFullScreenWindow(d->clients, a.monitor);
+        changed = changed || full != a.fullScreen;
+        a.fullScreen = full;
+    }
+    return changed;
 }
 
 // The root's child that holds window: the window manager's frame, or the window itself.
@@ -254,9 +341,8 @@ void X11EventWatcher::watchWithdrawal(WId window)
         d->wmStateAtom = Xcb::internAtom(d->c, "WM_STATE");
     if (std::find(d->withdrawing.begin(), d->withdrawing.end(), w) == d->withdrawing.end()) {
         // Heard of before the state is read, so that no change falls in between.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(d->c, w, XCB_CW_EVENT_MASK, &mask);
         d->withdrawing.push_back(w);
+        selectEvents(w);
     }
     // Read on the next turn, with the events that came meanwhile.
     d->readWithdrawing = true;
@@ -281,30 +367,32 @@ void X11EventWatcher::watchActiveWindow()
     free(r);
     if (active == d->watched)
         return;
-    if (d->watched != XCB_NONE && d->watched != d->tray
-        && std::find(d->withdrawing.begin(), d->withdrawing.end(), d->watched) == d->withdrawing.end()) {
-        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(d->c, d->watched, XCB_CW_EVENT_MASK, &none);
-    }
-    d->watched = active;
-    if (active != XCB_NONE) {
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(d->c, active, XCB_CW_EVENT_MASK, &mask);
-    }
+    const xcb_window_t before = std::exchange(d->watched, active);
+    selectEvents(before);
+    selectEvents(active);
 }
 
 void X11EventWatcher::watchTray(uint32_t owner)
 {
     // The tray's colours live on its owner's window: hear of their changes while it owns the tray.
-    if (d->tray != XCB_NONE && d->tray != d->watched) {
-        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(d->c, d->tray, XCB_CW_EVENT_MASK, &none);
-    }
-    d->tray = owner;
-    if (owner == XCB_NONE)
+    const xcb_window_t before = std::exchange(d->tray, owner);
+    selectEvents(before);
+    selectEvents(owner);
+}
+
+void X11EventWatcher::selectEvents(uint32_t window)
+{
+    const auto w = static_cast<xcb_window_t>(window);
+    if (w == XCB_NONE)
         return;
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(d->c, owner, XCB_CW_EVENT_MASK, &mask);
+    uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
+    if (w == d->watched || w == d->tray
+        || std::find(d->withdrawing.begin(), d->withdrawing.end(), w) != d->withdrawing.end())
+        mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // A window of the stacking list: its state and type, and its moves, maps and unmaps.
+    if (d->isClient(w))
+        mask |= XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d->c, w, XCB_CW_EVENT_MASK, &mask);
 }
 
 void X11EventWatcher::drainAfterRoundTrip()
@@ -329,11 +417,19 @@ void X11EventWatcher::readEvents()
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+            if (d->stacked && d->stacked->concerns(p->atom) && d->isClient(p->window))
+                d->markStale(p->window);
             if (p->window == d->root && p->atom == d->activeAtom) {
                 watchActiveWindow();
                 activeChanged = true;
             } else if (p->window == d->root && p->atom == d->stackingAtom) {
                 restacked = true;
+                d->stackingStale = true;
+                d->recheck = true;
+            } else if (p->window == d->root && d->stacked && p->atom == d->stacked->currentDesktopAtom()) {
+                // Another desktop: windows show and hide without a map of their own.
+                for (const Xcb::StackedWindow &s : d->clients)
+                    d->markStale(s.id);
             } else if (p->window == d->watched && p->atom == d->stateAtom) {
                 activeChanged = true;
             } else if (p->window == d->tray && d->tray != XCB_NONE && p->atom == d->trayColorsAtom) {
@@ -351,6 +447,25 @@ void X11EventWatcher::readEvents()
             const auto *p = reinterpret_cast<xcb_button_press_event_t *>(e);
             if (p->event == d->catcher && p->detail == 1)
                 emit catcherPointer(QPoint(p->root_x, p->root_y), false, true);
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto *p = reinterpret_cast<xcb_configure_notify_event_t *>(e);
+            if (d->isClient(p->window)) {
+                // The window manager tells of a move in global pixels (a sent event); a real
+                // one is relative to its frame, read again.
+                if (e->response_type & 0x80) {
+                    for (Xcb::StackedWindow &s : d->clients)
+                        if (s.id == p->window)
+                            s.frame = QRect(p->x, p->y, p->width, p->height);
+                    d->recheck = true;
+                } else {
+                    d->markStale(p->window);
+                }
+            }
+        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+            // The window field comes at the same place in the three.
+            const auto *p = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            if (d->isClient(p->window))
+                d->markStale(p->window);
         } else if (d->xfixesEvent && type == d->xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *s = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e);
             if (s->selection == d->trayAtom) {
@@ -377,12 +492,10 @@ void X11EventWatcher::readEvents()
             if (heldByWindowManager(w))
                 return false;
             letGo.push_back(w);
-            if (w != d->watched && w != d->tray) {
-                const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-                xcb_change_window_attributes(d->c, w, XCB_CW_EVENT_MASK, &none);
-            }
             return true;
         });
+        for (const xcb_window_t w : letGo)
+            selectEvents(w);
     }
     xcb_flush(d->c);
     if (xcb_connection_has_error(d->c)) {
@@ -393,8 +506,13 @@ void X11EventWatcher::readEvents()
         }
         return;
     }
+    const bool fullScreen = fullScreenAnswersChanged();
+    if (xcb_connection_has_error(d->c))
+        return; // told at the next turn
     if (activeChanged)
         emit activeWindowChanged();
+    if (fullScreen)
+        emit fullScreenChanged();
     if (buttons)
         emit buttonPressed();
     if (restacked)

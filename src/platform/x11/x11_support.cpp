@@ -1,5 +1,6 @@
 #include "platform/x11/x11_support.h"
 
+#include "platform/x11/stacked_windows.h"
 #include "platform/x11/xcb_helpers.h"
 
 #include <QGuiApplication>
@@ -369,29 +370,9 @@ void activate(WId window)
     xcb_flush(c);
 }
 
-bool activeWindowIsFullScreen(const QRect &screenFrame)
+bool monitorShowsFullScreen(const QRect &monitor)
 {
-    xcb_connection_t *c = connection();
-    if (!c)
-        return false;
-    const auto window = static_cast<xcb_window_t>(activeWindow());
-    if (!window)
-        return false;
-    const xcb_atom_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
-    bool isFull = false;
-    for (uint32_t a : Xcb::windowProperty32(c, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 64))
-        isFull = isFull || a == fullScreen;
-    if (!isFull)
-        return false;
-    xcb_get_geometry_reply_t *geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!geo)
-        return false;
-    xcb_translate_coordinates_reply_t *at
-        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Xcb::rootWindow(c), 0, 0), nullptr);
-    const QRect frame(at ? at->dst_x : geo->x, at ? at->dst_y : geo->y, geo->width, geo->height);
-    free(at);
-    free(geo);
-    return screenFrame.contains(frame.center());
+    return Xcb::monitorShowsFullScreen(connection(), monitor);
 }
 
 } // namespace X11

@@ -73,7 +73,8 @@ void setBlurBehindRegion(WId window, const QList<QRect> &rects);
 void restackAbove(WId window, WId sibling);
 // Asks the window manager to give the keyboard to window (as a pager would).
 void activate(WId window);
-// Whether the active window is full screen and centred on screenFrame (global pixels).
-[[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
+// Whether the monitor (global pixels) shows a full-screen window in front, whichever window has
+// the keyboard (Xcb::showsFullScreenWindow), asked afresh.
+[[nodiscard]] bool monitorShowsFullScreen(const QRect &monitor);
 
 } // namespace X11
