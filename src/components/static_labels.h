@@ -59,9 +59,9 @@ private:
     QFont m_upperFont;
 };
 
-// Symbols beside texts that give way together: inside a widget it covers (a row of the
-// dashboard's tiles) every section title shows its icon or none does, and every list row its
-// glyph or none does, so that one row of tiles reads alike. Out of any, each decides alone.
+// Symbols beside texts that give way together: inside the widgets it covers (the dashboard's
+// tiles, all of them) every section title shows its icon or none does, and every list row its
+// glyph or none does, so that the grid reads as one design. Out of any, each decides alone.
 class SymbolsGiveWay final : public QObject
 {
     Q_OBJECT

@@ -396,10 +396,16 @@ QFont TextLine::oneLineFont() const
         return m_font;
     const double scale = std::max(m_minimumScale, width() / full);
     QFont font = m_font;
-    if (m_font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, int(m_font.pixelSize() * scale)));
-    else
+    if (m_font.pixelSize() > 0) {
+        int pixels = std::max(1, int(m_font.pixelSize() * scale));
+        font.setPixelSize(pixels);
+        // Advances do not shrink exactly with the size ("22.00M" is 84.02 px at 22 px where
+        // 22/26 of its 99.27 is 84): a pixel less where the line would still be cut.
+        for (int step = 0; step < 2 && pixels > 1 && lineWidth(m_drawn, font) > width(); ++step)
+            font.setPixelSize(--pixels);
+    } else {
         font.setPointSizeF(std::max(1.0, m_font.pointSizeF() * scale));
+    }
     return font;
 }
 

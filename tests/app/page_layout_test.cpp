@@ -4,7 +4,10 @@
 // as its own (a header title cut to one line, a file name cut in the middle, the dial's time over
 // its ring). Even there no figure or duration is cut (but in a title, which names something) or
 // broken across lines; the texts of a row set on one baseline stand on it; round buttons in a
-// row keep their gap. Run once with Inter and once with DejaVu Sans, whose letters are wider.
+// row keep their gap. The dashboard's cells show every word they draw beside a figure (the figure
+// draws smaller first), and its titles and list rows show their symbols alike across the grid; a
+// focus target's title keeps its first words beside its chip. Run once with Inter and once with
+// DejaVu Sans, whose letters are wider.
 #include "agents/claude_alert_center.h"
 #include "agents/demo_ai_usage.h"
 #include "agents/ui/setup_agents.h"
@@ -33,6 +36,7 @@
 #include "focus/pomodoro_notifier.h"
 #include "focus/quick_timer_model.h"
 #include "focus/stopwatch_model.h"
+#include "focus/ui/focus_target_column.h"
 #include "focus/ui/setup_focus.h"
 #include "game/ui/setup_game.h"
 #include "game/zindle_run.h"
@@ -90,6 +94,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPushButton>
@@ -104,16 +109,47 @@
 
 namespace {
 
-// The open panel: 0.66 of the screen, 760 to 1040 wide (every screen up to 1151 wide gives 760).
-const int kPanelWidths[] = {760, 853, 946, 1040};
+// The open panel: 0.66 of the screen, 760 to 1040 wide (every screen up to 1151 wide gives 760;
+// 901 is a 1366-px screen's).
+const int kPanelWidths[] = {760, 853, 901, 946, 1040};
 constexpr int kPanelHeight = 340;
+
+// The words a cell sets beside its figure that still go in the narrower panels, where even the
+// figure drawn at 70 % leaves them no room: panel width, font, word. "Running" beside the time
+// at 70 % and the phase's tag needs a cell wider than 174 px in DejaVu Sans (a 1366-px screen's)
+// and than 162 px in Inter.
+struct WordMayGo
+{
+    int panelWidth;
+    const char *font;
+    const char *word;
+};
+const QList<WordMayGo> kWordsThatMayGo = {
+    {760, "Inter", "Ready"},
+    {760, "Inter", "Running"},
+    {760, "Inter", "today"},
+    {760, "Inter", "cursor"},
+    {760, "DejaVu Sans", "Ready"},
+    {760, "DejaVu Sans", "Running"},
+    {760, "DejaVu Sans", "today"},
+    {760, "DejaVu Sans", "cursor"},
+    {853, "Inter", "Running"},
+    {853, "DejaVu Sans", "Ready"},
+    {853, "DejaVu Sans", "Running"},
+    {901, "DejaVu Sans", "Running"},
+};
+
+// The least a focus target's cut title keeps of its name beside a chip with its word.
+constexpr int kLeastFocusTitle = 12;
 
 // What the walk found wrong, one line each.
 class LayoutWalk
 {
 public:
-    explicit LayoutWalk(QWidget *root)
+    // panelWidth: the open panel's width, where the walk goes over one; 0 elsewhere.
+    explicit LayoutWalk(QWidget *root, int panelWidth = 0)
         : m_root(root)
+        , m_panelWidth(panelWidth)
     { }
 
     // Paints the whole tree afresh, so what each widget drew is what it draws now.
@@ -132,6 +168,8 @@ public:
         visit(m_root);
         checkBaselines();
         checkSymbolsAlike();
+        checkCellWords();
+        checkFocusTitles();
         return m_problems;
     }
 
@@ -236,13 +274,13 @@ private:
         }
     }
 
-    // Across a row of the dashboard's tiles the section titles show their icons alike, and the
+    // Across the dashboard's grid, both rows, the section titles show their icons alike, and the
     // lists' rows their glyphs.
     void checkSymbolsAlike()
     {
         for (const DashboardView *view : m_root->findChildren<DashboardView *>()) {
+            QStringList iconsShown, iconsGone, glyphsShown, glyphsGone;
             for (const QList<QWidget *> &row : view->cellFrames()) {
-                QStringList iconsShown, iconsGone, glyphsShown, glyphsGone;
                 for (const QWidget *frame : row) {
                     for (const SectionTitle *title : frame->findChildren<SectionTitle *>())
                         if (title->icon() && shown(title))
@@ -252,15 +290,78 @@ private:
                             (glyph->isVisibleTo(glyph->parentWidget()) ? glyphsShown : glyphsGone)
                                 << frame->objectName();
                 }
-                if (!iconsShown.isEmpty() && !iconsGone.isEmpty())
-                    m_problems << QStringLiteral("section icons shown by %1, not by %2 in one row of tiles")
-                                      .arg(iconsShown.join(QStringLiteral(", ")), iconsGone.join(QStringLiteral(", ")));
-                glyphsShown.removeDuplicates();
-                glyphsGone.removeDuplicates();
-                if (!glyphsShown.isEmpty() && !glyphsGone.isEmpty())
-                    m_problems << QStringLiteral("row glyphs shown in %1, not in %2 in one row of tiles")
-                                      .arg(glyphsShown.join(QStringLiteral(", ")),
-                                          glyphsGone.join(QStringLiteral(", ")));
+            }
+            if (!iconsShown.isEmpty() && !iconsGone.isEmpty())
+                m_problems << QStringLiteral("section icons shown by %1, not by %2 in one grid of tiles")
+                                  .arg(iconsShown.join(QStringLiteral(", ")), iconsGone.join(QStringLiteral(", ")));
+            glyphsShown.removeDuplicates();
+            glyphsGone.removeDuplicates();
+            if (!glyphsShown.isEmpty() && !glyphsGone.isEmpty())
+                m_problems << QStringLiteral("row glyphs shown in %1, not in %2 in one grid of tiles")
+                                  .arg(glyphsShown.join(QStringLiteral(", ")), glyphsGone.join(QStringLiteral(", ")));
+        }
+    }
+
+    // The words the dashboard's cells set beside their figures, each with its cell.
+    [[nodiscard]] QList<QPair<QWidget *, QWidget *>> cellWords() const
+    {
+        using namespace Dashboard;
+        QList<QPair<QWidget *, QWidget *>> out;
+        for (auto *cell : m_root->findChildren<PomodoroCell *>())
+            out << qMakePair(static_cast<QWidget *>(cell), static_cast<QWidget *>(cell->statusText()))
+                << qMakePair(static_cast<QWidget *>(cell), static_cast<QWidget *>(cell->tag()));
+        for (auto *cell : m_root->findChildren<AIUsageCell *>())
+            out << qMakePair(static_cast<QWidget *>(cell), static_cast<QWidget *>(cell->todayLine()));
+        for (auto *cell : m_root->findChildren<DayProgressCell *>())
+            out << qMakePair(static_cast<QWidget *>(cell), static_cast<QWidget *>(cell->label()))
+                << qMakePair(static_cast<QWidget *>(cell), static_cast<QWidget *>(cell->mileage()->cursorWord()));
+        return out;
+    }
+
+    static QString wordOf(const QWidget *w)
+    {
+        if (const auto *line = qobject_cast<const TextLine *>(w))
+            return line->text();
+        if (const auto *tag = qobject_cast<const StatusTag *>(w))
+            return tag->shownText();
+        return {};
+    }
+
+    // A word of a shown cell that is not shown, unless named as one that may go at this width.
+    void checkCellWords()
+    {
+        const QString font = QFontInfo(NotchTheme::font(13)).family();
+        for (const auto &[cell, word] : cellWords()) {
+            const QString text = wordOf(word);
+            if (!shown(cell) || text.isEmpty() || (word->isVisibleTo(m_root) && !word->size().isEmpty()))
+                continue;
+            const bool named = std::any_of(kWordsThatMayGo.cbegin(), kWordsThatMayGo.cend(), [&](const WordMayGo &w) {
+                return w.panelWidth == m_panelWidth && font == QLatin1String(w.font)
+                    && text.compare(QLatin1String(w.word), Qt::CaseInsensitive) == 0;
+            });
+            if (!named)
+                m_problems << QStringLiteral("the word \"%1\" gave way in %2 (%3 px wide)")
+                                  .arg(text, QString::fromLatin1(cell->metaObject()->className()))
+                                  .arg(cell->width());
+        }
+    }
+
+    // A focus target's title cut to fewer than its first kLeastFocusTitle characters while the
+    // chip beside it keeps its word.
+    void checkFocusTitles()
+    {
+        for (const FocusTargetColumn *column : m_root->findChildren<FocusTargetColumn *>()) {
+            if (!shown(column))
+                continue;
+            for (int i = 0; i < column->candidates().size(); ++i) {
+                const QString title = column->candidates().at(i).target.title;
+                const QString drawn = column->rowShownTitle(i);
+                if (drawn == title || !column->rowChipHasWord(i))
+                    continue;
+                const QString kept = drawn.endsWith(QChar(0x2026)) ? drawn.chopped(1).trimmed() : drawn;
+                if (kept.size() < kLeastFocusTitle)
+                    m_problems << QStringLiteral("focus target \"%1\" drawn \"%2\" beside the chip \"%3\"")
+                                      .arg(title, drawn, column->rowButtonText(i));
             }
         }
     }
@@ -340,6 +441,7 @@ private:
     }
 
     QWidget *m_root;
+    int m_panelWidth;
     QStringList m_problems;
 };
 
@@ -478,6 +580,7 @@ public:
     QString scratch = testenv::freshDir(QStringLiteral("page-layout"));
     // A weekday morning, before the sample day's first meeting.
     [[nodiscard]] const ShellActions &shell() const { return m_shell; }
+    [[nodiscard]] PomodoroModel &pomodoro() { return *m_focus.pomodoro; }
     FakeAppContext ctx {scratch + QStringLiteral("/wrapped-history.json"), QDateTime(QDate(2026, 12, 8), QTime(8, 40))};
     FakeHttpClient network;
     FakeCameraPipeline cameraPipeline;
@@ -552,7 +655,7 @@ protected:
             for (Tab tab : tabs) {
                 state.setTab(tab);
                 settle();
-                LayoutWalk walk(&host);
+                LayoutWalk walk(&host, width);
                 walk.paint();
                 for (const QString &p : walk.problems())
                     found << QStringLiteral("%1 at %2: %3")
@@ -593,7 +696,11 @@ TEST_F(PageLayout, TheDashboardWithEitherTileSetAtEveryPanelWidth)
             names << DashTiles::rawValue(t);
         found << walkPanel({Tab::dashboard}, QStringLiteral("dashboard [%1]").arg(names.join(QLatin1Char(','))));
     }
+    // Once more with the timer running: "Running" is the Pomodoro cell's longest word.
     world->ctx.settings.setDashboardTiles(DashTiles::defaultLayout());
+    world->pomodoro().toggleFromMenu();
+    found << walkPanel({Tab::dashboard}, QStringLiteral("dashboard, the timer %1").arg(world->pomodoro().statusText()));
+    world->pomodoro().stop();
     EXPECT_TRUE(found.isEmpty()) << report(found).toStdString();
 }
 

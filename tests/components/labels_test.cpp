@@ -174,6 +174,21 @@ TEST(TextLine, MinimumScaleShrinksALongLineOnItsBaselineBeforeCutting)
     EXPECT_NEAR((floorBottom - floorTop) / cutHeight, 0.8, 0.12);
 }
 
+// A whole figure that may shrink is never cut at any width from its minimum to its full size,
+// even where its font, in whole pixels, is a hair wider than the share of the width would say.
+TEST(TextLine, AShrinkingFigureIsWholeAtEveryWidthDownToItsMinimum)
+{
+    for (const char *text : {"22.00M", "9h 15m", "1.4 km", "$12.75", "88:88"}) {
+        TextLine line(QString::fromUtf8(text), NotchTheme::font(26, QFont::Bold), Qt::white);
+        line.setMinimumScale(0.55);
+        line.setWhole(true);
+        for (int width = line.minimumSizeHint().width(); width <= line.sizeHint().width(); ++width) {
+            line.resize(width, 34);
+            EXPECT_EQ(line.shownLines(), QStringList {line.text()}) << text << " at " << width << " px";
+        }
+    }
+}
+
 TEST(SectionTitle, TrailingSitsAtTheFarEnd)
 {
     auto *trailing = new HairlineV;

@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 
@@ -671,33 +672,45 @@ protected:
         {clock, center, settings, processes, FileSource::system(), testenv::freshDir(QStringLiteral("ai")), {}}};
 };
 
-// "today" stays only while both figures fit beside it at their full size; otherwise it goes
-// whole, and only then may a figure be drawn smaller. Nothing in the row is ever cut.
-TEST_F(AIUsageCellTest, TodayGivesWayWholeBeforeAFigureShrinks)
+// The figures draw smaller first, the tokens down to 70 % of their size, before "today" goes; it
+// goes whole, and only where even that leaves it no room. Nothing in the row is ever cut.
+TEST_F(AIUsageCellTest, TodayStaysWhileTheFiguresCanDrawSmaller)
 {
     AIUsageCell cell(withDemoUsage());
-    bool sawToday = false;
+    bool sawFullSize = false;
+    bool sawBesideSmallerFigures = false;
     bool sawItGo = false;
-    for (int width = 100; width <= 260; width += 4) {
+    for (int width = 100; width <= 260; width += 2) {
         SCOPED_TRACE(testing::Message() << "cell " << width << " px");
         show(cell, QSize(width, 128));
         TextLine *tokens = cell.tokens();
         TextLine *cost = cell.cost();
+        TextLine *today = cell.todayLine();
         EXPECT_EQ(tokens->shownLines(), QStringList {tokens->text()});
         EXPECT_EQ(cost->shownLines(), QStringList {cost->text()});
-        const int fullRow
-            = tokens->sizeHint().width() + 6 + cell.todayLine()->sizeHint().width() + 6 + cost->sizeHint().width();
-        EXPECT_EQ(seen(cell.todayLine()), fullRow <= width);
-        if (seen(cell.todayLine())) {
-            sawToday = true;
-            EXPECT_EQ(cell.todayLine()->shownLines(), QStringList {QStringLiteral("today")});
-            EXPECT_GE(tokens->width(), tokens->sizeHint().width()) << "drawn at its full size";
-            EXPECT_GE(cost->width(), cost->sizeHint().width());
+        const int tokensFull = tokens->sizeHint().width();
+        const int costFull = cost->sizeHint().width();
+        const int wordAndGaps = 6 + today->sizeHint().width() + 6;
+        if (tokensFull + wordAndGaps + costFull <= width) {
+            sawFullSize = true;
+            EXPECT_TRUE(seen(today));
+            EXPECT_GE(tokens->width(), tokensFull) << "drawn at its full size";
+            EXPECT_GE(cost->width(), costFull);
+        }
+        // The cost keeps 0.75 of its size at least, the tokens 0.7 before the word goes.
+        const int smaller = int(tokensFull * 0.7) + wordAndGaps + int(std::ceil(costFull * 0.75));
+        EXPECT_EQ(seen(today), smaller <= width);
+        if (seen(today)) {
+            EXPECT_EQ(today->shownLines(), QStringList {QStringLiteral("today")});
+            EXPECT_GE(today->width(), today->sizeHint().width()) << "the word is never squeezed";
+            EXPECT_GE(tokens->width() + 1, int(tokensFull * 0.7));
+            sawBesideSmallerFigures = sawBesideSmallerFigures || tokens->width() < tokensFull;
         } else {
             sawItGo = true;
         }
     }
-    EXPECT_TRUE(sawToday);
+    EXPECT_TRUE(sawFullSize);
+    EXPECT_TRUE(sawBesideSmallerFigures) << "the figures shrink while the word stays";
     EXPECT_TRUE(sawItGo);
 }
 

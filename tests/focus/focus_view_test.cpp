@@ -362,6 +362,63 @@ TEST_F(FocusViewTest, TargetColumnSelectsOneCandidateAtATime)
     EXPECT_EQ(dial().targetTitle(), QStringLiteral("Call Ana"));
 }
 
+// Where "Select" would leave a title fewer than its first 12 characters, the chip shows its round
+// check alone and the title takes the room; a short title, or a wide column, keeps the word. The
+// narrow chip still selects and clears.
+TEST_F(FocusViewTest, AChipGivesUpItsWordBeforeATitleIsCutShort)
+{
+    FocusTargetColumn column(*model, clock, {&source});
+    column.setAttribute(Qt::WA_DontShowOnScreen);
+    column.show();
+    const QDate today = clock.now().date();
+    const QString longTitle = QStringLiteral("Team standup with the product designers");
+    source.set({FocusCandidates::event(QStringLiteral("e"), longTitle, QDateTime(today, QTime(9, 0)),
+                    QDateTime(today, QTime(9, 15)), false, true),
+        FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call Ana"), today, today)});
+    ASSERT_EQ(column.candidates().size(), 2);
+    const auto kept = [](const QString &shown) {
+        return shown.endsWith(QChar(0x2026)) ? shown.chopped(1).trimmed().size() : shown.size();
+    };
+    const auto resize = [&column](int width) {
+        column.resize(width, 300);
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    bool sawWord = false;
+    int narrowAt = 0;
+    for (const bool selected : {false, true}) {
+        if (selected)
+            column.clickRow(0);
+        for (int width = 200; width <= 420; width += 10) {
+            SCOPED_TRACE(testing::Message() << "column " << width << " px, selected " << selected);
+            resize(width);
+            ASSERT_EQ(column.width(), width);
+            EXPECT_TRUE(column.rowChipHasWord(1)) << "\"Call Ana\" fits whole beside the word";
+            EXPECT_EQ(column.rowShownTitle(1), QStringLiteral("Call Ana"));
+            const QString shown = column.rowShownTitle(0);
+            if (column.rowChipHasWord(0)) {
+                sawWord = true;
+                EXPECT_GE(kept(shown), 12) << shown.toStdString();
+            } else {
+                if (!selected)
+                    narrowAt = width;
+                EXPECT_GT(kept(shown), 0) << "the title takes the room";
+            }
+        }
+    }
+    EXPECT_TRUE(sawWord);
+    ASSERT_GT(narrowAt, 0) << "the check alone somewhere";
+    // Narrow, the chip still selects and clears.
+    column.clickRow(0);
+    ASSERT_FALSE(model->focusTarget());
+    resize(narrowAt);
+    ASSERT_FALSE(column.rowChipHasWord(0));
+    column.clickRow(0);
+    ASSERT_TRUE(model->focusTarget());
+    EXPECT_EQ(model->focusTarget()->title, longTitle);
+    EXPECT_EQ(column.rowButtonText(0), QStringLiteral("Selected"));
+}
+
 TEST_F(FocusViewTest, TargetListRebuildsOnAMinuteTimerWhileShown)
 {
     view->show();

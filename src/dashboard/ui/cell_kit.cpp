@@ -237,6 +237,10 @@ GiveWay::GiveWay(QWidget *host, QHBoxLayout *row, QList<QWidget *> order)
     , m_row(row)
     , m_order(std::move(order))
 {
+    // A word shows whole or not at all: the row takes its room from the figures, never from it.
+    for (QWidget *w : std::as_const(m_order))
+        if (auto *line = qobject_cast<TextLine *>(w))
+            line->setWhole(true);
     host->installEventFilter(this);
     apply();
 }
@@ -253,19 +257,23 @@ void GiveWay::apply()
 {
     const int room = m_host->contentsRect().width();
     const int spacing = std::max(0, m_row->spacing());
-    // What must show: the room the rest of the row takes at its full size, spaces between its
-    // parts too. A figure that may be drawn smaller is counted whole, so the parts that give
-    // way go before it shrinks.
+    // What must show: the room the rest of the row takes, spaces between its parts too, with a
+    // figure that may be drawn smaller counted at the size it keeps before a word goes (to the
+    // whole pixel: its font comes in whole pixels anyway).
     int needed = 0;
     int parts = 0;
     for (int i = 0; i < m_row->count(); ++i) {
         QLayoutItem *item = m_row->itemAt(i);
-        if (item->widget() && m_order.contains(item->widget()))
+        QWidget *w = item->widget();
+        if (w && m_order.contains(w))
             continue;
         if (item->isEmpty())
             continue; // a hidden widget, or a stretch
-        needed += std::max(item->minimumSize().width(), item->sizeHint().width());
-        parts += item->widget() ? 1 : 0;
+        const int full = std::max(item->minimumSize().width(), item->sizeHint().width());
+        const int least = item->minimumSize().width();
+        const bool shrinks = qobject_cast<TextLine *>(w) && least > 0 && least < full;
+        needed += shrinks ? std::max(least, int(full * kWordsGoAt)) : full;
+        parts += w ? 1 : 0;
     }
     needed += spacing * std::max(0, parts - 1);
     // Kept from the last to give way towards the first, while each fits whole.
@@ -327,7 +335,7 @@ namespace {
 // In a narrow cell the rows' glyphs give way while a subtitle (a time, a date) would not fit
 // beside its glyph at its full size; the title may be cut, the subtitle then shrinks a little
 // before anything of it is cut. The rows of one list decide together, so they stay aligned; on
-// the dashboard, the rows of every list in one row of tiles do.
+// the dashboard, the rows of every list in the grid do.
 class GlyphGivesWay final : public QObject, public SymbolsGiveWay::Member
 {
 public:

@@ -122,17 +122,21 @@ void addRoundButtons(QHBoxLayout *row, std::initializer_list<QWidget *> buttons)
 // The bold rounded figures of the cells (time, tokens, totals).
 [[nodiscard]] QFont figureFont(double size);
 // A figure of a cell: never cut, the row gives it its whole text. A large one may be drawn
-// smaller, down to minimumScale, where the cell is too narrow for it and the figure beside it.
+// smaller, down to minimumScale, where the cell is too narrow for it and the words beside it.
 [[nodiscard]] TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale = 1.0);
 
-// Keeps a row's figures whole in a narrow cell: while the row is too narrow for everything in
-// it at full size, the parts that may give way are hidden one by one, in the order given, until
-// the rest fits; only then does a figure that may shrink draw smaller. The row spans host's
-// width; host owns the helper.
+// Keeps a row's words shown and its figures whole in a narrow cell. While the row is too narrow
+// for everything in it at full size, its figures are drawn smaller first, down to kWordsGoAt of
+// their size; only where even that leaves too little room do the words in `order` go, whole, one
+// by one in that order, until the rest fits; a figure allowed a smaller minimum may then shrink
+// further. The row spans host's width; host owns the helper.
 class GiveWay final : public QObject
 {
     Q_OBJECT
 public:
+    // The least share of its size a figure keeps before a word beside it goes.
+    static constexpr double kWordsGoAt = 0.7;
+
     GiveWay(QWidget *host, QHBoxLayout *row, QList<QWidget *> order);
 
 protected:

@@ -88,6 +88,7 @@ class CursorMileageRow final : public QWidget
 public:
     CursorMileageRow(const DashboardModels &models, NotchState &state, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *distance() const { return m_distance; }
+    [[nodiscard]] TextLine *cursorWord() const { return m_cursor; }
     [[nodiscard]] CircleIconButton *saveButton() const { return m_save; }
     [[nodiscard]] CircleIconButton *shareButton() const { return m_share; }
     [[nodiscard]] bool isSaved() const { return m_saved; }
@@ -103,6 +104,7 @@ private:
     DashboardModels m_models;
     QPointer<NotchState> m_state;
     TextLine *m_distance;
+    TextLine *m_cursor = nullptr;
     CircleIconButton *m_save;
     CircleIconButton *m_share;
     ClockTimer *m_savedTimer;
@@ -232,7 +234,7 @@ class AIUsageCell final : public QWidget
 public:
     AIUsageCell(const DashboardModels &models, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *tokens() const { return m_tokens; }
-    // "today" after the tokens, which gives way in a narrow cell.
+    // "today" after the tokens, which gives way where even figures drawn smaller leave no room.
     [[nodiscard]] TextLine *todayLine() const { return m_today; }
     [[nodiscard]] TextLine *cost() const { return m_cost; }
     [[nodiscard]] ThinBar *bar() const { return m_bar; }

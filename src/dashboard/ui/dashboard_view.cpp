@@ -101,14 +101,14 @@ DashboardView::DashboardView(DashboardModels models, NotchState &state, QWidget 
 {
     setObjectName(QStringLiteral("dashboardView"));
     m_rows = {{}, {}};
-    m_symbols = {new SymbolsGiveWay(this), new SymbolsGiveWay(this)};
+    m_symbols = new SymbolsGiveWay(this);
     connect(&m_models.settings, &AppSettings::dashboardTilesChanged, this, &DashboardView::rebuild);
     rebuild();
 }
 
 DashboardView::~DashboardView()
 {
-    // The cells first, while the rows they give way with are still there.
+    // The cells first, while the grid they give way with is still there.
     for (auto &row : m_rows)
         for (auto &pair : row)
             delete std::exchange(pair.second, nullptr);
@@ -143,7 +143,7 @@ void DashboardView::rebuild()
             if (!frame) {
                 frame = new CellFrame(makeCell(tile, m_models, *m_state), this);
                 frame->setObjectName(QStringLiteral("cell:") + DashTiles::rawValue(tile));
-                m_symbols[r]->cover(frame);
+                m_symbols->cover(frame);
                 frame->show();
             }
             next.append({tile, frame});

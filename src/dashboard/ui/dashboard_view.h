@@ -46,6 +46,7 @@ private:
     PanelHeaderBinding *m_header;
     // Per row, the frame of each tile shown there.
     QList<QList<QPair<DashTile, QWidget *>>> m_rows;
-    // Per row, the icons and glyphs that give way across its tiles together.
-    QList<SymbolsGiveWay *> m_symbols;
+    // The icons and glyphs that give way across all the tiles together: the two rows are one
+    // design, so a title in either row shows its icon only where every title does.
+    SymbolsGiveWay *m_symbols = nullptr;
 };

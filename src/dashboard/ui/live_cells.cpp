@@ -182,7 +182,7 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75);
     line->addText(m_cost);
     c->addLayout(line);
-    // "today" goes whole before either figure is drawn smaller.
+    // The figures draw smaller before "today" goes, and it goes whole.
     new GiveWay(this, line, {m_today});
     c->addStretch(1);
     m_bar = new ThinBar(0, NotchTheme::purple(), 5, this);

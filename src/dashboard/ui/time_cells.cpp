@@ -130,7 +130,7 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(new SectionTitle(QStringLiteral("Pomodoro"), QStringLiteral("briefcase.fill"), m_ring, this));
 
     auto *line = new BaselineRow(8);
-    m_time = figureLine(figureFont(26), this);
+    m_time = figureLine(figureFont(26), this, GiveWay::kWordsGoAt);
     m_tag = new StatusTag(QStringLiteral("Work"), NotchTheme::gold(), true, this);
     m_status = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     m_status->setAlignment(Qt::AlignRight);
@@ -140,7 +140,8 @@ PomodoroCell::PomodoroCell(const DashboardModels &models, QWidget *parent)
     line->addStretch(1);
     line->addText(m_status);
     c->addLayout(line);
-    // Too narrow for the whole line: the status gives way, then the tag; the time never.
+    // Too narrow for the whole line: the time draws smaller first; only then does the status
+    // give way, then the tag.
     new GiveWay(this, line, {m_status, m_tag});
 
     m_blocks = new SessionBlocks({0, 8, NotchTheme::gold(), 7, 11}, this);
@@ -233,10 +234,10 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new SymbolView(QStringLiteral("cursorarrow.motionlines"), 11, NotchTheme::teal(), this));
-    m_distance = figureLine(NotchTheme::font(13, QFont::DemiBold), this);
+    m_distance = figureLine(NotchTheme::font(13, QFont::DemiBold), this, GiveWay::kWordsGoAt);
     row->addWidget(m_distance);
-    auto *cursor = new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    row->addWidget(cursor);
+    m_cursor = new TextLine(QStringLiteral("cursor"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    row->addWidget(m_cursor);
     row->addStretch(1);
     m_save = circleButton(
         QStringLiteral("arrow.down.to.line"), 22, NotchTheme::secondaryLabel(), NotchTheme::surface(),
@@ -248,7 +249,7 @@ CursorMileageRow::CursorMileageRow(const DashboardModels &models, NotchState &st
     // Without the card's writer and share menu in the build the buttons would do nothing.
     m_save->setVisible(bool(models.saveMileageCard));
     m_share->setVisible(bool(models.shareMileage));
-    new GiveWay(this, row, {cursor});
+    new GiveWay(this, row, {m_cursor});
     m_savedTimer->setSingleShot(true);
     connect(m_savedTimer, &ClockTimer::timeout, this, [this] { setSaved(false); });
     if (models.mileage)
@@ -329,12 +330,14 @@ DayProgressCell::DayProgressCell(const DashboardModels &models, NotchState &stat
     // The working hours beside the title give way before the title is cut.
     new GiveWay(title, qobject_cast<QHBoxLayout *>(title->layout()), {m_window});
     auto *line = new BaselineRow(6);
-    m_amount = figureLine(figureFont(24), this);
+    m_amount = figureLine(figureFont(24), this, GiveWay::kWordsGoAt);
     m_label = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     line->addText(m_amount);
     line->addText(m_label);
     line->addStretch(1);
     c->addLayout(line);
+    // Without its label the amount could be read as the time to the start or to the end: it
+    // draws smaller before the label goes.
     new GiveWay(this, line, {m_label});
     m_bar = new ThinBar(0, NotchTheme::gold(), 5, this);
     c->addWidget(m_bar);

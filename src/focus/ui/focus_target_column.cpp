@@ -10,11 +10,14 @@
 #include "focus/ui/focus_painters.h"
 #include "platform/clock/clock.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace FocusUi {
 
@@ -52,10 +55,14 @@ public:
     }
 };
 
-// One candidate: icon, texts and the Select / Selected chip.
+// One candidate: icon, texts and the Select / Selected chip. Where the chip's word would leave
+// the title fewer than kLeastTitle characters, the chip shows its round check alone and the title
+// takes the room: a name reads by its first words, a chip by its place and its check.
 class CandidateRow final : public QWidget
 {
 public:
+    static constexpr int kLeastTitle = 12;
+
     CandidateRow(FocusTarget target, std::function<void(bool selected)> onClick, QWidget *parent)
         : QWidget(parent)
         , m_target(std::move(target))
@@ -64,12 +71,18 @@ public:
         // An event, reminder or task described on two lines, each cut to its line beside the chip.
         LayoutMarks::allowElision(this, {QStringLiteral("title"), QStringLiteral("subtitle")});
         auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(44, 0, 8, 0);
+        layout->setContentsMargins(44, 0, kRightMargin, 0);
         layout->addStretch(1);
         m_select = new ProminentChip(
-            {QStringLiteral("Select"), QString()}, [onClick] { onClick(false); }, this);
+            chipLabel(false, false), [onClick] { onClick(false); }, this);
         m_selected = new ChipButton(
-            {QStringLiteral("Selected"), QString()}, false, [onClick] { onClick(true); }, this);
+            chipLabel(true, false), false, [onClick] { onClick(true); }, this);
+        m_selectWidth = m_select->sizeHint().width();
+        m_selectedWidth = m_selected->sizeHint().width();
+        for (CapsuleButton *chip : {static_cast<CapsuleButton *>(m_select), static_cast<CapsuleButton *>(m_selected)}) {
+            chip->setToolTip(chip->label().text);
+            chip->setAccessibleName(chip->label().text);
+        }
         layout->addWidget(m_select);
         layout->addWidget(m_selected);
         m_selected->hide();
@@ -81,6 +94,7 @@ public:
         m_isSelected = selected;
         m_select->setVisible(!selected);
         m_selected->setVisible(selected);
+        fitChip();
         update();
     }
     [[nodiscard]] QString buttonText() const
@@ -88,8 +102,21 @@ public:
         return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Select");
     }
     void click() { m_isSelected ? m_selected->trigger() : m_select->trigger(); }
+    // Whether the chip shows its word, or its check alone.
+    [[nodiscard]] bool chipHasWord() const { return !m_narrow; }
+    // The title as drawn at the present width.
+    [[nodiscard]] QString shownTitle() const
+    {
+        return QFontMetricsF(FocusPaint::titleFont())
+            .elidedText(m_target.title, Qt::ElideRight, titleRoom(chipWidth()));
+    }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fitChip();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -100,16 +127,56 @@ protected:
         p.setBrush(NotchTheme::surface());
         p.drawEllipse(circle);
         Icons::paint(p, circle, m_target.icon, 12, m_isSelected ? NotchTheme::gold() : NotchTheme::label());
-        const QWidget *chip = m_isSelected ? static_cast<QWidget *>(m_selected) : m_select;
-        const double right = chip->isVisible() ? chip->x() - 6 : width() - 8;
-        FocusPaint::titleSubtitle(p, QRectF(46, 0, right - 46, height()), m_target.title, m_target.subtitle);
+        FocusPaint::titleSubtitle(
+            p, QRectF(kTextLeft, 0, titleRoom(chipWidth()), height()), m_target.title, m_target.subtitle);
     }
 
 private:
+    static constexpr int kTextLeft = 46;
+    static constexpr int kRightMargin = 8;
+    static constexpr int kChipGap = 6;
+
+    static ButtonLabel chipLabel(bool selected, bool narrow)
+    {
+        if (narrow)
+            return {QString(), selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("checkmark.circle")};
+        return {selected ? QStringLiteral("Selected") : QStringLiteral("Select"), QString()};
+    }
+    [[nodiscard]] CapsuleButton *chip() const
+    {
+        return m_isSelected ? static_cast<CapsuleButton *>(m_selected) : m_select;
+    }
+    // The chip's width as the row lays it out now.
+    [[nodiscard]] int chipWidth() const { return chip()->sizeHint().width(); }
+    // The room the title and subtitle take beside a chip that wide.
+    [[nodiscard]] double titleRoom(int chip) const
+    {
+        return std::max(0, width() - kRightMargin - chip - kChipGap - kTextLeft);
+    }
+    void fitChip()
+    {
+        const QFontMetricsF fm(FocusPaint::titleFont());
+        const QString withWord
+            = fm.elidedText(m_target.title, Qt::ElideRight, titleRoom(m_isSelected ? m_selectedWidth : m_selectWidth));
+        const bool cut = withWord != m_target.title;
+        // What is kept of a cut title, without its "…".
+        const bool narrow
+            = cut && withWord.chopped(std::min<qsizetype>(1, withWord.size())).trimmed().size() < kLeastTitle;
+        if (narrow == m_narrow)
+            return;
+        m_narrow = narrow;
+        m_select->setLabel(chipLabel(false, narrow));
+        m_selected->setLabel(chipLabel(true, narrow));
+        update();
+    }
+
     FocusTarget m_target;
     ProminentChip *m_select = nullptr;
     ChipButton *m_selected = nullptr;
+    int m_selectWidth = 0;
+    int m_selectedWidth = 0;
     bool m_isSelected = false;
+    bool m_narrow = false;
 };
 
 } // namespace FocusUi
@@ -240,6 +307,14 @@ bool FocusTargetColumn::showsEmptyState() const
 QString FocusTargetColumn::rowButtonText(int i) const
 {
     return m_rows.at(i)->buttonText();
+}
+bool FocusTargetColumn::rowChipHasWord(int i) const
+{
+    return m_rows.at(i)->chipHasWord();
+}
+QString FocusTargetColumn::rowShownTitle(int i) const
+{
+    return m_rows.at(i)->shownTitle();
 }
 void FocusTargetColumn::clickRow(int i)
 {

@@ -32,6 +32,10 @@ public:
     [[nodiscard]] bool showsEmptyState() const;
     // "Select" or "Selected" for row i.
     [[nodiscard]] QString rowButtonText(int i) const;
+    // Whether row i's chip shows its word, or its round check alone.
+    [[nodiscard]] bool rowChipHasWord(int i) const;
+    // Row i's title as drawn at the present width, cut with "…" where it does not fit.
+    [[nodiscard]] QString rowShownTitle(int i) const;
     void clickRow(int i);
     void clickRefresh();
 
