@@ -1172,6 +1172,61 @@ TEST(DropZone, HandsTheDragToThePageThatAppearsUnderIt)
     EXPECT_TRUE(later.heard.isEmpty());
 }
 
+// The shelf points to dropped files where they are: a source told "move" may delete them, so the
+// notch answers every enter, move and drop as a copy, also when the source proposes a move (as
+// file managers do when they offer copy, move and link). A source that offers no copy is refused.
+TEST_F(ShellViewsTest, EveryDropOnTheNotchIsAnsweredAsACopy)
+{
+    NotchDropZonePanel zone;
+    zone.setGeometry(628, 0, 185, 32);
+    NotchPanel panel(state, settings, center, shellActions);
+    panel.setGeometry(217, 0, 1006, 426);
+    int drops = 0;
+    zone.onDrop = [&](const QList<QUrl> &) { ++drops; };
+    panel.onDrop = [&](const QList<QUrl> &) { ++drops; };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
+
+    const struct
+    {
+        const char *what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers; // Shift: the source proposes a move
+        Qt::DropAction answer;
+    } cases[] = {
+        {"copy, move and link, move proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier,
+            Qt::CopyAction},
+        {"copy, move and link, link proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::AltModifier,
+            Qt::CopyAction},
+        {"copy only", Qt::CopyAction, Qt::NoModifier, Qt::CopyAction},
+        {"move only", Qt::MoveAction, Qt::NoModifier, Qt::IgnoreAction},
+        {"move and link", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::IgnoreAction},
+    };
+    for (QWidget *target : {static_cast<QWidget *>(&zone), static_cast<QWidget *>(&panel)}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(target->objectName().toStdString() + ": " + c.what);
+            const int before = drops;
+            QDragEnterEvent enter(QPoint(90, 12), c.offered, &files, Qt::LeftButton, c.modifiers);
+            QDragMoveEvent move(QPoint(95, 14), c.offered, &files, Qt::LeftButton, c.modifiers);
+            QDropEvent drop(QPointF(95, 14), c.offered, &files, Qt::LeftButton, c.modifiers);
+            if (c.modifiers == Qt::ShiftModifier) {
+                ASSERT_EQ(enter.proposedAction(), Qt::MoveAction) << "the case's source proposes a move";
+            }
+            const bool taken = c.answer != Qt::IgnoreAction;
+            for (QDropEvent *event : {static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &drop}) {
+                QCoreApplication::sendEvent(target, event);
+                EXPECT_EQ(event->isAccepted(), taken) << "event " << int(event->type());
+                if (taken) {
+                    EXPECT_EQ(event->dropAction(), Qt::CopyAction) << "event " << int(event->type());
+                }
+            }
+            EXPECT_EQ(drops, before + (taken ? 1 : 0));
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(target, &leave);
+        }
+    }
+}
+
 // Without a compositor the drop zone, a window above the panel's, cannot be clear: it shows the
 // very pixels the panel shows beneath it, within the panel's outline, closed, widened for an
 // activity and open alike, and the open panel reads as one surface.
