@@ -66,8 +66,7 @@ protected:
         });
         std::printf("drag started\n");
         std::fflush(stdout);
-        const Qt::DropAction action
-            = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
         std::printf("drag ended: %s\n", action == Qt::IgnoreAction ? "refused" : "accepted");
         std::printf("drag answered: %s\n", actionName(action));
         std::fflush(stdout);

@@ -127,9 +127,9 @@ TEST(StatusNotifierIcon, RegistersDescribesItselfAndServesItsMenu)
 
     // Its properties, as the app's own reader of other items reads them.
     Host host;
-    const QDBusMessage all = host.call(service, QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
-        {QStringLiteral("org.kde.StatusNotifierItem")});
+    const QDBusMessage all
+        = host.call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")});
     ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
     const StatusItem item = StatusItems::readItem(
         {service, QStringLiteral("/StatusNotifierItem")}, qdbus_cast<QVariantMap>(all.arguments().value(0)));
@@ -143,17 +143,18 @@ TEST(StatusNotifierIcon, RegistersDescribesItselfAndServesItsMenu)
         [](const StatusItemPixels &p) { return p.width == 22 && p.height == 22; });
     ASSERT_NE(picture, item.pixmaps.cend()) << item.pixmaps.size() << " pictures, none of 22 px";
     EXPECT_EQ(picture->argb.left(4), QByteArray::fromHex("ffff0000"));
-    const QDBusMessage one = host.call(service, QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-        {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Id")});
+    const QDBusMessage one
+        = host.call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Id")});
     EXPECT_EQ(one.arguments().value(0).value<QDBusVariant>().variant().toString(), QCoreApplication::applicationName());
 
     // Hosts and tools that type their calls by the object's description find both interfaces.
-    const QString described = host.call(service, QStringLiteral("/StatusNotifierItem"),
-                                      QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))
-                                  .arguments()
-                                  .value(0)
-                                  .toString();
+    const QString described
+        = host.call(service, QStringLiteral("/StatusNotifierItem"),
+                  QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))
+              .arguments()
+              .value(0)
+              .toString();
     EXPECT_TRUE(described.contains(QStringLiteral("<interface name=\"org.kde.StatusNotifierItem\">")));
     EXPECT_TRUE(host.call(service, item.menuPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                         QStringLiteral("Introspect"))

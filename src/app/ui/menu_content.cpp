@@ -138,8 +138,9 @@ void TrayItem::moveToTheTrayThere()
         return; // where it is, or nowhere else to go (a host that comes back takes it again)
     delete std::exchange(m_icon, nullptr);
     show();
-    DebugLog::write(host ? QStringLiteral("app: a status-notifier host is there; the tray item moves to it")
-                         : QStringLiteral("app: the status-notifier host went; the tray item moves to the embedding tray"));
+    DebugLog::write(host
+            ? QStringLiteral("app: a status-notifier host is there; the tray item moves to it")
+            : QStringLiteral("app: the status-notifier host went; the tray item moves to the embedding tray"));
 }
 
 void TrayItem::registerAgain()

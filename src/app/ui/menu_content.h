@@ -51,9 +51,10 @@ struct TrayLook
 // appears when the app started first (at login the app may start before the panel). A tray
 // that is replaced, a status-notifier watcher that starts again (also on a session bus that came
 // back), takes the item again. With its own status-notifier item the item goes to the host
-// where there is one, else to the embedding tray, and moves when that changes. Its symbol is drawn in the tray's colours: an
-// embedding tray's own, else the desktop's text colour, as other toolkits draw theirs; a
-// status-notifier host is given the name of a symbolic icon it can colour itself.
+// where there is one, else to the embedding tray, and moves when that changes. Its symbol is
+// drawn in the tray's colours: an embedding tray's own, else the desktop's text colour, as other
+// toolkits draw theirs; a status-notifier host is given the name of a symbolic icon it can
+// colour itself.
 class TrayItem final : public QObject
 {
     Q_OBJECT

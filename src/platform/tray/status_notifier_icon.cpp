@@ -275,7 +275,8 @@ void StatusNotifierIcon::publish()
         QDBusMessage registration = QDBusMessage::createMethodCall(kWatcherService,
             QStringLiteral("/StatusNotifierWatcher"), kWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
         registration << m_service;
-        auto *registered = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(registration, kCallTimeoutMs), this);
+        auto *registered
+            = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(registration, kCallTimeoutMs), this);
         connect(registered, &QDBusPendingCallWatcher::finished, this, [registered] {
             registered->deleteLater();
             // No watcher: the host that comes with one later has the item made again for it.
@@ -345,16 +346,17 @@ std::optional<QDBusMessage> answerIntrospection(const QDBusMessage &message, con
 {
     if (message.interface() != u"org.freedesktop.DBus.Introspectable" || message.member() != u"Introspect")
         return std::nullopt;
-    return message.createReply(QStringLiteral(
-        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-        "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
-        "<interface name=\"org.freedesktop.DBus.Introspectable\"><method name=\"Introspect\">"
-        "<arg name=\"xml\" type=\"s\" direction=\"out\"/></method></interface>\n"
-        "<interface name=\"org.freedesktop.DBus.Properties\">"
-        "<method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
-        "<arg type=\"v\" direction=\"out\"/></method>"
-        "<method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>"
-        "</interface>\n")
+    return message.createReply(
+        QStringLiteral(
+            "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+            "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+            "<interface name=\"org.freedesktop.DBus.Introspectable\"><method name=\"Introspect\">"
+            "<arg name=\"xml\" type=\"s\" direction=\"out\"/></method></interface>\n"
+            "<interface name=\"org.freedesktop.DBus.Properties\">"
+            "<method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"v\" direction=\"out\"/></method>"
+            "<method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>"
+            "</interface>\n")
         + interfaceXml + QStringLiteral("</node>\n"));
 }
 
@@ -416,10 +418,11 @@ bool StatusNotifierIcon::handleItem(const QDBusMessage &message, const QDBusConn
         if (member == u"Activate")
             QTimer::singleShot(0, this, [this] { emit tapped(); });
         else if (member == u"ContextMenu" && m_menu)
-            QTimer::singleShot(0, m_menu.data(), [menu = m_menu, at = QPoint(args.value(0).toInt(), args.value(1).toInt())] {
-                if (menu)
-                    menu->popup(at);
-            });
+            QTimer::singleShot(
+                0, m_menu.data(), [menu = m_menu, at = QPoint(args.value(0).toInt(), args.value(1).toInt())] {
+                    if (menu)
+                        menu->popup(at);
+                });
         return true;
     }
     bus.send(unknownMethod(message));
@@ -492,7 +495,8 @@ bool StatusNotifierIcon::handleMenu(const QDBusMessage &message, const QDBusConn
         return true;
     }
     if (message.interface() == kPropertiesInterface) {
-        const QVariantMap props {{QStringLiteral("Version"), 3u}, {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+        const QVariantMap props {{QStringLiteral("Version"), 3u},
+            {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
             {QStringLiteral("Status"), QStringLiteral("normal")}, {QStringLiteral("IconThemePath"), QStringList()}};
         const auto reply = answerProperties(message, kMenuInterface, props);
         bus.send(reply ? *reply : unknownMethod(message));
@@ -510,8 +514,8 @@ bool StatusNotifierIcon::handleMenu(const QDBusMessage &message, const QDBusConn
                 QStringLiteral("no menu entry %1").arg(parent)));
             return true;
         }
-        bus.send(message.createReply(
-            {QVariant::fromValue(m_revision), QVariant::fromValue(layout(parent, args.value(1).toInt(), askedNames(args.value(2))))}));
+        bus.send(message.createReply({QVariant::fromValue(m_revision),
+            QVariant::fromValue(layout(parent, args.value(1).toInt(), askedNames(args.value(2))))}));
         return true;
     }
     if (member == u"GetGroupProperties") {
@@ -579,8 +583,8 @@ bool StatusNotifierIcon::handleMenu(const QDBusMessage &message, const QDBusConn
     if (member == u"AboutToShowGroup") {
         const QList<int> asked = ids(args.value(0));
         const bool changed = asked.contains(0) && aboutToShow();
-        bus.send(message.createReply({QVariant::fromValue(changed ? QList<int> {0} : QList<int>()),
-            QVariant::fromValue(QList<int>())}));
+        bus.send(message.createReply(
+            {QVariant::fromValue(changed ? QList<int> {0} : QList<int>()), QVariant::fromValue(QList<int>())}));
         if (changed)
             signal(kMenuPath, kMenuInterface, QStringLiteral("LayoutUpdated"), {QVariant::fromValue(m_revision), 0});
         return true;

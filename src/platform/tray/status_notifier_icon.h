@@ -31,7 +31,8 @@ public:
     static constexpr const char *kItemPath = "/StatusNotifierItem";
     static constexpr const char *kMenuPath = "/MenuBar";
 
-    StatusNotifierIcon(SessionBus &bus, const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent = nullptr);
+    StatusNotifierIcon(
+        SessionBus &bus, const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent = nullptr);
     ~StatusNotifierIcon() override;
 
     [[nodiscard]] QMenu *menu() const override { return m_menu; }
