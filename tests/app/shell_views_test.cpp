@@ -921,7 +921,7 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
              embeddingAsked = true;
              return false;
          },
-            {}});
+            {}, {}});
     EXPECT_TRUE(embeddingAsked);
     EXPECT_EQ(tray.icon(), nullptr);
     presence.setAvailable(true);
@@ -936,14 +936,14 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     // A tray present at start-up, of either kind, shows the item at once.
     FakeTrayPresence present;
     present.setAvailable(true);
-    EXPECT_NE(TrayItem(&menu, present, {[] { return false; }, {}}).icon(), nullptr);
-    EXPECT_NE(TrayItem(&menu, presence, {[] { return true; }, {}}).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, present, {[] { return false; }, {}, {}}).icon(), nullptr);
+    EXPECT_NE(TrayItem(&menu, presence, {[] { return true; }, {}, {}}).icon(), nullptr);
 
     // An embedding tray that comes later (a panel started after the app, a window manager with
     // a tray that replaces one without): the item shows in it, once.
     FakeTrayPresence none;
     bool embedding = false;
-    TrayItem late(&menu, none, {[&] { return embedding; }, {}});
+    TrayItem late(&menu, none, {[&] { return embedding; }, {}, {}});
     late.embeddingTrayChanged(); // another tray's colours, or one that went: still none
     EXPECT_EQ(late.icon(), nullptr);
     embedding = true;
@@ -960,7 +960,7 @@ TEST(TrayItemTest, ShowsTheMenuWhenATrayAppearsAfterStartUp)
     // embedding tray.
     FakeTrayPresence asking;
     asking.unsettle();
-    TrayItem early(&menu, asking, {[] { return true; }, {}});
+    TrayItem early(&menu, asking, {[] { return true; }, {}, {}});
     EXPECT_EQ(early.icon(), nullptr);
     asking.setWatcher(true);
     asking.setAvailable(true);
@@ -980,7 +980,7 @@ TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
     FakeTrayPresence host;
     host.setWatcher(true);
     host.setAvailable(true);
-    TrayItem notified(&menu, host, {[] { return false; }, {}});
+    TrayItem notified(&menu, host, {[] { return false; }, {}, {}});
     ASSERT_NE(notified.icon(), nullptr);
     const QPointer<TrayIcon> before = notified.icon();
     host.setAvailable(true); // the host alone registered again: the watcher still lists the item
@@ -1002,7 +1002,7 @@ TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
     EXPECT_EQ(notified.icon(), again.data()) << "made again once per watcher";
 
     FakeTrayPresence noHost;
-    TrayItem embedded(&menu, noHost, {[] { return true; }, {}});
+    TrayItem embedded(&menu, noHost, {[] { return true; }, {}, {}});
     TrayIcon *docked = embedded.icon();
     noHost.setWatcher(false);
     noHost.setWatcher(true);
@@ -1011,7 +1011,7 @@ TEST(TrayItemTest, ANotifierItemIsMadeAgainWhenItsWatcherStartsAgain)
 
     // Before any tray there is nothing to make again.
     FakeTrayPresence watcherOnly;
-    TrayItem waiting(&menu, watcherOnly, {[] { return false; }, {}});
+    TrayItem waiting(&menu, watcherOnly, {[] { return false; }, {}, {}});
     watcherOnly.setWatcher(false);
     watcherOnly.setWatcher(true);
     EXPECT_EQ(waiting.icon(), nullptr);
@@ -1040,6 +1040,96 @@ bool near(const QColor &a, const QColor &b)
 
 } // namespace
 
+namespace {
+
+// The app's own status-notifier item, as a test sees it: which menu and icon it was made with.
+class FakeNotifierItem final : public TrayIcon
+{
+public:
+    FakeNotifierItem(const QIcon &icon, QMenu *menu, QObject *parent)
+        : TrayIcon(parent)
+        , m_icon(icon)
+        , m_menu(menu)
+    { }
+    [[nodiscard]] QMenu *menu() const override { return m_menu; }
+    [[nodiscard]] QString toolTip() const override { return QStringLiteral("Velmora"); }
+    [[nodiscard]] QIcon icon() const override { return m_icon; }
+    void setIcon(const QIcon &icon) override { m_icon = icon; }
+
+private:
+    QIcon m_icon;
+    QMenu *m_menu;
+};
+
+} // namespace
+
+// With the app's own status-notifier item the item goes to a host wherever one is, also one that
+// first appears after the session bus came back (Qt's item would have been given to an embedding
+// tray for the rest of the run), and to an embedding tray where no host is, drawn for that tray.
+// It moves when the tray of the other kind is the one left.
+TEST(TrayItemTest, TheOwnNotifierItemGoesToTheTrayThereOfEitherKind)
+{
+    TrayMenu made;
+    MenuContent &menu = made.menu;
+    int notifierItems = 0;
+    const auto look = [&](std::function<bool()> embedding) {
+        return TrayLook {std::move(embedding), [] { return std::optional<QColor>(QColor(0x2e, 0x34, 0x36)); },
+            [&](const QIcon &icon, const QString &, QMenu *m, QObject *parent) -> TrayIcon * {
+                ++notifierItems;
+                return new FakeNotifierItem(icon, m, parent);
+            }};
+    };
+    const auto isNotifierItem = [](TrayIcon *icon) { return dynamic_cast<FakeNotifierItem *>(icon) != nullptr; };
+
+    // No tray at start; the first host comes later (as after a bus restart): the own item.
+    FakeTrayPresence presence;
+    bool embedding = false;
+    TrayItem tray(&menu, presence, look([&] { return embedding; }));
+    EXPECT_EQ(tray.icon(), nullptr);
+    presence.setWatcher(true);
+    presence.setAvailable(true);
+    ASSERT_TRUE(isNotifierItem(tray.icon()));
+    EXPECT_EQ(tray.icon()->menu(), &menu);
+    EXPECT_EQ(tray.icon()->icon().name(), QString::fromLatin1(TrayItem::kSymbolicIconName));
+    EXPECT_EQ(notifierItems, 1);
+
+    // An embedding tray beside the host: the item stays with the host.
+    embedding = true;
+    tray.embeddingTrayChanged();
+    EXPECT_TRUE(isNotifierItem(tray.icon()));
+    EXPECT_EQ(notifierItems, 1);
+
+    // The host goes: the item moves to the embedding tray, drawn in its colour, not white.
+    presence.setAvailable(false);
+    ASSERT_NE(tray.icon(), nullptr);
+    EXPECT_FALSE(isNotifierItem(tray.icon()));
+    EXPECT_TRUE(near(inkOf(*tray.icon()), QColor(0x2e, 0x34, 0x36))) << inkOf(*tray.icon()).name().toStdString();
+
+    // A host again: back to it.
+    presence.setAvailable(true);
+    EXPECT_TRUE(isNotifierItem(tray.icon()));
+    EXPECT_EQ(notifierItems, 2);
+
+    // The host goes and no embedding tray is left: the item stays for the host that returns.
+    embedding = false;
+    tray.embeddingTrayChanged();
+    presence.setAvailable(false);
+    EXPECT_TRUE(isNotifierItem(tray.icon()));
+    // A watcher that starts again knows no item: made anew for it.
+    presence.setWatcher(false);
+    presence.setWatcher(true);
+    presence.setAvailable(true);
+    EXPECT_TRUE(isNotifierItem(tray.icon()));
+    EXPECT_EQ(notifierItems, 3);
+
+    // Only an embedding tray at start: the item docks there, drawn for it.
+    FakeTrayPresence none;
+    TrayItem docked(&menu, none, look([] { return true; }));
+    ASSERT_NE(docked.icon(), nullptr);
+    EXPECT_FALSE(isNotifierItem(docked.icon()));
+    EXPECT_TRUE(near(inkOf(*docked.icon()), QColor(0x2e, 0x34, 0x36)));
+}
+
 TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
 {
     TrayMenu made;
@@ -1050,7 +1140,7 @@ TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
 
     // An embedding tray that names a colour: the symbol is drawn in it, and again when it changes.
     std::optional<QColor> asked = QColor(0x2e, 0x34, 0x36);
-    TrayItem named(&menu, noHost, {[] { return true; }, [&] { return asked; }});
+    TrayItem named(&menu, noHost, {[] { return true; }, [&] { return asked; }, {}});
     ASSERT_NE(named.icon(), nullptr);
     EXPECT_TRUE(near(inkOf(*named.icon()), QColor(0x2e, 0x34, 0x36))) << inkOf(*named.icon()).name().toStdString();
     asked = QColor(0xee, 0xee, 0xec);
@@ -1058,7 +1148,7 @@ TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
     EXPECT_TRUE(near(inkOf(*named.icon()), QColor(0xee, 0xee, 0xec))) << inkOf(*named.icon()).name().toStdString();
 
     // One that names none, as icewm's: the desktop's text colour, which reads on its panel.
-    TrayItem unnamed(&menu, noHost, {[] { return true; }, [] { return std::optional<QColor>(); }});
+    TrayItem unnamed(&menu, noHost, {[] { return true; }, [] { return std::optional<QColor>(); }, {}});
     ASSERT_NE(unnamed.icon(), nullptr);
     EXPECT_TRUE(near(inkOf(*unnamed.icon()), QGuiApplication::palette().color(QPalette::WindowText)));
     EXPECT_FALSE(near(inkOf(*unnamed.icon()), Qt::white));
@@ -1066,7 +1156,7 @@ TEST(TrayItemTest, TheSymbolTakesTheTraysColours)
     // A status-notifier host is given the symbolic icon's name to draw in its own colours.
     FakeTrayPresence host;
     host.setAvailable(true);
-    TrayItem notified(&menu, host, {[] { return false; }, [&] { return asked; }});
+    TrayItem notified(&menu, host, {[] { return false; }, [&] { return asked; }, {}});
     ASSERT_NE(notified.icon(), nullptr);
     EXPECT_EQ(notified.icon()->icon().name(), symbolic);
 }
@@ -1170,6 +1260,61 @@ TEST(DropZone, HandsTheDragToThePageThatAppearsUnderIt)
     DropPage later;
     zone.pageAppeared(&later);
     EXPECT_TRUE(later.heard.isEmpty());
+}
+
+// The shelf points to dropped files where they are: a source told "move" may delete them, so the
+// notch answers every enter, move and drop as a copy, also when the source proposes a move (as
+// file managers do when they offer copy, move and link). A source that offers no copy is refused.
+TEST_F(ShellViewsTest, EveryDropOnTheNotchIsAnsweredAsACopy)
+{
+    NotchDropZonePanel zone;
+    zone.setGeometry(628, 0, 185, 32);
+    NotchPanel panel(state, settings, center, shellActions);
+    panel.setGeometry(217, 0, 1006, 426);
+    int drops = 0;
+    zone.onDrop = [&](const QList<QUrl> &) { ++drops; };
+    panel.onDrop = [&](const QList<QUrl> &) { ++drops; };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
+
+    const struct
+    {
+        const char *what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers; // Shift: the source proposes a move
+        Qt::DropAction answer;
+    } cases[] = {
+        {"copy, move and link, move proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier,
+            Qt::CopyAction},
+        {"copy, move and link, link proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::AltModifier,
+            Qt::CopyAction},
+        {"copy only", Qt::CopyAction, Qt::NoModifier, Qt::CopyAction},
+        {"move only", Qt::MoveAction, Qt::NoModifier, Qt::IgnoreAction},
+        {"move and link", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::IgnoreAction},
+    };
+    for (QWidget *target : {static_cast<QWidget *>(&zone), static_cast<QWidget *>(&panel)}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(target->objectName().toStdString() + ": " + c.what);
+            const int before = drops;
+            QDragEnterEvent enter(QPoint(90, 12), c.offered, &files, Qt::LeftButton, c.modifiers);
+            QDragMoveEvent move(QPoint(95, 14), c.offered, &files, Qt::LeftButton, c.modifiers);
+            QDropEvent drop(QPointF(95, 14), c.offered, &files, Qt::LeftButton, c.modifiers);
+            if (c.modifiers == Qt::ShiftModifier) {
+                ASSERT_EQ(enter.proposedAction(), Qt::MoveAction) << "the case's source proposes a move";
+            }
+            const bool taken = c.answer != Qt::IgnoreAction;
+            for (QDropEvent *event : {static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &drop}) {
+                QCoreApplication::sendEvent(target, event);
+                EXPECT_EQ(event->isAccepted(), taken) << "event " << int(event->type());
+                if (taken) {
+                    EXPECT_EQ(event->dropAction(), Qt::CopyAction) << "event " << int(event->type());
+                }
+            }
+            EXPECT_EQ(drops, before + (taken ? 1 : 0));
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(target, &leave);
+        }
+    }
 }
 
 // Without a compositor the drop zone, a window above the panel's, cannot be clear: it shows the

@@ -1,5 +1,7 @@
 // A window the end-to-end tests drag files from, as a file manager would: pressing in it and
-// moving the pointer starts a drag that carries the files named on the command line.
+// moving the pointer starts a drag that carries the files named on the command line. Like a file
+// manager's, the drag offers copy, move and link and proposes a move; it prints what the target
+// answered.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -11,6 +13,20 @@
 #include <cstdio>
 
 namespace {
+const char *actionName(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return "copy";
+    case Qt::MoveAction:
+        return "move";
+    case Qt::LinkAction:
+        return "link";
+    default:
+        return "nothing";
+    }
+}
+
 class DragSource final : public QWidget
 {
 public:
@@ -50,8 +66,9 @@ protected:
         });
         std::printf("drag started\n");
         std::fflush(stdout);
-        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
         std::printf("drag ended: %s\n", action == Qt::IgnoreAction ? "refused" : "accepted");
+        std::printf("drag answered: %s\n", actionName(action));
         std::fflush(stdout);
     }
 

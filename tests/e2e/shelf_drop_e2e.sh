@@ -58,6 +58,10 @@ for i in $(seq 100); do
   sleep 0.1
 done
 check "the drag source saw its drag accepted" grep -qF "drag ended: accepted" "$work/source.out"
+# The source offered copy, move and link and proposed a move: the notch answers a copy, so the
+# source keeps its files.
+echo "figure: a drop on the notch is answered: $(sed -n 's/^drag answered: //p' "$work/source.out")"
+check "the drop on the notch is answered as a copy" drag_source_said "drag answered: copy"
 check "the drag over the notch opened the panel" grep -qF "overlay: expand" "$work/drop.log"
 for name in "Quarterly report.pdf" "sunset.png" "notes.txt" "old draft.txt"; do
   check "'$name' is on the shelf" grep -qF "\"name\":\"$name\"" "$shelf"
@@ -88,4 +92,21 @@ echo "ok: screenshot at $shot"
 read -r r g b <<<"$(pixel "$shot" 720 200)"
 check "the open panel is drawn" test $((r)) -lt 60 -a $((g)) -lt 60
 check "the page shows tiles" tiles
+
+# A file dropped on the open page itself, not on the notch: answered as a copy too.
+echo "page" >"$work/files/on the page.txt"
+drag_source_start "$drag_source" "$work/files/on the page.txt"
+drag_source_begin
+hints=$(grep -c "shelf: drop overlay shown" "$work/page.log" || true)
+for xy in "330 430" "400 380" "480 330" "560 280" "640 240" "700 210" "720 200"; do
+  xdotool mousemove $xy
+done
+xsession_wait 10 bash -c '(( $(grep -c "shelf: drop overlay shown" "$1") > $2 ))' _ "$work/page.log" "$hints" \
+  || fail "the page showed no drop hint under the drag"
+xsession_wait 10 drag_source_accepted || fail "the page did not accept the drag"
+xdotool mouseup 1
+xsession_wait 10 drag_source_said "drag ended: accepted" || fail "the drop on the page was refused"
+echo "figure: a drop on the shelf page is answered: $(sed -n 's/^drag answered: //p' "$work/source.out")"
+check "the drop on the page is answered as a copy" drag_source_said "drag answered: copy"
+xsession_wait 10 grep -qF '"name":"on the page.txt"' "$shelf" || fail "the file dropped on the page is not on the shelf"
 kill "$page_pid"

@@ -36,16 +36,6 @@ pid=$XSESSION_APP_PID
 wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
 check "the app starts without a tray" wait_for_log "$log" "app: no system tray yet; the menu shows when one appears" 30
 
-# The app's item in an embedding tray: a small window of the app's docked near the foot of the
-# screen, where icewm's taskbar is. "WxH+X+Y" when there. One look at the window tree, so the
-# time it takes to see the item is not counted against the app.
-embedded_icon() {
-  xwininfo -root -tree 2>/dev/null | grep -F '("velmora" "Velmora")' | awk '
-    { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, /[x+]/); split($(i + 1), a, /\+/) }
-      if (s[1] <= 64 && s[2] <= 64 && a[3] >= 800) { printf "%dx%d+%d+%d\n", s[1], s[2], a[2], a[3]; found = 1; exit } }
-    END { exit !found }'
-}
-
 # ms from the tray's start until the item is in it; fails when it never comes.
 time_to_item() {
   local started=$1 deadline=$(( $(date +%s) + 30 ))
@@ -69,16 +59,7 @@ menu_opens_embedded() {
 }
 
 # The item's menu opens as a host opens it: its layout holds the menu's items.
-menu_opens_notified() {
-  local item=$1 service path menu
-  service=${item%%/*}
-  path=/${item#*/}
-  [[ "$item" == */* ]] || path=/StatusNotifierItem
-  menu=$(gdbus call --session --dest "$service" --object-path "$path" \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | grep -oE "/[A-Za-z0-9_/]+")
-  gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.GetLayout 0 -- -1 "[]" \
-    | grep -q "Quit Velmora"
-}
+menu_opens_notified() { tray_item_menu_holds "$1" "Quit Velmora"; }
 
 watcher_gone() { ! bus_name_owned org.kde.StatusNotifierWatcher; }
 
@@ -95,8 +76,8 @@ if [[ "$kind" == embedding ]]; then
       || fail "round $round: the app never saw the tray"
     there=$(grep "app: an embedding tray is there" "$log" | tail -1)
     there=$(ms_of "${there:0:12}")
-    took=$(time_to_item "$there" embedded_icon) || fail "round $round: the item never came into the tray"
-    icon=$(embedded_icon)
+    took=$(time_to_item "$there" tray_item_embedded) || fail "round $round: the item never came into the tray"
+    icon=$(tray_item_embedded)
     figures+=("round $round: ${took} ms (icewm --replace to the item: $(( $(now_ms) - started )) ms)")
     echo "ok: round $round: the item is in the tray $took ms after the tray, at $icon"
     check "round $round: its menu opens" menu_opens_embedded "$icon" "round$round"

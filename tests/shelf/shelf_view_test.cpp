@@ -474,4 +474,41 @@ TEST_F(ShelfViewTest, DraggingFilesOverThePageShowsTheOverlayAndADropAddsThem)
     EXPECT_EQ(view->cells().size(), 1);
 }
 
+// The page answers a drag as the notch does: a copy, whatever the source proposes; a source that
+// offers no copy is refused and the shelf stays as it was.
+TEST_F(ShelfViewTest, DropsOnThePageAreAnsweredAsACopy)
+{
+    show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(makeFile(folder, QStringLiteral("kept.txt")))});
+    const struct
+    {
+        const char *what;
+        Qt::DropActions offered;
+        bool taken;
+    } cases[] = {
+        {"move only", Qt::MoveAction, false},
+        {"copy, move and link, move proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDragEnterEvent enter(QPoint(400, 200), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDragMoveEvent move(QPoint(410, 210), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent drop(QPointF(410, 210), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(view.get(), &enter);
+        EXPECT_EQ(view->dropOverlay()->isVisible(), c.taken) << "the drop hint";
+        for (QDropEvent *event : {static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &drop}) {
+            if (event != &enter)
+                QApplication::sendEvent(view.get(), event);
+            EXPECT_EQ(event->isAccepted(), c.taken) << "event " << int(event->type());
+            if (c.taken) {
+                EXPECT_EQ(event->dropAction(), Qt::CopyAction) << "event " << int(event->type());
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store->items().size(), c.taken ? 1 : 0);
+    }
+}
+
 } // namespace

@@ -60,6 +60,24 @@ wait_for_log "$work/letters.log" "card: wrote" 20 || fail "the card hook did not
 check "letters schedule nothing and say nothing" bash -c "! grep -qE 'devservers|no port' '$work/letters.log'"
 kill "$stop_pid" "$none_pid"
 
+# The same hook with the dev-servers page open from the start, whose own scans come first: the
+# server, listening before the app starts, is stopped all the same. (A server started at about the
+# same time as the app may not listen yet when the hook's one scan runs, 1 s in: a loaded machine
+# takes a second and more to start Python's.)
+port=$(free_port)
+mkdir -p "$work/page-site"
+(cd "$work/page-site" && exec /usr/bin/python3 -m http.server "$port" >/dev/null 2>&1) &
+server_pid=$!
+xsession_wait 20 bash -c "ss -ltnH 'sport = :$port' | grep -q ." || fail "the second server never listened on :$port"
+run_app page PERCHKIT_TEST_STOP_PORT="$port" PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=devServers PERCHKIT_PIN_EXPANDED=1
+wait_for_log "$work/page.log" "overlay: expand (unspecified)" 10 || fail "the dev-servers page did not open"
+wait_for_log "$work/page.log" "devservers: asked python3 ($server_pid) on :$port to stop" 8 \
+  || fail "with the page open the hook did not stop the server on :$port"
+for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; done
+check "with the page open the server is gone" bash -c "! kill -0 $server_pid 2>/dev/null"
+server_pid=
+kill "$page_pid"
+
 # The stats page against the system's own figures at the same moment: the texts the tiles draw
 # (the page writes them to the debug log at each sample) beside /proc/meminfo read as the line
 # appears, and the screenshot taken then.

@@ -215,7 +215,7 @@ void AppDelegate::setupAreas()
     // Text carets rest after a while without input, as on the Linux desktops.
     CaretRest::install();
     setupShortcuts(*late.keys);
-    setupMenu(*late.tray);
+    setupMenu(*late.tray, late.notifierItem);
     m_today = setupToday(todayContext());
     m_media = setupMedia({.app = app, .players = *m_backends.players, .network = *m_network, .camera = m_camera});
     // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
@@ -317,12 +317,13 @@ void AppDelegate::setupShortcuts(GlobalKeys &keys)
     }
 }
 
-void AppDelegate::setupMenu(TrayPresence &tray)
+void AppDelegate::setupMenu(TrayPresence &tray, const AfterFirstFrame::NotifierItemMaker &notifierItem)
 {
     m_menu = std::make_unique<MenuContent>(m_app->settings, m_overlay.get(), m_actions);
     m_tray = std::make_unique<TrayItem>(m_menu.get(), tray,
         TrayLook {.embeddingTray = [] { return X11::embeddingTrayRunning(); },
-            .embeddingTrayColor = [] { return X11::trayIconColor(); }});
+            .embeddingTrayColor = [] { return X11::trayIconColor(); },
+            .notifierItem = notifierItem});
     connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
 }
 

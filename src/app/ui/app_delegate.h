@@ -72,7 +72,7 @@ private:
     void saveBeforeEnding();
     void setupShell();
     void setupShortcuts(GlobalKeys &keys);
-    void setupMenu(TrayPresence &tray);
+    void setupMenu(TrayPresence &tray, const AfterFirstFrame::NotifierItemMaker &notifierItem);
     void setupAreas();
     void connectAreas();
     void scheduleHooks();

@@ -37,6 +37,7 @@
 #include "platform/sound/canberra_sound_player.h"
 #include "platform/toggles/desktop_toggle_backends.h"
 #include "platform/toggles/toggle_backend.h"
+#include "platform/tray/status_notifier_icon.h"
 #include "platform/tray/status_notifier_presence.h"
 #include "settings/update_notice.h"
 #include "tools/menu_bar_source.h"
@@ -198,6 +199,9 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus,
         late.keys = std::make_unique<X11GlobalKeys>();
         late.pointer = std::make_unique<X11PointerMotion>();
         late.tray = std::make_unique<StatusNotifierPresence>(bus);
+        late.notifierItem = [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
+            return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
+        };
         return late;
     };
     return b;

@@ -54,7 +54,10 @@ class SessionBus;
 class SoundPlayer;
 class SystemCounters;
 class ToggleBackend;
+class TrayIcon;
 class TrayPresence;
+class QIcon;
+class QMenu;
 class UserNotifier;
 class X11FrontAppSource;
 
@@ -68,6 +71,9 @@ struct AfterFirstFrame
     std::unique_ptr<GlobalKeys> keys;
     std::unique_ptr<PointerMotion> pointer;
     std::unique_ptr<TrayPresence> tray;
+    // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem).
+    using NotifierItemMaker = std::function<TrayIcon *(const QIcon &, const QString &, QMenu *, QObject *)>;
+    NotifierItemMaker notifierItem;
     // The other applications' tray icons the tray-icons page lists, over the tray presence.
     std::unique_ptr<MenuBarSource> trayIcons;
     // What screen time and the pointer's distance follow on the desktop: the window in front (which

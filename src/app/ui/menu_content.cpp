@@ -66,11 +66,12 @@ TrayItem::TrayItem(MenuContent *menu, TrayPresence &presence, TrayLook look, QOb
     , m_look(std::move(look))
 {
     connect(&presence, &TrayPresence::availableChanged, this, [this](bool available) {
-        if (!available)
-            return;
-        showOnceATrayIsThere();
-        if (std::exchange(m_watcherRestarted, false))
-            registerAgain();
+        if (available) {
+            showOnceATrayIsThere();
+            if (std::exchange(m_watcherRestarted, false))
+                registerAgain();
+        }
+        moveToTheTrayThere();
     });
     // A watcher that ends takes the items registered with it; the one that follows knows none.
     connect(&presence, &TrayPresence::watcherChanged, this, [this](bool present) {
@@ -119,10 +120,27 @@ void TrayItem::embeddingTrayChanged()
         DebugLog::write(
             there ? QStringLiteral("app: an embedding tray is there") : QStringLiteral("app: the embedding tray went"));
     // An item already shown follows a tray that is replaced by itself (Qt docks it again).
-    if (m_icon)
+    if (m_icon) {
+        moveToTheTrayThere();
         refreshLook();
-    else
+    } else {
         showOnceATrayIsThere();
+    }
+}
+
+void TrayItem::moveToTheTrayThere()
+{
+    // Only the app's own status-notifier item can move: Qt keeps the kind it chose.
+    if (!m_icon || !m_look.notifierItem)
+        return;
+    const bool host = m_presence.isAvailable();
+    if (host == m_viaNotifier || (!host && !m_embeddingTray))
+        return; // where it is, or nowhere else to go (a host that comes back takes it again)
+    delete std::exchange(m_icon, nullptr);
+    show();
+    DebugLog::write(host
+            ? QStringLiteral("app: a status-notifier host is there; the tray item moves to it")
+            : QStringLiteral("app: the status-notifier host went; the tray item moves to the embedding tray"));
 }
 
 void TrayItem::registerAgain()
@@ -139,9 +157,19 @@ void TrayItem::registerAgain()
 
 void TrayItem::show()
 {
-    // The kind of tray Qt chose for the item: once for the run, so an item made again keeps it.
-    m_viaNotifier = m_viaNotifier || m_presence.isAvailable();
-    m_icon = new TrayIcon(currentIcon(), QStringLiteral("Velmora"), m_menu, this);
+    const QString toolTip = QStringLiteral("Velmora");
+    if (m_look.notifierItem) {
+        // The app's own item where a host is; Qt's only where none is, so Qt's once-per-run
+        // choice, made at its first item, is the embedding tray's.
+        m_viaNotifier = m_presence.isAvailable();
+        const QIcon icon = currentIcon();
+        m_icon = m_viaNotifier ? m_look.notifierItem(icon, toolTip, m_menu, this)
+                               : new SystemTrayIcon(icon, toolTip, m_menu, this);
+    } else {
+        // The kind of tray Qt chose for the item: once for the run, so an item made again keeps it.
+        m_viaNotifier = m_viaNotifier || m_presence.isAvailable();
+        m_icon = new SystemTrayIcon(currentIcon(), toolTip, m_menu, this);
+    }
     connect(m_icon, &TrayIcon::tapped, m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); });
     // The desktop's text colour stands in for a tray that names none, and follows the desktop.
     qApp->installEventFilter(this);

@@ -41,14 +41,20 @@ struct TrayLook
     std::function<bool()> embeddingTray;
     // The colour the embedding tray asks its icons to be drawn in, when it names one.
     std::function<std::optional<QColor>()> embeddingTrayColor;
+    // Makes the app's own item for a status-notifier host, on the app's session connection,
+    // which follows a bus that came back. None: Qt's item for either kind of tray, whose kind
+    // Qt decides once per run.
+    std::function<TrayIcon *(const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent)> notifierItem;
 };
 
 // The app's tray item: shown where the desktop has a tray, and as soon as one of either kind
 // appears when the app started first (at login the app may start before the panel). A tray
 // that is replaced, a status-notifier watcher that starts again (also on a session bus that came
-// back), takes the item again. Its symbol is drawn in the tray's colours: an
-// embedding tray's own, else the desktop's text colour, as other toolkits draw theirs; a
-// status-notifier host is given the name of a symbolic icon it can colour itself.
+// back), takes the item again. With its own status-notifier item the item goes to the host
+// where there is one, else to the embedding tray, and moves when that changes. Its symbol is
+// drawn in the tray's colours: an embedding tray's own, else the desktop's text colour, as other
+// toolkits draw theirs; a status-notifier host is given the name of a symbolic icon it can
+// colour itself.
 class TrayItem final : public QObject
 {
     Q_OBJECT
@@ -74,6 +80,8 @@ private:
     bool showWhereATrayIs();
     void showOnceATrayIsThere();
     void registerAgain();
+    // The item moves to the kind of tray there now, when that is another than the one it is in.
+    void moveToTheTrayThere();
     void show();
     [[nodiscard]] QIcon currentIcon();
 

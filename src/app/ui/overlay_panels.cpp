@@ -2,6 +2,7 @@
 
 #include "app/ui/notch_root_view.h"
 #include "app/ui/shell_painting.h"
+#include "components/file_drops.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -52,19 +53,24 @@ void NotchPanel::resizeEvent(QResizeEvent *event)
 
 void NotchPanel::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (NotchDropZonePanel::fileUrls(event->mimeData()).isEmpty())
+    if (NotchDropZonePanel::fileUrls(event->mimeData()).isEmpty() || !FileDrops::acceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     if (onFileDrag)
         onFileDrag();
+}
+
+void NotchPanel::dragMoveEvent(QDragMoveEvent *event)
+{
+    // Answered again at each move: a modifier pressed on the way changes what the source proposes.
+    if (!NotchDropZonePanel::fileUrls(event->mimeData()).isEmpty())
+        FileDrops::acceptAsCopy(event);
 }
 
 void NotchPanel::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> urls = NotchDropZonePanel::fileUrls(event->mimeData());
-    if (urls.isEmpty())
+    if (urls.isEmpty() || !FileDrops::acceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     if (onDrop)
         onDrop(urls);
 }
@@ -174,9 +180,8 @@ void NotchDropZonePanel::mousePressEvent(QMouseEvent *event)
 void NotchDropZonePanel::dragEnterEvent(QDragEnterEvent *event)
 {
     // A copy badge for anything with URLs; only files open the shelf and can be dropped.
-    if (!event->mimeData()->hasUrls())
+    if (!event->mimeData()->hasUrls() || !FileDrops::acceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     m_drag = Drag {
         event->mimeData(), event->possibleActions(), event->buttons(), event->modifiers(), event->position().toPoint()};
     if (onDragEntered && !fileUrls(event->mimeData()).isEmpty())
@@ -188,9 +193,8 @@ void NotchDropZonePanel::dragEnterEvent(QDragEnterEvent *event)
 
 void NotchDropZonePanel::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
+    if (!event->mimeData()->hasUrls() || !FileDrops::acceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     if (m_drag)
         m_drag->at = event->position().toPoint();
 }
@@ -210,7 +214,8 @@ void NotchDropZonePanel::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    if (!FileDrops::acceptAsCopy(event))
+        return;
     if (onDrop)
         onDrop(urls);
 }

@@ -1,10 +1,11 @@
 #include "platform/tray/tray_icon.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent)
-    : QObject(parent)
+SystemTrayIcon::SystemTrayIcon(const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent)
+    : TrayIcon(parent)
     , m_icon(new QSystemTrayIcon(icon, this))
 {
     m_icon->setToolTip(toolTip);
@@ -16,22 +17,22 @@ TrayIcon::TrayIcon(const QIcon &icon, const QString &toolTip, QMenu *menu, QObje
     m_icon->show();
 }
 
-QMenu *TrayIcon::menu() const
+QMenu *SystemTrayIcon::menu() const
 {
     return m_icon->contextMenu();
 }
 
-QString TrayIcon::toolTip() const
+QString SystemTrayIcon::toolTip() const
 {
     return m_icon->toolTip();
 }
 
-QIcon TrayIcon::icon() const
+QIcon SystemTrayIcon::icon() const
 {
     return m_icon->icon();
 }
 
-void TrayIcon::setIcon(const QIcon &icon)
+void SystemTrayIcon::setIcon(const QIcon &icon)
 {
     m_icon->setIcon(icon);
 }

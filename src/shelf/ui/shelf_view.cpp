@@ -1,6 +1,7 @@
 #include "shelf/ui/shelf_view.h"
 
 #include "components/buttons.h"
+#include "components/file_drops.h"
 #include "components/icons.h"
 #include "components/notch_theme.h"
 #include "components/panel_header_binding.h"
@@ -218,16 +219,15 @@ void ShelfView::resizeEvent(QResizeEvent *)
 
 void ShelfView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
+    if (!event->mimeData()->hasUrls() || !FileDrops::acceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     m_store.setDropTargeted(true);
 }
 
 void ShelfView::dragMoveEvent(QDragMoveEvent *event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        FileDrops::acceptAsCopy(event);
 }
 
 void ShelfView::dragLeaveEvent(QDragLeaveEvent *)
@@ -238,8 +238,7 @@ void ShelfView::dragLeaveEvent(QDragLeaveEvent *)
 void ShelfView::dropEvent(QDropEvent *event)
 {
     m_store.setDropTargeted(false);
-    if (m_store.handleDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    // Refused before the store sees it: a source that offers no copy keeps its files to itself.
+    if (!event->mimeData()->hasUrls() || !FileDrops::acceptAsCopy(event) || !m_store.handleDrop(event->mimeData()))
         event->ignore();
 }
