@@ -228,12 +228,31 @@ void DesktopOverlayWindows::applyPanelMask()
 {
     if (!m_panel)
         return;
-    if (m_compositor)
-        m_panel->clearMask();
-    else
-        m_panel->setMask(m_panel->rootView()->paintedRegion());
+    applyPanelShape();
     updatePointerCatcher();
     applyBlurBehind();
+}
+
+void DesktopOverlayWindows::applyPanelShape()
+{
+    const QRegion shape = m_compositor ? composedShape() : m_panel->rootView()->paintedRegion();
+    if (m_panel->mask() != shape)
+        m_panel->setMask(shape);
+}
+
+QRegion DesktopOverlayWindows::composedShape() const
+{
+    // Translucent edges need no mask, but some window managers (icewm) give their frame the
+    // panel's outline and not its input shape: a frame of the whole window would take the clicks
+    // meant for the windows below. Closed and still, nothing is drawn beyond the notch, and the
+    // window is cut to it and its hit margins; otherwise it keeps all its room.
+    const QRect whole(QPoint(), m_panelFrame.size());
+    const NotchRootView *view = m_panel->rootView();
+    if (!view->isClosedAndStill())
+        return whole;
+    // One pixel more for the outline's anti-aliased rim.
+    const QRect notch = view->paintedRegion().boundingRect().adjusted(-1, -1, 1, 1);
+    return notch.united(m_pointerRegion.translated(-m_panelFrame.topLeft())) & whole;
 }
 
 void DesktopOverlayWindows::applyBlurBehind()
@@ -341,6 +360,7 @@ void DesktopOverlayWindows::setPointerRegion(const QRect &globalRect)
     if (!m_panel)
         return;
     X11::setInputRegion(m_panel->winId(), {globalRect.translated(-m_panelFrame.topLeft())});
+    applyPanelShape();
     updatePointerCatcher();
 }
 

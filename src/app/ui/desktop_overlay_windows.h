@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWindow>
 
 #include <optional>
@@ -61,6 +62,9 @@ private:
     WId dropZoneWindow();
     void growToPanel();
     void applyPanelMask();
+    // The panel's outline: the painted one without a compositor, see composedShape() with one.
+    void applyPanelShape();
+    [[nodiscard]] QRegion composedShape() const;
     void updatePointerCatcher();
     void applyBlurBehind();
     void watchScreens();
