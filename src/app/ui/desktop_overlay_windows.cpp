@@ -44,14 +44,15 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
                 pointer(PointerEventType::leftMouseDown, QCursor::pos());
         });
         connect(m_watcher, &X11EventWatcher::catcherPointer, this, [this](QPoint global, bool entered, bool pressed) {
-            if (!m_controller || m_controller->state().isExpanded())
+            if (!m_controller)
                 return;
-            if (entered)
+            if (pressed) {
+                pointer(PointerEventType::leftMouseDown, global);
+                return;
+            }
+            if (entered && !m_controller->state().isExpanded())
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
-            pointer(pressed   ? PointerEventType::leftMouseDown
-                    : entered ? PointerEventType::entered
-                              : PointerEventType::mouseMoved,
-                global);
+            pointer(entered ? PointerEventType::entered : PointerEventType::mouseMoved, global);
         });
     }
     watchScreens();
@@ -277,11 +278,13 @@ void DesktopOverlayWindows::updatePointerCatcher()
 {
     if (!m_watcher)
         return;
-    // The shape mask clips the panel's input to the painted notch; the hit rectangle's margins
-    // around it go to a catcher window instead. Only while collapsed: open, the panel decides.
-    // Hover is handled from the first frame's follow-up on, so the margins' window comes then.
+    // The shape mask clips the panel's input to the painted outline; the hit rectangle's margins
+    // around it go to a catcher window instead, closed and open: the pointer leaving the open
+    // panel through them is seen where it leaves the hit rectangle, not only where it leaves the
+    // outline. Hover is handled from the first frame's follow-up on, so the margins' window
+    // comes then.
     const bool needed = m_fullHeight && !m_compositor && m_panel && m_panel->isVisible() && m_controller
-        && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
+        && !m_pointerRegion.isEmpty();
     QList<QRect> rects;
     if (needed) {
         const QRegion margins

@@ -28,8 +28,8 @@ public:
     [[nodiscard]] bool activeWindowIsFullScreen(const QRect &screenFrame);
     // An input-only window stacked just above stackAbove's top-level frame that takes the pointer
     // over globalRects and nowhere else (an empty list unmaps it). Without a compositor the
-    // panel's input is clipped to its painted outline, so this catches the hover margins around
-    // the collapsed notch; a window that covers the panel covers the catcher too.
+    // panel's input is clipped to its painted outline, so this catches the margins of its hit
+    // rectangle, closed or open; a window that covers the panel covers the catcher too.
     void setPointerCatcher(const QList<QRect> &globalRects, WId stackAbove);
     // Says (withdrawn) when the window manager has let window go after the app withdrew it (it
     // drops the window's WM_STATE, or sets it to withdrawn): at once when it never managed it.
