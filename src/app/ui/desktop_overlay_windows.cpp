@@ -553,6 +553,7 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             if (m_pointerAtLeave && *m_pointerAtLeave != at && m_lastMotion == at)
                 pointer(PointerEventType::mouseMoved, at);
             m_pointerAtLeave.reset();
+            m_pointerSeen = at;
         }
         break;
     case QEvent::Leave:
@@ -560,13 +561,18 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             m_pointerInside = false;
             const QPoint at = QCursor::pos();
             m_pointerAtLeave = at;
-            pointer(PointerEventType::mouseMoved, at);
+            // Left where it was last seen: the window went from under a still pointer (withdrawn,
+            // reshaped), which is no move; taken for one, it would start a hover open.
+            if (m_pointerSeen != at)
+                pointer(PointerEventType::mouseMoved, at);
+            m_pointerSeen = at;
         }
         break;
     case QEvent::MouseMove:
         if (ours) {
             auto *e = static_cast<QMouseEvent *>(event);
             m_lastMotion = e->globalPosition().toPoint();
+            m_pointerSeen = m_lastMotion;
             pointer(e->buttons() & Qt::LeftButton ? PointerEventType::leftMouseDragged : PointerEventType::mouseMoved,
                 e->globalPosition().toPoint());
         }

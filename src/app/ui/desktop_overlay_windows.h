@@ -108,6 +108,9 @@ private:
     // window shown under a still pointer.
     std::optional<QPoint> m_lastMotion; // the last point seen moving over our windows
     std::optional<QPoint> m_pointerAtLeave; // where the pointer was when it last left them
+    // Where the pointer was last seen on our windows (entered, moved or left): a leave at that
+    // very point is a window going from under a still pointer, not the pointer moving.
+    std::optional<QPoint> m_pointerSeen;
     WId m_previousFocus = 0;
     bool m_rebuildQueued = false;
     QList<WId> m_restackedOrder; // the stacking last seen with the backdrop over us

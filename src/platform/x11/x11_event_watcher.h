@@ -44,7 +44,8 @@ signals:
     void trayChanged();
     void buttonPressed();
     // The pointer entered, moved in or left the catcher (pressed false), or pressed the left
-    // button in it (pressed true); global pixels.
+    // button in it (pressed true); global pixels. A leave where the pointer was last seen (the
+    // catcher reshaped or unmapped under it) is not told.
     void catcherPointer(QPoint global, bool entered, bool pressed);
     // The connection to the X server broke (the server went): once.
     void connectionLost();
