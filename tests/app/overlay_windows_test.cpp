@@ -101,4 +101,38 @@ TEST_F(OverlayWindowsTest, OpeningBeforeTheFirstFrameGetsTheWholeRoomAtOnce)
     EXPECT_EQ(windows->panel()->geometry(), room);
 }
 
+// With a compositor the window is unshaped but for its input, and a window manager that frames
+// it by its outline alone (icewm) would take clicks over the whole room: closed, the window's
+// outline is no more than the notch and its hit margins; open, the whole room.
+TEST_F(OverlayWindowsTest, WithACompositorTheClosedWindowIsCutToTheNotchAndItsMargins)
+{
+    start();
+    NotchPanel *panel = windows->panel();
+    ASSERT_TRUE(testenv::waitUntil([&] { return panel->height() == panelRoom().height(); }));
+    const QPoint origin = panel->pos();
+    const auto outline = [&] { return panel->mask().translated(origin); };
+    const QRect hit = controller->collapsedHitRect();
+    const QRect notch = panel->rootView()->paintedRegion().boundingRect().translated(origin);
+
+    EXPECT_TRUE(outline().contains(hit)) << "hover and clicks in the margins still reach the panel";
+    EXPECT_TRUE(outline().contains(notch)) << "nothing of the notch is cut off";
+    EXPECT_LE(outline().boundingRect().width(), hit.width() + 2);
+    EXPECT_LE(outline().boundingRect().height(), hit.height() + 2);
+
+    controller->setExpanded(true, QStringLiteral("test"), false);
+    EXPECT_EQ(outline(), QRegion(panelRoom())) << "open, shadow and dock have the whole room";
+
+    controller->setExpanded(false, QStringLiteral("test"), false);
+    ASSERT_TRUE(testenv::waitUntil([&] { return panel->rootView()->isClosedAndStill(); }));
+    EXPECT_EQ(outline().boundingRect(), hit.united(notch.adjusted(-1, -1, 1, 1)) & panelRoom());
+
+    // A live activity widens the notch and its hit rectangle: the outline follows.
+    center.setEntry(
+        LiveActivityCenter::Source::media, Activity::Media {QStringLiteral("t"), QStringLiteral("a"), true});
+    center.recompute();
+    const QRect wide = controller->collapsedHitRect();
+    ASSERT_GT(wide.width(), hit.width());
+    ASSERT_TRUE(testenv::waitUntil([&] { return outline().contains(wide); }));
+}
+
 } // namespace

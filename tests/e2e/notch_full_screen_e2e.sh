@@ -94,6 +94,31 @@ keys=$(grep -c KeyPress "$work/xev.txt" || true)
 xdotool type --delay 20 ab
 check "keys typed then reach the window" xsession_wait 10 bash -c "(( \$(grep -c KeyPress '$work/xev.txt') > $keys ))"
 
+# The window leaves full screen while the panel is open, and Escape comes with the pointer resting
+# on the notch: the notch goes back to the window manager under a pointer that did not move, which
+# is no hover. The panel stays closed and the window keeps the keyboard.
+opens=$(count 'frames: open size reached')
+pointer_walk 720 60
+pointer_walk 720 12
+wait_more 'frames: open size reached' "$opens" || fail "hovering did not open the notch over the full-screen window"
+check "the open panel has the keyboard" xsession_wait 10 bash -c "[[ \$(xdotool getwindowfocus -f) == $panel_id ]]"
+handed=$(count 'overlay: stacked by the window manager again')
+wmctrl -r fstarget -b remove,fullscreen
+xsession_wait 10 bash -c "! xwininfo -id $target_id | grep -q 'Width: 1440'" || fail "the window did not leave full screen"
+expands=$(count 'overlay: expand')
+xdotool key Escape
+wait_for_log "$log" "overlay: collapse (esc)" 10 || fail "Escape did not close the panel"
+wait_more 'overlay: stacked by the window manager again' "$handed" || fail "the notch was not handed back to the window manager"
+check "the notch is mapped again" xsession_wait 10 bash -c "xwininfo -id $panel_id | grep -q IsViewable"
+check "the keyboard goes back to the window" \
+  xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id && \$(xdotool getwindowfocus -f) == $target_id ]]"
+# A hover open would come 0.2 s after the notch is back; a second and a half is room to spare.
+stays_closed() { local i; for i in $(seq 30); do (( $(count 'overlay: expand') == expands )) || return 1; sleep 0.05; done; }
+check "the panel stays closed under the resting pointer" stays_closed
+keys=$(grep -c KeyPress "$work/xev.txt" || true)
+xdotool type --delay 20 cd
+check "and keys typed reach the window" xsession_wait 10 bash -c "(( \$(grep -c KeyPress '$work/xev.txt') > $keys ))"
+
 # Files dragged onto the notch from a window: the drag starts in it, the window in front goes
 # full screen under the drag, and the drop lands on the notch over it.
 echo "dropped" >"$work/dropped.txt"
@@ -118,8 +143,9 @@ check "the dropped file is on the shelf" xsession_wait 10 grep -qF '"name":"drop
 xdotool mousemove 500 700
 
 # Out of full screen the window manager stacks the notch again, and keeps it out of its taskbar.
+handed=$(count 'overlay: stacked by the window manager again')
 wmctrl -r fstarget -b remove,fullscreen
-wait_for_log "$log" "overlay: stacked by the window manager again" 10 || fail "the notch was not handed back to the window manager"
+wait_more 'overlay: stacked by the window manager again' "$handed" || fail "the notch was not handed back to the window manager"
 managed() {
   xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$(window_id "$1")")" \
     && xprop -id "$(window_id "$1")" _NET_WM_STATE | grep -q SKIP_TASKBAR

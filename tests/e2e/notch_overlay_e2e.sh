@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# The notch under a real X server with openbox: size and place, hover open and timed close,
-# click-through, close reasons. With --compositor also under xcompmgr.
-# Usage: notch_overlay_e2e.sh <velmora binary> <artifact folder> [--compositor]
+# The notch under a real X server with openbox (or the window manager given): size and place,
+# hover open and timed close, the open panel left at a hand's pace, click-through, close reasons.
+# With --compositor also under xcompmgr.
+# Usage: notch_overlay_e2e.sh <velmora binary> <artifact folder> [window manager] [--compositor]
 set -euo pipefail
 app=$1
 artifacts=$2
-mode=${3:-}
+mode=
+export XSESSION_WM=openbox
+for arg in "${@:3}"; do
+  case $arg in
+    --compositor) mode=$arg ;;
+    *) XSESSION_WM=$arg ;;
+  esac
+done
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
 
@@ -18,7 +26,9 @@ fail() {
 }
 
 xsession_start $mode
-suffix=${mode:+-compositor}
+suffix=${XSESSION_WM#openbox}${mode:+-compositor}
+suffix=${suffix:+-${suffix#-}}
+echo "window manager: $(wmctrl -m | head -1)${mode:+, with xcompmgr}"
 xsession_home "$work/home"
 mkdir -p "$XDG_CONFIG_HOME/Velmora"
 echo '{"hideInFullScreen": true}' >"$XDG_CONFIG_HOME/Velmora/defaults.json"
@@ -43,12 +53,12 @@ panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{prin
 shot=$artifacts/collapsed$suffix.png
 import -window root "$shot"
 is_black() { read -r r g b <<<"$(pixel "$1" "$2" "$3")"; (( r < 12 && g < 12 && b < 12 )); }
-# The desktop's colour where nothing of ours can be (xcompmgr paints its own root colour), within
-# an optional tolerance (the faint tail of a shadow).
+# The desktop's colour where nothing of ours can be, clear of any taskbar (xcompmgr paints its own
+# root colour), within an optional tolerance (the faint tail of a shadow).
 is_white() {
   local near=${4:-6}
   read -r r g b <<<"$(pixel "$1" "$2" "$3")"
-  read -r dr dg db <<<"$(pixel "$1" 5 895)"
+  read -r dr dg db <<<"$(pixel "$1" 5 450)"
   (( r > 60 && r - dr < near && dr - r < near && g - dg < near && dg - g < near && b - db < near && db - b < near ))
 }
 check "notch centre is black" is_black "$shot" 720 16
@@ -60,7 +70,7 @@ check "lower-left corner is rounded off" is_white "$shot" 628 31
 check "panel's transparent area shows the desktop" is_white "$shot" 250 300
 if [[ -n "$mode" ]]; then
   # Anti-aliased corner: some pixel along the curve is neither black nor white.
-  read -r dr _ _ <<<"$(pixel "$shot" 5 895)"
+  read -r dr _ _ <<<"$(pixel "$shot" 5 450)"
   grey=$(convert "$shot" -crop 14x12+628+20 -depth 8 txt:- | awk -v d="$dr" -F'[(,]' 'NR>1 && $3+0 > 8 && $3+0 < d-8 {n++} END{print n+0}')
   echo "corner pixels between notch and desktop: $grey"
   grey=$(( grey > 2 ? 1 : 0 ))
@@ -199,6 +209,68 @@ for spot in "624 10" "720 34"; do
   check "and leaving closes" test "$(count 'overlay: collapse (mouse left)')" -gt "$closes"
   xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
 done
+
+# The open panel left at a hand's pace, a few pixels every 20 ms, down through the dock and out
+# to the side: it closes by itself, whether a hover or a click opened it. Without a compositor
+# the pointer leaves the painted outline first and the hit rectangle's margin after.
+xdotool mousemove 100 800
+walks=0
+closed=0
+for how in hover click; do
+  for way in "720 560" "1340 200"; do
+    walks=$((walks + 1))
+    left=$(count 'overlay: collapse (mouse left)')
+    others=$(count 'overlay: collapse')
+    sized=$(count 'frames: open size reached')
+    settled=$(count 'frames: close settled')
+    pointer_walk 720 120 10 10
+    pointer_walk 720 16
+    [[ $how == hover ]] || xdotool click 1
+    xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $sized ))" || fail "the panel did not open by $how"
+    pointer_walk 720 200
+    pointer_walk $way
+    if xsession_wait 5 bash -c "(( \$(grep -c 'overlay: collapse (mouse left)' '$log') > $left ))"; then
+      check "the close came of the pointer alone" test "$(count 'overlay: collapse')" -eq $((others + 1))
+      closed=$((closed + 1))
+    else
+      echo "opened by $how, left towards $way: still open with the pointer at $(xdotool getmouselocation | cut -d' ' -f1-2)"
+      xdotool key Escape
+      wait_for_log "$log" "overlay: collapse (esc)" 8 || fail "Escape did not close the panel"
+    fi
+    xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
+  done
+done
+echo "left at a hand's pace: closed $closed of $walks"
+check "the open panel left at a hand's pace closes every time" test $closed -eq $walks
+
+# Clicks under the collapsed panel's window, away from the notch and its margins, reach the
+# window below and activate it: whatever frame the window manager gives the panel, it takes no
+# more than the notch and its margins.
+xsession_client_window undertarget 1100x500+170+0 button "$work/xev-under.txt" \
+  || fail "the window manager never managed the window under the panel"
+xsession_client_window elsewhere 200x100+1200+740 button "$work/xev-elsewhere.txt" \
+  || fail "the window manager never managed the other window"
+under_id=$(printf '%d' "$(xwininfo -name undertarget | awk '/Window id/{print $4}')")
+elsewhere_id=$(printf '%d' "$(xwininfo -name elsewhere | awk '/Window id/{print $4}')")
+opens=$(count 'overlay: expand')
+spots=0
+reached=0
+for spot in "720 60" "300 80" "1150 120" "700 200" "400 400" "1000 380"; do
+  spots=$((spots + 1))
+  wmctrl -a elsewhere
+  xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $elsewhere_id ]]" || fail "the other window never became active"
+  pointer_walk 1300 790 20 10
+  pointer_walk $spot 20 10
+  xdotool click 1
+  if xsession_wait 5 bash -c "[[ \$(xdotool getactivewindow) == $under_id ]]"; then
+    reached=$((reached + 1))
+  else
+    echo "a click at $spot did not activate the window below (active: $(xdotool getactivewindow))"
+  fi
+done
+echo "clicks under the collapsed panel that reached the window below: $reached of $spots"
+check "every click under the collapsed panel reaches the window below" test $reached -eq $spots
+check "none of them opened the panel" test "$(count 'overlay: expand')" -eq "$opens"
 
 cp -f "$log" "$artifacts/debug$suffix.log"
 echo PASS

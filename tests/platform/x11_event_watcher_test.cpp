@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +51,50 @@ TEST(X11EventWatcherX11, SeesClicksAnywhereAlsoWhileAnotherClientHoldsThePointer
     EXPECT_TRUE(testenv::waitUntil([&] { return pressed.size() > before; }, kWaitMs))
         << "a click while another client holds the pointer";
     other.ungrabPointer();
+}
+
+bool movePointer(int x, int y)
+{
+    return QProcess::execute(
+               QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)})
+        == 0;
+}
+
+// The catcher of the notch's margins tells where the pointer comes, moves and leaves; moved away
+// from under a pointer that stays put, it tells nothing: that pointer did not move.
+TEST(X11EventWatcherX11, TheCatcherTellsThePointersMovesAndNotItsOwn)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    X11EventWatcher watcher;
+    ASSERT_TRUE(watcher.isConnected());
+    QSignalSpy seen(&watcher, &X11EventWatcher::catcherPointer);
+    const auto told = [&](QPoint at, bool entered) {
+        return std::any_of(seen.begin(), seen.end(), [&](const QList<QVariant> &args) {
+            return args.at(0).toPoint() == at && args.at(1).toBool() == entered && !args.at(2).toBool();
+        });
+    };
+
+    const QPoint resting(150, 150);
+    watcher.setPointerCatcher({QRect(100, 100, 200, 100)}, 0);
+    // Mapped in its own time: move in until it says so.
+    for (int i = 0; i < 20 && !told(resting, true); ++i) {
+        ASSERT_TRUE(movePointer(50, 50));
+        ASSERT_TRUE(movePointer(resting.x(), resting.y()));
+        testenv::waitUntil([&] { return told(resting, true); }, 500);
+    }
+    ASSERT_TRUE(told(resting, true)) << "the pointer entered the catcher";
+
+    // The catcher goes from under the still pointer, then the pointer enters it where it went.
+    seen.clear();
+    watcher.setPointerCatcher({QRect(400, 100, 100, 100)}, 0);
+    ASSERT_TRUE(movePointer(450, 150));
+    ASSERT_TRUE(testenv::waitUntil([&] { return told(QPoint(450, 150), true); }, kWaitMs));
+    EXPECT_FALSE(told(resting, false)) << "the catcher moving away was told as the pointer moving";
+
+    // A pointer that leaves it is told where it went.
+    ASSERT_TRUE(movePointer(600, 150));
+    EXPECT_TRUE(testenv::waitUntil([&] { return told(QPoint(600, 150), false); }, kWaitMs));
+    watcher.setPointerCatcher({}, 0);
 }
 
 // An embedding tray as a desktop panel runs one: a window of its own that owns the tray's

@@ -45,14 +45,15 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
                 pointer(PointerEventType::leftMouseDown, QCursor::pos());
         });
         connect(m_watcher, &X11EventWatcher::catcherPointer, this, [this](QPoint global, bool entered, bool pressed) {
-            if (!m_controller || m_controller->state().isExpanded())
+            if (!m_controller)
                 return;
-            if (entered)
+            if (pressed) {
+                pointer(PointerEventType::leftMouseDown, global);
+                return;
+            }
+            if (entered && !m_controller->state().isExpanded())
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
-            pointer(pressed   ? PointerEventType::leftMouseDown
-                    : entered ? PointerEventType::entered
-                              : PointerEventType::mouseMoved,
-                global);
+            pointer(entered ? PointerEventType::entered : PointerEventType::mouseMoved, global);
         });
     }
     watchScreens();
@@ -229,12 +230,31 @@ void DesktopOverlayWindows::applyPanelMask()
 {
     if (!m_panel)
         return;
-    if (m_compositor)
-        m_panel->clearMask();
-    else
-        m_panel->setMask(m_panel->rootView()->paintedRegion());
+    applyPanelShape();
     updatePointerCatcher();
     applyBlurBehind();
+}
+
+void DesktopOverlayWindows::applyPanelShape()
+{
+    const QRegion shape = m_compositor ? composedShape() : m_panel->rootView()->paintedRegion();
+    if (m_panel->mask() != shape)
+        m_panel->setMask(shape);
+}
+
+QRegion DesktopOverlayWindows::composedShape() const
+{
+    // Translucent edges need no mask, but some window managers (icewm) give their frame the
+    // panel's outline and not its input shape: a frame of the whole window would take the clicks
+    // meant for the windows below. Closed and still, nothing is drawn beyond the notch, and the
+    // window is cut to it and its hit margins; otherwise it keeps all its room.
+    const QRect whole(QPoint(), m_panelFrame.size());
+    const NotchRootView *view = m_panel->rootView();
+    if (!view->isClosedAndStill())
+        return whole;
+    // One pixel more for the outline's anti-aliased rim.
+    const QRect notch = view->paintedRegion().boundingRect().adjusted(-1, -1, 1, 1);
+    return notch.united(m_pointerRegion.translated(-m_panelFrame.topLeft())) & whole;
 }
 
 void DesktopOverlayWindows::applyBlurBehind()
@@ -259,11 +279,13 @@ void DesktopOverlayWindows::updatePointerCatcher()
 {
     if (!m_watcher)
         return;
-    // The shape mask clips the panel's input to the painted notch; the hit rectangle's margins
-    // around it go to a catcher window instead. Only while collapsed: open, the panel decides.
-    // Hover is handled from the first frame's follow-up on, so the margins' window comes then.
+    // The shape mask clips the panel's input to the painted outline; the hit rectangle's margins
+    // around it go to a catcher window instead, closed and open: the pointer leaving the open
+    // panel through them is seen where it leaves the hit rectangle, not only where it leaves the
+    // outline. Hover is handled from the first frame's follow-up on, so the margins' window
+    // comes then.
     const bool needed = m_fullHeight && !m_compositor && m_panel && m_panel->isVisible() && m_controller
-        && !m_controller->state().isExpanded() && !m_pointerRegion.isEmpty();
+        && !m_pointerRegion.isEmpty();
     QList<QRect> rects;
     if (needed) {
         const QRegion margins
@@ -342,6 +364,7 @@ void DesktopOverlayWindows::setPointerRegion(const QRect &globalRect)
     if (!m_panel)
         return;
     X11::setInputRegion(m_panel->winId(), {globalRect.translated(-m_panelFrame.topLeft())});
+    applyPanelShape();
     updatePointerCatcher();
 }
 
@@ -531,6 +554,7 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             if (m_pointerAtLeave && *m_pointerAtLeave != at && m_lastMotion == at)
                 pointer(PointerEventType::mouseMoved, at);
             m_pointerAtLeave.reset();
+            m_pointerSeen = at;
         }
         break;
     case QEvent::Leave:
@@ -538,13 +562,18 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
             m_pointerInside = false;
             const QPoint at = QCursor::pos();
             m_pointerAtLeave = at;
-            pointer(PointerEventType::mouseMoved, at);
+            // Left where it was last seen: the window went from under a still pointer (withdrawn,
+            // reshaped), which is no move; taken for one, it would start a hover open.
+            if (m_pointerSeen != at)
+                pointer(PointerEventType::mouseMoved, at);
+            m_pointerSeen = at;
         }
         break;
     case QEvent::MouseMove:
         if (ours) {
             auto *e = static_cast<QMouseEvent *>(event);
             m_lastMotion = e->globalPosition().toPoint();
+            m_pointerSeen = m_lastMotion;
             pointer(e->buttons() & Qt::LeftButton ? PointerEventType::leftMouseDragged : PointerEventType::mouseMoved,
                 e->globalPosition().toPoint());
         }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWindow>
 
 #include <optional>
@@ -61,6 +62,9 @@ private:
     WId dropZoneWindow();
     void growToPanel();
     void applyPanelMask();
+    // The panel's outline: the painted one without a compositor, see composedShape() with one.
+    void applyPanelShape();
+    [[nodiscard]] QRegion composedShape() const;
     void updatePointerCatcher();
     void applyBlurBehind();
     void watchScreens();
@@ -104,6 +108,9 @@ private:
     // window shown under a still pointer.
     std::optional<QPoint> m_lastMotion; // the last point seen moving over our windows
     std::optional<QPoint> m_pointerAtLeave; // where the pointer was when it last left them
+    // Where the pointer was last seen on our windows (entered, moved or left): a leave at that
+    // very point is a window going from under a still pointer, not the pointer moving.
+    std::optional<QPoint> m_pointerSeen;
     WId m_previousFocus = 0;
     bool m_rebuildQueued = false;
     QList<WId> m_restackedOrder; // the stacking last seen with the backdrop over us

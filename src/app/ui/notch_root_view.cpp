@@ -332,6 +332,11 @@ QRegion NotchRootView::glassRegion() const
     return QRegion(ShellPainting::shellPath(shellRect(), radius).toFillPolygon().toPolygon());
 }
 
+bool NotchRootView::isClosedAndStill() const
+{
+    return !m_state.isExpanded() && m_open.value() == 0 && m_open.velocity() == 0 && m_dockIn.value() <= 0;
+}
+
 void NotchRootView::setGlassTone(GlassTone tone)
 {
     if (tone == m_tone)

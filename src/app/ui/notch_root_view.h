@@ -33,6 +33,8 @@ public:
     [[nodiscard]] QRegion paintedRegion() const;
     // The open glass shell's region, for the window manager's blur; empty otherwise.
     [[nodiscard]] QRegion glassRegion() const;
+    // Closed and still: nothing is drawn beyond the notch's outline (no morph, no dock going).
+    [[nodiscard]] bool isClosedAndStill() const;
     void setGlassTone(GlassTone tone);
     [[nodiscard]] ExpandedView *expandedView() const { return m_expanded; }
     [[nodiscard]] CollapsedView *collapsedView() const { return m_collapsed; }

@@ -41,6 +41,7 @@ struct X11EventWatcher::Private
     bool hasShape = false;
     xcb_window_t catcher = XCB_NONE;
     bool catcherMapped = false;
+    std::optional<QPoint> catcherSeen; // where the catcher last saw the pointer
     QSocketNotifier *notifier = nullptr;
     bool drainQueued = false;
     // Our own windows withdrawn and not yet let go by the window manager.
@@ -442,7 +443,13 @@ void X11EventWatcher::readEvents()
             && reinterpret_cast<xcb_enter_notify_event_t *>(e)->event == d->catcher && d->catcher != XCB_NONE) {
             // Enter, leave and motion events share the layout of these fields.
             const auto *p = reinterpret_cast<xcb_enter_notify_event_t *>(e);
-            emit catcherPointer(QPoint(p->root_x, p->root_y), type == XCB_ENTER_NOTIFY, false);
+            const QPoint at(p->root_x, p->root_y);
+            // Left where it was last seen: the catcher was reshaped or unmapped under a still
+            // pointer, which did not move.
+            const bool still = type == XCB_LEAVE_NOTIFY && d->catcherSeen == at;
+            d->catcherSeen = at;
+            if (!still)
+                emit catcherPointer(at, type == XCB_ENTER_NOTIFY, false);
         } else if (type == XCB_BUTTON_PRESS && d->catcher != XCB_NONE) {
             const auto *p = reinterpret_cast<xcb_button_press_event_t *>(e);
             if (p->event == d->catcher && p->detail == 1)

@@ -32,8 +32,8 @@ public:
     [[nodiscard]] bool monitorShowsFullScreen(const QRect &monitor);
     // An input-only window stacked just above stackAbove's top-level frame that takes the pointer
     // over globalRects and nowhere else (an empty list unmaps it). Without a compositor the
-    // panel's input is clipped to its painted outline, so this catches the hover margins around
-    // the collapsed notch; a window that covers the panel covers the catcher too.
+    // panel's input is clipped to its painted outline, so this catches the margins of its hit
+    // rectangle, closed or open; a window that covers the panel covers the catcher too.
     void setPointerCatcher(const QList<QRect> &globalRects, WId stackAbove);
     // Says (withdrawn) when the window manager has let window go after the app withdrew it (it
     // drops the window's WM_STATE, or sets it to withdrawn): at once when it never managed it.
@@ -50,7 +50,8 @@ signals:
     void trayChanged();
     void buttonPressed();
     // The pointer entered, moved in or left the catcher (pressed false), or pressed the left
-    // button in it (pressed true); global pixels.
+    // button in it (pressed true); global pixels. A leave where the pointer was last seen (the
+    // catcher reshaped or unmapped under it) is not told.
     void catcherPointer(QPoint global, bool entered, bool pressed);
     // The connection to the X server broke (the server went): once.
     void connectionLost();
