@@ -55,6 +55,3 @@ private:
     QPushButton *m_useServer = nullptr;
     FormSection *m_access = nullptr;
 };
-
-// "yesterday", "2 hours ago": a moment relative to now, in words.
-[[nodiscard]] QString relativeDateText(const QDateTime &when, const QDateTime &now);
