@@ -112,7 +112,11 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     b.opener = std::move(opener);
     b.clipboard = std::make_unique<SystemClipboard>();
     b.agentHooks = std::make_unique<ClaudeSettingsHooks>(b.hookFiles);
-    b.notifier = std::make_unique<FreedesktopNotifier>(bus);
+    // The desktop entry's id, which is also its Icon=: a notification server shows the app's
+    // icon and applies the user's settings for the app.
+    const QString appId = QStringLiteral("com.halvardon.Velmora");
+    b.notifier = std::make_unique<FreedesktopNotifier>(
+        bus, FreedesktopNotifier::Sender {AppPaths::iconForDesktop(appId), appId});
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();
     b.launcher = std::make_unique<LinuxLauncherSource>();
