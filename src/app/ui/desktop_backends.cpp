@@ -190,7 +190,7 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus,
         DebugLog::write(settings->loadWarning());
     b.defaults = std::move(settings);
     b.colorScheme = std::make_unique<PortalColorScheme>(bus);
-    b.sound = std::make_unique<CanberraSoundPlayer>();
+    b.sound = std::make_unique<CanberraSoundPlayer>(CanberraSoundPlayer::Sink(), &writeLog);
     b.power = std::make_unique<SystemPowerSource>(clock);
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.processes = std::make_unique<ProcfsProcessTable>();
