@@ -3,6 +3,7 @@
 #include "components/plain_text.h"
 #include "components/window_look.h"
 #include "core/app_settings.h"
+#include "core/debug_log.h"
 #include "core/locale_dates.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -13,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -199,6 +201,26 @@ void GeneralSettingsView::addSupportRow(FormSection &general)
             m_s.emailSupport();
     });
     general.addLabeledRow(QStringLiteral("Support"), support);
+    // Where the address shows on the screen, for a test that clicks it by what it is.
+    m_supportMail = support;
+    if (DebugLog::isOn())
+        support->installEventFilter(this);
+}
+
+bool GeneralSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window the window manager moves is not painted again: its move is watched too.
+    if (watched == m_supportMail && event->type() == QEvent::Paint && m_supportMail->window() != m_movedWindow) {
+        if (m_movedWindow)
+            m_movedWindow->removeEventFilter(this);
+        m_movedWindow = m_supportMail->window();
+        m_movedWindow->installEventFilter(this);
+    }
+    if ((watched == m_supportMail && event->type() == QEvent::Paint)
+        || (watched == m_movedWindow && event->type() == QEvent::Move))
+        DebugLog::writePlace(QStringLiteral("settings: support mail"),
+            QRect(m_supportMail->mapToGlobal(QPoint()), m_supportMail->size()), m_loggedSupportPlace);
+    return FormPage::eventFilter(watched, event);
 }
 
 void GeneralSettingsView::addVersionRows(FormSection &general)
