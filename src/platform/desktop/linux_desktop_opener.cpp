@@ -130,10 +130,12 @@ Started spawn(const QString &program, const QStringList &arguments, const QStrin
 {
     Started out;
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         out.error = errno;
         return out;
     }
+    // Only this end: the program writes as to any pipe, and waits when it is full.
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     std::vector<QByteArray> strings {QByteArrayLiteral("sh"), QByteArrayLiteral("-c"),
         QByteArrayLiteral("trap '' PIPE; exec \"$0\" \"$@\""), QFile::encodeName(program)};
     for (const QString &a : arguments)
