@@ -88,6 +88,14 @@ void Fader::apply()
         return;
     }
     if (m_hiddenScale == 1.0) {
+        // At full opacity (the spring overshoots) an opacity effect draws its widget straight
+        // onto the window, where an effect inside the widget (a cover's shadow) cannot begin a
+        // painter of its own: Qt then drops that frame with a burst of warnings. Full opacity
+        // is the widget drawn as it is.
+        if (opacity() >= 1.0) {
+            m_widget->setGraphicsEffect(nullptr);
+            return;
+        }
         auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_widget->graphicsEffect());
         if (!effect) {
             effect = new QGraphicsOpacityEffect(m_widget);

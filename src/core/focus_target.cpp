@@ -1,8 +1,6 @@
 #include "core/focus_target.h"
 
-#include <QLocale>
-
-#include <cmath>
+#include "core/locale_dates.h"
 
 namespace FocusCandidates {
 namespace {
@@ -15,14 +13,6 @@ QString orUntitled(const QString &title)
     return title.isEmpty() ? kUntitled : title;
 }
 
-QString shortTime(const QDateTime &t)
-{
-    // The locale's short time, never with seconds (some locales' short form has them).
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-    return QLocale().toString(t.toLocalTime().time(), format);
-}
-
 } // namespace
 
 FocusCandidate event(const QString &identifier, const QString &title, const QDateTime &start, const QDateTime &end,
@@ -33,7 +23,9 @@ FocusCandidate event(const QString &identifier, const QString &title, const QDat
         when = QStringLiteral("All day");
     } else {
         const qint64 minutes = start.secsTo(end) / 60; // truncated toward zero
-        when = QStringLiteral("%1 \u2013 %2 (%3 min)").arg(shortTime(start), shortTime(end)).arg(minutes);
+        when = QStringLiteral("%1 \u2013 %2 (%3 min)")
+                   .arg(LocaleDates::shortTime(start), LocaleDates::shortTime(end))
+                   .arg(minutes);
     }
     const QString icon = hasJoinLink ? QStringLiteral("video.fill") : QStringLiteral("calendar");
     return {QStringLiteral("event-") + identifier + QLatin1Char('@') + QString::number(start.toSecsSinceEpoch()),
@@ -46,7 +38,7 @@ FocusCandidate reminder(
     QString dueText;
     if (due && due->isValid())
         dueText = *due == today ? QStringLiteral("due Today")
-                                : QStringLiteral("due ") + QLocale().toString(*due, QStringLiteral("MMM d, yyyy"));
+                                : QStringLiteral("due ") + LocaleDates::abbreviatedDate(due->startOfDay());
     else
         dueText = QStringLiteral("no due date");
     return {QStringLiteral("reminder-") + identifier,
@@ -58,40 +50,8 @@ FocusCandidate task(const QString &uuid, const QString &title, const QDateTime &
 {
     return {QStringLiteral("task-") + uuid,
         {FocusTarget::Kind::task, title,
-            QStringLiteral("Task") + kMiddleDot + QStringLiteral("added ") + relative(createdAt, now),
+            QStringLiteral("Task") + kMiddleDot + QStringLiteral("added ") + LocaleDates::relative(createdAt, now),
             QStringLiteral("checkmark.circle")}};
-}
-
-QString relative(const QDateTime &date, const QDateTime &now)
-{
-    const double seconds = static_cast<double>(now.msecsTo(date)) / 1000.0;
-    const bool future = seconds > 0;
-    const double a = std::fabs(seconds);
-    struct Unit
-    {
-        double seconds;
-        const char *singular;
-        const char *plural;
-    };
-    static const Unit units[] = {
-        {365.0 * 86400, "yr.", "yr."},
-        {30.0 * 86400, "mo.", "mo."},
-        {7.0 * 86400, "wk.", "wk."},
-        {86400, "day", "days"},
-        {3600, "hr.", "hr."},
-        {60, "min.", "min."},
-    };
-    qint64 n = static_cast<qint64>(a);
-    QString unit = n == 1 ? QStringLiteral("sec.") : QStringLiteral("sec.");
-    for (const Unit &u : units) {
-        if (a >= u.seconds) {
-            n = static_cast<qint64>(a / u.seconds);
-            unit = QLatin1String(n == 1 ? u.singular : u.plural);
-            break;
-        }
-    }
-    const QString amount = QStringLiteral("%1 %2").arg(n).arg(unit);
-    return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
 }
 
 } // namespace FocusCandidates

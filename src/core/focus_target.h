@@ -53,7 +53,4 @@ namespace FocusCandidates {
 [[nodiscard]] FocusCandidate task(
     const QString &uuid, const QString &title, const QDateTime &createdAt, const QDateTime &now);
 
-// Short relative description of date against now: "5 min. ago", "in 2 hr.", "3 days ago".
-[[nodiscard]] QString relative(const QDateTime &date, const QDateTime &now);
-
 } // namespace FocusCandidates

@@ -26,6 +26,11 @@ QString &localeOverride()
 icu::Locale currentLocale()
 {
     const QString id = localeOverride().isEmpty() ? QLocale().name() : localeOverride();
+    // C and POSIX name no language: ICU would take them as its root locale, which writes
+    // "Mon, Dec 8" and "1 minutes ago".
+    const QString language = id.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    if (language.isEmpty() || language == QLatin1String("C") || language == QLatin1String("POSIX"))
+        return icu::Locale("en_US");
     return icu::Locale(id.toUtf8().constData());
 }
 
@@ -70,18 +75,20 @@ QString format(const QDateTime &when, const char *skeleton, const QTimeZone &zon
     return fromIcu(out);
 }
 
-QString relative(const QDateTime &when, const QDateTime &now)
+QString relative(const QDateTime &when, const QDateTime &now, RelativeStyle style)
 {
     if (!when.isValid() || !now.isValid())
         return {};
+    // GUI thread only, like format().
     static QHash<QString, std::shared_ptr<icu::RelativeDateTimeFormatter>> cache;
     const icu::Locale locale = currentLocale();
-    const QString key = QString::fromLatin1(locale.getName());
+    const bool named = style == RelativeStyle::namedWide;
+    const QString key = QString::fromLatin1(locale.getName()) + (named ? QLatin1String("|named") : QLatin1String());
     auto it = cache.find(key);
     if (it == cache.end()) {
         UErrorCode status = U_ZERO_ERROR;
         auto formatter = std::make_shared<icu::RelativeDateTimeFormatter>(
-            locale, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
+            locale, nullptr, named ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status))
             return {};
         it = cache.insert(key, formatter);
@@ -108,7 +115,10 @@ QString relative(const QDateTime &when, const QDateTime &now)
     }
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out;
-    (*it)->formatNumeric(amount, unit, out, status);
+    if (named)
+        (*it)->format(amount, unit, out, status);
+    else
+        (*it)->formatNumeric(amount, unit, out, status);
     return U_FAILURE(status) ? QString() : fromIcu(out);
 }
 

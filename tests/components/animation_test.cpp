@@ -1,7 +1,11 @@
 #include "components/animation.h"
+#include "components/fader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -159,4 +163,58 @@ TEST(Anim, FrameCallbackRunsUntilItDeclines)
     Anim::Ticker::instance().advance(1);
     EXPECT_EQ(frames, 3);
     EXPECT_FALSE(cb.isRunning());
+}
+
+namespace {
+
+QStringList *painterWarnings = nullptr;
+
+void keepPainterWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (painterWarnings && message.contains(QStringLiteral("Painter")))
+        *painterWarnings << message;
+}
+
+} // namespace
+
+// A page fading in over the snappy spring overshoots full opacity. Under X, a fully opaque
+// opacity effect draws the page straight onto the window, and a shadow inside it cannot begin its
+// own painter: seven warnings a frame, the frame lost. On those frames the page is drawn without
+// an effect; the shadow keeps its own, and no painter complains here either.
+TEST(FaderTest, APageWithAShadowInsideFadesInWithoutPainterWarnings)
+{
+    QWidget panel;
+    panel.resize(300, 200);
+    auto *page = new QWidget(&panel);
+    page->setGeometry(0, 0, 300, 200);
+    auto *cover = new QWidget(page);
+    cover->setGeometry(20, 20, 120, 120);
+    cover->setAutoFillBackground(true);
+    auto *shadow = new QGraphicsDropShadowEffect(cover);
+    shadow->setBlurRadius(32);
+    cover->setGraphicsEffect(shadow);
+    page->hide();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    QStringList warnings;
+    painterWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(keepPainterWarnings);
+    Fader fade(page);
+    fade.setShown(true);
+    bool overshot = false;
+    for (int i = 0; i < 200 && fade.isFading(); ++i) {
+        Anim::Ticker::instance().advance(0.016);
+        overshot = overshot || fade.opacity() >= 1.0;
+        if (fade.isFading() && fade.opacity() >= 1.0) {
+            EXPECT_EQ(page->graphicsEffect(), nullptr) << "frame " << i;
+        }
+        panel.repaint();
+    }
+    qInstallMessageHandler(previous);
+    painterWarnings = nullptr;
+    EXPECT_TRUE(overshot) << "the spring no longer reaches full opacity before it settles";
+    EXPECT_FALSE(fade.isFading());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.size() << ": " << qPrintable(warnings.value(0));
+    EXPECT_EQ(cover->graphicsEffect(), shadow);
 }

@@ -4,6 +4,8 @@
 
 #include "app/ui/expanded_view.h"
 #include "components/tool_pages.h"
+#include "core/focus_target.h"
+#include "core/locale_dates.h"
 #include "core/shell_actions.h"
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
@@ -11,6 +13,7 @@
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
+#include "today/ui/reminders_view.h"
 #include "today/ui/today_view.h"
 #include "tools/dev_server_monitor.h"
 #include "tools/system_stats_monitor.h"
@@ -147,26 +150,60 @@ TEST_F(DashboardViewTest, HeaderShowsTodaysDate)
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Wednesday, Dec 9"));
 }
 
-// The dashboard's and the day's pages write today alike, in the order the locale writes it.
-TEST_F(DashboardViewTest, BothHeadersWriteTheDateAlikeInEachLocale)
+// Every page writes dates and relative times through one helper, in the order and words of the
+// process's locale: both headers, the Reminders page's due dates, the short relative times (the
+// focus targets, the notes cell) and the named ones (Settings' last check). C, which names no
+// language, reads as US English: "1 minute ago", never ICU's root "1 minutes ago".
+TEST_F(DashboardViewTest, DatesAndRelativeTimesComeFromOneHelperInEachLocale)
 {
     const struct
     {
         QLocale locale;
-        QString date;
+        QString header;
+        QString due;
+        QString shortMinute;
+        QString namedMinute;
+        QString namedDay;
     } cases[] = {
-        {QLocale::c(), QStringLiteral("Tuesday, Dec 8")},
-        {QLocale(QStringLiteral("en_GB")), QStringLiteral("Tuesday, 8 Dec")},
-        {QLocale(QStringLiteral("de_DE")), QStringLiteral("Dienstag, 8. Dez.")},
+        {QLocale::c(), QStringLiteral("Tuesday, Dec 8"), QStringLiteral("Dec 16, 2026"), QStringLiteral("1 min. ago"),
+            QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
+        {QLocale(QStringLiteral("en_US")), QStringLiteral("Tuesday, Dec 8"), QStringLiteral("Dec 16, 2026"),
+            QStringLiteral("1 min. ago"), QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
+        {QLocale(QStringLiteral("en_GB")), QStringLiteral("Tuesday, 8 Dec"), QStringLiteral("16 Dec 2026"),
+            QStringLiteral("1 min ago"), QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
+        {QLocale(QStringLiteral("de_DE")), QStringLiteral("Dienstag, 8. Dez."), QStringLiteral("16. Dez. 2026"),
+            QStringLiteral("vor 1 Min."), QStringLiteral("vor 1 Minute"), QStringLiteral("gestern")},
     };
     LocaleDates::setLocaleForTesting(QString()); // the process's locale, as the app runs
     const QLocale before;
+    const QDateTime now = clock.now();
     DashboardView view(models(), state);
+    CalendarReminder later;
+    later.due = QDateTime(QDate(2026, 12, 16), QTime(9, 24));
+    CalendarReminder overdue;
+    overdue.due = QDateTime(QDate(2026, 11, 30), QTime(9, 24));
     for (const auto &c : cases) {
         QLocale::setDefault(c.locale);
-        EXPECT_EQ(view.subtitle(), c.date) << c.locale.name().toStdString();
-        EXPECT_EQ(TodayView::subtitle({}, clock.now()), c.date + QStringLiteral(" \u00b7 nothing more today"))
-            << c.locale.name().toStdString();
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(view.subtitle(), c.header) << name;
+        EXPECT_EQ(TodayView::subtitle({}, now), c.header + QStringLiteral(" \u00b7 nothing more today")) << name;
+        EXPECT_EQ(ReminderRow::dueText(later, now), c.due) << name;
+        EXPECT_EQ(ReminderRow::dueText(overdue, now),
+            QStringLiteral("Overdue \u00b7 ") + LocaleDates::abbreviatedDate(*overdue.due))
+            << name;
+        EXPECT_EQ(FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call"), later.due->date(), now.date())
+                      .target.subtitle,
+            QStringLiteral("Reminder \u00b7 due ") + c.due)
+            << name;
+        EXPECT_EQ(
+            FocusCandidates::task(QStringLiteral("t"), QStringLiteral("Write"), now.addSecs(-60), now).target.subtitle,
+            QStringLiteral("Task \u00b7 added ") + c.shortMinute)
+            << name;
+        EXPECT_EQ(LocaleDates::relative(now.addSecs(-60), now), c.shortMinute) << name;
+        EXPECT_EQ(LocaleDates::relative(now.addSecs(-60), now, LocaleDates::RelativeStyle::namedWide), c.namedMinute)
+            << name;
+        EXPECT_EQ(LocaleDates::relative(now.addDays(-1), now, LocaleDates::RelativeStyle::namedWide), c.namedDay)
+            << name;
     }
     QLocale::setDefault(before);
 }

@@ -2,7 +2,9 @@
 // Run under dbus-run-session (see CMakeLists.txt).
 #include "platform/dbus/session_bus.h"
 #include "platform/notifier/freedesktop_notifier.h"
+#include "platform/paths/app_paths.h"
 #include "support/mock_notification_server.h"
+#include "support/test_env.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,9 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -302,6 +307,44 @@ TEST(FreedesktopNotifier, APostTheServerFailsOrIgnoresIsReported)
         } else {
             EXPECT_EQ(accepted[0][1].toUInt(), 0u);
         }
+    }
+}
+
+// The server is told which app speaks: its icon, by theme name where the app is installed and
+// as the staged file from a build tree, and its desktop entry, by which the server applies the
+// user's settings for it.
+TEST(FreedesktopNotifier, NamesTheAppsIconAndDesktopEntry)
+{
+    const QString id = QStringLiteral("com.halvardon.Velmora");
+    const QString prefix = testenv::freshDir(QStringLiteral("share"));
+    const QString built = prefix + QStringLiteral("/icons/hicolor/256x256/apps/") + id + QStringLiteral(".png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(built).absolutePath()));
+    QFile png(built);
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.close();
+    const struct
+    {
+        const char *run;
+        QStringList searched;
+        QString icon;
+    } cases[] = {
+        {"installed", {QStringLiteral("/usr/share"), prefix}, id},
+        {"from the build tree", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")},
+            QStringLiteral("file://") + built},
+    };
+    for (const auto &c : cases) {
+        MockServer server(QStringLiteral("actions body"));
+        ASSERT_TRUE(server.ok());
+        SessionBus session {QDBusConnection::sessionBus()};
+        FreedesktopNotifier notifier {session, {AppPaths::iconForDesktop(id, prefix, c.searched), id}};
+        notifier.post(workDone());
+        ASSERT_TRUE(waitUntil([&] { return server.calls(QStringLiteral("Notify")).size() == 1; })) << c.run;
+        const Call notify = server.calls(QStringLiteral("Notify"))[0];
+        EXPECT_EQ(notify.at(2).toString(), c.icon) << c.run;
+        const auto hints = qdbus_cast<QVariantMap>(notify.at(6).value<QDBusArgument>());
+        EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), id) << c.run;
+        EXPECT_TRUE(hints.value(QStringLiteral("suppress-sound")).toBool()) << c.run;
+        EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 1) << c.run;
     }
 }
 

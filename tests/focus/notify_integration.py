@@ -131,9 +131,15 @@ def case_actions(command, app_level):
         # A loaded machine may take many seconds to start the app: the block's length is measured
         # from the app's own log, not from the start of the process.
         work = wait_for(lambda: mock.notifications('Work session done'), 60, 'the work-done notification')[0]
-        app_name, replaces_id, _icon, _title, body, actions, hints, _timeout = work
+        app_name, replaces_id, icon, _title, body, actions, hints, _timeout = work
         if str(app_name) != 'Velmora':
             fail('app name %r' % app_name)
+        if app_level:
+            # Run from the build tree, where no theme lists the icon: the staged file, by its URI.
+            if not str(icon).startswith('file://') or not os.path.isfile(str(icon)[len('file://'):]):
+                fail('app icon %r is not the built icon file' % str(icon))
+            if str(hints.get('desktop-entry', '')) != 'com.halvardon.Velmora':
+                fail('desktop-entry hint %r' % str(hints.get('desktop-entry', '')))
         if str(body) != '1 session done today. Take a 1 minute short break, or keep working.':
             fail('body %r' % body)
         expected = ['default', 'Open', 'pomodoro.start-break', 'Start break', 'pomodoro.keep-working', 'Keep working']

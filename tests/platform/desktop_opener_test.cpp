@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
@@ -219,12 +224,62 @@ TEST_F(LinuxDesktopOpenerTest, AFailureNeverQuotesWhatTheAddressCarries)
         QSignalSpy failed(&opener, &DesktopOpener::failed);
         opener.openUrl(c.url);
         qputenv("PATH", m_dir.toUtf8() + "/bin:" + m_path);
-        ASSERT_EQ(failed.size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; }, 10000));
         const QString message = failed.first().first().toString();
         EXPECT_TRUE(message.contains(c.says)) << qPrintable(message);
         EXPECT_FALSE(message.contains(secret)) << qPrintable(message.left(300));
         EXPECT_LT(message.size(), 200);
     }
+}
+
+// No application for mail links or folders: the handler's lines stay off the terminal, each
+// failed opening is reported, and each kind is said once, in one line.
+TEST_F(LinuxDesktopOpenerTest, AMissingHandlerIsSaidOnceAndItsOutputKeptFromTheTerminal)
+{
+    const QString script = m_dir + QStringLiteral("/bin/xdg-open");
+    testenv::writeFile(script,
+        "#!/bin/sh\nfor b in www-browser links2 elinks lynx w3m; do echo \"xdg-open: $b: not found\" >&2; done\n"
+        "echo \"xdg-open: no method available for opening '$1'\"\nexit 3\n");
+    QStringList warnings;
+    LinuxDesktopOpener quiet(
+        bus, nullptr, LinuxDesktopOpener::kRevealTimeoutMs, [&](const QString &line) { warnings << line; });
+    QSignalSpy failed(&quiet, &DesktopOpener::failed);
+
+    const QString errors = m_dir + QStringLiteral("/stderr.txt");
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    const int errFile = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errFile, 0);
+    ::dup2(errFile, 2);
+    ::close(errFile);
+    const QString secret = QStringLiteral("secret");
+    quiet.openUrl(QUrl(QStringLiteral("mailto:support@example.com?body=") + secret));
+    quiet.openUrl(QUrl(QStringLiteral("mailto:support@example.com")));
+    quiet.openFile(m_dir);
+    const bool allFailed = waitUntil([&] { return failed.size() == 3; }, 10000);
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+
+    ASSERT_TRUE(allFailed) << failed.size();
+    // In the order the programs end; a mail link is named by its size alone.
+    QStringList messages;
+    for (const QList<QVariant> &f : failed)
+        messages << f.at(0).toString();
+    messages.sort();
+    ASSERT_EQ(messages.size(), 3);
+    // A folder's failure quotes the handler's last line; a mail link's never does.
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("desktop: no application opens ") + m_dir + QStringLiteral(": ")))
+        << qPrintable(messages[0]);
+    EXPECT_EQ(messages.mid(1),
+        (QStringList {QStringLiteral("desktop: no application opens a mail link of 26 bytes"),
+            QStringLiteral("desktop: no application opens a mail link of 38 bytes")}))
+        << qPrintable(messages.join(QLatin1Char('\n')));
+    warnings.sort();
+    EXPECT_EQ(warnings,
+        (QStringList {QStringLiteral("desktop: no application is set to open folders"),
+            QStringLiteral("desktop: no application is set to open mail links")}));
+    EXPECT_EQ(testenv::readFile(errors), QByteArray());
 }
 
 TEST_F(LinuxDesktopOpenerTest, LaunchRunsTheEntryByIdOrByPath)

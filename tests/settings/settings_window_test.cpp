@@ -671,14 +671,16 @@ TEST_F(SettingsWindowTest, UpdateAlertsAreNotModalStayAboveAndShowTheFeedsTextAs
 
 TEST_F(SettingsWindowTest, LastCheckedAgesAndAFailedCheckSaysSo)
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    // As under LANG=C.UTF-8: read as US English, one minute in the singular.
+    QLocale::setDefault(QLocale::c());
     GeneralSettingsView page(services());
     page.show();
     auto *line = child<QLabel>(&page, QStringLiteral("lastCheck"));
     offerUpdate();
     EXPECT_EQ(line->text(), QStringLiteral("Last checked now"));
-    clock.advanceSeconds(2 * 60);
+    clock.advanceSeconds(60);
+    EXPECT_EQ(line->text(), QStringLiteral("Last checked 1 minute ago"));
+    clock.advanceSeconds(60);
     EXPECT_EQ(line->text(), QStringLiteral("Last checked 2 minutes ago"));
 
     // A check that fails says so, and ages too.
@@ -691,16 +693,6 @@ TEST_F(SettingsWindowTest, LastCheckedAgesAndAFailedCheckSaysSo)
     clock.advanceSeconds(3 * 3600);
     EXPECT_EQ(line->text(), QStringLiteral("Last check failed 3 hours ago: the reply is not an update feed"));
     EXPECT_TRUE(notice.available().has_value()) << "what was offered stays offered";
-}
-
-TEST(RelativeDates, NamedUnitsInWords)
-{
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
-    EXPECT_EQ(relativeDateText(now.addSecs(-2 * 3600), now), QStringLiteral("2 hours ago"));
-    EXPECT_EQ(relativeDateText(now.addDays(-1), now), QStringLiteral("yesterday"));
-    EXPECT_EQ(relativeDateText(now.addSecs(-5 * 60), now), QStringLiteral("5 minutes ago"));
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(SettingsWindowTest, AccessHelpOpensGeneralScrolledToAccessAndSwitchesTheCalendarSource)

@@ -153,6 +153,17 @@ TEST_F(SupportViewTest, NothingToOpenTheMailIsSaidInTheForm)
     opener.setFailure(QString());
     view->editor()->appendPlainText(QStringLiteral(" Twice."));
     EXPECT_FALSE(view->noteLine()->isVisible());
+
+    // The desktop's opener may learn only later that nothing handles mail links.
+    view->continueButton()->trigger();
+    EXPECT_FALSE(view->noteLine()->isVisible());
+    emit opener.failed(QStringLiteral("desktop: no application opens a mail link of 120 bytes"));
+    ASSERT_TRUE(view->noteLine()->isVisible());
+    EXPECT_EQ(view->noteLine()->text(), QStringLiteral("No mail program could take the mail."));
+    // A failure of something else, later, is not this mail's.
+    view->editor()->appendPlainText(QStringLiteral(" Thrice."));
+    emit opener.failed(QStringLiteral("desktop: no application opens /home/ada/notes"));
+    EXPECT_FALSE(view->noteLine()->isVisible());
 }
 
 TEST_F(SupportViewTest, ChosenCategoryIsDrawnInBlue)

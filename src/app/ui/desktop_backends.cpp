@@ -113,7 +113,11 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     b.opener = std::move(opener);
     b.clipboard = std::make_unique<SystemClipboard>();
     b.agentHooks = std::make_unique<ClaudeSettingsHooks>(b.hookFiles);
-    b.notifier = std::make_unique<FreedesktopNotifier>(bus);
+    // The desktop entry's id, which is also its Icon=: a notification server shows the app's
+    // icon and applies the user's settings for the app.
+    const QString appId = QStringLiteral("com.halvardon.Velmora");
+    b.notifier = std::make_unique<FreedesktopNotifier>(
+        bus, FreedesktopNotifier::Sender {AppPaths::iconForDesktop(appId), appId});
     b.listeners = std::make_unique<ProcfsListenerTable>();
     b.signaller = std::make_unique<PidfdSignaller>();
     b.launcher = std::make_unique<LinuxLauncherSource>();
@@ -187,7 +191,7 @@ DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus,
         DebugLog::write(settings->loadWarning());
     b.defaults = std::move(settings);
     b.colorScheme = std::make_unique<PortalColorScheme>(bus);
-    b.sound = std::make_unique<CanberraSoundPlayer>();
+    b.sound = std::make_unique<CanberraSoundPlayer>(CanberraSoundPlayer::Sink(), &writeLog);
     b.power = std::make_unique<SystemPowerSource>(clock);
     b.counters = std::make_unique<ProcfsSystemCounters>();
     b.processes = std::make_unique<ProcfsProcessTable>();

@@ -138,6 +138,13 @@ NotchRootView::NotchRootView(
             m_collapsedShot = QPixmap();
         }
         layoutChildren();
+        // One line per step of the shell's spring: the dock's and the live activity's springs
+        // lay out in the same frame and are not counted again.
+        if ((m_reportOpen || m_reportClose) && m_open.isMoving())
+            DebugLog::write([&] {
+                const QRectF shell = shellRect();
+                return QStringLiteral("frames: layout %1x%2").arg(shell.width()).arg(shell.height());
+            });
         if (m_reportOpen && m_open.value() >= 1.0 - 1e-3) {
             m_reportOpen = false;
             DebugLog::write(QStringLiteral("frames: open size reached"));
@@ -372,8 +379,6 @@ void NotchRootView::layoutChildren()
         m_dock->move(dockPosition());
     }
     m_dock->setVisible(m_dockShot.isNull() && m_dockIn.value() > 0);
-    if ((m_reportOpen || m_reportClose) && m_open.isMoving())
-        DebugLog::write([&] { return QStringLiteral("frames: layout %1x%2").arg(shell.width()).arg(shell.height()); });
     update();
     emit shapeChanged();
 }

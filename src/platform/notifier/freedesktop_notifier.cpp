@@ -30,9 +30,10 @@ QDBusMessage call(const QString &method)
 
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(SessionBus &bus, QObject *parent)
+FreedesktopNotifier::FreedesktopNotifier(SessionBus &bus, Sender sender, QObject *parent)
     : UserNotifier(parent)
     , m_bus(bus)
+    , m_sender(std::move(sender))
 {
     // The server's notifications, its ids and what it can do went with the bus; the server on
     // a bus that comes back is asked again at the next post, and its signals followed again.
@@ -160,6 +161,8 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
     // The app plays its own sound.
     hints.insert(QStringLiteral("suppress-sound"), true);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    if (!m_sender.desktopEntry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), m_sender.desktopEntry);
 
     // A server that reads the body as markup would draw tags and live links from the texts the
     // body quotes (event titles, project names): they are sent escaped, so it shows them as written.
@@ -167,7 +170,7 @@ void FreedesktopNotifier::send(const UserNotificationRequest &request)
     const QString body = markup ? request.body.toHtmlEscaped() : request.body;
 
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << kAppName << entry.serverId << QString() << request.title << body << actions << hints << int(-1);
+    message << kAppName << entry.serverId << m_sender.icon << request.title << body << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(message, kCallTimeoutMs), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {

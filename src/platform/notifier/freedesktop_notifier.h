@@ -19,7 +19,16 @@ class FreedesktopNotifier final : public UserNotifier
 {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifier(SessionBus &bus, QObject *parent = nullptr);
+    // Who the notifications come from: the icon a server shows with them (a theme icon's name or
+    // a file:// URI) and the desktop entry's id, by which a server applies the user's settings
+    // for the app. Either may be empty.
+    struct Sender
+    {
+        QString icon;
+        QString desktopEntry;
+    };
+
+    explicit FreedesktopNotifier(SessionBus &bus, Sender sender = {}, QObject *parent = nullptr);
     ~FreedesktopNotifier() override;
 
     void checkAvailability(std::function<void(bool, const QString &)> done) override;
@@ -49,6 +58,7 @@ private:
     void closeServerId(uint id);
 
     SessionBus &m_bus;
+    Sender m_sender;
     std::optional<QStringList> m_capabilities;
     bool m_fetchingCapabilities = false;
     bool m_listening = false;

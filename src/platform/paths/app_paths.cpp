@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -84,6 +85,48 @@ QString installedDataDir()
         return {};
     return QDir::cleanPath(
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELMORA_DATA_FROM_BIN));
+}
+
+QStringList dataSearchDirs()
+{
+    QStringList dirs {xdgBase("XDG_DATA_HOME", ".local/share")};
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty())
+        system = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : system.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            dirs << QDir::cleanPath(dir);
+    return dirs;
+}
+
+QString iconForDesktop(const QString &name)
+{
+    return iconForDesktop(name, installedDataDir(), dataSearchDirs());
+}
+
+QString iconForDesktop(const QString &name, const QString &dataFolder, const QStringList &searched)
+{
+    if (dataFolder.isEmpty())
+        return name;
+    // Compared as the file system resolves them: /usr/share may be reached through a link.
+    const auto resolved = [](const QString &path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    const QString folder = resolved(dataFolder);
+    for (const QString &dir : searched)
+        if (resolved(dir) == folder)
+            return name;
+    // The sizes the build stages, largest first; servers take a PNG more often than an SVG.
+    for (const char *size : {"256x256", "128x128", "48x48"}) {
+        const QString file = QStringLiteral("%1/icons/hicolor/%2/apps/%3.png").arg(folder, QLatin1String(size), name);
+        if (QFileInfo(file).isFile())
+            return QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded());
+    }
+    const QString scalable = QStringLiteral("%1/icons/hicolor/scalable/apps/%2.svg").arg(folder, name);
+    if (QFileInfo(scalable).isFile())
+        return QString::fromUtf8(QUrl::fromLocalFile(scalable).toEncoded());
+    return name;
 }
 
 std::optional<QString> privateDir(const QString &name)

@@ -26,6 +26,17 @@ namespace AppPaths {
 // layout beside its binary. Needs the application object.
 [[nodiscard]] QString installedDataDir();
 
+// The app's icon as the desktop's other programs (a notification server) take it: its theme
+// name when the data folder is one they look in (an installed app), else a file:// URI of the
+// icon staged there (a run from the build tree, whose icons no theme lists); the name when
+// none is staged either.
+[[nodiscard]] QString iconForDesktop(const QString &name);
+// The same for a given data folder and the folders the desktop searches ($XDG_DATA_HOME and
+// $XDG_DATA_DIRS, as dataSearchDirs() gives them).
+[[nodiscard]] QString iconForDesktop(const QString &name, const QString &dataFolder, const QStringList &searched);
+// $XDG_DATA_HOME, then each of $XDG_DATA_DIRS (by default /usr/local/share and /usr/share).
+[[nodiscard]] QStringList dataSearchDirs();
+
 // A folder of this user's alone (mode 0700), for files handed to the user's other programs (a card
 // being shared): "$XDG_RUNTIME_DIR/Velmora/<name>", or "<cacheDir()>/<name>" without a usable
 // runtime folder. Made when missing. Nothing when what is there is not a folder of this user

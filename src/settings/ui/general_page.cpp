@@ -3,6 +3,8 @@
 #include "components/plain_text.h"
 #include "components/window_look.h"
 #include "core/app_settings.h"
+#include "core/debug_log.h"
+#include "core/locale_dates.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
 #include "settings/app_info.h"
@@ -12,15 +14,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 
@@ -42,35 +40,6 @@ QString capitalised(const QString &raw)
 }
 
 } // namespace
-
-QString relativeDateText(const QDateTime &when, const QDateTime &now)
-{
-    const qint64 seconds = now.secsTo(when);
-    const qint64 magnitude = std::llabs(seconds);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    double amount = double(seconds);
-    if (magnitude >= 7 * 86400) {
-        unit = UDAT_REL_UNIT_WEEK;
-        amount = std::trunc(double(seconds) / (7 * 86400));
-    } else if (magnitude >= 86400) {
-        unit = UDAT_REL_UNIT_DAY;
-        amount = std::trunc(double(seconds) / 86400);
-    } else if (magnitude >= 3600) {
-        unit = UDAT_REL_UNIT_HOUR;
-        amount = std::trunc(double(seconds) / 3600);
-    } else if (magnitude >= 60) {
-        unit = UDAT_REL_UNIT_MINUTE;
-        amount = std::trunc(double(seconds) / 60);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toUtf8().constData());
-    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString out;
-    formatter.format(amount, unit, out, status);
-    if (U_FAILURE(status))
-        return QLocale().toString(when, QLocale::ShortFormat);
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(out.getBuffer()), out.length());
-}
 
 GeneralSettingsView::GeneralSettingsView(const SettingsServices &services, QWidget *parent)
     : FormPage(parent)
@@ -232,6 +201,26 @@ void GeneralSettingsView::addSupportRow(FormSection &general)
             m_s.emailSupport();
     });
     general.addLabeledRow(QStringLiteral("Support"), support);
+    // Where the address shows on the screen, for a test that clicks it by what it is.
+    m_supportMail = support;
+    if (DebugLog::isOn())
+        support->installEventFilter(this);
+}
+
+bool GeneralSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window the window manager moves is not painted again: its move is watched too.
+    if (watched == m_supportMail && event->type() == QEvent::Paint && m_supportMail->window() != m_movedWindow) {
+        if (m_movedWindow)
+            m_movedWindow->removeEventFilter(this);
+        m_movedWindow = m_supportMail->window();
+        m_movedWindow->installEventFilter(this);
+    }
+    if ((watched == m_supportMail && event->type() == QEvent::Paint)
+        || (watched == m_movedWindow && event->type() == QEvent::Move))
+        DebugLog::writePlace(QStringLiteral("settings: support mail"),
+            QRect(m_supportMail->mapToGlobal(QPoint()), m_supportMail->size()), m_loggedSupportPlace);
+    return FormPage::eventFilter(watched, event);
 }
 
 void GeneralSettingsView::addVersionRows(FormSection &general)
@@ -320,7 +309,8 @@ void GeneralSettingsView::refreshUpdateRow()
     const bool checked = m_s.updates && m_s.updates->lastCheck().has_value();
     if (checked) {
         const QDateTime now = m_s.clock.now();
-        const QString when = relativeDateText(*m_s.updates->lastCheck(), now);
+        const QString when
+            = LocaleDates::relative(*m_s.updates->lastCheck(), now, LocaleDates::RelativeStyle::namedWide);
         const QString &failure = m_s.updates->lastFailure();
         m_lastCheck->setText(failure.isEmpty() ? QStringLiteral("Last checked ") + when
                                                : QStringLiteral("Last check failed %1: %2").arg(when, failure));

@@ -3,6 +3,8 @@
 #include "settings/ui/settings_form.h"
 #include "settings/ui/settings_services.h"
 
+#include <QRect>
+
 class ClockTimer;
 class QCheckBox;
 class QPushButton;
@@ -28,6 +30,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -49,12 +52,12 @@ private:
     QWidget *m_updateRow = nullptr;
     QLabel *m_updateText = nullptr;
     QLabel *m_lastCheck = nullptr;
+    QWidget *m_supportMail = nullptr;
+    QWidget *m_movedWindow = nullptr;
+    QRect m_loggedSupportPlace;
     // Keeps "Last checked …" current while the page is on screen.
     ClockTimer *m_ageing = nullptr;
     QLabel *m_calendarSource = nullptr;
     QPushButton *m_useServer = nullptr;
     FormSection *m_access = nullptr;
 };
-
-// "yesterday", "2 hours ago": a moment relative to now, in words.
-[[nodiscard]] QString relativeDateText(const QDateTime &when, const QDateTime &now);

@@ -190,6 +190,7 @@ SupportView::SupportView(Services services, NotchState &state, QWidget *parent)
     m_continue->setGraphicsEffect(dim);
     new PanelHeaderBinding(this, state, QStringLiteral("We read every message"), m_continue);
 
+    connect(&m_s.opener, &DesktopOpener::failed, this, &SupportView::openingFailed);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         m_openFailure.clear();
         refresh();
@@ -256,16 +257,18 @@ void SupportView::pressContinue()
     const auto url = SupportForm::continueTarget(m_category, text, m_s.system, m_s.shortVersion);
     if (!url)
         return;
-    // The opener says at once when nothing could take the address.
-    bool failed = false;
-    const QMetaObject::Connection watch
-        = connect(&m_s.opener, &DesktopOpener::failed, this, [&failed](const QString &) { failed = true; });
+    // Whether anything could take the address is known once the desktop's opener has tried.
+    m_opening = url->scheme();
     m_s.opener.openUrl(*url);
-    disconnect(watch);
-    if (!failed)
+}
+
+void SupportView::openingFailed()
+{
+    if (m_opening.isEmpty())
         return;
-    m_openFailure = url->scheme() == QLatin1String("mailto") ? QStringLiteral("No mail program could take the mail.")
-                                                             : QStringLiteral("No browser could open the page.");
+    const QString scheme = std::exchange(m_opening, QString());
+    m_openFailure = scheme == QLatin1String("mailto") ? QStringLiteral("No mail program could take the mail.")
+                                                      : QStringLiteral("No browser could open the page.");
     showNote();
 }
 
@@ -273,4 +276,11 @@ void SupportView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void SupportView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A failure that comes once the page is gone belongs to no mail of its.
+    m_opening.clear();
 }

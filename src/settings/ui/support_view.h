@@ -42,10 +42,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
     void showNote();
+    void openingFailed();
 
     Services m_s;
     SupportForm::Category m_category = SupportForm::Category::feedback;
@@ -56,4 +58,6 @@ private:
     TextLine *m_note = nullptr;
     TypingBatch *m_typing = nullptr;
     QString m_openFailure; // until the text or the category changes
+    // The scheme of the address handed to the desktop, until it fails or the page hides.
+    QString m_opening;
 };

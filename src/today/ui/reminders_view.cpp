@@ -2,6 +2,7 @@
 
 #include "components/buttons.h"
 #include "components/static_labels.h"
+#include "core/locale_dates.h"
 #include "core/permission_prompting.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_entries.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -29,14 +29,6 @@ QDateTime startOfToday(const QDateTime &now)
 bool dueToday(const CalendarReminder &reminder, const QDateTime &now)
 {
     return reminder.due && reminder.due->toLocalTime().date() == now.toLocalTime().date();
-}
-
-QString abbreviatedDate(const QDate &date)
-{
-    const QLocale locale;
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    const bool monthFirst = shortFormat.indexOf(QLatin1Char('M')) < shortFormat.indexOf(QLatin1Char('d'));
-    return locale.toString(date, monthFirst ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
 }
 
 // One line of the summary: a coloured dot, the label and the count.
@@ -111,7 +103,7 @@ std::optional<QString> ReminderRow::dueText(const CalendarReminder &reminder, co
         return std::nullopt;
     if (dueToday(reminder, now))
         return QStringLiteral("Today");
-    const QString date = abbreviatedDate(reminder.due->toLocalTime().date());
+    const QString date = LocaleDates::abbreviatedDate(*reminder.due);
     if (*reminder.due < now)
         return QStringLiteral("Overdue \u00B7 ") + date;
     return date;
