@@ -207,8 +207,8 @@ SaveQueue::Job WrappedHistory::saveJob()
             theirs.trackingSince = mine.trackingSince;
         return theirs;
     };
-    return SaveJobs::merged<Stored>(m_file, Stored {m_saved, m_trackingSince}, Stored {m_days, m_trackingSince},
-        {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
+    return SaveJobs::merged<Stored>(m_file, m_clock.now(), Stored {m_saved, m_trackingSince},
+        Stored {m_days, m_trackingSince}, {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
         [this, apply](const Result<> &outcome, const Stored &written, const Stored &from) {
             if (const std::optional<QString> aside = m_file->takeKeptAside())
                 DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));

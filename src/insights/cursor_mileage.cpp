@@ -113,7 +113,7 @@ SaveQueue::Job CursorMileage::saveJob()
 {
     // Another copy of the app may have measured today too: its distances stay, and what this
     // copy went since its last save is added to them.
-    return SaveJobs::counts<QMap<QString, double>>(m_file, m_saved, m_days,
+    return SaveJobs::counts<QMap<QString, double>>(m_file, m_clock.now(), m_saved, m_days,
         {&encode, [](const QByteArray &bytes) { return decode(bytes); }},
         [this](const Result<> &outcome, const QMap<QString, double> &written, const QMap<QString, double> &mine) {
             if (!outcome)

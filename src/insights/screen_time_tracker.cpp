@@ -378,8 +378,8 @@ SaveQueue::Job ScreenTimeTracker::saveJob()
         m_dayWanted = false;
         return {};
     }
-    return SaveJobs::merged<Day>(day.file, day.saved, day.usage, {&encodeDay, &decodeDay}, &addedOnto,
-        [this, file = day.file](const Result<> &outcome, const Day &written, const Day &from) {
+    return SaveJobs::merged<Day>(day.file, m_src.clock.now(), day.saved, day.usage, {&encodeDay, &decodeDay},
+        &addedOnto, [this, file = day.file](const Result<> &outcome, const Day &written, const Day &from) {
             // Still the day in memory: what another copy counted comes in, and what was counted
             // here since the save began goes on top.
             if (file == m_dayFile) {

@@ -57,7 +57,7 @@ SaveQueue::Job ShelfStore::saveJob()
     const auto idOf = [](const ShelfItem &i) { return i.id; };
     // Another copy of the app may have shelved files since: they stay, newest first as always.
     return SaveJobs::records<ShelfItem>(
-        m_file, m_saved, m_items, {&encode, &decode}, idOf,
+        m_file, m_clock.now(), m_saved, m_items, {&encode, &decode}, idOf,
         [this](const Result<> &saved, const QList<ShelfItem> &written, const QList<ShelfItem> &from) {
             if (const std::optional<QString> aside = m_file->takeKeptAside())
                 DebugLog::write([&] {

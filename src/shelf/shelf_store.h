@@ -30,7 +30,8 @@ class ShelfStore final : public QObject
 public:
     static constexpr int kCapacity = 30;
     // A longer file is kept aside unread: thirty entries take a few kilobytes. A file that cannot
-    // be used is kept aside only once a save would replace it.
+    // be used is kept aside only once a save would replace it. Deliberately kept, not simply
+    // overwritten by the next change: a shelf list someone else wrote is never lost to a save.
     static constexpr StoreFile::Options kFile {.maxBytes = 2 * 1024 * 1024,
         .keepAside = StoreFile::KeepAside::beforeFirstWrite,
         .unreadable = StoreFile::Unreadable::keptAside};

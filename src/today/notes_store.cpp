@@ -269,7 +269,7 @@ SaveQueue::Job NotesStore::saveJob()
 {
     // Another copy of the app may have saved notes of its own since: they stay.
     const auto idOf = [](const Note &n) { return n.id; };
-    SaveQueue::Job job = SaveJobs::records<Note>(m_file, m_saved, m_notes,
+    SaveQueue::Job job = SaveJobs::records<Note>(m_file, m_clock.now(), m_saved, m_notes,
         {&NotesStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf, at = m_clock.now()](const Result<> &outcome, const QList<Note> &written, const QList<Note> &from) {
             if (!outcome) {

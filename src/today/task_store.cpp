@@ -183,7 +183,7 @@ SaveQueue::Job TaskStore::saveJob()
 {
     // Another copy of the app may have saved tasks of its own since: they stay.
     const auto idOf = [](const TodoItem &t) { return t.id; };
-    return SaveJobs::records<TodoItem>(m_file, m_saved, m_items,
+    return SaveJobs::records<TodoItem>(m_file, m_clock.now(), m_saved, m_items,
         {&TaskStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf](const Result<> &outcome, const QList<TodoItem> &written, const QList<TodoItem> &from) {
             if (!outcome) {

@@ -1,7 +1,8 @@
 // The files of every store the app keeps, met in each state a user's disk may hold them in: none
-// yet, undecodable, unreadable, too large, not a file at all, a link to the user's own file, and
-// written by another copy of the app since this one read it; and each store over the read-only
-// kind a demo uses, which writes, moves and tidies nothing. One table, run for every store.
+// yet, undecodable, unreadable, too large, not a file at all, a link to the user's own file,
+// written by another copy of the app since this one read it, and made undecodable or replaced by
+// a link by another program while the app runs; and each store over the read-only kind a demo
+// uses, which writes, moves and tidies nothing. One table, run for every store.
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
 #include "hardening/store_parts.h"
@@ -353,6 +354,72 @@ TEST_P(StoreCases, ALinkToTheUsersOwnFileIsReadAndWrittenThrough)
     EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced by a file";
     EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere);
     EXPECT_EQ(open()->count(), 2);
+}
+
+// Another program edits the store's file while the app runs and leaves it undecodable (a
+// trailing comma): the next save keeps that file aside as it was, byte for byte, and lands.
+TEST_P(StoreCases, AFileMadeUndecodableAfterTheLoadIsKeptAsideAtTheNextSave)
+{
+    saved(1);
+    auto store = open();
+    ASSERT_EQ(store->count(), 1);
+    store->flush(); // a store that saves as it is made has done so
+    QByteArray theirs = testenv::readFile(path);
+    const qsizetype close = std::max(theirs.lastIndexOf('}'), theirs.lastIndexOf(']'));
+    ASSERT_GT(close, 0);
+    theirs.insert(close, ",");
+    testenv::writeFile(path, theirs);
+    store->change(2);
+    store->flush();
+    ASSERT_EQ(keptAside().size(), 1) << "kept aside before it was written over";
+    EXPECT_EQ(testenv::readFile(keptAsidePath()), theirs);
+    EXPECT_EQ(store->file().keptAsidePath(), keptAsidePath());
+    store.reset();
+    EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    EXPECT_EQ(open()->count(), 2) << "the save landed";
+}
+
+// The store's file replaced while the app runs by a link to a file elsewhere: one the store
+// cannot decode (the user's own text) is left untouched and the link itself is kept aside; one
+// it can (a store kept in a dotfiles folder) is written through, the link staying.
+TEST_P(StoreCases, AFileReplacedByALinkIsWrittenThroughOnlyWhenItsTargetDecodes)
+{
+    const struct
+    {
+        const char *what;
+        bool decodes;
+    } cases[] = {
+        {"a link to the user's own text", false},
+        {"a link to a store file elsewhere", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        saved(1);
+        auto store = open();
+        store->flush();
+        const QString elsewhere = testenv::freshDir(QStringLiteral("users-own")) + QStringLiteral("/important.txt");
+        const QByteArray theirs = c.decodes ? testenv::readFile(path) : QByteArray("my important text\n");
+        testenv::writeFile(elsewhere, theirs);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+        store->change(2);
+        store->flush();
+        store.reset();
+        if (c.decodes) {
+            EXPECT_TRUE(keptAside().isEmpty());
+            EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced by a file";
+            EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere);
+            EXPECT_NE(testenv::readFile(elsewhere), theirs) << "written through the link";
+        } else {
+            EXPECT_EQ(testenv::readFile(elsewhere), theirs) << "what the link points to was written over";
+            ASSERT_EQ(keptAside().size(), 1);
+            EXPECT_TRUE(QFileInfo(keptAsidePath()).isSymLink());
+            EXPECT_EQ(QFileInfo(keptAsidePath()).symLinkTarget(), elsewhere) << "the link itself is kept aside";
+            EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        }
+        EXPECT_EQ(open()->count(), 2) << "the save landed";
+    }
 }
 
 // One home on two displays: both copies have the store open, the other saves first.

@@ -154,7 +154,20 @@ bool DiskStoreFile::moveAside(const QDateTime &at, const QString &why)
     return false;
 }
 
-Result<> DiskStoreFile::write(const SharedSave::Merge &merge)
+bool DiskStoreFile::unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why)
+{
+    if (outcome == WholeFile::Outcome::failed && m_options.unreadable == Unreadable::left) {
+        leave(why);
+        qWarning("%s", qPrintable(unusableLine(why)));
+        return false;
+    }
+    // Kept for the user exactly as at the load: what another program wrote is never lost to a save.
+    const bool moved = moveAside(at, why);
+    qWarning("%s", qPrintable(unusableLine(why)));
+    return moved;
+}
+
+Result<> DiskStoreFile::write(const QDateTime &now, const SharedSave::Merge &merge)
 {
     if (const std::optional<QDateTime> at = std::exchange(m_asideAt, std::nullopt)) {
         struct stat st
@@ -166,7 +179,8 @@ Result<> DiskStoreFile::write(const SharedSave::Merge &merge)
     }
     if (state() == State::left)
         return Result<>::failure(QStringLiteral("%1 is left as it is (%2)").arg(path(), leftBecause()));
-    return m_shared.save(merge);
+    return m_shared.save(merge,
+        [this, &now](WholeFile::Outcome outcome, const QString &why) { return unusableAtSave(now, outcome, why); });
 }
 
 std::optional<QDateTime> DiskStoreFile::modificationTime() const
@@ -200,7 +214,7 @@ void ReadOnlyStoreFile::keepAside(const QDateTime &, const QString &why)
     leave(why);
 }
 
-Result<> ReadOnlyStoreFile::write(const SharedSave::Merge &)
+Result<> ReadOnlyStoreFile::write(const QDateTime &, const SharedSave::Merge &)
 {
     return Result<>::failure(QStringLiteral("%1 is only read in this run").arg(path()));
 }
@@ -230,10 +244,10 @@ void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
     setState(State::keptAside);
 }
 
-Result<> MemoryStoreFile::write(const SharedSave::Merge &merge)
+Result<> MemoryStoreFile::write(const QDateTime &, const SharedSave::Merge &merge)
 {
     // No other copy writes here: the store's own content is all there is.
-    QByteArray bytes = merge(std::nullopt);
+    std::optional<QByteArray> bytes = merge(std::nullopt);
     const std::lock_guard guard(m_bytesLock);
     m_bytes = std::move(bytes);
     return Result<>::success();

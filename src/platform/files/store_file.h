@@ -12,9 +12,11 @@
 #include <optional>
 
 // A store's one file: read whole as the store starts, written whole by its saves on the store's
-// save worker. It guards the user's data: a file the store cannot use is moved aside as
-// "<name>.corrupt-<time>" before anything is written in its place, and one that cannot be moved
-// is never written over for the rest of the run. Three kinds: on disk, shared with other copies
+// save worker. It guards the user's data: a file the store cannot use, found at the load or put
+// there by another program later, is moved aside as "<name>.corrupt-<time>" before anything is
+// written in its place, and one that cannot be moved is never written over for the rest of the
+// run. A link to a file the store can use is written through; a link to one it cannot is moved
+// aside itself, and what it points to is left untouched. Three kinds: on disk, shared with other copies
 // of the app (DiskStoreFile); read from disk and never written, moved or tidied (ReadOnlyStoreFile:
 // a demo over the user's own files); in memory for the run (MemoryStoreFile: a run that keeps
 // nothing, tests). What differs between the stores is in their Options.
@@ -65,10 +67,11 @@ public:
     [[nodiscard]] virtual Read read(const QDateTime &now) = 0;
     // The store could not decode what read gave (why): it is kept aside as the options say.
     virtual void keepAside(const QDateTime &now, const QString &why) = 0;
-    // On the store's save worker: writes what merge gives. merge is handed what another copy of
-    // the app wrote since this one last read or wrote the file, if it did. A file waiting to be
-    // kept aside is moved first. A failure when nothing was written.
-    [[nodiscard]] virtual Result<> write(const SharedSave::Merge &merge) = 0;
+    // On the store's save worker: writes what merge gives. merge is handed what another program
+    // wrote since this copy last read or wrote the file, if one did; given what it cannot decode,
+    // it gives nothing, and that file is kept aside (as at `now`) before the write. A file
+    // waiting to be kept aside is moved first. A failure when nothing was written.
+    [[nodiscard]] virtual Result<> write(const QDateTime &now, const SharedSave::Merge &merge) = 0;
     // When the content last changed, when that is known.
     [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
     // Whether the file is ever written: not a read-only one, whose store has nothing to save.
@@ -111,12 +114,14 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
 
 private:
     // Moves what is at the path aside now; false, and left for the run, when it cannot be.
     bool moveAside(const QDateTime &at, const QString &why);
+    // What a save found and cannot use: kept aside or left as the options say; true when moved.
+    bool unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why);
 
     const Options m_options;
     SharedSave m_shared; // used on the save worker only, after the read
@@ -134,7 +139,7 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] bool writes() const override { return false; }
 
@@ -152,7 +157,7 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
 
     // What the file holds now.
