@@ -45,9 +45,10 @@ void writeNotes(const QString &path, int count)
 void BM_TaskToggleSave(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("tasks-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
-    TaskStore store(clock, {path});
+    TaskStore store(std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock});
     for (auto _ : state)
         store.toggle(store.items().first());
     state.SetLabel(QStringLiteral("%1 KiB").arg(QFileInfo(path).size() / 1024).toStdString());
@@ -57,10 +58,11 @@ BENCHMARK(BM_TaskToggleSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 void BM_TaskLoad(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("tasks-load-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
     for (auto _ : state) {
-        TaskStore store(clock, {path});
+        TaskStore store(std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock});
         benchmark::DoNotOptimize(store.items().size());
     }
 }
@@ -69,9 +71,11 @@ BENCHMARK(BM_TaskLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 void BM_NotesSave(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("notes-%1.json").arg(state.range(0)));
     writeNotes(path, int(state.range(0)));
-    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), {}});
+    NotesStore store(std::make_shared<DiskStoreFile>(path, NotesStore::kFile), quit,
+        {clock, folder().filePath(QStringLiteral("none.md"))});
     for (auto _ : state) {
         store.setText(store.text() + QLatin1Char('x'));
         store.saveNow();

@@ -101,15 +101,11 @@ QByteArray WrappedHistory::encode(const Stored &history)
     return StoreJson::compact(QJsonDocument(root));
 }
 
-WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QuitSaves *quit, QObject *parent)
-    : WrappedHistory(clock, std::make_shared<DiskStoreFile>(std::move(filePath), kFile), quit, parent)
-{ }
-
-WrappedHistory::WrappedHistory(Clock &clock, std::shared_ptr<StoreFile> file, QuitSaves *quit, QObject *parent)
+WrappedHistory::WrappedHistory(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
+    , m_clock(options.clock)
     , m_file(std::move(file))
-    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); }, {.saves = quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
     if (!m_trackingSince) {

@@ -20,11 +20,11 @@ const QString kCompletedAt = QStringLiteral("completedAt");
 
 } // namespace
 
-TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
+TaskStore::TaskStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_file(options.file ? std::move(options.file) : std::make_shared<DiskStoreFile>(options.filePath, kFile))
-    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); }, {.saves = options.quit})
+    , m_clock(options.clock)
+    , m_file(std::move(file))
+    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
 }

@@ -45,6 +45,8 @@ struct Opened
     std::function<void()> flush;
     std::function<const StoreFile &()> file;
     StoreParts parts;
+    // The quit every store joins: made first, freed last.
+    QuitSaves *quit = parts.make<QuitSaves>();
 
     template <typename T, typename... A> T *make(A &&...args) { return parts.make<T>(std::forward<A>(args)...); }
 };
@@ -67,12 +69,12 @@ void PrintTo(const StoreKind &store, std::ostream *os)
     *os << store.name;
 }
 
-// The read-only kind a demo keeps its stores in; none: the store's own file on disk.
+// The store's own file on disk, or the read-only kind a demo keeps its stores in.
 std::shared_ptr<StoreFile> fileOf(Kind kind, const QString &path, const StoreFile::Options &options)
 {
     if (kind == Kind::readOnly)
         return std::make_shared<ReadOnlyStoreFile>(path, options);
-    return {};
+    return std::make_shared<DiskStoreFile>(path, options);
 }
 
 const StoreKind kStores[] = {
@@ -80,7 +82,7 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/tasks.json");
-            auto store = o.make<TaskStore>(*clock, TaskStore::Options {path, fileOf(kind, path, TaskStore::kFile)});
+            auto store = o.make<TaskStore>(fileOf(kind, path, TaskStore::kFile), *o.quit, TaskStore::Options {*clock});
             o.change = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
             o.count = [store] { return int(store->items().size()); };
             o.flush = [store] { store->flush(); };
@@ -90,8 +92,8 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/notes.json");
-            auto store = o.make<NotesStore>(*clock,
-                NotesStore::Options {path, dir + QStringLiteral("/notes.md"), fileOf(kind, path, NotesStore::kFile)});
+            auto store = o.make<NotesStore>(fileOf(kind, path, NotesStore::kFile), *o.quit,
+                NotesStore::Options {*clock, dir + QStringLiteral("/notes.md")});
             o.change = [store](int n) {
                 store->newNote(QStringLiteral("note %1").arg(n));
                 store->saveNow();
@@ -106,8 +108,8 @@ const StoreKind kStores[] = {
             auto center = o.make<LiveActivityCenter>(*clock);
             const QString path = dir + QStringLiteral("/shelf.json");
             const QString files = testenv::freshDir(QStringLiteral("shelved"));
-            ShelfStore::Options options {path, files, files, fileOf(kind, path, ShelfStore::kFile)};
-            auto store = o.make<ShelfStore>(options, *clock, *center);
+            auto store = o.make<ShelfStore>(
+                fileOf(kind, path, ShelfStore::kFile), *o.quit, ShelfStore::Options {*clock, *center, files, files});
             o.change = [store, files](int n) {
                 const QString file = files + QStringLiteral("/%1").arg(n);
                 testenv::writeFile(file, "shelved");
@@ -120,9 +122,7 @@ const StoreKind kStores[] = {
     {"settings", "defaults.json", JsonFileDefaultsStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             const QString path = dir + QStringLiteral("/defaults.json");
-            auto store = o.make<JsonFileDefaultsStore>(kind == Kind::readOnly
-                    ? fileOf(kind, path, JsonFileDefaultsStore::kFile)
-                    : std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile));
+            auto store = o.make<JsonFileDefaultsStore>(fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit);
             o.change = [store](int n) { store->setValue(QStringLiteral("change %1").arg(n), n); };
             o.count = [store] {
                 const QStringList keys = store->keys();
@@ -136,9 +136,8 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/wrapped-history.json");
-            auto store = o.make<WrappedHistory>(*clock,
-                kind == Kind::readOnly ? fileOf(kind, path, WrappedHistory::kFile)
-                                       : std::make_shared<DiskStoreFile>(path, WrappedHistory::kFile));
+            auto store = o.make<WrappedHistory>(
+                fileOf(kind, path, WrappedHistory::kFile), *o.quit, WrappedHistory::Options {*clock});
             o.change = [store](int) { store->recordMeetingJoined(); };
             o.count = [store] { return int(store->days().value(QStringLiteral("2026-03-02")).meetingsJoined); };
             o.flush = [store] { store->flush(); };
@@ -150,9 +149,8 @@ const StoreKind kStores[] = {
             auto clock = o.make<ManualClock>(kStart);
             auto screens = o.make<FakeScreenSizes>();
             const QString path = dir + QStringLiteral("/cursor-mileage.json");
-            auto store = o.make<CursorMileage>(*clock, *screens,
-                kind == Kind::readOnly ? fileOf(kind, path, CursorMileage::kFile)
-                                       : std::make_shared<DiskStoreFile>(path, CursorMileage::kFile));
+            auto store = o.make<CursorMileage>(
+                fileOf(kind, path, CursorMileage::kFile), *o.quit, CursorMileage::Options {*clock, *screens});
             // With no screen's size known, 1000 points make 0.25 m; the first position only
             // sets where the way starts.
             o.change = [store](int n) {
@@ -170,11 +168,9 @@ const StoreKind kStores[] = {
             auto idle = o.make<FakeIdleSource>();
             auto display = o.make<FakeDisplayPower>();
             front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
-            ScreenTimeTracker::Sources sources {*clock, *front, *idle, *display, dir + QStringLiteral("/screentime")};
-            if (kind == Kind::readOnly)
-                sources.dayFile
-                    = [](const QString &path) { return fileOf(Kind::readOnly, path, ScreenTimeTracker::kDayFile); };
-            auto store = o.make<ScreenTimeTracker>(sources);
+            const QString today = dir + QStringLiteral("/screentime/2026-03-02.json");
+            auto store = o.make<ScreenTimeTracker>(fileOf(kind, today, ScreenTimeTracker::kDayFile), *o.quit,
+                ScreenTimeTracker::Options {*clock, *front, *idle, *display});
             store->start();
             // Each change is one step of the tracker with the editor in front.
             o.change = [clock](int) { clock->advanceSeconds(ScreenTimeTracker::kTickInterval); };

@@ -7,24 +7,9 @@
 
 #include <cstdio>
 
-namespace {
-
-std::shared_ptr<StoreFile> fileAt(QString path, JsonFileDefaultsStore::Access access)
-{
-    if (access == JsonFileDefaultsStore::Access::readOnly)
-        return std::make_shared<ReadOnlyStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
-    return std::make_shared<DiskStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
-}
-
-} // namespace
-
-JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access, QuitSaves *quit)
-    : JsonFileDefaultsStore(fileAt(std::move(path), access), quit)
-{ }
-
-JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves *quit)
+JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit)
     : m_file(std::move(file))
-    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
 }

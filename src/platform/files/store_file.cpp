@@ -2,6 +2,7 @@
 
 #include "platform/files/whole_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,11 @@ std::optional<QDateTime> changedAt(const QString &path)
     if (!time.isValid())
         return std::nullopt;
     return time;
+}
+
+QString besidePath(const QString &path, const QString &name)
+{
+    return QFileInfo(path).dir().filePath(name);
 }
 
 } // namespace
@@ -188,14 +194,21 @@ std::optional<QDateTime> DiskStoreFile::modificationTime() const
     return changedAt(path());
 }
 
+std::shared_ptr<StoreFile> DiskStoreFile::beside(const QString &name, Use use) const
+{
+    if (use == Use::onlyRead)
+        return std::make_shared<ReadOnlyStoreFile>(besidePath(path(), name), m_options);
+    return std::make_shared<DiskStoreFile>(besidePath(path(), name), m_options);
+}
+
 ReadOnlyStoreFile::ReadOnlyStoreFile(QString path, const Options &options)
     : StoreFile(std::move(path))
-    , m_maxBytes(options.maxBytes)
+    , m_options(options)
 { }
 
 StoreFile::Read ReadOnlyStoreFile::read(const QDateTime &)
 {
-    WholeFile::Read read = WholeFile::read(path(), m_maxBytes);
+    WholeFile::Read read = WholeFile::read(path(), m_options.maxBytes);
     switch (read.outcome) {
     case WholeFile::Outcome::opened:
         setState(State::loaded);
@@ -222,6 +235,11 @@ Result<> ReadOnlyStoreFile::write(const QDateTime &, const SharedSave::Merge &)
 std::optional<QDateTime> ReadOnlyStoreFile::modificationTime() const
 {
     return changedAt(path());
+}
+
+std::shared_ptr<StoreFile> ReadOnlyStoreFile::beside(const QString &name, Use) const
+{
+    return std::make_shared<ReadOnlyStoreFile>(besidePath(path(), name), m_options);
 }
 
 MemoryStoreFile::MemoryStoreFile(QString path, std::optional<QByteArray> bytes, QDateTime modified)
@@ -259,6 +277,11 @@ std::optional<QDateTime> MemoryStoreFile::modificationTime() const
     if (!m_bytes || !m_modified.isValid())
         return std::nullopt;
     return m_modified;
+}
+
+std::shared_ptr<StoreFile> MemoryStoreFile::beside(const QString &name, Use) const
+{
+    return std::make_shared<MemoryStoreFile>(besidePath(path(), name));
 }
 
 std::optional<QByteArray> MemoryStoreFile::bytes() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -76,6 +77,11 @@ public:
     [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
     // Whether the file is ever written: not a read-only one, whose store has nothing to save.
     [[nodiscard]] virtual bool writes() const { return true; }
+    // Another file of this kind in this file's folder (a store kept as a file a day): one written
+    // as this one is, or, onlyRead, one read and never written, moved or tidied (a day gone by,
+    // looked at). An empty one for the memory kind.
+    enum class Use { same, onlyRead };
+    [[nodiscard]] virtual std::shared_ptr<StoreFile> beside(const QString &name, Use use = Use::same) const = 0;
 
     [[nodiscard]] State state() const;
     // Where the file the store could not use went; empty until it was moved.
@@ -116,6 +122,7 @@ public:
     void keepAside(const QDateTime &now, const QString &why) override;
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
 private:
     // Moves what is at the path aside now; false, and left for the run, when it cannot be.
@@ -142,9 +149,10 @@ public:
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] bool writes() const override { return false; }
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
 private:
-    const qint64 m_maxBytes;
+    const Options m_options;
 };
 
 // A store's file held in memory for the run and never on disk: it starts with the given content
@@ -159,6 +167,7 @@ public:
     void keepAside(const QDateTime &now, const QString &why) override;
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
     // What the file holds now.
     [[nodiscard]] std::optional<QByteArray> bytes() const;
