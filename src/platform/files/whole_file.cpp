@@ -368,6 +368,13 @@ Result<QString> keepAside(const QString &path, const QDateTime &at)
 
 Result<> replace(const QString &path, const QByteArray &bytes)
 {
+    bool changed = false;
+    return replace(path, bytes, {}, &changed);
+}
+
+Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed)
+{
+    *changed = false;
     const QByteArray target = replacedFile(QFile::encodeName(path));
     QByteArray temporary;
     int error = 0;
@@ -381,6 +388,11 @@ Result<> replace(const QString &path, const QByteArray &bytes)
             error = errno;
         if (::close(fd) != 0 && error == 0 && errno != EINTR)
             error = errno;
+        if (error == 0 && stillSame && !stillSame()) {
+            ::unlink(temporary.constData());
+            *changed = true;
+            return Result<>::failure(QStringLiteral("changed while it was saved"));
+        }
         if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
             error = errno;
         if (error != 0)

@@ -17,6 +17,10 @@
 namespace WholeFile {
 
 Result<> replace(const QString &path, const QByteArray &bytes);
+// The same, but stillSame is asked once the new content is on the disk, just before it takes
+// the file's place: false leaves the file as it is (another program changed it meanwhile), sets
+// *changed and is neither a failure of the disk nor logged.
+Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed);
 
 // Moves an unreadable file (or whatever sits at path) out of the way for the user, as
 // "<path>.corrupt-<yyyyMMdd-HHmmss of at>", with "-2", "-3"… when that name is taken: an earlier
