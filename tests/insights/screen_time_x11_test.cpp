@@ -8,6 +8,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
+#include "platform/x11/xcb_helpers.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -18,12 +19,36 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 void activate(WId window)
 {
     QProcess::execute(QStringLiteral("wmctrl"),
         {QStringLiteral("-i"), QStringLiteral("-a"), QStringLiteral("0x%1").arg(window, 8, 16, QLatin1Char('0'))});
+}
+
+// The window holding the keyboard, as the X server has it.
+WId inputFocus()
+{
+    static xcb_connection_t *const c = Xcb::connect();
+    if (!c)
+        return 0;
+    auto *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const WId focus = r ? r->focus : 0;
+    free(r);
+    return focus;
+}
+
+// Whether window comes to hold the keyboard with the window manager naming it active. The
+// property alone can mislead: the window manager leaves it naming a window that went away, and a
+// helper started next may get that very id for its own window.
+bool becomesActive(WId window)
+{
+    return testenv::waitUntil([&] { return inputFocus() == window && X11::activeWindow() == window; }, 5000);
 }
 
 QString currentId(const ScreenTimeTracker &t)
@@ -58,12 +83,20 @@ struct Helper
             one = ids.at(0).toULongLong(nullptr, 16);
             two = ids.at(1).toULongLong(nullptr, 16);
         }
+        // The ids come before the window manager has taken the windows: until it has, an
+        // activation may find nothing to activate.
+        if (!testenv::waitUntil([&] { return managed(one) && managed(two); }, 5000))
+            one = two = 0;
     }
     ~Helper()
     {
         process.kill();
         process.waitForFinished();
+        // Gone from the window manager too, before the next helper's windows (which may get the
+        // same ids) are looked for.
+        testenv::waitUntil([&] { return !managed(one) && !managed(two); }, 5000);
     }
+    static bool managed(WId window) { return window && X11::clientStacking().contains(window); }
 };
 
 // A window of ours that keeps out of the taskbar, as the panel does.
@@ -123,6 +156,7 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     ScreenTimeTracker &tracker = t.tracker;
 
     activate(one);
+    ASSERT_TRUE(becomesActive(one));
     ASSERT_TRUE(
         testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
     EXPECT_EQ(tracker.current()->name, QStringLiteral("Helper One"));
@@ -149,6 +183,7 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     clock.advanceSeconds(20);
 
     activate(two);
+    ASSERT_TRUE(becomesActive(two));
     ASSERT_TRUE(
         testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperTwo"), 5000));
     clock.advanceSeconds(15);
@@ -171,6 +206,7 @@ TEST(ScreenTimeX11, TheWindowInFrontAtStartIsOneRowWhileTheEntriesAreRead)
     Helper helper;
     ASSERT_TRUE(helper.one);
     activate(helper.one);
+    ASSERT_TRUE(becomesActive(helper.one));
     {
         X11FrontAppSource probe {QStringLiteral("velmora")};
         ASSERT_TRUE(testenv::waitUntil([&] {
@@ -209,6 +245,7 @@ TEST(ScreenTimeX11, AnUnlockWithThePanelHoldingTheKeyboardTimesTheAppBehindIt)
     ManualClock &clock = t.clock;
     ScreenTimeTracker &tracker = t.tracker;
     activate(helper.one);
+    ASSERT_TRUE(becomesActive(helper.one));
     ASSERT_TRUE(
         testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
     clock.advanceSeconds(10);
@@ -246,6 +283,7 @@ TEST(ScreenTimeX11, ThePanelHoldingTheKeyboardUnmanagedLeavesTheAppBehindItInFro
 
     Tracking t;
     activate(helper.one);
+    ASSERT_TRUE(becomesActive(helper.one));
     ASSERT_TRUE(
         testenv::eventuallyEq([&] { return currentId(t.tracker); }, QStringLiteral("org.example.HelperOne"), 5000));
     t.clock.advanceSeconds(10);

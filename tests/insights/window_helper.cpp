@@ -1,5 +1,7 @@
 // A separate process with one window per "instance:Class" argument, each carrying its pid and
-// class; prints each window's id on a line of its own and waits to be killed.
+// class; prints each window's id on a line of its own and waits to be killed. The windows ask
+// not to be focused when mapped (a user time of 0): the keyboard moves only where a test sends it,
+// not to whichever window the window manager happens to map last.
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -26,6 +28,8 @@ int main(int argc, char **argv)
         return 1;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t userTimeAtom = atom(c, "_NET_WM_USER_TIME");
+    const uint32_t userTime = 0;
     const auto pid = static_cast<uint32_t>(getpid());
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -45,6 +49,7 @@ int main(int argc, char **argv)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
             static_cast<uint32_t>(cls.size()), cls.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, userTimeAtom, XCB_ATOM_CARDINAL, 32, 1, &userTime);
         xcb_map_window(c, w);
         xcb_flush(c);
         std::printf("0x%08x\n", w);
