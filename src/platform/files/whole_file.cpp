@@ -148,8 +148,41 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Opens a new temporary beside target, with the target's permissions when it exists.
-int createTemporary(const QByteArray &target, QByteArray *name)
+// Why another program's file at target may not be replaced; empty when it may.
+QString refusal(const QByteArray &target)
+{
+    struct stat st
+    {
+    };
+    if (::stat(target.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : systemError(errno);
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    // A file its owner made read-only stays unchanged, as a write in place would leave it.
+    if (::access(target.constData(), W_OK) != 0)
+        return systemError(errno);
+    return {};
+}
+
+// Gives the temporary the replaced file's permissions, and for another program's file its owner
+// and group where this process may set them; 0, or the error that refuses the save.
+int keepOwnership(int fd, const struct stat &existing, Owner owner)
+{
+    if (owner == Owner::app) {
+        (void)::fchmod(fd, existing.st_mode & 07777);
+        return 0;
+    }
+    // Owner first: changing it may clear set-id bits, which the mode then restores.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
+        return errno;
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
+// Opens a new temporary beside target, with the target's ownership when it exists (see
+// keepOwnership); -1 with errno set when it cannot be made or given it.
+int createTemporary(const QByteArray &target, Owner owner, QByteArray *name)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
@@ -168,11 +201,16 @@ int createTemporary(const QByteArray &target, QByteArray *name)
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST)
             continue;
-        if (fd >= 0) {
-            *name = candidate;
-            if (exists)
-                (void)::fchmod(fd, existing.st_mode & 07777);
+        if (fd >= 0 && exists) {
+            if (const int error = keepOwnership(fd, existing, owner); error != 0) {
+                ::close(fd);
+                ::unlink(candidate.constData());
+                errno = error;
+                return -1;
+            }
         }
+        if (fd >= 0)
+            *name = candidate;
         return fd;
     }
     errno = EEXIST;
@@ -366,12 +404,15 @@ Result<QString> keepAside(const QString &path, const QDateTime &at)
     return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-Result<> replace(const QString &path, const QByteArray &bytes)
+Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
 {
     const QByteArray target = replacedFile(QFile::encodeName(path));
+    if (owner == Owner::someoneElse)
+        if (const QString refused = refusal(target); !refused.isEmpty())
+            return Result<>::failure(refused);
     QByteArray temporary;
     int error = 0;
-    const int fd = createTemporary(target, &temporary);
+    const int fd = createTemporary(target, owner, &temporary);
     if (fd < 0) {
         error = errno;
     } else {
