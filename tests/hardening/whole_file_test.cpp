@@ -119,6 +119,30 @@ TEST(WholeFileTest, AnotherProgramsFileKeepsItsModeAndIsNeverForcedOpen)
     }
 }
 
+// A new file takes the first name nothing holds, never writing over or through what is there.
+TEST(WholeFileTest, ANewFileTakesTheFirstFreeName)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("whole-new"));
+    testenv::writeFile(dir + QStringLiteral("/card.png"), "mine");
+    QDir().mkpath(dir + QStringLiteral("/card 2.png"));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/nowhere"), dir + QStringLiteral("/card 3.png")));
+    const QString skipped = dir + QStringLiteral("/card 4.png");
+    const auto skip = [&skipped](const QString &path) { return path == skipped; };
+
+    const Result<QString> written
+        = WholeFile::writeNew(dir, QStringLiteral("card"), QStringLiteral("png"), "new", skip);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    EXPECT_EQ(*written, dir + QStringLiteral("/card 5.png"));
+    EXPECT_EQ(testenv::readFile(*written), "new");
+    EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/card.png")), "mine");
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nowhere"))) << "a link to nothing is not written through";
+    EXPECT_FALSE(QFileInfo::exists(skipped));
+
+    // A folder that takes no file says why, and nothing is left behind.
+    EXPECT_FALSE(
+        WholeFile::writeNew(dir + QStringLiteral("/missing"), QStringLiteral("card"), QStringLiteral("png"), "x"));
+}
+
 TEST(WholeFileTest, FilesKeptAsideInTheSameSecondAllStay)
 {
     const QString dir = testenv::freshDir(QStringLiteral("whole-aside"));

@@ -1,5 +1,6 @@
 #include "platform/files/whole_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -218,6 +219,37 @@ int createTemporary(const QByteArray &target, Owner owner, QByteArray *name)
 }
 
 } // namespace
+
+Result<QString> writeNew(const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes,
+    const std::function<bool(const QString &path)> &skip)
+{
+    for (int n = 1; n <= kMaxNumbered; ++n) {
+        const QString name
+            = n == 1 ? stem + u'.' + extension : QStringLiteral("%1 %2.%3").arg(stem).arg(n).arg(extension);
+        const QString path = QDir::cleanPath(folder + u'/' + name);
+        if (skip && skip(path))
+            continue;
+        const QByteArray native = QFile::encodeName(path);
+        int fd = -1;
+        do
+            fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return Result<QString>::failure(systemError(errno));
+        int error = writeAll(fd, bytes);
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        if (error != 0) {
+            // Only the file made here is removed.
+            ::unlink(native.constData());
+            return Result<QString>::failure(systemError(error));
+        }
+        return path;
+    }
+    return Result<QString>::failure(QStringLiteral("no free name for %1.%2").arg(stem, extension));
+}
 
 OpenFile &OpenFile::operator=(OpenFile &&other) noexcept
 {

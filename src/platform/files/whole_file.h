@@ -26,6 +26,15 @@ enum class Owner {
 };
 Result<> replace(const QString &path, const QByteArray &bytes, Owner owner = Owner::app);
 
+// Writes bytes whole into a new file in folder, never over or through anything already there:
+// named "<stem>.<extension>", or "<stem> 2.<extension>", "<stem> 3.<extension>"… while a name is
+// taken (by a file, a folder, a link, even one to nothing) or skip refuses its path. Gives the
+// path written, or why nothing was: the folder refuses a new file, the write fails (the part
+// written is removed), or no name up to kMaxNumbered is free.
+inline constexpr int kMaxNumbered = 9999;
+Result<QString> writeNew(const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes,
+    const std::function<bool(const QString &path)> &skip = {});
+
 // Moves an unreadable file (or whatever sits at path) out of the way for the user, as
 // "<path>.corrupt-<yyyyMMdd-HHmmss of at>", with "-2", "-3"… when that name is taken: an earlier
 // copy is never replaced, and two files kept aside in the same second both stay. Gives the new
