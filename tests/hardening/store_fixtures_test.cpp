@@ -119,7 +119,7 @@ TEST(StoreFixtures, TheSettingsLoadAndAreWrittenBackByteForByte)
         EXPECT_EQ(settings.workdayEndMinutes(), 1050);
         EXPECT_EQ(settings.dashboardTiles().first(), DashTile::today);
         EXPECT_EQ(settings.enabledTabs().size(), 8);
-        const QList<CalcEntry> history = CalcHistoryStore(defaults).load();
+        const QList<CalcEntry> history = CalcHistoryStore(defaults, Clock::system()).load();
         ASSERT_EQ(history.size(), 1);
         EXPECT_EQ(history.first().expression, QStringLiteral("12% of 250"));
         EXPECT_EQ(history.first().display, QStringLiteral("30"));

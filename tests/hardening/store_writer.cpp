@@ -107,7 +107,7 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {
         auto defaults = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
-        auto store = s.make<CalcHistoryStore>(*defaults);
+        auto store = s.make<CalcHistoryStore>(*defaults, clock);
         s.generation = [store] {
             const QList<CalcEntry> list = store->load();
             return list.isEmpty() ? 0 : list.first().expression.toInt();
