@@ -106,6 +106,7 @@ protected:
             qunsetenv(name);
         std::vector<StartupHooks::Action> hooks = ToolHooks::schedule(options,
             {
+                .clock = clock,
                 .overlay = overlay,
                 .pomodoro = pomodoro,
                 .shelf = shelf,

@@ -87,9 +87,9 @@ DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
 
 DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock)
 {
-    const auto migrate = [] {
+    const auto migrate = [&clock] {
         // One migration per launch, so the launch that creates the app folder is remembered.
-        static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir());
+        static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir(), clock);
         migration.run();
     };
     // The former data folder moves before any store reads the app folder.

@@ -40,9 +40,9 @@ public:
         // One line per change: gone, back, cannot come back.
         std::function<void(const QString &)> log;
 
-        // The session's address (BusAddress::sessionFromEnvironment), QtDBus, inotify, the
-        // system clock.
-        [[nodiscard]] static Options forThisSession(std::function<void(const QString &)> log);
+        // The session's address (BusAddress::sessionFromEnvironment), QtDBus, inotify, over the
+        // app's clock, which outlives the bus.
+        [[nodiscard]] static Options forThisSession(Clock &clock, std::function<void(const QString &)> log);
     };
 
     // The session's address without the bus's guid, before anything in the process reads it:
