@@ -119,7 +119,6 @@ struct DesktopBackends
     std::unique_ptr<UserNotifier> notifier;
     std::unique_ptr<SoundPlayer> sound;
     std::unique_ptr<LoginSession> session;
-    std::unique_ptr<TrayPresence> tray;
     std::unique_ptr<PowerSource> power;
     std::unique_ptr<SystemCounters> counters;
     std::unique_ptr<ListenerTable> listeners;
