@@ -156,7 +156,7 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    ++m_saves;
+    ++m_saveRequests;
     m_saveQueue.request();
 }
 
