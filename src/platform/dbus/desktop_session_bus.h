@@ -54,12 +54,10 @@ public:
     explicit DesktopSessionBus(Options options, QObject *parent = nullptr);
     ~DesktopSessionBus() override;
 
-    // The socket file waited for; empty when the address has none.
-    [[nodiscard]] QString socketPath() const { return m_socket; }
-    // Whether a connection is being made on the dialling thread (tests).
-    [[nodiscard]] bool isDialling() const { return m_dialling; }
-
 private:
+    // Its tests wait until a connection being made on the dialling thread is done.
+    friend class DesktopSessionBusTest;
+
     void onGone();
     // Waits for a bus at the address: watches the socket's folder, tries now and after pauses.
     void awaitBus();
