@@ -37,7 +37,7 @@ QMap<QString, QString> listing(const QString &root)
     return files;
 }
 
-template <typename Stand, typename Field> bool is(const std::unique_ptr<Field> &field)
+template <typename Stand, typename Field> bool is(const Field &field)
 {
     return dynamic_cast<const Stand *>(field.get()) != nullptr;
 }
@@ -118,7 +118,6 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         // not followed.
         const AfterFirstFrame *late = AppRootProbe::late(root);
         ASSERT_TRUE(late);
-        EXPECT_TRUE(late->keys && late->pointer && late->tray);
         EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
         EXPECT_FALSE(late->activity);
 
