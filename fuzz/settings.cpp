@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDir(fuzz::folder() + QStringLiteral("/settings")).removeRecursively();
     fuzz::placeFile(path, fuzz::bytes(data, size));
 
-    JsonFileDefaultsStore store(path);
+    QuitSaves quit;
+    JsonFileDefaultsStore store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
     FakeLoginItem login;
     AppSettings settings(store, login);
     FakeGlobalKeys keys;
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = read.cbegin(); it != read.cend(); ++it)
         FUZZ_CHECK(settings.setValue(it.key(), it.value()));
 
-    JsonFileDefaultsStore again(path);
+    JsonFileDefaultsStore again(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
     AppSettings reread(again, login);
     for (const AppSettings::Setting &s : AppSettings::settings())
         if (s.kept == AppSettings::Kept::defaults)

@@ -5,6 +5,8 @@
 // names it).
 #include "fuzz_support.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/files/save_queue.h"
+#include "platform/files/store_file.h"
 
 #include <QDateTime>
 
@@ -36,25 +38,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString dir = fuzz::folder() + QStringLiteral("/store");
     QDir(dir).removeRecursively();
     ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    QuitSaves quit;
 
 #if VELMORA_FUZZ_STORE_tasks
     const auto decoded = TaskStore::decode(text);
     if (decoded)
         FUZZ_CHECK(TaskStore::decode(TaskStore::encode(*decoded)) == decoded);
     fuzz::placeFile(dir + QStringLiteral("/tasks.json"), text);
-    TaskStore store(clock, {dir + QStringLiteral("/tasks.json")});
+    TaskStore store(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/tasks.json"), TaskStore::kFile), quit, {clock});
     FUZZ_CHECK(!decoded || store.items() == *decoded);
 #elif VELMORA_FUZZ_STORE_notes
     const auto decoded = NotesStore::decode(text);
     if (decoded)
         FUZZ_CHECK(NotesStore::decode(NotesStore::encode(*decoded)).has_value());
     fuzz::placeFile(dir + QStringLiteral("/notes.json"), text);
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), {}, {}});
+    NotesStore store(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/notes.json"), NotesStore::kFile), quit, {clock});
     (void)store.notes();
 #elif VELMORA_FUZZ_STORE_shelf
     fuzz::placeFile(dir + QStringLiteral("/shelf.json"), text);
     LiveActivityCenter center(clock);
-    ShelfStore store({dir + QStringLiteral("/shelf.json"), dir, dir}, clock, center);
+    ShelfStore store(std::make_shared<DiskStoreFile>(dir + QStringLiteral("/shelf.json"), ShelfStore::kFile), quit,
+        {clock, center, dir, dir});
     FUZZ_CHECK(store.items().size() <= ShelfStore::kCapacity);
 #elif VELMORA_FUZZ_STORE_calc_history
     const auto decoded = CalcHistoryStore::decode(text);
@@ -62,24 +68,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(CalcHistoryStore::decode(CalcHistoryStore::encode(*decoded)).has_value());
 #elif VELMORA_FUZZ_STORE_defaults
     fuzz::placeFile(dir + QStringLiteral("/settings.json"), text);
-    JsonFileDefaultsStore store(dir + QStringLiteral("/settings.json"));
+    JsonFileDefaultsStore store(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
     for (const QString &key : store.keys())
         (void)store.value(key);
     store.setValue(QStringLiteral("fuzz"), 1);
     store.flush();
-    JsonFileDefaultsStore again(dir + QStringLiteral("/settings.json"));
+    JsonFileDefaultsStore again(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
     FUZZ_CHECK(again.value(QStringLiteral("fuzz")).toInt() == 1);
 #elif VELMORA_FUZZ_STORE_recap_history
     fuzz::placeFile(dir + QStringLiteral("/wrapped-history.json"), text);
-    WrappedHistory history(clock, dir + QStringLiteral("/wrapped-history.json"));
+    WrappedHistory history(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile), quit,
+        {clock});
     history.recordMeetingJoined();
     history.flush();
-    WrappedHistory again(clock, dir + QStringLiteral("/wrapped-history.json"));
+    WrappedHistory again(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile), quit,
+        {clock});
     FUZZ_CHECK(again.days() == history.days());
 #elif VELMORA_FUZZ_STORE_cursor_mileage
     fuzz::placeFile(dir + QStringLiteral("/cursor-mileage.json"), text);
     FakeScreenSizes screens;
-    CursorMileage mileage(clock, screens, dir + QStringLiteral("/cursor-mileage.json"));
+    CursorMileage mileage(
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/cursor-mileage.json"), CursorMileage::kFile), quit,
+        {clock, screens});
     for (const double v : std::as_const(mileage.days()))
         FUZZ_CHECK(v >= 0);
     mileage.flush();
@@ -88,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;
-    ScreenTimeTracker tracker({clock, front, idle, display, dir});
+    ScreenTimeTracker tracker(ScreenTimeTracker::dayFileOnDisk(dir, clock.now()), quit, {clock, front, idle, display});
     tracker.start();
     for (const AppUsage &a : tracker.today())
         FUZZ_CHECK(a.seconds >= 0);

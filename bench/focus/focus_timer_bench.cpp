@@ -68,7 +68,10 @@ int main(int argc, char **argv)
     FakeUserNotifier notifier;
     PomodoroNotifier pomodoroNotifier(notifier, settings);
     RecordingSoundPlayer sound;
-    WrappedHistory history(clock, dir.path() + QStringLiteral("/wrapped-history.json"));
+    QuitSaves quit;
+    WrappedHistory history(
+        std::make_shared<DiskStoreFile>(dir.path() + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile),
+        quit, {clock});
     PomodoroModel model({clock, settings, activities, pomodoroNotifier, sound, history});
     StopwatchModel stopwatch(clock, activities);
 

@@ -93,8 +93,10 @@ int main(int argc, char **argv)
         {
             QTemporaryDir dir;
             ManualClock clock;
-            NotesStore store(clock,
-                {dir.filePath(QStringLiteral("notes.json")), dir.filePath(QStringLiteral("notes.md")), {}, true});
+            QuitSaves quit;
+            NotesStore store(
+                std::make_shared<DiskStoreFile>(dir.filePath(QStringLiteral("notes.json")), NotesStore::kFile), quit,
+                {clock, dir.filePath(QStringLiteral("notes.md"))});
             NotchState state;
             NotesView notes(store, state, clock);
             // A titled note whose second line is the long paragraph: the list shows it as the preview.

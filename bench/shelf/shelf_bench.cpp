@@ -106,19 +106,15 @@ struct WatchedDownloads
         : watcher(folder, settings, center, shelf, Clock::system(),
             [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); })
     { }
-    static ShelfStore::Options options(const QTemporaryDir &data)
-    {
-        ShelfStore::Options o;
-        o.filePath = data.path() + QStringLiteral("/shelf.json");
-        return o;
-    }
 
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
     AppSettings settings {defaults, login};
     LiveActivityCenter center {Clock::system()};
     QTemporaryDir data;
-    ShelfStore shelf {options(data), Clock::system(), center};
+    QuitSaves quit;
+    ShelfStore shelf {std::make_shared<DiskStoreFile>(data.path() + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+        quit, {Clock::system(), center}};
     DownloadsWatcher watcher;
 };
 

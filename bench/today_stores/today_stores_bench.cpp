@@ -27,7 +27,7 @@ void writeTasks(const QString &path, int count)
         items.append({QUuid::createUuid(), QStringLiteral("Task number %1 with a plausible length of title").arg(i),
             i % 3 == 0, now, i % 3 == 0 ? std::optional<QDateTime>(now) : std::nullopt});
     DiskStoreFile file(path, TaskStore::kFile);
-    (void)file.write([&](const std::optional<QByteArray> &) { return TaskStore::encode(items); });
+    (void)file.write(now, [&](const std::optional<QByteArray> &) { return TaskStore::encode(items); });
 }
 
 void writeNotes(const QString &path, int count)
@@ -39,15 +39,16 @@ void writeNotes(const QString &path, int count)
     for (int i = 0; i < count; ++i)
         notes.append({QUuid::createUuid(), body + QString::number(i), now.addSecs(-i), now});
     DiskStoreFile file(path, NotesStore::kFile);
-    (void)file.write([&](const std::optional<QByteArray> &) { return NotesStore::encode(notes); });
+    (void)file.write(now, [&](const std::optional<QByteArray> &) { return NotesStore::encode(notes); });
 }
 
 void BM_TaskToggleSave(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("tasks-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
-    TaskStore store(clock, {path});
+    TaskStore store(std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock});
     for (auto _ : state)
         store.toggle(store.items().first());
     state.SetLabel(QStringLiteral("%1 KiB").arg(QFileInfo(path).size() / 1024).toStdString());
@@ -57,10 +58,11 @@ BENCHMARK(BM_TaskToggleSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 void BM_TaskLoad(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("tasks-load-%1.json").arg(state.range(0)));
     writeTasks(path, int(state.range(0)));
     for (auto _ : state) {
-        TaskStore store(clock, {path});
+        TaskStore store(std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock});
         benchmark::DoNotOptimize(store.items().size());
     }
 }
@@ -69,9 +71,11 @@ BENCHMARK(BM_TaskLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 void BM_NotesSave(benchmark::State &state)
 {
     ManualClock clock;
+    QuitSaves quit;
     const QString path = folder().filePath(QStringLiteral("notes-%1.json").arg(state.range(0)));
     writeNotes(path, int(state.range(0)));
-    NotesStore store(clock, {path, folder().filePath(QStringLiteral("none.md")), {}});
+    NotesStore store(std::make_shared<DiskStoreFile>(path, NotesStore::kFile), quit,
+        {clock, folder().filePath(QStringLiteral("none.md"))});
     for (auto _ : state) {
         store.setText(store.text() + QLatin1Char('x'));
         store.saveNow();

@@ -101,15 +101,11 @@ QByteArray WrappedHistory::encode(const Stored &history)
     return StoreJson::compact(QJsonDocument(root));
 }
 
-WrappedHistory::WrappedHistory(Clock &clock, QString filePath, QuitSaves *quit, QObject *parent)
-    : WrappedHistory(clock, std::make_shared<DiskStoreFile>(std::move(filePath), kFile), quit, parent)
-{ }
-
-WrappedHistory::WrappedHistory(Clock &clock, std::shared_ptr<StoreFile> file, QuitSaves *quit, QObject *parent)
+WrappedHistory::WrappedHistory(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
+    , m_clock(options.clock)
     , m_file(std::move(file))
-    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); }, {.saves = quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.history"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
     if (!m_trackingSince) {
@@ -207,8 +203,8 @@ SaveQueue::Job WrappedHistory::saveJob()
             theirs.trackingSince = mine.trackingSince;
         return theirs;
     };
-    return SaveJobs::merged<Stored>(m_file, Stored {m_saved, m_trackingSince}, Stored {m_days, m_trackingSince},
-        {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
+    return SaveJobs::merged<Stored>(m_file, m_clock.now(), Stored {m_saved, m_trackingSince},
+        Stored {m_days, m_trackingSince}, {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
         [this, apply](const Result<> &outcome, const Stored &written, const Stored &from) {
             if (const std::optional<QString> aside = m_file->takeKeptAside())
                 DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));

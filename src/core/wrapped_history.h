@@ -32,11 +32,13 @@ public:
         friend bool operator==(const Day &, const Day &) = default;
     };
 
+    struct Options
+    {
+        Clock &clock;
+    };
     // Loads the file; a history without a start date gets today's and is saved at once. quit:
     // the quit that waits for its saves.
-    WrappedHistory(Clock &clock, std::shared_ptr<StoreFile> file, QuitSaves *quit = nullptr, QObject *parent = nullptr);
-    // Kept on disk at filePath.
-    WrappedHistory(Clock &clock, QString filePath, QuitSaves *quit = nullptr, QObject *parent = nullptr);
+    WrappedHistory(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     // Writes what is not saved yet first.
     ~WrappedHistory() override;
     // $XDG_DATA_HOME/Velmora/wrapped-history.json

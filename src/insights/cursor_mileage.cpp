@@ -11,18 +11,13 @@
 
 #include <cmath>
 
-CursorMileage::CursorMileage(Clock &clock, ScreenSizes &screens, QString filePath, QuitSaves *quit, QObject *parent)
-    : CursorMileage(clock, screens, std::make_shared<DiskStoreFile>(std::move(filePath), kFile), quit, parent)
-{ }
-
-CursorMileage::CursorMileage(
-    Clock &clock, ScreenSizes &screens, std::shared_ptr<StoreFile> file, QuitSaves *quit, QObject *parent)
+CursorMileage::CursorMileage(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : Mileage(parent)
-    , m_clock(clock)
-    , m_screens(screens)
+    , m_clock(options.clock)
+    , m_screens(options.screens)
     , m_file(std::move(file))
     , m_saves(QStringLiteral("com.halvardon.velmora.mileage"), [this] { return saveJob(); },
-          {.saves = quit, .startHeldBack = [this] { saveNow(); }})
+          {.saves = &quit, .startHeldBack = [this] { saveNow(); }})
 {
     m_dayKey = key(m_clock.now().date());
     m_saveTimer = m_clock.createTimer(this);
@@ -113,7 +108,7 @@ SaveQueue::Job CursorMileage::saveJob()
 {
     // Another copy of the app may have measured today too: its distances stay, and what this
     // copy went since its last save is added to them.
-    return SaveJobs::counts<QMap<QString, double>>(m_file, m_saved, m_days,
+    return SaveJobs::counts<QMap<QString, double>>(m_file, m_clock.now(), m_saved, m_days,
         {&encode, [](const QByteArray &bytes) { return decode(bytes); }},
         [this](const Result<> &outcome, const QMap<QString, double> &written, const QMap<QString, double> &mine) {
             if (!outcome)

@@ -38,12 +38,14 @@ public:
         .keepAside = StoreFile::KeepAside::atLoad,
         .unreadable = StoreFile::Unreadable::keptAside};
 
-    // Kept on disk at filePath, or in file; quit: the quit that waits for its saves and starts the
-    // one its timer holds back.
-    CursorMileage(
-        Clock &clock, ScreenSizes &screens, QString filePath, QuitSaves *quit = nullptr, QObject *parent = nullptr);
-    CursorMileage(Clock &clock, ScreenSizes &screens, std::shared_ptr<StoreFile> file, QuitSaves *quit = nullptr,
-        QObject *parent = nullptr);
+    struct Options
+    {
+        Clock &clock;
+        ScreenSizes &screens;
+    };
+    // Kept in file; quit: the quit that waits for its saves and starts the one its timer holds
+    // back.
+    CursorMileage(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     // Writes what is not saved yet first, what the timer holds back included.
     ~CursorMileage() override;
 

@@ -1,7 +1,6 @@
 #include "insights/screen_time_tracker.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
-#include "platform/files/whole_file.h"
 
 #include "core/debug_log.h"
 #include "platform/activity/front_app_source.h"
@@ -9,6 +8,8 @@
 #include "platform/paths/app_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -24,12 +25,13 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
 
 } // namespace
 
-ScreenTimeTracker::ScreenTimeTracker(Sources sources, QObject *parent)
+ScreenTimeTracker::ScreenTimeTracker(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : ScreenTime(parent)
-    , m_src(std::move(sources))
+    , m_src(std::move(options))
+    , m_file(std::move(file))
     , m_lastTick(m_src.clock.now())
     , m_saves(QStringLiteral("com.halvardon.velmora.screentime"), [this] { return saveJob(); },
-          {.saves = m_src.quit, .startHeldBack = [this] { saveNow(); }})
+          {.saves = &quit, .startHeldBack = [this] { saveNow(); }})
 { }
 
 ScreenTimeTracker::~ScreenTimeTracker()
@@ -49,9 +51,19 @@ QString ScreenTimeTracker::key(const QDateTime &date)
     return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString ScreenTimeTracker::dayFileName(const QString &dayKey)
+{
+    return dayKey + QStringLiteral(".json");
+}
+
+std::shared_ptr<StoreFile> ScreenTimeTracker::dayFileOnDisk(const QString &folder, const QDateTime &at)
+{
+    return std::make_shared<DiskStoreFile>(folder + u'/' + dayFileName(key(at)), kDayFile);
+}
+
 QString ScreenTimeTracker::dayFilePath(const QString &dayKey) const
 {
-    return m_src.directory + QLatin1Char('/') + dayKey + QStringLiteral(".json");
+    return QFileInfo(m_file->path()).dir().filePath(dayFileName(dayKey));
 }
 
 bool ScreenTimeTracker::isDayFile(QStringView name)
@@ -378,8 +390,8 @@ SaveQueue::Job ScreenTimeTracker::saveJob()
         m_dayWanted = false;
         return {};
     }
-    return SaveJobs::merged<Day>(day.file, day.saved, day.usage, {&encodeDay, &decodeDay}, &addedOnto,
-        [this, file = day.file](const Result<> &outcome, const Day &written, const Day &from) {
+    return SaveJobs::merged<Day>(day.file, m_src.clock.now(), day.saved, day.usage, {&encodeDay, &decodeDay},
+        &addedOnto, [this, file = day.file](const Result<> &outcome, const Day &written, const Day &from) {
             // Still the day in memory: what another copy counted comes in, and what was counted
             // here since the save began goes on top.
             if (file == m_dayFile) {
@@ -419,12 +431,12 @@ void ScreenTimeTracker::rolloverIfNeeded(const QDateTime &now)
     publish();
 }
 
-std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &path)
+std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::readDay(const QString &dayKey) const
 {
-    const WholeFile::Read read = WholeFile::read(path, kDayFile.maxBytes);
-    if (!read)
+    const StoreFile::Read read = m_file->beside(dayFileName(dayKey), StoreFile::Use::onlyRead)->read(m_src.clock.now());
+    if (!read || !*read)
         return std::nullopt;
-    return decodeDay(read.bytes);
+    return decodeDay(**read);
 }
 
 std::optional<ScreenTimeTracker::Day> ScreenTimeTracker::decodeDay(const QByteArray &bytes)
@@ -468,8 +480,9 @@ void ScreenTimeTracker::loadCurrentDay()
     m_usage.clear();
     m_savedUsage.clear();
     m_dirty = false;
-    const QString path = dayFilePath(m_dayKey);
-    m_dayFile = m_src.dayFile ? m_src.dayFile(path) : std::make_shared<DiskStoreFile>(path, kDayFile);
+    const QString name = dayFileName(m_dayKey);
+    // The file handed in is the first day's when it is that day's; any other lies beside it.
+    m_dayFile = !m_dayFile && QFileInfo(m_file->path()).fileName() == name ? m_file : m_file->beside(name);
     const StoreFile::Read read = m_dayFile->read(m_src.clock.now());
     QString problem = read ? QString() : read.error();
     if (read && *read) {
@@ -510,7 +523,7 @@ std::vector<std::pair<QString, double>> ScreenTimeTracker::usage(const QDateTime
                 add(a.id, a.name, a.seconds);
             continue;
         }
-        if (const auto stored = readDay(dayFilePath(k)))
+        if (const auto stored = readDay(k))
             for (auto it = stored->cbegin(); it != stored->cend(); ++it)
                 add(it.key(), it->name, it->seconds);
     }

@@ -29,17 +29,12 @@ class ScreenTimeTracker final : public ScreenTime
 {
     Q_OBJECT
 public:
-    struct Sources
+    struct Options
     {
         Clock &clock;
         FrontAppSource &front;
         IdleSource &idle;
         DisplayPowerSource &display;
-        QString directory; // the day files' folder
-        // The quit that waits for the tracker's saves, and starts the one it holds back.
-        QuitSaves *quit = nullptr;
-        // Keeps a day's file read only, or in memory; empty: on disk.
-        std::function<std::shared_ptr<StoreFile>(const QString &path)> dayFile = {};
     };
 
     static constexpr double kIdleThreshold = 120;
@@ -60,7 +55,10 @@ public:
         .unreadable = StoreFile::Unreadable::keptAside,
         .isStoreFile = &isDayFile};
 
-    explicit ScreenTimeTracker(Sources sources, QObject *parent = nullptr);
+    // file: a day's file in the folder the days are kept in, on disk, only read or in memory;
+    // every day's file is that one or one of its kind beside it. quit: the quit that waits for
+    // the tracker's saves, and starts the one it holds back.
+    ScreenTimeTracker(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     // Writes the counts not saved yet first.
     ~ScreenTimeTracker() override;
 
@@ -87,6 +85,10 @@ public:
 
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);
+    // "<dayKey>.json"
+    [[nodiscard]] static QString dayFileName(const QString &dayKey);
+    // The file on disk of the day at `at`, in folder.
+    [[nodiscard]] static std::shared_ptr<StoreFile> dayFileOnDisk(const QString &folder, const QDateTime &at);
     [[nodiscard]] QString dayFilePath(const QString &dayKey) const;
     // The current day's file.
     [[nodiscard]] const StoreFile &file() const { return *m_dayFile; }
@@ -132,9 +134,11 @@ private:
     void loadCurrentDay();
     // ownWindow, when given, is set when one of our windows other than the panel is in front.
     [[nodiscard]] std::optional<FrontApp> frontNow(bool *ownWindow = nullptr) const;
-    [[nodiscard]] static std::optional<Day> readDay(const QString &path);
+    // A day gone by (or not begun here), only read.
+    [[nodiscard]] std::optional<Day> readDay(const QString &dayKey) const;
 
-    Sources m_src;
+    Options m_src;
+    const std::shared_ptr<StoreFile> m_file; // the day's handed in: its kind and its folder
     ClockTimer *m_timer = nullptr;
     ClockTimer *m_handover = nullptr;
     qint64 m_gridOrigin = 0; // monotonic ms of the start: the steps' grid

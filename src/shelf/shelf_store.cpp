@@ -57,7 +57,7 @@ SaveQueue::Job ShelfStore::saveJob()
     const auto idOf = [](const ShelfItem &i) { return i.id; };
     // Another copy of the app may have shelved files since: they stay, newest first as always.
     return SaveJobs::records<ShelfItem>(
-        m_file, m_saved, m_items, {&encode, &decode}, idOf,
+        m_file, m_clock.now(), m_saved, m_items, {&encode, &decode}, idOf,
         [this](const Result<> &saved, const QList<ShelfItem> &written, const QList<ShelfItem> &from) {
             if (const std::optional<QString> aside = m_file->takeKeptAside())
                 DebugLog::write([&] {
@@ -77,15 +77,14 @@ SaveQueue::Job ShelfStore::saveJob()
         });
 }
 
-ShelfStore::ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent)
+ShelfStore::ShelfStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_clock(clock)
-    , m_center(center)
-    , m_file(m_options.file ? m_options.file : std::make_shared<DiskStoreFile>(m_options.filePath, kFile))
-    , m_messageWork(clock.createTimer(this))
-    , m_saveQueue(
-          QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = m_options.quit})
+    , m_clock(m_options.clock)
+    , m_center(m_options.center)
+    , m_file(std::move(file))
+    , m_messageWork(m_clock.createTimer(this))
+    , m_saveQueue(QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = &quit})
 {
     m_messageWork->setSingleShot(true);
     connect(m_messageWork, &ClockTimer::timeout, this, [this] {
@@ -115,8 +114,7 @@ void ShelfStore::load()
     const StoreFile::Read read = m_file->read(m_clock.now());
     if (!read) {
         DebugLog::write([&] {
-            return QStringLiteral("shelf: cannot read %1: %2")
-                .arg(ShelfText::escaped(m_options.filePath), read.error());
+            return QStringLiteral("shelf: cannot read %1: %2").arg(ShelfText::escaped(m_file->path()), read.error());
         });
         return;
     }
@@ -131,7 +129,7 @@ void ShelfStore::load()
         DebugLog::write([&] {
             return QStringLiteral(
                 "shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
-                .arg(ShelfText::escaped(m_options.filePath), why);
+                .arg(ShelfText::escaped(m_file->path()), why);
         });
         return;
     }

@@ -30,30 +30,29 @@ class ShelfStore final : public QObject
 public:
     static constexpr int kCapacity = 30;
     // A longer file is kept aside unread: thirty entries take a few kilobytes. A file that cannot
-    // be used is kept aside only once a save would replace it.
+    // be used is kept aside only once a save would replace it. Deliberately kept, not simply
+    // overwritten by the next change: a shelf list someone else wrote is never lost to a save.
     static constexpr StoreFile::Options kFile {.maxBytes = 2 * 1024 * 1024,
         .keepAside = StoreFile::KeepAside::beforeFirstWrite,
         .unreadable = StoreFile::Unreadable::keptAside};
 
+    // Makes the converted copy in the first of the folders that takes it (off the GUI thread).
+    using Convert = std::function<std::variant<QString, ImageConverter::Failure>(
+        const QString &source, ImageConversion conversion, const QStringList &folders)>;
     struct Options
     {
-        QString filePath; // shelf.json
-        QString downloadsDir; // second place for converted copies
-        QString convertedDir; // last place for converted copies
-        // Where the list is kept instead of on disk at filePath: only read, or in memory (a run
-        // that keeps nothing).
-        std::shared_ptr<StoreFile> file = {};
-        // The quit that waits for the shelf's saves.
-        QuitSaves *quit = nullptr;
+        Clock &clock;
+        LiveActivityCenter &center;
+        QString downloadsDir = {}; // second place for converted copies
+        QString convertedDir = {}; // last place for converted copies
         // Reads HEIF and AVIF pictures; none: they are not offered for conversion.
         const HeifDecoder *heif = nullptr;
-        // Makes the converted copy in the first of the folders that takes it (off the GUI
-        // thread); empty: ImageConverter::convert with the decoder above.
-        std::function<std::variant<QString, ImageConverter::Failure>(
-            const QString &source, ImageConversion conversion, const QStringList &folders)>
-            convert = {};
+        // Empty: ImageConverter::convert with the decoder above.
+        Convert convert = {};
     };
-    ShelfStore(Options options, Clock &clock, LiveActivityCenter &center, QObject *parent = nullptr);
+    // file: where the list is kept ("shelf.json" on disk, only read, or in memory: a run that
+    // keeps nothing); quit: the quit that waits for the shelf's saves.
+    ShelfStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     ~ShelfStore() override;
 
     [[nodiscard]] const QList<ShelfItem> &items() const { return m_items; }
@@ -63,7 +62,7 @@ public:
     void setConverting(const std::optional<ShelfItem> &item);
     [[nodiscard]] const QSet<QUuid> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
-    [[nodiscard]] const QString &filePath() const { return m_options.filePath; }
+    [[nodiscard]] const QString &filePath() const { return m_file->path(); }
     [[nodiscard]] const StoreFile &file() const { return *m_file; }
     // Whether the file is a picture the shelf can convert, and the conversions it offers.
     [[nodiscard]] bool isImage(const QString &path) const { return ImageConverter::isImage(m_options.heif, path); }

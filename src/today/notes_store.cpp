@@ -113,13 +113,13 @@ int characterCount(const QString &text)
 
 } // namespace NoteText
 
-NotesStore::NotesStore(Clock &clock, Options options, QObject *parent)
+NotesStore::NotesStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_file(options.file ? std::move(options.file) : std::make_shared<DiskStoreFile>(options.filePath, kFile))
+    , m_clock(options.clock)
+    , m_file(std::move(file))
     , m_legacyPath(std::move(options.legacyPath))
     , m_saves(QStringLiteral("com.halvardon.velmora.notes"), [this] { return saveJob(); },
-          {.saves = options.quit, .startHeldBack = [this] {
+          {.saves = &quit, .startHeldBack = [this] {
                if (m_saveWork->isActive())
                    saveNow();
            }})
@@ -269,7 +269,7 @@ SaveQueue::Job NotesStore::saveJob()
 {
     // Another copy of the app may have saved notes of its own since: they stay.
     const auto idOf = [](const Note &n) { return n.id; };
-    SaveQueue::Job job = SaveJobs::records<Note>(m_file, m_saved, m_notes,
+    SaveQueue::Job job = SaveJobs::records<Note>(m_file, m_clock.now(), m_saved, m_notes,
         {&NotesStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf, at = m_clock.now()](const Result<> &outcome, const QList<Note> &written, const QList<Note> &from) {
             if (!outcome) {

@@ -50,15 +50,14 @@ class NotesStore final : public QObject
 public:
     struct Options
     {
-        QString filePath;
-        QString legacyPath;
-        // Where the file is kept instead of on disk at filePath: only read, or in memory (a run
-        // that keeps nothing).
-        std::shared_ptr<StoreFile> file = {};
-        // The quit that waits for the store's saves, and starts the one typing holds back.
-        QuitSaves *quit = nullptr;
+        Clock &clock;
+        // The older single text imported once when there is no notes file yet.
+        QString legacyPath = {};
     };
-    NotesStore(Clock &clock, Options options, QObject *parent = nullptr);
+    // file: where the notes are kept (on disk, only read, or in memory: a run that keeps
+    // nothing); quit: the quit that waits for the store's saves, and starts the one typing holds
+    // back.
+    NotesStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     // Writes what is not saved yet first, the typing not yet saved included.
     ~NotesStore() override;
 

@@ -20,11 +20,11 @@ const QString kCompletedAt = QStringLiteral("completedAt");
 
 } // namespace
 
-TaskStore::TaskStore(Clock &clock, Options options, QObject *parent)
+TaskStore::TaskStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_file(options.file ? std::move(options.file) : std::make_shared<DiskStoreFile>(options.filePath, kFile))
-    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); }, {.saves = options.quit})
+    , m_clock(options.clock)
+    , m_file(std::move(file))
+    , m_saves(QStringLiteral("com.halvardon.velmora.tasks"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
 }
@@ -183,7 +183,7 @@ SaveQueue::Job TaskStore::saveJob()
 {
     // Another copy of the app may have saved tasks of its own since: they stay.
     const auto idOf = [](const TodoItem &t) { return t.id; };
-    return SaveJobs::records<TodoItem>(m_file, m_saved, m_items,
+    return SaveJobs::records<TodoItem>(m_file, m_clock.now(), m_saved, m_items,
         {&TaskStore::encode, [](const QByteArray &bytes) { return decode(bytes); }}, idOf,
         [this, idOf](const Result<> &outcome, const QList<TodoItem> &written, const QList<TodoItem> &from) {
             if (!outcome) {

@@ -34,14 +34,11 @@ class TaskStore final : public QObject
 public:
     struct Options
     {
-        QString filePath;
-        // Where the file is kept instead of on disk at filePath: only read, or in memory (a run
-        // that keeps nothing).
-        std::shared_ptr<StoreFile> file = {};
-        // The quit that waits for the store's saves.
-        QuitSaves *quit = nullptr;
+        Clock &clock;
     };
-    TaskStore(Clock &clock, Options options, QObject *parent = nullptr);
+    // file: where the tasks are kept (on disk, only read, or in memory: a run that keeps
+    // nothing); quit: the quit that waits for the store's saves.
+    TaskStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options, QObject *parent = nullptr);
     // Writes what is not saved yet first.
     ~TaskStore() override;
 

@@ -173,13 +173,14 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     const QString path = testenv::freshDir(QStringLiteral("demo-defaults")) + QStringLiteral("/defaults.json");
     const QByteArray before = R"({"focusMinutes": 25})";
     testenv::writeFile(path, before);
-    JsonFileDefaultsStore store(path, JsonFileDefaultsStore::Access::readOnly);
+    QuitSaves quit;
+    JsonFileDefaultsStore store(std::make_shared<ReadOnlyStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
     DemoLoginItem login(false);
     AppSettings settings(store, login);
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     LiveActivityCenter activities(clock);
     const QString historyPath = testenv::freshDir(QStringLiteral("demo-history")) + QStringLiteral("/h.json");
-    WrappedHistory history(clock, std::make_shared<ReadOnlyStoreFile>(historyPath, WrappedHistory::kFile));
+    WrappedHistory history(std::make_shared<ReadOnlyStoreFile>(historyPath, WrappedHistory::kFile), quit, {clock});
     DemoUserNotifier desktop;
     PomodoroNotifier notifier(desktop, settings);
     RecordingSoundPlayer sound;

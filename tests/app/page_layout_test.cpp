@@ -366,14 +366,12 @@ public:
         FocusHooks::seedDemoBlocks(ctx.store, now);
         ctx.settings.setEnabledTabs(QSet<Tab>(Tabs::all().begin(), Tabs::all().end()));
 
-        TodayContext today {.app = ctx.app};
+        TodayContext today {.app = ctx.app, .quit = m_quit};
         today.presetEvents = today.presetReminders = PresetCalendar::sampleDay(now);
-        today.tasks.filePath = scratch + QStringLiteral("/tasks.json");
-        today.tasks.file = std::make_shared<MemoryStoreFile>(
-            today.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
-        today.notes.filePath = scratch + QStringLiteral("/notes.json");
-        today.notes.file = std::make_shared<MemoryStoreFile>(
-            today.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
+        today.tasks = std::make_shared<MemoryStoreFile>(
+            scratch + QStringLiteral("/tasks.json"), TaskStore::encode(TaskStore::sampleItems(now)), now);
+        today.notes = std::make_shared<MemoryStoreFile>(
+            scratch + QStringLiteral("/notes.json"), NotesStore::encode(NotesStore::sampleNotes(now)), now);
         m_today = setupToday(today);
 
         m_camera
@@ -387,9 +385,8 @@ public:
         m_monitors = setupSystemMonitors({ctx.app, counters, power, listeners, signaller, trayIcons, 0});
         m_focus = setupFocus({.app = ctx.app, .shell = m_shell});
 
-        ShelfContext shelf {.app = ctx.app};
-        shelf.store.filePath = scratch + QStringLiteral("/shelf.json");
-        shelf.store.file = std::make_shared<MemoryStoreFile>(shelf.store.filePath);
+        ShelfContext shelf {.app = ctx.app, .quit = m_quit};
+        shelf.file = std::make_shared<MemoryStoreFile>(scratch + QStringLiteral("/shelf.json"));
         shelf.watchDownloads = false;
         shelf.watchScreenshots = false;
         m_shelf = setupShelf(shelf);
@@ -498,6 +495,7 @@ public:
     NotchState state;
 
 private:
+    QuitSaves m_quit; // before the stores, which leave it as they go
     TodayArea m_today;
     Lazy<CameraController> m_camera;
     MediaArea m_media;

@@ -34,7 +34,11 @@ struct ShellRig
 
     FakeUserNotifier notifier;
     RecordingSoundPlayer sound;
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("history")) + QStringLiteral("/history.json")};
+    QuitSaves quit;
+    WrappedHistory history {
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("history")) + QStringLiteral("/history.json"), WrappedHistory::kFile),
+        quit, {clock}};
     PomodoroNotifier focusNotifier {notifier, settings};
     PomodoroModel pomodoro {{clock, settings, center, focusNotifier, sound, history}};
     FakeCalendarBackend calendarBackend;

@@ -31,10 +31,12 @@ class ShelfHooksTest : public ::testing::Test
 protected:
     ShelfHooksTest()
     {
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
-        o.downloadsDir = testenv::freshDir(QStringLiteral("downloads"));
-        store = std::make_unique<ShelfStore>(o, clock, center);
+        store = std::make_unique<ShelfStore>(
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+            quit,
+            ShelfStore::Options {
+                .clock = clock, .center = center, .downloadsDir = testenv::freshDir(QStringLiteral("downloads"))});
         store->runInBackground = [](std::function<void()> job) { job(); };
     }
     QString file(const QString &name, const QByteArray &bytes)
@@ -56,6 +58,7 @@ protected:
     QString folder = testenv::freshDir(QStringLiteral("files"));
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     LiveActivityCenter center {clock};
+    QuitSaves quit;
     std::unique_ptr<ShelfStore> store;
 };
 
@@ -128,13 +131,6 @@ protected:
             {{port, pid}}, {{pid, ListenerProcess {"node", "node server.js", "/usr/bin/node", "/srv/app", 111}}});
         signaller.setAlive(pid, 111);
     }
-    ShelfStore::Options shelfOptions() const
-    {
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json");
-        o.downloadsDir = downloads;
-        return o;
-    }
     // The hooks' lines, in order.
     QStringList lines()
     {
@@ -153,7 +149,11 @@ protected:
     QString downloads = testenv::freshDir(QStringLiteral("Downloads"));
     ShellActions shell;
 
-    ShelfStore shelf {shelfOptions(), clock, center};
+    QuitSaves quit;
+    ShelfStore shelf {
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+        quit, {.clock = clock, .center = center, .downloadsDir = downloads}};
     FakeListenerTable listeners;
     FakeProcessSignaller signaller;
     DevServerMonitor devServers {{listeners, signaller, clock, 4242, QStringLiteral("/home/someone")}};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -21,7 +22,14 @@ class WrappedHistoryTest : public ::testing::Test
 protected:
     QString path() const { return m_dir + QStringLiteral("/Velmora/wrapped-history.json"); }
     QJsonObject fileObject() const { return QJsonDocument::fromJson(testenv::readFile(path())).object(); }
+    // A history kept on disk at file.
+    std::unique_ptr<WrappedHistory> open(const QString &file)
+    {
+        return std::make_unique<WrappedHistory>(
+            std::make_shared<DiskStoreFile>(file, WrappedHistory::kFile), m_quit, WrappedHistory::Options {m_clock});
+    }
 
+    QuitSaves m_quit;
     QString m_dir = testenv::freshDir(QStringLiteral("wrapped"));
     ManualClock m_clock {QDateTime(QDate(2026, 3, 4), QTime(10, 0))};
 };
@@ -32,7 +40,8 @@ constexpr double kEpoch2001 = 978307200.0;
 
 TEST_F(WrappedHistoryTest, NewHistoryStartsTodayAndWritesAnEmptyFile)
 {
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     EXPECT_TRUE(history.days().isEmpty());
     ASSERT_TRUE(history.trackingSince());
     EXPECT_EQ(*history.trackingSince(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
@@ -53,7 +62,8 @@ TEST_F(WrappedHistoryTest, KeyIsTheLocalDayWithPaddedFields)
 
 TEST_F(WrappedHistoryTest, FocusBlocksAddUpAndNegativeMinutesCountAsZero)
 {
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     history.recordFocusBlock(25);
     history.recordFocusBlock(25);
     history.recordFocusBlock(-3);
@@ -65,14 +75,16 @@ TEST_F(WrappedHistoryTest, FocusBlocksAddUpAndNegativeMinutesCountAsZero)
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-05")), (WrappedHistory::Day {1, 50, 0, 0}));
 
     history.flush();
-    WrappedHistory reloaded(m_clock, path());
+    const auto reloadedStore = open(path());
+    WrappedHistory &reloaded = *reloadedStore;
     EXPECT_EQ(reloaded.days(), history.days());
     EXPECT_EQ(reloaded.trackingSince(), history.trackingSince());
 }
 
 TEST_F(WrappedHistoryTest, TokensKeepTheLargestReportAndEqualReportsDoNotWrite)
 {
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     const QDateTime today = m_clock.now();
     const QDateTime yesterday = today.addDays(-1);
     history.recordAITokens({{today, 500}, {today, 300}, {yesterday, 0}});
@@ -98,7 +110,8 @@ TEST_F(WrappedHistoryTest, SavePrunesDaysOlderThan400Days)
         "2025-02-26":{"focusBlocks":1,"focusMinutes":25,"meetingsJoined":0,"aiTokens":0},
         "2025-02-25":{"focusBlocks":2,"focusMinutes":50,"meetingsJoined":0,"aiTokens":0}},
         "trackingSince":700000000})");
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     EXPECT_EQ(history.days().size(), 2) << "loading keeps whatever the file holds";
     history.recordMeetingJoined();
     // 2026-03-04 minus 400 days is 2025-02-27 ... check with the calendar, not by hand.
@@ -118,7 +131,8 @@ TEST_F(WrappedHistoryTest, DayExactly400DaysBackIsKept)
         "%2":{"focusBlocks":1,"focusMinutes":25,"meetingsJoined":0,"aiTokens":0}},"trackingSince":700000000})")
             .arg(edge, older)
             .toUtf8());
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     history.recordFocusBlock(25);
     EXPECT_TRUE(history.days().contains(edge));
     EXPECT_FALSE(history.days().contains(older));
@@ -128,7 +142,8 @@ TEST_F(WrappedHistoryTest, FileWithoutStartDateKeepsItsDaysAndGetsToday)
 {
     testenv::writeFile(path(),
         R"({"days":{"2026-03-01":{"focusBlocks":4,"focusMinutes":100,"meetingsJoined":2,"aiTokens":9}},"extra":true})");
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-01")), (WrappedHistory::Day {4, 100, 2, 9}));
     EXPECT_EQ(*history.trackingSince(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
     history.flush();
@@ -152,7 +167,8 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
         const QString dir = testenv::freshDir(QStringLiteral("broken"));
         const QString file = dir + QStringLiteral("/wrapped-history.json");
         testenv::writeFile(file, bytes);
-        WrappedHistory history(m_clock, file);
+        const auto historyStore = open(file);
+        WrappedHistory &history = *historyStore;
         EXPECT_TRUE(history.days().isEmpty()) << "nothing of a bad file is partly kept";
         history.flush();
         ASSERT_FALSE(history.keptAsidePath().isEmpty());
@@ -173,12 +189,13 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     const QString earlier = path() + QStringLiteral(".corrupt-20260304-100000");
     testenv::writeFile(path(), "{first");
     testenv::writeFile(earlier, "{earlier");
-    WrappedHistory history(m_clock, path());
+    const auto historyStore = open(path());
+    WrappedHistory &history = *historyStore;
     history.recordFocusBlock(25);
     history.flush();
     EXPECT_EQ(testenv::readFile(earlier), QByteArray("{earlier"));
     ASSERT_FALSE(history.keptAsidePath().isEmpty());
     EXPECT_NE(history.keptAsidePath(), earlier);
     EXPECT_EQ(testenv::readFile(history.keptAsidePath()), QByteArray("{first"));
-    EXPECT_EQ(WrappedHistory(m_clock, path()).days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
+    EXPECT_EQ(open(path())->days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
 }

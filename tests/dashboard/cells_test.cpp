@@ -423,9 +423,13 @@ TEST_F(DayProgressCellTest, MileageCardIsWrittenOffTheClickAndOnlyOnceAtATime)
 class ListCellsTest : public dashtest::World
 {
 protected:
-    TaskStore tasks {clock, {testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json")}};
+    TaskStore tasks {std::make_shared<DiskStoreFile>(
+                         testenv::freshDir(QStringLiteral("tasks")) + QStringLiteral("/tasks.json"), TaskStore::kFile),
+        quit, {clock}};
     NotesStore notes {
-        clock, {testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), QString(), {}}};
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("notes")) + QStringLiteral("/notes.json"), NotesStore::kFile),
+        quit, {clock}};
     FakeCalendarBackend backend;
     RemindersService reminders {backend, clock, {}};
 
@@ -758,13 +762,10 @@ TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
 class ShelfCellTest : public dashtest::World
 {
 protected:
-    static ShelfStore::Options options()
-    {
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json");
-        return o;
-    }
-    ShelfStore shelf {options(), clock, center};
+    ShelfStore shelf {
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("shelf")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+        quit, {clock, center}};
 };
 
 // The newest four need 208 points; a narrower cell shows as many of them as fit whole, newest

@@ -50,7 +50,11 @@ protected:
     AppSettings settings {defaults, login};
     LiveActivityCenter center {clock};
     FakeDesktopOpener opener;
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
+    QuitSaves quit;
+    WrappedHistory history {
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile),
+        quit, {clock}};
     NotchState state;
 };
 

@@ -77,7 +77,11 @@ protected:
     LiveActivityCenter activities {clock};
     FakeUserNotifier notifier;
     RecordingSoundPlayer sound;
-    WrappedHistory history {clock, testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json")};
+    QuitSaves quit;
+    WrappedHistory history {
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("hist")) + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile),
+        quit, {clock}};
     std::unique_ptr<PomodoroNotifier> pomodoroNotifier;
     std::unique_ptr<PomodoroModel> model;
     QObject observer;

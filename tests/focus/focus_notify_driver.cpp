@@ -23,11 +23,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Clock &clock = Clock::system();
-    JsonFileDefaultsStore store(JsonFileDefaultsStore::defaultPath());
+    QuitSaves quit;
+    JsonFileDefaultsStore store(
+        std::make_shared<DiskStoreFile>(JsonFileDefaultsStore::defaultPath(), JsonFileDefaultsStore::kFile), quit);
     XdgAutostartLoginItem loginItem;
     AppSettings settings(store, loginItem);
     LiveActivityCenter center(clock);
-    WrappedHistory history(clock, WrappedHistory::defaultPath());
+    WrappedHistory history(
+        std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile), quit, {clock});
     SessionBus session {QDBusConnection::sessionBus()};
     FreedesktopNotifier desktop {session};
     CanberraSoundPlayer sound;

@@ -1,7 +1,8 @@
 // The files of every store the app keeps, met in each state a user's disk may hold them in: none
-// yet, undecodable, unreadable, too large, not a file at all, a link to the user's own file, and
-// written by another copy of the app since this one read it; and each store over the read-only
-// kind a demo uses, which writes, moves and tidies nothing. One table, run for every store.
+// yet, undecodable, unreadable, too large, not a file at all, a link to the user's own file,
+// written by another copy of the app since this one read it, and made undecodable or replaced by
+// a link by another program while the app runs; and each store over the read-only kind a demo
+// uses, which writes, moves and tidies nothing. One table, run for every store.
 #include "core/live_activity.h"
 #include "core/wrapped_history.h"
 #include "hardening/store_parts.h"
@@ -44,6 +45,8 @@ struct Opened
     std::function<void()> flush;
     std::function<const StoreFile &()> file;
     StoreParts parts;
+    // The quit every store joins: made first, freed last.
+    QuitSaves *quit = parts.make<QuitSaves>();
 
     template <typename T, typename... A> T *make(A &&...args) { return parts.make<T>(std::forward<A>(args)...); }
 };
@@ -66,12 +69,12 @@ void PrintTo(const StoreKind &store, std::ostream *os)
     *os << store.name;
 }
 
-// The read-only kind a demo keeps its stores in; none: the store's own file on disk.
+// The store's own file on disk, or the read-only kind a demo keeps its stores in.
 std::shared_ptr<StoreFile> fileOf(Kind kind, const QString &path, const StoreFile::Options &options)
 {
     if (kind == Kind::readOnly)
         return std::make_shared<ReadOnlyStoreFile>(path, options);
-    return {};
+    return std::make_shared<DiskStoreFile>(path, options);
 }
 
 const StoreKind kStores[] = {
@@ -79,7 +82,7 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/tasks.json");
-            auto store = o.make<TaskStore>(*clock, TaskStore::Options {path, fileOf(kind, path, TaskStore::kFile)});
+            auto store = o.make<TaskStore>(fileOf(kind, path, TaskStore::kFile), *o.quit, TaskStore::Options {*clock});
             o.change = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
             o.count = [store] { return int(store->items().size()); };
             o.flush = [store] { store->flush(); };
@@ -89,8 +92,8 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/notes.json");
-            auto store = o.make<NotesStore>(*clock,
-                NotesStore::Options {path, dir + QStringLiteral("/notes.md"), fileOf(kind, path, NotesStore::kFile)});
+            auto store = o.make<NotesStore>(fileOf(kind, path, NotesStore::kFile), *o.quit,
+                NotesStore::Options {*clock, dir + QStringLiteral("/notes.md")});
             o.change = [store](int n) {
                 store->newNote(QStringLiteral("note %1").arg(n));
                 store->saveNow();
@@ -105,8 +108,8 @@ const StoreKind kStores[] = {
             auto center = o.make<LiveActivityCenter>(*clock);
             const QString path = dir + QStringLiteral("/shelf.json");
             const QString files = testenv::freshDir(QStringLiteral("shelved"));
-            ShelfStore::Options options {path, files, files, fileOf(kind, path, ShelfStore::kFile)};
-            auto store = o.make<ShelfStore>(options, *clock, *center);
+            auto store = o.make<ShelfStore>(
+                fileOf(kind, path, ShelfStore::kFile), *o.quit, ShelfStore::Options {*clock, *center, files, files});
             o.change = [store, files](int n) {
                 const QString file = files + QStringLiteral("/%1").arg(n);
                 testenv::writeFile(file, "shelved");
@@ -119,9 +122,7 @@ const StoreKind kStores[] = {
     {"settings", "defaults.json", JsonFileDefaultsStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             const QString path = dir + QStringLiteral("/defaults.json");
-            auto store = o.make<JsonFileDefaultsStore>(kind == Kind::readOnly
-                    ? fileOf(kind, path, JsonFileDefaultsStore::kFile)
-                    : std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile));
+            auto store = o.make<JsonFileDefaultsStore>(fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit);
             o.change = [store](int n) { store->setValue(QStringLiteral("change %1").arg(n), n); };
             o.count = [store] {
                 const QStringList keys = store->keys();
@@ -135,9 +136,8 @@ const StoreKind kStores[] = {
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             const QString path = dir + QStringLiteral("/wrapped-history.json");
-            auto store = o.make<WrappedHistory>(*clock,
-                kind == Kind::readOnly ? fileOf(kind, path, WrappedHistory::kFile)
-                                       : std::make_shared<DiskStoreFile>(path, WrappedHistory::kFile));
+            auto store = o.make<WrappedHistory>(
+                fileOf(kind, path, WrappedHistory::kFile), *o.quit, WrappedHistory::Options {*clock});
             o.change = [store](int) { store->recordMeetingJoined(); };
             o.count = [store] { return int(store->days().value(QStringLiteral("2026-03-02")).meetingsJoined); };
             o.flush = [store] { store->flush(); };
@@ -149,9 +149,8 @@ const StoreKind kStores[] = {
             auto clock = o.make<ManualClock>(kStart);
             auto screens = o.make<FakeScreenSizes>();
             const QString path = dir + QStringLiteral("/cursor-mileage.json");
-            auto store = o.make<CursorMileage>(*clock, *screens,
-                kind == Kind::readOnly ? fileOf(kind, path, CursorMileage::kFile)
-                                       : std::make_shared<DiskStoreFile>(path, CursorMileage::kFile));
+            auto store = o.make<CursorMileage>(
+                fileOf(kind, path, CursorMileage::kFile), *o.quit, CursorMileage::Options {*clock, *screens});
             // With no screen's size known, 1000 points make 0.25 m; the first position only
             // sets where the way starts.
             o.change = [store](int n) {
@@ -169,11 +168,9 @@ const StoreKind kStores[] = {
             auto idle = o.make<FakeIdleSource>();
             auto display = o.make<FakeDisplayPower>();
             front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
-            ScreenTimeTracker::Sources sources {*clock, *front, *idle, *display, dir + QStringLiteral("/screentime")};
-            if (kind == Kind::readOnly)
-                sources.dayFile
-                    = [](const QString &path) { return fileOf(Kind::readOnly, path, ScreenTimeTracker::kDayFile); };
-            auto store = o.make<ScreenTimeTracker>(sources);
+            const QString today = dir + QStringLiteral("/screentime/2026-03-02.json");
+            auto store = o.make<ScreenTimeTracker>(fileOf(kind, today, ScreenTimeTracker::kDayFile), *o.quit,
+                ScreenTimeTracker::Options {*clock, *front, *idle, *display});
             store->start();
             // Each change is one step of the tracker with the editor in front.
             o.change = [clock](int) { clock->advanceSeconds(ScreenTimeTracker::kTickInterval); };
@@ -353,6 +350,72 @@ TEST_P(StoreCases, ALinkToTheUsersOwnFileIsReadAndWrittenThrough)
     EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced by a file";
     EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere);
     EXPECT_EQ(open()->count(), 2);
+}
+
+// Another program edits the store's file while the app runs and leaves it undecodable (a
+// trailing comma): the next save keeps that file aside as it was, byte for byte, and lands.
+TEST_P(StoreCases, AFileMadeUndecodableAfterTheLoadIsKeptAsideAtTheNextSave)
+{
+    saved(1);
+    auto store = open();
+    ASSERT_EQ(store->count(), 1);
+    store->flush(); // a store that saves as it is made has done so
+    QByteArray theirs = testenv::readFile(path);
+    const qsizetype close = std::max(theirs.lastIndexOf('}'), theirs.lastIndexOf(']'));
+    ASSERT_GT(close, 0);
+    theirs.insert(close, ",");
+    testenv::writeFile(path, theirs);
+    store->change(2);
+    store->flush();
+    ASSERT_EQ(keptAside().size(), 1) << "kept aside before it was written over";
+    EXPECT_EQ(testenv::readFile(keptAsidePath()), theirs);
+    EXPECT_EQ(store->file().keptAsidePath(), keptAsidePath());
+    store.reset();
+    EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    EXPECT_EQ(open()->count(), 2) << "the save landed";
+}
+
+// The store's file replaced while the app runs by a link to a file elsewhere: one the store
+// cannot decode (the user's own text) is left untouched and the link itself is kept aside; one
+// it can (a store kept in a dotfiles folder) is written through, the link staying.
+TEST_P(StoreCases, AFileReplacedByALinkIsWrittenThroughOnlyWhenItsTargetDecodes)
+{
+    const struct
+    {
+        const char *what;
+        bool decodes;
+    } cases[] = {
+        {"a link to the user's own text", false},
+        {"a link to a store file elsewhere", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        saved(1);
+        auto store = open();
+        store->flush();
+        const QString elsewhere = testenv::freshDir(QStringLiteral("users-own")) + QStringLiteral("/important.txt");
+        const QByteArray theirs = c.decodes ? testenv::readFile(path) : QByteArray("my important text\n");
+        testenv::writeFile(elsewhere, theirs);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+        store->change(2);
+        store->flush();
+        store.reset();
+        if (c.decodes) {
+            EXPECT_TRUE(keptAside().isEmpty());
+            EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced by a file";
+            EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere);
+            EXPECT_NE(testenv::readFile(elsewhere), theirs) << "written through the link";
+        } else {
+            EXPECT_EQ(testenv::readFile(elsewhere), theirs) << "what the link points to was written over";
+            ASSERT_EQ(keptAside().size(), 1);
+            EXPECT_TRUE(QFileInfo(keptAsidePath()).isSymLink());
+            EXPECT_EQ(QFileInfo(keptAsidePath()).symLinkTarget(), elsewhere) << "the link itself is kept aside";
+            EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        }
+        EXPECT_EQ(open()->count(), 2) << "the save landed";
+    }
 }
 
 // One home on two displays: both copies have the store open, the other saves first.

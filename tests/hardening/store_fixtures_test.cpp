@@ -50,7 +50,8 @@ TEST(StoreFixtures, TasksLoadAndAreWrittenBackByteForByte)
 {
     const QString path = placed(QStringLiteral("tasks.json"));
     ManualClock clock(kNow);
-    TaskStore store(clock, {path});
+    QuitSaves quit;
+    TaskStore store(std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock});
     ASSERT_EQ(store.items().size(), 2);
     const TodoItem &paid = store.items().at(0);
     EXPECT_EQ(paid.id, QUuid::fromString(QStringLiteral("6F1C2A9E-3B1D-4C55-9F0A-2E7B8D4C1A01")));
@@ -72,7 +73,9 @@ TEST(StoreFixtures, NotesLoadAndAreWrittenBackByteForByte)
 {
     const QString path = placed(QStringLiteral("notes.json"));
     ManualClock clock(kNow);
-    NotesStore store(clock, {path, path + QStringLiteral(".md")});
+    QuitSaves quit;
+    NotesStore store(
+        std::make_shared<DiskStoreFile>(path, NotesStore::kFile), quit, {clock, path + QStringLiteral(".md")});
     ASSERT_EQ(store.notes().size(), 2);
     const Note &groceries = store.notes().at(0);
     EXPECT_EQ(groceries.body, QStringLiteral("Groceries\nmilk, eggs\n\tand bread"));
@@ -91,7 +94,8 @@ TEST(StoreFixtures, TheShelfLoadsAndIsWrittenBackByteForByte)
     const QString path = placed(QStringLiteral("shelf.json"));
     ManualClock clock(kNow);
     LiveActivityCenter center(clock);
-    ShelfStore store({path, {}, {}}, clock, center);
+    QuitSaves quit;
+    ShelfStore store(std::make_shared<DiskStoreFile>(path, ShelfStore::kFile), quit, {clock, center});
     ASSERT_EQ(store.items().size(), 2);
     const ShelfItem &report = store.items().at(0);
     EXPECT_EQ(report.name, QStringLiteral("report.pdf"));
@@ -108,7 +112,8 @@ TEST(StoreFixtures, TheSettingsLoadAndAreWrittenBackByteForByte)
 {
     const QString path = placed(QStringLiteral("defaults.json"));
     {
-        JsonFileDefaultsStore defaults(path);
+        QuitSaves quit;
+        JsonFileDefaultsStore defaults(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
         FakeLoginItem login;
         AppSettings settings(defaults, login);
         EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.35);
@@ -138,7 +143,10 @@ TEST(StoreFixtures, TheRecapHistoryLoadsAndItsFormIsWrittenBackByteForByte)
 {
     const QByteArray bytes = fixture(QStringLiteral("wrapped-history.json"));
     ManualClock clock(kNow);
-    WrappedHistory history(clock, placed(QStringLiteral("wrapped-history.json")));
+    QuitSaves quit;
+    WrappedHistory history(
+        std::make_shared<DiskStoreFile>(placed(QStringLiteral("wrapped-history.json")), WrappedHistory::kFile), quit,
+        {clock});
     EXPECT_EQ(history.trackingSince(), at(793000000));
     EXPECT_EQ(history.days().value(QStringLiteral("2026-02-27")), (WrappedHistory::Day {4, 100, 2, 1250000}));
     EXPECT_EQ(history.days().value(QStringLiteral("2026-03-01")), (WrappedHistory::Day {1, 25, 0, 0}));
@@ -153,7 +161,10 @@ TEST(StoreFixtures, TheMileageLoadsAndItsFormIsWrittenBackByteForByte)
     const QByteArray bytes = fixture(QStringLiteral("cursor-mileage.json"));
     ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
     FakeScreenSizes screens;
-    CursorMileage mileage(clock, screens, placed(QStringLiteral("cursor-mileage.json")));
+    QuitSaves quit;
+    CursorMileage mileage(
+        std::make_shared<DiskStoreFile>(placed(QStringLiteral("cursor-mileage.json")), CursorMileage::kFile), quit,
+        {clock, screens});
     EXPECT_DOUBLE_EQ(mileage.metersToday(), 412.75);
     EXPECT_DOUBLE_EQ(mileage.days().value(QStringLiteral("2026-02-28")), 2310.4);
     const auto days = CursorMileage::decode(bytes);
@@ -171,7 +182,9 @@ TEST(StoreFixtures, AScreenTimeDayLoadsAndItsFormIsWrittenBackByteForByte)
     FakeFrontAppSource front;
     FakeIdleSource idle;
     FakeDisplayPower display;
-    ScreenTimeTracker tracker({clock, front, idle, display, folder});
+    QuitSaves quit;
+    ScreenTimeTracker tracker(
+        ScreenTimeTracker::dayFileOnDisk(folder, clock.now()), quit, {clock, front, idle, display});
     tracker.start();
     ASSERT_EQ(tracker.today().size(), 2);
     EXPECT_EQ(tracker.today().at(0).id, QStringLiteral("org.gnome.TextEditor"));

@@ -61,13 +61,16 @@ struct Store
 
 void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
 {
+    auto quit = s.make<QuitSaves>();
     if (kind == u"tasks") {
-        auto store = s.make<TaskStore>(clock, TaskStore::Options {dir + "/tasks.json"});
+        auto store = s.make<TaskStore>(
+            std::make_shared<DiskStoreFile>(dir + "/tasks.json", TaskStore::kFile), *quit, TaskStore::Options {clock});
         s.generation = [store] { return int(store->items().size()); };
         s.save = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
         s.flush = [store] { store->flush(); };
     } else if (kind == u"notes") {
-        auto store = s.make<NotesStore>(clock, NotesStore::Options {dir + "/notes.json", {}, {}});
+        auto store = s.make<NotesStore>(std::make_shared<DiskStoreFile>(dir + "/notes.json", NotesStore::kFile), *quit,
+            NotesStore::Options {clock});
         s.generation = [store] {
             const QString body = store->notes().isEmpty() ? QString() : store->notes().first().body;
             return body.isEmpty() ? 0 : body.section(u' ', 1).toInt();
@@ -86,7 +89,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.flush = [store] { store->flush(); };
     } else if (kind == u"shelf") {
         auto center = s.make<LiveActivityCenter>(clock);
-        auto store = s.make<ShelfStore>(ShelfStore::Options {dir + "/shelf.json", dir, dir}, clock, *center);
+        auto store = s.make<ShelfStore>(std::make_shared<DiskStoreFile>(dir + "/shelf.json", ShelfStore::kFile), *quit,
+            ShelfStore::Options {clock, *center, dir, dir});
         // The newest item's name carries the generation; the shelf keeps at most 30.
         s.generation = [store] { return store->items().isEmpty() ? 0 : store->items().first().name.toInt(); };
         s.save = [store, dir](int n) {
@@ -106,7 +110,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         };
         s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {
-        auto defaults = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
+        auto defaults = s.make<JsonFileDefaultsStore>(
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
         auto store = s.make<CalcHistoryStore>(*defaults, clock);
         s.generation = [store] {
             const QList<CalcEntry> list = store->load();
@@ -120,7 +125,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.flush = [defaults] { defaults->flush(); };
         s.count = [store] { return int(store->load().size()); };
     } else if (kind == u"defaults") {
-        auto store = s.make<JsonFileDefaultsStore>(dir + "/settings.json");
+        auto store = s.make<JsonFileDefaultsStore>(
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
         s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
         s.flush = [store] { store->flush(); };
@@ -132,14 +138,18 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
                 keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(QLatin1String("turn ")); }));
         };
     } else if (kind == u"recap-history") {
-        auto history = s.make<WrappedHistory>(clock, dir + "/wrapped-history.json");
+        auto history = s.make<WrappedHistory>(
+            std::make_shared<DiskStoreFile>(dir + "/wrapped-history.json", WrappedHistory::kFile), *quit,
+            WrappedHistory::Options {clock});
         s.generation
             = [history, &clock] { return int(history->days().value(WrappedHistory::key(clock.now())).meetingsJoined); };
         s.save = [history](int) { history->recordMeetingJoined(); };
         s.flush = [history] { history->flush(); };
     } else if (kind == u"cursor-mileage") {
         auto screens = s.make<FakeScreenSizes>();
-        auto mileage = s.make<CursorMileage>(clock, *screens, dir + "/cursor-mileage.json");
+        auto mileage
+            = s.make<CursorMileage>(std::make_shared<DiskStoreFile>(dir + "/cursor-mileage.json", CursorMileage::kFile),
+                *quit, CursorMileage::Options {clock, *screens});
         // No screen size known: 1000 points make 0.25 m.
         s.generation = [mileage] { return int(std::lround(mileage->metersToday() / 0.25)); };
         s.save = [mileage](int n) {
@@ -152,8 +162,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         auto idle = s.make<FakeIdleSource>();
         auto display = s.make<FakeDisplayPower>();
         front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
-        auto tracker = s.make<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {clock, *front, *idle, *display, dir + "/screentime"});
+        auto tracker = s.make<ScreenTimeTracker>(ScreenTimeTracker::dayFileOnDisk(dir + "/screentime", clock.now()),
+            *quit, ScreenTimeTracker::Options {clock, *front, *idle, *display});
         tracker->start();
         s.generation = [tracker] {
             for (const AppUsage &a : tracker->today())

@@ -25,7 +25,12 @@ protected:
         // 600 mm over 2400 px at scale 1: 0.00025 m per point.
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
     }
-    std::unique_ptr<CursorMileage> make() { return std::make_unique<CursorMileage>(clock, screens, path); }
+    std::unique_ptr<CursorMileage> make()
+    {
+        return std::make_unique<CursorMileage>(
+            std::make_shared<DiskStoreFile>(path, CursorMileage::kFile), quit, CursorMileage::Options {clock, screens});
+    }
+    QuitSaves quit;
     QJsonObject file() const { return QJsonDocument::fromJson(testenv::readFile(path)).object(); }
 
     QString path = testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/cursor-mileage.json");

@@ -148,7 +148,9 @@ protected:
     {
         screens.list = {{QStringLiteral("DP-1"), QRect(0, 0, 2400, 1350), 1, 600}};
         mileagePtr = std::make_unique<CursorMileage>(
-            clock, screens, testenv::freshDir(QStringLiteral("share")) + QStringLiteral("/m.json"));
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("share")) + QStringLiteral("/m.json"), CursorMileage::kFile),
+            quit, CursorMileage::Options {clock, screens});
         // 824 strokes of 2000 points at 0.00025 m per point: 412 m.
         mileagePtr->record(QPointF(0, 0));
         for (int i = 1; i <= 824; ++i)
@@ -159,6 +161,7 @@ protected:
 
     ManualClock clock {QDateTime(QDate(2026, 12, 8), QTime(15, 0))};
     FakeScreenSizes screens;
+    QuitSaves quit;
     std::unique_ptr<CursorMileage> mileagePtr;
     std::unique_ptr<MileageShare> sharePtr;
     CursorMileage &mileage() { return *mileagePtr; }

@@ -60,6 +60,7 @@ struct Rig
     std::unique_ptr<X11PointerMotion> pointer;
     FakeScreenSizes screens;
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    QuitSaves quit;
     std::unique_ptr<CursorMileage> mileage;
     int reports = 0;
     QPoint last {-1, -1};
@@ -75,7 +76,9 @@ struct Rig
     {
         pointer = std::make_unique<X11PointerMotion>();
         mileage = std::make_unique<CursorMileage>(
-            clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"), CursorMileage::kFile),
+            quit, CursorMileage::Options {clock, screens});
         QObject::connect(pointer.get(), &PointerMotion::moved, mileage.get(), [this](QPoint p) {
             ++reports;
             last = p;
@@ -225,7 +228,11 @@ TEST(MileageX11, ABurstOfFastMovesCountsItsWholeWay)
     FakeScreenSizes screens;
     screens.list = {{QStringLiteral("screen"), QRect(0, 0, 2400, 1350), 1, 600}};
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
-    CursorMileage mileage(clock, screens, testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"));
+    QuitSaves quit;
+    CursorMileage mileage(
+        std::make_shared<DiskStoreFile>(
+            testenv::freshDir(QStringLiteral("mileage")) + QStringLiteral("/m.json"), CursorMileage::kFile),
+        quit, {clock, screens});
     int reports = 0;
     QObject::connect(&pointer, &PointerMotion::moved, &mileage, [&](QPoint p) {
         ++reports;

@@ -29,8 +29,8 @@ class ScreenTimeTest : public ::testing::Test
 protected:
     std::unique_ptr<ScreenTimeTracker> make()
     {
-        auto t = std::make_unique<ScreenTimeTracker>(
-            ScreenTimeTracker::Sources {m_clock, m_front, m_idle, m_display, m_dir});
+        auto t = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::dayFileOnDisk(m_dir, m_clock.now()), m_quit,
+            ScreenTimeTracker::Options {m_clock, m_front, m_idle, m_display});
         m_made.emplace_back(t.get());
         return t;
     }
@@ -57,6 +57,7 @@ protected:
             .object();
     }
 
+    QuitSaves m_quit;
     QString m_dir = testenv::freshDir(QStringLiteral("screentime"));
     ManualClock m_clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     FakeFrontAppSource m_front;

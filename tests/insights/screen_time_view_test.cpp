@@ -35,8 +35,8 @@ protected:
         if (demo)
             tracker = std::make_unique<DemoScreenTime>(clock);
         else
-            tracker
-                = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::Sources {clock, front, idle, display, dir});
+            tracker = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::dayFileOnDisk(dir, clock.now()), quit,
+                ScreenTimeTracker::Options {clock, front, idle, display});
         tracker->start();
         ScreenTimeView::Actions actions;
         actions.collapse = [this] { calls << QStringLiteral("collapse"); };
@@ -64,6 +64,7 @@ protected:
     NotchState state;
     MemoryDefaultsStore defaults;
     QStringList calls;
+    QuitSaves quit;
     std::unique_ptr<ScreenTime> tracker;
     std::unique_ptr<ScreenTimeView> view;
 };

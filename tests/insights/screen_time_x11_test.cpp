@@ -85,7 +85,9 @@ struct Tracking
     ManualClock clock;
     FakeIdleSource idle;
     FakeDisplayPower display;
-    ScreenTimeTracker tracker {{clock, front, idle, display, testenv::freshDir(QStringLiteral("st"))}};
+    QuitSaves quit;
+    ScreenTimeTracker tracker {ScreenTimeTracker::dayFileOnDisk(testenv::freshDir(QStringLiteral("st")), clock.now()),
+        quit, {clock, front, idle, display}};
 
     Tracking()
     {

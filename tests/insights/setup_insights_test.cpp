@@ -41,8 +41,11 @@ protected:
     {
         InsightsArea area = setupInsights({.app = app,
             .screenTime = std::make_unique<ScreenTimeTracker>(
-                ScreenTimeTracker::Sources {clock, front, idle, display, dir + QStringLiteral("/screentime")}),
-            .mileage = std::make_unique<CursorMileage>(clock, screens, dir + QStringLiteral("/mileage.json")),
+                ScreenTimeTracker::dayFileOnDisk(dir + QStringLiteral("/screentime"), clock.now()), quit,
+                ScreenTimeTracker::Options {clock, front, idle, display}),
+            .mileage = std::make_unique<CursorMileage>(
+                std::make_shared<DiskStoreFile>(dir + QStringLiteral("/mileage.json"), CursorMileage::kFile), quit,
+                CursorMileage::Options {clock, screens}),
             .pointer = pointer,
             .usage = usage,
             .shell = shell});

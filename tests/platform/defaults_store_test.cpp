@@ -7,16 +7,33 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The settings kept on disk at path, as the app keeps them, each joined to one quit.
+class OnDisk
+{
+public:
+    explicit OnDisk(const QString &path)
+        : store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit)
+    { }
+    QuitSaves quit;
+    JsonFileDefaultsStore store;
+};
+
+} // namespace
+
 TEST(JsonFileDefaultsStore, KeepsJsonTypesAcrossARestart)
 {
     const QString path = testenv::freshDir(QStringLiteral("defaults")) + QStringLiteral("/Velmora/defaults.json");
     {
-        JsonFileDefaultsStore store(path);
+        OnDisk storeDisk(path);
+        JsonFileDefaultsStore &store = storeDisk.store;
         store.setValue(QStringLiteral("hoverDelay"), 0.35);
         store.setValue(QStringLiteral("simulateNotch"), false);
         store.setValue(QStringLiteral("enabledTabs"), QJsonArray {QStringLiteral("calc")});
     }
-    JsonFileDefaultsStore again(path);
+    OnDisk againDisk(path);
+    JsonFileDefaultsStore &again = againDisk.store;
     EXPECT_DOUBLE_EQ(again.doubleValue(QStringLiteral("hoverDelay"), 0.2), 0.35);
     EXPECT_FALSE(again.boolValue(QStringLiteral("simulateNotch"), true));
     EXPECT_EQ(again.stringList(QStringLiteral("enabledTabs")), QStringList {QStringLiteral("calc")});
@@ -33,7 +50,8 @@ TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
         const QString path = dir + QStringLiteral("/defaults.json");
         testenv::writeFile(path, bad);
         testing::internal::CaptureStderr();
-        JsonFileDefaultsStore store(path);
+        OnDisk storeDisk(path);
+        JsonFileDefaultsStore &store = storeDisk.store;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("warning: "), std::string::npos);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -52,7 +70,8 @@ TEST(DefaultsStoreTypedReads, IntegersMustBeWholeNumbers)
 {
     const QString path = testenv::freshDir(QStringLiteral("ints")) + QStringLiteral("/d.json");
     testenv::writeFile(path, R"({"a": 3, "b": 3.5, "c": "3", "d": 1e300, "e": [1, "x"], "f": ["x", "y"]})");
-    JsonFileDefaultsStore store(path);
+    OnDisk storeDisk(path);
+    JsonFileDefaultsStore &store = storeDisk.store;
     EXPECT_EQ(store.intValue(QStringLiteral("a"), -1), 3);
     EXPECT_EQ(store.intValue(QStringLiteral("b"), -1), -1);
     EXPECT_EQ(store.intValue(QStringLiteral("c"), -1), -1);
@@ -71,13 +90,16 @@ TEST(JsonFileDefaultsStore, ASaveKeepsWhatAnotherWriterSavedSince)
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), both = QStringLiteral("both"),
                   gone = QStringLiteral("gone"), list = QStringLiteral("list");
     {
-        JsonFileDefaultsStore seed(path);
+        OnDisk seedDisk(path);
+        JsonFileDefaultsStore &seed = seedDisk.store;
         seed.setValue(gone, 1);
         seed.setValue(both, 0);
         seed.setValue(list, QJsonArray {1});
     }
-    JsonFileDefaultsStore mine(path);
-    JsonFileDefaultsStore theirs(path);
+    OnDisk mineDisk(path);
+    JsonFileDefaultsStore &mine = mineDisk.store;
+    OnDisk theirsDisk(path);
+    JsonFileDefaultsStore &theirs = theirsDisk.store;
     theirs.setValue(b, 2);
     theirs.setValue(both, 2);
     theirs.remove(gone);
@@ -92,7 +114,8 @@ TEST(JsonFileDefaultsStore, ASaveKeepsWhatAnotherWriterSavedSince)
         return QJsonValue(array);
     });
     mine.flush();
-    JsonFileDefaultsStore after(path);
+    OnDisk afterDisk(path);
+    JsonFileDefaultsStore &after = afterDisk.store;
     EXPECT_EQ(after.intValue(a, 0), 1);
     EXPECT_EQ(after.intValue(b, 0), 2);
     EXPECT_EQ(after.intValue(both, 0), 1) << "the later save of a key wins";

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/config");
     QuitSaves quit;
     JsonFileDefaultsStore store(
-        folder + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::Access::readWrite, &quit);
+        std::make_shared<DiskStoreFile>(folder + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::kFile), quit);
     // A file where the store's folder should be: its first save fails.
     {
         QFile blocker(folder);

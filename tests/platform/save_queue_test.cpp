@@ -55,11 +55,14 @@ struct NamesStore
         SaveQueue::Job j;
         j.write = [this, base = saved, mine = names, written] {
             writerThread = QThread::currentThread();
-            return shared.save([&](const std::optional<QByteArray> &fresh) {
-                if (fresh)
-                    *written = StoreMerge::records(base, mine, listIn(*fresh), [](const QString &s) { return s; });
-                return listBytes(*written);
-            });
+            return shared.save(
+                [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+                    *written = mine;
+                    if (fresh)
+                        *written = StoreMerge::records(base, mine, listIn(*fresh), [](const QString &s) { return s; });
+                    return listBytes(*written);
+                },
+                [](WholeFile::Outcome, const QString &) { return false; });
         };
         j.done = [this, written, from = names](const Result<> &outcome) {
             ASSERT_TRUE(outcome.ok()) << outcome.error().toStdString();
@@ -98,6 +101,31 @@ protected:
     QString dir;
     QString path;
 };
+
+// Another program, which takes no lock, writes the file while a save is under way: the save
+// reads it again and merges with it rather than write over it.
+TEST_F(SaveQueueTest, AFileChangedWhileASaveIsUnderWayIsReadAgainNotWrittenOver)
+{
+    testenv::writeFile(path, listBytes({QStringLiteral("first")}));
+    SharedSave shared(path, 1 << 20);
+    shared.noteLoading();
+    int merges = 0;
+    const Result<> saved = shared.save(
+        [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+            if (++merges == 1)
+                testenv::writeFile(path, listBytes({QStringLiteral("theirs"), QStringLiteral("first")}));
+            QStringList names = fresh ? listIn(*fresh) : QStringList {QStringLiteral("first")};
+            names.prepend(QStringLiteral("mine"));
+            return listBytes(names);
+        },
+        [](WholeFile::Outcome, const QString &) { return false; });
+    EXPECT_TRUE(saved.ok()) << saved.error().toStdString();
+    EXPECT_EQ(merges, 2);
+    EXPECT_EQ(
+        listIn(onDisk()), (QStringList {QStringLiteral("mine"), QStringLiteral("theirs"), QStringLiteral("first")}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("names.json")})
+        << "no temporary left behind";
+}
 
 TEST_F(SaveQueueTest, WithTheFolderLockedEverySaveLandsOffTheCallersThread)
 {

@@ -106,9 +106,10 @@ protected:
         , settings(defaults, login)
         , center(clock)
     {
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
-        shelf = std::make_unique<ShelfStore>(o, clock, center);
+        shelf = std::make_unique<ShelfStore>(
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+            quit, ShelfStore::Options {clock, center});
     }
     void start(DownloadsScanEngine::Timing timing = {30, 60, 120})
     {
@@ -145,6 +146,7 @@ protected:
     AppSettings settings;
     ManualClock clock;
     LiveActivityCenter center;
+    QuitSaves quit;
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<DownloadsWatcher> watcher;
 };

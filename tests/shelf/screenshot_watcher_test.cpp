@@ -34,9 +34,10 @@ protected:
         , center(clock)
     {
         only = captures;
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
-        shelf = std::make_unique<ShelfStore>(o, clock, center);
+        shelf = std::make_unique<ShelfStore>(
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+            quit, ShelfStore::Options {clock, center});
     }
 
     std::unique_ptr<ScreenshotWatcher> makeWatcher()
@@ -109,6 +110,7 @@ protected:
     AppSettings settings;
     ManualClock clock;
     LiveActivityCenter center;
+    QuitSaves quit;
     std::unique_ptr<ShelfStore> shelf;
     bool watchesCanWatch = true;
     std::mutex watchesLock;

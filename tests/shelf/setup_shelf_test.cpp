@@ -17,8 +17,8 @@ TEST(SetupShelf, TheScreenshotWatcherFollowsItsSettingOnceTheAssignmentHasReturn
     FakeAppContext fake {dir + QStringLiteral("/history.json")};
     const AppContext &app = fake.app;
     AppSettings &settings = fake.settings;
-    ShelfContext ctx {.app = app};
-    ctx.store.filePath = dir + QStringLiteral("/shelf.json");
+    ShelfContext ctx {.app = app, .quit = fake.quit};
+    ctx.file = std::make_shared<DiskStoreFile>(dir + QStringLiteral("/shelf.json"), ShelfStore::kFile);
     ctx.makeFolderWatch = [](QObject *parent) -> FolderWatch * { return new FakeFolderWatch(parent); };
     ctx.watchDownloads = false;
     ctx.screenshotFolder = testenv::freshDir(QStringLiteral("Screenshots"));

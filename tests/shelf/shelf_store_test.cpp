@@ -35,13 +35,14 @@ protected:
 
     std::unique_ptr<ShelfStore> makeStore(std::shared_ptr<StoreFile> file = {}, const HeifDecoder *heif = nullptr)
     {
-        ShelfStore::Options o;
-        o.heif = heif;
-        o.filePath = dataDir + QStringLiteral("/shelf.json");
-        o.downloadsDir = testenv::freshDir(QStringLiteral("downloads"));
-        o.convertedDir = dataDir + QStringLiteral("/Converted");
-        o.file = std::move(file);
-        return std::make_unique<ShelfStore>(o, clock, center);
+        if (!file)
+            file = std::make_shared<DiskStoreFile>(dataDir + QStringLiteral("/shelf.json"), ShelfStore::kFile);
+        return std::make_unique<ShelfStore>(std::move(file), quit,
+            ShelfStore::Options {.clock = clock,
+                .center = center,
+                .downloadsDir = testenv::freshDir(QStringLiteral("downloads")),
+                .convertedDir = dataDir + QStringLiteral("/Converted"),
+                .heif = heif});
     }
     QStringList names(const ShelfStore &s) const
     {
@@ -58,6 +59,7 @@ protected:
     QString dataDir;
     ManualClock clock;
     LiveActivityCenter center;
+    QuitSaves quit;
 };
 
 TEST_F(ShelfStoreTest, AddsNewFilesLastGivenFirstAndSkipsWhatItCannotOrNeedNotAdd)

@@ -42,9 +42,10 @@ protected:
         , center(clock)
     {
         Anim::setDisabled(true);
-        ShelfStore::Options o;
-        o.filePath = testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json");
-        store = std::make_unique<ShelfStore>(o, clock, center);
+        store = std::make_unique<ShelfStore>(
+            std::make_shared<DiskStoreFile>(
+                testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+            quit, ShelfStore::Options {clock, center});
     }
     ~ShelfViewTest() override { Anim::setDisabled(false); }
 
@@ -87,6 +88,7 @@ protected:
     QString folder;
     ManualClock clock;
     LiveActivityCenter center;
+    QuitSaves quit;
     NotchState state;
     std::unique_ptr<ShelfStore> store;
     std::unique_ptr<ShelfView> view;

@@ -24,10 +24,12 @@ struct FakeAppContext
     explicit FakeAppContext(
         const QString &historyFile, const QDateTime &start = QDateTime(QDate(2026, 3, 2), QTime(10, 0)))
         : clock(start)
-        , history(clock, historyFile)
+        , history(std::make_shared<DiskStoreFile>(historyFile, WrappedHistory::kFile), quit, {clock})
     { }
 
     ManualClock clock;
+    // The quit the history's saves, and those of any other store a test makes, join.
+    QuitSaves quit;
     MemoryDefaultsStore store;
     FakeLoginItem login;
     AppSettings settings {store, login};

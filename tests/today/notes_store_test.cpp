@@ -84,8 +84,11 @@ struct NotesStoreTest : ::testing::Test
 
     std::unique_ptr<NotesStore> open(std::shared_ptr<StoreFile> file = {})
     {
-        return std::make_unique<NotesStore>(clock, NotesStore::Options {path, legacy, std::move(file)});
+        if (!file)
+            file = std::make_shared<DiskStoreFile>(path, NotesStore::kFile);
+        return std::make_unique<NotesStore>(std::move(file), quit, NotesStore::Options {clock, legacy});
     }
+    QuitSaves quit;
     QJsonArray fileArray() const { return QJsonDocument::fromJson(testenv::readFile(path)).array(); }
 };
 

@@ -80,7 +80,9 @@ struct NotesPageTest : ::testing::Test
 {
     ManualClock clock {kNow};
     QString dir = testenv::freshDir(QStringLiteral("notes-page"));
-    NotesStore store {clock, {dir + "/notes.json", dir + "/notes.md", {}}};
+    QuitSaves quit;
+    NotesStore store {
+        std::make_shared<DiskStoreFile>(dir + "/notes.json", NotesStore::kFile), quit, {clock, dir + "/notes.md"}};
     NotchState state;
     std::unique_ptr<NotesView> view;
 
@@ -264,9 +266,10 @@ TEST_F(NotesPageTest, LeavingPrunesBlanksAndSavesAtOnce)
 TEST(NotesPageDemo, SampleNotes)
 {
     ManualClock clock {kNow};
-    NotesStore store(clock,
-        {QString(), QString(),
-            std::make_shared<MemoryStoreFile>(QString(), NotesStore::encode(NotesStore::sampleNotes(kNow)), kNow)});
+    QuitSaves quit;
+    NotesStore store(
+        std::make_shared<MemoryStoreFile>(QString(), NotesStore::encode(NotesStore::sampleNotes(kNow)), kNow), quit,
+        {clock});
     NotchState state;
     NotesView view(store, state, clock);
     view.resize(860, 260);

@@ -24,7 +24,8 @@ struct TasksPageTest : ::testing::Test
 {
     ManualClock clock {kNow};
     QString path = testenv::freshDir(QStringLiteral("tasks-page")) + QStringLiteral("/tasks.json");
-    TaskStore store {clock, {path}};
+    QuitSaves quit;
+    TaskStore store {std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, {clock}};
     NotchState state;
     std::unique_ptr<TasksView> view;
 
@@ -137,9 +138,9 @@ TEST_F(TasksPageTest, TrashShowsUnderThePointerAndDeletes)
 TEST(TasksPageDemo, SampleDay)
 {
     ManualClock clock {kNow};
-    TaskStore store(clock,
-        {QString(),
-            std::make_shared<MemoryStoreFile>(QString(), TaskStore::encode(TaskStore::sampleItems(kNow)), kNow)});
+    QuitSaves quit;
+    TaskStore store(std::make_shared<MemoryStoreFile>(QString(), TaskStore::encode(TaskStore::sampleItems(kNow)), kNow),
+        quit, {clock});
     NotchState state;
     TasksView view(store, state, clock);
     view.resize(860, 260);

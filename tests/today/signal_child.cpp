@@ -17,7 +17,9 @@ int main(int argc, char **argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     ManualClock clock;
     QuitSignals::ensureInstalled();
-    NotesStore store(clock, {dir + QStringLiteral("/notes.json"), dir + QStringLiteral("/notes.md"), {}});
+    QuitSaves quit;
+    NotesStore store(std::make_shared<DiskStoreFile>(dir + QStringLiteral("/notes.json"), NotesStore::kFile), quit,
+        {clock, dir + QStringLiteral("/notes.md")});
     // As the app's root does: every store is written when the app quits.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store] { store.flush(); });
     store.setText(QStringLiteral("unsaved edit"));

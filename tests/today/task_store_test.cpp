@@ -33,7 +33,12 @@ struct TaskStoreTest : ::testing::Test
     QString dir = testenv::freshDir(QStringLiteral("tasks"));
     QString path = dir + QStringLiteral("/tasks.json");
 
-    std::unique_ptr<TaskStore> open() { return std::make_unique<TaskStore>(clock, TaskStore::Options {path}); }
+    std::unique_ptr<TaskStore> open()
+    {
+        return std::make_unique<TaskStore>(
+            std::make_shared<DiskStoreFile>(path, TaskStore::kFile), quit, TaskStore::Options {clock});
+    }
+    QuitSaves quit;
 };
 
 TEST_F(TaskStoreTest, FirstAddCreatesTheFileInTheStoredFormat)
@@ -172,7 +177,7 @@ TEST_F(TaskStoreTest, MemoryFileShowsSamplesAndNeverTouchesTheDisk)
 {
     testenv::writeFile(path, "[]");
     auto memory = std::make_shared<MemoryStoreFile>(path, TaskStore::encode(TaskStore::sampleItems(kStart)), kStart);
-    TaskStore store(clock, {path, memory});
+    TaskStore store(memory, quit, {clock});
     ASSERT_EQ(store.items().size(), 4);
     EXPECT_EQ(store.openItems().size(), 3);
     EXPECT_EQ(store.items().last().title, QStringLiteral("Fix rail overflow"));

@@ -274,29 +274,23 @@ QString demoFile(const QString &name)
 }
 
 // The sample day's tasks and notes, kept in memory, and never the user's calendars or files.
-DesktopBackends::TodayFiles sampleToday(const QDateTime &now, QuitSaves *quit)
+DesktopBackends::TodayFiles sampleToday(const QDateTime &now)
 {
     DesktopBackends::TodayFiles f;
     f.sampleDay = PresetCalendar::sampleDay(now);
-    f.tasks.filePath = demoFile(QStringLiteral("tasks.json"));
-    f.tasks.file
-        = std::make_shared<MemoryStoreFile>(f.tasks.filePath, TaskStore::encode(TaskStore::sampleItems(now)), now);
-    f.notes.filePath = demoFile(QStringLiteral("notes.json"));
-    f.notes.file
-        = std::make_shared<MemoryStoreFile>(f.notes.filePath, NotesStore::encode(NotesStore::sampleNotes(now)), now);
-    f.tasks.quit = f.notes.quit = quit;
+    f.tasks = std::make_shared<MemoryStoreFile>(
+        demoFile(QStringLiteral("tasks.json")), TaskStore::encode(TaskStore::sampleItems(now)), now);
+    f.notes = std::make_shared<MemoryStoreFile>(
+        demoFile(QStringLiteral("notes.json")), NotesStore::encode(NotesStore::sampleNotes(now)), now);
     return f;
 }
 
 // The shelf kept in memory; a converted copy is named as the real one would be and never written.
-ShelfStore::Options sampleShelf(HeifDecoder *heif, QuitSaves *quit)
+DesktopBackends::ShelfFiles sampleShelf(HeifDecoder *heif)
 {
-    ShelfStore::Options o;
-    o.filePath = demoFile(QStringLiteral("shelf.json"));
-    o.file = std::make_shared<MemoryStoreFile>(o.filePath);
-    o.quit = quit;
+    DesktopBackends::ShelfFiles o;
+    o.file = std::make_shared<MemoryStoreFile>(demoFile(QStringLiteral("shelf.json")));
     o.downloadsDir = AppPaths::downloadsDir();
-    o.heif = heif;
     o.convert = [heif](const QString &source, ImageConversion conversion,
                     const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
         if (!ImageConverter::pixelSize(heif, source))
@@ -369,8 +363,8 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     b.ownPid = 0;
     // The recap history is read and never added to.
     b.historyFile = std::make_shared<ReadOnlyStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
-    b.todayFiles = [quit = b.quitSaves.get()](const QDateTime &now) { return sampleToday(now, quit); };
-    b.shelfFiles = [quit = b.quitSaves.get()](HeifDecoder *heif) { return sampleShelf(heif, quit); };
+    b.todayFiles = [](const QDateTime &now) { return sampleToday(now); };
+    b.shelfFiles = [](HeifDecoder *heif) { return sampleShelf(heif); };
     b.stockShelf
         = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
     b.calcSamples = &DemoMode::calcHistory;

@@ -89,7 +89,8 @@ AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends, Clock 
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
-    m_history = std::make_unique<WrappedHistory>(clock, std::move(m_backends.historyFile), m_backends.quitSaves.get());
+    m_history = std::make_unique<WrappedHistory>(
+        std::move(m_backends.historyFile), *m_backends.quitSaves, WrappedHistory::Options {.clock = clock});
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
@@ -332,6 +333,7 @@ TodayContext AppDelegate::todayContext()
     DesktopBackends::TodayFiles files = m_backends.todayFiles(now);
     TodayContext ctx {
         .app = *m_app,
+        .quit = *m_backends.quitSaves,
         .calendarFolder = m_backends.calendarFolder,
         // A sample day stands in for the user's calendars and to-dos; a scripted meeting for the events.
         .presetEvents
@@ -339,6 +341,7 @@ TodayContext AppDelegate::todayContext()
         .presetReminders = files.sampleDay,
         .tasks = std::move(files.tasks),
         .notes = std::move(files.notes),
+        .notesLegacyPath = std::move(files.notesLegacyPath),
     };
     if (m_backends.makeCalendarServer)
         ctx.calendarServer = [this] {
@@ -354,9 +357,15 @@ TodayContext AppDelegate::todayContext()
 ShelfContext AppDelegate::shelfContext() const
 {
     Clipboard &clipboard = *m_backends.clipboard;
+    DesktopBackends::ShelfFiles shelf = m_backends.shelfFiles(m_heif.get());
     return {
         .app = *m_app,
-        .store = m_backends.shelfFiles(m_heif.get()),
+        .quit = *m_backends.quitSaves,
+        .file = std::move(shelf.file),
+        .downloadsDir = std::move(shelf.downloadsDir),
+        .convertedDir = std::move(shelf.convertedDir),
+        .heif = m_heif.get(),
+        .convert = std::move(shelf.convert),
         .writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); },
         .makeFolderWatch = m_backends.folderWatch,
         .watchDownloads = bool(m_backends.folderWatch),

@@ -77,15 +77,13 @@ void writeLog(const QString &line)
     DebugLog::write(line);
 }
 
-DesktopBackends::TodayFiles appFolderFiles(QuitSaves *quit)
+DesktopBackends::TodayFiles appFolderFiles()
 {
     QDir().mkpath(AppPaths::dataDir());
     DesktopBackends::TodayFiles f;
-    f.tasks.filePath = AppPaths::dataDir() + QStringLiteral("/tasks.json");
-    f.tasks.quit = quit;
-    f.notes.filePath = AppPaths::dataDir() + QStringLiteral("/notes.json");
-    f.notes.legacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
-    f.notes.quit = quit;
+    f.tasks = std::make_shared<DiskStoreFile>(AppPaths::dataDir() + QStringLiteral("/tasks.json"), TaskStore::kFile);
+    f.notes = std::make_shared<DiskStoreFile>(AppPaths::dataDir() + QStringLiteral("/notes.json"), NotesStore::kFile);
+    f.notesLegacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     return f;
 }
 
@@ -144,10 +142,13 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         late.makeScreenTime = [&front = *activity.front, &idle = *activity.idle, &display = *activity.display, quit](
                                   Clock &c) -> std::unique_ptr<ScreenTime> {
             return std::make_unique<ScreenTimeTracker>(
-                ScreenTimeTracker::Sources {c, front, idle, display, ScreenTimeTracker::defaultDirectory(), quit});
+                ScreenTimeTracker::dayFileOnDisk(ScreenTimeTracker::defaultDirectory(), c.now()), *quit,
+                ScreenTimeTracker::Options {c, front, idle, display});
         };
         late.makeMileage = [&screens = *activity.screens, quit](Clock &c) -> std::unique_ptr<Mileage> {
-            return std::make_unique<CursorMileage>(c, screens, CursorMileage::defaultPath(), quit);
+            return std::make_unique<CursorMileage>(
+                std::make_shared<DiskStoreFile>(CursorMileage::defaultPath(), CursorMileage::kFile), *quit,
+                CursorMileage::Options {c, screens});
         };
         return late;
     };
@@ -155,7 +156,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
 
     b.ownPid = QCoreApplication::applicationPid();
     b.historyFile = std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
-    b.todayFiles = [quit = b.quitSaves.get()](const QDateTime &) { return appFolderFiles(quit); };
+    b.todayFiles = [](const QDateTime &) { return appFolderFiles(); };
     // The server's module (its client libraries are large) is loaded once the notch has painted;
     // it reads through the session bus, and again once a bus is back.
     b.makeCalendarServer = [&bus] {
@@ -172,14 +173,14 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         return std::make_unique<FolderCalendarBackend>(std::move(o));
     };
     b.folderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
-    b.shelfFiles = [quit = b.quitSaves.get()](HeifDecoder *heif) {
-        ShelfStore::Options o;
-        o.filePath = AppPaths::dataDir() + QStringLiteral("/shelf.json");
-        o.quit = quit;
-        o.downloadsDir = AppPaths::downloadsDir();
-        o.convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted");
-        o.heif = heif;
-        return o;
+    b.shelfFiles = [](HeifDecoder *) {
+        return ShelfFiles {
+            .file
+            = std::make_shared<DiskStoreFile>(AppPaths::dataDir() + QStringLiteral("/shelf.json"), ShelfStore::kFile),
+            .downloadsDir = AppPaths::downloadsDir(),
+            .convertedDir = AppPaths::dataDir() + QStringLiteral("/Converted"),
+            .convert = {},
+        };
     };
     b.saveCard = b.hookSaveCard = CardFiles::into([] { return AppPaths::downloadsDir(); });
     b.checkForUpdates = [](UpdateNotice &updates, UpdateAlerts &) { updates.check(true); };
@@ -189,9 +190,13 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
 DesktopReaders DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, Clock &clock)
 {
     auto quitSaves = std::make_unique<QuitSaves>();
-    auto settings = std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::defaultPath(),
-        settingsReadOnly ? JsonFileDefaultsStore::Access::readOnly : JsonFileDefaultsStore::Access::readWrite,
-        quitSaves.get());
+    const QString settingsPath = JsonFileDefaultsStore::defaultPath();
+    std::shared_ptr<StoreFile> settingsFile;
+    if (settingsReadOnly)
+        settingsFile = std::make_shared<ReadOnlyStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
+    else
+        settingsFile = std::make_shared<DiskStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
+    auto settings = std::make_unique<JsonFileDefaultsStore>(std::move(settingsFile), *quitSaves);
     if (!settings->loadWarning().isEmpty())
         DebugLog::write(settings->loadWarning());
     return DesktopReaders {

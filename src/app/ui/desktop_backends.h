@@ -110,8 +110,8 @@ struct ToggleInputs
 // (DesktopBackends::readers). Every one is there: the root uses them without asking.
 struct DesktopReaders
 {
-    // The stores the app's quit waits on: each store made over what is chosen here joins it as it
-    // is made (the settings with them, the others through their options and makers below).
+    // The stores the app's quit waits on: no store is made without it, each joins it as it is
+    // made over the files chosen here.
     Owned<QuitSaves> quitSaves;
     Owned<DefaultsStore> defaults;
     Owned<ColorScheme> colorScheme;
@@ -170,16 +170,25 @@ struct DesktopBackends : DesktopReaders, DesktopActors
     // the time when the today tools are set up.
     struct TodayFiles
     {
-        TaskStore::Options tasks;
-        NotesStore::Options notes;
+        std::shared_ptr<StoreFile> tasks;
+        std::shared_ptr<StoreFile> notes;
+        QString notesLegacyPath; // the older single text of notes, imported once; empty: none
         std::optional<PresetCalendar> sampleDay;
     };
     std::function<TodayFiles(const QDateTime &now)> todayFiles;
     // The calendar server's back-end and folder calendars; none when the calendars are not read.
     std::function<std::unique_ptr<DeferredCalendarBackend>()> makeCalendarServer;
     CalendarSources::FolderFactory calendarFolder;
-    // The shelf's file and folders, over the pictures' decoder.
-    std::function<ShelfStore::Options(HeifDecoder *heif)> shelfFiles;
+    // The shelf's file and folders, and how converted copies are made (empty: the real
+    // conversion), over the pictures' decoder.
+    struct ShelfFiles
+    {
+        std::shared_ptr<StoreFile> file;
+        QString downloadsDir;
+        QString convertedDir;
+        ShelfStore::Convert convert;
+    };
+    std::function<ShelfFiles(HeifDecoder *heif)> shelfFiles;
     // Watches Downloads and the screenshot folders, whose new files come to the shelf by
     // themselves; empty: those folders are not watched.
     std::function<FolderWatch *(QObject *parent)> folderWatch;

@@ -7,24 +7,9 @@
 
 #include <cstdio>
 
-namespace {
-
-std::shared_ptr<StoreFile> fileAt(QString path, JsonFileDefaultsStore::Access access)
-{
-    if (access == JsonFileDefaultsStore::Access::readOnly)
-        return std::make_shared<ReadOnlyStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
-    return std::make_shared<DiskStoreFile>(std::move(path), JsonFileDefaultsStore::kFile);
-}
-
-} // namespace
-
-JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, Access access, QuitSaves *quit)
-    : JsonFileDefaultsStore(fileAt(std::move(path), access), quit)
-{ }
-
-JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves *quit)
+JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit)
     : m_file(std::move(file))
-    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
 }
@@ -137,24 +122,28 @@ void JsonFileDefaultsStore::flush()
 
 SaveQueue::Job JsonFileDefaultsStore::saveJob()
 {
-    // A file only read, or one that could be neither read nor moved, is never written: what
-    // changes lasts for the run (the load said so).
-    if (!m_file->writes() || m_file->state() == StoreFile::State::left || m_changes.isEmpty()) {
+    // A file only read is never written: what changes lasts for the run. One that could be
+    // neither read nor moved is tried all the same: its write fails, and the changes it holds
+    // stay unsaved and are named at the quit.
+    if (!m_file->writes() || m_changes.isEmpty()) {
         m_changes.clear();
         return {};
     }
     auto changes = std::exchange(m_changes, {});
     auto merged = std::make_shared<QJsonObject>(m_object);
     SaveQueue::Job job;
-    job.write = [file = m_file, changes, merged] {
-        return file->write([&](const std::optional<QByteArray> &fresh) {
+    job.write = [file = m_file, now = QDateTime::currentDateTime(), changes, mine = m_object, merged] {
+        return file->write(now, [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+            *merged = mine;
             // Settings another process wrote since stay; only the keys changed here are set again.
-            if (fresh)
-                if (std::optional<QJsonObject> theirs = decode(*fresh)) {
-                    *merged = std::move(*theirs);
-                    for (const auto &[key, change] : std::as_const(changes))
-                        apply(*merged, key, change);
-                }
+            if (fresh) {
+                std::optional<QJsonObject> theirs = decode(*fresh);
+                if (!theirs)
+                    return std::nullopt;
+                *merged = std::move(*theirs);
+                for (const auto &[key, change] : std::as_const(changes))
+                    apply(*merged, key, change);
+            }
             return encode(*merged);
         });
     };

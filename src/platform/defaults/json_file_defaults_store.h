@@ -17,12 +17,10 @@
 class JsonFileDefaultsStore final : public DefaultsStore
 {
 public:
-    enum class Access { readWrite, readOnly };
-    // A read-only store (the demo's) reads the file and never writes, moves or tidies anything
-    // beside it: an unreadable file stays where it is and the store starts empty. quit: the quit
-    // that waits for the store's saves.
-    explicit JsonFileDefaultsStore(QString path, Access access = Access::readWrite, QuitSaves *quit = nullptr);
-    explicit JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves *quit = nullptr);
+    // file: on disk, or only read (the demo's: it never writes, moves or tidies anything beside
+    // it, an unreadable file stays where it is and the store starts empty); quit: the quit that
+    // waits for the store's saves.
+    JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit);
     // Writes what is not saved yet first.
     ~JsonFileDefaultsStore() override;
 

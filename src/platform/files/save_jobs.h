@@ -5,6 +5,7 @@
 #include "platform/result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 
@@ -85,25 +86,31 @@ template <typename S> struct Format
 // apply(base, mine, theirs): what changed here since base (mine against base) on top of what the
 // other copy wrote. done gets, on the store's thread, the outcome, the state written and the
 // state it was made from; the store shows apply(from, its state now, written), so that what
-// another copy added comes in and what changed here since the save began stays. Nothing is to be
-// saved when the file takes no writes.
+// another copy added comes in and what changed here since the save began stays. A file found
+// undecodable is kept aside (as at now, the store's time) and this copy's state is written.
+// Nothing is to be saved when the file takes no writes.
 template <typename S>
-[[nodiscard]] SaveQueue::Job merged(std::shared_ptr<StoreFile> file, const S &base, const S &mine, Format<S> format,
-    std::function<S(const S &base, const S &mine, S theirs)> apply,
+[[nodiscard]] SaveQueue::Job merged(std::shared_ptr<StoreFile> file, const QDateTime &now, const S &base, const S &mine,
+    Format<S> format, std::function<S(const S &base, const S &mine, S theirs)> apply,
     std::function<void(const Result<> &, const S &written, const S &from)> done)
 {
     if (!file->writes())
         return {};
     auto written = std::make_shared<S>(mine);
     SaveQueue::Job job;
-    job.write = [file = std::move(file), base, mine, written, format = std::move(format), apply = std::move(apply)] {
-        return file->write([&](const std::optional<QByteArray> &fresh) {
-            if (fresh)
-                if (std::optional<S> theirs = format.decode(*fresh))
-                    *written = apply(base, mine, std::move(*theirs));
-            return format.encode(*written);
-        });
-    };
+    job.write
+        = [file = std::move(file), now, base, mine, written, format = std::move(format), apply = std::move(apply)] {
+              return file->write(now, [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+                  *written = mine;
+                  if (fresh) {
+                      std::optional<S> theirs = format.decode(*fresh);
+                      if (!theirs)
+                          return std::nullopt;
+                      *written = apply(base, mine, std::move(*theirs));
+                  }
+                  return format.encode(*written);
+              });
+          };
     job.done = [written, mine, done = std::move(done)](const Result<> &outcome) { done(outcome, *written, mine); };
     return job;
 }
@@ -111,13 +118,13 @@ template <typename S>
 // A list of records, each known by idOf. arrange, when given, puts a merged list in the store's
 // order and length.
 template <typename T, typename IdOf>
-[[nodiscard]] SaveQueue::Job records(std::shared_ptr<StoreFile> file, const QList<T> &base, const QList<T> &mine,
-    Format<QList<T>> format, IdOf idOf,
+[[nodiscard]] SaveQueue::Job records(std::shared_ptr<StoreFile> file, const QDateTime &now, const QList<T> &base,
+    const QList<T> &mine, Format<QList<T>> format, IdOf idOf,
     std::function<void(const Result<> &, const QList<T> &written, const QList<T> &from)> done,
     std::function<void(QList<T> &)> arrange = {})
 {
     return merged<QList<T>>(
-        std::move(file), base, mine, std::move(format),
+        std::move(file), now, base, mine, std::move(format),
         [idOf, arrange = std::move(arrange)](const QList<T> &b, const QList<T> &m, QList<T> theirs) {
             QList<T> out = StoreMerge::records(b, m, theirs, idOf);
             if (arrange)
@@ -129,11 +136,12 @@ template <typename T, typename IdOf>
 
 // Counters by key that only grow (StoreMerge::counts).
 template <typename Map>
-[[nodiscard]] SaveQueue::Job counts(std::shared_ptr<StoreFile> file, const Map &base, const Map &mine,
-    Format<Map> format, std::function<void(const Result<> &, const Map &written, const Map &from)> done)
+[[nodiscard]] SaveQueue::Job counts(std::shared_ptr<StoreFile> file, const QDateTime &now, const Map &base,
+    const Map &mine, Format<Map> format,
+    std::function<void(const Result<> &, const Map &written, const Map &from)> done)
 {
     return merged<Map>(
-        std::move(file), base, mine, std::move(format),
+        std::move(file), now, base, mine, std::move(format),
         [](const Map &b, const Map &m, Map theirs) { return StoreMerge::counts(b, m, theirs); }, std::move(done));
 }
 

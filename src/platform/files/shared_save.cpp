@@ -95,24 +95,54 @@ void SharedSave::noteLoading()
     m_known = true;
 }
 
-Result<> SharedSave::save(const Merge &merge)
+Result<> SharedSave::save(const Merge &merge, const Unusable &unusable)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     QDir().mkpath(folder);
     const FolderLock lock(folder);
-    const std::optional<Stamp> now = stamp();
-    std::optional<QByteArray> fresh;
-    if (!m_known || now != m_seen) {
-        WholeFile::Read read = WholeFile::read(m_path, m_maxBytes);
-        // A file gone or unreadable is not merged with: what this copy holds is written, as it
-        // always was (merging with nothing would drop what this copy read before).
-        if (read)
-            fresh = std::move(read.bytes);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Taken before the read, and compared again before anything is moved or replaced.
+        const std::optional<Stamp> before = stamp();
+        std::optional<QByteArray> fresh;
+        WholeFile::Outcome outcome = WholeFile::Outcome::missing;
+        QString unusableWhy;
+        if (!m_known || before != m_seen) {
+            WholeFile::Read read = WholeFile::read(m_path, m_maxBytes);
+            outcome = read.outcome;
+            if (read)
+                fresh = std::move(read.bytes);
+            else if (read.outcome != WholeFile::Outcome::missing)
+                unusableWhy = read.error;
+        }
+        std::optional<QByteArray> bytes;
+        if (unusableWhy.isEmpty()) {
+            bytes = merge(fresh);
+            if (!bytes && !fresh)
+                return Result<>::failure(QStringLiteral("%1: nothing to write").arg(m_path));
+            if (!bytes)
+                unusableWhy = QStringLiteral("its content does not decode");
+        }
+        if (!bytes) {
+            if (stamp() != before)
+                continue; // changed since it was read: read again
+            if (!unusable(outcome, unusableWhy))
+                return Result<>::failure(QStringLiteral("%1 %2; it is left as it is").arg(m_path, unusableWhy));
+            // Moved away: nothing is at the path as far as this copy knows, and the next round
+            // writes this copy's own content there, or merges with what appeared meanwhile.
+            m_seen = std::nullopt;
+            m_known = true;
+            continue;
+        }
+        bool changed = false;
+        const Result<> written = WholeFile::replace(
+            m_path, *bytes, [&] { return stamp() == before; }, &changed);
+        if (changed)
+            continue;
+        if (written) {
+            m_seen = stamp();
+            m_known = true;
+        }
+        return written;
     }
-    const Result<> written = WholeFile::replace(m_path, merge(fresh));
-    if (written) {
-        m_seen = stamp();
-        m_known = true;
-    }
-    return written;
+    return Result<>::failure(QStringLiteral("%1 kept changing while it was saved").arg(m_path));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/whole_file.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -15,18 +16,23 @@
 class SharedSave final
 {
 public:
-    // A file larger than maxBytes found at a save is not merged with: the store's own content is
-    // written, as before.
+    // A file larger than maxBytes found at a save is not read: it is unusable, as at the load.
     SharedSave(QString path, qint64 maxBytes);
 
     // Call just before the store reads its file at load: what it reads is at least this new.
     void noteLoading();
 
     // What the store finds at a save: the file's bytes when another process wrote it since this
-    // copy last read or wrote it; nothing when it did not (or the file is gone or unreadable).
-    // merge returns the bytes to write.
-    using Merge = std::function<QByteArray(const std::optional<QByteArray> &fresh)>;
-    Result<> save(const Merge &merge);
+    // copy last read or wrote it; nothing when it did not (or the file is gone). merge returns
+    // the bytes to write, or nothing when the fresh bytes do not decode.
+    using Merge = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &fresh)>;
+    // What another process left at the path that the store cannot use (undecodable, too large,
+    // not a regular file, unreadable: how it was read and why): true once it has been moved out
+    // of the way, false when it stays where it is, and then nothing is written over it.
+    using Unusable = std::function<bool(WholeFile::Outcome outcome, const QString &why)>;
+    // A file another program (which takes no lock) changes between the read and the write is
+    // read again rather than written over, a few times at most.
+    Result<> save(const Merge &merge, const Unusable &unusable);
 
     // How long a save waits for another copy's save to end before it writes regardless. Saves
     // run off the interface thread (SaveQueue), which never waits for a lock.
@@ -37,6 +43,8 @@ public:
     static void stopWaitingForLocks();
     // Undoes stopWaitingForLocks (tests).
     static void waitForLocksAgain();
+    // How often a save reads again a file changed under it before it gives up until the next.
+    static constexpr int kAttempts = 4;
 
     [[nodiscard]] const QString &path() const { return m_path; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/whole_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,11 @@ std::optional<QDateTime> changedAt(const QString &path)
     if (!time.isValid())
         return std::nullopt;
     return time;
+}
+
+QString besidePath(const QString &path, const QString &name)
+{
+    return QFileInfo(path).dir().filePath(name);
 }
 
 } // namespace
@@ -154,7 +160,20 @@ bool DiskStoreFile::moveAside(const QDateTime &at, const QString &why)
     return false;
 }
 
-Result<> DiskStoreFile::write(const SharedSave::Merge &merge)
+bool DiskStoreFile::unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why)
+{
+    if (outcome == WholeFile::Outcome::failed && m_options.unreadable == Unreadable::left) {
+        leave(why);
+        qWarning("%s", qPrintable(unusableLine(why)));
+        return false;
+    }
+    // Kept for the user exactly as at the load: what another program wrote is never lost to a save.
+    const bool moved = moveAside(at, why);
+    qWarning("%s", qPrintable(unusableLine(why)));
+    return moved;
+}
+
+Result<> DiskStoreFile::write(const QDateTime &now, const SharedSave::Merge &merge)
 {
     if (const std::optional<QDateTime> at = std::exchange(m_asideAt, std::nullopt)) {
         struct stat st
@@ -166,7 +185,8 @@ Result<> DiskStoreFile::write(const SharedSave::Merge &merge)
     }
     if (state() == State::left)
         return Result<>::failure(QStringLiteral("%1 is left as it is (%2)").arg(path(), leftBecause()));
-    return m_shared.save(merge);
+    return m_shared.save(merge,
+        [this, &now](WholeFile::Outcome outcome, const QString &why) { return unusableAtSave(now, outcome, why); });
 }
 
 std::optional<QDateTime> DiskStoreFile::modificationTime() const
@@ -174,14 +194,21 @@ std::optional<QDateTime> DiskStoreFile::modificationTime() const
     return changedAt(path());
 }
 
+std::shared_ptr<StoreFile> DiskStoreFile::beside(const QString &name, Use use) const
+{
+    if (use == Use::onlyRead)
+        return std::make_shared<ReadOnlyStoreFile>(besidePath(path(), name), m_options);
+    return std::make_shared<DiskStoreFile>(besidePath(path(), name), m_options);
+}
+
 ReadOnlyStoreFile::ReadOnlyStoreFile(QString path, const Options &options)
     : StoreFile(std::move(path))
-    , m_maxBytes(options.maxBytes)
+    , m_options(options)
 { }
 
 StoreFile::Read ReadOnlyStoreFile::read(const QDateTime &)
 {
-    WholeFile::Read read = WholeFile::read(path(), m_maxBytes);
+    WholeFile::Read read = WholeFile::read(path(), m_options.maxBytes);
     switch (read.outcome) {
     case WholeFile::Outcome::opened:
         setState(State::loaded);
@@ -200,7 +227,7 @@ void ReadOnlyStoreFile::keepAside(const QDateTime &, const QString &why)
     leave(why);
 }
 
-Result<> ReadOnlyStoreFile::write(const SharedSave::Merge &)
+Result<> ReadOnlyStoreFile::write(const QDateTime &, const SharedSave::Merge &)
 {
     return Result<>::failure(QStringLiteral("%1 is only read in this run").arg(path()));
 }
@@ -208,6 +235,11 @@ Result<> ReadOnlyStoreFile::write(const SharedSave::Merge &)
 std::optional<QDateTime> ReadOnlyStoreFile::modificationTime() const
 {
     return changedAt(path());
+}
+
+std::shared_ptr<StoreFile> ReadOnlyStoreFile::beside(const QString &name, Use) const
+{
+    return std::make_shared<ReadOnlyStoreFile>(besidePath(path(), name), m_options);
 }
 
 MemoryStoreFile::MemoryStoreFile(QString path, std::optional<QByteArray> bytes, QDateTime modified)
@@ -230,10 +262,10 @@ void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
     setState(State::keptAside);
 }
 
-Result<> MemoryStoreFile::write(const SharedSave::Merge &merge)
+Result<> MemoryStoreFile::write(const QDateTime &, const SharedSave::Merge &merge)
 {
     // No other copy writes here: the store's own content is all there is.
-    QByteArray bytes = merge(std::nullopt);
+    std::optional<QByteArray> bytes = merge(std::nullopt);
     const std::lock_guard guard(m_bytesLock);
     m_bytes = std::move(bytes);
     return Result<>::success();
@@ -245,6 +277,11 @@ std::optional<QDateTime> MemoryStoreFile::modificationTime() const
     if (!m_bytes || !m_modified.isValid())
         return std::nullopt;
     return m_modified;
+}
+
+std::shared_ptr<StoreFile> MemoryStoreFile::beside(const QString &name, Use) const
+{
+    return std::make_shared<MemoryStoreFile>(besidePath(path(), name));
 }
 
 std::optional<QByteArray> MemoryStoreFile::bytes() const

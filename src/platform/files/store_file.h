@@ -8,13 +8,16 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
 // A store's one file: read whole as the store starts, written whole by its saves on the store's
-// save worker. It guards the user's data: a file the store cannot use is moved aside as
-// "<name>.corrupt-<time>" before anything is written in its place, and one that cannot be moved
-// is never written over for the rest of the run. Three kinds: on disk, shared with other copies
+// save worker. It guards the user's data: a file the store cannot use, found at the load or put
+// there by another program later, is moved aside as "<name>.corrupt-<time>" before anything is
+// written in its place, and one that cannot be moved is never written over for the rest of the
+// run. A link to a file the store can use is written through; a link to one it cannot is moved
+// aside itself, and what it points to is left untouched. Three kinds: on disk, shared with other copies
 // of the app (DiskStoreFile); read from disk and never written, moved or tidied (ReadOnlyStoreFile:
 // a demo over the user's own files); in memory for the run (MemoryStoreFile: a run that keeps
 // nothing, tests). What differs between the stores is in their Options.
@@ -65,14 +68,20 @@ public:
     [[nodiscard]] virtual Read read(const QDateTime &now) = 0;
     // The store could not decode what read gave (why): it is kept aside as the options say.
     virtual void keepAside(const QDateTime &now, const QString &why) = 0;
-    // On the store's save worker: writes what merge gives. merge is handed what another copy of
-    // the app wrote since this one last read or wrote the file, if it did. A file waiting to be
-    // kept aside is moved first. A failure when nothing was written.
-    [[nodiscard]] virtual Result<> write(const SharedSave::Merge &merge) = 0;
+    // On the store's save worker: writes what merge gives. merge is handed what another program
+    // wrote since this copy last read or wrote the file, if one did; given what it cannot decode,
+    // it gives nothing, and that file is kept aside (as at `now`) before the write. A file
+    // waiting to be kept aside is moved first. A failure when nothing was written.
+    [[nodiscard]] virtual Result<> write(const QDateTime &now, const SharedSave::Merge &merge) = 0;
     // When the content last changed, when that is known.
     [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
     // Whether the file is ever written: not a read-only one, whose store has nothing to save.
     [[nodiscard]] virtual bool writes() const { return true; }
+    // Another file of this kind in this file's folder (a store kept as a file a day): one written
+    // as this one is, or, onlyRead, one read and never written, moved or tidied (a day gone by,
+    // looked at). An empty one for the memory kind.
+    enum class Use { same, onlyRead };
+    [[nodiscard]] virtual std::shared_ptr<StoreFile> beside(const QString &name, Use use = Use::same) const = 0;
 
     [[nodiscard]] State state() const;
     // Where the file the store could not use went; empty until it was moved.
@@ -111,12 +120,15 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
 private:
     // Moves what is at the path aside now; false, and left for the run, when it cannot be.
     bool moveAside(const QDateTime &at, const QString &why);
+    // What a save found and cannot use: kept aside or left as the options say; true when moved.
+    bool unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why);
 
     const Options m_options;
     SharedSave m_shared; // used on the save worker only, after the read
@@ -134,12 +146,13 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] bool writes() const override { return false; }
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
 private:
-    const qint64 m_maxBytes;
+    const Options m_options;
 };
 
 // A store's file held in memory for the run and never on disk: it starts with the given content
@@ -152,8 +165,9 @@ public:
 
     [[nodiscard]] Read read(const QDateTime &now) override;
     void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const SharedSave::Merge &merge) override;
+    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
+    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
     // What the file holds now.
     [[nodiscard]] std::optional<QByteArray> bytes() const;

@@ -436,8 +436,13 @@ Result<QString> keepAside(const QString &path, const QDateTime &at)
     return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
+namespace {
+
+// The one writer behind both replace()s.
+Result<> replaceWith(
+    const QString &path, const QByteArray &bytes, Owner owner, const std::function<bool()> &stillSame, bool *changed)
 {
+    *changed = false;
     const QByteArray target = replacedFile(QFile::encodeName(path));
     if (owner == Owner::someoneElse)
         if (const QString refused = refusal(target); !refused.isEmpty())
@@ -454,6 +459,11 @@ Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
             error = errno;
         if (::close(fd) != 0 && error == 0 && errno != EINTR)
             error = errno;
+        if (error == 0 && stillSame && !stillSame()) {
+            ::unlink(temporary.constData());
+            *changed = true;
+            return Result<>::failure(QStringLiteral("changed while it was saved"));
+        }
         if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
             error = errno;
         if (error != 0)
@@ -465,6 +475,19 @@ Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
     if (error != 0)
         return Result<>::failure(reason);
     return Result<>::success();
+}
+
+} // namespace
+
+Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
+{
+    bool changed = false;
+    return replaceWith(path, bytes, owner, {}, &changed);
+}
+
+Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed)
+{
+    return replaceWith(path, bytes, Owner::app, stillSame, changed);
 }
 
 } // namespace WholeFile

@@ -25,6 +25,10 @@ enum class Owner {
                  // or that is no regular file, is refused rather than replaced
 };
 Result<> replace(const QString &path, const QByteArray &bytes, Owner owner = Owner::app);
+// The same for the app's own file, but stillSame is asked once the new content is on the disk,
+// just before it takes the file's place: false leaves the file as it is (another program changed
+// it meanwhile), sets *changed and is neither a failure of the disk nor logged.
+Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed);
 
 // Writes bytes whole into a new file in folder, never over or through anything already there:
 // named "<stem>.<extension>", or "<stem> 2.<extension>", "<stem> 3.<extension>"… while a name is

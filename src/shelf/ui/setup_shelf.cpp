@@ -23,7 +23,13 @@ ShelfArea setupShelf(const ShelfContext &ctx)
 {
     const AppContext &app = ctx.app;
     ShelfArea area;
-    area.store = std::make_unique<ShelfStore>(ctx.store, app.clock, app.activities);
+    area.store = std::make_unique<ShelfStore>(ctx.file, ctx.quit,
+        ShelfStore::Options {.clock = app.clock,
+            .center = app.activities,
+            .downloadsDir = ctx.downloadsDir,
+            .convertedDir = ctx.convertedDir,
+            .heif = ctx.heif,
+            .convert = ctx.convert});
     ShelfStore &store = *area.store;
     DesktopOpener &opener = app.opener;
     store.revealPaths = [&opener](const QStringList &paths) { opener.revealFiles(paths); };
@@ -34,7 +40,7 @@ ShelfArea setupShelf(const ShelfContext &ctx)
 
     if (ctx.watchDownloads) {
         area.downloads = std::make_unique<DownloadsWatcher>(
-            ctx.store.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch);
+            ctx.downloadsDir, app.settings, app.activities, store, app.clock, ctx.makeFolderWatch);
         area.downloads->start();
     }
     if (!ctx.watchScreenshots)

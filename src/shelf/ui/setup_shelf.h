@@ -21,7 +21,15 @@ class ScreenshotWatcher;
 struct ShelfContext
 {
     const AppContext &app;
-    ShelfStore::Options store = {};
+    // The quit that waits for the shelf's saves.
+    QuitSaves &quit;
+    // Where the list is kept, where converted copies go, and how they are made (empty: the real
+    // conversion, with the decoder).
+    std::shared_ptr<StoreFile> file = {};
+    QString downloadsDir = {};
+    QString convertedDir = {};
+    const HeifDecoder *heif = nullptr;
+    ShelfStore::Convert convert = {};
     // Puts files on the clipboard ("Copy").
     std::function<void(const QList<QUrl> &files)> writeClipboard = {};
     // Makes a folder watch for the downloads and screenshot watchers, on their worker threads.

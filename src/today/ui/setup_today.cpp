@@ -37,8 +37,9 @@ TodayArea setupToday(const TodayContext &ctx)
     area.calendar->setAccessPrompt([&sources] { return sources.promptForFolder(); });
     area.reminders = std::make_unique<RemindersService>(sources, app.clock, area.presetReminders.get());
     area.reminders->setAccessPrompt([&sources] { return sources.promptForFolder(); });
-    area.tasks = std::make_unique<TaskStore>(app.clock, ctx.tasks);
-    area.notes = std::make_unique<NotesStore>(app.clock, ctx.notes);
+    area.tasks = std::make_unique<TaskStore>(ctx.tasks, ctx.quit, TaskStore::Options {.clock = app.clock});
+    area.notes = std::make_unique<NotesStore>(
+        ctx.notes, ctx.quit, NotesStore::Options {.clock = app.clock, .legacyPath = ctx.notesLegacyPath});
 
     // The focus tool offers the open tasks as targets.
     area.taskTargets = std::make_unique<TaskTargetSource>(*area.tasks);

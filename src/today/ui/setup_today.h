@@ -19,6 +19,8 @@ class TaskTargetSource;
 struct TodayContext
 {
     const AppContext &app;
+    // The quit that waits for the tasks' and the notes' saves.
+    QuitSaves &quit;
     // Where the calendar comes from: the calendar server's back-end, made when first needed,
     // and a folder of calendar files.
     CalendarSources::Factory calendarServer = {};
@@ -27,8 +29,10 @@ struct TodayContext
     // day, a scripted meeting).
     std::optional<PresetCalendar> presetEvents = {};
     std::optional<PresetCalendar> presetReminders = {};
-    TaskStore::Options tasks = {};
-    NotesStore::Options notes = {};
+    // Where the tasks and the notes are kept, and the older single text of notes imported once.
+    std::shared_ptr<StoreFile> tasks = {};
+    std::shared_ptr<StoreFile> notes = {};
+    QString notesLegacyPath = {};
 };
 
 // The today, reminders, tasks and notes tools: their services and stores, their pages, and the
