@@ -69,13 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 #elif VELMORA_FUZZ_STORE_defaults
     fuzz::placeFile(dir + QStringLiteral("/settings.json"), text);
     JsonFileDefaultsStore store(
-        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     for (const QString &key : store.keys())
         (void)store.value(key);
     store.setValue(QStringLiteral("fuzz"), 1);
     store.flush();
     JsonFileDefaultsStore again(
-        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     FUZZ_CHECK(again.value(QStringLiteral("fuzz")).toInt() == 1);
 #elif VELMORA_FUZZ_STORE_recap_history
     fuzz::placeFile(dir + QStringLiteral("/wrapped-history.json"), text);

@@ -174,7 +174,8 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     const QByteArray before = R"({"focusMinutes": 25})";
     testenv::writeFile(path, before);
     QuitSaves quit;
-    JsonFileDefaultsStore store(std::make_shared<ReadOnlyStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+    JsonFileDefaultsStore store(
+        std::make_shared<ReadOnlyStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
     DemoLoginItem login(false);
     AppSettings settings(store, login);
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};

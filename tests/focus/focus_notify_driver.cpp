@@ -25,7 +25,8 @@ int main(int argc, char **argv)
     Clock &clock = Clock::system();
     QuitSaves quit;
     JsonFileDefaultsStore store(
-        std::make_shared<DiskStoreFile>(JsonFileDefaultsStore::defaultPath(), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(JsonFileDefaultsStore::defaultPath(), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     XdgAutostartLoginItem loginItem;
     AppSettings settings(store, loginItem);
     LiveActivityCenter center(clock);

@@ -122,7 +122,9 @@ const StoreKind kStores[] = {
     {"settings", "defaults.json", JsonFileDefaultsStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             const QString path = dir + QStringLiteral("/defaults.json");
-            auto store = o.make<JsonFileDefaultsStore>(fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit);
+            auto clock = o.make<ManualClock>(kStart);
+            auto store = o.make<JsonFileDefaultsStore>(
+                fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit, JsonFileDefaultsStore::Options {*clock});
             o.change = [store](int n) { store->setValue(QStringLiteral("change %1").arg(n), n); };
             o.count = [store] {
                 const QStringList keys = store->keys();

@@ -113,7 +113,8 @@ TEST(StoreFixtures, TheSettingsLoadAndAreWrittenBackByteForByte)
     const QString path = placed(QStringLiteral("defaults.json"));
     {
         QuitSaves quit;
-        JsonFileDefaultsStore defaults(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+        JsonFileDefaultsStore defaults(
+            std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
         FakeLoginItem login;
         AppSettings settings(defaults, login);
         EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.35);

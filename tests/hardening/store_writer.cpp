@@ -111,7 +111,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {
         auto defaults = s.make<JsonFileDefaultsStore>(
-            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit,
+            JsonFileDefaultsStore::Options {clock});
         auto store = s.make<CalcHistoryStore>(*defaults, clock);
         s.generation = [store] {
             const QList<CalcEntry> list = store->load();
@@ -126,7 +127,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->load().size()); };
     } else if (kind == u"defaults") {
         auto store = s.make<JsonFileDefaultsStore>(
-            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit,
+            JsonFileDefaultsStore::Options {clock});
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
         s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
         s.flush = [store] { store->flush(); };
