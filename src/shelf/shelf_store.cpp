@@ -84,7 +84,7 @@ ShelfStore::ShelfStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options
     , m_center(m_options.center)
     , m_file(std::move(file))
     , m_messageWork(m_clock.createTimer(this))
-    , m_saveQueue(QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = &quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = &quit})
 {
     m_messageWork->setSingleShot(true);
     connect(m_messageWork, &ClockTimer::timeout, this, [this] {
@@ -106,7 +106,7 @@ ShelfStore::~ShelfStore()
 
 bool ShelfStore::flush()
 {
-    return m_saveQueue.finish();
+    return m_saves.finish();
 }
 
 void ShelfStore::load()
@@ -155,7 +155,7 @@ void ShelfStore::load()
 void ShelfStore::save()
 {
     ++m_saveRequests;
-    m_saveQueue.request();
+    m_saves.request();
 }
 
 // What a save wrote may hold another copy's files: the shelf shows them, with what changed here

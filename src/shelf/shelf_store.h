@@ -143,5 +143,5 @@ private:
     std::optional<QString> m_convertMessage;
     ClockTimer *m_messageWork;
     int m_saveRequests = 0;
-    SaveQueue m_saveQueue;
+    SaveQueue m_saves;
 };
