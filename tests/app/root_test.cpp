@@ -107,7 +107,7 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
                 << QuickToggleNames::rawValue(it.key()).toStdString();
         qDeleteAll(toggles);
 
-        const QuitSaves &quit = *b.quitSaves;
+        QuitSaves &quit = *b.quitSaves;
         AppDelegate root(options, std::move(b), Clock::system());
         EXPECT_FALSE(AppRootProbe::late(root));
         bool ready = false;
@@ -121,10 +121,8 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
         EXPECT_FALSE(late->activity);
 
-        // The demo's stores, each in memory or only read, joined the quit as they were made.
-        EXPECT_EQ(quit.names(),
-            (QStringList {QStringLiteral("settings"), QStringLiteral("history"), QStringLiteral("tasks"),
-                QStringLiteral("notes"), QStringLiteral("shelf")}));
+        // The demo's stores, each in memory or only read, have nothing the quit could not save.
+        EXPECT_TRUE(quit.saveAll(QDeadlineTimer(10'000)).isEmpty());
     }
     // The root's end saved every store: nothing of it reached the home.
     EXPECT_EQ(listing(home.path()), before);

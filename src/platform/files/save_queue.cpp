@@ -143,14 +143,6 @@ void QuitSaves::leave(SaveQueue *queue)
     m_queues.removeOne(queue);
 }
 
-QStringList QuitSaves::names() const
-{
-    QStringList out;
-    for (const SaveQueue *queue : m_queues)
-        out.append(queue->name());
-    return out;
-}
-
 QList<std::pair<QString, QString>> QuitSaves::saveAll(QDeadlineTimer deadline)
 {
     // A store's done may make or end another store's save: each is asked from a copy of the list.

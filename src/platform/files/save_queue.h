@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -109,7 +108,6 @@ public:
     // running then, or failed (a store whose last save failed tries it once more here). Empty
     // when every store is.
     [[nodiscard]] QList<std::pair<QString, QString>> saveAll(QDeadlineTimer deadline);
-    [[nodiscard]] QStringList names() const;
 
 private:
     friend class SaveQueue;
