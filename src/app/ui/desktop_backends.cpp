@@ -196,7 +196,8 @@ DesktopReaders DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, 
         settingsFile = std::make_shared<ReadOnlyStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
     else
         settingsFile = std::make_shared<DiskStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
-    auto settings = std::make_unique<JsonFileDefaultsStore>(std::move(settingsFile), *quitSaves, JsonFileDefaultsStore::Options {clock});
+    auto settings = std::make_unique<JsonFileDefaultsStore>(
+        std::move(settingsFile), *quitSaves, JsonFileDefaultsStore::Options {clock});
     if (!settings->loadWarning().isEmpty())
         DebugLog::write(settings->loadWarning());
     return DesktopReaders {
