@@ -7,6 +7,8 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "tools/tool_shortcuts.h"
 

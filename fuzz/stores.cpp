@@ -5,8 +5,8 @@
 // names it).
 #include "fuzz_support.h"
 #include "platform/clock/manual_clock.h"
-#include "platform/files/save_queue.h"
-#include "platform/files/store_file.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include <QDateTime>
 

@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
 #include "platform/worker/thread_handoff.h"

@@ -4,7 +4,7 @@
 #include "media/demo_media_players.h"
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/files/save_queue.h"
+#include "platform/files/quit_saves.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"

@@ -13,6 +13,8 @@
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/sound/canberra_sound_player.h"
 

@@ -12,6 +12,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/clock/reference_date.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"
 #include "support/test_env.h"

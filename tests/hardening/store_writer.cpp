@@ -20,6 +20,8 @@
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/whole_file.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"

@@ -1,5 +1,7 @@
-#include "platform/defaults/json_file_defaults_store.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -5,7 +5,8 @@
 // the sanitizer ends the process with its report otherwise.
 #include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
-#include "platform/files/save_queue.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/shared_save.h"
 #include "platform/signals/quit_signals.h"
 

@@ -1,6 +1,7 @@
 // Saves with the store's folder locked by another process (a copy stopped in a debugger, a hung
 // network home): the caller never waits for the lock, every save lands once the lock frees or
 // at quit, and a save that starts after another copy's content came in never drops it.
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"

@@ -1,6 +1,7 @@
 #include "platform/defaults/json_file_defaults_store.h"
 
 #include "platform/clock/clock.h"
+#include "platform/files/quit_saves.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults/defaults_store.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 
