@@ -5,7 +5,10 @@
 #include "core/app_settings.h"
 #include "fuzz_support.h"
 #include "platform/autostart/fake_login_item.h"
+#include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/hotkeys/fake_global_keys.h"
 #include "tools/tool_shortcuts.h"
 
@@ -17,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::placeFile(path, fuzz::bytes(data, size));
 
     QuitSaves quit;
-    JsonFileDefaultsStore store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+    JsonFileDefaultsStore store(
+        std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
     FakeLoginItem login;
     AppSettings settings(store, login);
     FakeGlobalKeys keys;
@@ -34,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = read.cbegin(); it != read.cend(); ++it)
         FUZZ_CHECK(settings.setValue(it.key(), it.value()));
 
-    JsonFileDefaultsStore again(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+    JsonFileDefaultsStore again(
+        std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
     AppSettings reread(again, login);
     for (const AppSettings::Setting &s : AppSettings::settings())
         if (s.kept == AppSettings::Kept::defaults)

@@ -5,8 +5,8 @@
 // names it).
 #include "fuzz_support.h"
 #include "platform/clock/manual_clock.h"
-#include "platform/files/save_queue.h"
-#include "platform/files/store_file.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include <QDateTime>
 
@@ -69,13 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 #elif VELMORA_FUZZ_STORE_defaults
     fuzz::placeFile(dir + QStringLiteral("/settings.json"), text);
     JsonFileDefaultsStore store(
-        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     for (const QString &key : store.keys())
         (void)store.value(key);
     store.setValue(QStringLiteral("fuzz"), 1);
     store.flush();
     JsonFileDefaultsStore again(
-        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(dir + QStringLiteral("/settings.json"), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     FUZZ_CHECK(again.value(QStringLiteral("fuzz")).toInt() == 1);
 #elif VELMORA_FUZZ_STORE_recap_history
     fuzz::placeFile(dir + QStringLiteral("/wrapped-history.json"), text);

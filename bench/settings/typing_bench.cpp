@@ -6,6 +6,8 @@
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "settings/ui/support_view.h"
 #include "today/notes_store.h"
 #include "today/ui/notes_view.h"

@@ -1,6 +1,8 @@
 // Every task change rewrites tasks.json on the GUI thread, and every pause in typing rewrites
 // notes.json: how long one such save and the start-up read take for lists of growing size.
 #include "platform/clock/manual_clock.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "today/notes_store.h"
 #include "today/task_store.h"
 

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] const std::optional<AIBlockUsage> &block() const { return m_figures.block; }
     [[nodiscard]] const QList<AgentSession> &sessions() const { return m_figures.sessions; }
     [[nodiscard]] const AIUsageFigures &figures() const { return m_figures; }
+    // The clock the figures are timed by, for what shows them.
+    [[nodiscard]] Clock &clock() const { return m_deps.clock; }
     [[nodiscard]] std::optional<QDateTime> lastScan() const { return m_lastScan; }
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     [[nodiscard]] QSet<AgentTool> aliveTools() const { return m_alive; }

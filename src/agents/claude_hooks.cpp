@@ -2,7 +2,6 @@
 
 #include "agents/exact_json.h"
 #include "platform/files/file_locks.h"
-#include "platform/files/kept_file.h"
 #include "platform/files/whole_file.h"
 #include "platform/paths/app_paths.h"
 
@@ -29,22 +28,6 @@ QString shellQuote(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
-// The file a write must land in: a symlinked settings file is written through its link.
-QString resolvedTarget(const QString &path)
-{
-    QString current = path;
-    for (int hops = 0; hops < 16; ++hops) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        QString target = info.symLinkTarget();
-        if (target.isEmpty())
-            return current;
-        current = target;
-    }
-    return current;
 }
 
 Result<ExactJson> readSettings(const QString &path)
@@ -90,8 +73,12 @@ Result<> write(const QString &path, const ExactJson &document)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Result<>::failure(QStringLiteral("Couldn't create the folder of ") + path);
-    // Indented, keys sorted at every level, slashes as they are; mode and owner kept.
-    return KeptFile::replace(resolvedTarget(path), document.toIndentedJson());
+    // Indented, keys sorted at every level, slashes as they are; mode and owner kept, and a
+    // linked settings file written through its link.
+    const Result<> written = WholeFile::replace(path, document.toIndentedJson(), WholeFile::Owner::someoneElse);
+    if (!written)
+        return Result<>::failure(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + written.error());
+    return written;
 }
 
 bool isListOfObjects(const ExactJson *v)

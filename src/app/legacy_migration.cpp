@@ -1,5 +1,8 @@
 #include "app/legacy_migration.h"
 
+#include "platform/clock/clock.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,15 +19,11 @@ bool removeIfEmpty(const QString &path)
 }
 } // namespace
 
-LegacyMigration::LegacyMigration(QString legacyDir, QString currentDir)
+LegacyMigration::LegacyMigration(QString legacyDir, QString currentDir, Clock &clock)
     : m_legacy(std::move(legacyDir))
     , m_current(std::move(currentDir))
+    , m_clock(clock)
 { }
-
-QDateTime LegacyMigration::now() const
-{
-    return m_now.isValid() ? m_now : QDateTime::currentDateTime();
-}
 
 void LegacyMigration::run()
 {
@@ -63,7 +62,7 @@ void LegacyMigration::merge(const QString &source, const QString &destination)
         // Only the copy this launch's migration could have raced with may be replaced:
         // every atomic save gives the current file a new birth time, so age alone proves nothing.
         const QDateTime born = targetInfo.birthTime();
-        if (!born.isValid() || born.secsTo(now()) >= kFreshCopySeconds)
+        if (!born.isValid() || born.secsTo(m_clock.now()) >= kFreshCopySeconds)
             continue;
         const QString aside = target + QStringLiteral(".velmora-replacing");
         QFile::remove(aside);

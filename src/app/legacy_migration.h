@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+
+class Clock;
 
 // Moves the files of older versions ($XDG_DATA_HOME/Perchkit) into the app folder. Tried twice
 // per launch; every failure is swallowed. A current file is only ever replaced by its legacy copy
@@ -10,20 +11,17 @@
 class LegacyMigration final
 {
 public:
-    LegacyMigration(QString legacyDir, QString currentDir);
+    // clock: what a file's birth is measured against; it outlives the migration.
+    LegacyMigration(QString legacyDir, QString currentDir, Clock &clock);
 
     void run();
     [[nodiscard]] bool createdCurrentFolder() const { return m_createdCurrent; }
 
-    // Tests pin "now".
-    void setNow(QDateTime now) { m_now = std::move(now); }
-
 private:
     void merge(const QString &source, const QString &destination);
-    [[nodiscard]] QDateTime now() const;
 
     QString m_legacy;
     QString m_current;
+    Clock &m_clock;
     bool m_createdCurrent = false;
-    QDateTime m_now;
 };

@@ -43,9 +43,11 @@ int main(int argc, char **argv)
     // The one place that decides between the desktop and a demo.
     const bool demo = DemoMode::isOn();
     const LaunchOptions options = LaunchOptions::fromEnvironment();
+    // The one clock every time-dependent service is handed.
+    Clock &clock = Clock::system();
     // The session bus, followed through its going and coming back, for everything that uses it.
     DesktopSessionBus sessionBus(
-        DesktopSessionBus::Options::forThisSession([](const QString &line) { DebugLog::write(line); }));
+        DesktopSessionBus::Options::forThisSession(clock, [](const QString &line) { DebugLog::write(line); }));
     LinuxRunningCopy runningCopy(LinuxRunningCopy::Options::forThisSession(demo, sessionBus));
     if (const SecondLaunch::Decision launch = SecondLaunch::decide(runningCopy, demo); !launch.start) {
         std::fprintf(stderr, "%s\n", qPrintable(launch.line));
@@ -58,7 +60,6 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        Clock &clock = Clock::system();
         AppDelegate delegate(options,
             demo ? DesktopBackends::forDemo(options, sessionBus, clock)
                  : DesktopBackends::forDesktop(options, sessionBus, clock),

@@ -1,7 +1,7 @@
 #include "calc/calc_history.h"
 
-#include "calc/calc_time.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/reference_date.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/files/save_jobs.h"
 
@@ -83,7 +83,7 @@ QByteArray CalcHistoryStore::encode(const QList<CalcEntry> &entries)
         out.append(",\"display\":");
         appendJsonString(out, e.display);
         out.append(",\"at\":");
-        appendNumber(out, CalcTime::toReferenceSeconds(e.at));
+        appendNumber(out, ReferenceDate::secondsSince(e.at));
         out.append('}');
     }
     out.append(']');
@@ -110,10 +110,10 @@ std::optional<QList<CalcEntry>> CalcHistoryStore::decode(const QByteArray &json)
         if (!id.isString() || !expression.isString() || !display.isString() || !at.isDouble())
             return std::nullopt;
         const auto uuid = parseUuid(id.toString());
-        if (!uuid)
+        const std::optional<QDateTime> when = ReferenceDate::dateAt(at.toDouble());
+        if (!uuid || !when)
             return std::nullopt;
-        entries.append(
-            {*uuid, expression.toString(), display.toString(), CalcTime::fromReferenceSeconds(at.toDouble())});
+        entries.append({*uuid, expression.toString(), display.toString(), *when});
     }
     return entries;
 }
@@ -140,8 +140,8 @@ void CalcHistoryStore::save(const QList<CalcEntry> &entries)
         return;
     if (m_undecodable) {
         // Keep what could not be read rather than overwrite it.
-        const QString base = key + QStringLiteral(".corrupt-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString base
+            = key + QStringLiteral(".corrupt-") + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString aside = base;
         for (int n = 2; m_defaults.contains(aside); ++n)
             aside = base + u'-' + QString::number(n);

@@ -37,8 +37,10 @@ public:
     // The sample list, relative to now.
     using Samples = std::function<QList<CalcEntry>(const QDateTime &now)>;
 
-    explicit CalcHistoryStore(DefaultsStore &defaults, Samples samples = {})
+    // clock: when an undecodable list is kept aside (its key says when).
+    CalcHistoryStore(DefaultsStore &defaults, Clock &clock, Samples samples = {})
         : m_defaults(defaults)
+        , m_clock(clock)
         , m_samples(std::move(samples))
     { }
 
@@ -57,6 +59,7 @@ public:
 
 private:
     DefaultsStore &m_defaults;
+    Clock &m_clock;
     Samples m_samples;
     std::optional<QJsonValue> m_undecodable;
     QList<CalcEntry> m_saved; // as last loaded or saved: what this copy changed is measured from it

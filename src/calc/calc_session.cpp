@@ -10,7 +10,7 @@ CalcSession::CalcSession(
     DefaultsStore &defaults, RateProvider &rates, Clock &clock, CalcHistoryStore::Samples samples, QObject *parent)
     : QObject(parent)
     , m_rates(rates)
-    , m_store(std::make_unique<CalcHistoryStore>(defaults, std::move(samples)))
+    , m_store(std::make_unique<CalcHistoryStore>(defaults, clock, std::move(samples)))
     , m_history(std::make_unique<CalcHistory>(*m_store, clock))
     , m_debounce(clock.createTimer(this))
 {

@@ -1,8 +1,8 @@
 #include "calc/rates_service.h"
 
-#include "calc/calc_time.h"
 #include "core/app_settings.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/reference_date.h"
 #include "platform/defaults/defaults_store.h"
 
 RatesService::RatesService(DefaultsStore &defaults, Clock &clock, HttpClient &network, QUrl baseUrl, QObject *parent)
@@ -37,13 +37,15 @@ std::optional<RatesTable> RatesService::storedTable(bool freshOnly, QDateTime *s
         const QJsonValue at = m_defaults.value(fetchedAtKey);
         if (!at.isDouble())
             return std::nullopt;
-        const QDateTime when = CalcTime::fromReferenceSeconds(at.toDouble());
-        const qint64 ageMs = when.msecsTo(m_clock.now());
+        const std::optional<QDateTime> when = ReferenceDate::dateAt(at.toDouble());
+        if (!when)
+            return std::nullopt;
+        const qint64 ageMs = when->msecsTo(m_clock.now());
         // A date ahead of the clock is not trusted as fresh.
         if (ageMs < 0 || ageMs >= qint64(ttlSeconds * 1000))
             return std::nullopt;
         if (storedAt)
-            *storedAt = when;
+            *storedAt = *when;
     }
     return RatesTable::parse(body.toString().toUtf8());
 }
@@ -89,7 +91,7 @@ void RatesService::finish(const HttpReply &reply)
         if (table) {
             const QDateTime now = m_clock.now();
             m_defaults.setValue(cacheKey, QString::fromUtf8(body));
-            m_defaults.setValue(fetchedAtKey, CalcTime::toReferenceSeconds(now));
+            m_defaults.setValue(fetchedAtKey, ReferenceDate::secondsSince(now));
             m_memo = Memo {*table, now};
         }
     }

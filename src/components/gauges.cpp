@@ -546,8 +546,9 @@ bool AudioBars::onFrame(double seconds)
 
 void AudioBars::retarget()
 {
-    // The bars' phases count from the reference date.
-    const double t = QDateTime::currentMSecsSinceEpoch() / 1000.0 - double(ReferenceDate::kUnixSeconds);
+    // The bars' phases count from the reference date. Only where the waves stand: the time of day
+    // decides nothing else here.
+    const double t = ReferenceDate::secondsSince(QDateTime::currentDateTimeUtc());
     for (size_t i = 0; i < m_bars.size(); ++i)
         m_bars[i]->setTarget(GaugeMath::audioBarHeight(
             m_st, t, m_speeds[i % m_speeds.size()], m_phases[i % m_phases.size()], m_playing && isVisible()));

@@ -107,6 +107,8 @@ public:
     // the expiry of a pending one.
     void flash(const LiveActivity &activity, double seconds);
 
+    // The clock the activities are timed by, for what shows them.
+    [[nodiscard]] Clock &clock() const { return m_clock; }
     // The running timers' texts beside the notch, filled by the timer models.
     [[nodiscard]] TimerActivityFeed &timers() { return m_timers; }
     [[nodiscard]] const TimerActivityFeed &timers() const { return m_timers; }

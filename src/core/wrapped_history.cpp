@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/reference_date.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
 #include "platform/paths/app_paths.h"

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -32,7 +31,6 @@ static void initBrandResources()
 namespace {
 const QColor kShadow(0, 0, 0, 110);
 constexpr int kShadowDrop = 4;
-constexpr int kMaxNumbered = 9999;
 } // namespace
 
 CardCanvas::CardCanvas(int width, int height)
@@ -169,24 +167,11 @@ std::optional<QString> saveNew(const QByteArray &data, const QString &folder, co
 {
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return std::nullopt;
-    const QString stem = QDir(folder).filePath(safeName(base));
     // Created only when absent: a user's file of the same name is never written over.
-    for (int k = 1; k <= kMaxNumbered; ++k) {
-        const QString path = k == 1 ? stem + QStringLiteral(".png") : QStringLiteral("%1 %2.png").arg(stem).arg(k);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path))
-                continue;
-            return std::nullopt; // not a taken name: the folder refuses us
-        }
-        if (file.write(data) != data.size()) {
-            file.close();
-            file.remove();
-            return std::nullopt;
-        }
-        return path;
-    }
-    return std::nullopt;
+    const Result<QString> saved = WholeFile::writeNew(folder, safeName(base), QStringLiteral("png"), data);
+    if (!saved)
+        return std::nullopt;
+    return *saved;
 }
 
 Saver into(std::function<QString()> folder)

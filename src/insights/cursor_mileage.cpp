@@ -1,6 +1,7 @@
 #include "insights/cursor_mileage.h"
 
 #include "platform/clock/clock.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
 #include "platform/paths/app_paths.h"

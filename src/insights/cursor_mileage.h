@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/mileage.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 #include "platform/pointer/screen_sizes.h"

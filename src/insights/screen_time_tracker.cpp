@@ -1,4 +1,6 @@
 #include "insights/screen_time_tracker.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
 

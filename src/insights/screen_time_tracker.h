@@ -2,6 +2,7 @@
 
 #include "insights/screen_time.h"
 #include "platform/activity/front_app_source.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 

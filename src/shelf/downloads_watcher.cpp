@@ -103,12 +103,12 @@ QString fileNameOf(const QString &path)
 // ---- engine ----
 
 DownloadsScanEngine::DownloadsScanEngine(
-    QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, QObject *parent)
+    QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, WatchedFolder::Lister list, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
     , m_clock(clock)
     , m_timing(timing)
-    , m_folder(new WatchedFolder(QStringLiteral("downloads"), std::move(makeWatch), this))
+    , m_folder(new WatchedFolder(QStringLiteral("downloads"), std::move(makeWatch), std::move(list), this))
     , m_debounce(new QTimer(this))
     , m_followUp(new QTimer(this))
     , m_poll(new QTimer(this))
@@ -216,7 +216,6 @@ DownloadsScanEngine::ProgressInfo DownloadsScanEngine::progressInfo(const Folder
 
 void DownloadsScanEngine::scan()
 {
-    ++m_scans;
     // A listing error is not an empty folder: keep everything and try again later.
     const auto listed = m_folder->look();
     if (!listed)

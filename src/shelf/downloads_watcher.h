@@ -57,8 +57,9 @@ public:
     using Timing = DownloadsTiming;
     using WatchFactory = WatchedFolder::WatchFactory;
 
-    DownloadsScanEngine(
-        QString directory, Clock &clock, Timing timing, WatchFactory makeWatch, QObject *parent = nullptr);
+    // list: how the folder is listed; none: as it is on disk.
+    DownloadsScanEngine(QString directory, Clock &clock, Timing timing, WatchFactory makeWatch,
+        WatchedFolder::Lister list = {}, QObject *parent = nullptr);
     ~DownloadsScanEngine() override;
 
     // Called on the engine's thread after every scan that could list the folder.
@@ -80,10 +81,7 @@ public:
     [[nodiscard]] static ProgressInfo progressInfo(const FolderEntry &marker, const QString &suffix);
 
     [[nodiscard]] const QString &directory() const { return m_directory; }
-    // The folder, its watch and what is known in it (tests inject listing failures).
-    [[nodiscard]] WatchedFolder &folder() { return *m_folder; }
     [[nodiscard]] bool isPolling() const;
-    [[nodiscard]] int scanCount() const { return m_scans; }
     // Nothing is due: no scan, follow-up or poll (tests).
     [[nodiscard]] bool isAtRest() const;
 
@@ -131,7 +129,6 @@ private:
         int stable = 0;
     };
     QHash<QString, Settle> m_settling;
-    int m_scans = 0;
 };
 
 // Watches the top level of the Downloads folder: running downloads become the "downloads" live

@@ -3,6 +3,7 @@
 #include "platform/files/whole_file.h"
 #include "platform/image/heif_decoder.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -173,24 +174,19 @@ QImage flattened(const QImage &image)
     return out;
 }
 
-enum class WriteOutcome { written, exists, failed };
-
-WriteOutcome writeExclusively(const QString &path, const QImage &image, const Output &output)
+// The image in the output's format; nothing when it cannot be encoded.
+std::optional<QByteArray> encoded(const QImage &image, const Output &output)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? WriteOutcome::exists : WriteOutcome::failed;
-    QImageWriter writer(&file, output.format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, output.format);
     if (output.quality >= 0)
         writer.setQuality(output.quality);
-    const bool ok = writer.write(image) && file.flush();
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        // Only the file this call created is removed.
-        QFile::remove(path);
-        return WriteOutcome::failed;
-    }
-    return WriteOutcome::written;
+    if (!writer.write(image))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -316,23 +312,19 @@ std::variant<QString, Failure> convert(
     for (const QString &key : image.textKeys())
         image.setText(key, QString());
 
+    const std::optional<QByteArray> bytes = encoded(image, output);
+    if (!bytes)
+        return Failure::unwritable;
     const QString fileName = QFileInfo(source).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString base = (dot > 0 ? fileName.left(dot) : fileName) + output.suffix;
     const QString sourcePath = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+    // A new file in the first folder that takes one: never over the source or any other file.
     for (const QString &folder : folders) {
-        for (int n = 1;; ++n) {
-            const QString name = n == 1 ? base + QLatin1Char('.') + output.extension
-                                        : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(output.extension);
-            const QString candidate = QDir::cleanPath(folder + QLatin1Char('/') + name);
-            if (candidate == sourcePath)
-                continue;
-            const WriteOutcome outcome = writeExclusively(candidate, image, output);
-            if (outcome == WriteOutcome::written)
-                return candidate;
-            if (outcome == WriteOutcome::failed)
-                break;
-        }
+        const Result<QString> written = WholeFile::writeNew(
+            folder, base, output.extension, *bytes, [&sourcePath](const QString &path) { return path == sourcePath; });
+        if (written)
+            return *written;
     }
     return Failure::unwritable;
 }

@@ -15,7 +15,7 @@
 ScreenshotScanEngine::ScreenshotScanEngine(Clock &clock, int debounceMs, WatchFactory makeWatch, QObject *parent)
     : QObject(parent)
     , m_debounceMs(debounceMs)
-    , m_folder(new WatchedFolder(QStringLiteral("screenshots"), std::move(makeWatch), this))
+    , m_folder(new WatchedFolder(QStringLiteral("screenshots"), std::move(makeWatch), {}, this))
     , m_debounce(clock.createTimer(this))
 {
     m_debounce->setSingleShot(true);

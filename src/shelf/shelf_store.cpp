@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_bookmark.h"
 #include "platform/files/folder_watch.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/store_json.h"
 #include "platform/worker/thread_handoff.h"
@@ -84,7 +85,7 @@ ShelfStore::ShelfStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options
     , m_center(m_options.center)
     , m_file(std::move(file))
     , m_messageWork(m_clock.createTimer(this))
-    , m_saveQueue(QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = &quit})
+    , m_saves(QStringLiteral("com.halvardon.velmora.shelf"), [this] { return saveJob(); }, {.saves = &quit})
 {
     m_messageWork->setSingleShot(true);
     connect(m_messageWork, &ClockTimer::timeout, this, [this] {
@@ -106,7 +107,7 @@ ShelfStore::~ShelfStore()
 
 bool ShelfStore::flush()
 {
-    return m_saveQueue.finish();
+    return m_saves.finish();
 }
 
 void ShelfStore::load()
@@ -154,8 +155,8 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    ++m_saves;
-    m_saveQueue.request();
+    ++m_saveRequests;
+    m_saves.request();
 }
 
 // What a save wrote may hold another copy's files: the shelf shows them, with what changed here

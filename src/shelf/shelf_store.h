@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 #include "shelf/image_converter.h"
@@ -98,7 +99,7 @@ public:
     // still running then.
     bool flush();
     // Saves handed to the writer this run (tests, benchmarks).
-    [[nodiscard]] int saveCount() const { return m_saves; }
+    [[nodiscard]] int saveCount() const { return m_saveRequests; }
 
     // The file's form: compact, with every slash inside a string escaped, as it has always been
     // written. Reading leaves out the entries it cannot read; nothing when it is no list.
@@ -142,6 +143,6 @@ private:
     QSet<QUuid> m_busy;
     std::optional<QString> m_convertMessage;
     ClockTimer *m_messageWork;
-    int m_saves = 0;
-    SaveQueue m_saveQueue;
+    int m_saveRequests = 0;
+    SaveQueue m_saves;
 };

@@ -11,11 +11,11 @@ constexpr qsizetype kOpenWritesCap = 4096;
 
 } // namespace
 
-WatchedFolder::WatchedFolder(QString area, WatchFactory makeWatch, QObject *parent)
+WatchedFolder::WatchedFolder(QString area, WatchFactory makeWatch, Lister list, QObject *parent)
     : QObject(parent)
-    , lister([](const QString &folder, QString *error) { return listFolder(folder, error); })
     , m_area(std::move(area))
     , m_makeWatch(std::move(makeWatch))
+    , m_list(list ? std::move(list) : Lister(&listFolder))
 {
     Q_ASSERT(m_makeWatch);
 }
@@ -80,7 +80,7 @@ std::optional<QList<FolderEntry>> WatchedFolder::look()
 std::optional<QList<FolderEntry>> WatchedFolder::list()
 {
     QString error;
-    auto items = lister(m_path, &error);
+    auto items = m_list(m_path, &error);
     if (!items) {
         if (!std::exchange(m_listFailing, true))
             DebugLog::write([&] {

@@ -27,11 +27,9 @@ public:
     using Lister = std::function<std::optional<QList<FolderEntry>>(const QString &folder, QString *error)>;
     using WatchFactory = std::function<FolderWatch *(QObject *parent)>;
 
-    WatchedFolder(QString area, WatchFactory makeWatch, QObject *parent = nullptr);
+    // list: how the folder is listed; none: as it is on disk (listFolder).
+    WatchedFolder(QString area, WatchFactory makeWatch, Lister list = {}, QObject *parent = nullptr);
     ~WatchedFolder() override;
-
-    // How the folder is listed (tests inject failures).
-    Lister lister;
 
     // Takes the baseline, then watches `path` from a fresh start. False when the folder cannot be
     // watched now: it is then awaited, or looked at on a timer (see FolderWatch).
@@ -69,6 +67,7 @@ private:
 
     QString m_area;
     WatchFactory m_makeWatch;
+    Lister m_list;
     QString m_path;
     FolderWatch *m_watch = nullptr;
     QSet<QString> m_known;

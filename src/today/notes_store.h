@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 

@@ -12,6 +12,8 @@
 #include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/quit_saves.h"
+#include "platform/files/read_only_store_file.h"
 #include "platform/sound/recording_sound_player.h"
 #include "platform/toggles/fake_toggle_backend.h"
 #include "support/test_env.h"
@@ -174,7 +176,8 @@ TEST_F(DemoBackendsTest, AFocusBlockRunsOutOverTheDemoWiringAndKeepsNothing)
     const QByteArray before = R"({"focusMinutes": 25})";
     testenv::writeFile(path, before);
     QuitSaves quit;
-    JsonFileDefaultsStore store(std::make_shared<ReadOnlyStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+    JsonFileDefaultsStore store(
+        std::make_shared<ReadOnlyStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
     DemoLoginItem login(false);
     AppSettings settings(store, login);
     ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0))};

@@ -1,4 +1,5 @@
 #include "app/legacy_migration.h"
+#include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@ struct Folders
     QString legacy = root + QStringLiteral("/Perchkit");
     QString current = root + QStringLiteral("/Velmora");
     [[nodiscard]] QString inLegacy(const QString &name) const { return legacy + QLatin1Char('/') + name; }
+    // Now, unless a test moves it on.
+    ManualClock clock {QDateTime::currentDateTime()};
     [[nodiscard]] QString inCurrent(const QString &name) const { return current + QLatin1Char('/') + name; }
 };
 
@@ -27,7 +30,7 @@ bool exists(const QString &path)
 TEST(LegacyMigration, NoLegacyFolderTouchesNothing)
 {
     Folders f;
-    LegacyMigration m(f.legacy, f.current);
+    LegacyMigration m(f.legacy, f.current, f.clock);
     m.run();
     EXPECT_FALSE(exists(f.current));
 }
@@ -37,7 +40,7 @@ TEST(LegacyMigration, MovesMissingFilesAndRemovesTheEmptiedLegacyFolder)
     Folders f;
     testenv::writeFile(f.inLegacy(QStringLiteral("tasks.json")), "[1]");
     testenv::writeFile(f.inLegacy(QStringLiteral("screentime/2026-03-01.json")), "{}");
-    LegacyMigration m(f.legacy, f.current);
+    LegacyMigration m(f.legacy, f.current, f.clock);
     m.run();
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("tasks.json"))), "[1]");
     EXPECT_TRUE(exists(f.inCurrent(QStringLiteral("screentime/2026-03-01.json"))));
@@ -52,7 +55,7 @@ TEST(LegacyMigration, SubfoldersMergeFileByFileAndStayOnlyWithLeftovers)
     testenv::writeFile(f.inCurrent(QStringLiteral("screentime/a.json")), "current");
     testenv::writeFile(f.inLegacy(QStringLiteral("screentime/a.json")), "legacy");
     testenv::writeFile(f.inLegacy(QStringLiteral("screentime/b.json")), "b");
-    LegacyMigration m(f.legacy, f.current);
+    LegacyMigration m(f.legacy, f.current, f.clock);
     m.run();
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("screentime/a.json"))), "current");
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("screentime/b.json"))), "b");
@@ -65,8 +68,8 @@ TEST(LegacyMigration, AnOldCurrentCopyWinsAndTheLegacyCopyStays)
     Folders f;
     testenv::writeFile(f.inCurrent(QStringLiteral("notes.json")), "current");
     testenv::writeFile(f.inLegacy(QStringLiteral("notes.json")), "legacy");
-    LegacyMigration m(f.legacy, f.current);
-    m.setNow(QDateTime::currentDateTime().addDays(1));
+    LegacyMigration m(f.legacy, f.current, f.clock);
+    f.clock.setWallTime(QDateTime::currentDateTime().addDays(1));
     m.run();
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("notes.json"))), "current");
     EXPECT_EQ(testenv::readFile(f.inLegacy(QStringLiteral("notes.json"))), "legacy");
@@ -79,8 +82,8 @@ TEST(LegacyMigration, ARecentlySavedCurrentFileIsNeverReplacedInALaterLaunch)
     Folders f;
     testenv::writeFile(f.inCurrent(QStringLiteral("notes.json")), "saved just now");
     testenv::writeFile(f.inLegacy(QStringLiteral("notes.json")), "stale");
-    LegacyMigration m(f.legacy, f.current);
-    m.setNow(QDateTime::currentDateTime().addSecs(30));
+    LegacyMigration m(f.legacy, f.current, f.clock);
+    f.clock.setWallTime(QDateTime::currentDateTime().addSecs(30));
     m.run();
     EXPECT_FALSE(m.createdCurrentFolder());
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("notes.json"))), "saved just now");
@@ -91,7 +94,7 @@ TEST(LegacyMigration, InTheMigratingLaunchAFreshCurrentCopyIsReplacedByTheLegacy
 {
     Folders f;
     testenv::writeFile(f.inLegacy(QStringLiteral("tasks.json")), "moved");
-    LegacyMigration m(f.legacy, f.current);
+    LegacyMigration m(f.legacy, f.current, f.clock);
     m.run();
     ASSERT_TRUE(m.createdCurrentFolder());
     // Between the two runs of the launch a store wrote a default file and a legacy file remained.
@@ -99,13 +102,13 @@ TEST(LegacyMigration, InTheMigratingLaunchAFreshCurrentCopyIsReplacedByTheLegacy
     testenv::writeFile(f.inLegacy(QStringLiteral("notes.json")), "legacy");
     if (!QFileInfo(f.inCurrent(QStringLiteral("notes.json"))).birthTime().isValid())
         GTEST_SKIP() << "this file system keeps no birth times";
-    m.setNow(QDateTime::currentDateTime().addSecs(30));
+    f.clock.setWallTime(QDateTime::currentDateTime().addSecs(30));
     m.run();
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("notes.json"))), "legacy");
     EXPECT_FALSE(exists(f.legacy));
     // Ten minutes later the same launch keeps the current copy.
     testenv::writeFile(f.inLegacy(QStringLiteral("notes.json")), "older");
-    m.setNow(QDateTime::currentDateTime().addSecs(700));
+    f.clock.setWallTime(QDateTime::currentDateTime().addSecs(700));
     m.run();
     EXPECT_EQ(testenv::readFile(f.inCurrent(QStringLiteral("notes.json"))), "legacy");
 }

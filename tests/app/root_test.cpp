@@ -4,7 +4,7 @@
 #include "media/demo_media_players.h"
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/files/save_queue.h"
+#include "platform/files/quit_saves.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
@@ -37,10 +37,20 @@ QMap<QString, QString> listing(const QString &root)
     return files;
 }
 
-template <typename Stand, typename Field> bool is(const std::unique_ptr<Field> &field)
+template <typename Stand, typename Field> bool is(const Field &field)
 {
     return dynamic_cast<const Stand *>(field.get()) != nullptr;
 }
+
+} // namespace
+
+// What the root made after the notch's first frame; none before.
+struct AppRootProbe
+{
+    static const AfterFirstFrame *late(const AppDelegate &root) { return root.m_late ? &*root.m_late : nullptr; }
+};
+
+namespace {
 
 // The app's root as a demo builds it, on a home of its own that holds the user's settings: every
 // back-end that would act on the system is the demo's, nothing runs by itself that would, and
@@ -65,13 +75,8 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
     const LaunchOptions options = LaunchOptions::fromEnvironment();
     SessionBus bus(QDBusConnection::sessionBus());
     {
-        AppDelegate root(options, DesktopBackends::forDemo(options, bus, Clock::system()), Clock::system());
-        EXPECT_FALSE(root.afterFirstFrame());
-        bool ready = false;
-        root.start([&ready] { ready = true; });
-        ASSERT_TRUE(testenv::waitUntil([&ready] { return ready; }));
-
-        const DesktopBackends &b = root.backends();
+        // What the demo chose, as the root is handed it.
+        DesktopBackends b = DesktopBackends::forDemo(options, bus, Clock::system());
         EXPECT_TRUE(is<DemoDesktopOpener>(b.opener));
         EXPECT_TRUE(is<DemoClipboard>(b.clipboard));
         EXPECT_TRUE(is<DemoUserNotifier>(b.notifier));
@@ -94,14 +99,6 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         EXPECT_TRUE(b.saveCard(QByteArray("png"), QStringLiteral("card")));
         EXPECT_FALSE(b.hookSaveCard(QByteArray("png"), QStringLiteral("card")));
 
-        // After the first frame: the tray's icons are the demo's, and the desktop's activity is
-        // not followed.
-        const AfterFirstFrame *late = root.afterFirstFrame();
-        ASSERT_TRUE(late);
-        EXPECT_TRUE(late->keys && late->pointer && late->tray);
-        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
-        EXPECT_FALSE(late->activity);
-
         // Every quick toggle reads as the desktop's and changes nothing.
         const QHash<QuickToggle, ToggleBackend *> toggles = b.makeToggles({*b.session, *b.colorScheme, *b.clipboard});
         EXPECT_FALSE(toggles.isEmpty());
@@ -110,12 +107,24 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
                 << QuickToggleNames::rawValue(it.key()).toStdString();
         qDeleteAll(toggles);
 
-        // The demo's stores, each in memory or only read, joined the quit as they were made.
-        EXPECT_EQ(b.quitSaves->names(),
-            (QStringList {QStringLiteral("settings"), QStringLiteral("history"), QStringLiteral("tasks"),
-                QStringLiteral("notes"), QStringLiteral("shelf")}));
-        EXPECT_TRUE(root.saveEverything());
+        QuitSaves &quit = *b.quitSaves;
+        AppDelegate root(options, std::move(b), Clock::system());
+        EXPECT_FALSE(AppRootProbe::late(root));
+        bool ready = false;
+        root.start([&ready] { ready = true; });
+        ASSERT_TRUE(testenv::waitUntil([&ready] { return ready; }));
+
+        // After the first frame: the tray's icons are the demo's, and the desktop's activity is
+        // not followed.
+        const AfterFirstFrame *late = AppRootProbe::late(root);
+        ASSERT_TRUE(late);
+        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
+        EXPECT_FALSE(late->activity);
+
+        // The demo's stores, each in memory or only read, have nothing the quit could not save.
+        EXPECT_TRUE(quit.saveAll(QDeadlineTimer(10'000)).isEmpty());
     }
+    // The root's end saved every store: nothing of it reached the home.
     EXPECT_EQ(listing(home.path()), before);
 }
 

@@ -1,4 +1,6 @@
 #include "app/ui/tool_hooks.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include "app/launch_options.h"
 #include "app/startup_hooks.h"
@@ -109,6 +111,7 @@ protected:
             qunsetenv(name);
         std::vector<StartupHooks::Action> hooks = ToolHooks::schedule(options,
             {
+                .clock = clock,
                 .overlay = overlay,
                 .pomodoro = pomodoro,
                 .shelf = shelf,

@@ -1,6 +1,6 @@
 #include "calc/calc_history.h"
-#include "calc/calc_time.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/clock/reference_date.h"
 #include "platform/defaults/memory_defaults_store.h"
 
 #include <QJsonArray>
@@ -28,7 +28,7 @@ protected:
 TEST_F(CalcHistoryTest, KeptResultsSurviveARestartInTheStoredForm)
 {
     {
-        CalcHistoryStore store(defaults);
+        CalcHistoryStore store(defaults, clock);
         CalcHistory history(store, clock);
         EXPECT_TRUE(history.entries().isEmpty());
         history.add(QStringLiteral("24*7"), QStringLiteral("168"));
@@ -43,11 +43,11 @@ TEST_F(CalcHistoryTest, KeptResultsSurviveARestartInTheStoredForm)
     const QString id = newest.value(QLatin1String("id")).toString();
     EXPECT_EQ(id, id.toUpper());
     EXPECT_EQ(id.size(), 36);
-    EXPECT_DOUBLE_EQ(newest.value(QLatin1String("at")).toDouble(), CalcTime::toReferenceSeconds(clock.now()));
+    EXPECT_DOUBLE_EQ(newest.value(QLatin1String("at")).toDouble(), ReferenceDate::secondsSince(clock.now()));
     EXPECT_TRUE(stored().startsWith(QStringLiteral(R"([{"id":")")));
     EXPECT_LT(stored().indexOf(QLatin1String("\"expression\"")), stored().indexOf(QLatin1String("\"display\"")));
 
-    CalcHistoryStore again(defaults);
+    CalcHistoryStore again(defaults, clock);
     const QList<CalcEntry> loaded = again.load();
     ASSERT_EQ(loaded.size(), 2);
     EXPECT_EQ(loaded[0].display, QStringLiteral("22.222222 °C \"quoted\""));
@@ -60,7 +60,7 @@ TEST_F(CalcHistoryTest, LowerCaseIdsAreReadAndWrittenUpperCase)
 {
     const QString lower = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
     defaults.setValue(CalcHistoryStore::key, QLatin1Char('[') + entryJson(lower, QStringLiteral("1+1"), 1e8) + u']');
-    CalcHistoryStore store(defaults);
+    CalcHistoryStore store(defaults, clock);
     CalcHistory history(store, clock);
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries()[0].id, QUuid::fromString(lower));
@@ -74,7 +74,7 @@ TEST_F(CalcHistoryTest, AddingCapsTheListAtFifty)
     for (int i = 0; i < 60; ++i)
         items << entryJson(QUuid::createUuid().toString(QUuid::WithoutBraces), QString::number(i), 1e8 - i);
     defaults.setValue(CalcHistoryStore::key, u'[' + items.join(u',') + u']');
-    CalcHistoryStore store(defaults);
+    CalcHistoryStore store(defaults, clock);
     CalcHistory history(store, clock);
     EXPECT_EQ(history.entries().size(), 60); // loaded whole
     history.add(QStringLiteral("new"), QStringLiteral("1"));
@@ -86,7 +86,7 @@ TEST_F(CalcHistoryTest, AddingCapsTheListAtFifty)
 
 TEST_F(CalcHistoryTest, TheSameLineTwiceGivesTwoEntries)
 {
-    CalcHistoryStore store(defaults);
+    CalcHistoryStore store(defaults, clock);
     CalcHistory history(store, clock);
     history.add(QStringLiteral("1+1"), QStringLiteral("2"));
     history.add(QStringLiteral("1+1"), QStringLiteral("2"));
@@ -96,12 +96,12 @@ TEST_F(CalcHistoryTest, TheSameLineTwiceGivesTwoEntries)
 
 TEST_F(CalcHistoryTest, ClearWritesAnEmptyList)
 {
-    CalcHistoryStore store(defaults);
+    CalcHistoryStore store(defaults, clock);
     CalcHistory history(store, clock);
     history.add(QStringLiteral("1"), QStringLiteral("1"));
     history.clear();
     EXPECT_EQ(stored(), QStringLiteral("[]"));
-    EXPECT_TRUE(CalcHistoryStore(defaults).load().isEmpty());
+    EXPECT_TRUE(CalcHistoryStore(defaults, clock).load().isEmpty());
 }
 
 TEST_F(CalcHistoryTest, AnUndecodableListReadsEmptyAndIsKeptAsideBeforeTheNextWrite)
@@ -119,16 +119,20 @@ TEST_F(CalcHistoryTest, AnUndecodableListReadsEmptyAndIsKeptAsideBeforeTheNextWr
         QString(u'[' + entryJson(QStringLiteral("not-a-uuid"), QStringLiteral("a"), 1) + u']'),
         QString(u'[' + entryJson(u'{' + id + u'}', QStringLiteral("a"), 1) + u']'),
         QJsonValue(42),
+        // A number, yet no date.
+        QString(u'[' + entryJson(id, QStringLiteral("a"), 1e300) + u']'),
     };
     for (const QJsonValue &value : broken) {
         MemoryDefaultsStore store;
         store.setValue(CalcHistoryStore::key, value);
-        CalcHistoryStore history(store);
+        CalcHistoryStore history(store, clock);
         EXPECT_TRUE(history.load().isEmpty()) << value.toString().toStdString();
         EXPECT_EQ(store.value(CalcHistoryStore::key), value) << "reading must not touch the stored value";
 
         history.save({});
-        ASSERT_FALSE(history.keptAsideKey().isEmpty());
+        EXPECT_EQ(history.keptAsideKey(),
+            CalcHistoryStore::key + QStringLiteral(".corrupt-")
+                + clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         EXPECT_EQ(store.value(history.keptAsideKey()), value) << "the unreadable list is kept";
         EXPECT_EQ(store.value(CalcHistoryStore::key).toString(), QStringLiteral("[]"));
     }
@@ -139,7 +143,7 @@ TEST_F(CalcHistoryTest, DemoSamplesOnlyWhenNothingIsStoredAndDemoNeverWrites)
     defaults.setValue(CalcHistoryStore::key, QStringLiteral("[]"));
     defaults.clearWrites();
     {
-        CalcHistoryStore store(defaults, &DemoMode::calcHistory);
+        CalcHistoryStore store(defaults, clock, &DemoMode::calcHistory);
         CalcHistory history(store, clock);
         ASSERT_EQ(history.entries().size(), 4);
         EXPECT_EQ(history.entries()[0].expression, QStringLiteral("120 usd in inr"));
@@ -156,11 +160,11 @@ TEST_F(CalcHistoryTest, DemoSamplesOnlyWhenNothingIsStoredAndDemoNeverWrites)
     // A stored list wins over the samples, and an unreadable one is not moved in demo mode.
     defaults.setValue(CalcHistoryStore::key,
         u'[' + entryJson(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("7"), 1) + u']');
-    CalcHistoryStore store(defaults, &DemoMode::calcHistory);
+    CalcHistoryStore store(defaults, clock, &DemoMode::calcHistory);
     EXPECT_EQ(store.initialList(clock.now()).size(), 1);
     defaults.setValue(CalcHistoryStore::key, QStringLiteral("broken"));
     defaults.clearWrites();
-    CalcHistoryStore demoStore(defaults, &DemoMode::calcHistory);
+    CalcHistoryStore demoStore(defaults, clock, &DemoMode::calcHistory);
     EXPECT_EQ(demoStore.initialList(clock.now()).size(), 4);
     demoStore.save({});
     EXPECT_TRUE(defaults.writes().isEmpty());

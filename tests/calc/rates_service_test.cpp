@@ -1,7 +1,7 @@
 #include "calc/calc_engine.h"
-#include "calc/calc_time.h"
 #include "calc/rates_service.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/clock/reference_date.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/net/qt_http_client.h"
 
@@ -95,7 +95,7 @@ protected:
     void storeReply(const QByteArray &body, const QDateTime &at)
     {
         defaults.setValue(RatesService::cacheKey, QString::fromUtf8(body));
-        defaults.setValue(RatesService::fetchedAtKey, CalcTime::toReferenceSeconds(at));
+        defaults.setValue(RatesService::fetchedAtKey, ReferenceDate::secondsSince(at));
         defaults.clearWrites();
     }
 
@@ -115,7 +115,7 @@ TEST_F(RatesServiceTest, FetchesOnceAndStoresTheReply)
     EXPECT_EQ(http.hits, 1);
     EXPECT_EQ(http.lastRequest, QByteArray("GET /api/latest?from=USD HTTP/1.1"));
     EXPECT_EQ(defaults.value(RatesService::cacheKey).toString().toUtf8(), kReply);
-    EXPECT_DOUBLE_EQ(defaults.value(RatesService::fetchedAtKey).toDouble(), CalcTime::toReferenceSeconds(clock.now()));
+    EXPECT_DOUBLE_EQ(defaults.value(RatesService::fetchedAtKey).toDouble(), ReferenceDate::secondsSince(clock.now()));
 
     // Within 12 hours the memory answers.
     clock.advanceSeconds(11 * 3600);

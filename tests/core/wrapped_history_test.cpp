@@ -1,4 +1,6 @@
 #include "core/wrapped_history.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include "core/debug_log.h"
 #include "platform/clock/manual_clock.h"

@@ -1,5 +1,6 @@
 // Each cell over a real model of its tool on fakes, in its main states, as a user sees it.
 #include "dash_fixture.h"
+#include "platform/files/disk_store_file.h"
 
 #include "agents/ai_usage_model.h"
 #include "agents/demo_ai_usage.h"

@@ -12,6 +12,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "support/panel_shot.h"
 #include "support/test_env.h"
 

@@ -9,6 +9,8 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/sound/recording_sound_player.h"
 #include "support/test_env.h"

@@ -13,6 +13,8 @@
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/notifier/freedesktop_notifier.h"
 #include "platform/sound/canberra_sound_player.h"
 
@@ -25,7 +27,8 @@ int main(int argc, char **argv)
     Clock &clock = Clock::system();
     QuitSaves quit;
     JsonFileDefaultsStore store(
-        std::make_shared<DiskStoreFile>(JsonFileDefaultsStore::defaultPath(), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(JsonFileDefaultsStore::defaultPath(), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     XdgAutostartLoginItem loginItem;
     AppSettings settings(store, loginItem);
     LiveActivityCenter center(clock);

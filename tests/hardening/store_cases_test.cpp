@@ -11,6 +11,9 @@
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
+#include "platform/files/read_only_store_file.h"
 #include "platform/files/store_file.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"
@@ -122,7 +125,9 @@ const StoreKind kStores[] = {
     {"settings", "defaults.json", JsonFileDefaultsStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             const QString path = dir + QStringLiteral("/defaults.json");
-            auto store = o.make<JsonFileDefaultsStore>(fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit);
+            auto clock = o.make<ManualClock>(kStart);
+            auto store = o.make<JsonFileDefaultsStore>(
+                fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit, JsonFileDefaultsStore::Options {*clock});
             o.change = [store](int n) { store->setValue(QStringLiteral("change %1").arg(n), n); };
             o.count = [store] {
                 const QStringList keys = store->keys();

@@ -12,6 +12,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/clock/reference_date.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"
 #include "support/test_env.h"
@@ -113,7 +115,8 @@ TEST(StoreFixtures, TheSettingsLoadAndAreWrittenBackByteForByte)
     const QString path = placed(QStringLiteral("defaults.json"));
     {
         QuitSaves quit;
-        JsonFileDefaultsStore defaults(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit);
+        JsonFileDefaultsStore defaults(
+            std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {Clock::system()});
         FakeLoginItem login;
         AppSettings settings(defaults, login);
         EXPECT_DOUBLE_EQ(settings.hoverDelay(), 0.35);
@@ -124,7 +127,7 @@ TEST(StoreFixtures, TheSettingsLoadAndAreWrittenBackByteForByte)
         EXPECT_EQ(settings.workdayEndMinutes(), 1050);
         EXPECT_EQ(settings.dashboardTiles().first(), DashTile::today);
         EXPECT_EQ(settings.enabledTabs().size(), 8);
-        const QList<CalcEntry> history = CalcHistoryStore(defaults).load();
+        const QList<CalcEntry> history = CalcHistoryStore(defaults, Clock::system()).load();
         ASSERT_EQ(history.size(), 1);
         EXPECT_EQ(history.first().expression, QStringLiteral("12% of 250"));
         EXPECT_EQ(history.first().display, QStringLiteral("30"));

@@ -20,6 +20,8 @@
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/whole_file.h"
 #include "platform/pointer/fake_pointer.h"
 #include "shelf/shelf_store.h"
@@ -111,8 +113,9 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->items().size()); };
     } else if (kind == u"calc-history") {
         auto defaults = s.make<JsonFileDefaultsStore>(
-            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
-        auto store = s.make<CalcHistoryStore>(*defaults);
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit,
+            JsonFileDefaultsStore::Options {clock});
+        auto store = s.make<CalcHistoryStore>(*defaults, clock);
         s.generation = [store] {
             const QList<CalcEntry> list = store->load();
             return list.isEmpty() ? 0 : list.first().expression.toInt();
@@ -126,7 +129,8 @@ void open(Store &s, const QString &kind, const QString &dir, ManualClock &clock)
         s.count = [store] { return int(store->load().size()); };
     } else if (kind == u"defaults") {
         auto store = s.make<JsonFileDefaultsStore>(
-            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit);
+            std::make_shared<DiskStoreFile>(dir + "/settings.json", JsonFileDefaultsStore::kFile), *quit,
+            JsonFileDefaultsStore::Options {clock});
         s.generation = [store] { return store->value(QStringLiteral("generation")).toInt(); };
         s.save = [store](int n) { store->setValue(QStringLiteral("generation"), n); };
         s.flush = [store] { store->flush(); };

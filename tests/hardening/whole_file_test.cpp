@@ -75,6 +75,74 @@ TEST(WholeFileTest, ALinkIsWrittenThrough)
     EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/real.json")), "{\"a\":1}");
 }
 
+// The app's own file is replaced whatever its mode; another program's keeps its mode, and one
+// its owner made read-only, or that is no regular file, stays as it is.
+TEST(WholeFileTest, AnotherProgramsFileKeepsItsModeAndIsNeverForcedOpen)
+{
+    struct Case
+    {
+        const char *name;
+        WholeFile::Owner owner;
+        mode_t mode;
+        bool fifo;
+        bool written;
+    };
+    const Case cases[] = {
+        {"app, read-only", WholeFile::Owner::app, 0444, false, true},
+        {"someone else, 0640", WholeFile::Owner::someoneElse, 0640, false, true},
+        {"someone else, read-only", WholeFile::Owner::someoneElse, 0444, false, false},
+        {"someone else, a pipe", WholeFile::Owner::someoneElse, 0644, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root may write any file, its owner's read-only one too.
+        if (::geteuid() == 0 && c.mode == 0444 && !c.written)
+            continue;
+        const QString path = testenv::freshDir(QStringLiteral("whole-owner")) + QStringLiteral("/settings.json");
+        const QByteArray native = QFile::encodeName(path);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(native.constData(), c.mode), 0);
+        else
+            testenv::writeFile(path, "{}");
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        EXPECT_EQ(bool(WholeFile::replace(path, "{\"a\":1}", c.owner)), c.written);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.fifo);
+        if (!c.fifo) {
+            EXPECT_EQ(testenv::readFile(path), c.written ? QByteArray("{\"a\":1}") : QByteArray("{}"));
+        }
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
+}
+
+// A new file takes the first name nothing holds, never writing over or through what is there.
+TEST(WholeFileTest, ANewFileTakesTheFirstFreeName)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("whole-new"));
+    testenv::writeFile(dir + QStringLiteral("/card.png"), "mine");
+    QDir().mkpath(dir + QStringLiteral("/card 2.png"));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/nowhere"), dir + QStringLiteral("/card 3.png")));
+    const QString skipped = dir + QStringLiteral("/card 4.png");
+    const auto skip = [&skipped](const QString &path) { return path == skipped; };
+
+    const Result<QString> written
+        = WholeFile::writeNew(dir, QStringLiteral("card"), QStringLiteral("png"), "new", skip);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    EXPECT_EQ(*written, dir + QStringLiteral("/card 5.png"));
+    EXPECT_EQ(testenv::readFile(*written), "new");
+    EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/card.png")), "mine");
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nowhere"))) << "a link to nothing is not written through";
+    EXPECT_FALSE(QFileInfo::exists(skipped));
+
+    // A folder that takes no file says why, and nothing is left behind.
+    EXPECT_FALSE(
+        WholeFile::writeNew(dir + QStringLiteral("/missing"), QStringLiteral("card"), QStringLiteral("png"), "x"));
+}
+
 TEST(WholeFileTest, FilesKeptAsideInTheSameSecondAllStay)
 {
     const QString dir = testenv::freshDir(QStringLiteral("whole-aside"));

@@ -1,5 +1,7 @@
 #include "insights/cursor_mileage.h"
 #include "insights/demo_mileage.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"

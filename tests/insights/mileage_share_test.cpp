@@ -7,6 +7,8 @@
 #include "platform/clipboard/system_clipboard.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/paths/app_paths.h"
 #include "platform/pointer/fake_pointer.h"
 #include "support/popup_shot.h"

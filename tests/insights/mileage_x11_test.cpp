@@ -4,6 +4,8 @@
 // by a program, which count nothing. On the first X screen and, when the server has one, on a
 // second. Each kind prints its figure.
 #include "insights/cursor_mileage.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"

@@ -1,5 +1,6 @@
 #include "insights/demo_screen_time.h"
 #include "insights/screen_time_tracker.h"
+#include "platform/files/quit_saves.h"
 
 #include "platform/activity/fake_activity.h"
 #include "platform/clock/manual_clock.h"

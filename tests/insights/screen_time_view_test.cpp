@@ -1,6 +1,7 @@
 #include "insights/demo_screen_time.h"
 #include "insights/screen_time_tracker.h"
 #include "insights/ui/screen_time_view.h"
+#include "platform/files/quit_saves.h"
 
 #include "components/buttons.h"
 #include "components/gauges.h"

@@ -2,6 +2,7 @@
 // to their desktop entries; our panel is looked through to the app that was in front, and time in
 // our Settings window is credited to nobody.
 #include "insights/screen_time_tracker.h"
+#include "platform/files/quit_saves.h"
 
 #include "platform/activity/fake_activity.h"
 #include "platform/activity/x11_activity.h"

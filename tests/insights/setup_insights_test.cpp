@@ -9,6 +9,7 @@
 #include "insights/ui/setup_insights.h"
 #include "insights/wrapped_sources.h"
 #include "platform/activity/fake_activity.h"
+#include "platform/files/disk_store_file.h"
 #include "platform/files/file_source.h"
 #include "platform/pointer/fake_pointer.h"
 #include "platform/procfs/fake_process_table.h"

@@ -1,4 +1,7 @@
+#include "platform/clock/manual_clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -14,8 +17,9 @@ class OnDisk
 {
 public:
     explicit OnDisk(const QString &path)
-        : store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit)
+        : store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {clock})
     { }
+    ManualClock clock;
     QuitSaves quit;
     JsonFileDefaultsStore store;
 };
@@ -56,7 +60,9 @@ TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
         EXPECT_NE(err.find("warning: "), std::string::npos);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(store.contains(QStringLiteral("hoverDelay")));
-        ASSERT_FALSE(store.keptAsidePath().isEmpty());
+        // Named by the store's clock.
+        EXPECT_EQ(store.keptAsidePath(),
+            path + QStringLiteral(".corrupt-") + storeDisk.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
         // The next write makes a fresh file and leaves the kept copy alone.
         store.setValue(QStringLiteral("focusMinutes"), 30);

@@ -3,8 +3,10 @@
 // a file), then a change is left pending behind a lock another copy holds, and the process ends by exit() as Qt's
 // display connection ends it when the X server goes. Whatever the save reaches after exit() began must still be alive;
 // the sanitizer ends the process with its report otherwise.
+#include "platform/clock/clock.h"
 #include "platform/defaults/json_file_defaults_store.h"
-#include "platform/files/save_queue.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/shared_save.h"
 #include "platform/signals/quit_signals.h"
 
@@ -27,7 +29,8 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/config");
     QuitSaves quit;
     JsonFileDefaultsStore store(
-        std::make_shared<DiskStoreFile>(folder + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::kFile), quit);
+        std::make_shared<DiskStoreFile>(folder + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::kFile), quit,
+        {Clock::system()});
     // A file where the store's folder should be: its first save fails.
     {
         QFile blocker(folder);

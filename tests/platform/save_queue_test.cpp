@@ -1,6 +1,7 @@
 // Saves with the store's folder locked by another process (a copy stopped in a debugger, a hung
 // network home): the caller never waits for the lock, every save lands once the lock frees or
 // at quit, and a save that starts after another copy's content came in never drops it.
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_jobs.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
@@ -274,7 +275,6 @@ TEST(QuitSaves, AQuitAsksEveryStoreFirstAndWaitsOnOneDeadline)
         if (std::exchange(heldBack, false))
             notes.queue.request();
     });
-    EXPECT_EQ(quit.names(), (QStringList {"tasks", "settings", "notes"}));
     tasks.queue.request();
     settings.queue.request();
     const auto unsaved = quit.saveAll(QDeadlineTimer(10'000));
@@ -324,11 +324,16 @@ TEST(QuitSaves, AStoreNotOnDiskByTheDeadlineIsNamedAndTheOthersLand)
 TEST(QuitSaves, AStoreOrTheListMayGoFirst)
 {
     auto quit = std::make_unique<QuitSaves>();
+    const auto full = [] { return Result<>::failure(QStringLiteral("full")); };
     {
-        ScriptedStore gone(QStringLiteral("gone"), quit.get(), [] { return Result<>::success(); });
-        EXPECT_EQ(quit->names(), QStringList {"gone"});
+        // Joined as it is made: the quit tries its save and names it.
+        ScriptedStore gone(QStringLiteral("gone"), quit.get(), full);
+        gone.queue.request();
+        EXPECT_EQ(quit->saveAll(QDeadlineTimer(5000)),
+            (QList<std::pair<QString, QString>> {{QStringLiteral("gone"), QStringLiteral("full")}}));
     }
-    EXPECT_TRUE(quit->names().isEmpty());
+    // Left as it went: nothing is asked of it.
+    EXPECT_TRUE(quit->saveAll(QDeadlineTimer(5000)).isEmpty());
     ScriptedStore stays(QStringLiteral("stays"), quit.get(), [] { return Result<>::success(); });
     quit.reset();
     stays.queue.request();

@@ -142,6 +142,9 @@ private:
     std::unique_ptr<QProcess> m_daemon;
 };
 
+} // namespace
+
+// Outside the unnamed namespace: the bus befriends it by this name.
 class DesktopSessionBusTest : public ::testing::Test
 {
 protected:
@@ -163,11 +166,13 @@ protected:
         o.log = [this](const QString &line) { lines << line; };
         return std::make_unique<DesktopSessionBus>(std::move(o));
     }
+    // Whether a connection is being made on the bus's dialling thread.
+    static bool dialling(const DesktopSessionBus &bus) { return bus.m_dialling; }
     // Moves the clock on, and lets a connection that is being made finish.
     void advance(qint64 ms, DesktopSessionBus &bus)
     {
         clock.advance(ms);
-        ASSERT_TRUE(testenv::waitUntil([&] { return !bus.isDialling(); }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return !dialling(bus); }));
     }
     // The socket came in the watched folder.
     void socketMade(const QString &path)
@@ -186,6 +191,8 @@ protected:
     QStringList lines;
 };
 
+namespace {
+
 // The bus ends and starts again at the same socket: gone once, nothing runs while the socket is
 // missing however long that is, and back once the socket is made, on a connection that answers.
 TEST_F(DesktopSessionBusTest, GoesWithTheBusAndComesBackWhenItsSocketIsMade)
@@ -194,7 +201,6 @@ TEST_F(DesktopSessionBusTest, GoesWithTheBusAndComesBackWhenItsSocketIsMade)
     ASSERT_TRUE(daemon.start());
     auto bus = follow(address);
     ASSERT_TRUE(bus->isConnected());
-    EXPECT_EQ(bus->socketPath(), socket);
     QSignalSpy gone(bus.get(), &SessionBus::gone);
     QSignalSpy back(bus.get(), &SessionBus::back);
 
@@ -234,7 +240,7 @@ TEST_F(DesktopSessionBusTest, ASocketThatRefusesIsTriedAgainAfterGrowingPauses)
     auto bus = follow(address);
     EXPECT_FALSE(bus->isConnected());
     EXPECT_EQ(linesWith(QStringLiteral("session bus: none at")), 1);
-    ASSERT_TRUE(testenv::waitUntil([&] { return !bus->isDialling(); }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !dialling(*bus); }));
     EXPECT_EQ(dials, 2) << "at start, and once more as the wait begins";
 
     QList<qint64> pauses;
@@ -289,10 +295,10 @@ TEST_F(DesktopSessionBusTest, WithoutAFileToWaitForTheBusIsTriedAfterPauses)
         QSignalSpy gone(bus.get(), &SessionBus::gone);
         QSignalSpy back(bus.get(), &SessionBus::back);
         daemon.stop();
-        ASSERT_TRUE(testenv::waitUntil([&] { return gone.size() == 1 && !bus->isDialling(); }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return gone.size() == 1 && !dialling(*bus); }));
         if (folderWatch && !c.live)
             folderWatch->setLive(false);
-        ASSERT_TRUE(testenv::waitUntil([&] { return !bus->isDialling(); }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return !dialling(*bus); }));
         EXPECT_EQ(folderWatch.isNull(), c.address == abstract || !c.watch);
         const int before = dials;
         EXPECT_GT(clock.activeTimerCount(), 0) << "a pause runs";

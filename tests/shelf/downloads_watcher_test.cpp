@@ -3,9 +3,11 @@
 #include "platform/autostart/fake_login_item.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
+#include "platform/files/disk_store_file.h"
 #include "platform/files/fake_folder_watch.h"
 #include "platform/files/inotify_folder_watch.h"
 #include "platform/files/inotify_hub.h"
+#include "platform/files/quit_saves.h"
 #include "shelf/downloads_watcher.h"
 #include "shelf/shelf_store.h"
 #include "shelf_fixture.h"
@@ -315,16 +317,15 @@ TEST(DownloadsScanEngine, AFailedLookKeepsAFileThatSettles)
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch));
     bool failing = false;
-    const auto real = engine.folder().lister;
-    engine.folder().lister = [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
-        if (failing) {
-            *error = QStringLiteral("Input/output error");
-            return std::nullopt;
-        }
-        return real(folder, error);
-    };
+    DownloadsScanEngine engine(dir, clock, {10, 20, 1000}, handOver(watch),
+        [&](const QString &folder, QString *error) -> std::optional<QList<FolderEntry>> {
+            if (failing) {
+                *error = QStringLiteral("Input/output error");
+                return std::nullopt;
+            }
+            return listFolder(folder, error);
+        });
     QList<QStringList> reports;
     engine.onUpdate = [&](const QList<InProgressDownload> &, const QStringList &finished) { reports.append(finished); };
     engine.start();
@@ -377,7 +378,13 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
     const QString dir = testenv::freshDir(QStringLiteral("eng"));
     ManualClock clock;
     auto *watch = new FakeFolderWatch;
-    DownloadsScanEngine engine(dir, clock, {10, 60, 5000}, handOver(watch));
+    // Every scan lists the folder once.
+    std::atomic<int> scans {0};
+    DownloadsScanEngine engine(
+        dir, clock, {10, 60, 5000}, handOver(watch), [&scans](const QString &folder, QString *error) {
+            ++scans;
+            return listFolder(folder, error);
+        });
     engine.start();
     const QString growing = makeFile(dir, QStringLiteral("growing"));
     for (int i = 0; i < 5; ++i) {
@@ -385,11 +392,11 @@ TEST(DownloadsScanEngine, AFollowUpIsPendingOnlyOnceAndPollingStopsWhenNothingRu
         engine.scan(); // as events and polls would, while a copy runs
     }
     EXPECT_TRUE(engine.isPolling());
-    const int before = engine.scanCount();
+    const int before = scans;
     // Three follow-up periods on a timer started after the engine's: piled-up follow-ups would
     // all have been due by then.
     ASSERT_TRUE(testenv::passTimerPeriods(50, 3));
-    EXPECT_LE(engine.scanCount() - before, 2) << "follow-ups do not pile up";
+    EXPECT_LE(scans - before, 2) << "follow-ups do not pile up";
     // The file has stopped growing: its follow-ups see it settle and the polling ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.isPolling(); }, 5000));
 }

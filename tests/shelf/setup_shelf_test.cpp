@@ -1,4 +1,5 @@
 // The shelf as the app's root sets it up: the screenshot watcher follows its setting.
+#include "platform/files/disk_store_file.h"
 #include "platform/files/fake_folder_watch.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/ui/setup_shelf.h"

@@ -6,6 +6,8 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "platform/clock/manual_clock.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "shelf/shelf_store.h"
 #include "shelf/ui/convert_strip.h"
 #include "shelf/ui/file_icon.h"

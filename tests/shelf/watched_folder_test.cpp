@@ -25,18 +25,20 @@ protected:
 
     void start()
     {
-        folder = std::make_unique<WatchedFolder>(QStringLiteral("area"), [this](QObject *parent) {
-            watch = new FakeFolderWatch(parent);
-            return watch.data();
-        });
-        folder->lister = [this](const QString &path, QString *error) -> std::optional<QList<FolderEntry>> {
-            ++listings;
-            if (failing) {
-                *error = QStringLiteral("Input/output error");
-                return std::nullopt;
-            }
-            return listFolder(path, error);
-        };
+        folder = std::make_unique<WatchedFolder>(
+            QStringLiteral("area"),
+            [this](QObject *parent) {
+                watch = new FakeFolderWatch(parent);
+                return watch.data();
+            },
+            [this](const QString &path, QString *error) -> std::optional<QList<FolderEntry>> {
+                ++listings;
+                if (failing) {
+                    *error = QStringLiteral("Input/output error");
+                    return std::nullopt;
+                }
+                return listFolder(path, error);
+            });
         changed = std::make_unique<QSignalSpy>(folder.get(), &WatchedFolder::changed);
         gone = std::make_unique<QSignalSpy>(folder.get(), &WatchedFolder::gone);
         QObject::connect(folder.get(), &WatchedFolder::liveChanged, [this](bool value) { live.append(value); });

@@ -11,6 +11,8 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/desktop/fake_desktop_opener.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "platform/notifier/fake_user_notifier.h"
 #include "platform/session/fake_login_session.h"
 #include "platform/sound/recording_sound_player.h"

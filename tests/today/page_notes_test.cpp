@@ -1,4 +1,7 @@
 #include "components/text_line.h"
+#include "platform/files/disk_store_file.h"
+#include "platform/files/memory_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "today/ui/notes_view.h"
 
 #include "components/buttons.h"

@@ -1,3 +1,6 @@
+#include "platform/files/disk_store_file.h"
+#include "platform/files/memory_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "today/ui/tasks_view.h"
 
 #include "components/buttons.h"

@@ -1,5 +1,7 @@
 // A tiny app for the termination-signal test: makes an edit whose deferred save never fires on
 // its own (the clock stands still), says "ready" and waits for a signal.
+#include "platform/files/disk_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "today/notes_store.h"
 
 #include "platform/clock/manual_clock.h"

@@ -1,3 +1,6 @@
+#include "platform/files/disk_store_file.h"
+#include "platform/files/memory_store_file.h"
+#include "platform/files/quit_saves.h"
 #include "today/task_store.h"
 
 #include "platform/clock/manual_clock.h"

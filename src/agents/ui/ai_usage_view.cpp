@@ -17,6 +17,7 @@
 #include "components/text_line.h"
 #include "core/app_settings.h"
 #include "core/notch_state.h"
+#include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
 
 #include <QContextMenuEvent>
@@ -132,8 +133,9 @@ private:
 class WeekChartWidget final : public QWidget
 {
 public:
-    explicit WeekChartWidget(QWidget *parent)
+    WeekChartWidget(const Clock &clock, QWidget *parent)
         : QWidget(parent)
+        , m_clock(clock)
     {
         setFixedHeight(88);
     }
@@ -157,7 +159,7 @@ protected:
         const QFontMetricsF fm(NotchTheme::micro());
         const double labelH = fm.height();
         const double barBottom = height() - labelH - 5;
-        const QDate today = QDate::currentDate();
+        const QDate today = m_clock.now().date();
         for (int i = 0; i < n; ++i) {
             const AIDayTotals &d = m_days[i];
             const bool isToday = d.date.date() == today;
@@ -176,6 +178,7 @@ protected:
     }
 
 private:
+    const Clock &m_clock;
     QList<AIDayTotals> m_days;
 };
 
@@ -251,9 +254,10 @@ private:
 class SessionRowWidget final : public QWidget
 {
 public:
-    SessionRowWidget(AgentSession session, DesktopOpener &opener, QWidget *parent)
+    SessionRowWidget(AgentSession session, DesktopOpener &opener, const Clock &clock, QWidget *parent)
         : QWidget(parent)
         , m_opener(opener)
+        , m_clock(clock)
         , m_session(std::move(session))
     {
         setObjectName(QStringLiteral("sessionRow"));
@@ -308,7 +312,7 @@ protected:
         }
 
         // Right column first: the middle gets what is left.
-        const QString duration = AIFormat::duration(s.activeSecondsAt(QDateTime::currentDateTime()));
+        const QString duration = AIFormat::duration(s.activeSecondsAt(m_clock.now()));
         const QString msgs = AIUsageTexts::messagesLine(s);
         const QString cost = AIFormat::cost(s.cost);
         const QFontMetricsF cap(NotchTheme::caption());
@@ -373,6 +377,7 @@ protected:
 
 private:
     DesktopOpener &m_opener;
+    const Clock &m_clock;
     AgentSession m_session;
 };
 
@@ -449,7 +454,7 @@ QWidget *AIUsageView::buildFiguresColumn()
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(10);
     right->addWidget(new Eyebrow(QStringLiteral("Last 7 days"), rightWidget));
-    m_chart = new WeekChartWidget(rightWidget);
+    m_chart = new WeekChartWidget(m_model.clock(), rightWidget);
     right->addWidget(m_chart);
     m_todayRow = new StatRowWidget(QStringLiteral("Today"), rightWidget);
     m_weekRow = new StatRowWidget(QStringLiteral("7 days"), rightWidget);
@@ -543,8 +548,8 @@ void AIUsageView::refresh()
 {
     const AIUsageFigures &f = m_model.figures();
     m_header->setSubtitle(AIUsageTexts::subtitle(f));
-    m_pill->setLabel(ButtonLabel {
-        AIUsageTexts::pillText(f.block, QDateTime::currentDateTime()), QStringLiteral("gauge.with.needle")});
+    m_pill->setLabel(
+        ButtonLabel {AIUsageTexts::pillText(f.block, m_model.clock().now()), QStringLiteral("gauge.with.needle")});
     bool running = false;
     for (const AgentSession &s : f.sessions)
         running = running || s.state == AgentSession::State::running;
@@ -604,7 +609,7 @@ void AIUsageView::rebuildRows()
             m_listLayout->addWidget(new Eyebrow(QStringLiteral("Recent"), m_list));
             m_listLayout->addSpacing(2);
         }
-        auto *row = new SessionRowWidget(*ordered[i], m_opener, nullptr);
+        auto *row = new SessionRowWidget(*ordered[i], m_opener, m_model.clock(), nullptr);
         m_rows.append(row);
         m_listLayout->addWidget(new RowBackground(row, false, true, m_list));
     }

@@ -11,12 +11,22 @@
 #include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "media/ui/demo_artwork.h"
+#include "platform/appearance/color_scheme.h"
 #include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/files/store_file.h"
+#include "platform/files/file_watch.h"
+#include "platform/files/memory_store_file.h"
+#include "platform/files/read_only_store_file.h"
+#include "platform/hotkeys/global_keys.h"
 #include "platform/paths/app_paths.h"
+#include "platform/pointer/pointer_motion.h"
+#include "platform/power/power_source.h"
+#include "platform/procfs/process_table.h"
+#include "platform/procfs/system_counters.h"
 #include "platform/session/logind_session.h"
+#include "platform/sound/sound_player.h"
+#include "platform/tray/tray_presence.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "shelf/demo_shelf.h"
@@ -304,32 +314,36 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
     // The settings file is read where it is and never written, moved or tidied.
-    DesktopBackends b = readers(true, bus, clock);
-    b.hookFiles = hookFilesFor(options);
+    DesktopReaders reads = readers(true, bus, clock);
+    const ClaudeHookFiles hookFiles = hookFilesFor(options);
+    DesktopBackends b(std::move(reads),
+        DesktopActors {
+            // The switches start as the desktop has them; only reading them touches the system.
+            .loginItem = std::make_unique<DemoLoginItem>(XdgAutostartLoginItem().isEnabled()),
+            .opener = std::make_unique<DemoDesktopOpener>(),
+            .clipboard = std::make_unique<DemoClipboard>(),
+            .agentHooks
+            = std::make_unique<DemoAgentHooks>(ClaudeSettingsHooks(hookFiles).isInstalled(), hookFiles.settings),
+            .notifier = std::make_unique<DemoUserNotifier>(),
+            .session = std::make_unique<DemoLoginSession>(LogindSession::listening()),
+            // The tools' samples: dev servers, the launcher's row, the music, the tray's icons and
+            // the agents' usage.
+            .listeners = std::make_unique<DemoListenerTable>(QDir::homePath()),
+            .signaller = std::make_unique<DemoProcessSignaller>(),
+            .launcher = std::make_unique<DemoLauncherSource>(),
+            // One player with a sample track; the desktop's players are never asked.
+            .players = std::make_unique<DemoMediaPlayers>(clock, &DemoArtwork::draw),
+        });
+    b.hookFiles = hookFiles;
     // The demo's finished focus blocks, where the timer reads the day's blocks.
     if (!options.pomodoroTest) {
         FocusHooks::seedDemoBlocks(*b.defaults, clock.now());
         b.startFocusBlock = &FocusHooks::runDemoBlock;
     }
-    // The switches start as the desktop has them; only reading them touches the system.
-    b.loginItem = std::make_unique<DemoLoginItem>(XdgAutostartLoginItem().isEnabled());
-    b.agentHooks
-        = std::make_unique<DemoAgentHooks>(ClaudeSettingsHooks(b.hookFiles).isInstalled(), b.hookFiles.settings);
-    b.session = std::make_unique<DemoLoginSession>(LogindSession::listening());
-    b.opener = std::make_unique<DemoDesktopOpener>();
-    b.notifier = std::make_unique<DemoUserNotifier>();
-    b.clipboard = std::make_unique<DemoClipboard>();
-    // The tools' samples: dev servers, the launcher's row, the music, the tray's icons and the agents' usage.
-    b.listeners = std::make_unique<DemoListenerTable>(QDir::homePath());
-    b.signaller = std::make_unique<DemoProcessSignaller>();
-    b.launcher = std::make_unique<DemoLauncherSource>();
-    // One player with a sample track; the desktop's players are never asked.
-    b.players = std::make_unique<DemoMediaPlayers>(clock, &DemoArtwork::draw);
     // A day and distances of its own: the desktop's activity is not followed, and nothing
     // is read or saved.
-    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame)] {
-        AfterFirstFrame late = readers();
-        late.trayIcons = std::make_unique<DemoMenuBarSource>();
+    b.makeAfterFirstFrame = [readers = b.makeLateReaders] {
+        AfterFirstFrame late(readers(), std::make_unique<DemoMenuBarSource>());
         late.makeScreenTime
             = [](Clock &c) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(c); };
         late.makeMileage = [](Clock &c) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(c); };

@@ -506,6 +506,7 @@ void AppDelegate::scheduleHooks()
 {
     std::vector<StartupHooks::Action> toolHooks = ToolHooks::schedule(m_options,
         {
+            .clock = m_app->clock,
             .overlay = *m_overlay,
             .pomodoro = *m_focus.pomodoro,
             .shelf = *m_shelf.store,

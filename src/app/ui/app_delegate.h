@@ -56,16 +56,16 @@ public:
     // The start-up sequence, once the event loop is up; ready runs once every area is set up.
     void start(std::function<void()> ready = {});
     [[nodiscard]] NotchOverlayController *overlay() const { return m_overlay.get(); }
-    // What the root was built over, and what it made after the notch's first frame (none before).
-    [[nodiscard]] const DesktopBackends &backends() const { return m_backends; }
-    [[nodiscard]] const AfterFirstFrame *afterFirstFrame() const { return m_late ? &*m_late : nullptr; }
     [[nodiscard]] const ShellActions &actions() const { return m_actions; }
+
+private:
+    // Its test looks at what the root made after the notch's first frame.
+    friend struct AppRootProbe;
+
     // Asks every store at once to write what it holds and waits for all of them against the
     // quit's save deadline; false, with each store not on disk by then named in the log, when
     // one was not.
     bool saveEverything();
-
-private:
     // Every way the app ends comes here: a quit, the X server's loss and an end by exit() with no
     // quit. Saves everything within the quit's deadline; a store not saved by then ends the
     // process at once with a non-zero status.

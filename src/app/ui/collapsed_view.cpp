@@ -7,10 +7,13 @@
 #include "core/live_activity.h"
 #include "core/notch_state.h"
 #include "core/timer_activity_feed.h"
+#include "platform/clock/clock.h"
 
+#include <QDateTime>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -100,9 +103,8 @@ void CollapsedView::refresh()
     const auto &current = m_center.current();
     const std::optional<CollapsedContent> before = std::move(m_content);
     // Only a meeting's countdown reads the time, as a difference: UTC needs no zone lookup.
-    m_content = current
-        ? std::optional(CollapsedContent::describe(*current, QDateTime::currentDateTimeUtc(), m_center.timers()))
-        : std::nullopt;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_center.clock().epochMs(), QTimeZone::utc());
+    m_content = current ? std::optional(CollapsedContent::describe(*current, now, m_center.timers())) : std::nullopt;
     const QString kind = m_content ? m_content->kindKey : QString();
     const bool newKind = kind != m_shownKind;
     if (newKind) {

@@ -18,9 +18,11 @@
 #include "platform/dbus/session_bus.h"
 #include "platform/defaults/json_file_defaults_store.h"
 #include "platform/desktop/linux_desktop_opener.h"
+#include "platform/files/disk_store_file.h"
 #include "platform/files/inotify_folder_watch.h"
 #include "platform/files/linux_file_watch.h"
-#include "platform/files/save_queue.h"
+#include "platform/files/quit_saves.h"
+#include "platform/files/read_only_store_file.h"
 #include "platform/files/store_file.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
@@ -46,13 +48,19 @@
 #include <QDir>
 #include <QImage>
 
-DesktopBackends::DesktopBackends() = default;
+DesktopBackends::DesktopBackends(DesktopReaders reads, DesktopActors acts)
+    : DesktopReaders(std::move(reads))
+    , DesktopActors(std::move(acts))
+{ }
 DesktopBackends::DesktopBackends(DesktopBackends &&) noexcept = default;
 DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = default;
 
 DesktopBackends::~DesktopBackends() = default;
 
-AfterFirstFrame::AfterFirstFrame() = default;
+AfterFirstFrame::AfterFirstFrame(AfterFirstFrameReaders reads, Owned<MenuBarSource> icons)
+    : AfterFirstFrameReaders(std::move(reads))
+    , trayIcons(std::move(icons))
+{ }
 AfterFirstFrame::AfterFirstFrame(AfterFirstFrame &&) noexcept = default;
 AfterFirstFrame &AfterFirstFrame::operator=(AfterFirstFrame &&) noexcept = default;
 AfterFirstFrame::~AfterFirstFrame() = default;
@@ -86,16 +94,15 @@ DesktopBackends::TodayFiles appFolderFiles()
 
 DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock)
 {
-    const auto migrate = [] {
+    const auto migrate = [&clock] {
         // One migration per launch, so the launch that creates the app folder is remembered.
-        static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir());
+        static LegacyMigration migration(AppPaths::legacyDataDir(), AppPaths::dataDir(), clock);
         migration.run();
     };
     // The former data folder moves before any store reads the app folder.
     migrate();
-    DesktopBackends b = readers(false, bus, clock);
-    b.migrateLegacyData = migrate;
-    b.hookFiles = hookFilesFor(options);
+    DesktopReaders reads = readers(false, bus, clock);
+    const ClaudeHookFiles hookFiles = hookFilesFor(options);
     auto loginItem = std::make_unique<XdgAutostartLoginItem>();
     // An entry from an older run may start a binary that is gone (a cleaned build folder).
     const Result<bool> retargeted = loginItem->retargetIfStale();
@@ -103,29 +110,38 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         DebugLog::write(QStringLiteral("settings: launch at login entry not updated: ") + retargeted.error());
     else if (*retargeted)
         DebugLog::write(QStringLiteral("settings: launch at login entry pointed at this binary"));
-    b.loginItem = std::move(loginItem);
-    // Made here, not with the others: it takes the sleep delay as it is made.
-    b.session = std::make_unique<LogindSession>();
     auto opener = std::make_unique<LinuxDesktopOpener>(bus);
     QObject::connect(opener.get(), &DesktopOpener::failed, &writeLog);
-    b.opener = std::move(opener);
-    b.clipboard = std::make_unique<SystemClipboard>();
-    b.agentHooks = std::make_unique<ClaudeSettingsHooks>(b.hookFiles);
-    // The desktop entry's id, which is also its Icon=: a notification server shows the app's
-    // icon and applies the user's settings for the app.
-    const QString appId = QStringLiteral("com.halvardon.Velmora");
-    b.notifier = std::make_unique<FreedesktopNotifier>(
-        bus, FreedesktopNotifier::Sender {AppPaths::iconForDesktop(appId), appId});
-    b.listeners = std::make_unique<ProcfsListenerTable>();
-    b.signaller = std::make_unique<PidfdSignaller>();
-    b.launcher = std::make_unique<LinuxLauncherSource>();
     auto players = std::make_unique<MprisPlayerBus>(bus);
     players->setLog(&writeLog);
-    b.players = std::move(players);
+    const QString appId = QStringLiteral("com.halvardon.Velmora");
+    DesktopBackends b(std::move(reads),
+        DesktopActors {
+            .loginItem = std::move(loginItem),
+            .opener = std::move(opener),
+            .clipboard = std::make_unique<SystemClipboard>(),
+            .agentHooks = std::make_unique<ClaudeSettingsHooks>(hookFiles),
+            // The desktop entry's id, which is also its Icon=: a notification server shows the
+            // app's icon and applies the user's settings for the app.
+            .notifier = std::make_unique<FreedesktopNotifier>(
+                bus, FreedesktopNotifier::Sender {AppPaths::iconForDesktop(appId), appId}),
+            // Made here, not with the others: it takes the sleep delay as it is made.
+            .session = std::make_unique<LogindSession>(),
+            .listeners = std::make_unique<ProcfsListenerTable>(),
+            .signaller = std::make_unique<PidfdSignaller>(),
+            .launcher = std::make_unique<LinuxLauncherSource>(),
+            .players = std::move(players),
+        });
+    b.migrateLegacyData = migrate;
+    b.hookFiles = hookFiles;
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
-    b.makeAfterFirstFrame = [readers = std::move(b.makeAfterFirstFrame), quit = b.quitSaves.get()] {
-        AfterFirstFrame late = readers();
-        late.trayIcons = std::make_unique<TrayMenuBarSource>(*late.tray);
+    b.makeAfterFirstFrame = [readers = b.makeLateReaders, quit = b.quitSaves.get(), &bus] {
+        AfterFirstFrameReaders lateReads = readers();
+        TrayPresence &tray = *lateReads.tray;
+        AfterFirstFrame late(std::move(lateReads), std::make_unique<TrayMenuBarSource>(tray));
+        late.notifierItem = [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
+            return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
+        };
         AfterFirstFrame::Activity &activity = late.activity.emplace(AfterFirstFrame::Activity {
             .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower()),
             .idle = std::make_unique<X11IdleSource>(),
@@ -181,39 +197,40 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     return b;
 }
 
-DesktopBackends DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, Clock &clock)
+DesktopReaders DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, Clock &clock)
 {
-    DesktopBackends b;
-    b.quitSaves = std::make_unique<QuitSaves>();
+    auto quitSaves = std::make_unique<QuitSaves>();
     const QString settingsPath = JsonFileDefaultsStore::defaultPath();
     std::shared_ptr<StoreFile> settingsFile;
     if (settingsReadOnly)
         settingsFile = std::make_shared<ReadOnlyStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
     else
         settingsFile = std::make_shared<DiskStoreFile>(settingsPath, JsonFileDefaultsStore::kFile);
-    auto settings = std::make_unique<JsonFileDefaultsStore>(std::move(settingsFile), *b.quitSaves);
+    auto settings = std::make_unique<JsonFileDefaultsStore>(
+        std::move(settingsFile), *quitSaves, JsonFileDefaultsStore::Options {clock});
     if (!settings->loadWarning().isEmpty())
         DebugLog::write(settings->loadWarning());
-    b.defaults = std::move(settings);
-    b.colorScheme = std::make_unique<PortalColorScheme>(bus);
-    b.sound = std::make_unique<CanberraSoundPlayer>(CanberraSoundPlayer::Sink(), &writeLog);
-    b.power = std::make_unique<SystemPowerSource>(clock);
-    b.counters = std::make_unique<ProcfsSystemCounters>();
-    b.processes = std::make_unique<ProcfsProcessTable>();
-    b.agentEvents = std::make_unique<LinuxFileWatch>();
-    // The global keys and the pointer each open their own X connection, and the tray presence's
-    // bus subscriptions each wait for the bus: none of them shows in the notch's first frame.
-    b.makeAfterFirstFrame = [&bus] {
-        AfterFirstFrame late;
-        late.keys = std::make_unique<X11GlobalKeys>();
-        late.pointer = std::make_unique<X11PointerMotion>();
-        late.tray = std::make_unique<StatusNotifierPresence>(bus);
-        late.notifierItem = [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
-            return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
-        };
-        return late;
+    return DesktopReaders {
+        .quitSaves = std::move(quitSaves),
+        .defaults = std::move(settings),
+        .colorScheme = std::make_unique<PortalColorScheme>(bus),
+        .sound = std::make_unique<CanberraSoundPlayer>(CanberraSoundPlayer::Sink(), &writeLog),
+        .power = std::make_unique<SystemPowerSource>(clock),
+        .counters = std::make_unique<ProcfsSystemCounters>(),
+        .processes = std::make_unique<ProcfsProcessTable>(),
+        .agentEvents = std::make_unique<LinuxFileWatch>(),
+        // The global keys and the pointer each open their own X connection, and the tray
+        // presence's bus subscriptions each wait for the bus: none of them shows in the notch's
+        // first frame.
+        .makeLateReaders =
+            [&bus] {
+                return AfterFirstFrameReaders {
+                    .keys = std::make_unique<X11GlobalKeys>(),
+                    .pointer = std::make_unique<X11PointerMotion>(),
+                    .tray = std::make_unique<StatusNotifierPresence>(bus),
+                };
+            },
     };
-    return b;
 }
 
 QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(const ToggleInputs &in, SessionBus &bus)

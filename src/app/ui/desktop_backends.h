@@ -3,6 +3,7 @@
 #include "agents/ai_usage_model.h"
 #include "agents/claude_hooks.h"
 #include "calc/calc_history.h"
+#include "core/owned.h"
 #include "core/quick_toggle.h"
 #include "insights/card_canvas.h"
 #include "insights/wrapped_sources.h"
@@ -61,37 +62,43 @@ class QMenu;
 class UserNotifier;
 class X11FrontAppSource;
 
-// What the app acts on that is made only once the notch's first frame is on the screen: the
-// global keys, the pointer and screen time's sources each open their own X connection, and the
-// tray presence's bus subscriptions each wait for the bus. Returned whole by
+// What the desktop is read through once the notch's first frame is on the screen, made alike for
+// the desktop and a demo: the global keys and the pointer each open their own X connection, and
+// the tray presence's bus subscriptions each wait for the bus.
+struct AfterFirstFrameReaders
+{
+    Owned<GlobalKeys> keys;
+    Owned<PointerMotion> pointer;
+    Owned<TrayPresence> tray;
+};
+
+// What the app acts on that is made only once the notch's first frame is on the screen (screen
+// time's sources open their own X connections too). Returned whole by
 // DesktopBackends::makeAfterFirstFrame: the keys, the pointer, the tray, its icons and both makers
 // are always there; the desktop's activity is there only where it is followed.
-struct AfterFirstFrame
+struct AfterFirstFrame : AfterFirstFrameReaders
 {
-    std::unique_ptr<GlobalKeys> keys;
-    std::unique_ptr<PointerMotion> pointer;
-    std::unique_ptr<TrayPresence> tray;
     // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem).
     using NotifierItemMaker = std::function<TrayIcon *(const QIcon &, const QString &, QMenu *, QObject *)>;
     NotifierItemMaker notifierItem;
     // The other applications' tray icons the tray-icons page lists, over the tray presence.
-    std::unique_ptr<MenuBarSource> trayIcons;
+    Owned<MenuBarSource> trayIcons;
     // What screen time and the pointer's distance follow on the desktop: the window in front (which
     // hears from the root's event watcher), idle time, the display's power and the screens' sizes.
     // None in a demo, whose figures are its own.
     struct Activity
     {
-        std::unique_ptr<X11FrontAppSource> front;
-        std::unique_ptr<IdleSource> idle;
-        std::unique_ptr<DisplayPowerSource> display;
-        std::unique_ptr<ScreenSizes> screens;
+        Owned<X11FrontAppSource> front;
+        Owned<IdleSource> idle;
+        Owned<DisplayPowerSource> display;
+        Owned<ScreenSizes> screens;
     };
     std::optional<Activity> activity;
     // Screen time and the pointer's distance, over the activity above or a demo's figures.
     std::function<std::unique_ptr<ScreenTime>(Clock &)> makeScreenTime;
     std::function<std::unique_ptr<Mileage>(Clock &)> makeMileage;
 
-    AfterFirstFrame();
+    AfterFirstFrame(AfterFirstFrameReaders reads, Owned<MenuBarSource> icons);
     AfterFirstFrame(AfterFirstFrame &&) noexcept;
     AfterFirstFrame &operator=(AfterFirstFrame &&) noexcept;
     ~AfterFirstFrame();
@@ -105,39 +112,52 @@ struct ToggleInputs
     Clipboard &clipboard;
 };
 
-// Everything the app touches outside itself: every back-end it acts on the desktop through,
-// where its stores keep their data, where saved cards go, what screen time, mileage and the
-// recaps are read from, and what runs by itself (the update schedule, the agents' alerts). Made
-// once, by forDesktop or forDemo, and handed to the app's root, which builds from it and keeps
-// it for the run. Which kind each one is (the desktop's own, or one for a demo that changes
-// nothing outside the app) is decided here, never by the root or by their users.
-struct DesktopBackends
+// What the app reads the desktop through, made alike for the desktop and a demo
+// (DesktopBackends::readers). Every one is there: the root uses them without asking.
+struct DesktopReaders
 {
     // The stores the app's quit waits on: no store is made without it, each joins it as it is
     // made over the files chosen here.
-    std::unique_ptr<QuitSaves> quitSaves;
-    std::unique_ptr<DefaultsStore> defaults;
-    std::unique_ptr<LoginItem> loginItem;
-    std::unique_ptr<DesktopOpener> opener;
-    std::unique_ptr<Clipboard> clipboard;
-    std::unique_ptr<AgentHooks> agentHooks;
-    std::unique_ptr<ColorScheme> colorScheme;
-    std::unique_ptr<UserNotifier> notifier;
-    std::unique_ptr<SoundPlayer> sound;
-    std::unique_ptr<LoginSession> session;
-    std::unique_ptr<TrayPresence> tray;
-    std::unique_ptr<PowerSource> power;
-    std::unique_ptr<SystemCounters> counters;
-    std::unique_ptr<ListenerTable> listeners;
-    std::unique_ptr<ProcessSignaller> signaller;
-    std::unique_ptr<ProcessTable> processes;
-    std::unique_ptr<LauncherSource> launcher;
-    std::unique_ptr<MediaPlayerBus> players;
-    std::unique_ptr<FileWatch> agentEvents;
-    // Makes the agent-usage model: over the agents' logs, or a demo's figures.
-    std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
+    Owned<QuitSaves> quitSaves;
+    Owned<DefaultsStore> defaults;
+    Owned<ColorScheme> colorScheme;
+    Owned<SoundPlayer> sound;
+    Owned<PowerSource> power;
+    Owned<SystemCounters> counters;
+    Owned<ProcessTable> processes;
+    Owned<FileWatch> agentEvents;
+    // Makes what is read after the notch's first frame, once that frame is on the screen.
+    std::function<AfterFirstFrameReaders()> makeLateReaders;
+};
+
+// What the app acts on the desktop through: the desktop's own, or a demo's that changes nothing
+// outside the app. Every one is there: the root uses them without asking.
+struct DesktopActors
+{
+    Owned<LoginItem> loginItem;
+    Owned<DesktopOpener> opener;
+    Owned<Clipboard> clipboard;
+    Owned<AgentHooks> agentHooks;
+    Owned<UserNotifier> notifier;
+    Owned<LoginSession> session;
+    Owned<ListenerTable> listeners;
+    Owned<ProcessSignaller> signaller;
+    Owned<LauncherSource> launcher;
+    Owned<MediaPlayerBus> players;
+};
+
+// Everything the app touches outside itself: every back-end it reads and acts on the desktop
+// through, where its stores keep their data, where saved cards go, what screen time, mileage and
+// the recaps are read from, and what runs by itself (the update schedule, the agents' alerts).
+// Made once, by forDesktop or forDemo, and handed to the app's root, which builds from it and
+// keeps it for the run. Which kind each one is (the desktop's own, or one for a demo that changes
+// nothing outside the app) is decided here, never by the root or by their users.
+struct DesktopBackends : DesktopReaders, DesktopActors
+{
     // Makes what none of the notch's first frame needs, once that frame is on the screen.
     std::function<AfterFirstFrame()> makeAfterFirstFrame;
+    // Makes the agent-usage model: over the agents' logs, or a demo's figures.
+    std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
     // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
     // model is set up, after the notch's first frame: their probes start programs and ask the buses.
     std::function<QHash<QuickToggle, ToggleBackend *>(const ToggleInputs &)> makeToggles;
@@ -198,7 +218,7 @@ struct DesktopBackends
     // Runs a focus block at start-up (a demo's); empty: none.
     std::function<void(PomodoroModel &)> startFocusBlock;
 
-    DesktopBackends();
+    DesktopBackends(DesktopReaders reads, DesktopActors acts);
     DesktopBackends(DesktopBackends &&) noexcept;
     DesktopBackends &operator=(DesktopBackends &&) noexcept;
     ~DesktopBackends();
@@ -215,7 +235,7 @@ struct DesktopBackends
     // written, or only read), the appearance, sounds, power, counters, processes, the agents'
     // event files, and after the first frame the global keys, the pointer and the tray; over the
     // session bus.
-    [[nodiscard]] static DesktopBackends readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
+    [[nodiscard]] static DesktopReaders readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
     // The desktop's quick toggles.
     [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(const ToggleInputs &in, SessionBus &bus);
     // The app's hook files, where the launch options move them.

@@ -28,10 +28,10 @@ namespace ToolHooks {
 namespace {
 
 // The four recap cards into a folder, one log line each.
-void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sources)
+void writeWrappedCards(const QString &folder, const WrappedSummary::Sources &sources, const QDateTime &now)
 {
     for (WrappedPeriod period : WrappedPeriods::all) {
-        const WrappedSummary s = WrappedSummary::make(period, QDateTime::currentDateTime(), sources);
+        const WrappedSummary s = WrappedSummary::make(period, now, sources);
         const WrappedCardOptions options {true, true, period == WrappedPeriod::lastMonth};
         if (const auto png = WrappedCard::png(WrappedCard::make(s, options))) {
             QFile file(QDir(folder).filePath(WrappedPeriods::rawValue(period) + QStringLiteral(".png")));
@@ -63,10 +63,9 @@ void presentShare(NotchOverlayController &overlay, MileageShare &share)
 }
 
 // The mileage card into Downloads, then quit, as the shell quits.
-void writeCardAndQuit(Mileage &mileage, const CardFiles::Saver &save, NotchOverlayController &overlay)
+void writeCardAndQuit(Mileage &mileage, const CardFiles::Saver &save, NotchOverlayController &overlay, Clock &clock)
 {
-    const auto saved
-        = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, Clock::system().now());
+    const auto saved = MileageCard::saveToDownloads(mileage.metersToday(), mileage.recentDays(7), save, clock.now());
     DebugLog::write([&] { return QStringLiteral("card: wrote ") + saved.value_or(QStringLiteral("nothing")); });
     if (overlay.quitApplication)
         overlay.quitApplication();
@@ -117,7 +116,7 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
 {
     using StartupHooks::Hook;
     if (options.pomodoroTest)
-        FocusHooks::armTestBlock(t.pomodoro, Clock::system(), *options.pomodoroTest);
+        FocusHooks::armTestBlock(t.pomodoro, t.clock, *options.pomodoroTest);
     else if (t.startFocusBlock)
         t.startFocusBlock(t.pomodoro);
     std::vector<StartupHooks::Action> hooks;
@@ -125,8 +124,10 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
         hooks.push_back(
             {Hook::testShare, [&overlay = t.overlay, share = t.share] { presentShare(overlay, share.get()); }});
     if (options.wrappedOut)
-        hooks.push_back({Hook::wrappedOut,
-            [folder = *options.wrappedOut, sources = t.wrappedSources] { writeWrappedCards(folder, sources()); }});
+        hooks.push_back(
+            {Hook::wrappedOut, [folder = *options.wrappedOut, sources = t.wrappedSources, &clock = t.clock] {
+                 writeWrappedCards(folder, sources(), clock.now());
+             }});
     if (options.openWrapped)
         hooks.push_back({Hook::openWrapped, [window = t.wrappedWindow] { window.get().show(std::nullopt); }});
     // The scan runs on the monitor's worker rather than synchronously on the GUI thread, which
@@ -143,9 +144,10 @@ std::vector<StartupHooks::Action> schedule(const LaunchOptions &options, const T
     if (options.testConvert)
         hooks.push_back({Hook::convert, [&shelf = t.shelf] { openConversionChoices(shelf); }});
     if (options.testCard)
-        hooks.push_back({Hook::testCard, [&mileage = t.mileage, save = t.saveCard, &overlay = t.overlay] {
-                             writeCardAndQuit(mileage, save, overlay);
-                         }});
+        hooks.push_back(
+            {Hook::testCard, [&mileage = t.mileage, save = t.saveCard, &overlay = t.overlay, &clock = t.clock] {
+                 writeCardAndQuit(mileage, save, overlay, clock);
+             }});
     if (options.permission && !options.permission->isEmpty())
         hooks.push_back({Hook::permission, [which = *options.permission, t] { requestPermission(which, t); }});
     return hooks;

@@ -11,6 +11,7 @@
 struct LaunchOptions;
 class CalendarService;
 class CameraController;
+class Clock;
 class Mileage;
 class MileageShare;
 class WrappedWindow;
@@ -26,6 +27,8 @@ namespace ToolHooks {
 
 struct Targets
 {
+    // The app's clock: the hooks' test blocks, recaps and cards are timed by it.
+    Clock &clock;
     NotchOverlayController &overlay;
     PomodoroModel &pomodoro;
     ShelfStore &shelf;

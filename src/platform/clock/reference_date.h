@@ -12,10 +12,11 @@ namespace ReferenceDate {
 // Seconds from 1970-01-01 00:00 UTC to 2001-01-01 00:00 UTC.
 inline constexpr qint64 kUnixSeconds = 978307200;
 
-// The date as seconds since the reference date.
+// The date as seconds since the reference date: the whole milliseconds between them, divided
+// once, so the number is the nearest to the date and is written in the fewest digits.
 [[nodiscard]] inline double secondsSince(const QDateTime &date)
 {
-    return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - static_cast<double>(kUnixSeconds);
+    return static_cast<double>(date.toMSecsSinceEpoch() - kUnixSeconds * 1000) / 1000.0;
 }
 
 // The date so many seconds after the reference date, to the millisecond; nothing for a number

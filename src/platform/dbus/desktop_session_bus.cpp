@@ -35,13 +35,14 @@ void DesktopSessionBus::prepareEnvironment()
         qputenv("DBUS_SESSION_BUS_ADDRESS", bare);
 }
 
-DesktopSessionBus::Options DesktopSessionBus::Options::forThisSession(std::function<void(const QString &)> log)
+DesktopSessionBus::Options DesktopSessionBus::Options::forThisSession(
+    Clock &clock, std::function<void(const QString &)> log)
 {
     Options o;
     o.address = BusAddress::sessionFromEnvironment();
     o.dial = &dialSession;
     o.folderWatch = [](QObject *parent) -> FolderWatch * { return new InotifyFolderWatch(parent); };
-    o.clock = &Clock::system();
+    o.clock = &clock;
     o.log = std::move(log);
     return o;
 }

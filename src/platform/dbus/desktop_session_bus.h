@@ -40,9 +40,9 @@ public:
         // One line per change: gone, back, cannot come back.
         std::function<void(const QString &)> log;
 
-        // The session's address (BusAddress::sessionFromEnvironment), QtDBus, inotify, the
-        // system clock.
-        [[nodiscard]] static Options forThisSession(std::function<void(const QString &)> log);
+        // The session's address (BusAddress::sessionFromEnvironment), QtDBus, inotify, over the
+        // app's clock, which outlives the bus.
+        [[nodiscard]] static Options forThisSession(Clock &clock, std::function<void(const QString &)> log);
     };
 
     // The session's address without the bus's guid, before anything in the process reads it:
@@ -54,12 +54,10 @@ public:
     explicit DesktopSessionBus(Options options, QObject *parent = nullptr);
     ~DesktopSessionBus() override;
 
-    // The socket file waited for; empty when the address has none.
-    [[nodiscard]] QString socketPath() const { return m_socket; }
-    // Whether a connection is being made on the dialling thread (tests).
-    [[nodiscard]] bool isDialling() const { return m_dialling; }
-
 private:
+    // Its tests wait until a connection being made on the dialling thread is done.
+    friend class DesktopSessionBusTest;
+
     void onGone();
     // Waits for a bus at the address: watches the socket's folder, tries now and after pauses.
     void awaitBus();

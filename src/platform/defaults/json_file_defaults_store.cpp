@@ -1,5 +1,7 @@
 #include "platform/defaults/json_file_defaults_store.h"
 
+#include "platform/clock/clock.h"
+#include "platform/files/quit_saves.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDateTime>
@@ -7,8 +9,9 @@
 
 #include <cstdio>
 
-JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit)
+JsonFileDefaultsStore::JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options)
     : m_file(std::move(file))
+    , m_clock(options.clock)
     , m_saves(QStringLiteral("com.halvardon.velmora.settings"), [this] { return saveJob(); }, {.saves = &quit})
 {
     load();
@@ -26,7 +29,8 @@ QString JsonFileDefaultsStore::defaultPath()
 
 void JsonFileDefaultsStore::load()
 {
-    const StoreFile::Read read = m_file->read(QDateTime::currentDateTime());
+    const QDateTime now = m_clock.now();
+    const StoreFile::Read read = m_file->read(now);
     if (read && !*read)
         return;
     QString problem = read ? QString() : read.error();
@@ -36,7 +40,7 @@ void JsonFileDefaultsStore::load()
             return;
         }
         // Kept for the user: a later save must not overwrite it. A read-only store leaves it.
-        m_file->keepAside(QDateTime::currentDateTime(), problem);
+        m_file->keepAside(now, problem);
     }
     const QString aside = m_file->keptAsidePath();
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
@@ -132,7 +136,7 @@ SaveQueue::Job JsonFileDefaultsStore::saveJob()
     auto changes = std::exchange(m_changes, {});
     auto merged = std::make_shared<QJsonObject>(m_object);
     SaveQueue::Job job;
-    job.write = [file = m_file, now = QDateTime::currentDateTime(), changes, mine = m_object, merged] {
+    job.write = [file = m_file, now = m_clock.now(), changes, mine = m_object, merged] {
         return file->write(now, [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
             *merged = mine;
             // Settings another process wrote since stay; only the keys changed here are set again.

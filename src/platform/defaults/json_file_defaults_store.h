@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults/defaults_store.h"
+#include "platform/files/quit_saves.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/store_file.h"
 
@@ -8,6 +9,8 @@
 
 #include <memory>
 #include <optional>
+
+class Clock;
 
 // Preferences kept as one JSON object in $XDG_CONFIG_HOME/Velmora/defaults.json.
 // Every change is written atomically, off the interface thread, shortly after it is made. Another process may write the
@@ -17,10 +20,15 @@
 class JsonFileDefaultsStore final : public DefaultsStore
 {
 public:
+    struct Options
+    {
+        // When a file found unusable is kept aside (its name says when); it outlives the store.
+        Clock &clock;
+    };
     // file: on disk, or only read (the demo's: it never writes, moves or tidies anything beside
     // it, an unreadable file stays where it is and the store starts empty); quit: the quit that
     // waits for the store's saves.
-    JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit);
+    JsonFileDefaultsStore(std::shared_ptr<StoreFile> file, QuitSaves &quit, Options options);
     // Writes what is not saved yet first.
     ~JsonFileDefaultsStore() override;
 
@@ -57,6 +65,7 @@ private:
     [[nodiscard]] SaveQueue::Job saveJob();
 
     std::shared_ptr<StoreFile> m_file;
+    Clock &m_clock;
     QString m_warning;
     QJsonObject m_object;
     // The changes made since the running save began, in order; applied again to a file another

@@ -17,10 +17,11 @@
 // there by another program later, is moved aside as "<name>.corrupt-<time>" before anything is
 // written in its place, and one that cannot be moved is never written over for the rest of the
 // run. A link to a file the store can use is written through; a link to one it cannot is moved
-// aside itself, and what it points to is left untouched. Three kinds: on disk, shared with other copies
-// of the app (DiskStoreFile); read from disk and never written, moved or tidied (ReadOnlyStoreFile:
-// a demo over the user's own files); in memory for the run (MemoryStoreFile: a run that keeps
-// nothing, tests). What differs between the stores is in their Options.
+// aside itself, and what it points to is left untouched. Three kinds, each in its own file: on
+// disk, shared with other copies of the app (DiskStoreFile); read from disk and never written,
+// moved or tidied (ReadOnlyStoreFile: a demo over the user's own files); in memory for the run
+// (MemoryStoreFile: a run that keeps nothing, tests). What differs between the stores is in their
+// Options.
 class StoreFile
 {
 public:
@@ -93,6 +94,10 @@ public:
     [[nodiscard]] QString unusableLine(const QString &why) const;
 
 protected:
+    // The path of the file named name in this file's folder.
+    [[nodiscard]] QString besidePath(const QString &name) const;
+    // When the file at the path last changed on disk, when there is one and that can be read.
+    [[nodiscard]] std::optional<QDateTime> changedOnDisk() const;
     void setState(State state);
     void setKeptAside(const QString &aside);
     // Not usable and not moved, for this reason: never written over.
@@ -107,74 +112,4 @@ private:
     QString m_keptAside;
     bool m_keptAsideTold = false;
     QString m_leftBecause;
-};
-
-// The store's file on disk, which other copies of the app may write too (one home, two
-// displays): a write merges with what they saved since (SharedSave) and replaces the file whole
-// (WholeFile). Its first read removes what saves cut short left beside it; its first write makes
-// its folder.
-class DiskStoreFile final : public StoreFile
-{
-public:
-    DiskStoreFile(QString path, const Options &options);
-
-    [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
-    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
-    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
-
-private:
-    // Moves what is at the path aside now; false, and left for the run, when it cannot be.
-    bool moveAside(const QDateTime &at, const QString &why);
-    // What a save found and cannot use: kept aside or left as the options say; true when moved.
-    bool unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why);
-
-    const Options m_options;
-    SharedSave m_shared; // used on the save worker only, after the read
-    // Before the first write: when the file that is to be moved was found. Set before the
-    // first save, then the worker's.
-    std::optional<QDateTime> m_asideAt;
-};
-
-// A store's file on disk that is read and never written, moved or tidied, nor its folder made:
-// what the store changes lasts for the run only.
-class ReadOnlyStoreFile final : public StoreFile
-{
-public:
-    ReadOnlyStoreFile(QString path, const Options &options);
-
-    [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
-    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
-    [[nodiscard]] bool writes() const override { return false; }
-    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
-
-private:
-    const Options m_options;
-};
-
-// A store's file held in memory for the run and never on disk: it starts with the given content
-// (or none), and each write replaces it. No other copy writes it.
-class MemoryStoreFile final : public StoreFile
-{
-public:
-    // `path`: the name the store shows for its file; `modified`: when `bytes` were written.
-    explicit MemoryStoreFile(QString path, std::optional<QByteArray> bytes = {}, QDateTime modified = {});
-
-    [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
-    [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
-    [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
-    [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
-
-    // What the file holds now.
-    [[nodiscard]] std::optional<QByteArray> bytes() const;
-
-private:
-    // Saves write on their worker while the store's thread may read.
-    mutable std::mutex m_bytesLock;
-    std::optional<QByteArray> m_bytes;
-    QDateTime m_modified;
 };

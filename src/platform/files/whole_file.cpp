@@ -1,5 +1,6 @@
 #include "platform/files/whole_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -148,8 +149,41 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Opens a new temporary beside target, with the target's permissions when it exists.
-int createTemporary(const QByteArray &target, QByteArray *name)
+// Why another program's file at target may not be replaced; empty when it may.
+QString refusal(const QByteArray &target)
+{
+    struct stat st
+    {
+    };
+    if (::stat(target.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : systemError(errno);
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    // A file its owner made read-only stays unchanged, as a write in place would leave it.
+    if (::access(target.constData(), W_OK) != 0)
+        return systemError(errno);
+    return {};
+}
+
+// Gives the temporary the replaced file's permissions, and for another program's file its owner
+// and group where this process may set them; 0, or the error that refuses the save.
+int keepOwnership(int fd, const struct stat &existing, Owner owner)
+{
+    if (owner == Owner::app) {
+        (void)::fchmod(fd, existing.st_mode & 07777);
+        return 0;
+    }
+    // Owner first: changing it may clear set-id bits, which the mode then restores.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
+        return errno;
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
+// Opens a new temporary beside target, with the target's ownership when it exists (see
+// keepOwnership); -1 with errno set when it cannot be made or given it.
+int createTemporary(const QByteArray &target, Owner owner, QByteArray *name)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
@@ -168,11 +202,16 @@ int createTemporary(const QByteArray &target, QByteArray *name)
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST)
             continue;
-        if (fd >= 0) {
-            *name = candidate;
-            if (exists)
-                (void)::fchmod(fd, existing.st_mode & 07777);
+        if (fd >= 0 && exists) {
+            if (const int error = keepOwnership(fd, existing, owner); error != 0) {
+                ::close(fd);
+                ::unlink(candidate.constData());
+                errno = error;
+                return -1;
+            }
         }
+        if (fd >= 0)
+            *name = candidate;
         return fd;
     }
     errno = EEXIST;
@@ -180,6 +219,37 @@ int createTemporary(const QByteArray &target, QByteArray *name)
 }
 
 } // namespace
+
+Result<QString> writeNew(const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes,
+    const std::function<bool(const QString &path)> &skip)
+{
+    for (int n = 1; n <= kMaxNumbered; ++n) {
+        const QString name
+            = n == 1 ? stem + u'.' + extension : QStringLiteral("%1 %2.%3").arg(stem).arg(n).arg(extension);
+        const QString path = QDir::cleanPath(folder + u'/' + name);
+        if (skip && skip(path))
+            continue;
+        const QByteArray native = QFile::encodeName(path);
+        int fd = -1;
+        do
+            fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return Result<QString>::failure(systemError(errno));
+        int error = writeAll(fd, bytes);
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        if (error != 0) {
+            // Only the file made here is removed.
+            ::unlink(native.constData());
+            return Result<QString>::failure(systemError(error));
+        }
+        return path;
+    }
+    return Result<QString>::failure(QStringLiteral("no free name for %1.%2").arg(stem, extension));
+}
 
 OpenFile &OpenFile::operator=(OpenFile &&other) noexcept
 {
@@ -366,19 +436,20 @@ Result<QString> keepAside(const QString &path, const QDateTime &at)
     return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-Result<> replace(const QString &path, const QByteArray &bytes)
-{
-    bool changed = false;
-    return replace(path, bytes, {}, &changed);
-}
+namespace {
 
-Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed)
+// The one writer behind both replace()s.
+Result<> replaceWith(
+    const QString &path, const QByteArray &bytes, Owner owner, const std::function<bool()> &stillSame, bool *changed)
 {
     *changed = false;
     const QByteArray target = replacedFile(QFile::encodeName(path));
+    if (owner == Owner::someoneElse)
+        if (const QString refused = refusal(target); !refused.isEmpty())
+            return Result<>::failure(refused);
     QByteArray temporary;
     int error = 0;
-    const int fd = createTemporary(target, &temporary);
+    const int fd = createTemporary(target, owner, &temporary);
     if (fd < 0) {
         error = errno;
     } else {
@@ -404,6 +475,19 @@ Result<> replace(const QString &path, const QByteArray &bytes, const std::functi
     if (error != 0)
         return Result<>::failure(reason);
     return Result<>::success();
+}
+
+} // namespace
+
+Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
+{
+    bool changed = false;
+    return replaceWith(path, bytes, owner, {}, &changed);
+}
+
+Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed)
+{
+    return replaceWith(path, bytes, Owner::app, stillSame, changed);
 }
 
 } // namespace WholeFile

@@ -9,18 +9,35 @@
 #include <functional>
 #include <utility>
 
-// Writes a store's file whole: the new content is written to a temporary beside the file, put
-// on the disk, and replaces the old by a rename, so a reader (or a start after a crash) finds
-// the old content or the new, never a mix. A write that fails (a
-// full disk, a read-only folder) leaves the old file as it was and is logged once until a
-// write of that file succeeds again. A link is written through to the file it names.
+// Writes a file whole: the new content is written to a temporary beside the file, put on the
+// disk, and replaces the old by a rename, so a reader (or a start after a crash) finds the old
+// content or the new, never a mix. A write that fails (a full disk, a read-only folder) leaves
+// the old file as it was and is logged once until a write of that file succeeds again. A link is
+// written through to the file it names, which keeps its permission bits; a missing file is
+// created with the mode the umask leaves.
 namespace WholeFile {
 
-Result<> replace(const QString &path, const QByteArray &bytes);
-// The same, but stillSame is asked once the new content is on the disk, just before it takes
-// the file's place: false leaves the file as it is (another program changed it meanwhile), sets
-// *changed and is neither a failure of the disk nor logged.
+// Whose file is replaced.
+enum class Owner {
+    app, // the app's own (a store's)
+    someoneElse, // another program's (an agent's settings): it keeps its owner and group where
+                 // the process may set them (running as root), and one its owner made read-only,
+                 // or that is no regular file, is refused rather than replaced
+};
+Result<> replace(const QString &path, const QByteArray &bytes, Owner owner = Owner::app);
+// The same for the app's own file, but stillSame is asked once the new content is on the disk,
+// just before it takes the file's place: false leaves the file as it is (another program changed
+// it meanwhile), sets *changed and is neither a failure of the disk nor logged.
 Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed);
+
+// Writes bytes whole into a new file in folder, never over or through anything already there:
+// named "<stem>.<extension>", or "<stem> 2.<extension>", "<stem> 3.<extension>"… while a name is
+// taken (by a file, a folder, a link, even one to nothing) or skip refuses its path. Gives the
+// path written, or why nothing was: the folder refuses a new file, the write fails (the part
+// written is removed), or no name up to kMaxNumbered is free.
+inline constexpr int kMaxNumbered = 9999;
+Result<QString> writeNew(const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes,
+    const std::function<bool(const QString &path)> &skip = {});
 
 // Moves an unreadable file (or whatever sits at path) out of the way for the user, as
 // "<path>.corrupt-<yyyyMMdd-HHmmss of at>", with "-2", "-3"… when that name is taken: an earlier

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/message_catalog.h"
+#include "platform/files/quit_saves.h"
 #include "shelf/shelf_store.h"
 
 #include <QList>

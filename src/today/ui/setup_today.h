@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/quit_saves.h"
 #include "today/calendar_service.h"
 #include "today/calendar_sources.h"
 #include "today/notes_store.h"
