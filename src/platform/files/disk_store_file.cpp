@@ -26,8 +26,7 @@ StoreFile::Read DiskStoreFile::read(const QDateTime &now)
     WholeFile::Read read = WholeFile::read(path(), m_options.maxBytes);
     switch (read.outcome) {
     case WholeFile::Outcome::opened:
-        setState(State::loaded);
-        return std::optional<QByteArray>(std::move(read.bytes));
+        return found(std::move(read.bytes));
     case WholeFile::Outcome::missing:
         // A link to nothing is the user's: a save would land wherever it points.
         if (m_options.unreadable == Unreadable::left && info.isSymLink()) {
@@ -35,8 +34,7 @@ StoreFile::Read DiskStoreFile::read(const QDateTime &now)
             leave(read.error);
             return Read::failure(read.error);
         }
-        setState(State::missing);
-        return std::optional<QByteArray>();
+        return found(std::nullopt);
     case WholeFile::Outcome::refused:
     case WholeFile::Outcome::tooLarge:
         // Never read, so never decoded: kept aside like a file that could not be.

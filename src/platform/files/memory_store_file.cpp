@@ -9,8 +9,7 @@ MemoryStoreFile::MemoryStoreFile(QString path, std::optional<QByteArray> bytes, 
 StoreFile::Read MemoryStoreFile::read(const QDateTime &)
 {
     const std::lock_guard guard(m_bytesLock);
-    setState(m_bytes ? State::loaded : State::missing);
-    return m_bytes;
+    return found(m_bytes);
 }
 
 void MemoryStoreFile::keepAside(const QDateTime &, const QString &)

@@ -12,11 +12,9 @@ StoreFile::Read ReadOnlyStoreFile::read(const QDateTime &)
     WholeFile::Read read = WholeFile::read(path(), m_options.maxBytes);
     switch (read.outcome) {
     case WholeFile::Outcome::opened:
-        setState(State::loaded);
-        return std::optional<QByteArray>(std::move(read.bytes));
+        return found(std::move(read.bytes));
     case WholeFile::Outcome::missing:
-        setState(State::missing);
-        return std::optional<QByteArray>();
+        return found(std::nullopt);
     default:
         leave(read.error);
         return Read::failure(read.error);

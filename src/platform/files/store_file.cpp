@@ -69,6 +69,12 @@ QString StoreFile::leftBecause() const
     return m_leftBecause;
 }
 
+StoreFile::Read StoreFile::found(std::optional<QByteArray> bytes)
+{
+    setState(bytes ? State::loaded : State::missing);
+    return bytes;
+}
+
 QString StoreFile::besidePath(const QString &name) const
 {
     return QFileInfo(m_path).dir().filePath(name);

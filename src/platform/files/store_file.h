@@ -98,6 +98,8 @@ protected:
     [[nodiscard]] QString besidePath(const QString &name) const;
     // When the file at the path last changed on disk, when there is one and that can be read.
     [[nodiscard]] std::optional<QDateTime> changedOnDisk() const;
+    // What a read gives that found the file's bytes, or no file: loaded or missing.
+    [[nodiscard]] Read found(std::optional<QByteArray> bytes);
     void setState(State state);
     void setKeptAside(const QString &aside);
     // Not usable and not moved, for this reason: never written over.
