@@ -74,7 +74,8 @@ run_app convert PERCHKIT_TEST_CONVERT_FILE="${files[1]}"
 wait_for_log "$work/convert.log" "shelf: converted sunset.png with jpg to $work/files/sunset.jpg" 10 \
   || fail "PERCHKIT_TEST_CONVERT_FILE did not convert"
 check "the converted copy is a JPEG" bash -c "identify -format '%m %wx%h' '$work/files/sunset.jpg' | grep -qx 'JPEG 320x200'"
-check "the copy is first on the shelf" bash -c "grep -o '\"name\":\"[^\"]*\"' '$shelf' | head -1 | grep -qF sunset.jpg"
+# The shelf writes its file after the conversion's line, on its own save.
+check "the copy is first on the shelf" xsession_wait 10 bash -c "grep -o '\"name\":\"[^\"]*\"' '$shelf' | head -1 | grep -qF sunset.jpg"
 kill "$convert_pid"
 wait "$convert_pid" 2>/dev/null || true
 
