@@ -110,14 +110,28 @@ xsession_openbox() {
 }
 
 # Another window manager, waited for until it answers as one.
+# One that ends or hangs before it answers is started once more, as openbox is.
 xsession_other_wm() {
   command -v "$1" >/dev/null || { echo "xsession: no $1 installed" >&2; return 1; }
-  "$1" >/dev/null 2>&1 &
-  XSESSION_PIDS+=($!)
-  xsession_wait 60 wmctrl -m || { echo "xsession: $1 did not come up on $DISPLAY" >&2; return 1; }
+  local attempt out pid
+  out=${work:+$work/$1.out}
+  out=${out:-$(mktemp)}
+  for attempt in 1 2; do
+    "$1" >>"$out" 2>&1 &
+    pid=$!
+    XSESSION_PIDS+=($pid)
+    xsession_wait 30 xsession_openbox_up "$pid" && kill -0 "$pid" 2>/dev/null && wmctrl -m >/dev/null 2>&1 \
+      && { [[ -n "${work:-}" ]] || rm -f "$out"; return 0; }
+    echo "xsession: $1 did not come up on $DISPLAY (attempt $attempt):" >&2
+    cat "$out" >&2
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [[ -n "${work:-}" ]] || rm -f "$out"
+  return 1
 }
 
-# Whether the window manager answers, or the openbox given has ended (then the wait stops).
+# Whether the window manager answers, or the one given has ended (then the wait stops).
 xsession_openbox_up() { wmctrl -m || ! kill -0 "$1"; }
 
 # xsession_wait <seconds> <command...>: runs command every 50 ms until it succeeds or time is up.
