@@ -188,38 +188,27 @@ QDBusMessage error(const QDBusMessage &message, const QString &name, const QStri
 
 } // namespace
 
-class StatusNotifierIcon::ItemObject final : public QDBusVirtualObject
+// One exported path: its interface's description and the owner's handler for its calls.
+class StatusNotifierIcon::ExportedObject final : public QDBusVirtualObject
 {
 public:
-    explicit ItemObject(StatusNotifierIcon *owner)
+    using Handler = bool (StatusNotifierIcon::*)(const QDBusMessage &, const QDBusConnection &);
+    ExportedObject(StatusNotifierIcon *owner, const QString &xml, Handler handler)
         : QDBusVirtualObject(owner)
         , m_owner(owner)
+        , m_xml(xml)
+        , m_handler(handler)
     { }
-    QString introspect(const QString &) const override { return kItemXml; }
+    QString introspect(const QString &) const override { return m_xml; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        return m_owner->handleItem(message, connection);
+        return (m_owner->*m_handler)(message, connection);
     }
 
 private:
     StatusNotifierIcon *m_owner;
-};
-
-class StatusNotifierIcon::MenuObject final : public QDBusVirtualObject
-{
-public:
-    explicit MenuObject(StatusNotifierIcon *owner)
-        : QDBusVirtualObject(owner)
-        , m_owner(owner)
-    { }
-    QString introspect(const QString &) const override { return kMenuXml; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        return m_owner->handleMenu(message, connection);
-    }
-
-private:
-    StatusNotifierIcon *m_owner;
+    QString m_xml;
+    Handler m_handler;
 };
 
 StatusNotifierIcon::StatusNotifierIcon(
@@ -229,8 +218,8 @@ StatusNotifierIcon::StatusNotifierIcon(
     , m_icon(icon)
     , m_toolTip(toolTip)
     , m_menu(menu)
-    , m_item(new ItemObject(this))
-    , m_menuObject(new MenuObject(this))
+    , m_item(new ExportedObject(this, kItemXml, &StatusNotifierIcon::handleItem))
+    , m_menuObject(new ExportedObject(this, kMenuXml, &StatusNotifierIcon::handleMenu))
 {
     registerTypes();
     // One name per item made in the run, as the protocol names items: a watcher tells an item

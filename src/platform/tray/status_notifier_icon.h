@@ -44,8 +44,7 @@ public:
     [[nodiscard]] QString serviceName() const { return m_service; }
 
 private:
-    class ItemObject;
-    class MenuObject;
+    class ExportedObject;
 
     // Exports the objects, owns the name and registers with the watcher on the bus now.
     void publish();
@@ -66,8 +65,8 @@ private:
     QString m_toolTip;
     QPointer<QMenu> m_menu;
     QString m_service;
-    ItemObject *m_item;
-    MenuObject *m_menuObject;
+    ExportedObject *m_item;
+    ExportedObject *m_menuObject;
     quint32 m_revision = 1;
     QString m_lastLayout; // what the host was last told, to tell it again only on a change
 };
