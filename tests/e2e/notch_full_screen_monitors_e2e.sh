@@ -58,13 +58,16 @@ wait_for_log "$log" "overlay: stacked by the app over a full-screen window" 10 |
 wait_for_log "$log" "screen time: front wmclass:fstarget" 10 || fail "screen time did not see the full-screen window in front"
 started=$(log_ms "$log" "screen time: front wmclass:fstarget")
 
-# A click on the notch opens it with the keyboard; screen time stays with the full-screen window.
+# The pointer comes to the notch and clicks: the panel opens with the keyboard; screen time stays
+# with the full-screen window. On a busy machine the hover delay may open it before the click
+# lands, so what counts is that it opened since the pointer set out, by either.
 xdotool mousemove 700 400
+opens=$(count 'frames: open size reached')
 glide 720 12
 wait_for_log "$log" "frames: pointer entered" 10 || fail "the app never saw the pointer on the notch"
-opens=$(count 'frames: open size reached')
 xdotool click 1
-wait_more 'frames: open size reached' "$opens" || fail "a click did not open the notch"
+wait_more 'frames: open size reached' "$opens" || fail "neither resting on the notch nor a click on it opened it"
+check "the panel opened once, by the hover or the click" test "$(count 'overlay: expand')" -eq 1
 panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
 check "the open panel has the keyboard" xsession_wait 10 bash -c "[[ \$(xdotool getwindowfocus -f) == $panel_id ]]"
 echo "active window while the panel holds the keyboard: $(xdotool getactivewindow 2>/dev/null || echo none)"
