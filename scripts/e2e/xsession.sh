@@ -8,7 +8,9 @@
 #                                   the display would otherwise start one of the desktop's
 #                                   (dbus-x11) or use the desktop's own
 #   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
-#   xsession_stop                   ends every process started here, and the bus it started
+#   xsession_stop                   ends every process started here, and the bus it started; then
+#                                   anything else the script started since (scope.sh), which
+#                                   also ends once the script has ended, however it ended
 #   xsession_home <folder>          exports a private home: HOME=folder, the XDG folders under it
 #                                   (runtime folder private), and clears the caller's PERCHKIT_ hooks
 #   xsession_app <home> <log> <out> <program> [VAR=value ...]
@@ -44,6 +46,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/private-bus.sh"
 
 xsession_start() {
   local fdfile here
+  scope_begin
   if ! private_bus_in_use; then
     private_bus_start || return 1
     XSESSION_OWN_BUS=1
@@ -204,6 +207,7 @@ xsession_app() {
 }
 
 xsession_e2e() {
+  scope_begin
   work=$(mktemp -d)
   [[ -z "${1:-}" ]] || mkdir -p "$1"
   private_bus_in_use || private_bus_start || { rm -rf "$work"; return 1; }
@@ -250,6 +254,7 @@ xsession_stop() {
     private_bus_stop
     XSESSION_OWN_BUS=
   fi
+  scope_end_all
 }
 
 wait_for_log() {

@@ -1,6 +1,7 @@
 // Termination signals against a child process: an idle app quits in order, a busy one is ended by
 // the watchdog soon after the signal instead of running on.
 #include "platform/signals/quit_signals.h"
+#include "support/child_process.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ class QuitSignalsTest : public ::testing::TestWithParam<SignalCase>
 TEST_P(QuitSignalsTest, TheAppEndsWhateverItsGuiThreadIsDoing)
 {
     const SignalCase &c = GetParam();
-    QProcess child;
+    testenv::ChildProcess child;
     child.start(QStringLiteral(BUSY_CHILD_PATH), {QString::fromLatin1(c.mode)});
     ASSERT_TRUE(child.waitForStarted(10'000));
     ASSERT_TRUE(child.waitForReadyRead(20'000));
