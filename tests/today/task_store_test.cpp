@@ -110,9 +110,10 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
 {
     const QByteArray original = testenv::readFile(kFixtures + GetParam());
     testenv::writeFile(path, original);
-    auto store = open();
+    auto file = std::make_shared<DiskStoreFile>(path, TaskStore::kFile);
+    auto store = std::make_unique<TaskStore>(file, quit, TaskStore::Options {clock});
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
+    EXPECT_EQ(file->state(), StoreFile::State::aside);
     const QStringList aside = corruptCopies(dir);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(aside.first().startsWith(QStringLiteral("tasks.json.corrupt-20260302-100000")));
@@ -257,10 +258,11 @@ TEST_F(TaskStoreTest, AnotherProgramRewritingTheFileInALoopLosesNoneOfItsTasksTo
             if (!bytes.startsWith('['))
                 continue;
             const int n = written.load();
-            const QByteArray task = QStringLiteral(R"({"id":"%1","title":"theirs %2","isDone":false,"createdAt":800000000})")
-                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-                                        .arg(n)
-                                        .toUtf8();
+            const QByteArray task
+                = QStringLiteral(R"({"id":"%1","title":"theirs %2","isDone":false,"createdAt":800000000})")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                      .arg(n)
+                      .toUtf8();
             bytes.insert(1, bytes.size() > 2 ? task + ',' : task);
             const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
@@ -292,6 +294,6 @@ TEST_F(TaskStoreTest, AnotherProgramRewritingTheFileInALoopLosesNoneOfItsTasksTo
         if (const QString title = QStringLiteral("theirs %1").arg(n); !inFile.contains(title) || !shown.contains(title))
             lost << title;
     EXPECT_GT(written.load(), kSaves / 10) << "the other program wrote while the store saved";
-    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << written.load() << " lost: "
-                                << lost.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << written.load()
+                                << " lost: " << lost.join(QStringLiteral(", ")).toStdString();
 }

@@ -1,6 +1,7 @@
 // The launcher's row over a scripted source, and the Linux source over fixture desktop entries,
 // favourites files and a stand-in gsettings.
 #include "core/debug_log.h"
+#include "platform/clock/clock.h"
 #include "platform/launcher/fake_launcher_source.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "support/test_env.h"
@@ -175,7 +176,7 @@ protected:
         o.configDir = m_config;
         o.gsettings = gsettingsPath;
         o.kdeFirst = kdeFirst;
-        return std::make_unique<LinuxLauncherSource>(o);
+        return std::make_unique<LinuxLauncherSource>(Clock::system(), o);
     }
     static QStringList paths(const QList<DesktopApp> &apps)
     {

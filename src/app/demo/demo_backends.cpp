@@ -351,8 +351,8 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     };
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
     // Each toggle reads as the desktop's and changes nothing.
-    b.makeToggles = [&bus](const ToggleInputs &in) {
-        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(in, bus);
+    b.makeToggles = [&bus, &clock](const ToggleInputs &in) {
+        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(in, bus, clock);
         for (auto it = toggles.begin(); it != toggles.end(); ++it)
             if (it.value())
                 it.value() = new DemoToggleBackend(it.key(), it.value());

@@ -129,13 +129,13 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
             .session = std::make_unique<LogindSession>(),
             .listeners = std::make_unique<ProcfsListenerTable>(),
             .signaller = std::make_unique<PidfdSignaller>(),
-            .launcher = std::make_unique<LinuxLauncherSource>(),
+            .launcher = std::make_unique<LinuxLauncherSource>(clock),
             .players = std::move(players),
         });
     b.migrateLegacyData = migrate;
     b.hookFiles = hookFiles;
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
-    b.makeAfterFirstFrame = [readers = b.makeLateReaders, quit = b.quitSaves.get(), &bus] {
+    b.makeAfterFirstFrame = [readers = b.makeLateReaders, quit = b.quitSaves.get(), &bus, &clock] {
         AfterFirstFrameReaders lateReads = readers();
         TrayPresence &tray = *lateReads.tray;
         AfterFirstFrame late(std::move(lateReads), std::make_unique<TrayMenuBarSource>(tray));
@@ -143,7 +143,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
             return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
         };
         AfterFirstFrame::Activity &activity = late.activity.emplace(AfterFirstFrame::Activity {
-            .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower()),
+            .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower(), clock),
             .idle = std::make_unique<X11IdleSource>(),
             .display = std::make_unique<X11DisplayPower>(),
             .screens = std::make_unique<X11ScreenSizes>(),
@@ -162,7 +162,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         };
         return late;
     };
-    b.makeToggles = [&bus](const ToggleInputs &in) { return desktopToggles(in, bus); };
+    b.makeToggles = [&bus, &clock](const ToggleInputs &in) { return desktopToggles(in, bus, clock); };
 
     b.ownPid = QCoreApplication::applicationPid();
     b.historyFile = std::make_shared<DiskStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
@@ -233,11 +233,12 @@ DesktopReaders DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, 
     };
 }
 
-QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(const ToggleInputs &in, SessionBus &bus)
+QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(
+    const ToggleInputs &in, SessionBus &bus, Clock &clock)
 {
     Clipboard &clipboard = in.clipboard;
     const DesktopToggleBackends t
-        = DesktopToggleBackends::create(in.session, bus, in.colorScheme, [&clipboard](const QString &file) {
+        = DesktopToggleBackends::create(in.session, bus, in.colorScheme, clock, [&clipboard](const QString &file) {
               const QImage image(file);
               if (image.isNull())
                   return false;

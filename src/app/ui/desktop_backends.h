@@ -237,7 +237,8 @@ struct DesktopBackends : DesktopReaders, DesktopActors
     // session bus.
     [[nodiscard]] static DesktopReaders readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
     // The desktop's quick toggles.
-    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(const ToggleInputs &in, SessionBus &bus);
+    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(
+        const ToggleInputs &in, SessionBus &bus, Clock &clock);
     // The app's hook files, where the launch options move them.
     [[nodiscard]] static ClaudeHookFiles hookFilesFor(const LaunchOptions &options);
 };
