@@ -253,7 +253,7 @@ TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
     o.gsettings = script;
     o.kdeFirst = false;
     o.queryTimeoutMs = 300;
-    LinuxLauncherSource s(o);
+    LinuxLauncherSource s(Clock::system(), o);
     s.start();
     EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 10'000));
     EXPECT_TRUE(s.favourites().isEmpty());
@@ -301,7 +301,7 @@ TEST_F(LinuxSourceTest, AFailedLaunchNamesItsCause)
         o.configDir = m_config;
         o.gsettings = m_bin + QStringLiteral("/no-such-gsettings");
         o.gio = c.gio;
-        LinuxLauncherSource s(o);
+        LinuxLauncherSource s(Clock::system(), o);
         QSignalSpy failed(&s, &LauncherSource::launchFailed);
         const auto app = s.resolve(QString::fromLatin1(c.entry) + QStringLiteral(".desktop"));
         ASSERT_TRUE(app);
@@ -356,7 +356,7 @@ TEST_F(LinuxSourceTest, LaunchFailureComesBack)
     o.configDir = m_config;
     o.gsettings = m_bin + QStringLiteral("/none");
     o.gio = m_bin + QStringLiteral("/no-such-gio");
-    LinuxLauncherSource s(o);
+    LinuxLauncherSource s(Clock::system(), o);
     QSignalSpy failed(&s, &LauncherSource::launchFailed);
     s.launch(DesktopApp {path(QStringLiteral("editor")), {}, {}});
     ASSERT_TRUE(failed.wait(10'000));

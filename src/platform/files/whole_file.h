@@ -143,7 +143,7 @@ public:
     [[nodiscard]] const Stamp &written() const { return m_written; }
 
     enum class Placed {
-        exchanged, // the file that was there sits at the temporary's name (displaced())
+        exchanged, // the file that was there sits at the temporary's name: displacedStamp()
         intoEmpty, // there was none
         // The file system exchanges no names (some network and FUSE ones): nothing changed.
         unsupported,
