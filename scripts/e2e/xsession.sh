@@ -31,10 +31,11 @@
 #   now_ms                          local time of day in ms, as the debug log writes it
 #   control_centre <log> <what>     prints "x y", the centre of the control the app last logged
 #                                   as "<what> at x,y wxh"
-#   pointer_walk <x> <y> [step px] [interval ms]
+#   pointer_walk <x> <y> [step px] [interval ms] [xdotool command...]
 #                                   moves the pointer from where it is to x,y in a straight line,
 #                                   as a hand does: steps of 5 px every 20 ms unless told (one
-#                                   xdotool for the whole way)
+#                                   xdotool for the whole way, with the commands given after it,
+#                                   such as "sleep 0.1 click 3", in the same run)
 #   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
 #                                   org.kde.StatusNotifierHost-<host>, standing in for the panel
@@ -317,7 +318,7 @@ pointer_walk() {
     ((i == 1)) || args+=(sleep "$pause")
     args+=(mousemove $((x0 + (x1 - x0) * i / n)) $((y0 + (y1 - y0) * i / n)))
   done
-  xdotool "${args[@]}"
+  xdotool "${args[@]}" "${@:5}"
 }
 
 # Time of the first log line containing text, in ms since midnight.

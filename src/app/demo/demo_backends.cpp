@@ -26,6 +26,7 @@
 #include "platform/procfs/system_counters.h"
 #include "platform/session/logind_session.h"
 #include "platform/sound/sound_player.h"
+#include "platform/tray/status_notifier_icon.h"
 #include "platform/tray/tray_presence.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
@@ -342,8 +343,11 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
     }
     // A day and distances of its own: the desktop's activity is not followed, and nothing
     // is read or saved.
-    b.makeAfterFirstFrame = [readers = b.makeLateReaders] {
+    b.makeAfterFirstFrame = [readers = b.makeLateReaders, &bus] {
         AfterFirstFrame late(readers(), std::make_unique<DemoMenuBarSource>());
+        // The tray item users get, its menu over the demo's back-ends: being a tray item is the
+        // one thing a demo does on the bus.
+        late.notifierItem = StatusNotifierIcon::forApp(bus);
         late.makeScreenTime
             = [](Clock &c) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(c); };
         late.makeMileage = [](Clock &c) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(c); };

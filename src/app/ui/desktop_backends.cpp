@@ -139,9 +139,7 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
         AfterFirstFrameReaders lateReads = readers();
         TrayPresence &tray = *lateReads.tray;
         AfterFirstFrame late(std::move(lateReads), std::make_unique<TrayMenuBarSource>(tray));
-        late.notifierItem = [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
-            return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
-        };
+        late.notifierItem = StatusNotifierIcon::forApp(bus);
         AfterFirstFrame::Activity &activity = late.activity.emplace(AfterFirstFrame::Activity {
             .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower()),
             .idle = std::make_unique<X11IdleSource>(),
