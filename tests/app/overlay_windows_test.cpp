@@ -139,8 +139,8 @@ TEST_F(OverlayWindowsTest, WithACompositorTheClosedWindowIsCutToTheNotchAndItsMa
 }
 
 // Where no tray shows the app's menu, the notch does: a right click on the closed notch (its
-// window, the zone over it), or on the zone over the notch of the open panel, asks for it there,
-// and a hover open the click came before is dropped. The open panel's own right clicks are its
+// window, the zone over it) or on the open panel's notch asks for it there, and a hover open the
+// click came before is dropped. The open panel's own right clicks are its
 // pages', and the left button opens as ever.
 TEST_F(OverlayWindowsTest, ARightClickOnTheNotchAsksForTheMenu)
 {
@@ -185,8 +185,10 @@ TEST_F(OverlayWindowsTest, ARightClickOnTheNotchAsksForTheMenu)
     asked.clear();
     press(panel, Qt::RightButton, panelRoom().center());
     EXPECT_EQ(asked.size(), 0) << "the open panel's pages have their own right clicks";
+    // Open, the window manager may stack the active panel over the zone.
     press(zone, Qt::RightButton, notch);
-    EXPECT_EQ(asked.size(), 1) << "the zone over the notch asks for it while open too";
+    press(panel, Qt::RightButton, notch);
+    EXPECT_EQ(asked.size(), 2) << "the notch of the open panel asks for it too";
     EXPECT_TRUE(controller->state().isExpanded());
 }
 

@@ -95,12 +95,14 @@ for label in "${MENU_ENTRIES[@]}"; do
     import -window root "$artifacts/notch-menu.png" 2>/dev/null || true
     items=$(grep -F "menu: item " "$log" | tail -n7 | sed -E 's/.*menu: item "(.*)" at .*/\1/')
     check "the menu holds the seven entries" test "$items" == "$(printf '%s\n' "${MENU_ENTRIES[@]}")"
-    # Drawn where it says it is, with its text: not a black or empty box.
+    # On the screen where it says it is, below the notch: a dark box (the white root shows where
+    # nothing is) with its text.
     read -r mx my mw mh <<<"$(grep -F "menu: shown at " "$log" | tail -n1 \
       | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/')"
-    spread=$(convert "$artifacts/notch-menu.png" -crop "${mw}x${mh}+${mx}+${my}" +repage -colorspace gray \
-      -format '%[fx:standard_deviation]' info:)
-    check "the menu is drawn with its text (grey spread $spread)" awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'
+    read -r mean spread <<<"$(convert "$artifacts/notch-menu.png" -crop "${mw}x$((mh - 40))+${mx}+$((my + 40))" \
+      +repage -colorspace gray -format '%[fx:mean] %[fx:standard_deviation]' info:)"
+    check "the menu is on the screen with its text (grey mean $mean, spread $spread)" \
+      awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m < 0.5 && s > 0.05) }'
   fi
   choose "$label"
   xsession_wait 20 menu_entry_done "$label" "$log" "$work" "$pid" "$before" || fail "\"$label\" did nothing"

@@ -543,9 +543,10 @@ void DesktopOverlayWindows::pointer(PointerEventType type, QPoint global)
 
 void DesktopOverlayWindows::rightPressed(QObject *window, QPoint global)
 {
-    // The zone over the notch, open or closed; the panel's window only while closed (the notch's
-    // sides and margins): the open panel's pages have their own right clicks.
-    if (window == m_dropWindow || (m_controller && !m_controller->state().isExpanded()))
+    // The notch, open or closed (the zone over it, or the panel where the window manager stacked
+    // the active panel over the zone); the rest of the panel's window only while closed (the
+    // notch's sides and margins): the open panel's pages have their own right clicks.
+    if (window == m_dropWindow || m_notchRect.contains(global) || (m_controller && !m_controller->state().isExpanded()))
         requestMenu(global);
 }
 

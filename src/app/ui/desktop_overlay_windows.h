@@ -50,8 +50,8 @@ public:
     [[nodiscard]] NotchPanel *panel() const { return m_panel; }
 
 signals:
-    // The right button on the notch (closed, with its margins, or the zone over it while open),
-    // where no other click has a meaning: the app's menu opens there. Global pixels.
+    // The right button on the notch (closed, with its sides and margins, or open), where no other
+    // click has a meaning: the app's menu opens there. Global pixels.
     void menuRequested(QPoint global);
 
 protected:
