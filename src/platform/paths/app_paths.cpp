@@ -131,11 +131,7 @@ QString iconForDesktop(const QString &name, const QString &dataFolder, const QSt
 
 QString iconThemeDir()
 {
-    return iconThemeDir(installedDataDir());
-}
-
-QString iconThemeDir(const QString &dataFolder)
-{
+    const QString dataFolder = installedDataDir();
     if (dataFolder.isEmpty())
         return {};
     const QString icons = QDir::cleanPath(dataFolder + QStringLiteral("/icons"));

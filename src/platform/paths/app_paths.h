@@ -38,7 +38,6 @@ namespace AppPaths {
 // or the build tree's), when its hicolor theme is one a desktop can search (it has its
 // index.theme); empty otherwise.
 [[nodiscard]] QString iconThemeDir();
-[[nodiscard]] QString iconThemeDir(const QString &dataFolder);
 // $XDG_DATA_HOME, then each of $XDG_DATA_DIRS (by default /usr/local/share and /usr/share).
 [[nodiscard]] QStringList dataSearchDirs();
 
