@@ -1,6 +1,8 @@
 #include "app/demo/demo_backends.h"
 #include "app/launch_options.h"
 #include "app/ui/app_delegate.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
@@ -47,7 +49,7 @@ template <typename Stand, typename Field> bool is(const Field &field)
 // What the root made after the notch's first frame; none before.
 struct AppRootProbe
 {
-    static const AfterFirstFrame *late(const AppDelegate &root) { return root.m_late ? &*root.m_late : nullptr; }
+    static AfterFirstFrame *late(const AppDelegate &root) { return root.m_late.get(); }
 };
 
 namespace {
@@ -116,10 +118,11 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
 
         // After the first frame: the tray's icons are the demo's, and the desktop's activity is
         // not followed.
-        const AfterFirstFrame *late = AppRootProbe::late(root);
+        AfterFirstFrame *late = AppRootProbe::late(root);
         ASSERT_TRUE(late);
-        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
-        EXPECT_FALSE(late->activity);
+        EXPECT_TRUE(dynamic_cast<DemoMenuBarSource *>(&late->trayIcons()));
+        EXPECT_TRUE(dynamic_cast<DemoScreenTime *>(&late->screenTime()));
+        EXPECT_TRUE(dynamic_cast<DemoMileage *>(&late->mileage()));
 
         // The demo's stores, each in memory or only read, have nothing the quit could not save.
         EXPECT_TRUE(quit.saveAll(QDeadlineTimer(10'000)).isEmpty());

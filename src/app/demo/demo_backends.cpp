@@ -305,6 +305,27 @@ DesktopBackends::ShelfFiles sampleShelf(HeifDecoder *heif)
     return o;
 }
 
+// A day and distances of its own: the desktop's activity is not followed, and nothing is read or
+// saved.
+class DemoAfterFirstFrame final : public AfterFirstFrame
+{
+public:
+    DemoAfterFirstFrame(SessionBus &bus, Clock &clock)
+        : AfterFirstFrame(bus, {})
+        , m_screenTime(clock)
+        , m_mileage(clock)
+    { }
+
+    MenuBarSource &trayIcons() override { return m_trayIcons; }
+    ScreenTime &screenTime() override { return m_screenTime; }
+    Mileage &mileage() override { return m_mileage; }
+
+private:
+    DemoMenuBarSource m_trayIcons;
+    DemoScreenTime m_screenTime;
+    DemoMileage m_mileage;
+};
+
 } // namespace
 
 DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock)
@@ -340,15 +361,8 @@ DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBu
         FocusHooks::seedDemoBlocks(*b.defaults, clock.now());
         b.startFocusBlock = &FocusHooks::runDemoBlock;
     }
-    // A day and distances of its own: the desktop's activity is not followed, and nothing
-    // is read or saved.
-    b.makeAfterFirstFrame = [readers = b.makeLateReaders] {
-        AfterFirstFrame late(readers(), std::make_unique<DemoMenuBarSource>());
-        late.makeScreenTime
-            = [](Clock &c) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(c); };
-        late.makeMileage = [](Clock &c) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(c); };
-        return late;
-    };
+    b.makeAfterFirstFrame
+        = [&bus, &clock](X11EventWatcher &) { return std::make_unique<DemoAfterFirstFrame>(bus, clock); };
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
     // Each toggle reads as the desktop's and changes nothing.
     b.makeToggles = [&bus](const ToggleInputs &in) {

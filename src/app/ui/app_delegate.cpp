@@ -32,7 +32,6 @@
 #include "insights/wrapped_model.h"
 #include "media/camera_controller.h"
 #include "media/media_controller.h"
-#include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
 #include "platform/camera/camera_module.h"
@@ -206,11 +205,8 @@ void AppDelegate::saveBeforeEnding()
 void AppDelegate::setupAreas()
 {
     const AppContext &app = *m_app;
-    AfterFirstFrame &late = m_late.emplace(m_backends.makeAfterFirstFrame());
-    // The screen-time tracker hears from the event watcher when the active window changed.
-    if (late.activity)
-        connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, late.activity->front.get(),
-            &X11FrontAppSource::refresh);
+    m_late = m_backends.makeAfterFirstFrame(*m_watcher);
+    AfterFirstFrame &late = *m_late;
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
     // Text carets rest after a while without input, as on the Linux desktops.
@@ -226,7 +222,7 @@ void AppDelegate::setupAreas()
         .power = *m_backends.power,
         .listeners = *m_backends.listeners,
         .signaller = *m_backends.signaller,
-        .trayIcons = *late.trayIcons,
+        .trayIcons = late.trayIcons(),
         .ownPid = m_backends.ownPid,
     });
     m_focus = setupFocus({.app = app, .shell = m_actions});
@@ -378,11 +374,10 @@ ShelfContext AppDelegate::shelfContext() const
 
 InsightsContext AppDelegate::insightsContext(AfterFirstFrame &late)
 {
-    Clock &clock = m_app->clock;
     return {
         .app = *m_app,
-        .screenTime = late.makeScreenTime(clock),
-        .mileage = late.makeMileage(clock),
+        .screenTime = late.screenTime(),
+        .mileage = late.mileage(),
         .pointer = *late.pointer,
         .usage = *m_agents.usage,
         .recapSources = m_backends.recapSources,
@@ -431,11 +426,11 @@ DashboardModels AppDelegate::dashboardModels() const
     m.stats = m_monitors.stats.get();
     m.devServers = m_monitors.devServers.get();
     m.shelf = m_shelf.store.get();
-    m.screenTime = m_insights.screenTime.get();
-    m.mileage = m_insights.mileage.get();
+    m.screenTime = &m_late->screenTime();
+    m.mileage = &m_late->mileage();
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
-    Mileage &mileage = *m_insights.mileage;
+    Mileage &mileage = m_late->mileage();
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
     m.saveMileageCard
         = [&mileage, &clock = app.clock, save = m_backends.saveCard](double meters) -> DashboardModels::CardWrite {
@@ -513,7 +508,7 @@ void AppDelegate::scheduleHooks()
             .devServers = *m_monitors.devServers,
             .calendar = *m_today.calendar,
             .reminders = *m_today.reminders,
-            .mileage = *m_insights.mileage,
+            .mileage = m_late->mileage(),
             .wrappedSources = m_insights.sources,
             .saveCard = m_backends.hookSaveCard,
             .wrappedWindow = m_insights.window,

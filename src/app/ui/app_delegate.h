@@ -89,7 +89,7 @@ private:
     const LaunchOptions m_options;
     DesktopBackends m_backends;
     // Made as the areas are set up, once the notch's first frame is on the screen.
-    std::optional<AfterFirstFrame> m_late;
+    std::unique_ptr<AfterFirstFrame> m_late;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<LiveActivityCenter> m_activities;
     std::unique_ptr<WrappedHistory> m_history;

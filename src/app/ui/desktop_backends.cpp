@@ -41,6 +41,7 @@
 #include "platform/toggles/toggle_backend.h"
 #include "platform/tray/status_notifier_icon.h"
 #include "platform/tray/status_notifier_presence.h"
+#include "platform/x11/x11_event_watcher.h"
 #include "settings/update_notice.h"
 #include "tools/menu_bar_source.h"
 
@@ -57,12 +58,13 @@ DesktopBackends &DesktopBackends::operator=(DesktopBackends &&) noexcept = defau
 
 DesktopBackends::~DesktopBackends() = default;
 
-AfterFirstFrame::AfterFirstFrame(AfterFirstFrameReaders reads, Owned<MenuBarSource> icons)
-    : AfterFirstFrameReaders(std::move(reads))
-    , trayIcons(std::move(icons))
+AfterFirstFrame::AfterFirstFrame(SessionBus &bus, NotifierItemMaker makeItem)
+    : keys(std::make_unique<X11GlobalKeys>())
+    , pointer(std::make_unique<X11PointerMotion>())
+    , tray(std::make_unique<StatusNotifierPresence>(bus))
+    , notifierItem(std::move(makeItem))
 { }
-AfterFirstFrame::AfterFirstFrame(AfterFirstFrame &&) noexcept = default;
-AfterFirstFrame &AfterFirstFrame::operator=(AfterFirstFrame &&) noexcept = default;
+
 AfterFirstFrame::~AfterFirstFrame() = default;
 
 ClaudeHookFiles DesktopBackends::hookFilesFor(const LaunchOptions &options)
@@ -89,6 +91,41 @@ DesktopBackends::TodayFiles appFolderFiles()
     f.notesLegacyPath = AppPaths::dataDir() + QStringLiteral("/notes.md");
     return f;
 }
+
+// The desktop's: screen time follows the window in front (which hears from the root's event
+// watcher), idle time and the display's power, and the pointer's distance is measured against the
+// screens' sizes; both are kept on disk.
+class DesktopAfterFirstFrame final : public AfterFirstFrame
+{
+public:
+    DesktopAfterFirstFrame(SessionBus &bus, QuitSaves &quit, Clock &clock, X11EventWatcher &watcher)
+        : AfterFirstFrame(bus,
+            [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
+                return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
+            })
+        , m_trayIcons(*tray)
+        , m_front(QCoreApplication::applicationName().toLower())
+        , m_screenTime(ScreenTimeTracker::dayFileOnDisk(ScreenTimeTracker::defaultDirectory(), clock.now()), quit,
+              ScreenTimeTracker::Options {clock, m_front, m_idle, m_display})
+        , m_mileage(std::make_shared<DiskStoreFile>(CursorMileage::defaultPath(), CursorMileage::kFile), quit,
+              CursorMileage::Options {clock, m_screens})
+    {
+        QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &m_front, &X11FrontAppSource::refresh);
+    }
+
+    MenuBarSource &trayIcons() override { return m_trayIcons; }
+    ScreenTime &screenTime() override { return m_screenTime; }
+    Mileage &mileage() override { return m_mileage; }
+
+private:
+    TrayMenuBarSource m_trayIcons;
+    X11FrontAppSource m_front;
+    X11IdleSource m_idle;
+    X11DisplayPower m_display;
+    X11ScreenSizes m_screens;
+    ScreenTimeTracker m_screenTime;
+    CursorMileage m_mileage;
+};
 
 } // namespace
 
@@ -135,32 +172,8 @@ DesktopBackends DesktopBackends::forDesktop(const LaunchOptions &options, Sessio
     b.migrateLegacyData = migrate;
     b.hookFiles = hookFiles;
     b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<AIUsageModel>(std::move(deps)); };
-    b.makeAfterFirstFrame = [readers = b.makeLateReaders, quit = b.quitSaves.get(), &bus] {
-        AfterFirstFrameReaders lateReads = readers();
-        TrayPresence &tray = *lateReads.tray;
-        AfterFirstFrame late(std::move(lateReads), std::make_unique<TrayMenuBarSource>(tray));
-        late.notifierItem = [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
-            return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
-        };
-        AfterFirstFrame::Activity &activity = late.activity.emplace(AfterFirstFrame::Activity {
-            .front = std::make_unique<X11FrontAppSource>(QCoreApplication::applicationName().toLower()),
-            .idle = std::make_unique<X11IdleSource>(),
-            .display = std::make_unique<X11DisplayPower>(),
-            .screens = std::make_unique<X11ScreenSizes>(),
-        });
-        // Each source lives as long as the returned whole, which the root keeps for the run.
-        late.makeScreenTime = [&front = *activity.front, &idle = *activity.idle, &display = *activity.display, quit](
-                                  Clock &c) -> std::unique_ptr<ScreenTime> {
-            return std::make_unique<ScreenTimeTracker>(
-                ScreenTimeTracker::dayFileOnDisk(ScreenTimeTracker::defaultDirectory(), c.now()), *quit,
-                ScreenTimeTracker::Options {c, front, idle, display});
-        };
-        late.makeMileage = [&screens = *activity.screens, quit](Clock &c) -> std::unique_ptr<Mileage> {
-            return std::make_unique<CursorMileage>(
-                std::make_shared<DiskStoreFile>(CursorMileage::defaultPath(), CursorMileage::kFile), *quit,
-                CursorMileage::Options {c, screens});
-        };
-        return late;
+    b.makeAfterFirstFrame = [&quit = *b.quitSaves, &bus, &clock](X11EventWatcher &watcher) {
+        return std::make_unique<DesktopAfterFirstFrame>(bus, quit, clock, watcher);
     };
     b.makeToggles = [&bus](const ToggleInputs &in) { return desktopToggles(in, bus); };
 
@@ -219,17 +232,6 @@ DesktopReaders DesktopBackends::readers(bool settingsReadOnly, SessionBus &bus, 
         .counters = std::make_unique<ProcfsSystemCounters>(),
         .processes = std::make_unique<ProcfsProcessTable>(),
         .agentEvents = std::make_unique<LinuxFileWatch>(),
-        // The global keys and the pointer each open their own X connection, and the tray
-        // presence's bus subscriptions each wait for the bus: none of them shows in the notch's
-        // first frame.
-        .makeLateReaders =
-            [&bus] {
-                return AfterFirstFrameReaders {
-                    .keys = std::make_unique<X11GlobalKeys>(),
-                    .pointer = std::make_unique<X11PointerMotion>(),
-                    .tray = std::make_unique<StatusNotifierPresence>(bus),
-                };
-            },
     };
 }
 

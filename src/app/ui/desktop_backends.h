@@ -35,11 +35,9 @@ class Clipboard;
 class ColorScheme;
 class DefaultsStore;
 class DesktopOpener;
-class DisplayPowerSource;
 class FileWatch;
 class FolderWatch;
 class GlobalKeys;
-class IdleSource;
 class LauncherSource;
 class ListenerTable;
 class MenuBarSource;
@@ -50,7 +48,6 @@ class PointerMotion;
 class PowerSource;
 class ProcessSignaller;
 class ProcessTable;
-class ScreenSizes;
 class SessionBus;
 class SoundPlayer;
 class SystemCounters;
@@ -60,48 +57,38 @@ class TrayPresence;
 class QIcon;
 class QMenu;
 class UserNotifier;
-class X11FrontAppSource;
+class X11EventWatcher;
 
-// What the desktop is read through once the notch's first frame is on the screen, made alike for
-// the desktop and a demo: the global keys and the pointer each open their own X connection, and
-// the tray presence's bus subscriptions each wait for the bus.
-struct AfterFirstFrameReaders
+// What the app reads and acts on once the notch's first frame is on the screen, made then (none
+// of it shows in that frame) and kept by the root for the run: the global keys and the pointer each
+// open their own X connection, the tray presence's bus subscriptions each wait for the bus, and
+// screen time's sources open their own X connections too. Each is made once, in the order below,
+// by the set that decides its kind (the desktop's own, or a demo's).
+class AfterFirstFrame
 {
-    Owned<GlobalKeys> keys;
-    Owned<PointerMotion> pointer;
-    Owned<TrayPresence> tray;
-};
-
-// What the app acts on that is made only once the notch's first frame is on the screen (screen
-// time's sources open their own X connections too). Returned whole by
-// DesktopBackends::makeAfterFirstFrame: the keys, the pointer, the tray, its icons and both makers
-// are always there; the desktop's activity is there only where it is followed.
-struct AfterFirstFrame : AfterFirstFrameReaders
-{
-    // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem).
+public:
     using NotifierItemMaker = std::function<TrayIcon *(const QIcon &, const QString &, QMenu *, QObject *)>;
-    NotifierItemMaker notifierItem;
-    // The other applications' tray icons the tray-icons page lists, over the tray presence.
-    Owned<MenuBarSource> trayIcons;
-    // What screen time and the pointer's distance follow on the desktop: the window in front (which
-    // hears from the root's event watcher), idle time, the display's power and the screens' sizes.
-    // None in a demo, whose figures are its own.
-    struct Activity
-    {
-        Owned<X11FrontAppSource> front;
-        Owned<IdleSource> idle;
-        Owned<DisplayPowerSource> display;
-        Owned<ScreenSizes> screens;
-    };
-    std::optional<Activity> activity;
-    // Screen time and the pointer's distance, over the activity above or a demo's figures.
-    std::function<std::unique_ptr<ScreenTime>(Clock &)> makeScreenTime;
-    std::function<std::unique_ptr<Mileage>(Clock &)> makeMileage;
 
-    AfterFirstFrame(AfterFirstFrameReaders reads, Owned<MenuBarSource> icons);
-    AfterFirstFrame(AfterFirstFrame &&) noexcept;
-    AfterFirstFrame &operator=(AfterFirstFrame &&) noexcept;
-    ~AfterFirstFrame();
+    virtual ~AfterFirstFrame();
+    AfterFirstFrame(const AfterFirstFrame &) = delete;
+    AfterFirstFrame &operator=(const AfterFirstFrame &) = delete;
+
+    // Alike for the desktop and a demo.
+    const Owned<GlobalKeys> keys;
+    const Owned<PointerMotion> pointer;
+    const Owned<TrayPresence> tray;
+    // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem);
+    // empty: none.
+    const NotifierItemMaker notifierItem;
+
+    // The other applications' tray icons the tray-icons page lists, over the tray presence.
+    [[nodiscard]] virtual MenuBarSource &trayIcons() = 0;
+    // Screen time and the pointer's distance: the desktop's, followed and kept, or a demo's.
+    [[nodiscard]] virtual ScreenTime &screenTime() = 0;
+    [[nodiscard]] virtual Mileage &mileage() = 0;
+
+protected:
+    AfterFirstFrame(SessionBus &bus, NotifierItemMaker makeItem);
 };
 
 // What the quick toggles' back-ends read and act through.
@@ -126,8 +113,6 @@ struct DesktopReaders
     Owned<SystemCounters> counters;
     Owned<ProcessTable> processes;
     Owned<FileWatch> agentEvents;
-    // Makes what is read after the notch's first frame, once that frame is on the screen.
-    std::function<AfterFirstFrameReaders()> makeLateReaders;
 };
 
 // What the app acts on the desktop through: the desktop's own, or a demo's that changes nothing
@@ -154,8 +139,9 @@ struct DesktopActors
 // nothing outside the app) is decided here, never by the root or by their users.
 struct DesktopBackends : DesktopReaders, DesktopActors
 {
-    // Makes what none of the notch's first frame needs, once that frame is on the screen.
-    std::function<AfterFirstFrame()> makeAfterFirstFrame;
+    // Makes what none of the notch's first frame needs, once that frame is on the screen; the
+    // desktop's window in front follows the root's event watcher.
+    std::function<std::unique_ptr<AfterFirstFrame>(X11EventWatcher &)> makeAfterFirstFrame;
     // Makes the agent-usage model: over the agents' logs, or a demo's figures.
     std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
     // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
@@ -232,9 +218,8 @@ struct DesktopBackends : DesktopReaders, DesktopActors
     [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock);
 
     // What a demo reads as the desktop has it, made as the desktop's are: the settings (read and
-    // written, or only read), the appearance, sounds, power, counters, processes, the agents'
-    // event files, and after the first frame the global keys, the pointer and the tray; over the
-    // session bus.
+    // written, or only read), the appearance, sounds, power, counters, processes and the agents'
+    // event files; over the session bus.
     [[nodiscard]] static DesktopReaders readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
     // The desktop's quick toggles.
     [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(const ToggleInputs &in, SessionBus &bus);
