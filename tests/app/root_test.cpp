@@ -124,9 +124,10 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         // not followed.
         AfterFirstFrame *late = AppRootProbe::late(root);
         ASSERT_TRUE(late);
-        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons()));
-        EXPECT_TRUE(is<DemoScreenTime>(late->screenTime()));
-        EXPECT_TRUE(is<DemoMileage>(late->mileage()));
+        const AfterFirstFrame::Followed followed = late->followed();
+        EXPECT_TRUE(is<DemoMenuBarSource>(followed.trayIcons));
+        EXPECT_TRUE(is<DemoScreenTime>(followed.screenTime));
+        EXPECT_TRUE(is<DemoMileage>(followed.mileage));
 
         // The demo's stores, each in memory or only read, have nothing the quit could not save.
         EXPECT_TRUE(quit.saveAll(QDeadlineTimer(10'000)).isEmpty());

@@ -326,9 +326,7 @@ public:
         , m_mileage(clock)
     { }
 
-    MenuBarSource &trayIcons() override { return m_trayIcons; }
-    ScreenTime &screenTime() override { return m_screenTime; }
-    Mileage &mileage() override { return m_mileage; }
+    Followed followed() override { return {m_trayIcons, m_screenTime, m_mileage}; }
 
 private:
     DemoMenuBarSource m_trayIcons;

@@ -224,7 +224,7 @@ void AppDelegate::setupAreas()
         .power = *b.power,
         .listeners = acts.listeners,
         .signaller = acts.signaller,
-        .trayIcons = late.trayIcons(),
+        .trayIcons = late.followed().trayIcons,
         .ownPid = in.ownPid,
     });
     m_focus = setupFocus({.app = app, .shell = m_actions});
@@ -380,8 +380,8 @@ InsightsContext AppDelegate::insightsContext(AfterFirstFrame &late)
 {
     return {
         .app = *m_app,
-        .screenTime = late.screenTime(),
-        .mileage = late.mileage(),
+        .screenTime = late.followed().screenTime,
+        .mileage = late.followed().mileage,
         .pointer = *late.pointer,
         .usage = *m_agents.usage,
         .recapSources = m_backends->inputs().recapSources,
@@ -430,11 +430,11 @@ DashboardModels AppDelegate::dashboardModels() const
     m.stats = m_monitors.stats.get();
     m.devServers = m_monitors.devServers.get();
     m.shelf = m_shelf.store.get();
-    m.screenTime = &m_late->screenTime();
-    m.mileage = &m_late->mileage();
+    m.screenTime = &m_late->followed().screenTime;
+    m.mileage = &m_late->followed().mileage;
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
-    Mileage &mileage = m_late->mileage();
+    Mileage &mileage = m_late->followed().mileage;
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
     m.saveMileageCard
         = [&mileage, &clock = app.clock, save = cardSaver()](double meters) -> DashboardModels::CardWrite {
@@ -512,7 +512,7 @@ void AppDelegate::scheduleHooks()
             .devServers = *m_monitors.devServers,
             .calendar = *m_today.calendar,
             .reminders = *m_today.reminders,
-            .mileage = m_late->mileage(),
+            .mileage = m_late->followed().mileage,
             .wrappedSources = m_insights.sources,
             .saveCard
             = [&b = *m_backends](const QByteArray &png, const QString &base) { return b.hookSaveCard(png, base); },

@@ -150,9 +150,7 @@ public:
         QObject::connect(&watcher, &X11EventWatcher::activeWindowChanged, &m_front, &X11FrontAppSource::refresh);
     }
 
-    MenuBarSource &trayIcons() override { return m_trayIcons; }
-    ScreenTime &screenTime() override { return m_screenTime; }
-    Mileage &mileage() override { return m_mileage; }
+    Followed followed() override { return {m_trayIcons, m_screenTime, m_mileage}; }
 
 private:
     TrayMenuBarSource m_trayIcons;

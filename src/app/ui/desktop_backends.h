@@ -78,11 +78,16 @@ public:
     // empty: none.
     const NotifierItemMaker notifierItem;
 
-    // The other applications' tray icons the tray-icons page lists, over the tray presence.
-    [[nodiscard]] virtual MenuBarSource &trayIcons() = 0;
-    // Screen time and the pointer's distance: the desktop's, followed and kept, or a demo's.
-    [[nodiscard]] virtual ScreenTime &screenTime() = 0;
-    [[nodiscard]] virtual Mileage &mileage() = 0;
+    // What the set follows over those: the other applications' tray icons the tray-icons page
+    // lists, over the tray presence; screen time and the pointer's distance, the desktop's,
+    // followed and kept, or a demo's.
+    struct Followed
+    {
+        MenuBarSource &trayIcons;
+        ScreenTime &screenTime;
+        Mileage &mileage;
+    };
+    [[nodiscard]] virtual Followed followed() = 0;
 
 protected:
     AfterFirstFrame(SessionBus &bus, NotifierItemMaker makeItem);
