@@ -18,6 +18,7 @@
 #include "platform/files/read_only_store_file.h"
 #include "platform/paths/app_paths.h"
 #include "platform/session/logind_session.h"
+#include "platform/tray/status_notifier_icon.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "shelf/demo_shelf.h"
@@ -316,12 +317,13 @@ DesktopBackends::Inputs sampleInputs(const LaunchOptions &options, const QDateTi
 }
 
 // A day and distances of its own: the desktop's activity is not followed, and nothing is read or
-// saved.
+// saved. The tray item is the one users get, its menu over the demo's back-ends: being a tray item
+// is the one thing a demo does on the bus.
 class DemoAfterFirstFrame final : public AfterFirstFrame
 {
 public:
     DemoAfterFirstFrame(SessionBus &bus, Clock &clock)
-        : AfterFirstFrame(bus, {})
+        : AfterFirstFrame(bus, StatusNotifierIcon::forApp(bus))
         , m_screenTime(clock)
         , m_mileage(clock)
     { }

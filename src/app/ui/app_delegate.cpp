@@ -326,6 +326,11 @@ void AppDelegate::setupMenu(TrayPresence &tray, const AfterFirstFrame::NotifierI
             .embeddingTrayColor = [] { return X11::trayIconColor(); },
             .notifierItem = notifierItem});
     connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
+    // The same menu on the notch itself, with a tray or without (where it is the only way to it).
+    // Opened once the press is delivered: a menu open by then takes the press as one outside it.
+    connect(
+        m_windows.get(), &DesktopOverlayWindows::menuRequested, m_menu.get(),
+        [menu = m_menu.get()](QPoint at) { menu->popup(at); }, Qt::QueuedConnection);
 }
 
 TodayContext AppDelegate::todayContext()

@@ -136,10 +136,7 @@ class DesktopAfterFirstFrame final : public AfterFirstFrame
 {
 public:
     DesktopAfterFirstFrame(SessionBus &bus, QuitSaves &quit, Clock &clock, X11EventWatcher &watcher)
-        : AfterFirstFrame(bus,
-            [&bus](const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent) {
-                return new StatusNotifierIcon(bus, icon, toolTip, menu, parent);
-            })
+        : AfterFirstFrame(bus, StatusNotifierIcon::forApp(bus))
         , m_trayIcons(*tray)
         , m_front(QCoreApplication::applicationName().toLower())
         , m_screenTime(ScreenTimeTracker::dayFileOnDisk(ScreenTimeTracker::defaultDirectory(), clock.now()), quit,

@@ -60,6 +60,10 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
             pointer(entered ? PointerEventType::entered : PointerEventType::mouseMoved, global);
         });
+        connect(m_watcher, &X11EventWatcher::catcherRightPressed, this, [this](QPoint global) {
+            if (m_controller && !m_controller->state().isExpanded())
+                requestMenu(global);
+        });
     }
     watchScreens();
 }
@@ -608,6 +612,24 @@ void DesktopOverlayWindows::pointer(PointerEventType type, QPoint global)
         m_controller->handleMouse(type, global);
 }
 
+void DesktopOverlayWindows::rightPressed(QObject *window, QPoint global)
+{
+    // The notch, open or closed (the zone over it, or the panel where the window manager stacked
+    // the active panel over the zone); the rest of the panel's window only while closed (the
+    // notch's sides and margins): the open panel's pages have their own right clicks.
+    if (window == m_dropWindow || m_notchRect.contains(global) || (m_controller && !m_controller->state().isExpanded()))
+        requestMenu(global);
+}
+
+void DesktopOverlayWindows::requestMenu(QPoint global)
+{
+    // A hover open the click came before is dropped: the menu is what was asked for (on a closed
+    // panel a close only stops what is pending).
+    if (m_controller && !m_controller->state().isExpanded())
+        m_controller->setExpanded(false, QStringLiteral("menu"), false);
+    emit menuRequested(global);
+}
+
 bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = m_panelWindow && (watched == m_panelWindow || watched == m_dropWindow);
@@ -652,6 +674,8 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             pointer(PointerEventType::leftMouseDown, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        else if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            rightPressed(watched, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         break;
     case QEvent::Expose:
         // The window manager frames the panel when it maps it and copies the panel's input shape

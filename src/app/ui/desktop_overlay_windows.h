@@ -52,6 +52,11 @@ public:
 
     [[nodiscard]] NotchPanel *panel() const { return m_panel; }
 
+signals:
+    // The right button on the notch (closed, with its sides and margins, or open), where no other
+    // click has a meaning: the app's menu opens there. Global pixels.
+    void menuRequested(QPoint global);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -75,6 +80,8 @@ private:
     void applyBlurBehind();
     void watchScreens();
     void pointer(PointerEventType type, QPoint global);
+    void rightPressed(QObject *window, QPoint global);
+    void requestMenu(QPoint global);
     // The panel and the drop zone back above the backdrop, should the window manager have put
     // the backdrop over them (when it maps it, or raises it later).
     void keepAboveBackdrop();
