@@ -248,6 +248,8 @@ void AppDelegate::setupAreas()
     if (m_backends.readsAgentAlerts)
         m_agents.alerts->start();
     m_insights = setupInsights(insightsContext(late));
+    // After the mileage: a move anywhere is counted first, then decides on the open panel.
+    m_windows->followPointer(*late.pointer);
     if (m_backends.announcesRecaps)
         m_insights.startReminders(app);
     m_desktopTools = setupDesktopTools({
