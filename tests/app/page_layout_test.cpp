@@ -575,8 +575,8 @@ public:
         m_agents.usage->start();
 
         m_insights = setupInsights({.app = ctx.app,
-            .screenTime = std::make_unique<DemoScreenTime>(clock),
-            .mileage = std::make_unique<DemoMileage>(clock),
+            .screenTime = screenTime,
+            .mileage = mileage,
             .pointer = pointer,
             .usage = *m_agents.usage,
             .recapSources = WrappedSources::Make(WrappedSources::demo),
@@ -609,8 +609,8 @@ public:
         m.stats = m_monitors.stats.get();
         m.devServers = m_monitors.devServers.get();
         m.shelf = m_shelf.store.get();
-        m.screenTime = m_insights.screenTime.get();
-        m.mileage = m_insights.mileage.get();
+        m.screenTime = &screenTime;
+        m.mileage = &mileage;
         m.launcher = m_desktopTools.launcher.get();
         m.toggles = m_desktopTools.toggles.get();
         m.saveMileageCard = [](double) { return DashboardModels::CardWrite(); };
@@ -664,6 +664,8 @@ public:
     FakeFileLocks locks;
     DemoAgentHooks hooks {false, scratch + QStringLiteral("/claude-settings.json")};
     FakePointerMotion pointer;
+    DemoScreenTime screenTime {ctx.clock};
+    DemoMileage mileage {ctx.clock};
     DemoLauncherSource launcher;
     FakeGlobalKeys keys;
     std::unique_ptr<ToolShortcuts> shortcuts;
