@@ -49,6 +49,10 @@ void isolate()
     for (const char *name : {"PERCHKIT_DEMO", "PERCHKIT_DEBUG_LOG", "PERCHKIT_AI_HOME", "PERCHKIT_CLAUDE_EVENTS",
              "PERCHKIT_CLAUDE_SETTINGS"})
         qunsetenv(name);
+    // Nor the caller's locale: dates read as under LANG=C.UTF-8 (US English) unless a test says otherwise.
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_TIME");
+    qputenv("LANG", "C.UTF-8");
 }
 
 void cleanUp()
