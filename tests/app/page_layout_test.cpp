@@ -617,6 +617,9 @@ public:
         m.shareMileage = [](const QRect &, std::function<void()>) {};
         m_dashboard.emplace(setupDashboard(m));
         m_today.start(ctx.app);
+        // The dev servers come from a scan on the monitor's worker: in before any page is walked.
+        m_monitors.devServers->refresh();
+        m_monitors.devServers->waitForIdle();
         settle();
     }
 

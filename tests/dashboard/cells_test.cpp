@@ -95,6 +95,20 @@ TEST_F(CellKitTest, MiniEmptyCentresItsTwoLinesAtTheLeadingEdge)
     EXPECT_NEAR(top, 128 - 1 - bottom, 2) << "the pair sits in the middle of the cell";
 }
 
+// A cell as narrow as the smallest panel gives it: a long subtitle goes on to a second line, whole.
+TEST_F(CellKitTest, MiniEmptyWrapsALongSubtitleRatherThanCutIt)
+{
+    const QString subtitle = QStringLiteral("Start a dev server and it shows up here");
+    MiniEmpty empty(QStringLiteral("Nothing running"), subtitle);
+    show(empty, QSize(150, 128));
+    const auto lines = empty.findChildren<TextLine *>();
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList shown = lines[1]->shownLines();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.join(QLatin1Char(' ')), subtitle);
+    EXPECT_LE(lines[1]->geometry().right(), empty.width() - 1);
+}
+
 // --- Today
 
 class TodayCellTest : public dashtest::World

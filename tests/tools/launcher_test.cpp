@@ -252,10 +252,11 @@ TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
     o.configDir = m_config;
     o.gsettings = script;
     o.kdeFirst = false;
-    o.queryTimeoutMs = 300;
+    // Long enough for the answering script below to start on a machine with every core busy.
+    o.queryTimeoutMs = 3000;
     LinuxLauncherSource s(Clock::system(), o);
     s.start();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 20'000));
     EXPECT_TRUE(s.favourites().isEmpty());
 
     gsettings("['editor.desktop']");

@@ -96,6 +96,8 @@ MiniEmpty::MiniEmpty(QString title, QString subtitle, QWidget *parent)
     column->addStretch(1);
     m_title = textLine(title, NotchTheme::rowTitle(), NotchTheme::label(), this);
     m_subtitle = textLine(subtitle, NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    // A hint longer than a narrow cell goes on to a second line rather than lose its end.
+    m_subtitle->setMaxLines(2);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addStretch(1);
