@@ -419,7 +419,7 @@ DemoBackends::DemoBackends(const LaunchOptions &options, SessionBus &bus, Clock 
 QHash<QuickToggle, ToggleBackend *> DemoBackends::makeToggles()
 {
     // Each toggle reads as the desktop's and changes nothing.
-    QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles();
+    QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(m_clock);
     for (auto it = toggles.begin(); it != toggles.end(); ++it)
         if (it.value())
             it.value() = new DemoToggleBackend(it.key(), it.value());

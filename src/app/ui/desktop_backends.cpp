@@ -98,12 +98,12 @@ DesktopBackends::DesktopBackends(Settings settings, const LaunchOptions &options
 
 DesktopBackends::~DesktopBackends() = default;
 
-QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles()
+QHash<QuickToggle, ToggleBackend *> DesktopBackends::desktopToggles(Clock &clock)
 {
     const Actors acts = actors();
     Clipboard &board = acts.clipboard;
     const DesktopToggleBackends t
-        = DesktopToggleBackends::create(acts.session, m_bus, *colorScheme, [&board](const QString &file) {
+        = DesktopToggleBackends::create(acts.session, m_bus, *colorScheme, clock, [&board](const QString &file) {
               const QImage image(file);
               if (image.isNull())
                   return false;
@@ -138,7 +138,7 @@ public:
     DesktopAfterFirstFrame(SessionBus &bus, QuitSaves &quit, Clock &clock, X11EventWatcher &watcher)
         : AfterFirstFrame(bus, StatusNotifierIcon::forApp(bus))
         , m_trayIcons(*tray)
-        , m_front(QCoreApplication::applicationName().toLower())
+        , m_front(QCoreApplication::applicationName().toLower(), clock)
         , m_screenTime(ScreenTimeTracker::dayFileOnDisk(ScreenTimeTracker::defaultDirectory(), clock.now()), quit,
               ScreenTimeTracker::Options {clock, m_front, m_idle, m_display})
         , m_mileage(std::make_shared<DiskStoreFile>(CursorMileage::defaultPath(), CursorMileage::kFile), quit,
@@ -227,7 +227,7 @@ public:
     {
         return std::make_unique<DesktopAfterFirstFrame>(m_bus, quitSaves, m_clock, watcher);
     }
-    QHash<QuickToggle, ToggleBackend *> makeToggles() override { return desktopToggles(); }
+    QHash<QuickToggle, ToggleBackend *> makeToggles() override { return desktopToggles(m_clock); }
     std::unique_ptr<AIUsageModel> makeUsage(AIUsageModel::Dependencies deps) const override
     {
         return std::make_unique<AIUsageModel>(std::move(deps));
@@ -275,6 +275,7 @@ LinuxBackends::LinuxBackends(LegacyMigration migration, const LaunchOptions &opt
     , m_opener(bus)
     , m_agentHooks(hookFiles)
     , m_notifier(bus, appSender())
+    , m_launcher(clock)
     , m_players(bus)
     , m_inputs(desktopInputs(bus, *defaults))
 {

@@ -214,8 +214,9 @@ protected:
     enum class Settings { readAndWritten, onlyRead };
     DesktopBackends(Settings settings, const LaunchOptions &options, SessionBus &bus, Clock &clock);
 
-    // The desktop's quick toggles, over this set's session, appearance and clipboard.
-    [[nodiscard]] QHash<QuickToggle, ToggleBackend *> desktopToggles();
+    // The desktop's quick toggles, over this set's session, appearance and clipboard; clock times
+    // what they wait for.
+    [[nodiscard]] QHash<QuickToggle, ToggleBackend *> desktopToggles(Clock &clock);
 
     SessionBus &m_bus;
 };
