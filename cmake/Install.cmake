@@ -58,6 +58,56 @@ endif()
 # The tray's symbolic icon, where a status-notifier host looks it up by name.
 configure_file(${desktop_src}/${VELMORA_APP_ID}-symbolic.svg
   ${VELMORA_BUILD_DATADIR}/icons/hicolor/symbolic/apps/${VELMORA_APP_ID}-symbolic.svg COPYONLY)
+# The hicolor theme's index, which makes its folder one a desktop searches: a status-notifier host
+# looks the tray icon's name up in the folder the app names (the build tree's share/icons, or the
+# installed one), and some readers (notification servers among them) take each folder's own index
+# and skip a folder without one. Desktops may take the first index they find for the whole theme,
+# so it lists every folder of the standard hicolor theme, as the system's does.
+set(hicolor_contexts actions:Actions animations:Animations apps:Applications categories:Categories devices:Devices
+  emblems:Emblems emotes:Emotes filesystems:FileSystems intl:International mimetypes:MimeTypes places:Places
+  status:Status stock/chart:Stock stock/code:Stock stock/data:Stock stock/form:Stock stock/image:Stock
+  stock/io:Stock stock/media:Stock stock/navigation:Stock stock/net:Stock stock/object:Stock stock/table:Stock
+  stock/text:Stock)
+set(hicolor_dirs)
+set(hicolor_sections)
+foreach(size 16 22 24 32 36 48 64 72 96 128 192 256 512)
+  foreach(entry IN LISTS hicolor_contexts)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 folder)
+    list(GET entry 1 context)
+    foreach(scale 1 2)
+      set(dir ${size}x${size}/${folder})
+      set(scale_line "")
+      if(scale EQUAL 2)
+        set(dir ${size}x${size}@2/${folder})
+        set(scale_line "Scale=2\n")
+      endif()
+      list(APPEND hicolor_dirs ${dir})
+      if(size GREATER_EQUAL 256)
+        string(APPEND hicolor_sections
+          "\n[${dir}]\nMinSize=64\nSize=${size}\n${scale_line}MaxSize=${size}\nContext=${context}\nType=Scalable\n")
+      else()
+        string(APPEND hicolor_sections "\n[${dir}]\nSize=${size}\n${scale_line}Context=${context}\nType=Threshold\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(entry IN LISTS hicolor_contexts)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 folder)
+  list(GET entry 1 context)
+  list(APPEND hicolor_dirs scalable/${folder})
+  string(APPEND hicolor_sections
+    "\n[scalable/${folder}]\nMinSize=1\nSize=128\nMaxSize=256\nContext=${context}\nType=Scalable\n")
+endforeach()
+list(APPEND hicolor_dirs symbolic/apps)
+string(APPEND hicolor_sections "\n[symbolic/apps]\nMinSize=8\nSize=16\nMaxSize=512\nContext=Applications\nType=Scalable\n")
+list(JOIN hicolor_dirs "," hicolor_dirs)
+set(hicolor_index ${VELMORA_BUILD_DATADIR}/icons/hicolor/index.theme)
+# Written only when it changes, so nothing that depends on it is made again at every configure.
+file(CONFIGURE OUTPUT ${hicolor_index} CONTENT
+  "[Icon Theme]\nName=Hicolor\nComment=Fallback icon theme\nHidden=true\nDirectories=${hicolor_dirs}\n${hicolor_sections}"
+  @ONLY)
 configure_file(${desktop_src}/${VELMORA_APP_ID}.metainfo.xml.in
   ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 
@@ -102,6 +152,20 @@ install(FILES ${CMAKE_BINARY_DIR}/man/velmora.1.gz DESTINATION ${CMAKE_INSTALL_M
 install(FILES ${desktop_src}/${VELMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${desktop_src}/${VELMORA_APP_ID}-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+# The prefix's hicolor folder gets the index unless it has one: /usr has the system's
+# (hicolor-icon-theme's, which the Debian package depends on), and another prefix's own is kept.
+install(CODE "
+  cmake_path(SET prefix NORMALIZE \"\${CMAKE_INSTALL_PREFIX}/\")
+  set(index \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor/index.theme\")
+  if(prefix STREQUAL \"/usr/\")
+    message(STATUS \"Left to the system: \$ENV{DESTDIR}\${index}\")
+  elseif(EXISTS \"\$ENV{DESTDIR}\${index}\")
+    message(STATUS \"Kept: \$ENV{DESTDIR}\${index}\")
+  else()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor\" TYPE FILE
+      FILES \"${hicolor_index}\")
+  endif()
+")
 install(FILES ${VELMORA_BUILD_DATADIR}/metainfo/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(TRANSFORM sample_files PREPEND ${samples_src}/ OUTPUT_VARIABLE sample_paths)

@@ -2,6 +2,7 @@
 // name (desktop ids, file URLs, paths) resolved to installed desktop entries, and a window's
 // names matched against the entries. The input gives the answer, the panel file and one entry.
 #include "fuzz_support.h"
+#include "platform/clock/clock.h"
 #include "platform/launcher/linux_launcher_source.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -44,15 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &id : gnome)
         FUZZ_CHECK(!id.isEmpty());
 
-    LinuxLauncherSource source({{dataDir}, configDir, QStringLiteral("/nonexistent/gsettings"),
-        QStringLiteral("/nonexistent/gio"), QStringLiteral("velmora"), true});
+    LinuxLauncherSource source(Clock::system(),
+        {{dataDir}, configDir, QStringLiteral("/nonexistent/gsettings"), QStringLiteral("/nonexistent/gio"),
+            QStringLiteral("velmora"), true});
     for (const DesktopApp &app : source.favourites())
         FUZZ_CHECK(app.path.startsWith(QLatin1Char('/')));
     for (const QString &favourite : gnome)
         if (const auto app = source.resolve(favourite))
             FUZZ_CHECK(!app->path.isEmpty());
 
-    DesktopEntries entries({dataDir});
+    DesktopEntries entries(Clock::system(), {dataDir});
     if (const auto entry = entries.match(windowNames[0], windowNames[1], windowNames[2], windowNames[3]))
         FUZZ_CHECK(entry->path == entryPath);
     return 0;

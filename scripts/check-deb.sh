@@ -36,6 +36,14 @@ for f in "${debs[@]}"; do
   done
 done
 
+# The hicolor theme's index is hicolor-icon-theme's, which the package depends on: never shipped.
+if dpkg-deb -c "$deb" | grep -q 'icons/hicolor/index\.theme$'; then
+  echo "check-deb: the package ships the hicolor theme's index.theme, which hicolor-icon-theme owns" >&2
+  exit 1
+fi
+dpkg-deb -f "$deb" Depends | grep -qw hicolor-icon-theme \
+  || { echo "check-deb: the package does not depend on hicolor-icon-theme" >&2; exit 1; }
+
 # The whole upload when there is one (source and binaries), else the binary packages.
 targets=("$out"/*.changes)
 [[ -e "${targets[0]}" ]] || targets=("${debs[@]}")

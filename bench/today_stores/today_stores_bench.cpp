@@ -29,7 +29,8 @@ void writeTasks(const QString &path, int count)
         items.append({QUuid::createUuid(), QStringLiteral("Task number %1 with a plausible length of title").arg(i),
             i % 3 == 0, now, i % 3 == 0 ? std::optional<QDateTime>(now) : std::nullopt});
     DiskStoreFile file(path, TaskStore::kFile);
-    (void)file.write(now, [&](const std::optional<QByteArray> &) { return TaskStore::encode(items); });
+    (void)file.write(
+        now, [&](const std::optional<QByteArray> &, SharedSave::Round) { return TaskStore::encode(items); });
 }
 
 void writeNotes(const QString &path, int count)
@@ -41,7 +42,8 @@ void writeNotes(const QString &path, int count)
     for (int i = 0; i < count; ++i)
         notes.append({QUuid::createUuid(), body + QString::number(i), now.addSecs(-i), now});
     DiskStoreFile file(path, NotesStore::kFile);
-    (void)file.write(now, [&](const std::optional<QByteArray> &) { return NotesStore::encode(notes); });
+    (void)file.write(
+        now, [&](const std::optional<QByteArray> &, SharedSave::Round) { return NotesStore::encode(notes); });
 }
 
 void BM_TaskToggleSave(benchmark::State &state)

@@ -33,10 +33,14 @@
 #   now_ms                          local time of day in ms, as the debug log writes it
 #   control_centre <log> <what>     prints "x y", the centre of the control the app last logged
 #                                   as "<what> at x,y wxh"
-#   pointer_walk <x> <y> [step px] [interval ms]
+#   pointer_walk <x> <y> [step px] [interval ms] [xte command...]
 #                                   moves the pointer from where it is to x,y in a straight line,
-#                                   as a hand does: steps of 5 px every 20 ms unless told (one
-#                                   xdotool for the whole way)
+#                                   as a hand does: steps of 5 px every 20 ms unless told, sent
+#                                   as a device's motion (XTest, one xte for the whole way, with
+#                                   the xte commands given after it, such as "usleep 100000"
+#                                   "mouseclick 3", in the same run), which the server reports to
+#                                   every client as raw motion, as it does a mouse's (xdotool
+#                                   mousemove warps: no device moved)
 #   tray_watcher_start <host>       the desktop's tray on the session bus: status-notifier-watcher
 #                                   (tracked, its pid in TRAY_WATCHER_PID) and a host registered as
 #                                   org.kde.StatusNotifierHost-<host>, standing in for the panel
@@ -317,12 +321,12 @@ pointer_walk() {
   local x1=$1 y1=$2 step=${3:-5} ms=${4:-20} x0 y0 n i pause args=()
   read -r x0 y0 < <(xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
   n=$(awk -v dx=$((x1 - x0)) -v dy=$((y1 - y0)) -v s="$step" 'BEGIN { d = sqrt(dx * dx + dy * dy); n = int(d / s); if (n * s < d) n++; print (n < 1 ? 1 : n) }')
-  pause=$(awk -v m="$ms" 'BEGIN { printf "%.3f", m / 1000 }')
+  pause=$((ms * 1000))
   for ((i = 1; i <= n; i++)); do
-    ((i == 1)) || args+=(sleep "$pause")
-    args+=(mousemove $((x0 + (x1 - x0) * i / n)) $((y0 + (y1 - y0) * i / n)))
+    ((i == 1)) || args+=("usleep $pause")
+    args+=("mousemove $((x0 + (x1 - x0) * i / n)) $((y0 + (y1 - y0) * i / n))")
   done
-  xdotool "${args[@]}"
+  xte "${args[@]}" "${@:5}"
 }
 
 # Time of the first log line containing text, in ms since midnight.

@@ -1,22 +1,12 @@
 #include "agents/ai_usage_texts.h"
 
 #include "agents/ai_format.h"
+#include "core/locale_dates.h"
 #include "core/saturating.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
 namespace AIUsageTexts {
-namespace {
-// The locale's short time of day, without seconds (some locales put them in their short form).
-QString shortTimeFormat()
-{
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    return format;
-}
-} // namespace
 
 QString subtitle(const AIUsageFigures &figures)
 {
@@ -48,7 +38,7 @@ QString stripCaption(const AIBlockUsage &block)
 {
     return AIFormat::tokens(block.tokens) + QStringLiteral(" of ") + AIFormat::tokens(block.budget)
         + QStringLiteral(" · ") + AIFormat::tokens(qint64(block.burnTokensPerMinute)) + QStringLiteral("/min · resets ")
-        + QLocale().toString(block.end().toLocalTime().time(), shortTimeFormat());
+        + LocaleDates::shortTime(block.end());
 }
 
 QString pillText(const std::optional<AIBlockUsage> &block, const QDateTime &now)

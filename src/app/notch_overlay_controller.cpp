@@ -200,6 +200,11 @@ void NotchOverlayController::updatePointerRegion()
 
 void NotchOverlayController::setExpanded(bool expanded, const QString &reason, bool takeFocus)
 {
+    change(expanded, reason, takeFocus, KeyboardAfterClose::backToPrevious);
+}
+
+void NotchOverlayController::change(bool expanded, const QString &reason, bool takeFocus, KeyboardAfterClose keyboard)
+{
     m_openWork->stop();
     m_closeWork->stop();
     if (!expanded) {
@@ -218,7 +223,7 @@ void NotchOverlayController::setExpanded(bool expanded, const QString &reason, b
         m_windows.activate(takeFocus);
         emit panelOpening();
     } else {
-        m_windows.deactivate();
+        m_windows.deactivate(keyboard);
         emit panelClosed();
     }
 }
@@ -237,10 +242,6 @@ void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
 {
     if (type == PointerEventType::entered)
         return; // only a move, a drag, a click or a key counts
-    if (type == PointerEventType::mouseMoved || type == PointerEventType::leftMouseDragged) {
-        if (pointerMoved)
-            pointerMoved(location);
-    }
     if (!m_geometry || m_hiddenForFullScreen)
         return;
     if (type == PointerEventType::leftMouseDown && ignoreClicksUntil && m_clock.monotonicMs() < ignoreClicksUntil())
@@ -263,7 +264,8 @@ void NotchOverlayController::handleMouse(PointerEventType type, QPoint location)
             return;
         }
         if (isDown && !inExpanded) {
-            setExpanded(false, QStringLiteral("click outside"), true);
+            // The click gave the keyboard to whatever it landed on: it is not taken back from it.
+            change(false, QStringLiteral("click outside"), true, KeyboardAfterClose::whereTheClickPutIt);
             return;
         }
         if (!isDown && !inCollapsed && !inExpanded) {

@@ -88,7 +88,6 @@ public:
     std::function<bool()> gameIsPlaying;
     // Monotonic ms until which clicks are the app's own synthetic ones and are ignored.
     std::function<qint64()> ignoreClicksUntil;
-    std::function<void(QPoint)> pointerMoved;
     std::function<void()> playHeadsUpSound;
     std::function<void()> quitApplication;
 
@@ -99,6 +98,7 @@ signals:
     void appearanceChanged();
 
 private:
+    void change(bool expanded, const QString &reason, bool takeFocus, KeyboardAfterClose keyboard);
     void scheduleOpen();
     void scheduleClose();
     void notePinnedIgnored(bool isDown, bool outside);

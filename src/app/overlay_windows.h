@@ -12,6 +12,10 @@
 // How the open panel's glass reads; without the glass style the panel is always dark.
 enum class PanelTone { dark, light };
 
+// Where the keyboard goes when the panel closes: back to the window that had it before the panel
+// took it, or left where a click outside put it.
+enum class KeyboardAfterClose { backToPrevious, whereTheClickPutIt };
+
 class OverlayWindows
 {
 public:
@@ -30,8 +34,9 @@ public:
     virtual void setPointerRegion(const QRect &globalRect) = 0;
     // Opening: bring the panel up, with the keyboard when takeFocus.
     virtual void activate(bool takeFocus) = 0;
-    // Closing: hand the keyboard back to the window that had it.
-    virtual void deactivate() = 0;
+    // Closing: hand the keyboard back to the window that had it, unless a click outside put it
+    // elsewhere.
+    virtual void deactivate(KeyboardAfterClose keyboard) = 0;
     virtual void showBackdrop(const QRect &screenFrame) = 0;
     [[nodiscard]] virtual QPoint pointerPosition() const = 0;
     // The appearance the panel is painted in (applied to the window when it exists).

@@ -146,7 +146,6 @@ void CalcHistoryStore::save(const QList<CalcEntry> &entries)
         for (int n = 2; m_defaults.contains(aside); ++n)
             aside = base + u'-' + QString::number(n);
         m_defaults.setValue(aside, *m_undecodable);
-        m_keptAsideKey = aside;
         m_undecodable.reset();
     }
     // Applied to the list as stored at the save: another copy of the app may have added to it.

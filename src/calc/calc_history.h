@@ -48,9 +48,6 @@ public:
     // undecodable value is remembered and kept aside under another key before the next save.
     [[nodiscard]] QList<CalcEntry> load();
     void save(const QList<CalcEntry> &entries);
-    // Where an undecodable stored list went, once a save moved it aside.
-    [[nodiscard]] QString keptAsideKey() const { return m_keptAsideKey; }
-
     // The list the calculator starts with: the stored one, or the samples when nothing is stored.
     [[nodiscard]] QList<CalcEntry> initialList(const QDateTime &now);
 
@@ -63,7 +60,6 @@ private:
     Samples m_samples;
     std::optional<QJsonValue> m_undecodable;
     QList<CalcEntry> m_saved; // as last loaded or saved: what this copy changed is measured from it
-    QString m_keptAsideKey;
 };
 
 // The kept list in memory, with the add and clear rules; every change saves the whole list.

@@ -190,9 +190,15 @@ bool SectionTitle::symbolFits() const
         return true;
     const int spacing = std::max(0, layout()->spacing());
     int needed = m_title->sizeHint().width() + spacing + m_icon->sizeHint().width();
-    if (m_trailing && !m_trailing->isHidden())
+    if (m_trailing && !m_trailing->isHidden() && !m_trailingCutsFirst)
         needed += spacing + std::max(m_trailing->minimumSizeHint().width(), m_trailing->sizeHint().width());
     return needed <= width();
+}
+
+void SectionTitle::setTrailingCutsFirst(bool on)
+{
+    m_trailingCutsFirst = on;
+    fitIcon();
 }
 
 void SectionTitle::showSymbol(bool shown)

@@ -108,6 +108,9 @@ public:
     // the title and the trailing content beside it, so neither is cut (with the other titles
     // around it, where a SymbolsGiveWay covers them).
     [[nodiscard]] QWidget *icon() const { return m_icon; }
+    // The trailing content is a text that is cut where the row is narrow, and cut before the
+    // icon gives way.
+    void setTrailingCutsFirst(bool on);
 
     [[nodiscard]] Kind symbolKind() const override { return Kind::titleIcon; }
     [[nodiscard]] bool symbolFits() const override;
@@ -121,6 +124,7 @@ private:
     TextLine *m_title;
     QWidget *m_icon = nullptr;
     QWidget *m_trailing = nullptr;
+    bool m_trailingCutsFirst = false;
 };
 
 // Small upper-case label above a value.

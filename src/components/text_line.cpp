@@ -61,6 +61,26 @@ QString wholePieces(
     return shown;
 }
 
+QString leadingWords(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QChar ellipsis(0x2026);
+    for (qsizetype n = words.size() - 1; n > 0; --n) {
+        const QString &next = words.at(n);
+        if (LayoutMarks::isFigure(words.at(n - 1)) && (LayoutMarks::isFigure(next) || next.front().isLetter()))
+            continue;
+        QStringList kept = words.mid(0, n);
+        while (!kept.isEmpty() && !kept.last().front().isLetterOrNumber())
+            kept.removeLast();
+        if (kept.isEmpty())
+            continue;
+        const QString shown = kept.join(QLatin1Char(' ')) + ellipsis;
+        if (metrics.horizontalAdvance(shown) <= width)
+            return shown;
+    }
+    return {};
+}
+
 TabularLine tabularLayout(const QString &text, const QFontMetricsF &metrics)
 {
     double cell = 0;
@@ -250,10 +270,20 @@ const TextLine::Shown &TextLine::shown() const
         s->font = oneLineFont();
         s->lines.emplace_back();
         const QFontMetricsF fm(s->font);
-        // Pieces that gave way whole are no cut; only what is left over then is.
-        const QString whole
-            = m_pieceSeparator.isEmpty() ? m_drawn : wholePieces(m_drawn, m_pieceSeparator, fm, width(), m_piecesFrom);
-        const QString fitted = fm.elidedText(whole, Qt::ElideRight, width());
+        // Pieces that gave way whole are no cut; only what is left over then is. A line whose
+        // pieces give way from its end keeps its first piece, cut where even that is too long.
+        QString whole = m_drawn;
+        if (!m_pieceSeparator.isEmpty()) {
+            whole = wholePieces(m_drawn, m_pieceSeparator, fm, width(), m_piecesFrom);
+            if (whole.isEmpty() && m_piecesFrom == Qt::ElideRight)
+                whole = m_drawn.left(m_drawn.indexOf(m_pieceSeparator));
+        }
+        QString fitted = fm.elidedText(whole, Qt::ElideRight, width());
+        if (m_betweenWords && fitted != whole) {
+            fitted = leadingWords(whole, fm, width());
+            if (fitted.isEmpty() && fm.horizontalAdvance(QString(QChar(0x2026))) <= width())
+                fitted = QChar(0x2026);
+        }
         s->cut = fitted != whole;
         s->lines.back().set(fitted, s->font, this);
     }
@@ -314,6 +344,13 @@ void TextLine::setPieces(const QString &separator, Qt::TextElideMode from)
 {
     m_pieceSeparator = separator;
     m_piecesFrom = from;
+    reshape();
+    update();
+}
+
+void TextLine::setCutBetweenWords(bool on)
+{
+    m_betweenWords = on;
     reshape();
     update();
 }
@@ -397,12 +434,21 @@ QFont TextLine::oneLineFont() const
     const double scale = std::max(m_minimumScale, width() / full);
     QFont font = m_font;
     if (m_font.pixelSize() > 0) {
-        int pixels = std::max(1, int(m_font.pixelSize() * scale));
+        const int pixels = std::max(1, int(m_font.pixelSize() * scale));
         font.setPixelSize(pixels);
         // Advances do not shrink exactly with the size ("22.00M" is 84.02 px at 22 px where
-        // 22/26 of its 99.27 is 84): a pixel less where the line would still be cut.
-        for (int step = 0; step < 2 && pixels > 1 && lineWidth(m_drawn, font) > width(); ++step)
-            font.setPixelSize(--pixels);
+        // 22/26 of its 99.27 is 84): a pixel or two less where that makes the line fit. A line
+        // cut even so is cut at its smallest size allowed.
+        if (lineWidth(m_drawn, font) > width()) {
+            QFont smaller = font;
+            for (int less = 1; less <= 2 && pixels - less >= 1; ++less) {
+                smaller.setPixelSize(pixels - less);
+                if (lineWidth(m_drawn, smaller) <= width()) {
+                    font = smaller;
+                    break;
+                }
+            }
+        }
     } else {
         font.setPointSizeF(std::max(1.0, m_font.pointSizeF() * scale));
     }

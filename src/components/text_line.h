@@ -22,6 +22,11 @@ class QPainter;
 [[nodiscard]] QString wholePieces(const QString &text, const QString &separator, const QFontMetricsF &metrics,
     double width, Qt::TextElideMode from = Qt::ElideLeft);
 
+// The words of `text` from its start that fit in `width`, with "…" after them; empty where not
+// even the first one does. A figure is not parted from a figure or unit written onto it ("2h
+// 34m", "9:00 AM", "30 min"), and a dash or dot left at the end goes too ("9…" of "9 – 18").
+[[nodiscard]] QString leadingWords(const QString &text, const QFontMetricsF &metrics, double width);
+
 // A line with monospaced digits: each digit sits centred in a cell as wide as the font's widest
 // digit, so figures that change keep their width and their place; other characters keep their
 // own advance. `x` holds where each character of the text starts.
@@ -62,8 +67,12 @@ public:
     void setRoll(Roll roll);
     // Digits in cells of one width (figures, times); one line only.
     void setMonospacedDigits(bool on);
-    // Pieces of one line that give way whole (see wholePieces()); one line only.
+    // Pieces of one line that give way whole (see wholePieces()); giving way from the end, the
+    // first piece is cut at its tail where even it alone is too long. One line only.
     void setPieces(const QString &separator, Qt::TextElideMode from = Qt::ElideLeft);
+    // Too long even at its minimum scale, the line keeps its first words (see leadingWords()),
+    // or "…" alone, instead of being cut inside a word. One line only.
+    void setCutBetweenWords(bool on);
     // A figure: a layout never gives it less room than its whole text at its minimum scale
     // (one line only).
     void setWhole(bool on);
@@ -122,6 +131,7 @@ private:
     int m_maxLines = 1;
     bool m_breakLongWords = false;
     bool m_whole = false;
+    bool m_betweenWords = false;
     QString m_pieceSeparator;
     Qt::TextElideMode m_piecesFrom = Qt::ElideLeft;
     Roll m_roll = Roll::none;

@@ -1,7 +1,6 @@
 #include "core/locale_dates.h"
 
 #include <QHash>
-#include <QLocale>
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
@@ -23,15 +22,27 @@ QString &localeOverride()
     return id;
 }
 
+// The C library's choice for LC_TIME; read on every call, like the locale of a new process.
+QString environmentLocale()
+{
+    for (const char *name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
 icu::Locale currentLocale()
 {
-    const QString id = localeOverride().isEmpty() ? QLocale().name() : localeOverride();
+    const QString id = localeOverride().isEmpty() ? environmentLocale() : localeOverride();
+    // "de_DE.UTF-8@euro": the code set and the modifier say nothing about how dates read.
+    const QString name = id.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
     // C and POSIX name no language: ICU would take them as its root locale, which writes
-    // "Mon, Dec 8" and "1 minutes ago".
-    const QString language = id.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
-    if (language.isEmpty() || language == QLatin1String("C") || language == QLatin1String("POSIX"))
+    // "Mon, Dec 8", "13:00" and "1 minutes ago".
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
         return icu::Locale("en_US");
-    return icu::Locale(id.toUtf8().constData());
+    return icu::Locale(name.toUtf8().constData());
 }
 
 QString fromIcu(const icu::UnicodeString &s)
@@ -73,6 +84,12 @@ QString format(const QDateTime &when, const char *skeleton, const QTimeZone &zon
     icu::UnicodeString out;
     (*it)->format(static_cast<UDate>(when.toMSecsSinceEpoch()), out);
     return fromIcu(out);
+}
+
+QString format(const QDate &day, const char *skeleton)
+{
+    // Noon in UTC, written in UTC: the day named, whatever the zone.
+    return format(QDateTime(day, QTime(12, 0), QTimeZone::utc()), skeleton, QTimeZone::utc());
 }
 
 QString relative(const QDateTime &when, const QDateTime &now, RelativeStyle style)

@@ -144,7 +144,7 @@ void WrappedHistory::load()
     if (!decoded) {
         // Keep the recap's past: the file is moved aside before anything is written over it.
         if (read)
-            m_file->keepAside(m_clock.now(), problem);
+            m_file->unusable(m_clock.now(), problem);
         const QString message
             = QStringLiteral("wrapped: could not read %1 (%2); starting an empty history").arg(m_file->path(), problem);
         std::fprintf(stderr, "warning: %s\n", qPrintable(message));
@@ -207,7 +207,7 @@ SaveQueue::Job WrappedHistory::saveJob()
     return SaveJobs::merged<Stored>(m_file, m_clock.now(), Stored {m_saved, m_trackingSince},
         Stored {m_days, m_trackingSince}, {&encode, [](const QByteArray &bytes) { return decode(bytes); }}, apply,
         [this, apply](const Result<> &outcome, const Stored &written, const Stored &from) {
-            if (const std::optional<QString> aside = m_file->takeKeptAside())
+            if (const std::optional<QString> aside = m_file->takeAside())
                 DebugLog::write(QStringLiteral("wrapped: kept the unreadable history as %1").arg(*aside));
             if (!outcome) {
                 DebugLog::write(QStringLiteral("wrapped: not saved: %1").arg(outcome.error()));

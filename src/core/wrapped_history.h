@@ -47,8 +47,8 @@ public:
     // A longer file is not read but kept aside: 400 days take some 40 kB. A file that cannot be
     // used is kept aside only once a save would replace it.
     static constexpr StoreFile::Options kFile {.maxBytes = 2 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::beforeFirstWrite,
-        .unreadable = StoreFile::Unreadable::keptAside};
+        .asideWhen = StoreFile::AsideWhen::beforeFirstWrite,
+        .unreadable = StoreFile::Unreadable::aside};
 
     // "yyyy-MM-dd" of the date's local calendar day.
     [[nodiscard]] static QString key(const QDateTime &date);
@@ -65,9 +65,6 @@ public:
 
     [[nodiscard]] const QMap<QString, Day> &days() const { return m_days; }
     [[nodiscard]] std::optional<QDateTime> trackingSince() const { return m_trackingSince; }
-    // Where an unreadable file was moved before it could be overwritten, if it was.
-    [[nodiscard]] QString keptAsidePath() const { return m_file->keptAsidePath(); }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     // One finished focus block of the given length today (negative minutes count as 0).
     void recordFocusBlock(qint64 minutes);

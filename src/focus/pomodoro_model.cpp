@@ -406,6 +406,12 @@ void PomodoroModel::toggleFromMenu()
         resume();
         break;
     }
+    DebugLog::write([&] {
+        return QStringLiteral("pomodoro: from the menu, now %1")
+            .arg(m_status == Status::running     ? u"running"
+                    : m_status == Status::paused ? u"paused"
+                                                 : u"idle");
+    });
 }
 
 void PomodoroModel::refreshDay()

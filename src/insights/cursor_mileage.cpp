@@ -93,7 +93,7 @@ void CursorMileage::load()
             return;
         }
         // The next save would write over it: keep it for the user.
-        m_file->keepAside(m_clock.now(), problem);
+        m_file->unusable(m_clock.now(), problem);
     }
     if (!problem.isEmpty())
         qWarning("cursor mileage: %s", qPrintable(m_file->unusableLine(problem)));

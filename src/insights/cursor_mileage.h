@@ -35,9 +35,8 @@ public:
     static constexpr int kKeepDays = 90;
     // A longer file is not read but kept aside, as is one that cannot be read: 90 days take a
     // few kilobytes.
-    static constexpr StoreFile::Options kFile {.maxBytes = 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::atLoad,
-        .unreadable = StoreFile::Unreadable::keptAside};
+    static constexpr StoreFile::Options kFile {
+        .maxBytes = 1024 * 1024, .asideWhen = StoreFile::AsideWhen::atLoad, .unreadable = StoreFile::Unreadable::aside};
 
     struct Options
     {
@@ -61,12 +60,9 @@ public:
         const QDateTime &from, const QDateTime &to) const override;
     void saveNow() override;
     void flush() override;
-    // A save is on its way to the disk (tests).
-    [[nodiscard]] bool isSaving() const { return !m_saves.isIdle(); }
 
     [[nodiscard]] static QString key(const QDate &date);
     [[nodiscard]] const QMap<QString, double> &days() const { return m_days; }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     // The file's form: day key -> metres.
     [[nodiscard]] static QByteArray encode(const QMap<QString, double> &days);

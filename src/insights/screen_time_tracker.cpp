@@ -495,7 +495,7 @@ void ScreenTimeTracker::loadCurrentDay()
         }
         // This day's file is about to be written over: keep what could not be read.
         problem = QStringLiteral("not a day of applications");
-        m_dayFile->keepAside(m_src.clock.now(), problem);
+        m_dayFile->unusable(m_src.clock.now(), problem);
     }
     if (!problem.isEmpty())
         qWarning("screen time: %s", qPrintable(m_dayFile->unusableLine(problem)));

@@ -52,8 +52,8 @@ public:
     // a day of apps takes kilobytes. The first read of a day removes what saves cut short left
     // of any day.
     static constexpr StoreFile::Options kDayFile {.maxBytes = 2 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::atLoad,
-        .unreadable = StoreFile::Unreadable::keptAside,
+        .asideWhen = StoreFile::AsideWhen::atLoad,
+        .unreadable = StoreFile::Unreadable::aside,
         .isStoreFile = &isDayFile};
 
     // file: a day's file in the folder the days are kept in, on disk, only read or in memory;
@@ -68,7 +68,6 @@ public:
 
     // Loads today's file, follows the front application and ticks; does anything only once.
     void start() override;
-    [[nodiscard]] bool isStarted() const { return m_started; }
     // False in a Wayland session: nothing is credited there.
     [[nodiscard]] bool isSupported() const override;
 
@@ -76,8 +75,6 @@ public:
     void setLocked(bool locked) override;
     void saveNow() override;
     void flush() override;
-    // A save is on its way to the disk (tests).
-    [[nodiscard]] bool isSaving() const { return !m_saves.isIdle(); }
 
     // Per application over whole days from..to (inclusive), most first: the day files, and
     // today's rows for the tracker's own day.
@@ -91,8 +88,6 @@ public:
     // The file on disk of the day at `at`, in folder.
     [[nodiscard]] static std::shared_ptr<StoreFile> dayFileOnDisk(const QString &folder, const QDateTime &at);
     [[nodiscard]] QString dayFilePath(const QString &dayKey) const;
-    // The current day's file.
-    [[nodiscard]] const StoreFile &file() const { return *m_dayFile; }
 
     // One application's time on a day, as its day file keeps it.
     struct Entry

@@ -1,6 +1,7 @@
 #include "insights/wrapped_model.h"
 
 #include "core/debug_log.h"
+#include "core/locale_dates.h"
 #include "insights/card_canvas.h"
 #include "insights/wrapped_sources.h"
 #include "platform/clipboard/clipboard.h"
@@ -10,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 
 WrappedModel::WrappedModel(Services services, QObject *parent)
     : QObject(parent)
@@ -98,7 +98,7 @@ QString WrappedModel::partialNote(const WrappedSummary &s)
 {
     if (!s.partialSince)
         return {};
-    const QString date = QLocale().toString(s.partialSince->date(), QStringLiteral("d MMMM"));
+    const QString date = LocaleDates::format(s.partialSince->date(), "dMMMM");
     // History that began after the period ended covers none of it.
     if (s.trackingBeganAfter())
         return QStringLiteral("Velmora started keeping focus and meeting history on ") + date

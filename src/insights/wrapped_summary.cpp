@@ -1,8 +1,7 @@
 #include "insights/wrapped_summary.h"
 
 #include "core/enum_table.h"
-
-#include <QLocale>
+#include "core/locale_dates.h"
 
 #include <cmath>
 
@@ -152,9 +151,7 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
         for (const auto &d : focusDays)
             if (d.second > best.second)
                 best = d; // ties keep the earliest day
-        const QLocale locale;
-        s.mostFocusedDay = month ? locale.toString(best.first, QStringLiteral("dddd, MMM d"))
-                                 : locale.toString(best.first, QStringLiteral("dddd"));
+        s.mostFocusedDay = LocaleDates::format(best.first, month ? "EEEEdMMM" : "EEEE");
     }
     if (const auto since = src.trackingSince ? src.trackingSince() : std::nullopt; since && *since > s.start)
         s.partialSince = since;
@@ -163,17 +160,15 @@ WrappedSummary WrappedSummary::make(WrappedPeriod period, const QDateTime &now, 
 
 QString WrappedSummary::rangeText() const
 {
-    const QLocale locale;
     const QDateTime last = end.addSecs(-1);
-    return locale.toString(start.date(), QStringLiteral("MMM d")) + QStringLiteral(" \u2013 ")
-        + locale.toString(last.date(), QStringLiteral("MMM d"));
+    return LocaleDates::dayMonth(start.date()) + QStringLiteral(" \u2013 ") + LocaleDates::dayMonth(last.date());
 }
 
 QString WrappedSummary::title() const
 {
     if (!WrappedPeriods::isMonth(period))
         return QStringLiteral("Your week");
-    return QStringLiteral("Your ") + QLocale().standaloneMonthName(start.date().month(), QLocale::LongFormat);
+    return QStringLiteral("Your ") + LocaleDates::format(start.date(), "MMMM");
 }
 
 QString WrappedSummary::focusHoursText() const
@@ -226,7 +221,7 @@ QString WrappedSummary::trackingNote() const
 {
     if (!partialSince)
         return {};
-    const QString date = QLocale().toString(partialSince->date(), QStringLiteral("MMM d"));
+    const QString date = LocaleDates::dayMonth(partialSince->date());
     // History that began after the period ended covers none of it.
     if (trackingBeganAfter())
         return QStringLiteral("Tracking began ") + date + QStringLiteral(", after this period");

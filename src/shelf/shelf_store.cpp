@@ -60,7 +60,7 @@ SaveQueue::Job ShelfStore::saveJob()
     return SaveJobs::records<ShelfItem>(
         m_file, m_clock.now(), m_saved, m_items, {&encode, &decode}, idOf,
         [this](const Result<> &saved, const QList<ShelfItem> &written, const QList<ShelfItem> &from) {
-            if (const std::optional<QString> aside = m_file->takeKeptAside())
+            if (const std::optional<QString> aside = m_file->takeAside())
                 DebugLog::write([&] {
                     return QStringLiteral("shelf: kept the earlier shelf file as %1").arg(ShelfText::escaped(*aside));
                 });
@@ -126,7 +126,7 @@ void ShelfStore::load()
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         const QString why
             = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array");
-        m_file->keepAside(m_clock.now(), why);
+        m_file->unusable(m_clock.now(), why);
         DebugLog::write([&] {
             return QStringLiteral(
                 "shelf: %1 is not a list (%2); starting empty, the file is kept aside at the next save")
@@ -142,7 +142,7 @@ void ShelfStore::load()
             = array.at(i).isObject() ? ShelfItem::fromJson(array.at(i).toObject(), &why) : std::nullopt;
         if (!item) {
             // Kept aside before the save that would drop the entry.
-            m_file->keepAside(m_clock.now(), why);
+            m_file->unusable(m_clock.now(), why);
             DebugLog::write(
                 [&] { return QStringLiteral("shelf: skipped entry %1 of shelf.json: %2").arg(i).arg(why); });
             continue;
@@ -155,7 +155,6 @@ void ShelfStore::load()
 
 void ShelfStore::save()
 {
-    ++m_saveRequests;
     m_saves.request();
 }
 

@@ -34,8 +34,8 @@ public:
     // be used is kept aside only once a save would replace it. Deliberately kept, not simply
     // overwritten by the next change: a shelf list someone else wrote is never lost to a save.
     static constexpr StoreFile::Options kFile {.maxBytes = 2 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::beforeFirstWrite,
-        .unreadable = StoreFile::Unreadable::keptAside};
+        .asideWhen = StoreFile::AsideWhen::beforeFirstWrite,
+        .unreadable = StoreFile::Unreadable::aside};
 
     // Makes the converted copy in the first of the folders that takes it (off the GUI thread).
     using Convert = std::function<std::variant<QString, ImageConverter::Failure>(
@@ -63,8 +63,6 @@ public:
     void setConverting(const std::optional<ShelfItem> &item);
     [[nodiscard]] const QSet<QUuid> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &convertMessage() const { return m_convertMessage; }
-    [[nodiscard]] const QString &filePath() const { return m_file->path(); }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
     // Whether the file is a picture the shelf can convert, and the conversions it offers.
     [[nodiscard]] bool isImage(const QString &path) const { return ImageConverter::isImage(m_options.heif, path); }
     [[nodiscard]] QList<ImageConversion> conversions(const QString &path) const
@@ -98,8 +96,6 @@ public:
     // a deadline, until every save handed out so far is on disk (tests); false when a save was
     // still running then.
     bool flush();
-    // Saves handed to the writer this run (tests, benchmarks).
-    [[nodiscard]] int saveCount() const { return m_saveRequests; }
 
     // The file's form: compact, with every slash inside a string escaped, as it has always been
     // written. Reading leaves out the entries it cannot read; nothing when it is no list.
@@ -143,6 +139,5 @@ private:
     QSet<QUuid> m_busy;
     std::optional<QString> m_convertMessage;
     ClockTimer *m_messageWork;
-    int m_saveRequests = 0;
     SaveQueue m_saves;
 };

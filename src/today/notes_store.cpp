@@ -337,7 +337,7 @@ void NotesStore::load()
             m_lastSaved = m_file->modificationTime();
         } else {
             // Kept aside first: the import below writes a new file in its place.
-            m_file->keepAside(m_clock.now(), error);
+            m_file->unusable(m_clock.now(), error);
         }
     }
     if (!error.isEmpty())

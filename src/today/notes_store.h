@@ -65,15 +65,12 @@ public:
     // A longer file (notes, or the older single text) is not read: a few thousand pages fit. An
     // unreadable one is never written over.
     static constexpr StoreFile::Options kFile {.maxBytes = 8 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::atLoad,
+        .asideWhen = StoreFile::AsideWhen::atLoad,
         .unreadable = StoreFile::Unreadable::left};
 
     [[nodiscard]] const QList<Note> &notes() const { return m_notes; }
     [[nodiscard]] std::optional<QUuid> selectedId() const { return m_selectedId; }
     [[nodiscard]] std::optional<QDateTime> lastSaved() const { return m_lastSaved; }
-    [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
-    [[nodiscard]] const QString &legacyUrl() const { return m_legacyPath; }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     // The selected note, or null when nothing (or a deleted note) is selected.
     [[nodiscard]] const Note *current() const;

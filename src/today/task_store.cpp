@@ -164,7 +164,7 @@ void TaskStore::load()
             m_saved = m_items;
             return;
         }
-        m_file->keepAside(m_clock.now(), error);
+        m_file->unusable(m_clock.now(), error);
     }
     if (!error.isEmpty())
         qWarning("tasks: %s", qPrintable(m_file->unusableLine(error)));

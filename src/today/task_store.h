@@ -46,14 +46,12 @@ public:
     // A longer file is kept aside unread: tens of thousands of tasks fit. An unreadable one is
     // never written over.
     static constexpr StoreFile::Options kFile {.maxBytes = 4 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::atLoad,
+        .asideWhen = StoreFile::AsideWhen::atLoad,
         .unreadable = StoreFile::Unreadable::left};
 
     [[nodiscard]] const QList<TodoItem> &items() const { return m_items; }
     [[nodiscard]] QList<TodoItem> openItems() const;
     [[nodiscard]] QList<TodoItem> doneItems() const;
-    [[nodiscard]] const QString &fileUrl() const { return m_file->path(); }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
 
     void add(const QString &title);
     void toggle(const TodoItem &item);

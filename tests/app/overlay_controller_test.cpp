@@ -269,6 +269,11 @@ TEST_F(OverlayControllerTest, ClickOutsideEscapeAndCloseButtonCloseWithTheirReas
         (QStringList {QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (click outside)"),
             QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (esc)"),
             QStringLiteral("expand (unspecified)"), QStringLiteral("collapse (close button)")}));
+    // Only the click put the keyboard somewhere: the other closes hand it back.
+    const QStringList closes = windows.calls.filter(QStringLiteral("deactivate"));
+    EXPECT_EQ(closes,
+        (QStringList {
+            QStringLiteral("deactivate, keyboard left"), QStringLiteral("deactivate"), QStringLiteral("deactivate")}));
 }
 
 TEST_F(OverlayControllerTest, NothingClosesByPointerDuringAHeadsUpOrAKeyboardOpenButEscapeDoes)

@@ -55,7 +55,11 @@ public:
     {
         calls << (takeFocus ? QStringLiteral("activate+focus") : QStringLiteral("activate"));
     }
-    void deactivate() override { calls << QStringLiteral("deactivate"); }
+    void deactivate(KeyboardAfterClose keyboard) override
+    {
+        calls << (keyboard == KeyboardAfterClose::backToPrevious ? QStringLiteral("deactivate")
+                                                                 : QStringLiteral("deactivate, keyboard left"));
+    }
     void showBackdrop(const QRect &) override { ++backdrops; }
     [[nodiscard]] QPoint pointerPosition() const override { return pointer; }
     void setPanelTone(PanelTone tone) override { tones << tone; }

@@ -13,7 +13,10 @@
 #include "platform/defaults/memory_defaults_store.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,60 @@ TEST_F(OverlayWindowsTest, WithACompositorTheClosedWindowIsCutToTheNotchAndItsMa
     const QRect wide = controller->collapsedHitRect();
     ASSERT_GT(wide.width(), hit.width());
     ASSERT_TRUE(testenv::waitUntil([&] { return outline().contains(wide); }));
+}
+
+// Where no tray shows the app's menu, the notch does: a right click on the closed notch (its
+// window, the zone over it) or on the open panel's notch asks for it there, and a hover open the
+// click came before is dropped. The open panel's own right clicks are its
+// pages', and the left button opens as ever.
+TEST_F(OverlayWindowsTest, ARightClickOnTheNotchAsksForTheMenu)
+{
+    start();
+    NotchPanel *panel = windows->panel();
+    ASSERT_TRUE(testenv::waitUntil([&] { return panel->height() == panelRoom().height(); }));
+    NotchDropZonePanel *zone = nullptr;
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *z = qobject_cast<NotchDropZonePanel *>(w); z && z->isVisible())
+                zone = z;
+        return zone != nullptr;
+    }));
+    QSignalSpy asked(windows.get(), &DesktopOverlayWindows::menuRequested);
+    const auto press = [](QWidget *w, Qt::MouseButton button, QPoint global) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(w->mapFromGlobal(global)), QPointF(global), button, button,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(w->windowHandle(), &e);
+    };
+    const QPoint notch = controller->collapsedHitRect().center();
+    const QPoint margin = controller->collapsedHitRect().bottomLeft() + QPoint(2, -1);
+
+    struct Case
+    {
+        const char *what;
+        QWidget *window;
+        QPoint at;
+    };
+    for (const Case &c : {Case {"the zone over the notch", zone, notch}, Case {"the notch's margin", panel, margin}}) {
+        controller->handleMouse(PointerEventType::mouseMoved, c.at);
+        ASSERT_TRUE(controller->isOpenPending()) << c.what;
+        asked.clear();
+        press(c.window, Qt::RightButton, c.at);
+        ASSERT_EQ(asked.size(), 1) << c.what;
+        EXPECT_EQ(asked.first().first().toPoint(), c.at) << c.what;
+        EXPECT_FALSE(controller->isOpenPending()) << c.what << ": the menu, not the panel";
+        EXPECT_FALSE(controller->state().isExpanded()) << c.what;
+    }
+
+    press(zone, Qt::LeftButton, notch);
+    ASSERT_TRUE(controller->state().isExpanded()) << "the left button opens the panel";
+    asked.clear();
+    press(panel, Qt::RightButton, panelRoom().center());
+    EXPECT_EQ(asked.size(), 0) << "the open panel's pages have their own right clicks";
+    // Open, the window manager may stack the active panel over the zone.
+    press(zone, Qt::RightButton, notch);
+    press(panel, Qt::RightButton, notch);
+    EXPECT_EQ(asked.size(), 2) << "the notch of the open panel asks for it too";
+    EXPECT_TRUE(controller->state().isExpanded());
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 // broken across lines; the texts of a row set on one baseline stand on it; round buttons in a
 // row keep their gap. The dashboard's cells show every word they draw beside a figure (the figure
 // draws smaller first), and its titles and list rows show their symbols alike across the grid; a
-// focus target's title keeps its first words beside its chip. Run once with Inter and once with
-// DejaVu Sans, whose letters are wider.
+// focus target's title keeps its first words beside its chip. What may be cut still shows what
+// it must: Day Progress's working hours, the AI window's share, a focus target's time, the
+// shelf's newest four. Run once with Inter and once with DejaVu Sans, whose letters are wider.
 #include "agents/claude_alert_center.h"
 #include "agents/demo_ai_usage.h"
 #include "agents/ui/setup_agents.h"
@@ -25,6 +26,7 @@
 #include "components/text_line.h"
 #include "components/tool_pages.h"
 #include "core/dash_tile.h"
+#include "core/focus_target.h"
 #include "core/notch_state.h"
 #include "core/shell_actions.h"
 #include "core/tab.h"
@@ -140,6 +142,9 @@ const QList<WordMayGo> kWordsThatMayGo = {
     {901, "DejaVu Sans", "Running"},
 };
 
+// The open panel on a 1366-px screen, from which on Day Progress's working hours show.
+constexpr int kHoursKeptFrom = 901;
+
 // The least a focus target's cut title keeps of its name beside a chip with its word.
 constexpr int kLeastFocusTitle = 12;
 
@@ -171,6 +176,7 @@ public:
         checkSymbolsAlike();
         checkCellWords();
         checkFocusTitles();
+        checkKeptTexts();
         return m_problems;
     }
 
@@ -367,6 +373,71 @@ private:
         }
     }
 
+    // The figures and words the pages must keep where they may be cut: Day Progress's working
+    // hours from a 1366-px screen's panel up, and at every width the AI cell's share of its
+    // window, the time in each focus target's subtitle that has one (some of every other
+    // subtitle), and the shelf's newest four tiles, each with some of its icon inside the cell
+    // (its edge clips what runs past it).
+    void checkKeptTexts()
+    {
+        using namespace Dashboard;
+        const auto firstShown = [](const TextLine *line) {
+            const QStringList lines = line->shownLines();
+            return lines.isEmpty() ? QString() : lines.first();
+        };
+        for (const DayProgressCell *cell : m_root->findChildren<DayProgressCell *>()) {
+            const TextLine *hours = cell->window();
+            const QString first = hours->text().section(QLatin1Char(' '), 0, 0);
+            if (m_panelWidth >= kHoursKeptFrom && shown(cell)
+                && (!hours->isVisibleTo(m_root) || hours->width() <= 0 || !firstShown(hours).startsWith(first)))
+                m_problems
+                    << QStringLiteral("Day Progress's hours \"%1\" not shown: %2").arg(hours->text(), nameOf(hours));
+        }
+        for (const AIUsageCell *cell : m_root->findChildren<AIUsageCell *>()) {
+            const TextLine *line = cell->windowLine();
+            const qsizetype percent = line->text().indexOf(QLatin1Char('%'));
+            if (shown(cell) && percent > 0
+                && (!line->isVisibleTo(m_root) || !firstShown(line).startsWith(line->text().left(percent + 1))))
+                m_problems << QStringLiteral("the AI window's share gone: \"%1\" drawn \"%2\"")
+                                  .arg(line->text(), firstShown(line));
+        }
+        for (const FocusTargetColumn *column : m_root->findChildren<FocusTargetColumn *>()) {
+            if (!shown(column))
+                continue;
+            for (int i = 0; i < column->candidates().size(); ++i) {
+                const FocusTarget &target = column->candidates().at(i).target;
+                const QString &subtitle = target.subtitle;
+                const QString drawn = column->rowShownSubtitle(i);
+                const auto hasFigure = [](const QString &text) {
+                    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    return std::any_of(
+                        words.cbegin(), words.cend(), [](const QString &w) { return LayoutMarks::isFigure(w); });
+                };
+                const bool time = target.kind == FocusTarget::Kind::event && hasFigure(subtitle);
+                if (!subtitle.isEmpty() && (drawn.isEmpty() || (time && !hasFigure(drawn))))
+                    m_problems << QStringLiteral("focus target subtitle \"%1\" drawn \"%2\"").arg(subtitle, drawn);
+            }
+        }
+        for (const ShelfCell *cell : m_root->findChildren<ShelfCell *>()) {
+            const QWidget *frame = cell->parentWidget();
+            if (!shown(cell) || !frame || cell->count()->isHidden())
+                continue;
+            const int newest = std::min<int>(ShelfCell::kTiles, cell->count()->text().toInt());
+            int seen = 0;
+            for (const ShelfFileTile *tile : cell->tiles()) {
+                const QRect inFrame(tile->mapTo(frame, QPoint()), tile->size());
+                const int iconLeft = inFrame.left() + (ShelfFileTile::kWidth - ShelfFileTile::kIconSide) / 2;
+                if (tile->isVisibleTo(m_root) && iconLeft <= frame->rect().right())
+                    ++seen;
+            }
+            if (seen < newest)
+                m_problems << QStringLiteral("the shelf shows %1 of its newest %2 (cell %3 px wide)")
+                                  .arg(seen)
+                                  .arg(newest)
+                                  .arg(frame->width());
+        }
+    }
+
     // Two lines of a wrapped text that part a figure from what is written apart onto it ("2h"
     // and "34m").
     static bool breaksFigure(const QWidget *w)
@@ -504,8 +575,8 @@ public:
         m_agents.usage->start();
 
         m_insights = setupInsights({.app = ctx.app,
-            .screenTime = std::make_unique<DemoScreenTime>(clock),
-            .mileage = std::make_unique<DemoMileage>(clock),
+            .screenTime = screenTime,
+            .mileage = mileage,
             .pointer = pointer,
             .usage = *m_agents.usage,
             .recapSources = WrappedSources::Make(WrappedSources::demo),
@@ -538,14 +609,17 @@ public:
         m.stats = m_monitors.stats.get();
         m.devServers = m_monitors.devServers.get();
         m.shelf = m_shelf.store.get();
-        m.screenTime = m_insights.screenTime.get();
-        m.mileage = m_insights.mileage.get();
+        m.screenTime = &screenTime;
+        m.mileage = &mileage;
         m.launcher = m_desktopTools.launcher.get();
         m.toggles = m_desktopTools.toggles.get();
         m.saveMileageCard = [](double) { return DashboardModels::CardWrite(); };
         m.shareMileage = [](const QRect &, std::function<void()>) {};
         m_dashboard.emplace(setupDashboard(m));
         m_today.start(ctx.app);
+        // The dev servers come from a scan on the monitor's worker: in before any page is walked.
+        m_monitors.devServers->refresh();
+        m_monitors.devServers->waitForIdle();
         settle();
     }
 
@@ -593,6 +667,8 @@ public:
     FakeFileLocks locks;
     DemoAgentHooks hooks {false, scratch + QStringLiteral("/claude-settings.json")};
     FakePointerMotion pointer;
+    DemoScreenTime screenTime {ctx.clock};
+    DemoMileage mileage {ctx.clock};
     DemoLauncherSource launcher;
     FakeGlobalKeys keys;
     std::unique_ptr<ToolShortcuts> shortcuts;

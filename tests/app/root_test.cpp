@@ -1,6 +1,8 @@
 #include "app/demo/demo_backends.h"
 #include "app/launch_options.h"
 #include "app/ui/app_delegate.h"
+#include "insights/demo_mileage.h"
+#include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
@@ -37,9 +39,9 @@ QMap<QString, QString> listing(const QString &root)
     return files;
 }
 
-template <typename Stand, typename Field> bool is(const Field &field)
+template <typename Stand, typename Base> bool is(Base &object)
 {
-    return dynamic_cast<const Stand *>(field.get()) != nullptr;
+    return dynamic_cast<Stand *>(&object) != nullptr;
 }
 
 } // namespace
@@ -47,14 +49,15 @@ template <typename Stand, typename Field> bool is(const Field &field)
 // What the root made after the notch's first frame; none before.
 struct AppRootProbe
 {
-    static const AfterFirstFrame *late(const AppDelegate &root) { return root.m_late ? &*root.m_late : nullptr; }
+    static AfterFirstFrame *late(const AppDelegate &root) { return root.m_late.get(); }
 };
 
 namespace {
 
-// The app's root as a demo builds it, on a home of its own that holds the user's settings: every
-// back-end that would act on the system is the demo's, nothing runs by itself that would, and
-// after start-up and a save of every store, nothing under the home has changed.
+// The app's root as a demo builds it, on a home of its own that holds the user's settings and an
+// older version's data folder: every back-end that would act on the system is the demo's, nothing
+// runs by itself that would, and after start-up and a save of every store, nothing under the home
+// has changed.
 TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
 {
     QTemporaryDir home;
@@ -66,6 +69,8 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
         QDir().mkpath(path);
         qputenv(name, path.toUtf8());
     }
+    // A data folder from an older version, which a demo leaves where it is.
+    testenv::writeFile(home.filePath(QStringLiteral(".local/share/Perchkit/tasks.json")), "[]");
     // A settings file of the user's, which a demo reads.
     const QString settings = home.filePath(QStringLiteral(".config/Velmora/defaults.json"));
     QDir().mkpath(QFileInfo(settings).path());
@@ -76,38 +81,39 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
     SessionBus bus(QDBusConnection::sessionBus());
     {
         // What the demo chose, as the root is handed it.
-        DesktopBackends b = DesktopBackends::forDemo(options, bus, Clock::system());
-        EXPECT_TRUE(is<DemoDesktopOpener>(b.opener));
-        EXPECT_TRUE(is<DemoClipboard>(b.clipboard));
-        EXPECT_TRUE(is<DemoUserNotifier>(b.notifier));
-        EXPECT_TRUE(is<DemoLoginItem>(b.loginItem));
-        EXPECT_TRUE(is<DemoAgentHooks>(b.agentHooks));
-        EXPECT_TRUE(is<DemoLoginSession>(b.session));
-        EXPECT_TRUE(is<DemoListenerTable>(b.listeners));
-        EXPECT_TRUE(is<DemoProcessSignaller>(b.signaller));
-        EXPECT_TRUE(is<DemoLauncherSource>(b.launcher));
-        EXPECT_TRUE(is<DemoMediaPlayers>(b.players));
-        EXPECT_EQ(b.ownPid, 0);
-        EXPECT_FALSE(b.migrateLegacyData);
-        EXPECT_FALSE(b.makeCalendarServer);
-        EXPECT_FALSE(b.calendarFolder);
-        EXPECT_FALSE(b.folderWatch);
-        EXPECT_FALSE(b.readsAgentAlerts);
-        EXPECT_FALSE(b.announcesRecaps);
-        EXPECT_FALSE(b.checksUpdatesOnSchedule);
+        Owned<DesktopBackends> b = DesktopBackends::forDemo(options, bus, Clock::system());
+        const DesktopBackends::Actors acts = b->actors();
+        EXPECT_TRUE(is<DemoDesktopOpener>(acts.opener));
+        EXPECT_TRUE(is<DemoClipboard>(acts.clipboard));
+        EXPECT_TRUE(is<DemoUserNotifier>(acts.notifier));
+        EXPECT_TRUE(is<DemoLoginItem>(acts.loginItem));
+        EXPECT_TRUE(is<DemoAgentHooks>(acts.agentHooks));
+        EXPECT_TRUE(is<DemoLoginSession>(acts.session));
+        EXPECT_TRUE(is<DemoListenerTable>(acts.listeners));
+        EXPECT_TRUE(is<DemoProcessSignaller>(acts.signaller));
+        EXPECT_TRUE(is<DemoLauncherSource>(acts.launcher));
+        EXPECT_TRUE(is<DemoMediaPlayers>(acts.players));
+        const DesktopBackends::Inputs &in = b->inputs();
+        EXPECT_EQ(in.ownPid, 0);
+        EXPECT_FALSE(in.calendarServer);
+        EXPECT_FALSE(in.calendarFolder);
+        EXPECT_FALSE(in.folderWatch);
+        EXPECT_FALSE(in.readsAgentAlerts);
+        EXPECT_FALSE(in.announcesRecaps);
+        EXPECT_FALSE(in.checksUpdatesOnSchedule);
         // Saved cards only say where they would go.
-        EXPECT_TRUE(b.saveCard(QByteArray("png"), QStringLiteral("card")));
-        EXPECT_FALSE(b.hookSaveCard(QByteArray("png"), QStringLiteral("card")));
+        EXPECT_TRUE(b->saveCard(QByteArray("png"), QStringLiteral("card")));
+        EXPECT_FALSE(b->hookSaveCard(QByteArray("png"), QStringLiteral("card")));
 
         // Every quick toggle reads as the desktop's and changes nothing.
-        const QHash<QuickToggle, ToggleBackend *> toggles = b.makeToggles({*b.session, *b.colorScheme, *b.clipboard});
+        const QHash<QuickToggle, ToggleBackend *> toggles = b->makeToggles();
         EXPECT_FALSE(toggles.isEmpty());
         for (auto it = toggles.cbegin(); it != toggles.cend(); ++it)
             EXPECT_TRUE(!it.value() || dynamic_cast<DemoToggleBackend *>(it.value()))
                 << QuickToggleNames::rawValue(it.key()).toStdString();
         qDeleteAll(toggles);
 
-        QuitSaves &quit = *b.quitSaves;
+        QuitSaves &quit = b->quitSaves;
         AppDelegate root(options, std::move(b), Clock::system());
         EXPECT_FALSE(AppRootProbe::late(root));
         bool ready = false;
@@ -116,10 +122,12 @@ TEST(AppRoot, ADemoActsOnNothingAndWritesNothingUnderTheHome)
 
         // After the first frame: the tray's icons are the demo's, and the desktop's activity is
         // not followed.
-        const AfterFirstFrame *late = AppRootProbe::late(root);
+        AfterFirstFrame *late = AppRootProbe::late(root);
         ASSERT_TRUE(late);
-        EXPECT_TRUE(is<DemoMenuBarSource>(late->trayIcons));
-        EXPECT_FALSE(late->activity);
+        const AfterFirstFrame::Followed followed = late->followed();
+        EXPECT_TRUE(is<DemoMenuBarSource>(followed.trayIcons));
+        EXPECT_TRUE(is<DemoScreenTime>(followed.screenTime));
+        EXPECT_TRUE(is<DemoMileage>(followed.mileage));
 
         // The demo's stores, each in memory or only read, have nothing the quit could not save.
         EXPECT_TRUE(quit.saveAll(QDeadlineTimer(10'000)).isEmpty());

@@ -45,6 +45,8 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -894,6 +896,46 @@ TEST_F(ShellViewsTest, MenuItemsInOrderAndOpenNotch)
     updates->trigger();
     EXPECT_EQ(checks, 1);
     shellActions.checkForUpdates = {};
+}
+
+// An open menu holds the keyboard, so the shortcuts it shows beside "Settings…" and "Quit Velmora"
+// are its own to honour: each closes the menu and does what its item does; a disabled item's
+// shortcut does nothing.
+TEST_F(ShellViewsTest, TheMenusShortcutsWorkWhileItIsOpen)
+{
+    MenuContent menu(settings, nullptr, shellActions);
+    QAction *quit = menu.item(QStringLiteral("Quit Velmora"));
+    QObject::disconnect(quit, nullptr, qApp, nullptr); // the test's own run goes on
+    QSignalSpy quitChosen(quit, &QAction::triggered);
+    int shown = 0;
+    shellActions.showSettings = [&] { ++shown; };
+    settings.setSettingsTab(AppSettings::SettingsTab::focus);
+    struct Case
+    {
+        QKeyCombination keys;
+        int settings; // so far
+        int quits;
+        bool closes;
+    };
+    // Ctrl+W is no item's.
+    for (const Case &c : {Case {Qt::CTRL | Qt::Key_Comma, 1, 0, true}, Case {Qt::CTRL | Qt::Key_Q, 1, 1, true},
+             Case {Qt::CTRL | Qt::Key_W, 1, 1, false}}) {
+        const std::string name = QKeySequence(c.keys).toString().toStdString();
+        menu.popup(QPoint(100, 100));
+        ASSERT_TRUE(testenv::waitUntil([&] { return menu.isVisible(); }));
+        QTest::keyClick(&menu, c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_EQ(shown, c.settings) << name;
+        EXPECT_EQ(quitChosen.size(), c.quits) << name;
+        EXPECT_EQ(menu.isVisible(), !c.closes) << name;
+        menu.hide();
+    }
+    EXPECT_EQ(settings.settingsTab(), AppSettings::SettingsTab::general);
+    quit->setEnabled(false);
+    menu.popup(QPoint(100, 100));
+    QTest::keyClick(&menu, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quitChosen.size(), 1);
+    menu.hide();
+    shellActions.showSettings = {};
 }
 
 namespace {

@@ -130,10 +130,10 @@ TEST_F(CalcHistoryTest, AnUndecodableListReadsEmptyAndIsKeptAsideBeforeTheNextWr
         EXPECT_EQ(store.value(CalcHistoryStore::key), value) << "reading must not touch the stored value";
 
         history.save({});
-        EXPECT_EQ(history.keptAsideKey(),
-            CalcHistoryStore::key + QStringLiteral(".corrupt-")
-                + clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        EXPECT_EQ(store.value(history.keptAsideKey()), value) << "the unreadable list is kept";
+        const QString aside = CalcHistoryStore::key + QStringLiteral(".corrupt-")
+            + clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        EXPECT_EQ(store.keys(), (QStringList {CalcHistoryStore::key, aside}));
+        EXPECT_EQ(store.value(aside), value) << "the unreadable list is kept";
         EXPECT_EQ(store.value(CalcHistoryStore::key).toString(), QStringLiteral("[]"));
     }
 }

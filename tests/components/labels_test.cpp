@@ -169,9 +169,9 @@ TEST(TextLine, MinimumScaleShrinksALongLineOnItsBaselineBeforeCutting)
     const double cutHeight = cutBottom - cutTop;
     EXPECT_NEAR((shrunkBottom - shrunkTop) / cutHeight, 0.7, 0.12);
 
-    // The shrinking stops at the minimum scale.
+    // The shrinking stops at the minimum scale: a line cut even so is not drawn smaller.
     const auto [floorTop, floorBottom] = inkRows(shot(0.8, full * 0.5));
-    EXPECT_NEAR((floorBottom - floorTop) / cutHeight, 0.8, 0.12);
+    EXPECT_NEAR((floorBottom - floorTop) / cutHeight, 0.8, 0.05);
 }
 
 // A whole figure that may shrink is never cut at any width from its minimum to its full size,
@@ -236,6 +236,8 @@ TEST(SectionTitle, IconsGiveWayTogetherWhereOneLacksTheRoom)
     }
     alone.resize(needed - 1, 24);
     EXPECT_TRUE(alone.icon()->isHidden());
+    alone.setTrailingCutsFirst(true);
+    EXPECT_FALSE(alone.icon()->isHidden()) << "a trailing text that is cut is cut first";
     plain.resize(20, 24);
     EXPECT_FALSE(plain.icon()->isHidden()) << "alone and with nothing beside it, a title keeps its icon";
 }
@@ -271,6 +273,46 @@ TEST(WholePieces, WholePiecesGoFromTheChosenEnd)
     EXPECT_EQ(tile.shownLines(), QStringList {QStringLiteral("resets 2h 34m")});
     render(tile);
     EXPECT_TRUE(LayoutMarks::elidedParts(&tile).isEmpty());
+}
+
+// A line cut where it must be keeps what it leads with: a line of pieces that gives way from its
+// end cuts its first piece at the tail rather than leave nothing ("47% of wi…"), and a line cut
+// between words keeps its first figure ("9…") rather than a part of its second.
+TEST(TextLine, ACutLineKeepsWhatItLeadsWith)
+{
+    const QFont caption = NotchTheme::caption();
+    const QFontMetricsF fm(caption);
+    const auto width = [&](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
+
+    TextLine window(QStringLiteral("47% of window \u00b7 resets 2h 34m"), caption, Qt::white);
+    window.setPieces(QStringLiteral(" \u00b7 "), Qt::ElideRight);
+    window.resize(width(QStringLiteral("47% of window")), 14);
+    EXPECT_EQ(window.shownLines(), QStringList {QStringLiteral("47% of window")});
+    window.resize(width(QStringLiteral("47% of window")) - 8, 14);
+    const QString cut = window.shownLines().value(0);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("47% of")) && cut.endsWith(QChar(0x2026))) << cut.toStdString();
+
+    const QString hours = QStringLiteral("9 \u2013 18");
+    TextLine line(hours, caption, Qt::white);
+    line.setMonospacedDigits(true);
+    line.setCutBetweenWords(true);
+    const struct
+    {
+        int width;
+        QString shown;
+    } cases[] = {
+        {line.sizeHint().width(), hours},
+        {width(hours) - 1, QStringLiteral("9\u2026")},
+        {width(QStringLiteral("9\u2026")), QStringLiteral("9\u2026")},
+        {width(QStringLiteral("9\u2026")) - 1, QStringLiteral("\u2026")},
+        {2, QString()},
+    };
+    for (const auto &c : cases) {
+        line.resize(c.width, 14);
+        EXPECT_EQ(line.shownLines(), QStringList {c.shown}) << c.width;
+        render(line);
+        EXPECT_TRUE(LayoutMarks::figureCuts(&line).isEmpty()) << c.width;
+    }
 }
 
 TEST(LayoutMarks, ACutInsideAFigureIsToldFromACutBetweenWords)

@@ -1,5 +1,6 @@
 // Dates as the locale writes them.
 #include "core/locale_dates.h"
+#include "support/time_locale_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,29 @@ TEST(LocaleDatesTest, RelativeTimesPickTheLargestUnit)
     EXPECT_EQ(LocaleDates::relative(now.addDays(-2), now), QStringLiteral("2 days ago"));
     EXPECT_EQ(LocaleDates::relative(now.addSecs(120), now), QStringLiteral("in 2 min."));
     LocaleDates::setLocaleForTesting(QString());
+}
+
+// The locale is the one the C library takes for times: LC_ALL, else LC_TIME, else LANG. A
+// variable set but empty counts as unset; a name's code set and modifier say nothing about dates.
+TEST(LocaleDatesTest, TheEnvironmentNamesTheLocaleForTimes)
+{
+    const struct
+    {
+        const char *lcAll, *lcTime, *lang, *written;
+    } cases[] = {
+        {"", "", "de_DE.UTF-8@euro", "7. Dez."},
+        {nullptr, "fr_FR.utf8", "de_DE.UTF-8", "7 déc."},
+        {"en_GB.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "7 Dec"},
+        {nullptr, nullptr, "de", "7. Dez."},
+        {nullptr, nullptr, "POSIX", "Dec 7"},
+        {"C", nullptr, "de_DE.UTF-8", "Dec 7"},
+        {nullptr, nullptr, "", "Dec 7"},
+    };
+    LocaleDates::setLocaleForTesting(QString());
+    for (const auto &c : cases) {
+        const testenv::TimeLocaleVariables variables(c.lcAll, c.lcTime, c.lang);
+        EXPECT_EQ(LocaleDates::dayMonth(QDate(2026, 12, 7)), QString::fromUtf8(c.written)) << variables.described();
+    }
 }
 
 } // namespace

@@ -169,16 +169,16 @@ TEST_F(WrappedHistoryTest, UndecodableFilesAreMovedAsideNotOverwritten)
         const QString dir = testenv::freshDir(QStringLiteral("broken"));
         const QString file = dir + QStringLiteral("/wrapped-history.json");
         testenv::writeFile(file, bytes);
-        const auto historyStore = open(file);
-        WrappedHistory &history = *historyStore;
+        const auto storeFile = std::make_shared<DiskStoreFile>(file, WrappedHistory::kFile);
+        WrappedHistory history(storeFile, m_quit, {m_clock});
         EXPECT_TRUE(history.days().isEmpty()) << "nothing of a bad file is partly kept";
         history.flush();
-        ASSERT_FALSE(history.keptAsidePath().isEmpty());
-        EXPECT_EQ(testenv::readFile(history.keptAsidePath()), bytes);
+        ASSERT_FALSE(storeFile->asidePath().isEmpty());
+        EXPECT_EQ(testenv::readFile(storeFile->asidePath()), bytes);
         EXPECT_TRUE(QJsonDocument::fromJson(testenv::readFile(file)).object().contains(QLatin1String("days")));
         DebugLog::flush();
         EXPECT_TRUE(testenv::readFile(logPath).contains(
-            QStringLiteral("wrapped: kept the unreadable history as %1").arg(history.keptAsidePath()).toUtf8()))
+            QStringLiteral("wrapped: kept the unreadable history as %1").arg(storeFile->asidePath()).toUtf8()))
             << "the move is logged";
     }
     DebugLog::configureForTesting(std::nullopt);
@@ -191,13 +191,13 @@ TEST_F(WrappedHistoryTest, AnEarlierCopySetAsideIsNotInTheWay)
     const QString earlier = path() + QStringLiteral(".corrupt-20260304-100000");
     testenv::writeFile(path(), "{first");
     testenv::writeFile(earlier, "{earlier");
-    const auto historyStore = open(path());
-    WrappedHistory &history = *historyStore;
+    const auto storeFile = std::make_shared<DiskStoreFile>(path(), WrappedHistory::kFile);
+    WrappedHistory history(storeFile, m_quit, {m_clock});
     history.recordFocusBlock(25);
     history.flush();
     EXPECT_EQ(testenv::readFile(earlier), QByteArray("{earlier"));
-    ASSERT_FALSE(history.keptAsidePath().isEmpty());
-    EXPECT_NE(history.keptAsidePath(), earlier);
-    EXPECT_EQ(testenv::readFile(history.keptAsidePath()), QByteArray("{first"));
+    ASSERT_FALSE(storeFile->asidePath().isEmpty());
+    EXPECT_NE(storeFile->asidePath(), earlier);
+    EXPECT_EQ(testenv::readFile(storeFile->asidePath()), QByteArray("{first"));
     EXPECT_EQ(open(path())->days().value(QStringLiteral("2026-03-04")).focusBlocks, 1);
 }

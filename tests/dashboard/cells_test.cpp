@@ -11,8 +11,10 @@
 #include "components/prompts.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
+#include "core/dash_tile.h"
 #include "dashboard/ui/cell_kit.h"
 #include "dashboard/ui/cells.h"
+#include "dashboard/ui/dashboard_view.h"
 #include "focus/pomodoro_model.h"
 #include "focus/pomodoro_notifier.h"
 #include "media/media_controller.h"
@@ -91,6 +93,20 @@ TEST_F(CellKitTest, MiniEmptyCentresItsTwoLinesAtTheLeadingEdge)
     const int top = lines[0]->geometry().top();
     const int bottom = lines[1]->geometry().bottom();
     EXPECT_NEAR(top, 128 - 1 - bottom, 2) << "the pair sits in the middle of the cell";
+}
+
+// A cell as narrow as the smallest panel gives it: a long subtitle goes on to a second line, whole.
+TEST_F(CellKitTest, MiniEmptyWrapsALongSubtitleRatherThanCutIt)
+{
+    const QString subtitle = QStringLiteral("Start a dev server and it shows up here");
+    MiniEmpty empty(QStringLiteral("Nothing running"), subtitle);
+    show(empty, QSize(150, 128));
+    const auto lines = empty.findChildren<TextLine *>();
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList shown = lines[1]->shownLines();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.join(QLatin1Char(' ')), subtitle);
+    EXPECT_LE(lines[1]->geometry().right(), empty.width() - 1);
 }
 
 // --- Today
@@ -719,28 +735,30 @@ TEST_F(AIUsageCellTest, TodayStaysWhileTheFiguresCanDrawSmaller)
     EXPECT_TRUE(sawItGo);
 }
 
-// The window's line stays on its one line: in a narrow cell its share of the window gives way
-// whole and when the window resets stays, never cut or broken inside its duration.
-TEST_F(AIUsageCellTest, TheWindowLineKeepsToOneLineAndGivesWayWhole)
+// The window's line stays on its one line and keeps its share of the window, the cell's key
+// figure: in a narrow cell when the window resets gives way whole.
+TEST_F(AIUsageCellTest, TheWindowLineKeepsItsShareWhenTheResetGoes)
 {
     AIUsageCell cell(withDemoUsage());
     const QString full = cell.windowLine()->text();
-    const QString resets = full.mid(full.indexOf(QStringLiteral("resets ")));
     ASSERT_TRUE(full.contains(QStringLiteral("% of window \u00b7 resets "))) << full.toStdString();
+    const QString share = full.left(full.indexOf(QStringLiteral(" \u00b7 ")));
     bool sawWhole = false;
-    bool sawResetsAlone = false;
+    bool sawShareAlone = false;
     for (int width = 100; width <= 260; width += 4) {
         SCOPED_TRACE(testing::Message() << "cell " << width << " px");
         show(cell, QSize(width, 128));
-        const QStringList lines = cell.windowLine()->shownLines();
+        TextLine *line = cell.windowLine();
+        const QStringList lines = line->shownLines();
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_EQ(cell.windowLine()->height(), cell.windowLine()->sizeHint().height()) << "one line high";
-        EXPECT_TRUE(lines.first() == full || lines.first() == resets) << lines.first().toStdString();
-        sawWhole = sawWhole || lines.first() == full;
-        sawResetsAlone = sawResetsAlone || lines.first() == resets;
+        EXPECT_EQ(line->height(), line->sizeHint().height()) << "one line high";
+        const QString &shown = lines.first();
+        EXPECT_TRUE(shown == full || shown == share) << shown.toStdString();
+        sawWhole = sawWhole || shown == full;
+        sawShareAlone = sawShareAlone || shown == share;
     }
     EXPECT_TRUE(sawWhole);
-    EXPECT_TRUE(sawResetsAlone);
+    EXPECT_TRUE(sawShareAlone);
 }
 
 TEST_F(AIUsageCellTest, NoWindowWithoutDataAndTheDemoWindow)
@@ -782,47 +800,81 @@ protected:
         quit, {clock, center}};
 };
 
-// The newest four need 208 points; a narrower cell shows as many of them as fit whole, newest
-// first, and the count still counts every file.
-TEST_F(ShelfCellTest, AsManyOfTheNewestFourAsFitWholeNoneCutAtTheEdge)
+// The newest four at every width, the count still counting every file. They need 208 points;
+// in a narrower content area their gaps close up, and where even touching they are wider, they
+// run on into the cell's trailing padding and its edge clips the last, which never draws over
+// the hairline beside the cell.
+TEST_F(ShelfCellTest, TheNewestFourAtEveryWidthClippedAtTheCellsEdge)
 {
-    DashboardModels m = models();
-    m.shelf = &shelf;
     const QString folder = testenv::freshDir(QStringLiteral("fit"));
     QList<QUrl> urls;
     for (int i = 1; i <= 6; ++i) {
-        const QString path = folder + QStringLiteral("/f%1.txt").arg(i);
+        const QString path = folder + QStringLiteral("/quarterly report draft %1.txt").arg(i);
         testenv::writeFile(path, "x");
         urls << QUrl::fromLocalFile(path);
     }
     shelf.add(urls);
-    ShelfCell cell(m);
-    struct Row
-    {
-        int width;
-        int shown;
-    };
-    for (const Row r : {Row {60, 1}, Row {99, 1}, Row {100, 2}, Row {153, 2}, Row {154, 3}, Row {207, 3}, Row {208, 4},
-             Row {260, 4}}) {
-        SCOPED_TRACE(testing::Message() << "cell " << r.width << " px");
-        show(cell, QSize(r.width, 128));
-        EXPECT_EQ(cell.count()->text(), QStringLiteral("6"));
-        const QList<ShelfFileTile *> tiles = cell.tiles();
+    DashboardModels m = models();
+    m.shelf = &shelf;
+    settings.setDashboardTiles({DashTile::today, DashTile::shelf, DashTile::launcher, DashTile::pomodoro,
+        DashTile::dayProgress, DashTile::tasks, DashTile::notes, DashTile::reminders});
+    DashboardView view(m, state);
+    constexpr int kTile = ShelfFileTile::kWidth;
+    bool sawClipped = false;
+    // Cells of the narrowest open panel (166), one whose tiles just touch (212), and wider.
+    for (const int cellWidth : {166, 189, 201, 212, 230, 236, 260}) {
+        SCOPED_TRACE(testing::Message() << "cell " << cellWidth << " px");
+        const QImage image = dashtest::show(view, QSize(4 * cellWidth + 3, 301));
+        auto *cell = qobject_cast<ShelfCell *>(view.cell(DashTile::shelf));
+        ASSERT_TRUE(cell);
+        QWidget *frame = cell->parentWidget();
+        EXPECT_EQ(cell->count()->text(), QStringLiteral("6"));
+        const QList<ShelfFileTile *> tiles = cell->tiles();
         ASSERT_EQ(tiles.size(), 4);
-        int shown = 0;
-        int right = -1;
+        const int content = cellWidth - 28; // the frame's padding on both sides
+        ASSERT_EQ(cell->contentWidth(), content);
+        QList<int> lefts;
         for (ShelfFileTile *tile : tiles) {
-            if (!seen(tile))
-                continue;
-            EXPECT_EQ(tile, tiles[shown]) << "the newest come first";
-            ++shown;
-            const QRect inCell(tile->mapTo(&cell, QPoint()), tile->size());
-            EXPECT_TRUE(cell.rect().contains(inCell)) << "cut at the cell's edge: " << inCell.right();
-            EXPECT_GT(inCell.left(), right) << "overlaps the tile before";
-            right = inCell.right();
+            EXPECT_TRUE(seen(tile));
+            lefts << tile->mapTo(frame, QPoint()).x();
         }
-        EXPECT_EQ(shown, r.shown);
+        const int gap = lefts[1] - lefts[0] - kTile;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_NEAR(lefts[i] - lefts[i - 1] - kTile, gap, 1) << "even gaps";
+        EXPECT_EQ(lefts[0], 14) << "from the content's leading edge";
+        // Names centred under their icons never run into each other.
+        const QFontMetricsF nameMetrics(NotchTheme::font(9));
+        for (int i = 1; i < 4; ++i) {
+            const double before = lefts[i - 1] + (kTile + nameMetrics.horizontalAdvance(tiles[i - 1]->shownName())) / 2;
+            const double after = lefts[i] + (kTile - nameMetrics.horizontalAdvance(tiles[i]->shownName())) / 2;
+            EXPECT_GE(after - before, ShelfCell::kNameGap - 0.5) << "names of tiles " << i - 1 << " and " << i;
+        }
+        EXPECT_GE(gap, 0) << "never over each other";
+        if (content >= 4 * kTile + 3 * ShelfCell::kTileSpacing)
+            EXPECT_EQ(gap, ShelfCell::kTileSpacing);
+        else
+            EXPECT_LT(gap, ShelfCell::kTileSpacing);
+        const int end = lefts[3] + kTile;
+        if (content >= 4 * kTile) {
+            EXPECT_LE(end, 14 + content) << "inside the content area";
+            continue;
+        }
+        EXPECT_EQ(gap, 0);
+        ASSERT_LT(lefts[3], frame->width()) << "the last starts inside the cell";
+        // The last tile's icon drawn in the padding, up to the cell's edge where it runs past it
+        // and not beyond: the hairline beside the cell is as it is where nothing is near.
+        const QPoint origin = frame->mapTo(&view, QPoint());
+        const int iconRow = origin.y() + tiles[3]->mapTo(frame, QPoint()).y() + ShelfFileTile::kIconSide / 2;
+        const QColor ground = image.pixelColor(origin.x() + frame->width() - 2, origin.y() + frame->height() - 4);
+        bool drawnInPadding = false;
+        for (int x = origin.x() + 14 + content; x < origin.x() + frame->width(); ++x)
+            drawnInPadding = drawnInPadding || image.pixelColor(x, iconRow) != ground;
+        EXPECT_TRUE(drawnInPadding);
+        const int hairline = origin.x() + frame->width();
+        EXPECT_EQ(image.pixelColor(hairline, iconRow), image.pixelColor(hairline, origin.y() + frame->height() - 4));
+        sawClipped = sawClipped || end > frame->width();
     }
+    EXPECT_TRUE(sawClipped) << "the narrowest panel's cell clips the last tile";
 }
 
 TEST_F(ShelfCellTest, NewestFourOfSixAndAGoneFileDeliversNothing)

@@ -13,8 +13,13 @@
 #include "core/shell_actions.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
+#include "focus/pomodoro_model.h"
+#include "focus/pomodoro_notifier.h"
+#include "platform/notifier/fake_user_notifier.h"
+#include "platform/sound/recording_sound_player.h"
 
 #include <QApplication>
+#include <QSet>
 
 namespace {
 
@@ -54,12 +59,134 @@ QList<Figure> figuresOf(QWidget *cell)
 class DashboardFigures : public dashtest::World
 {
 protected:
+    DashboardFigures() { notifier.registerCategories(); }
     void SetUp() override
     {
         if (const auto why = panelfont::missing())
             GTEST_SKIP() << *why;
     }
+
+    FakeUserNotifier userNotifier;
+    RecordingSoundPlayer sound;
+    PomodoroNotifier notifier {userNotifier, settings};
+    PomodoroModel pomodoro {{clock, settings, center, notifier, sound, history}};
 };
+
+void settleLayouts()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+}
+
+// Where a widget stands across the open panel.
+int xIn(const QWidget *w, const QWidget *panel)
+{
+    return w->mapTo(panel, QPoint()).x();
+}
+
+// The figures set with monospaced digits keep their width while they change and keep their
+// number of digits, so what stands beside them holds still: the Pomodoro cell's tag as its time
+// counts down second by second, Day Progress's label as its amount counts down minute by minute,
+// and the words beside the other figures as their values change. In the narrowest open panel,
+// where the figures are drawn smaller, and in the widest.
+TEST_F(DashboardFigures, WhatStandsBesideAFigureHoldsStillAsItChanges)
+{
+    using namespace Dashboard;
+    settings.setDashboardTiles({DashTile::pomodoro, DashTile::dayProgress, DashTile::aiUsage, DashTile::systemStats,
+        DashTile::screenTime, DashTile::devServers, DashTile::shelf, DashTile::today});
+    DashboardModels m = models();
+    m.pomodoro = &pomodoro;
+    ToolPages::registerPage(
+        Tab::dashboard, [m](NotchState &s, QWidget *parent) -> QWidget * { return new DashboardView(m, s, parent); });
+    for (const int width : {760, 1040}) {
+        SCOPED_TRACE(testing::Message() << "panel " << width << " px");
+        clock.setWallTime(QDateTime(QDate(2026, 12, 8), QTime(12, 1)));
+        QWidget panel;
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        const ShellActions shell;
+        auto *expanded = new ExpandedView(state, settings, shell, &panel);
+        expanded->resize(width, 340);
+        panel.resize(width, 340);
+        panel.show();
+        settleLayouts();
+        auto *view = panel.findChild<DashboardView *>();
+        ASSERT_TRUE(view);
+        auto *pomodoroCell = qobject_cast<PomodoroCell *>(view->cell(DashTile::pomodoro));
+        auto *day = qobject_cast<DayProgressCell *>(view->cell(DashTile::dayProgress));
+        auto *ai = qobject_cast<AIUsageCell *>(view->cell(DashTile::aiUsage));
+        auto *stats = qobject_cast<SystemStatsCell *>(view->cell(DashTile::systemStats));
+        ASSERT_TRUE(pomodoroCell && day && ai && stats);
+
+        // The running timer and the workday, tick by tick.
+        pomodoro.start(25, PomodoroModel::Phase::focus);
+        QList<int> tagAt, labelAt;
+        QStringList times, amounts;
+        for (int tick = 0; tick < 16; ++tick) {
+            clock.advance(1000);
+            if (tick % 4 == 0)
+                clock.advance(59'000); // a minute more for the day's amount
+            settleLayouts();
+            ASSERT_TRUE(pomodoroCell->tag()->isVisibleTo(&panel));
+            ASSERT_TRUE(day->label()->isVisibleTo(&panel));
+            times << pomodoroCell->time()->text();
+            amounts << day->amount()->text();
+            tagAt << xIn(pomodoroCell->tag(), &panel);
+            labelAt << xIn(day->label(), &panel);
+        }
+        pomodoro.stop();
+        times.removeDuplicates();
+        amounts.removeDuplicates();
+        ASSERT_GE(times.size(), 8) << times.join(QLatin1Char(' ')).toStdString();
+        ASSERT_GE(amounts.size(), 3) << amounts.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QSet<int>(tagAt.cbegin(), tagAt.cend()).size(), 1)
+            << "the WORK tag moved as " << times.join(QLatin1Char(' ')).toStdString() << " counted down";
+        EXPECT_EQ(QSet<int>(labelAt.cbegin(), labelAt.cend()).size(), 1)
+            << "the label moved as " << amounts.join(QLatin1Char(' ')).toStdString() << " counted down";
+
+        // The other figures through values of one number of digits each: the figure, what is
+        // watched (the word after it, or the figure's own left edge where it stands at the row's
+        // end), and the values.
+        struct Case
+        {
+            const char *name;
+            TextLine *figure;
+            QWidget *watched;
+            QStringList values;
+        };
+        const QList<Case> cases = {
+            {"distance", day->mileage()->distance(), day->mileage()->cursorWord(),
+                {QStringLiteral("111 m"), QStringLiteral("850 m"), QStringLiteral("404 m")}},
+            {"tokens", ai->tokens(), ai->todayLine(),
+                {QStringLiteral("11.1k"), QStringLiteral("48.0k"), QStringLiteral("20.5k")}},
+            {"meter", stats->cpu()->percent(), stats->cpu()->percent(),
+                {QStringLiteral("11%"), QStringLiteral("48%"), QStringLiteral("90%")}},
+        };
+        for (const Case &c : cases) {
+            QList<int> at;
+            for (const QString &value : c.values) {
+                c.figure->setText(value);
+                settleLayouts();
+                ASSERT_TRUE(c.watched->isVisibleTo(&panel)) << c.name;
+                at << xIn(c.watched, &panel);
+            }
+            EXPECT_EQ(QSet<int>(at.cbegin(), at.cend()).size(), 1) << c.name << " moved what stands beside it";
+        }
+        // The working hours at the title's end, as the workday moves by whole hours.
+        QList<int> hoursAt;
+        for (const int start : {7, 8, 9}) {
+            settings.setWorkdayStartMinutes(start * 60);
+            settings.setWorkdayEndMinutes((start + 9) * 60);
+            settleLayouts();
+            ASSERT_TRUE(day->window()->isVisibleTo(&panel));
+            hoursAt << xIn(day->window(), &panel);
+        }
+        EXPECT_EQ(QSet<int>(hoursAt.cbegin(), hoursAt.cend()).size(), 1) << "the working hours moved";
+        settings.setWorkdayStartMinutes(540);
+        settings.setWorkdayEndMinutes(1080);
+    }
+}
 
 // The two layouts between them hold all fourteen cells.
 TEST_F(DashboardFigures, NoFigureIsCutAtAnyPanelWidth)

@@ -2,6 +2,7 @@
 // registers, inside the real expanded panel.
 #include "dash_fixture.h"
 
+#include "agents/ai_usage_texts.h"
 #include "app/ui/expanded_view.h"
 #include "components/tool_pages.h"
 #include "core/focus_target.h"
@@ -10,9 +11,14 @@
 #include "dashboard/dash_grid.h"
 #include "dashboard/ui/cells.h"
 #include "dashboard/ui/dashboard_view.h"
+#include "insights/ui/screen_time_view.h"
+#include "insights/wrapped_model.h"
+#include "insights/wrapped_summary.h"
 #include "platform/power/fake_power_source.h"
 #include "platform/procfs/fake_listeners.h"
 #include "platform/procfs/fake_system_counters.h"
+#include "support/time_locale_variables.h"
+#include "today/ui/notes_view.h"
 #include "today/ui/reminders_view.h"
 #include "today/ui/today_view.h"
 #include "tools/dev_server_monitor.h"
@@ -150,62 +156,147 @@ TEST_F(DashboardViewTest, HeaderShowsTodaysDate)
     EXPECT_EQ(state.headerSubtitle(), QStringLiteral("Wednesday, Dec 9"));
 }
 
-// Every page writes dates and relative times through one helper, in the order and words of the
-// process's locale: both headers, the Reminders page's due dates, the short relative times (the
-// focus targets, the notes cell) and the named ones (Settings' last check). C, which names no
-// language, reads as US English: "1 minute ago", never ICU's root "1 minutes ago".
-TEST_F(DashboardViewTest, DatesAndRelativeTimesComeFromOneHelperInEachLocale)
+// Every date and time a page writes, in the locale the environment names for times (LC_ALL,
+// else LC_TIME, else LANG), as the app runs. C, which names no language, reads as US English on
+// every page: one clock, "1 minute ago" (never ICU's root "1 minutes ago"), the month before the day.
+TEST_F(DashboardViewTest, EveryPageWritesDatesAndTimesInTheEnvironmentsLocale)
 {
+    enum Column { us, gb, de, fr };
     const struct
     {
-        QLocale locale;
-        QString header;
-        QString due;
-        QString shortMinute;
-        QString namedMinute;
-        QString namedDay;
-    } cases[] = {
-        {QLocale::c(), QStringLiteral("Tuesday, Dec 8"), QStringLiteral("Dec 16, 2026"), QStringLiteral("1 min. ago"),
-            QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
-        {QLocale(QStringLiteral("en_US")), QStringLiteral("Tuesday, Dec 8"), QStringLiteral("Dec 16, 2026"),
-            QStringLiteral("1 min. ago"), QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
-        {QLocale(QStringLiteral("en_GB")), QStringLiteral("Tuesday, 8 Dec"), QStringLiteral("16 Dec 2026"),
-            QStringLiteral("1 min ago"), QStringLiteral("1 minute ago"), QStringLiteral("yesterday")},
-        {QLocale(QStringLiteral("de_DE")), QStringLiteral("Dienstag, 8. Dez."), QStringLiteral("16. Dez. 2026"),
-            QStringLiteral("vor 1 Min."), QStringLiteral("vor 1 Minute"), QStringLiteral("gestern")},
+        const char *lcAll, *lcTime, *lang;
+        Column column;
+    } environments[] = {
+        {nullptr, nullptr, "C.UTF-8", us}, {nullptr, nullptr, nullptr, us}, {nullptr, nullptr, "en_US.UTF-8", us},
+        {nullptr, nullptr, "en_GB.UTF-8", gb}, {nullptr, nullptr, "de_DE.UTF-8", de},
+        {nullptr, nullptr, "fr_FR.UTF-8", fr},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", de}, // the time category over the language
+        {"C", "fr_FR.UTF-8", "de_DE.UTF-8", us}, // LC_ALL over both
     };
-    LocaleDates::setLocaleForTesting(QString()); // the process's locale, as the app runs
-    const QLocale before;
-    const QDateTime now = clock.now();
+
+    const QDateTime now = clock.now(); // Tuesday 8 December 2026, 12:00
     DashboardView view(models(), state);
+    CalendarEvent event;
+    event.start = QDateTime(now.date(), QTime(13, 0));
+    event.end = QDateTime(now.date(), QTime(14, 15));
+    AIBlockUsage block;
+    block.start = now;
+    block.tokens = 1000;
+    block.budget = 2000;
     CalendarReminder later;
     later.due = QDateTime(QDate(2026, 12, 16), QTime(9, 24));
-    CalendarReminder overdue;
-    overdue.due = QDateTime(QDate(2026, 11, 30), QTime(9, 24));
-    for (const auto &c : cases) {
-        QLocale::setDefault(c.locale);
-        const std::string name = c.locale.name().toStdString();
-        EXPECT_EQ(view.subtitle(), c.header) << name;
-        EXPECT_EQ(TodayView::subtitle({}, now), c.header + QStringLiteral(" \u00b7 nothing more today")) << name;
-        EXPECT_EQ(ReminderRow::dueText(later, now), c.due) << name;
-        EXPECT_EQ(ReminderRow::dueText(overdue, now),
-            QStringLiteral("Overdue \u00b7 ") + LocaleDates::abbreviatedDate(*overdue.due))
-            << name;
-        EXPECT_EQ(FocusCandidates::reminder(QStringLiteral("r"), QStringLiteral("Call"), later.due->date(), now.date())
-                      .target.subtitle,
-            QStringLiteral("Reminder \u00b7 due ") + c.due)
-            << name;
-        EXPECT_EQ(
-            FocusCandidates::task(QStringLiteral("t"), QStringLiteral("Write"), now.addSecs(-60), now).target.subtitle,
-            QStringLiteral("Task \u00b7 added ") + c.shortMinute)
-            << name;
-        EXPECT_EQ(LocaleDates::relative(now.addSecs(-60), now), c.shortMinute) << name;
-        EXPECT_EQ(LocaleDates::relative(now.addSecs(-60), now, LocaleDates::RelativeStyle::namedWide), c.namedMinute)
-            << name;
-        EXPECT_EQ(LocaleDates::relative(now.addDays(-1), now, LocaleDates::RelativeStyle::namedWide), c.namedDay)
-            << name;
+    const auto reminderAt = [](const QDateTime &due) {
+        CalendarReminder r;
+        r.due = due;
+        r.dueHasTime = true;
+        return r;
+    };
+    // A week whose history began on its Wednesday, and the focused days of a week and a month.
+    WrappedSummary week;
+    week.start = QDateTime(QDate(2026, 12, 7), QTime(0, 0));
+    week.end = QDateTime(QDate(2026, 12, 14), QTime(0, 0));
+    week.partialSince = QDateTime(QDate(2026, 12, 9), QTime(0, 0));
+    const auto focusedDay = [&](WrappedPeriod period, const QString &dayKey) {
+        WrappedSummary::Sources src;
+        src.historyDay = [dayKey](const QString &key) {
+            return key == dayKey ? std::optional(WrappedSummary::HistoryDay {1, 50, 0, 0}) : std::nullopt;
+        };
+        return WrappedSummary::make(period, now, src).mostFocusedDay.value_or(QString());
+    };
+    WrappedSummary december;
+    december.period = WrappedPeriod::thisMonth;
+    december.start = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+
+    using Texts = std::array<const char *, 4>; // us, gb, de, fr
+    const struct
+    {
+        const char *what;
+        std::function<QString()> text;
+        Texts expected;
+    } rows[] = {
+        {"dashboard header", [&] { return view.subtitle(); },
+            {"Tuesday, Dec 8", "Tuesday, 8 Dec", "Dienstag, 8. Dez.", "mardi 8 déc."}},
+        {"today page header", [&] { return TodayView::subtitle({}, now); },
+            {"Tuesday, Dec 8 · nothing more today", "Tuesday, 8 Dec · nothing more today",
+                "Dienstag, 8. Dez. · nothing more today", "mardi 8 déc. · nothing more today"}},
+        {"screen-time header", [&] { return ScreenTimeView::subtitle(now.date()); },
+            {"Tuesday · Dec 8", "Tuesday · 8 Dec", "Dienstag · 8. Dez.", "mardi 8 déc."}},
+        {"today page event", [&] { return EventRow::timeText(event); },
+            {"1:00\u202fPM – 2:15\u202fPM", "13:00 – 14:15", "13:00 – 14:15", "13:00 – 14:15"}},
+        {"dashboard today cell", [&] { return Dashboard::TodayCell::timeText(event); },
+            {"1:00\u202fPM – 2:15\u202fPM", "13:00 – 14:15", "13:00 – 14:15", "13:00 – 14:15"}},
+        {"focus target event",
+            [&] {
+                return FocusCandidates::event(
+                    QStringLiteral("e"), QStringLiteral("Standup"), event.start, event.end, false, false)
+                    .target.subtitle;
+            },
+            {"Event · 1:00\u202fPM – 2:15\u202fPM (75 min)", "Event · 13:00 – 14:15 (75 min)",
+                "Event · 13:00 – 14:15 (75 min)", "Event · 13:00 – 14:15 (75 min)"}},
+        {"AI window", [&] { return AIUsageTexts::stripCaption(block).section(QStringLiteral(" · "), -1); },
+            {"resets 5:00\u202fPM", "resets 17:00", "resets 17:00", "resets 17:00"}},
+        {"notes row, today", [&] { return NoteRow::when(QDateTime(now.date(), QTime(9, 5)), now); },
+            {"9:05\u202fAM", "09:05", "09:05", "09:05"}},
+        {"notes row, earlier", [&] { return NoteRow::when(QDateTime(QDate(2026, 12, 5), QTime(10, 0)), now); },
+            {"Dec 5", "5 Dec", "5. Dez.", "5 déc."}},
+        {"notes saved", [&] { return NotesView::savedText(now.addSecs(-5 * 60 - 20), now); },
+            {"Saved 5 minutes ago", "Saved 5 minutes ago", "Saved vor 5 Minuten", "Saved il y a 5 minutes"}},
+        {"notes saved, a day ago", [&] { return NotesView::savedText(now.addDays(-1).addSecs(-3600), now); },
+            {"Saved yesterday", "Saved yesterday", "Saved gestern", "Saved hier"}},
+        {"focus target task",
+            [&] {
+                return FocusCandidates::task(QStringLiteral("t"), QStringLiteral("Write"), now.addSecs(-60), now)
+                    .target.subtitle;
+            },
+            {"Task · added 1 min. ago", "Task · added 1 min ago", "Task · added vor 1 Min.",
+                "Task · added il y a 1\u00a0min"}},
+        {"reminders page due", [&] { return ReminderRow::dueText(later, now).value_or(QString()); },
+            {"Dec 16, 2026", "16 Dec 2026", "16. Dez. 2026", "16 déc. 2026"}},
+        {"focus target reminder",
+            [&] {
+                return FocusCandidates::reminder(
+                    QStringLiteral("r"), QStringLiteral("Call"), later.due->date(), now.date())
+                    .target.subtitle;
+            },
+            {"Reminder · due Dec 16, 2026", "Reminder · due 16 Dec 2026", "Reminder · due 16. Dez. 2026",
+                "Reminder · due 16 déc. 2026"}},
+        {"dashboard reminder, today",
+            [&] {
+                return Dashboard::RemindersCell::due(reminderAt(QDateTime(now.date(), QTime(17, 0))), now)
+                    .value_or(QString());
+            },
+            {"Today 5:00\u202fPM", "Today 17:00", "Today 17:00", "Today 17:00"}},
+        {"dashboard reminder, later",
+            [&] {
+                return Dashboard::RemindersCell::due(reminderAt(QDateTime(QDate(2026, 12, 9), QTime(9, 30))), now)
+                    .value_or(QString());
+            },
+            {"Dec 9, 9:30\u202fAM", "9 Dec, 09:30", "9. Dez., 09:30", "9 déc., 09:30"}},
+        {"wrapped range", [&] { return week.rangeText(); },
+            {"Dec 7 – Dec 13", "7 Dec – 13 Dec", "7. Dez. – 13. Dez.", "7 déc. – 13 déc."}},
+        {"wrapped title", [&] { return december.title(); },
+            {"Your December", "Your December", "Your Dezember", "Your décembre"}},
+        {"wrapped focused day, week", [&] { return focusedDay(WrappedPeriod::thisWeek, QStringLiteral("2026-12-07")); },
+            {"Monday", "Monday", "Montag", "lundi"}},
+        {"wrapped focused day, month",
+            [&] { return focusedDay(WrappedPeriod::lastMonth, QStringLiteral("2026-11-02")); },
+            {"Monday, Nov 2", "Monday, 2 Nov", "Montag, 2. Nov.", "lundi 2 nov."}},
+        {"wrapped card tracking note", [&] { return week.trackingNote(); },
+            {"Tracking since Dec 9", "Tracking since 9 Dec", "Tracking since 9. Dez.", "Tracking since 9 déc."}},
+        {"wrapped window partial note", [&] { return WrappedModel::partialNote(week); },
+            {"Velmora started keeping focus and meeting history on December 9, so this covers part of the period.",
+                "Velmora started keeping focus and meeting history on 9 December, so this covers part of the period.",
+                "Velmora started keeping focus and meeting history on 9. Dezember, so this covers part of the period.",
+                "Velmora started keeping focus and meeting history on 9 décembre, so this covers part of the period."}},
+    };
+
+    LocaleDates::setLocaleForTesting(QString()); // the environment's locale, as the app runs
+    for (const auto &env : environments) {
+        const testenv::TimeLocaleVariables variables(env.lcAll, env.lcTime, env.lang);
+        for (const auto &row : rows)
+            EXPECT_EQ(row.text(), QString::fromUtf8(row.expected[env.column]))
+                << variables.described() << ": " << row.what;
     }
-    QLocale::setDefault(before);
 }
 
 TEST_F(DashboardViewTest, ViewersStayBalancedAcrossToolSwitchesAndCollapses)

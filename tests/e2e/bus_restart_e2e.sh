@@ -3,8 +3,8 @@
 # module loaded and the calendar server on the bus) and a bus starts again at the same address:
 # the app keeps running with its notch, and what it had on the bus is there again on the new
 # one: the running copy's name (a second launch hands over to it), the tray item (a status-
-# notifier watcher that starts on the new bus lists it), the calendar server (started again
-# by the calendar's reconnection).
+# notifier watcher that starts on the new bus lists it, though it answers late and never signals
+# its host), the calendar server (started again by the calendar's reconnection).
 # Usage: bus_restart_e2e.sh <velmora binary> <artifact folder> [window manager]
 set -euo pipefail
 app=$1
@@ -100,10 +100,18 @@ check "the second launch ended" bash -c "! kill -0 $second 2>/dev/null"
 xsession_wait 10 bash -c '(( $(grep -c "overlay: expand" "$1") > $2 ))' _ "$log" "$expanded" \
   || fail "the second launch did not open the running copy's panel"
 echo "ok: a second launch on the new bus opened the running copy's panel"
-# The desktop's tray starts again on the new bus: the app's item registers with it.
-tray_watcher_start velmora-test || fail "no status-notifier watcher on the new bus"
-xsession_wait 10 tray_item_listed "$pid" || fail "the tray item did not register on the new bus"
-echo "ok: the tray item is listed by the watcher on the new bus"
+# The desktop's tray starts again on the new bus, a panel busy starting whose host lives in its
+# watcher and answers seconds late (tray_host.py): the app's own item registers with it, not an
+# item docked in an embedding tray (icewm has one), and its menu works through the tray.
+tray_host_start "$work/host.log" --late 4 || fail "no tray on the new bus"
+xsession_wait 40 tray_item_listed "$pid" || fail "the tray item did not register on the new bus"
+item=$(tray_item_listed "$pid")
+own_item() { [[ "$item" == "org.kde.StatusNotifierItem-$pid-"*/StatusNotifierItem ]]; }
+check "the app's own item is listed by the tray on the new bus ($item)" own_item
+timer="Start / pause focus timer"
+tray_host_click "$timer" || fail "the tray could not click \"$timer\""
+xsession_wait 20 menu_entry_done "$timer" "$log" "$work" "$pid" 0 || fail "\"$timer\" clicked through the tray did nothing"
+echo "ok: \"$timer\" clicked through the tray on the new bus started the focus timer"
 if ((${#calendar[@]})); then
   # Started by the calendar's reading again. GLib hands its users one shared connection per
   # bus, and one that something in the process still holds (dconf's settings client keeps the one

@@ -4,7 +4,9 @@
 # neither the source nor the build folder. That binary, moved to another prefix and started
 # from another folder (demo mode, under Xvfb) with the source and build folders hidden under
 # empty ones in a private mount namespace, finds its sample files beside itself, shows the
-# panel and quits cleanly on SIGTERM.
+# panel, puts its item in a tray that draws items by icon name alone (the icon found in the
+# prefix it was moved to, through the index.theme installed there), whose menu acts through the
+# demo's back-ends, and quits cleanly on SIGTERM.
 # Usage: installed_app_e2e.sh <cmake> <build folder> <source folder> <artifact folder>
 set -euo pipefail
 cmake=$1
@@ -13,6 +15,7 @@ source_dir=$(cd "$3" && pwd -P)
 artifacts=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/e2e/xsession.sh"
+source "$here/tray_item.sh"
 xsession_e2e "$artifacts"
 id=com.halvardon.Velmora
 
@@ -26,6 +29,7 @@ expected=(
   ${libdir:-lib}/velmora/velmora-net.so
   share/man/man1/velmora.1.gz
   share/applications/$id.desktop
+  share/icons/hicolor/index.theme
   share/icons/hicolor/scalable/apps/$id.svg
   share/icons/hicolor/symbolic/apps/$id-symbolic.svg
   share/icons/hicolor/48x48/apps/$id.png
@@ -123,6 +127,7 @@ mkdir -p "$home/config/autostart" "$home/tmp"
 printf '%s' "$stale" >"$home/config/autostart/velmora.desktop"
 
 xsession_start
+tray_host_start "$work/host.log" --by-name || fail "the tray did not start"
 xsession_app "$home" "$work/app.log" "$work/app.out" "$launcher" PERCHKIT_DEMO=1 TMPDIR="$home/tmp" \
   PERCHKIT_START_EXPANDED=1 PERCHKIT_START_TAB=shelf PERCHKIT_PIN_EXPANDED=1
 pid=$XSESSION_APP_PID
@@ -136,6 +141,17 @@ import -window root "$artifacts/installed-app.png" 2>/dev/null || true
 # Compiled into the binary: the moved one has it too.
 check "the installed app's windows carry its icon" \
   bash -c "xprop -name 'Velmora panel' -notype -f _NET_WM_ICON 32c _NET_WM_ICON | grep -qE '(= |, )48, 48, '"
+
+xsession_wait 30 tray_item_listed "$pid" || fail "the installed app's item never registered with the tray"
+item=$(tray_item_listed "$pid")
+xsession_wait 20 grep -qE "^(not )?drawn $item" "$work/host.log" || fail "the tray never drew the item"
+icons=$(cd "$moved" && pwd -P)/share/icons
+check "the tray found the icon by name in the prefix the app was moved to" \
+  grep -qF "drawn $item by name $icons/hicolor/symbolic/apps/$id-symbolic.svg" "$work/host.log"
+check "the item's menu shows the shortcut of Quit Velmora" grep -qxF "menu $item Quit Velmora Control+q" "$work/host.log"
+tray_host_click "Email Support…" || fail "the tray could not click \"Email Support…\""
+wait_for_log "$work/app.log" "demo: would open mailto:" 20 || fail "\"Email Support…\" did not reach the demo's opener"
+echo "ok: \"Email Support…\" clicked through the tray reached the demo's opener"
 
 kill -TERM "$pid"
 for _ in $(seq 200); do

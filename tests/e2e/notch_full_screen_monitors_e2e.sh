@@ -27,19 +27,7 @@ notch_gone() { (( $(notch_row "$1") < 10 )); }
 full_screen() { xwininfo -id "$1" | grep -q 'Width: 1440' && xwininfo -id "$1" | grep -q 'Height: 900'; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 # glide <x> <y>: the pointer there as a hand moves it, 6 px every 20 ms.
-glide() {
-  local x y tx=$1 ty=$2 dx dy
-  eval "$(xdotool getmouselocation --shell | grep -E '^[XY]=')"
-  x=$X y=$Y
-  while (( x != tx || y != ty )); do
-    dx=$(( tx - x )) dy=$(( ty - y ))
-    (( dx > 6 )) && dx=6; (( dx < -6 )) && dx=-6
-    (( dy > 6 )) && dy=6; (( dy < -6 )) && dy=-6
-    x=$(( x + dx )) y=$(( y + dy ))
-    xdotool mousemove "$x" "$y"
-    sleep 0.02
-  done
-}
+glide() { pointer_walk "$1" "$2" 6 20; }
 
 # The window the user works in on the right monitor, and the one made full screen on the left.
 xsession_client_window other 300x200+1900+300 keyboard "$work/xev-other.txt" || fail "no window on the right monitor"

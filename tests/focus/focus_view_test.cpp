@@ -7,6 +7,7 @@
 #include "core/notch_state.h"
 #include "focus/stopwatch_model.h"
 #include "focus/ui/dial_column.h"
+#include "focus/ui/focus_painters.h"
 #include "focus/ui/focus_target_column.h"
 #include "focus/ui/focus_view.h"
 #include "focus/ui/modes_column.h"
@@ -547,6 +548,74 @@ TEST_F(FocusViewTest, TheDialIsFullSizeWhereItsColumnHoldsItAndShrinksOnlyWhereI
             (void)view->grab();
             for (QWidget *w : painted)
                 EXPECT_TRUE(LayoutMarks::elidedParts(w).isEmpty()) << w->metaObject()->className() << " cut";
+        }
+    }
+}
+
+// A target's subtitle on its one line: whole where it fits; narrower, its kind gives way whole so
+// the time stays; narrower still, the time keeps the words that fit, never a figure parted from
+// its own; where no time fits, what fits of the kind. Never empty while anything can be drawn.
+TEST(FocusPaint, ASubtitleKeepsItsTimeWhereATimeFits)
+{
+    const QFontMetricsF fm(FocusPaint::subtitleFont());
+    const auto w = [&](const char *text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+    const QString event = QStringLiteral("Event \u00b7 9:00 AM \u2013 9:30 AM (30 min)");
+    const QString task = QStringLiteral("Task \u00b7 added 50 min. ago");
+    const struct
+    {
+        const QString &subtitle;
+        double width;
+        const char *shown;
+    } cases[] = {
+        {event, w("Event · 9:00 AM – 9:30 AM (30 min)"), "Event · 9:00 AM – 9:30 AM (30 min)"},
+        {event, w("Event · 9:00 AM – 9:30 AM (30 min)") - 1, "9:00 AM – 9:30 AM (30 min)"},
+        {event, w("9:00 AM – 9:30 AM (30 min)") - 1, "9:00 AM – 9:30 AM…"},
+        {event, w("9:00 AM – 9:30 AM…") - 1, "9:00 AM…"},
+        {event, w("9:00 AM…") - 1, "Event"},
+        {task, w("added 50 min. ago") - 1, "added 50 min.…"},
+        {task, w("added 50 min.…") - 1, "added…"},
+    };
+    for (const auto &c : cases) {
+        const FocusPaint::FittedLine fitted = FocusPaint::fitSubtitle(c.subtitle, c.width);
+        EXPECT_EQ(fitted.text, QString::fromUtf8(c.shown)) << c.width;
+        EXPECT_LE(QFontMetricsF(fitted.font).horizontalAdvance(fitted.text), c.width) << c.shown;
+        EXPECT_FALSE(
+            LayoutMarks::cutsFigure(c.subtitle.mid(c.subtitle.indexOf(QStringLiteral("\u00b7 ")) + 2), fitted.text))
+            << c.shown;
+    }
+    const FocusPaint::FittedLine tiny = FocusPaint::fitSubtitle(event, w("Ev…"));
+    EXPECT_TRUE(tiny.text.startsWith(QStringLiteral("E")) && tiny.text.endsWith(QChar(0x2026)))
+        << tiny.text.toStdString();
+}
+
+// The title, alone or over its subtitle, sits in the middle of its row: the ink of the lines
+// drawn is centred within a few pixels whatever the row's width leaves of the subtitle.
+TEST(FocusPaint, TheTitleIsCentredForTheLinesDrawn)
+{
+    const QString subtitle = QStringLiteral("Event \u00b7 9:00 AM \u2013 9:30 AM (30 min)");
+    for (const int width : {120, 180, 400}) {
+        for (const QString &sub : {subtitle, QString()}) {
+            SCOPED_TRACE(testing::Message() << width << " px, subtitle \"" << sub.toStdString() << "\"");
+            QImage image(width, 44, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            {
+                QPainter p(&image);
+                FocusPaint::titleSubtitle(p, QRectF(0, 0, width, 44), QStringLiteral("Standup"), sub);
+            }
+            int top = -1;
+            int bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) > 60) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        break;
+                    }
+            ASSERT_GE(top, 0) << "something drawn";
+            EXPECT_NEAR((top + bottom) / 2.0, 22, 3) << top << "…" << bottom;
+            if (!sub.isEmpty()) {
+                EXPECT_GT(bottom - top, QFontMetricsF(FocusPaint::titleFont()).height()) << "two lines drawn";
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // Desktop entries as anyone may write them: huge files, huge values and endless lists cost a
 // bounded read each, one parsed copy per file, and the index is read off the asking thread.
 #include "platform/activity/desktop_entries.h"
+#include "platform/clock/clock.h"
 
 #include "support/test_env.h"
 #include "support/wait_until.h"
@@ -57,7 +58,7 @@ TEST(HugeDesktopEntries, ValuesAndListsAreCutAndOneCopyIsKept)
                   : hugeEntry(i, 100 * 1024, DesktopEntries::kMaxEntryBytes - 1024));
     }
     const qint64 before = residentKiB();
-    DesktopEntries entries({dir});
+    DesktopEntries entries(Clock::system(), {dir});
     ASSERT_FALSE(entries.match({}, {}, {}, QStringLiteral("huge-0"))) << "a megabyte entry is not read";
     const auto read = entries.match({}, {}, {}, QStringLiteral("huge-1"));
     ASSERT_TRUE(read);
@@ -109,7 +110,7 @@ TEST(HugeDesktopEntries, TheIndexIsReadOffTheAskingThread)
         testenv::writeFile(dir + QStringLiteral("/applications/huge-%1.desktop").arg(i),
             hugeEntry(i, 100 * 1024, DesktopEntries::kMaxEntryBytes - 1024));
     int loaded = 0;
-    DesktopEntries entries({dir}, [&] { ++loaded; });
+    DesktopEntries entries(Clock::system(), {dir}, [&] { ++loaded; });
     EXPECT_FALSE(entries.match({}, {}, {}, QStringLiteral("huge-3")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 1; }, 10000));
     const auto found = entries.match({}, {}, {}, QStringLiteral("huge-3"));
@@ -130,7 +131,7 @@ TEST(HugeDesktopEntries, EndingDuringAReadingIsQuiet)
             hugeEntry(i, 100 * 1024, DesktopEntries::kMaxEntryBytes - 1024));
     int loaded = 0;
     {
-        DesktopEntries entries({dir}, [&] { ++loaded; });
+        DesktopEntries entries(Clock::system(), {dir}, [&] { ++loaded; });
         EXPECT_FALSE(entries.match({}, {}, {}, QStringLiteral("huge-3")));
     }
     // The worker has ended with it; a reading it had finished would have been queued by then.

@@ -84,50 +84,48 @@ const StoreKind kStores[] = {
     {"tasks", "tasks.json", TaskStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
-            const QString path = dir + QStringLiteral("/tasks.json");
-            auto store = o.make<TaskStore>(fileOf(kind, path, TaskStore::kFile), *o.quit, TaskStore::Options {*clock});
+            auto file = fileOf(kind, dir + QStringLiteral("/tasks.json"), TaskStore::kFile);
+            auto store = o.make<TaskStore>(file, *o.quit, TaskStore::Options {*clock});
             o.change = [store](int n) { store->add(QStringLiteral("task %1").arg(n)); };
             o.count = [store] { return int(store->items().size()); };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
     {"notes", "notes.json", NotesStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
-            const QString path = dir + QStringLiteral("/notes.json");
-            auto store = o.make<NotesStore>(fileOf(kind, path, NotesStore::kFile), *o.quit,
-                NotesStore::Options {*clock, dir + QStringLiteral("/notes.md")});
+            auto file = fileOf(kind, dir + QStringLiteral("/notes.json"), NotesStore::kFile);
+            auto store
+                = o.make<NotesStore>(file, *o.quit, NotesStore::Options {*clock, dir + QStringLiteral("/notes.md")});
             o.change = [store](int n) {
                 store->newNote(QStringLiteral("note %1").arg(n));
                 store->saveNow();
             };
             o.count = [store] { return int(store->notes().size()); };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
     {"shelf", "shelf.json", ShelfStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             auto center = o.make<LiveActivityCenter>(*clock);
-            const QString path = dir + QStringLiteral("/shelf.json");
+            auto file = fileOf(kind, dir + QStringLiteral("/shelf.json"), ShelfStore::kFile);
             const QString files = testenv::freshDir(QStringLiteral("shelved"));
-            auto store = o.make<ShelfStore>(
-                fileOf(kind, path, ShelfStore::kFile), *o.quit, ShelfStore::Options {*clock, *center, files, files});
+            auto store = o.make<ShelfStore>(file, *o.quit, ShelfStore::Options {*clock, *center, files, files});
             o.change = [store, files](int n) {
-                const QString file = files + QStringLiteral("/%1").arg(n);
-                testenv::writeFile(file, "shelved");
-                store->add({QUrl::fromLocalFile(file)});
+                const QString shelved = files + QStringLiteral("/%1").arg(n);
+                testenv::writeFile(shelved, "shelved");
+                store->add({QUrl::fromLocalFile(shelved)});
             };
             o.count = [store] { return int(store->items().size()); };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
     {"settings", "defaults.json", JsonFileDefaultsStore::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
-            const QString path = dir + QStringLiteral("/defaults.json");
+            auto file = fileOf(kind, dir + QStringLiteral("/defaults.json"), JsonFileDefaultsStore::kFile);
             auto clock = o.make<ManualClock>(kStart);
-            auto store = o.make<JsonFileDefaultsStore>(
-                fileOf(kind, path, JsonFileDefaultsStore::kFile), *o.quit, JsonFileDefaultsStore::Options {*clock});
+            auto store = o.make<JsonFileDefaultsStore>(file, *o.quit, JsonFileDefaultsStore::Options {*clock});
             o.change = [store](int n) { store->setValue(QStringLiteral("change %1").arg(n), n); };
             o.count = [store] {
                 const QStringList keys = store->keys();
@@ -135,27 +133,25 @@ const StoreKind kStores[] = {
                     keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(QLatin1String("change ")); }));
             };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
     {"history", "wrapped-history.json", WrappedHistory::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
-            const QString path = dir + QStringLiteral("/wrapped-history.json");
-            auto store = o.make<WrappedHistory>(
-                fileOf(kind, path, WrappedHistory::kFile), *o.quit, WrappedHistory::Options {*clock});
+            auto file = fileOf(kind, dir + QStringLiteral("/wrapped-history.json"), WrappedHistory::kFile);
+            auto store = o.make<WrappedHistory>(file, *o.quit, WrappedHistory::Options {*clock});
             o.change = [store](int) { store->recordMeetingJoined(); };
             o.count = [store] { return int(store->days().value(QStringLiteral("2026-03-02")).meetingsJoined); };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         },
         true},
     {"mileage", "cursor-mileage.json", CursorMileage::kFile,
         [](Opened &o, const QString &dir, Kind kind) {
             auto clock = o.make<ManualClock>(kStart);
             auto screens = o.make<FakeScreenSizes>();
-            const QString path = dir + QStringLiteral("/cursor-mileage.json");
-            auto store = o.make<CursorMileage>(
-                fileOf(kind, path, CursorMileage::kFile), *o.quit, CursorMileage::Options {*clock, *screens});
+            auto file = fileOf(kind, dir + QStringLiteral("/cursor-mileage.json"), CursorMileage::kFile);
+            auto store = o.make<CursorMileage>(file, *o.quit, CursorMileage::Options {*clock, *screens});
             // With no screen's size known, 1000 points make 0.25 m; the first position only
             // sets where the way starts.
             o.change = [store](int n) {
@@ -164,7 +160,7 @@ const StoreKind kStores[] = {
             };
             o.count = [store] { return int(std::lround(store->metersToday() / 0.25)); };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
     {"screen-time", "screentime/2026-03-02.json", ScreenTimeTracker::kDayFile,
         [](Opened &o, const QString &dir, Kind kind) {
@@ -173,9 +169,9 @@ const StoreKind kStores[] = {
             auto idle = o.make<FakeIdleSource>();
             auto display = o.make<FakeDisplayPower>();
             front->front = FrontApp {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, {}};
-            const QString today = dir + QStringLiteral("/screentime/2026-03-02.json");
-            auto store = o.make<ScreenTimeTracker>(fileOf(kind, today, ScreenTimeTracker::kDayFile), *o.quit,
-                ScreenTimeTracker::Options {*clock, *front, *idle, *display});
+            auto file = fileOf(kind, dir + QStringLiteral("/screentime/2026-03-02.json"), ScreenTimeTracker::kDayFile);
+            auto store = o.make<ScreenTimeTracker>(
+                file, *o.quit, ScreenTimeTracker::Options {*clock, *front, *idle, *display});
             store->start();
             // Each change is one step of the tracker with the editor in front.
             o.change = [clock](int) { clock->advanceSeconds(ScreenTimeTracker::kTickInterval); };
@@ -186,7 +182,7 @@ const StoreKind kStores[] = {
                 return 0;
             };
             o.flush = [store] { store->flush(); };
-            o.file = [store]() -> const StoreFile & { return store->file(); };
+            o.file = [file]() -> const StoreFile & { return *file; };
         }},
 };
 
@@ -237,14 +233,14 @@ protected:
         ASSERT_EQ(store->count(), changes);
     }
     // What sits beside the store's file as kept aside.
-    QStringList keptAside() const
+    QStringList asideFiles() const
     {
         const QFileInfo f(path);
         return f.dir().entryList(
             {f.fileName() + QStringLiteral(".corrupt-*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     }
-    QString keptAsidePath() const { return QFileInfo(path).dir().filePath(keptAside().value(0)); }
-    [[nodiscard]] bool keptAtLoad() const { return GetParam().options.keepAside == StoreFile::KeepAside::atLoad; }
+    QString asidePath() const { return QFileInfo(path).dir().filePath(asideFiles().value(0)); }
+    [[nodiscard]] bool keptAtLoad() const { return GetParam().options.asideWhen == StoreFile::AsideWhen::atLoad; }
 
     // A store over what sits at the path, which it cannot use: it starts empty, keeps it aside as
     // its options say, and its first save lands beside the kept copy; isIt tells the kept copy.
@@ -253,15 +249,15 @@ protected:
         {
             auto store = open();
             EXPECT_EQ(store->count(), 0);
-            EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
+            EXPECT_EQ(store->file().state(), StoreFile::State::aside);
             if (keptAtLoad() || !GetParam().savesWhenMade) {
-                EXPECT_EQ(keptAside().size(), keptAtLoad() ? 1 : 0) << "kept aside as the store's options say";
+                EXPECT_EQ(asideFiles().size(), keptAtLoad() ? 1 : 0) << "kept aside as the store's options say";
             }
             store->change(1);
             store->flush();
-            ASSERT_EQ(keptAside().size(), 1) << "kept aside before the first write";
-            EXPECT_TRUE(isIt(keptAsidePath()));
-            EXPECT_EQ(store->file().keptAsidePath(), keptAsidePath());
+            ASSERT_EQ(asideFiles().size(), 1) << "kept aside before the first write";
+            EXPECT_TRUE(isIt(asidePath()));
+            EXPECT_EQ(store->file().asidePath(), asidePath());
         }
         EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         EXPECT_EQ(open()->count(), 1);
@@ -285,7 +281,7 @@ TEST_P(StoreCases, NoFileYetStartsEmptyAndTheFirstSaveMakesIt)
     auto again = open();
     EXPECT_EQ(again->count(), 1);
     EXPECT_EQ(again->file().state(), StoreFile::State::loaded);
-    EXPECT_TRUE(keptAside().isEmpty());
+    EXPECT_TRUE(asideFiles().isEmpty());
 }
 
 TEST_P(StoreCases, AnUndecodableFileIsKeptAsideBeforeItIsWrittenOver)
@@ -301,7 +297,7 @@ TEST_P(StoreCases, AFileThatCannotBeReadIsKeptAsideOrNeverWrittenOver)
     testenv::writeFile(path + QStringLiteral("/inside"), "the user's");
     const auto isIt
         = [](const QString &kept) { return testenv::readFile(kept + QStringLiteral("/inside")) == "the user's"; };
-    if (GetParam().options.unreadable == StoreFile::Unreadable::keptAside) {
+    if (GetParam().options.unreadable == StoreFile::Unreadable::aside) {
         keepsAside(isIt);
         return;
     }
@@ -314,7 +310,7 @@ TEST_P(StoreCases, AFileThatCannotBeReadIsKeptAsideOrNeverWrittenOver)
         EXPECT_EQ(store->count(), 1) << "the store still works in memory";
     }
     EXPECT_TRUE(isIt(path));
-    EXPECT_TRUE(keptAside().isEmpty());
+    EXPECT_TRUE(asideFiles().isEmpty());
 }
 
 TEST_P(StoreCases, AFileLargerThanTheStoreReadsIsKeptAsideUnread)
@@ -372,9 +368,9 @@ TEST_P(StoreCases, AFileMadeUndecodableAfterTheLoadIsKeptAsideAtTheNextSave)
     testenv::writeFile(path, theirs);
     store->change(2);
     store->flush();
-    ASSERT_EQ(keptAside().size(), 1) << "kept aside before it was written over";
-    EXPECT_EQ(testenv::readFile(keptAsidePath()), theirs);
-    EXPECT_EQ(store->file().keptAsidePath(), keptAsidePath());
+    ASSERT_EQ(asideFiles().size(), 1) << "kept aside before it was written over";
+    EXPECT_EQ(testenv::readFile(asidePath()), theirs);
+    EXPECT_EQ(store->file().asidePath(), asidePath());
     store.reset();
     EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
     EXPECT_EQ(open()->count(), 2) << "the save landed";
@@ -408,15 +404,15 @@ TEST_P(StoreCases, AFileReplacedByALinkIsWrittenThroughOnlyWhenItsTargetDecodes)
         store->flush();
         store.reset();
         if (c.decodes) {
-            EXPECT_TRUE(keptAside().isEmpty());
+            EXPECT_TRUE(asideFiles().isEmpty());
             EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced by a file";
             EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere);
             EXPECT_NE(testenv::readFile(elsewhere), theirs) << "written through the link";
         } else {
             EXPECT_EQ(testenv::readFile(elsewhere), theirs) << "what the link points to was written over";
-            ASSERT_EQ(keptAside().size(), 1);
-            EXPECT_TRUE(QFileInfo(keptAsidePath()).isSymLink());
-            EXPECT_EQ(QFileInfo(keptAsidePath()).symLinkTarget(), elsewhere) << "the link itself is kept aside";
+            ASSERT_EQ(asideFiles().size(), 1);
+            EXPECT_TRUE(QFileInfo(asidePath()).isSymLink());
+            EXPECT_EQ(QFileInfo(asidePath()).symLinkTarget(), elsewhere) << "the link itself is kept aside";
             EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         }
         EXPECT_EQ(open()->count(), 2) << "the save landed";

@@ -345,4 +345,87 @@ TEST(WholeFileTest, AStoreLinkedIntoAnotherFolderIsWrittenThroughAndThatFolderIs
     EXPECT_EQ(testenv::readFile(real), "[1]");
 }
 
+// A save's one-step replacement: the new content goes in place by one exchange, and what that
+// displaced is told from the file the save looked at, and read, put back or kept, never lost.
+TEST(WholeFileTest, AReplacementExchangesSoWhatItDisplacedCanBePutBackOrKept)
+{
+    using Placed = WholeFile::Replacement::Placed;
+    const QString dir = testenv::freshDir(QStringLiteral("whole-exchange"));
+    const QString path = dir + QStringLiteral("/tasks.json");
+    const QDateTime at(QDate(2026, 3, 2), QTime(10, 0));
+    const auto entries
+        = [&] { return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+    // Another program writes the file as such programs do: a temporary renamed over it.
+    const auto theirs = [&](const QByteArray &bytes) {
+        testenv::writeFile(dir + QStringLiteral("/theirs.tmp"), bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(dir + QStringLiteral("/theirs.tmp")).constData(),
+                      QFile::encodeName(path).constData()),
+            0);
+    };
+    {
+        SCOPED_TRACE("nothing there: put in place");
+        Result<WholeFile::Replacement> next = WholeFile::Replacement::write(path, "[1]");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next.value().place().value(), Placed::intoEmpty);
+        EXPECT_EQ(testenv::readFile(path), "[1]");
+        EXPECT_EQ(WholeFile::stampAt(path), next->written()) << "the stamp is the file written's";
+    }
+    {
+        SCOPED_TRACE("the file the save looked at: displaced, and removed");
+        const std::optional<WholeFile::Stamp> looked = WholeFile::stampAt(path);
+        Result<WholeFile::Replacement> next = WholeFile::Replacement::write(path, "[2]");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next.value().place().value(), Placed::exchanged);
+        EXPECT_EQ(next->displacedStamp(), looked);
+        next.value().removeDisplaced();
+        EXPECT_EQ(testenv::readFile(path), "[2]");
+    }
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("tasks.json")});
+    {
+        SCOPED_TRACE("another program's file, come after the look: put back at once, and read");
+        const std::optional<WholeFile::Stamp> looked = WholeFile::stampAt(path);
+        Result<WholeFile::Replacement> next = WholeFile::Replacement::write(path, "[3]");
+        ASSERT_TRUE(next);
+        theirs("theirs");
+        EXPECT_EQ(next.value().place().value(), Placed::exchanged);
+        EXPECT_NE(next->displacedStamp(), looked);
+        const WholeFile::Opened displaced = next->openDisplaced(1024);
+        EXPECT_EQ(next.value().putBack().value(), true);
+        EXPECT_EQ(testenv::readFile(path), "theirs");
+        EXPECT_EQ(WholeFile::read(displaced, 1024).bytes, "theirs");
+    }
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("tasks.json")}) << "what was written goes with the replacement";
+    {
+        SCOPED_TRACE("and a newer one in the moment before it was put back: in place, the other kept aside");
+        Result<WholeFile::Replacement> next = WholeFile::Replacement::write(path, "[4]");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next.value().place().value(), Placed::exchanged);
+        theirs("newest");
+        EXPECT_EQ(next.value().putBack().value(), false) << "the newest came back, not what was written";
+        EXPECT_EQ(next.value().place().value(), Placed::exchanged);
+        const Result<QString> aside = next.value().keepAside(at);
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(*aside, path + QStringLiteral(".corrupt-20260302-100000"));
+        EXPECT_EQ(testenv::readFile(*aside), "theirs");
+        EXPECT_EQ(testenv::readFile(path), "newest");
+    }
+    EXPECT_EQ(
+        entries(), (QStringList {QStringLiteral("tasks.json"), QStringLiteral("tasks.json.corrupt-20260302-100000")}));
+    {
+        SCOPED_TRACE("a link displaced is not read through, and goes back as it was");
+        Result<WholeFile::Replacement> next = WholeFile::Replacement::write(path, "[5]");
+        ASSERT_TRUE(next);
+        testenv::writeFile(dir + QStringLiteral("/elsewhere"), "the user's");
+        ASSERT_TRUE(QFile::link(dir + QStringLiteral("/elsewhere"), dir + QStringLiteral("/theirs.tmp")));
+        ASSERT_EQ(::rename(QFile::encodeName(dir + QStringLiteral("/theirs.tmp")).constData(),
+                      QFile::encodeName(path).constData()),
+            0);
+        EXPECT_EQ(next.value().place().value(), Placed::exchanged);
+        EXPECT_EQ(next->openDisplaced(1024).outcome, WholeFile::Outcome::refused);
+        EXPECT_EQ(next.value().putBack().value(), true);
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(testenv::readFile(dir + QStringLiteral("/elsewhere")), "the user's");
+    }
+}
+
 } // namespace

@@ -129,8 +129,8 @@ TEST_F(CursorMileageTest, SavesTwentySecondsAfterMovementAndAtFlush)
     m->record({1000, 0});
     EXPECT_FALSE(QFileInfo::exists(path));
     clock.advance(CursorMileage::kSaveDelayMs);
-    ASSERT_TRUE(testenv::waitUntil([&] { return !m->isSaving(); }));
-    EXPECT_NEAR(file().value("2026-03-02").toDouble(), 0.25, 1e-9);
+    // Written off the test's thread: waited for on the disk.
+    EXPECT_TRUE(testenv::waitUntil([&] { return std::abs(file().value("2026-03-02").toDouble() - 0.25) < 1e-9; }));
     m->record({2000, 0});
     m->flush();
     EXPECT_NEAR(file().value("2026-03-02").toDouble(), 0.5, 1e-9);
@@ -150,8 +150,8 @@ TEST_F(CursorMileageTest, MidnightSavesTheDayAndReadersSeeTodayWithoutMovement)
     EXPECT_NEAR(two[0].second + two[1].second, 0.25, 1e-9);
     m->record({1400, 0});
     EXPECT_NEAR(m->metersToday(), 0.1, 1e-9);
-    ASSERT_TRUE(testenv::waitUntil([&] { return !m->isSaving(); }));
-    EXPECT_NEAR(file().value("2026-03-02").toDouble(), 0.25, 1e-9);
+    // Written off the test's thread: waited for on the disk.
+    EXPECT_TRUE(testenv::waitUntil([&] { return std::abs(file().value("2026-03-02").toDouble() - 0.25) < 1e-9; }));
     const auto recent = m->recentDays(3);
     ASSERT_EQ(recent.size(), 3u);
     EXPECT_EQ(recent[0].first, QDate(2026, 3, 3));

@@ -1,5 +1,6 @@
 #include "platform/activity/desktop_entries.h"
 
+#include "platform/clock/manual_clock.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ TEST(DesktopEntries, MatchesWindowsToEntries)
     entry(user, QStringLiteral("firefox.desktop"), "Name=My Firefox\n[Desktop Action new]\nName=New Window\n");
     entry(system, QStringLiteral("tool.desktop"), "Name=\"Quoted\" Tool\nExec=\"/opt/my tool/tool\" --x\n");
 
-    DesktopEntries entries({user, system});
+    ManualClock clock;
+    DesktopEntries entries(clock, {user, system});
     struct Case
     {
         const char *appId, *instance, *cls, *program;
@@ -60,4 +62,23 @@ TEST(DesktopEntries, MatchesWindowsToEntries)
     const auto editor = DesktopEntries::read(system + QStringLiteral("/applications/org.gnome.TextEditor.desktop"));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->iconName, QStringLiteral("org.gnome.TextEditor"));
+}
+
+// A window no entry names makes the folders be read again, at most once a minute by the clock:
+// an application installed meanwhile is named then, not before.
+TEST(DesktopEntries, AnUnknownWindowReadsTheFoldersAgainOnceAMinute)
+{
+    const QString dir = testenv::freshDir(QStringLiteral("entries-late"));
+    entry(dir, QStringLiteral("known.desktop"), "Name=Known\n");
+    ManualClock clock;
+    DesktopEntries entries(clock, {dir});
+    const auto late = [&] { return entries.match(QStringLiteral("late.app"), {}, {}, {}); };
+    EXPECT_TRUE(entries.match(QStringLiteral("known"), {}, {}, {}));
+    EXPECT_FALSE(late());
+    entry(dir, QStringLiteral("late.app.desktop"), "Name=Late\n");
+    clock.advance(59'000);
+    EXPECT_FALSE(late()) << "read again within the minute";
+    clock.advance(1'000);
+    ASSERT_TRUE(late());
+    EXPECT_EQ(late()->name, QStringLiteral("Late"));
 }

@@ -32,17 +32,7 @@ protected:
     {
         auto t = std::make_unique<ScreenTimeTracker>(ScreenTimeTracker::dayFileOnDisk(m_dir, m_clock.now()), m_quit,
             ScreenTimeTracker::Options {m_clock, m_front, m_idle, m_display});
-        m_made.emplace_back(t.get());
         return t;
-    }
-    // Saves land off the test's thread: waits for every tracker's to be on disk.
-    void settle()
-    {
-        for (const QPointer<ScreenTimeTracker> &t : m_made) {
-            if (t) {
-                EXPECT_TRUE(testenv::waitUntil([&] { return !t->isSaving(); }));
-            }
-        }
     }
     double secondsOf(const ScreenTimeTracker &t, const QString &id) const
     {
@@ -51,11 +41,16 @@ protected:
                 return a.seconds;
         return 0;
     }
-    QJsonObject dayFile(const QString &key)
+    QJsonObject dayFile(const QString &key) const
     {
-        settle();
         return QJsonDocument::fromJson(testenv::readFile(m_dir + QLatin1Char('/') + key + QStringLiteral(".json")))
             .object();
+    }
+    // The editor's seconds in a day's file. Saves land off the test's thread: a test waits for
+    // the value it expects (testenv::eventuallyEq).
+    double editorOnDisk(const QString &key) const
+    {
+        return dayFile(key).value(kEditor.id).toObject().value("seconds").toDouble();
     }
 
     QuitSaves m_quit;
@@ -64,7 +59,6 @@ protected:
     FakeFrontAppSource m_front;
     FakeIdleSource m_idle;
     FakeDisplayPower m_display;
-    std::vector<QPointer<ScreenTimeTracker>> m_made;
 };
 
 } // namespace
@@ -404,8 +398,7 @@ TEST_F(ScreenTimeTest, StepsOnlyWhileAStepCanChangeSomething)
     EXPECT_EQ(steps(), 4) << "steps on until the counts are written";
     m_clock.advanceSeconds(10);
     EXPECT_EQ(steps(), 5);
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 20);
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 20.0));
     m_clock.advanceSeconds(600);
     EXPECT_EQ(steps(), 5) << "nothing in front, nothing to write: no step";
 
@@ -462,23 +455,22 @@ TEST_F(ScreenTimeTest, WritesTheDayFileAtMostOnceAMinuteAndAtFlush)
     auto t = make();
     t->start();
     const QString path = t->dayFilePath(QStringLiteral("2026-03-02"));
+    testenv::SavesAt saves(path);
     m_clock.advanceSeconds(15);
-    settle();
-    ASSERT_TRUE(QFileInfo::exists(path)); // the first write is due at once
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    // The first write is due at once.
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 15.0));
     m_clock.advanceSeconds(45);
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    EXPECT_DOUBLE_EQ(editorOnDisk(QStringLiteral("2026-03-02")), 15);
     m_clock.advanceSeconds(15);
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 75.0));
+    EXPECT_EQ(saves.count(), 2) << "none in the minute between";
     const QJsonObject row = dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject();
     EXPECT_DOUBLE_EQ(row.value("seconds").toDouble(), 75);
     EXPECT_EQ(row.value("name").toString(), kEditor.name);
     EXPECT_EQ(row.value("bundlePath").toString(), kEditor.path);
     m_clock.advanceSeconds(10);
     t->flush();
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 85);
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 85.0));
     // Atomic writes leave no temporary files behind.
     EXPECT_EQ(QDir(m_dir).entryList(QDir::Files), QStringList {QStringLiteral("2026-03-02.json")});
 
@@ -497,7 +489,7 @@ TEST_F(ScreenTimeTest, MidnightWritesTheDayAndStartsAfresh)
     m_clock.advanceSeconds(5);
     t->flush();
     m_clock.advanceSeconds(10); // the step spanning midnight goes whole to the new day
-    EXPECT_DOUBLE_EQ(dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 5);
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 5.0));
     EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 10);
     EXPECT_EQ(*t->currentSince(), m_clock.now()); // the running session restarts at the rollover
 }
@@ -516,10 +508,8 @@ TEST_F(ScreenTimeTest, ReturningToADayWithAFileGoesOnFromIt)
     m_clock.advanceSeconds(30); // a step backwards credits nothing, the next one counts
     EXPECT_DOUBLE_EQ(secondsOf(*t, kEditor.id), 615);
     t->flush();
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-01")).value(kEditor.id).toObject().value("seconds").toDouble(), 615);
-    EXPECT_DOUBLE_EQ(
-        dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-01")); }, 615.0));
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 15.0));
 }
 
 TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
@@ -542,8 +532,7 @@ TEST_F(ScreenTimeTest, AnUndecodableTodayIsMovedAsideBeforeItIsWrittenOver)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(testenv::readFile(m_dir + QLatin1Char('/') + aside.first()), bad);
         m_clock.advanceSeconds(15);
-        EXPECT_DOUBLE_EQ(
-            dayFile(QStringLiteral("2026-03-02")).value(kEditor.id).toObject().value("seconds").toDouble(), 15);
+        EXPECT_TRUE(testenv::eventuallyEq([&] { return editorOnDisk(QStringLiteral("2026-03-02")); }, 15.0));
     }
 }
 

@@ -117,7 +117,7 @@ struct PanelWindow : QWidget
 struct Tracking
 {
     X11EventWatcher watcher;
-    X11FrontAppSource front {QStringLiteral("velmora")};
+    X11FrontAppSource front {QStringLiteral("velmora"), Clock::system()};
     ManualClock clock;
     FakeIdleSource idle;
     FakeDisplayPower display;
@@ -210,7 +210,7 @@ TEST(ScreenTimeX11, TheWindowInFrontAtStartIsOneRowWhileTheEntriesAreRead)
     activate(helper.one);
     ASSERT_TRUE(becomesActive(helper.one));
     {
-        X11FrontAppSource probe {QStringLiteral("velmora")};
+        X11FrontAppSource probe {QStringLiteral("velmora"), Clock::system()};
         ASSERT_TRUE(testenv::waitUntil([&] {
             const auto f = probe.frontmost();
             return f && f->window == helper.one;

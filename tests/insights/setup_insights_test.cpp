@@ -38,20 +38,32 @@ protected:
     FakePointerMotion pointer;
     ShellActions shell;
 
-    InsightsArea start()
+    // The area over the desktop's screen time and mileage, kept in the folder, as a start of the
+    // app makes them; each goes with the start.
+    struct Start
     {
-        InsightsArea area = setupInsights({.app = app,
-            .screenTime = std::make_unique<ScreenTimeTracker>(
-                ScreenTimeTracker::dayFileOnDisk(dir + QStringLiteral("/screentime"), clock.now()), quit,
-                ScreenTimeTracker::Options {clock, front, idle, display}),
-            .mileage = std::make_unique<CursorMileage>(
-                std::make_shared<DiskStoreFile>(dir + QStringLiteral("/mileage.json"), CursorMileage::kFile), quit,
-                CursorMileage::Options {clock, screens}),
+        ScreenTimeTracker screenTime;
+        CursorMileage mileage;
+        InsightsArea area;
+    };
+
+    std::unique_ptr<Start> start()
+    {
+        auto started = std::unique_ptr<Start>(new Start {
+            .screenTime {ScreenTimeTracker::dayFileOnDisk(dir + QStringLiteral("/screentime"), clock.now()), quit,
+                ScreenTimeTracker::Options {clock, front, idle, display}},
+            .mileage {std::make_shared<DiskStoreFile>(dir + QStringLiteral("/mileage.json"), CursorMileage::kFile),
+                quit, CursorMileage::Options {clock, screens}},
+            .area = {},
+        });
+        started->area = setupInsights({.app = app,
+            .screenTime = started->screenTime,
+            .mileage = started->mileage,
             .pointer = pointer,
             .usage = usage,
             .shell = shell});
-        area.startReminders(app);
-        return area;
+        started->area.startReminders(app);
+        return started;
     }
 };
 
@@ -73,9 +85,7 @@ TEST_F(SetupInsightsTest, StartsOnEveryDayOfAYearAndAnnouncesEachDueRecapOnce)
         for (const QTime at : {QTime(8, 30), QTime(9, 30), QTime(23, 59)}) {
             clock.setWallTime(QDateTime(d, at));
             const qsizetype before = notifier.posted().size();
-            {
-                const InsightsArea area = start();
-            }
+            start();
             const auto posted = notifier.posted().mid(before);
             const bool due = at.hour() >= 9 && at.hour() < 12;
             const int expected = due ? (d.dayOfWeek() == Qt::Monday) + (d.day() == 1) : 0;
@@ -99,16 +109,18 @@ TEST_F(SetupInsightsTest, ADemoAreaShowsItsOwnFiguresAndTellsOfNoRecap)
 {
     history.recordFocusBlock(25);
     clock.setWallTime(QDateTime(QDate(2026, 12, 7), QTime(10, 0))); // a Monday: last week's recap is due
+    DemoScreenTime screenTime(clock);
+    DemoMileage mileage(clock);
     const InsightsArea area = setupInsights({.app = app,
-        .screenTime = std::make_unique<DemoScreenTime>(clock),
-        .mileage = std::make_unique<DemoMileage>(clock),
+        .screenTime = screenTime,
+        .mileage = mileage,
         .pointer = pointer,
         .usage = usage,
         .recapSources = WrappedSources::demo,
         .shell = shell});
     EXPECT_TRUE(notifier.posted().isEmpty());
-    EXPECT_EQ(area.screenTime->today().size(), 9);
-    EXPECT_DOUBLE_EQ(area.mileage->metersToday(), 412);
+    EXPECT_EQ(screenTime.today().size(), 9);
+    EXPECT_DOUBLE_EQ(mileage.metersToday(), 412);
 
     // The history began on December 1st: a demo's November is whole all the same.
     const WrappedSummary month = WrappedSummary::make(WrappedPeriod::lastMonth, clock.now(), area.sources());

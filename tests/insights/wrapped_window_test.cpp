@@ -304,10 +304,10 @@ TEST_F(WrappedWindowTest, NotesFollowTheFigures)
     EXPECT_FALSE(shows(view().emptyLabel()));
     ASSERT_TRUE(shows(view().partialLabel()));
     EXPECT_EQ(view().partialLabel()->text(),
-        QStringLiteral("Velmora started keeping focus and meeting history on 4 March, after this period."));
+        QStringLiteral("Velmora started keeping focus and meeting history on March 4, after this period."));
     open(WrappedPeriod::thisMonth);
     EXPECT_EQ(view().partialLabel()->text(),
-        QStringLiteral("Velmora started keeping focus and meeting history on 4 March, so this covers part of the "
+        QStringLiteral("Velmora started keeping focus and meeting history on March 4, so this covers part of the "
                        "period."));
     // The note wraps inside the 300-point column rather than running out of it.
     QLabel *note = view().partialLabel();

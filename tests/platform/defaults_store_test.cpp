@@ -17,10 +17,12 @@ class OnDisk
 {
 public:
     explicit OnDisk(const QString &path)
-        : store(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile), quit, {clock})
+        : file(std::make_shared<DiskStoreFile>(path, JsonFileDefaultsStore::kFile))
+        , store(file, quit, {clock})
     { }
     ManualClock clock;
     QuitSaves quit;
+    std::shared_ptr<DiskStoreFile> file; // as handed in: where it kept a file aside
     JsonFileDefaultsStore store;
 };
 
@@ -61,13 +63,13 @@ TEST(JsonFileDefaultsStore, CorruptOrTruncatedFileIsKeptAsideWithOneWarning)
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(store.contains(QStringLiteral("hoverDelay")));
         // Named by the store's clock.
-        EXPECT_EQ(store.keptAsidePath(),
+        EXPECT_EQ(storeDisk.file->asidePath(),
             path + QStringLiteral(".corrupt-") + storeDisk.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
+        EXPECT_EQ(testenv::readFile(storeDisk.file->asidePath()), bad);
         // The next write makes a fresh file and leaves the kept copy alone.
         store.setValue(QStringLiteral("focusMinutes"), 30);
         store.flush();
-        EXPECT_EQ(testenv::readFile(store.keptAsidePath()), bad);
+        EXPECT_EQ(testenv::readFile(storeDisk.file->asidePath()), bad);
         EXPECT_TRUE(testenv::readFile(path).contains("focusMinutes"));
     }
 }

@@ -57,7 +57,8 @@ struct NamesStore
         j.write = [this, base = saved, mine = names, written] {
             writerThread = QThread::currentThread();
             return shared.save(
-                [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+                QDateTime::currentDateTime(),
+                [&](const std::optional<QByteArray> &fresh, SharedSave::Round) -> std::optional<QByteArray> {
                     *written = mine;
                     if (fresh)
                         *written = StoreMerge::records(base, mine, listIn(*fresh), [](const QString &s) { return s; });
@@ -112,7 +113,8 @@ TEST_F(SaveQueueTest, AFileChangedWhileASaveIsUnderWayIsReadAgainNotWrittenOver)
     shared.noteLoading();
     int merges = 0;
     const Result<> saved = shared.save(
-        [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
+        QDateTime::currentDateTime(),
+        [&](const std::optional<QByteArray> &fresh, SharedSave::Round) -> std::optional<QByteArray> {
             if (++merges == 1)
                 testenv::writeFile(path, listBytes({QStringLiteral("theirs"), QStringLiteral("first")}));
             QStringList names = fresh ? listIn(*fresh) : QStringList {QStringLiteral("first")};

@@ -115,10 +115,12 @@ TEST(StatusNotifierIcon, RegistersDescribesItselfAndServesItsMenu)
     bool updatesAvailable = false;
     QObject::connect(&menu, &QMenu::aboutToShow, [&] { updates->setEnabled(updatesAvailable); });
     QAction *quit = menu.addAction(QStringLiteral("&Quit Velmora"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QSignalSpy quitChosen(quit, &QAction::triggered);
     QSignalSpy openChosen(open, &QAction::triggered);
 
-    auto icon = std::make_unique<StatusNotifierIcon>(session, redSquare(), QStringLiteral("Velmora"), &menu);
+    const QString themes = QStringLiteral("/opt/velmora/share/icons");
+    auto icon = std::make_unique<StatusNotifierIcon>(session, redSquare(), QStringLiteral("Velmora"), &menu, themes);
     QSignalSpy taps(icon.get(), &TrayIcon::tapped);
     const QString service = icon->serviceName();
     EXPECT_TRUE(service.startsWith(QStringLiteral("org.kde.StatusNotifierItem-"))) << service.toStdString();
@@ -144,10 +146,18 @@ TEST(StatusNotifierIcon, RegistersDescribesItselfAndServesItsMenu)
         [](const StatusItemPixels &p) { return p.width == 22 && p.height == 22; });
     ASSERT_NE(picture, item.pixmaps.cend()) << item.pixmaps.size() << " pictures, none of 22 px";
     EXPECT_EQ(picture->argb.left(4), QByteArray::fromHex("ffff0000"));
-    const QDBusMessage one
-        = host.call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Id")});
-    EXPECT_EQ(one.arguments().value(0).value<QDBusVariant>().variant().toString(), QCoreApplication::applicationName());
+    const auto itemProperty = [&](const QString &name) {
+        return host
+            .call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant();
+    };
+    EXPECT_EQ(itemProperty(QStringLiteral("Id")).toString(), QCoreApplication::applicationName());
+    // A host that draws by name looks in the app's own folder of themes too.
+    EXPECT_EQ(itemProperty(QStringLiteral("IconThemePath")).toString(), themes);
 
     // Hosts and tools that type their calls by the object's description find both interfaces.
     const QString described
@@ -178,6 +188,17 @@ TEST(StatusNotifierIcon, RegistersDescribesItselfAndServesItsMenu)
     EXPECT_EQ(root.children[2].label, QStringLiteral("Check for Updates…"));
     EXPECT_FALSE(root.children[2].enabled);
     EXPECT_EQ(root.children[3].label, QStringLiteral("&Quit Velmora")) << "the mnemonic travels";
+    // The shortcut the app's own menu shows, as the host shows it beside the label; none where the
+    // action has none.
+    const auto shortcut = [&](int id) {
+        const QDBusMessage reply = host.call(service, item.menuPath, QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetProperty"), {id, QStringLiteral("shortcut")});
+        return reply.type() == QDBusMessage::ReplyMessage
+            ? qdbus_cast<QList<QStringList>>(reply.arguments().value(0).value<QDBusVariant>().variant())
+            : QList<QStringList> {{QStringLiteral("none")}};
+    };
+    EXPECT_EQ(shortcut(root.children[3].id), (QList<QStringList> {{QStringLiteral("Control"), QStringLiteral("q")}}));
+    EXPECT_EQ(shortcut(root.children[0].id), (QList<QStringList> {{QStringLiteral("none")}}));
 
     const auto aboutToShow = [&] {
         return host
@@ -231,4 +252,29 @@ TEST(StatusNotifierIcon, RegistersAgainOnABusThatCameBack)
         {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Title")});
     EXPECT_EQ(title.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("Velmora"));
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+// Shortcuts as the menu interface names their keys: the modifiers, then the key's keysym name, one
+// list per key of the sequence; a key without such a name gives none rather than a wrong one.
+TEST(StatusNotifierIcon, ShortcutsAreNamedAsKeysyms)
+{
+    struct Case
+    {
+        QKeySequence sequence;
+        QList<QStringList> keys;
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), {{QStringLiteral("Control"), QStringLiteral("comma")}}},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), {{QStringLiteral("Control"), QStringLiteral("q")}}},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5),
+            {{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("F5")}}},
+        {QKeySequence(Qt::META | Qt::ALT | Qt::Key_Space),
+            {{QStringLiteral("Alt"), QStringLiteral("Super"), QStringLiteral("space")}}},
+        {QKeySequence(Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_7),
+            {{QStringLiteral("Control"), QStringLiteral("k")}, {QStringLiteral("Control"), QStringLiteral("7")}}},
+        {QKeySequence(Qt::CTRL | Qt::Key_Eacute), {}},
+        {QKeySequence(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusNotifierIcon::shortcutKeys(c.sequence), c.keys) << c.sequence.toString().toStdString();
 }

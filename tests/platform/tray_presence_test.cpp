@@ -1,17 +1,21 @@
-// The tray back-end against a stand-in status-notifier watcher (python3-dbusmock) on a private
-// session bus (run under dbus-run-session): the watcher arrives after the app, its host
-// registers late, the watcher goes away, and an item never answers.
+// The tray back-end against a stand-in status-notifier watcher (python3-dbusmock, or tray_host.py
+// with its host in its own process) on a private session bus: the watcher arrives after the app,
+// its host registers late, answers late or not at all, or is taken over by another watcher, the
+// watcher goes away, and an item never answers.
 #include "platform/dbus/fake_session_bus.h"
 #include "platform/tray/status_notifier_presence.h"
 #include "support/bus_settled.h"
 #include "support/child_process.h"
 #include "support/silent_bus_name.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -399,4 +403,134 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
     item.terminate();
     item.waitForFinished(5000);
     EXPECT_GE(readDuringStream, 3) << titles.join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+
+// tray_host.py: a watcher with its host in the same process, which never says the host
+// registered; its log in a file of the test's.
+class TrayHost
+{
+public:
+    explicit TrayHost(const QStringList &options)
+        : m_log(QDir::temp().filePath(QStringLiteral("tray-host-%1.log").arg(QCoreApplication::applicationPid())))
+    {
+        QFile::remove(m_log);
+        auto *bus = QDBusConnection::sessionBus().interface();
+        const QString before = bus->serviceOwner(kService).value();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(PLATFORM_TEST_DIR "/tray_host.py"), QStringLiteral("--log"), m_log} + options);
+        m_ok = QTest::qWaitFor(
+            [&] {
+                const QString owner = bus->serviceOwner(kService).value();
+                return !owner.isEmpty() && owner != before;
+            },
+            10000);
+    }
+    ~TrayHost() { stop(); }
+    void stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+    // How often it was asked whether a host is there.
+    [[nodiscard]] int questions() const
+    {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kService,
+            QStringLiteral("/TestHost"), QStringLiteral("org.velmora.TestHost"), QStringLiteral("Questions")));
+        return reply.arguments().value(0, -1).toInt();
+    }
+
+private:
+    QString m_log;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// A panel whose host lives in its watcher's process and that is busy starting: it answers seconds
+// after the wait for a first answer is over, and never signals its host. The late answer counts.
+TEST(StatusNotifierPresence, AHostThatAnswersLateAndNeverSignalsIsFound)
+{
+    TrayHost host({QStringLiteral("--late"), QStringLiteral("3")});
+    ASSERT_TRUE(host.ok());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session, StatusNotifierPresence::Timing {.settleMs = 500});
+    bool availableWhenSettled = true;
+    QObject::connect(&presence, &TrayPresence::settled, [&] { availableWhenSettled = presence.isAvailable(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isSettled(); }, 10000));
+    EXPECT_FALSE(availableWhenSettled) << "settled on the late answer, not on the wait";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable(); }, 15000));
+    EXPECT_TRUE(presence.hasWatcher());
+    EXPECT_EQ(host.questions(), 1) << "a late answer is waited for, not asked for again";
+}
+
+// A watcher that leaves questions without an answer is asked again, each time after a longer
+// pause, until it answers; that is said once, not at every question.
+TEST(StatusNotifierPresence, AQuestionWithoutAnAnswerIsAskedAgainUntilAnswered)
+{
+    TrayHost host({QStringLiteral("--drop"), QStringLiteral("2")});
+    ASSERT_TRUE(host.ok());
+    g_trayLines.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.startsWith(QLatin1String("tray:")))
+            g_trayLines << m;
+    });
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(
+        session, StatusNotifierPresence::Timing {.settleMs = 300, .answerMs = 2500, .retryMs = 200, .retryMaxMs = 400});
+    const bool found = QTest::qWaitFor([&] { return presence.isAvailable(); }, 20000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(host.questions(), 3);
+    ASSERT_EQ(g_trayLines.size(), 1) << g_trayLines.join(u'\n').toStdString();
+    EXPECT_TRUE(g_trayLines.first().contains(QStringLiteral("asked again until it does")))
+        << g_trayLines.first().toStdString();
+}
+
+// A watcher that said no host, whose host then came without a word: an item registering with it
+// is what has the presence ask again.
+TEST(StatusNotifierPresence, AnItemRegisteringHasTheHostAskedForAgain)
+{
+    MockWatcher watcher(false);
+    ASSERT_TRUE(watcher.ok());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isSettled() && presence.hasWatcher(); }, 10000));
+    ASSERT_FALSE(presence.isAvailable());
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << kService << QStringLiteral("IsStatusNotifierHostRegistered") << QVariant::fromValue(QDBusVariant(true));
+    QDBusConnection::sessionBus().call(set);
+    ASSERT_TRUE(testenv::busSettled({kService}));
+    EXPECT_FALSE(presence.isAvailable()) << "nothing said the host came";
+    QDBusMessage registered = mock(QStringLiteral("EmitSignal"));
+    registered << kService << QStringLiteral("StatusNotifierItemRegistered") << QStringLiteral("s")
+               << QVariantList {QStringLiteral(":1.99/StatusNotifierItem")};
+    QDBusConnection::sessionBus().call(registered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable(); }, 5000));
+}
+
+// Another watcher takes the name over from the one there: it knows none of the items the one
+// before had, so the presence tells of a watcher that went and one that came, and asks it.
+TEST(StatusNotifierPresence, AWatcherThatTakesTheNameOverIsANewOne)
+{
+    TrayHost first({});
+    ASSERT_TRUE(first.ok());
+    SessionBus session(QDBusConnection::sessionBus());
+    StatusNotifierPresence presence(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presence.isAvailable(); }, 10000));
+    QSignalSpy watchers(&presence, &TrayPresence::watcherChanged);
+    QSignalSpy available(&presence, &TrayPresence::availableChanged);
+    TrayHost second({QStringLiteral("--replace")});
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return available.size() == 2; }, 10000));
+    EXPECT_TRUE(presence.isAvailable());
+    ASSERT_EQ(watchers.size(), 2);
+    EXPECT_FALSE(watchers.at(0).at(0).toBool());
+    EXPECT_TRUE(watchers.at(1).at(0).toBool());
+    EXPECT_EQ(second.questions(), 1);
 }

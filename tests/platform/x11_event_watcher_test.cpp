@@ -229,7 +229,12 @@ TEST(X11EventWatcherX11, FullScreenIsTheStateOfTheWindowAMonitorShowsNotOfTheFoc
 
     QWidget full;
     full.setWindowTitle(QStringLiteral("full screen"));
-    full.showFullScreen();
+    // Shown without asking to be active: the toolkit asks once the window is mapped, which may
+    // reach the window manager after the other window below was activated, and lift this one
+    // over it again.
+    full.setAttribute(Qt::WA_ShowWithoutActivating);
+    full.setWindowState(Qt::WindowFullScreen);
+    full.show();
     ASSERT_TRUE(testenv::waitUntil([&] { return watcher.monitorShowsFullScreen(right); }, kWaitMs));
     EXPECT_FALSE(watcher.monitorShowsFullScreen(left));
 

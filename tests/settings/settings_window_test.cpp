@@ -25,6 +25,7 @@
 #include "settings/ui/update_pill.h"
 #include "settings/update_notice.h"
 #include "support/test_env.h"
+#include "support/time_locale_variables.h"
 #include "support/wait_until.h"
 #include "tools/quick_toggles.h"
 #include "tools/tool_shortcuts.h"
@@ -671,8 +672,8 @@ TEST_F(SettingsWindowTest, UpdateAlertsAreNotModalStayAboveAndShowTheFeedsTextAs
 
 TEST_F(SettingsWindowTest, LastCheckedAgesAndAFailedCheckSaysSo)
 {
-    // As under LANG=C.UTF-8: read as US English, one minute in the singular.
-    QLocale::setDefault(QLocale::c());
+    // Under LANG=C.UTF-8: read as US English, one minute in the singular.
+    const testenv::TimeLocaleVariables cLocale(nullptr, nullptr, "C.UTF-8");
     GeneralSettingsView page(services());
     page.show();
     auto *line = child<QLabel>(&page, QStringLiteral("lastCheck"));

@@ -105,13 +105,12 @@ class DownloadsWatcherTest : public ::testing::Test
 protected:
     DownloadsWatcherTest()
         : downloads(testenv::freshDir(QStringLiteral("Downloads")))
+        , shelfPath(testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"))
         , settings(defaults, login)
         , center(clock)
     {
         shelf = std::make_unique<ShelfStore>(
-            std::make_shared<DiskStoreFile>(
-                testenv::freshDir(QStringLiteral("data")) + QStringLiteral("/shelf.json"), ShelfStore::kFile),
-            quit, ShelfStore::Options {clock, center});
+            std::make_shared<DiskStoreFile>(shelfPath, ShelfStore::kFile), quit, ShelfStore::Options {clock, center});
     }
     void start(DownloadsScanEngine::Timing timing = {30, 60, 120})
     {
@@ -143,6 +142,7 @@ protected:
     std::optional<LiveActivity> downloadsEntry() const { return center.entry(LiveActivityCenter::Source::downloads); }
 
     QString downloads;
+    QString shelfPath;
     MemoryDefaultsStore defaults;
     FakeLoginItem login;
     AppSettings settings;
@@ -485,7 +485,7 @@ TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesIsReportedInBatchesEachInItsOw
         watcher.get(), &DownloadsWatcher::finished, [&](const QList<QUrl> &) { turnOfBatch.append(turns); });
     QSignalSpy finished(watcher.get(), &DownloadsWatcher::finished);
     QSignalSpy changed(shelf.get(), &ShelfStore::itemsChanged);
-    const int savesBefore = shelf->saveCount();
+    testenv::SavesAt saves(shelfPath);
     emit watch.load()->overflowed(); // one look at the whole folder finds them all
     ASSERT_TRUE(QTest::qWaitFor([&] { return names(finished).size() == kFiles; }, 60000)) << names(finished).size();
     everyTurn.stop();
@@ -497,7 +497,10 @@ TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesIsReportedInBatchesEachInItsOw
     for (qsizetype i = 1; i < turnOfBatch.size(); ++i)
         EXPECT_GT(turnOfBatch[i], turnOfBatch[i - 1]) << "batch " << i << " came in the same turn as the one before";
     EXPECT_EQ(changed.count(), batches) << "one shelf step a batch";
-    EXPECT_LE(shelf->saveCount() - savesBefore, batches);
+    EXPECT_TRUE(shelf->flush());
+    const int written = saves.count();
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, batches) << "at most one save a batch";
 
     // The last reported is the newest on the shelf, and only thirty stay.
     const QStringList reported = names(finished);
@@ -514,6 +517,5 @@ TEST_F(DownloadsWatcherTest, AFloodOfFinishedFilesIsReportedInBatchesEachInItsOw
     for (const QString &name : newestFirst.mid(0, 10))
         recent.append(QUrl::fromLocalFile(downloads + QLatin1Char('/') + name));
     EXPECT_EQ(watcher->recentlyFinished(), recent);
-    shelf->flush();
-    EXPECT_EQ(QJsonDocument::fromJson(testenv::readFile(shelf->filePath())).array().size(), ShelfStore::kCapacity);
+    EXPECT_EQ(QJsonDocument::fromJson(testenv::readFile(shelfPath)).array().size(), ShelfStore::kCapacity);
 }

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -48,6 +49,10 @@ void isolate()
     for (const char *name : {"PERCHKIT_DEMO", "PERCHKIT_DEBUG_LOG", "PERCHKIT_AI_HOME", "PERCHKIT_CLAUDE_EVENTS",
              "PERCHKIT_CLAUDE_SETTINGS"})
         qunsetenv(name);
+    // Nor the caller's locale: dates read as under LANG=C.UTF-8 (US English) unless a test says otherwise.
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_TIME");
+    qputenv("LANG", "C.UTF-8");
 }
 
 void cleanUp()
@@ -102,6 +107,48 @@ void HeldFolderLock::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+SavesAt::SavesAt(const QString &path)
+    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    , m_name(QFile::encodeName(QFileInfo(path).fileName()))
+{
+    // Moves out are watched too: the queue merges an event into the one before it when the two
+    // are alike, as two saves in a row, each moving a file in under the name, would be.
+    if (m_fd >= 0
+        && ::inotify_add_watch(
+               m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO | IN_MOVED_FROM)
+            < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SavesAt::~SavesAt()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int SavesAt::count()
+{
+    if (m_fd < 0)
+        return -1;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & IN_Q_OVERFLOW)
+                m_count = -1;
+            else if (m_count >= 0 && (event->mask & IN_MOVED_TO) && event->len > 0 && QByteArray(event->name) == m_name)
+                ++m_count;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return m_count;
 }
 
 } // namespace testenv

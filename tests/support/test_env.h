@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace testenv {
@@ -37,6 +38,25 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// How often a whole file is written at a path: each save puts a new file in place under its
+// name (renamed or exchanged in), which the folder's events show. For tests of how often a
+// store saves, counted on the disk rather than asked of the store.
+class SavesAt final
+{
+public:
+    explicit SavesAt(const QString &path);
+    ~SavesAt();
+    SavesAt(const SavesAt &) = delete;
+    SavesAt &operator=(const SavesAt &) = delete;
+    // Saves seen since made; -1 when they could not all be counted (no watch, or events lost).
+    [[nodiscard]] int count();
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+    int m_count = 0;
 };
 
 } // namespace testenv

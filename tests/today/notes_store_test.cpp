@@ -248,8 +248,9 @@ TEST_F(NotesStoreTest, UndecodableFileIsKeptAsideBeforeTheImportWrites)
     const QByteArray original = testenv::readFile(kFixtures + "missing_updated.json");
     testenv::writeFile(path, original);
     testenv::writeFile(legacy, "From the old file");
-    auto store = open();
-    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
+    auto file = std::make_shared<DiskStoreFile>(path, NotesStore::kFile);
+    auto store = open(file);
+    EXPECT_EQ(file->state(), StoreFile::State::aside);
     const QStringList aside = QDir(dir).entryList({QStringLiteral("notes.json.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(testenv::readFile(dir + "/" + aside.first()), original);

@@ -6,6 +6,7 @@
 
 #include "components/buttons.h"
 #include "components/popup_look.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/clock/manual_clock.h"
@@ -18,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -70,13 +70,14 @@ TEST(NotesPageText, SavedText)
 
 TEST(NotesPageText, RowWhen)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_GB"));
     EXPECT_EQ(NoteRow::when(QDateTime(QDate(2026, 3, 2), QTime(9, 41)), kNow), QStringLiteral("09:41"));
     EXPECT_EQ(NoteRow::when(QDateTime(QDate(2026, 3, 1), QTime(23, 50)), kNow), QStringLiteral("Yesterday"));
     EXPECT_EQ(NoteRow::when(QDateTime(QDate(2026, 2, 28), QTime(12, 0)), kNow), QStringLiteral("28 Feb"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     EXPECT_EQ(NoteRow::when(QDateTime(QDate(2025, 12, 5), QTime(12, 0)), kNow), QStringLiteral("Dec 5"));
-    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(NoteRow::when(QDateTime(QDate(2026, 3, 2), QTime(0, 5)), kNow), QStringLiteral("12:05\u202fAM"));
+    LocaleDates::setLocaleForTesting(QString());
 }
 
 struct NotesPageTest : ::testing::Test

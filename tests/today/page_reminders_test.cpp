@@ -2,6 +2,7 @@
 
 #include "calendar_test_support.h"
 #include "components/buttons.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/desktop/fake_desktop_opener.h"
@@ -13,7 +14,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ struct RemindersPageTest : ::testing::Test
     CalendarFolderAccess folderAccess;
     std::unique_ptr<RemindersView> view;
 
-    RemindersPageTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~RemindersPageTest() override { QLocale::setDefault(QLocale::c()); }
+    RemindersPageTest() { LocaleDates::setLocaleForTesting(QStringLiteral("en_US")); }
+    ~RemindersPageTest() override { LocaleDates::setLocaleForTesting(QString()); }
 
     CalendarReminder reminder(const QString &id, std::optional<QDateTime> due)
     {
@@ -167,7 +167,7 @@ TEST_F(RemindersPageTest, QuickAddAndOpenTheApplication)
 
 TEST(RemindersPageDemo, SampleReminders)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     CalendarWorld w;
     w.backend.setReminders(TodayDemo::reminders(w.clock.now()));
     RemindersService service(w.backend, w.clock);
@@ -182,7 +182,7 @@ TEST(RemindersPageDemo, SampleReminders)
     QApplication::processEvents();
     EXPECT_EQ(view.rows().size(), 3);
     savePageShot(&view, QStringLiteral("reminders-demo"));
-    QLocale::setDefault(QLocale::c());
+    LocaleDates::setLocaleForTesting(QString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "calendar_test_support.h"
 #include "components/buttons.h"
 #include "components/notch_theme.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "page_shots.h"
 #include "platform/desktop/fake_desktop_opener.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ struct TodayPageTest : ::testing::Test
     QStringList calls;
     std::unique_ptr<TodayView> view;
 
-    TodayPageTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~TodayPageTest() override { QLocale::setDefault(QLocale::c()); }
+    TodayPageTest() { LocaleDates::setLocaleForTesting(QStringLiteral("en_US")); }
+    ~TodayPageTest() override { LocaleDates::setLocaleForTesting(QString()); }
 
     void publish(QList<CalendarEvent> events)
     {
@@ -204,7 +204,7 @@ TEST_F(TodayPageTest, DurationsAndCountdowns)
     EXPECT_FALSE(TodayView::countdown(w.allDay("day"), now));
     EXPECT_EQ(TodayView::whenText(w.allDay("day")), QStringLiteral("All day"));
     const CalendarEvent morning = w.meeting("m", 1800, 1800);
-    EXPECT_EQ(EventRow::timeText(morning), QStringLiteral("10:30 AM \u2013 11:00 AM"));
+    EXPECT_EQ(EventRow::timeText(morning), QStringLiteral("10:30\u202fAM \u2013 11:00\u202fAM"));
 }
 
 TEST_F(TodayPageTest, NowTagJoinProminenceAndTheDetail)
@@ -384,7 +384,7 @@ TEST_F(TodayPageTest, TimeMovesThePageOnlyWhileShown)
 
 TEST(TodayPageDemo, SampleDay)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocaleDates::setLocaleForTesting(QStringLiteral("en_US"));
     CalendarWorld w;
     w.clock.setWallTime(QDateTime(QDate(2026, 3, 2), QTime(9, 20)));
     w.backend.setEvents(TodayDemo::calendarEvents(w.clock.now()));
@@ -400,7 +400,7 @@ TEST(TodayPageDemo, SampleDay)
     QApplication::processEvents();
     EXPECT_EQ(view.rows().size(), 4);
     savePageShot(&view, QStringLiteral("today-demo"));
-    QLocale::setDefault(QLocale::c());
+    LocaleDates::setLocaleForTesting(QString());
 }
 
 } // namespace

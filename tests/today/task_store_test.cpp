@@ -12,8 +12,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,9 +110,10 @@ TEST_P(TaskStoreBadFile, StartsEmptyAndKeepsTheFileAside)
 {
     const QByteArray original = testenv::readFile(kFixtures + GetParam());
     testenv::writeFile(path, original);
-    auto store = open();
+    auto file = std::make_shared<DiskStoreFile>(path, TaskStore::kFile);
+    auto store = std::make_unique<TaskStore>(file, quit, TaskStore::Options {clock});
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_EQ(store->file().state(), StoreFile::State::keptAside);
+    EXPECT_EQ(file->state(), StoreFile::State::aside);
     const QStringList aside = corruptCopies(dir);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(aside.first().startsWith(QStringLiteral("tasks.json.corrupt-20260302-100000")));
@@ -215,3 +225,75 @@ TEST_F(TaskStoreTest, WithTheFolderLockedAddingNeverWaitsAndTheQuitSavesEveryTas
 }
 
 } // namespace
+
+// Another program rewrites "tasks.json" in a loop as such programs do (reads it, puts a task of
+// its own first, writes a temporary and renames it over), each time it sees the file changed,
+// while the store saves again and again. None of its tasks may be lost to a save: neither one
+// written just before a save replaces the file, nor one written just after.
+TEST_F(TaskStoreTest, AnotherProgramRewritingTheFileInALoopLosesNoneOfItsTasksToTheSaves)
+{
+    constexpr int kSaves = 300;
+    auto store = open();
+    store->add(QStringLiteral("first"));
+    ASSERT_TRUE(store->flush());
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> written {0};
+    std::thread other([&] {
+        const QByteArray native = QFile::encodeName(path);
+        const QByteArray temporary = QFile::encodeName(dir + QStringLiteral("/other-program.tmp"));
+        struct stat last
+        {
+        };
+        while (!stop.load()) {
+            struct stat now
+            {
+            };
+            // Only a file someone else changed is written again: the loop follows the saves.
+            if (::stat(native.constData(), &now) != 0
+                || (now.st_ino == last.st_ino && now.st_mtim.tv_nsec == last.st_mtim.tv_nsec
+                    && now.st_mtim.tv_sec == last.st_mtim.tv_sec && now.st_size == last.st_size))
+                continue;
+            QByteArray bytes = testenv::readFile(path);
+            if (!bytes.startsWith('['))
+                continue;
+            const int n = written.load();
+            const QByteArray task
+                = QStringLiteral(R"({"id":"%1","title":"theirs %2","isDone":false,"createdAt":800000000})")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                      .arg(n)
+                      .toUtf8();
+            bytes.insert(1, bytes.size() > 2 ? task + ',' : task);
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                continue;
+            ::fstat(fd, &last);
+            ::close(fd);
+            if (::rename(temporary.constData(), native.constData()) == 0)
+                written.store(n + 1);
+        }
+    });
+    for (int save = 0; save < kSaves; ++save) {
+        store->add(QStringLiteral("mine %1").arg(save));
+        store->flush();
+    }
+    stop.store(true);
+    other.join();
+    // One more save takes in what the other program wrote last.
+    store->add(QStringLiteral("last"));
+    ASSERT_TRUE(store->flush());
+
+    QSet<QString> inFile;
+    for (const QJsonValue &task : fileArray(path))
+        inFile.insert(task.toObject().value("title").toString());
+    QSet<QString> shown;
+    for (const TodoItem &item : store->items())
+        shown.insert(item.title);
+    QStringList lost;
+    for (int n = 0; n < written.load(); ++n)
+        if (const QString title = QStringLiteral("theirs %1").arg(n); !inFile.contains(title) || !shown.contains(title))
+            lost << title;
+    EXPECT_GT(written.load(), kSaves / 10) << "the other program wrote while the store saved";
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << written.load()
+                                << " lost: " << lost.join(QStringLiteral(", ")).toStdString();
+}

@@ -1,6 +1,7 @@
 // Global shortcuts and the launcher's open-window list on a real X server with openbox: keys are
 // sent with XTest (xdotool), a second X client holds keys of its own, and a helper process opens
 // windows for the launcher to find.
+#include "platform/clock/clock.h"
 #include "platform/defaults/memory_defaults_store.h"
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
@@ -118,7 +119,7 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
     options.dataDirs = {data};
     options.configDir = testenv::freshDir(QStringLiteral("config"));
     options.gsettings = options.configDir + QStringLiteral("/no-gsettings");
-    LinuxLauncherSource source(options);
+    LinuxLauncherSource source(Clock::system(), options);
     LauncherModel model(source);
     model.start();
 

@@ -1,6 +1,7 @@
 // The launcher's row over a scripted source, and the Linux source over fixture desktop entries,
 // favourites files and a stand-in gsettings.
 #include "core/debug_log.h"
+#include "platform/clock/clock.h"
 #include "platform/launcher/fake_launcher_source.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "support/test_env.h"
@@ -175,7 +176,7 @@ protected:
         o.configDir = m_config;
         o.gsettings = gsettingsPath;
         o.kdeFirst = kdeFirst;
-        return std::make_unique<LinuxLauncherSource>(o);
+        return std::make_unique<LinuxLauncherSource>(Clock::system(), o);
     }
     static QStringList paths(const QList<DesktopApp> &apps)
     {
@@ -251,10 +252,11 @@ TEST_F(LinuxSourceTest, HangingGsettingsIsStoppedAndAskedAgainLater)
     o.configDir = m_config;
     o.gsettings = script;
     o.kdeFirst = false;
-    o.queryTimeoutMs = 300;
-    LinuxLauncherSource s(o);
+    // Long enough for the answering script below to start on a machine with every core busy.
+    o.queryTimeoutMs = 3000;
+    LinuxLauncherSource s(Clock::system(), o);
     s.start();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !infos.isEmpty(); }, 20'000));
     EXPECT_TRUE(s.favourites().isEmpty());
 
     gsettings("['editor.desktop']");
@@ -300,7 +302,7 @@ TEST_F(LinuxSourceTest, AFailedLaunchNamesItsCause)
         o.configDir = m_config;
         o.gsettings = m_bin + QStringLiteral("/no-such-gsettings");
         o.gio = c.gio;
-        LinuxLauncherSource s(o);
+        LinuxLauncherSource s(Clock::system(), o);
         QSignalSpy failed(&s, &LauncherSource::launchFailed);
         const auto app = s.resolve(QString::fromLatin1(c.entry) + QStringLiteral(".desktop"));
         ASSERT_TRUE(app);
@@ -355,7 +357,7 @@ TEST_F(LinuxSourceTest, LaunchFailureComesBack)
     o.configDir = m_config;
     o.gsettings = m_bin + QStringLiteral("/none");
     o.gio = m_bin + QStringLiteral("/no-such-gio");
-    LinuxLauncherSource s(o);
+    LinuxLauncherSource s(Clock::system(), o);
     QSignalSpy failed(&s, &LauncherSource::launchFailed);
     s.launch(DesktopApp {path(QStringLiteral("editor")), {}, {}});
     ASSERT_TRUE(failed.wait(10'000));

@@ -1,6 +1,7 @@
 // Keep awake, lock screen, eject and screenshots against python-dbusmock's logind template and
 // scripted screen saver, UDisks2 and screenshot portal mocks on a private session bus (run under
 // dbus-run-session): the exact calls, their order, and what is held afterwards.
+#include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/session/logind_session.h"
 #include "platform/toggles/disk_ejector.h"
@@ -208,7 +209,7 @@ TEST(LockScreen, CountsOnlyALockThatShows)
         logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
             {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
         LogindSession session(bus());
-        LockScreenBackend lock(session, followed);
+        LockScreenBackend lock(session, followed, Clock::system());
         const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
         EXPECT_EQ(outcome.isFailure(), !c.ok) << outcome.detail.toStdString();
         EXPECT_TRUE(logind.calls(kSessionPath).contains(QStringLiteral("Lock")));
@@ -232,7 +233,7 @@ TEST(LockScreen, TheSessionsLockedHintIsEnough)
         {QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), QString(), QString(),
             QStringLiteral("self.UpdateProperties('org.freedesktop.login1.Session', {'LockedHint': True})")});
     LogindSession session(bus());
-    LockScreenBackend lock(session, followed);
+    LockScreenBackend lock(session, followed, Clock::system());
     const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });
     EXPECT_FALSE(outcome.isFailure()) << outcome.detail.toStdString();
 }
@@ -320,6 +321,7 @@ TEST(Screenshot, ThePortalTakesPrecedenceAndItsAnswerDecides)
         EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/calls.log"))) << "the tool ran beside the portal";
         if (c.kind == ToggleOutcome::Kind::done && c.toFile) {
             EXPECT_EQ(testenv::readFile(target), QByteArray("portal"));
+            EXPECT_FALSE(QFileInfo::exists(picture)) << "moved, not copied";
         }
         if (c.kind == ToggleOutcome::Kind::done && !c.toFile) {
             EXPECT_EQ(clipboard, QStringList {QStringLiteral("portal")});
@@ -341,8 +343,8 @@ TEST(Screenshot, WithoutAPortalTheToolCaptures)
     ASSERT_TRUE(capture.isAvailable());
     const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(target, done); });
     EXPECT_EQ(outcome.kind, ToggleOutcome::Kind::done) << outcome.detail.toStdString();
-    EXPECT_EQ(
-        testenv::readFile(work + QStringLiteral("/calls.log")), (QStringLiteral("maim -s %1\n").arg(target)).toUtf8());
+    const QByteArray calls = testenv::readFile(work + QStringLiteral("/calls.log"));
+    EXPECT_TRUE(calls.startsWith("maim -s ") && calls.count('\n') == 1) << calls.toStdString();
     EXPECT_EQ(testenv::readFile(target), QByteArray("tool"));
 }
 
@@ -356,7 +358,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         // Nobody on the bus: neither is offered, and each says why.
         LogindSession session(bus());
         KeepAwakeBackend keep(session, followed);
-        LockScreenBackend lock(session, followed);
+        LockScreenBackend lock(session, followed, Clock::system());
         settled();
         EXPECT_FALSE(keep.isAvailable());
         EXPECT_FALSE(lock.isAvailable());
@@ -374,7 +376,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         ASSERT_TRUE(logind.ok());
         LogindSession session(bus());
         KeepAwakeBackend keep(session, followed);
-        LockScreenBackend lock(session, followed);
+        LockScreenBackend lock(session, followed, Clock::system());
         EXPECT_TRUE(QTest::qWaitFor([&] { return keep.isAvailable(); }, 10000));
         settled({kLogin});
         EXPECT_FALSE(lock.isAvailable());
@@ -387,7 +389,7 @@ TEST(SessionToggles, OfferedOnlyWhileTheirServiceAnswers)
         logind.call(kLoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
             {QStringLiteral("c7"), QStringLiteral("seat0"), 1000u, QStringLiteral("ada"), true});
         LogindSession session(bus());
-        LockScreenBackend lock(session, followed);
+        LockScreenBackend lock(session, followed, Clock::system());
         EXPECT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
         EXPECT_TRUE(lock.screenSaver().isEmpty());
     }
@@ -411,7 +413,7 @@ TEST(LockScreen, TheDesktopsOwnLockerLocks)
             QStringLiteral("ret = self.Get('%1', 'Active')").arg(gnome)});
 
     LogindSession session(bus());
-    LockScreenBackend lock(session, followed);
+    LockScreenBackend lock(session, followed, Clock::system());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lock.isAvailable(); }, 10000));
     EXPECT_EQ(lock.screenSaver(), gnome);
     const ToggleOutcome outcome = waitFor([&](auto done) { lock.trigger({}, done); });

@@ -297,6 +297,7 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
 {
     const QString desktop = testenv::freshDir(QStringLiteral("Desktop"));
     const QString target = desktop + QStringLiteral("/Screenshot 2026-12-08 at 07.40.12.png");
+    const QString next = desktop + QStringLiteral("/Screenshot 2026-12-08 at 07.40.12 2.png");
     const struct
     {
         const char *name;
@@ -304,24 +305,30 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
         const char *body;
         bool toFile;
         ToggleOutcome::Kind kind;
-        const char *call;
+        const char *call; // up to the file the tool writes, which is its own
+        const char *there = nullptr; // a file of the user's at the target's name
     } cases[] = {
-        {"maim saves", "maim", R"(printf 'png' > "$2")", true, ToggleOutcome::Kind::done, "maim -s %1"},
+        {"maim saves", "maim", R"(printf 'png' > "$2")", true, ToggleOutcome::Kind::done, "maim -s "},
+        {"the name is taken: the next free one, the user's file untouched", "maim", R"(printf 'png' > "$2")", true,
+            ToggleOutcome::Kind::done, "maim -s ", "the user's"},
         {"maim cancelled", "maim", "echo 'Selection was cancelled by keystroke or right-click.' >&2; exit 1", true,
-            ToggleOutcome::Kind::cancelled, "maim -s %1"},
+            ToggleOutcome::Kind::cancelled, "maim -s "},
         {"maim broken", "maim", "echo 'Failed to open display' >&2; exit 1", true, ToggleOutcome::Kind::failed,
-            "maim -s %1"},
+            "maim -s "},
         {"scrot to the clipboard through a file", "scrot", R"(printf 'png' > "$2")", false, ToggleOutcome::Kind::done,
-            "scrot -s %1"},
+            "scrot -s "},
         {"gnome-screenshot fills the clipboard itself", "gnome-screenshot", "exit 0", false, ToggleOutcome::Kind::done,
             "gnome-screenshot -a -c"},
         {"gnome-screenshot given up: no file", "gnome-screenshot", "exit 0", true, ToggleOutcome::Kind::cancelled,
-            "gnome-screenshot -a -f %1"},
+            "gnome-screenshot -a -f "},
     };
     SessionBus noBus {QDBusConnection(QStringLiteral("no bus"))};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(target);
+        QFile::remove(next);
+        if (c.there)
+            testenv::writeFile(target, c.there);
         FakeTools tools;
         tools.add(QString::fromUtf8(c.tool), QString::fromUtf8(c.body));
         QStringList clipboard;
@@ -333,15 +340,18 @@ TEST(ScreenshotBackend, TheDesktopsToolCapturesAndACancelIsNoFailure)
         const ToggleOutcome outcome = waitFor([&](auto done) { capture.trigger(c.toFile ? target : QString(), done); });
         EXPECT_EQ(outcome.kind, c.kind) << outcome.detail.toStdString();
         ASSERT_EQ(tools.calls().size(), 1);
-        // The scratch file of a clipboard capture has a name of its own.
+        // The tool writes a file of its own, never the target.
         const QString call = tools.calls().first();
-        if (c.toFile) {
-            EXPECT_EQ(call, QString::fromUtf8(c.call).arg(target));
-        } else {
-            EXPECT_TRUE(call.startsWith(QString::fromUtf8(c.call).arg(QString()).trimmed())) << call.toStdString();
-        }
+        EXPECT_TRUE(call.startsWith(QString::fromUtf8(c.call))) << call.toStdString();
+        EXPECT_FALSE(call.contains(target)) << call.toStdString();
         if (c.toFile && c.kind == ToggleOutcome::Kind::done) {
-            EXPECT_EQ(testenv::readFile(target), QByteArray("png"));
+            EXPECT_EQ(testenv::readFile(c.there ? next : target), QByteArray("png"));
+        }
+        if (c.there) {
+            EXPECT_EQ(testenv::readFile(target), QByteArray(c.there));
+        }
+        if (c.kind != ToggleOutcome::Kind::done || !c.toFile) {
+            EXPECT_EQ(QFileInfo::exists(target), c.there != nullptr);
         }
         if (!c.toFile && QString::fromUtf8(c.tool) == QStringLiteral("scrot")) {
             EXPECT_EQ(clipboard, QStringList {QStringLiteral("png")});

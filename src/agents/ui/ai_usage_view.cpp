@@ -16,6 +16,7 @@
 #include "components/static_labels.h"
 #include "components/text_line.h"
 #include "core/app_settings.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop_opener.h"
@@ -23,7 +24,6 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -172,7 +172,7 @@ protected:
             p.drawRoundedRect(bar, std::min(barW, h) / 2, std::min(barW, h) / 2);
             p.setFont(NotchTheme::micro());
             p.setPen(isToday ? NotchTheme::label() : NotchTheme::tertiaryLabel());
-            const QString day = QLocale().standaloneDayName(d.date.date().dayOfWeek(), QLocale::NarrowFormat);
+            const QString day = LocaleDates::format(d.date.date(), "EEEEE"); // narrow: one letter in most languages
             p.drawText(QRectF(x, height() - labelH, colW, labelH), Qt::AlignCenter, day);
         }
     }

@@ -11,32 +11,25 @@
 #include "insights/demo_screen_time.h"
 #include "media/demo_media_players.h"
 #include "media/ui/demo_artwork.h"
-#include "platform/appearance/color_scheme.h"
 #include "platform/autostart/xdg_autostart_login_item.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/defaults_store.h"
-#include "platform/files/file_watch.h"
 #include "platform/files/memory_store_file.h"
 #include "platform/files/read_only_store_file.h"
-#include "platform/hotkeys/global_keys.h"
 #include "platform/paths/app_paths.h"
-#include "platform/pointer/pointer_motion.h"
-#include "platform/power/power_source.h"
-#include "platform/procfs/process_table.h"
-#include "platform/procfs/system_counters.h"
 #include "platform/session/logind_session.h"
-#include "platform/sound/sound_player.h"
-#include "platform/tray/tray_presence.h"
+#include "platform/tray/status_notifier_icon.h"
 #include "settings/update_notice.h"
 #include "settings/updater.h"
 #include "shelf/demo_shelf.h"
 #include "shelf/image_converter.h"
+#include "today/notes_store.h"
+#include "today/task_store.h"
 #include "tools/demo_dev_servers.h"
 #include "tools/demo_launcher_source.h"
 #include "tools/demo_menu_bar_source.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -274,26 +267,11 @@ QString demoFile(const QString &name)
     return QDir::tempPath() + QStringLiteral("/velmora-demo-") + name;
 }
 
-// The sample day's tasks and notes, kept in memory, and never the user's calendars or files.
-DesktopBackends::TodayFiles sampleToday(const QDateTime &now)
+// A converted copy is named as the real one would be and never written.
+ShelfStore::Convert sampleConversion(const HeifDecoder *heif)
 {
-    DesktopBackends::TodayFiles f;
-    f.sampleDay = PresetCalendar::sampleDay(now);
-    f.tasks = std::make_shared<MemoryStoreFile>(
-        demoFile(QStringLiteral("tasks.json")), TaskStore::encode(TaskStore::sampleItems(now)), now);
-    f.notes = std::make_shared<MemoryStoreFile>(
-        demoFile(QStringLiteral("notes.json")), NotesStore::encode(NotesStore::sampleNotes(now)), now);
-    return f;
-}
-
-// The shelf kept in memory; a converted copy is named as the real one would be and never written.
-DesktopBackends::ShelfFiles sampleShelf(HeifDecoder *heif)
-{
-    DesktopBackends::ShelfFiles o;
-    o.file = std::make_shared<MemoryStoreFile>(demoFile(QStringLiteral("shelf.json")));
-    o.downloadsDir = AppPaths::downloadsDir();
-    o.convert = [heif](const QString &source, ImageConversion conversion,
-                    const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
+    return [heif](const QString &source, ImageConversion conversion,
+               const QStringList &folders) -> std::variant<QString, ImageConverter::Failure> {
         if (!ImageConverter::pixelSize(heif, source))
             return ImageConverter::Failure::unreadable;
         if (folders.isEmpty())
@@ -302,93 +280,159 @@ DesktopBackends::ShelfFiles sampleShelf(HeifDecoder *heif)
         would(QStringLiteral("convert %1 into %2").arg(source, path));
         return path;
     };
-    return o;
+}
+
+// The sample day, its tasks and notes and the shelf, kept in memory, and never the user's
+// calendars or files; the recap history is read and never added to. No alert is read from the
+// agents, no recap announced, and the feed is never asked.
+DesktopBackends::Inputs sampleInputs(const LaunchOptions &options, const QDateTime &now, const HeifDecoder *heif)
+{
+    return {
+        .historyFile = std::make_shared<ReadOnlyStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile),
+        .tasksFile = std::make_shared<MemoryStoreFile>(
+            demoFile(QStringLiteral("tasks.json")), TaskStore::encode(TaskStore::sampleItems(now)), now),
+        .notesFile = std::make_shared<MemoryStoreFile>(
+            demoFile(QStringLiteral("notes.json")), NotesStore::encode(NotesStore::sampleNotes(now)), now),
+        .notesLegacyPath = {},
+        .shelfFile = std::make_shared<MemoryStoreFile>(demoFile(QStringLiteral("shelf.json"))),
+        .downloadsDir = AppPaths::downloadsDir(),
+        .convertedDir = {},
+        .calendarServer = {},
+        .calendarFolder = {},
+        .folderWatch = {},
+        // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
+        .ownPid = 0,
+        .readsAgentAlerts = false,
+        .announcesRecaps = false,
+        .checksUpdatesOnSchedule = false,
+        .recapSources = &WrappedSources::demo,
+        .sampleDay = PresetCalendar::sampleDay(now),
+        .convert = sampleConversion(heif),
+        .stockShelf
+        = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); },
+        .calcSamples = &DemoMode::calcHistory,
+        // The demo's focus block, unless the launch runs a timer of its own.
+        .startFocusBlock = options.pomodoroTest ? nullptr : &FocusHooks::runDemoBlock,
+    };
+}
+
+// A day and distances of its own: the desktop's activity is not followed, and nothing is read or
+// saved. The tray item is the one users get, its menu over the demo's back-ends: being a tray item
+// is the one thing a demo does on the bus.
+class DemoAfterFirstFrame final : public AfterFirstFrame
+{
+public:
+    DemoAfterFirstFrame(SessionBus &bus, Clock &clock)
+        : AfterFirstFrame(bus, StatusNotifierIcon::forApp(bus))
+        , m_screenTime(clock)
+        , m_mileage(clock)
+    { }
+
+    Followed followed() override { return {m_trayIcons, m_screenTime, m_mileage}; }
+
+private:
+    DemoMenuBarSource m_trayIcons;
+    DemoScreenTime m_screenTime;
+    DemoMileage m_mileage;
+};
+
+// A demo's back-ends, each made once, after the readers, in the order of its members: what would
+// act on the system is the demo's stand-in, and the tools show their samples.
+class DemoBackends final : public DesktopBackends
+{
+public:
+    DemoBackends(const LaunchOptions &options, SessionBus &bus, Clock &clock);
+
+    Actors actors() override
+    {
+        return {m_loginItem, m_opener, m_clipboard, m_agentHooks, m_notifier, m_session, m_listeners, m_signaller,
+            m_launcher, m_players};
+    }
+    const Inputs &inputs() const override { return m_inputs; }
+
+    // The user's folders are left as they are (no migration).
+    void prepareDataFolder() override { }
+    std::unique_ptr<AfterFirstFrame> afterFirstFrame(X11EventWatcher &) override
+    {
+        return std::make_unique<DemoAfterFirstFrame>(m_bus, m_clock);
+    }
+    QHash<QuickToggle, ToggleBackend *> makeToggles() override;
+    std::unique_ptr<AIUsageModel> makeUsage(AIUsageModel::Dependencies deps) const override
+    {
+        return std::make_unique<DemoAIUsageModel>(std::move(deps));
+    }
+    // The answer an up-to-date build gets.
+    void checkForUpdates(UpdateNotice &, UpdateAlerts &alerts) override
+    {
+        would(QStringLiteral("check for updates"));
+        alerts.showMessage(QStringLiteral("You're up to date"),
+            QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
+    }
+    // Saved cards only say where they would go; the card hook logs the file it wrote, so a demo's
+    // tells of none.
+    std::optional<QString> saveCard(const QByteArray &, const QString &base) const override
+    {
+        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
+        would(QStringLiteral("save ") + path);
+        return path;
+    }
+    std::optional<QString> hookSaveCard(const QByteArray &png, const QString &base) const override
+    {
+        (void)saveCard(png, base);
+        return std::nullopt;
+    }
+
+private:
+    Clock &m_clock;
+    // The switches start as the desktop has them; only reading them touches the system.
+    DemoLoginItem m_loginItem;
+    DemoDesktopOpener m_opener;
+    DemoClipboard m_clipboard;
+    DemoAgentHooks m_agentHooks;
+    DemoUserNotifier m_notifier;
+    DemoLoginSession m_session;
+    // The tools' samples: dev servers and the launcher's row.
+    DemoListenerTable m_listeners;
+    DemoProcessSignaller m_signaller;
+    DemoLauncherSource m_launcher;
+    // One player with a sample track; the desktop's players are never asked.
+    DemoMediaPlayers m_players;
+    const Inputs m_inputs;
+};
+
+DemoBackends::DemoBackends(const LaunchOptions &options, SessionBus &bus, Clock &clock)
+    // The settings file is read where it is and never written, moved or tidied.
+    : DesktopBackends(Settings::onlyRead, options, bus, clock)
+    , m_clock(clock)
+    , m_loginItem(XdgAutostartLoginItem().isEnabled())
+    , m_agentHooks(ClaudeSettingsHooks(hookFiles).isInstalled(), hookFiles.settings)
+    , m_session(LogindSession::listening())
+    , m_listeners(QDir::homePath())
+    , m_players(clock, &DemoArtwork::draw)
+    , m_inputs(sampleInputs(options, clock.now(), heif.get()))
+{
+    // The demo's finished focus blocks, where the timer reads the day's blocks.
+    if (!options.pomodoroTest)
+        FocusHooks::seedDemoBlocks(*defaults, clock.now());
+}
+
+QHash<QuickToggle, ToggleBackend *> DemoBackends::makeToggles()
+{
+    // Each toggle reads as the desktop's and changes nothing.
+    QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(m_clock);
+    for (auto it = toggles.begin(); it != toggles.end(); ++it)
+        if (it.value())
+            it.value() = new DemoToggleBackend(it.key(), it.value());
+    return toggles;
 }
 
 } // namespace
 
-DesktopBackends DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock)
+Owned<DesktopBackends> DesktopBackends::forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock)
 {
     // What Qt's own dialogs remember (the folder chooser's last folder and view) stays in the
     // run's scratch, never in the user's configuration.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         AppPaths::privateDir(QStringLiteral("demo-settings")).value_or(QDir::tempPath()));
-    // The settings file is read where it is and never written, moved or tidied.
-    DesktopReaders reads = readers(true, bus, clock);
-    const ClaudeHookFiles hookFiles = hookFilesFor(options);
-    DesktopBackends b(std::move(reads),
-        DesktopActors {
-            // The switches start as the desktop has them; only reading them touches the system.
-            .loginItem = std::make_unique<DemoLoginItem>(XdgAutostartLoginItem().isEnabled()),
-            .opener = std::make_unique<DemoDesktopOpener>(),
-            .clipboard = std::make_unique<DemoClipboard>(),
-            .agentHooks
-            = std::make_unique<DemoAgentHooks>(ClaudeSettingsHooks(hookFiles).isInstalled(), hookFiles.settings),
-            .notifier = std::make_unique<DemoUserNotifier>(),
-            .session = std::make_unique<DemoLoginSession>(LogindSession::listening()),
-            // The tools' samples: dev servers, the launcher's row, the music, the tray's icons and
-            // the agents' usage.
-            .listeners = std::make_unique<DemoListenerTable>(QDir::homePath()),
-            .signaller = std::make_unique<DemoProcessSignaller>(),
-            .launcher = std::make_unique<DemoLauncherSource>(),
-            // One player with a sample track; the desktop's players are never asked.
-            .players = std::make_unique<DemoMediaPlayers>(clock, &DemoArtwork::draw),
-        });
-    b.hookFiles = hookFiles;
-    // The demo's finished focus blocks, where the timer reads the day's blocks.
-    if (!options.pomodoroTest) {
-        FocusHooks::seedDemoBlocks(*b.defaults, clock.now());
-        b.startFocusBlock = &FocusHooks::runDemoBlock;
-    }
-    // A day and distances of its own: the desktop's activity is not followed, and nothing
-    // is read or saved.
-    b.makeAfterFirstFrame = [readers = b.makeLateReaders] {
-        AfterFirstFrame late(readers(), std::make_unique<DemoMenuBarSource>());
-        late.makeScreenTime
-            = [](Clock &c) -> std::unique_ptr<ScreenTime> { return std::make_unique<DemoScreenTime>(c); };
-        late.makeMileage = [](Clock &c) -> std::unique_ptr<Mileage> { return std::make_unique<DemoMileage>(c); };
-        return late;
-    };
-    b.makeUsage = [](AIUsageModel::Dependencies deps) { return std::make_unique<DemoAIUsageModel>(std::move(deps)); };
-    // Each toggle reads as the desktop's and changes nothing.
-    b.makeToggles = [&bus](const ToggleInputs &in) {
-        QHash<QuickToggle, ToggleBackend *> toggles = desktopToggles(in, bus);
-        for (auto it = toggles.begin(); it != toggles.end(); ++it)
-            if (it.value())
-                it.value() = new DemoToggleBackend(it.key(), it.value());
-        return toggles;
-    };
-
-    // The user's folders are left as they are (no migration), and a demo's table holds only its samples: the app's own
-    // pid, whatever it is, is none of them.
-    b.ownPid = 0;
-    // The recap history is read and never added to.
-    b.historyFile = std::make_shared<ReadOnlyStoreFile>(WrappedHistory::defaultPath(), WrappedHistory::kFile);
-    b.todayFiles = [](const QDateTime &now) { return sampleToday(now); };
-    b.shelfFiles = [](HeifDecoder *heif) { return sampleShelf(heif); };
-    b.stockShelf
-        = [](ShelfStore &shelf) { DemoShelf::shelve(shelf, DemoShelf::urls(DemoShelf::Sources::installed())); };
-    b.calcSamples = &DemoMode::calcHistory;
-    b.saveCard = [](const QByteArray &, const QString &base) {
-        const QString path = QDir(AppPaths::downloadsDir()).filePath(base + QStringLiteral(".png"));
-        would(QStringLiteral("save ") + path);
-        return std::optional<QString>(path);
-    };
-    // The card hook logs the file it wrote; a demo only says where it would be.
-    b.hookSaveCard = [save = b.saveCard](const QByteArray &png, const QString &base) {
-        (void)save(png, base);
-        return std::optional<QString>();
-    };
-    b.recapSources = &WrappedSources::demo;
-    // No alert is read from the agents, no recap announced, and the feed is never asked: the
-    // answer is the one an up-to-date build gets.
-    b.readsAgentAlerts = false;
-    b.announcesRecaps = false;
-    b.checksUpdatesOnSchedule = false;
-    b.checkForUpdates = [](UpdateNotice &, UpdateAlerts &alerts) {
-        would(QStringLiteral("check for updates"));
-        alerts.showMessage(QStringLiteral("You're up to date"),
-            QStringLiteral("Velmora %1 is the latest version.").arg(Updater::versionString()));
-    };
-    return b;
+    return std::make_unique<DemoBackends>(options, bus, clock);
 }

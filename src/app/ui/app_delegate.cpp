@@ -32,7 +32,6 @@
 #include "insights/wrapped_model.h"
 #include "media/camera_controller.h"
 #include "media/media_controller.h"
-#include "platform/activity/x11_activity.h"
 #include "platform/appearance/color_scheme.h"
 #include "platform/autostart/login_item.h"
 #include "platform/camera/camera_module.h"
@@ -46,7 +45,6 @@
 #include "platform/files/message_catalog.h"
 #include "platform/files/save_queue.h"
 #include "platform/files/shared_save.h"
-#include "platform/image/libheif_decoder.h"
 #include "platform/net/net_module.h"
 #include "platform/notifier/user_notifier.h"
 #include "platform/paths/app_paths.h"
@@ -81,29 +79,30 @@
 
 #include <utility>
 
-AppDelegate::AppDelegate(LaunchOptions options, DesktopBackends backends, Clock &clock)
+AppDelegate::AppDelegate(LaunchOptions options, Owned<DesktopBackends> backends, Clock &clock)
     : m_options(std::move(options))
     , m_backends(std::move(backends))
 {
-    m_settings = std::make_unique<AppSettings>(*m_backends.defaults, *m_backends.loginItem);
+    DesktopBackends &b = *m_backends;
+    const DesktopBackends::Actors acts = b.actors();
+    m_settings = std::make_unique<AppSettings>(*b.defaults, acts.loginItem);
     // Named icons (desktop entries, tray items) come from the desktop's icon theme folders.
     Icons::setSearchPath(IconFiles::SearchPath::system());
     m_activities = std::make_unique<LiveActivityCenter>(clock);
     m_history = std::make_unique<WrappedHistory>(
-        std::move(m_backends.historyFile), *m_backends.quitSaves, WrappedHistory::Options {.clock = clock});
+        b.inputs().historyFile, b.quitSaves, WrappedHistory::Options {.clock = clock});
     m_app = std::make_unique<AppContext>(AppContext {
         .clock = clock,
         .settings = *m_settings,
-        .defaults = *m_backends.defaults,
+        .defaults = *b.defaults,
         .activities = *m_activities,
         .history = *m_history,
-        .opener = *m_backends.opener,
-        .clipboard = *m_backends.clipboard,
-        .notifier = *m_backends.notifier,
-        .sound = *m_backends.sound,
-        .session = *m_backends.session,
+        .opener = acts.opener,
+        .clipboard = acts.clipboard,
+        .notifier = acts.notifier,
+        .sound = *b.sound,
+        .session = acts.session,
     });
-    m_heif = std::make_unique<LibheifDecoder>();
     // Made on the client's own thread at the first request; the module's folder is found here.
     m_network = std::make_unique<DeferredHttpClient>([moduleDir = AppModule::dir()] {
         return loadHttpClient([](const QString &line) { DebugLog::write(line); }, moduleDir);
@@ -156,9 +155,8 @@ void AppDelegate::start(std::function<void()> ready)
                 QStringLiteral("focus: %1 \"%2\" in \"%3\"")
                     .arg(QString::fromLatin1(now->metaObject()->className()), name, now->window()->windowTitle()));
         });
-    // Once more now the app runs (a copy that ended may have held the former folder).
-    if (m_backends.migrateLegacyData)
-        m_backends.migrateLegacyData();
+    // Before any store is made (a copy that ended may have held the former data folder).
+    m_backends->prepareDataFolder();
     setupShell();
     afterFirstPaint(m_windows->panel(), [this, ready = std::move(ready)] {
         DebugLog::write(QStringLiteral("startup: first paint"));
@@ -183,7 +181,7 @@ bool AppDelegate::saveEverything()
     // with what the other copy saved, taking the lock only where it is free.
     SharedSave::stopWaitingForLocks();
     // Every store the app made joined the list as it was made.
-    const auto unsaved = m_backends.quitSaves->saveAll(QDeadlineTimer(QuitSignals::kSaveDeadlineMs));
+    const auto unsaved = m_backends->quitSaves.saveAll(QDeadlineTimer(QuitSignals::kSaveDeadlineMs));
     for (const auto &[store, why] : unsaved)
         DebugLog::write(QStringLiteral("quit: %1 not saved: %2").arg(store, why));
     if (!unsaved.isEmpty())
@@ -206,11 +204,11 @@ void AppDelegate::saveBeforeEnding()
 void AppDelegate::setupAreas()
 {
     const AppContext &app = *m_app;
-    AfterFirstFrame &late = m_late.emplace(m_backends.makeAfterFirstFrame());
-    // The screen-time tracker hears from the event watcher when the active window changed.
-    if (late.activity)
-        connect(m_watcher.get(), &X11EventWatcher::activeWindowChanged, late.activity->front.get(),
-            &X11FrontAppSource::refresh);
+    DesktopBackends &b = *m_backends;
+    const DesktopBackends::Actors acts = b.actors();
+    const DesktopBackends::Inputs &in = b.inputs();
+    m_late = b.afterFirstFrame(*m_watcher);
+    AfterFirstFrame &late = *m_late;
     // Menus and tooltips take the notch's look; the first of them comes with the tray item.
     PopupLook::install();
     // Text carets rest after a while without input, as on the Linux desktops.
@@ -218,45 +216,47 @@ void AppDelegate::setupAreas()
     setupShortcuts(*late.keys);
     setupMenu(*late.tray, late.notifierItem);
     m_today = setupToday(todayContext());
-    m_media = setupMedia({.app = app, .players = *m_backends.players, .network = *m_network, .camera = m_camera});
+    m_media = setupMedia({.app = app, .players = acts.players, .network = *m_network, .camera = m_camera});
     // A demo's table holds only its samples: the app's own pid, whatever it is, is none of them.
     m_monitors = setupSystemMonitors({
         .app = app,
-        .counters = *m_backends.counters,
-        .power = *m_backends.power,
-        .listeners = *m_backends.listeners,
-        .signaller = *m_backends.signaller,
-        .trayIcons = *late.trayIcons,
-        .ownPid = m_backends.ownPid,
+        .counters = *b.counters,
+        .power = *b.power,
+        .listeners = acts.listeners,
+        .signaller = acts.signaller,
+        .trayIcons = late.followed().trayIcons,
+        .ownPid = in.ownPid,
     });
     m_focus = setupFocus({.app = app, .shell = m_actions});
     m_shelf = setupShelf(shelfContext());
-    if (m_backends.stockShelf)
-        m_backends.stockShelf(*m_shelf.store);
+    if (in.stockShelf)
+        in.stockShelf(*m_shelf.store);
     // Before the recaps: their reminders read the agents' usage at their first check.
     m_agents = setupAgents({
         .app = app,
-        .processes = *m_backends.processes,
+        .processes = *b.processes,
         .logFiles = FileSource::system(),
-        .eventsWatch = *m_backends.agentEvents,
+        .eventsWatch = *b.agentEvents,
         .locks = FileLocks::system(),
-        .hooks = *m_backends.agentHooks,
+        .hooks = acts.agentHooks,
         .logRoot = m_options.aiHome,
-        .hookFiles = m_backends.hookFiles,
-        .makeUsage = m_backends.makeUsage,
+        .hookFiles = b.hookFiles,
+        .makeUsage = [&b](AIUsageModel::Dependencies deps) { return b.makeUsage(std::move(deps)); },
     });
-    if (m_backends.readsAgentAlerts)
+    if (in.readsAgentAlerts)
         m_agents.alerts->start();
     m_insights = setupInsights(insightsContext(late));
-    if (m_backends.announcesRecaps)
+    // After the mileage: a move anywhere is counted first, then decides on the open panel.
+    m_windows->followPointer(*late.pointer);
+    if (in.announcesRecaps)
         m_insights.startReminders(app);
     m_desktopTools = setupDesktopTools({
         .app = app,
-        .launcher = *m_backends.launcher,
-        .toggles = m_backends.makeToggles({*m_backends.session, *m_backends.colorScheme, *m_backends.clipboard}),
+        .launcher = acts.launcher,
+        .toggles = b.makeToggles(),
         .desktopDir = AppPaths::desktopDir(),
     });
-    m_calc = setupCalc({.app = app, .network = *m_network, .sampleHistory = m_backends.calcSamples});
+    m_calc = setupCalc({.app = app, .network = *m_network, .sampleHistory = in.calcSamples});
     m_settingsArea = setupSettings(settingsContext());
     m_game = setupGame({
         .app = app,
@@ -288,7 +288,7 @@ void AppDelegate::setupShell()
     m_quiet = std::make_unique<QuietMonitor>(m_callProbe ? *m_callProbe : *m_probe, app.clock);
     m_windows = std::make_unique<DesktopOverlayWindows>(app.settings, app.activities, m_actions, m_watcher.get());
     m_overlay = std::make_unique<NotchOverlayController>(*m_windows, app.settings, app.activities, *m_quiet, app.clock,
-        *m_backends.colorScheme,
+        *m_backends->colorScheme,
         NotchOverlayController::Options {.pinnedOpen = m_options.pinExpanded, .backdrop = m_options.backdrop});
     m_overlay->quitApplication = [] { QCoreApplication::quit(); };
     m_overlay->playHeadsUpSound = [&sound = app.sound] { sound.play(Sound::sessionEnded); };
@@ -326,27 +326,32 @@ void AppDelegate::setupMenu(TrayPresence &tray, const AfterFirstFrame::NotifierI
             .embeddingTrayColor = [] { return X11::trayIconColor(); },
             .notifierItem = notifierItem});
     connect(m_watcher.get(), &X11EventWatcher::trayChanged, m_tray.get(), &TrayItem::embeddingTrayChanged);
+    // The same menu on the notch itself, with a tray or without (where it is the only way to it).
+    // Opened once the press is delivered: a menu open by then takes the press as one outside it.
+    connect(
+        m_windows.get(), &DesktopOverlayWindows::menuRequested, m_menu.get(),
+        [menu = m_menu.get()](QPoint at) { menu->popup(at); }, Qt::QueuedConnection);
 }
 
 TodayContext AppDelegate::todayContext()
 {
     const QDateTime now = m_app->clock.now();
-    DesktopBackends::TodayFiles files = m_backends.todayFiles(now);
+    const DesktopBackends::Inputs &in = m_backends->inputs();
     TodayContext ctx {
         .app = *m_app,
-        .quit = *m_backends.quitSaves,
-        .calendarFolder = m_backends.calendarFolder,
+        .quit = m_backends->quitSaves,
+        .calendarFolder = in.calendarFolder,
         // A sample day stands in for the user's calendars and to-dos; a scripted meeting for the events.
         .presetEvents
-        = m_options.testMeetingIn ? PresetCalendar::oneMeeting(now, *m_options.testMeetingIn) : files.sampleDay,
-        .presetReminders = files.sampleDay,
-        .tasks = std::move(files.tasks),
-        .notes = std::move(files.notes),
-        .notesLegacyPath = std::move(files.notesLegacyPath),
+        = m_options.testMeetingIn ? PresetCalendar::oneMeeting(now, *m_options.testMeetingIn) : in.sampleDay,
+        .presetReminders = in.sampleDay,
+        .tasks = in.tasksFile,
+        .notes = in.notesFile,
+        .notesLegacyPath = in.notesLegacyPath,
     };
-    if (m_backends.makeCalendarServer)
-        ctx.calendarServer = [this] {
-            std::unique_ptr<DeferredCalendarBackend> server = m_backends.makeCalendarServer();
+    if (in.calendarServer)
+        ctx.calendarServer = [this, make = in.calendarServer] {
+            std::unique_ptr<DeferredCalendarBackend> server = make();
             m_calendarServer = server.get();
             if (m_firstPainted)
                 server->load();
@@ -357,20 +362,20 @@ TodayContext AppDelegate::todayContext()
 
 ShelfContext AppDelegate::shelfContext() const
 {
-    Clipboard &clipboard = *m_backends.clipboard;
-    DesktopBackends::ShelfFiles shelf = m_backends.shelfFiles(m_heif.get());
+    Clipboard &clipboard = m_backends->actors().clipboard;
+    const DesktopBackends::Inputs &in = m_backends->inputs();
     return {
         .app = *m_app,
-        .quit = *m_backends.quitSaves,
-        .file = std::move(shelf.file),
-        .downloadsDir = std::move(shelf.downloadsDir),
-        .convertedDir = std::move(shelf.convertedDir),
-        .heif = m_heif.get(),
-        .convert = std::move(shelf.convert),
+        .quit = m_backends->quitSaves,
+        .file = in.shelfFile,
+        .downloadsDir = in.downloadsDir,
+        .convertedDir = in.convertedDir,
+        .heif = m_backends->heif.get(),
+        .convert = in.convert,
         .writeClipboard = [&clipboard](const QList<QUrl> &files) { clipboard.setFiles(files); },
-        .makeFolderWatch = m_backends.folderWatch,
-        .watchDownloads = bool(m_backends.folderWatch),
-        .watchScreenshots = bool(m_backends.folderWatch),
+        .makeFolderWatch = in.folderWatch,
+        .watchDownloads = bool(in.folderWatch),
+        .watchScreenshots = bool(in.folderWatch),
         .screenshotFolder = m_options.screenshotDir,
         .screenshotCatalogs = CatalogLocations::fromEnvironment(),
     };
@@ -378,18 +383,17 @@ ShelfContext AppDelegate::shelfContext() const
 
 InsightsContext AppDelegate::insightsContext(AfterFirstFrame &late)
 {
-    Clock &clock = m_app->clock;
     return {
         .app = *m_app,
-        .screenTime = late.makeScreenTime(clock),
-        .mileage = late.makeMileage(clock),
+        .screenTime = late.followed().screenTime,
+        .mileage = late.followed().mileage,
         .pointer = *late.pointer,
         .usage = *m_agents.usage,
-        .recapSources = m_backends.recapSources,
-        .saveCard = m_backends.saveCard,
+        .recapSources = m_backends->inputs().recapSources,
+        .saveCard = cardSaver(),
         .shell = m_actions,
         // The recap window follows the Appearance setting and the desktop's preference.
-        .look = {m_settings.get(), m_backends.colorScheme.get()},
+        .look = {m_settings.get(), m_backends->colorScheme.get()},
     };
 }
 
@@ -397,13 +401,13 @@ SettingsContext AppDelegate::settingsContext()
 {
     TodayArea &today = m_today;
     std::function<void()> check = updateCheck();
-    const bool onSchedule = check && m_backends.checksUpdatesOnSchedule;
+    const bool onSchedule = check && m_backends->inputs().checksUpdatesOnSchedule;
     return {
         .app = *m_app,
         .network = *m_network,
         .shortcuts = *m_shortcuts,
         .toggles = *m_desktopTools.toggles,
-        .hooks = *m_backends.agentHooks,
+        .hooks = m_backends->actors().agentHooks,
         .checkForUpdates = std::move(check),
         .checkOnSchedule = onSchedule,
         .updateFeed = m_options.updateFeed,
@@ -412,7 +416,7 @@ SettingsContext AppDelegate::settingsContext()
         .chooseCalendarFolder = [&today] { today.chooseFolder(); },
         .useCalendarServer = [&today] { today.sources->useFolder(QString()); },
         // The settings window follows the Appearance setting and the desktop's preference.
-        .look = {m_settings.get(), m_backends.colorScheme.get()},
+        .look = {m_settings.get(), m_backends->colorScheme.get()},
     };
 }
 
@@ -431,14 +435,14 @@ DashboardModels AppDelegate::dashboardModels() const
     m.stats = m_monitors.stats.get();
     m.devServers = m_monitors.devServers.get();
     m.shelf = m_shelf.store.get();
-    m.screenTime = m_insights.screenTime.get();
-    m.mileage = m_insights.mileage.get();
+    m.screenTime = &m_late->followed().screenTime;
+    m.mileage = &m_late->followed().mileage;
     m.launcher = m_desktopTools.launcher.get();
     m.toggles = m_desktopTools.toggles.get();
-    Mileage &mileage = *m_insights.mileage;
+    Mileage &mileage = m_late->followed().mileage;
     // The figures are read here, on the GUI thread; the card is drawn and written on a worker.
     m.saveMileageCard
-        = [&mileage, &clock = app.clock, save = m_backends.saveCard](double meters) -> DashboardModels::CardWrite {
+        = [&mileage, &clock = app.clock, save = cardSaver()](double meters) -> DashboardModels::CardWrite {
         return [meters, week = mileage.recentDays(7), save, now = clock.now()] {
             return MileageCard::saveToDownloads(meters, week, save, now);
         };
@@ -513,13 +517,14 @@ void AppDelegate::scheduleHooks()
             .devServers = *m_monitors.devServers,
             .calendar = *m_today.calendar,
             .reminders = *m_today.reminders,
-            .mileage = *m_insights.mileage,
+            .mileage = m_late->followed().mileage,
             .wrappedSources = m_insights.sources,
-            .saveCard = m_backends.hookSaveCard,
+            .saveCard
+            = [&b = *m_backends](const QByteArray &png, const QString &base) { return b.hookSaveCard(png, base); },
             .wrappedWindow = m_insights.window,
             .share = m_insights.share,
             .camera = m_camera,
-            .startFocusBlock = m_backends.startFocusBlock,
+            .startFocusBlock = m_backends->inputs().startFocusBlock,
         });
     StartupHooks::schedule(*m_overlay, m_app->clock, m_options, m_actions, std::move(toolHooks));
 }
@@ -531,8 +536,13 @@ std::function<void()> AppDelegate::updateCheck()
         return {};
     return [this] {
         if (m_settingsArea.updates && m_settingsArea.alerts)
-            m_backends.checkForUpdates(*m_settingsArea.updates, *m_settingsArea.alerts);
+            m_backends->checkForUpdates(*m_settingsArea.updates, *m_settingsArea.alerts);
     };
+}
+
+CardFiles::Saver AppDelegate::cardSaver() const
+{
+    return [&b = *m_backends](const QByteArray &png, const QString &base) { return b.saveCard(png, base); };
 }
 
 void AppDelegate::logPermissions()

@@ -27,7 +27,6 @@ class CameraController;
 class DeferredCalendarBackend;
 class DesktopOverlayWindows;
 class DesktopQuietProbe;
-class HeifDecoder;
 class HttpClient;
 class LiveActivityCenter;
 class MenuContent;
@@ -50,7 +49,7 @@ class AppDelegate final : public QObject
 public:
     // Builds the settings, activities and recap history every area uses over these back-ends and
     // the clock, which outlives the root.
-    AppDelegate(LaunchOptions options, DesktopBackends backends, Clock &clock);
+    AppDelegate(LaunchOptions options, Owned<DesktopBackends> backends, Clock &clock);
     ~AppDelegate() override;
 
     // The start-up sequence, once the event loop is up; ready runs once every area is set up.
@@ -85,19 +84,19 @@ private:
     [[nodiscard]] DashboardModels dashboardModels() const;
     // "Check for Updates…" and "Check now"; empty in builds that check nothing.
     [[nodiscard]] std::function<void()> updateCheck();
+    // Where a card the user saves goes, as the back-ends keep it; any thread.
+    [[nodiscard]] CardFiles::Saver cardSaver() const;
 
     const LaunchOptions m_options;
-    DesktopBackends m_backends;
+    const Owned<DesktopBackends> m_backends;
     // Made as the areas are set up, once the notch's first frame is on the screen.
-    std::optional<AfterFirstFrame> m_late;
+    std::unique_ptr<AfterFirstFrame> m_late;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<LiveActivityCenter> m_activities;
     std::unique_ptr<WrappedHistory> m_history;
     std::unique_ptr<AppContext> m_app;
     // Rates, covers and the update feed; its module loads at the first request.
     std::unique_ptr<HttpClient> m_network;
-    // HEIF and AVIF pictures on the shelf.
-    std::unique_ptr<HeifDecoder> m_heif;
 
     // The shell's services.
     std::unique_ptr<X11EventWatcher> m_watcher;

@@ -5,13 +5,11 @@
 #include "calc/calc_history.h"
 #include "core/owned.h"
 #include "core/quick_toggle.h"
-#include "insights/card_canvas.h"
 #include "insights/wrapped_sources.h"
+#include "platform/files/quit_saves.h"
 #include "shelf/shelf_store.h"
 #include "today/calendar_sources.h"
-#include "today/notes_store.h"
 #include "today/preset_calendar.h"
-#include "today/task_store.h"
 
 #include <QHash>
 
@@ -20,224 +18,205 @@
 #include <optional>
 
 class AgentHooks;
-class Clock;
-class DeferredCalendarBackend;
-class HeifDecoder;
-class Mileage;
-class PomodoroModel;
-class ScreenTime;
-class UpdateAlerts;
-class UpdateNotice;
-class QuitSaves;
-class StoreFile;
-struct LaunchOptions;
 class Clipboard;
+class Clock;
 class ColorScheme;
 class DefaultsStore;
+class DeferredCalendarBackend;
 class DesktopOpener;
-class DisplayPowerSource;
 class FileWatch;
 class FolderWatch;
 class GlobalKeys;
-class IdleSource;
+class HeifDecoder;
 class LauncherSource;
 class ListenerTable;
-class MenuBarSource;
 class LoginItem;
 class LoginSession;
 class MediaPlayerBus;
+class MenuBarSource;
+class Mileage;
 class PointerMotion;
+class PomodoroModel;
 class PowerSource;
 class ProcessSignaller;
 class ProcessTable;
-class ScreenSizes;
+class QIcon;
+class QMenu;
+class ScreenTime;
 class SessionBus;
 class SoundPlayer;
+class StoreFile;
 class SystemCounters;
 class ToggleBackend;
 class TrayIcon;
 class TrayPresence;
-class QIcon;
-class QMenu;
+class UpdateAlerts;
+class UpdateNotice;
 class UserNotifier;
-class X11FrontAppSource;
+class X11EventWatcher;
+struct LaunchOptions;
 
-// What the desktop is read through once the notch's first frame is on the screen, made alike for
-// the desktop and a demo: the global keys and the pointer each open their own X connection, and
-// the tray presence's bus subscriptions each wait for the bus.
-struct AfterFirstFrameReaders
+// What the app reads and acts on once the notch's first frame is on the screen, made then (none
+// of it shows in that frame) and kept by the root for the run: the global keys and the pointer each
+// open their own X connection, the tray presence's bus subscriptions each wait for the bus, and
+// screen time's sources open their own X connections too. Each is made once, in the order below,
+// by the set that decides its kind (the desktop's own, or a demo's).
+class AfterFirstFrame
 {
-    Owned<GlobalKeys> keys;
-    Owned<PointerMotion> pointer;
-    Owned<TrayPresence> tray;
-};
-
-// What the app acts on that is made only once the notch's first frame is on the screen (screen
-// time's sources open their own X connections too). Returned whole by
-// DesktopBackends::makeAfterFirstFrame: the keys, the pointer, the tray, its icons and both makers
-// are always there; the desktop's activity is there only where it is followed.
-struct AfterFirstFrame : AfterFirstFrameReaders
-{
-    // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem).
+public:
     using NotifierItemMaker = std::function<TrayIcon *(const QIcon &, const QString &, QMenu *, QObject *)>;
-    NotifierItemMaker notifierItem;
-    // The other applications' tray icons the tray-icons page lists, over the tray presence.
-    Owned<MenuBarSource> trayIcons;
-    // What screen time and the pointer's distance follow on the desktop: the window in front (which
-    // hears from the root's event watcher), idle time, the display's power and the screens' sizes.
-    // None in a demo, whose figures are its own.
-    struct Activity
+
+    virtual ~AfterFirstFrame();
+    AfterFirstFrame(const AfterFirstFrame &) = delete;
+    AfterFirstFrame &operator=(const AfterFirstFrame &) = delete;
+
+    // Alike for the desktop and a demo.
+    const Owned<GlobalKeys> keys;
+    const Owned<PointerMotion> pointer;
+    const Owned<TrayPresence> tray;
+    // Makes the app's own item for the tray's status-notifier host (TrayLook::notifierItem);
+    // empty: none.
+    const NotifierItemMaker notifierItem;
+
+    // What the set follows over those: the other applications' tray icons the tray-icons page
+    // lists, over the tray presence; screen time and the pointer's distance, the desktop's,
+    // followed and kept, or a demo's.
+    struct Followed
     {
-        Owned<X11FrontAppSource> front;
-        Owned<IdleSource> idle;
-        Owned<DisplayPowerSource> display;
-        Owned<ScreenSizes> screens;
+        MenuBarSource &trayIcons;
+        ScreenTime &screenTime;
+        Mileage &mileage;
     };
-    std::optional<Activity> activity;
-    // Screen time and the pointer's distance, over the activity above or a demo's figures.
-    std::function<std::unique_ptr<ScreenTime>(Clock &)> makeScreenTime;
-    std::function<std::unique_ptr<Mileage>(Clock &)> makeMileage;
+    [[nodiscard]] virtual Followed followed() = 0;
 
-    AfterFirstFrame(AfterFirstFrameReaders reads, Owned<MenuBarSource> icons);
-    AfterFirstFrame(AfterFirstFrame &&) noexcept;
-    AfterFirstFrame &operator=(AfterFirstFrame &&) noexcept;
-    ~AfterFirstFrame();
-};
-
-// What the quick toggles' back-ends read and act through.
-struct ToggleInputs
-{
-    LoginSession &session;
-    ColorScheme &colorScheme;
-    Clipboard &clipboard;
-};
-
-// What the app reads the desktop through, made alike for the desktop and a demo
-// (DesktopBackends::readers). Every one is there: the root uses them without asking.
-struct DesktopReaders
-{
-    // The stores the app's quit waits on: no store is made without it, each joins it as it is
-    // made over the files chosen here.
-    Owned<QuitSaves> quitSaves;
-    Owned<DefaultsStore> defaults;
-    Owned<ColorScheme> colorScheme;
-    Owned<SoundPlayer> sound;
-    Owned<PowerSource> power;
-    Owned<SystemCounters> counters;
-    Owned<ProcessTable> processes;
-    Owned<FileWatch> agentEvents;
-    // Makes what is read after the notch's first frame, once that frame is on the screen.
-    std::function<AfterFirstFrameReaders()> makeLateReaders;
-};
-
-// What the app acts on the desktop through: the desktop's own, or a demo's that changes nothing
-// outside the app. Every one is there: the root uses them without asking.
-struct DesktopActors
-{
-    Owned<LoginItem> loginItem;
-    Owned<DesktopOpener> opener;
-    Owned<Clipboard> clipboard;
-    Owned<AgentHooks> agentHooks;
-    Owned<UserNotifier> notifier;
-    Owned<LoginSession> session;
-    Owned<ListenerTable> listeners;
-    Owned<ProcessSignaller> signaller;
-    Owned<LauncherSource> launcher;
-    Owned<MediaPlayerBus> players;
+protected:
+    AfterFirstFrame(SessionBus &bus, NotifierItemMaker makeItem);
 };
 
 // Everything the app touches outside itself: every back-end it reads and acts on the desktop
-// through, where its stores keep their data, where saved cards go, what screen time, mileage and
-// the recaps are read from, and what runs by itself (the update schedule, the agents' alerts).
-// Made once, by forDesktop or forDemo, and handed to the app's root, which builds from it and
-// keeps it for the run. Which kind each one is (the desktop's own, or one for a demo that changes
-// nothing outside the app) is decided here, never by the root or by their users.
-struct DesktopBackends : DesktopReaders, DesktopActors
+// through, where its stores keep their data, what a demo shows instead of the desktop's, and what
+// runs by itself. One set is made, by forDesktop or forDemo, and handed to the app's root, which
+// builds from it without asking which it is and keeps it for the run. Each set makes its services
+// once, as it is made, in the order they are declared here; which kind each one is (the desktop's
+// own, or one for a demo that changes nothing outside the app) is decided there, never by the root
+// or by their users. A set that leaves one out does not compile.
+class DesktopBackends
 {
-    // Makes what none of the notch's first frame needs, once that frame is on the screen.
-    std::function<AfterFirstFrame()> makeAfterFirstFrame;
-    // Makes the agent-usage model: over the agents' logs, or a demo's figures.
-    std::function<std::unique_ptr<AIUsageModel>(AIUsageModel::Dependencies)> makeUsage;
-    // Makes one back-end per quick toggle, which the toggles' model takes over. Made when that
-    // model is set up, after the notch's first frame: their probes start programs and ask the buses.
-    std::function<QHash<QuickToggle, ToggleBackend *>(const ToggleInputs &)> makeToggles;
-
-    // The files the agent's alert hook is written into and read from.
-    ClaudeHookFiles hookFiles;
-    // The app's own process in the dev-server table; 0: none of the rows is the app.
-    qint64 ownPid = 0;
-    // Moves the former data folder into the app folder (once before the settings are read, again
-    // at start-up); empty where the user's folders are left as they are.
-    std::function<void()> migrateLegacyData;
-
-    // Where the stores keep their data.
-    std::shared_ptr<StoreFile> historyFile;
-    // The tasks' and the notes' files, and a sample day shown instead of the calendars, made with
-    // the time when the today tools are set up.
-    struct TodayFiles
-    {
-        std::shared_ptr<StoreFile> tasks;
-        std::shared_ptr<StoreFile> notes;
-        QString notesLegacyPath; // the older single text of notes, imported once; empty: none
-        std::optional<PresetCalendar> sampleDay;
-    };
-    std::function<TodayFiles(const QDateTime &now)> todayFiles;
-    // The calendar server's back-end and folder calendars; none when the calendars are not read.
-    std::function<std::unique_ptr<DeferredCalendarBackend>()> makeCalendarServer;
-    CalendarSources::FolderFactory calendarFolder;
-    // The shelf's file and folders, and how converted copies are made (empty: the real
-    // conversion), over the pictures' decoder.
-    struct ShelfFiles
-    {
-        std::shared_ptr<StoreFile> file;
-        QString downloadsDir;
-        QString convertedDir;
-        ShelfStore::Convert convert;
-    };
-    std::function<ShelfFiles(HeifDecoder *heif)> shelfFiles;
-    // Watches Downloads and the screenshot folders, whose new files come to the shelf by
-    // themselves; empty: those folders are not watched.
-    std::function<FolderWatch *(QObject *parent)> folderWatch;
-    // Puts files on the shelf as it starts (a demo's samples); may be empty.
-    std::function<void(ShelfStore &)> stockShelf;
-    // The calculator's history when the settings hold none; empty: none.
-    CalcHistoryStore::Samples calcSamples;
-    // Where the cards the user saves go, and the start-up card hook's (which logs what it wrote).
-    CardFiles::Saver saveCard;
-    CardFiles::Saver hookSaveCard;
-
-    // What the recaps count.
-    WrappedSources::Make recapSources = WrappedSources::app;
-    // The agents' alerts are read, and recaps announced, by themselves.
-    bool readsAgentAlerts = true;
-    bool announcesRecaps = true;
-    // "Check for Updates…": asks the feed, or answers as the feed would.
-    std::function<void(UpdateNotice &, UpdateAlerts &)> checkForUpdates;
-    // The update note asks the feed on its own schedule.
-    bool checksUpdatesOnSchedule = true;
-    // Runs a focus block at start-up (a demo's); empty: none.
-    std::function<void(PomodoroModel &)> startFocusBlock;
-
-    DesktopBackends(DesktopReaders reads, DesktopActors acts);
-    DesktopBackends(DesktopBackends &&) noexcept;
-    DesktopBackends &operator=(DesktopBackends &&) noexcept;
-    ~DesktopBackends();
-
+public:
     // This desktop's, with the files the launch options move elsewhere, over the session bus and
-    // the clock, which outlive them.
-    [[nodiscard]] static DesktopBackends forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock);
+    // the clock, which outlive it. The former data folder moves into the app folder first, before
+    // any store reads it.
+    [[nodiscard]] static Owned<DesktopBackends> forDesktop(const LaunchOptions &options, SessionBus &bus, Clock &clock);
     // For a demo (defined with the demo's stand-ins): the settings are only read, every back-end
     // that would act on the system is the demo's, which changes nothing outside the app, and the
     // stores hold samples in memory. The bus is only read (the appearance, the tray).
-    [[nodiscard]] static DesktopBackends forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock);
+    [[nodiscard]] static Owned<DesktopBackends> forDemo(const LaunchOptions &options, SessionBus &bus, Clock &clock);
 
-    // What a demo reads as the desktop has it, made as the desktop's are: the settings (read and
-    // written, or only read), the appearance, sounds, power, counters, processes, the agents'
-    // event files, and after the first frame the global keys, the pointer and the tray; over the
-    // session bus.
-    [[nodiscard]] static DesktopReaders readers(bool settingsReadOnly, SessionBus &bus, Clock &clock);
-    // The desktop's quick toggles.
-    [[nodiscard]] static QHash<QuickToggle, ToggleBackend *> desktopToggles(const ToggleInputs &in, SessionBus &bus);
-    // The app's hook files, where the launch options move them.
-    [[nodiscard]] static ClaudeHookFiles hookFilesFor(const LaunchOptions &options);
+    virtual ~DesktopBackends();
+    DesktopBackends(const DesktopBackends &) = delete;
+    DesktopBackends &operator=(const DesktopBackends &) = delete;
+
+    // What the app reads the desktop through, alike for the desktop and a demo but for whether the
+    // settings are written; made first. The stores the app's quit waits on come before everything:
+    // no store is made without it, each joins it as it is made.
+    QuitSaves quitSaves;
+    const Owned<DefaultsStore> defaults;
+    const Owned<ColorScheme> colorScheme;
+    const Owned<SoundPlayer> sound;
+    const Owned<PowerSource> power;
+    const Owned<SystemCounters> counters;
+    const Owned<ProcessTable> processes;
+    const Owned<FileWatch> agentEvents;
+    // HEIF and AVIF pictures on the shelf.
+    const Owned<HeifDecoder> heif;
+    // The files the agent's alert hook is written into and read from.
+    const ClaudeHookFiles hookFiles;
+
+    // What the app acts on the desktop through: the desktop's own, or a demo's that changes
+    // nothing outside the app. Each set makes them next, in this order, and keeps them.
+    struct Actors
+    {
+        LoginItem &loginItem;
+        DesktopOpener &opener;
+        Clipboard &clipboard;
+        AgentHooks &agentHooks;
+        UserNotifier &notifier;
+        LoginSession &session;
+        ListenerTable &listeners;
+        ProcessSignaller &signaller;
+        LauncherSource &launcher;
+        MediaPlayerBus &players;
+    };
+    [[nodiscard]] virtual Actors actors() = 0;
+
+    // What the areas are built over besides the back-ends, made last by each set, which names every
+    // one (the build warns of one left out).
+    struct Inputs
+    {
+        // Where the stores keep their data: the recap history, the tasks, the notes (and the
+        // older single text of notes, imported once; empty: none) and the shelf.
+        std::shared_ptr<StoreFile> historyFile;
+        std::shared_ptr<StoreFile> tasksFile;
+        std::shared_ptr<StoreFile> notesFile;
+        QString notesLegacyPath;
+        std::shared_ptr<StoreFile> shelfFile;
+        // Where downloads land (cards are saved there too), and the shelf's converted copies go.
+        QString downloadsDir;
+        QString convertedDir;
+        // The calendar server's back-end, whose module the root loads once the notch has
+        // painted, and folder calendars; empty: the calendars are not read.
+        std::function<std::unique_ptr<DeferredCalendarBackend>()> calendarServer;
+        CalendarSources::FolderFactory calendarFolder;
+        // Watches Downloads and the screenshot folders, whose new files come to the shelf by
+        // themselves; empty: those folders are not watched.
+        std::function<FolderWatch *(QObject *parent)> folderWatch;
+        // The app's own process in the dev-server table; 0: none of the rows is the app.
+        qint64 ownPid;
+        // The agents' alerts are read, recaps announced and the update feed asked on its own
+        // schedule, by themselves.
+        bool readsAgentAlerts;
+        bool announcesRecaps;
+        bool checksUpdatesOnSchedule;
+        // What the recaps count.
+        WrappedSources::Make recapSources;
+        // A demo's samples, none on the desktop: a day shown instead of the calendars, converted
+        // copies named and never written (empty: the real conversion), files put on the shelf as
+        // it starts, the calculator's history when the settings hold none, and a focus block run
+        // at start-up.
+        std::optional<PresetCalendar> sampleDay;
+        ShelfStore::Convert convert;
+        std::function<void(ShelfStore &)> stockShelf;
+        CalcHistoryStore::Samples calcSamples;
+        std::function<void(PomodoroModel &)> startFocusBlock;
+    };
+    [[nodiscard]] virtual const Inputs &inputs() const = 0;
+
+    // Once the app runs, before the notch shows: the desktop's moves the former data folder once
+    // more (a copy that ended may have held it) and makes the app folder its stores keep their
+    // files in; a demo's leaves the user's folders as they are.
+    virtual void prepareDataFolder() = 0;
+    // What none of the notch's first frame needs, made once that frame is on the screen; the
+    // desktop's window in front follows the root's event watcher.
+    [[nodiscard]] virtual std::unique_ptr<AfterFirstFrame> afterFirstFrame(X11EventWatcher &watcher) = 0;
+    // One back-end per quick toggle, which the toggles' model takes over. Made when that model is
+    // set up, after the notch's first frame: their probes start programs and ask the buses.
+    [[nodiscard]] virtual QHash<QuickToggle, ToggleBackend *> makeToggles() = 0;
+    // The agent-usage model: over the agents' logs, or a demo's figures.
+    [[nodiscard]] virtual std::unique_ptr<AIUsageModel> makeUsage(AIUsageModel::Dependencies deps) const = 0;
+    // "Check for Updates…": asks the feed, or answers as the feed would.
+    virtual void checkForUpdates(UpdateNotice &updates, UpdateAlerts &alerts) = 0;
+    // Keeps a card the user saves (its PNG bytes and base name in, the file out), and one the
+    // start-up card hook saves, whose file the hook logs; any thread.
+    [[nodiscard]] virtual std::optional<QString> saveCard(const QByteArray &png, const QString &base) const = 0;
+    [[nodiscard]] virtual std::optional<QString> hookSaveCard(const QByteArray &png, const QString &base) const = 0;
+
+protected:
+    enum class Settings { readAndWritten, onlyRead };
+    DesktopBackends(Settings settings, const LaunchOptions &options, SessionBus &bus, Clock &clock);
+
+    // The desktop's quick toggles, over this set's session, appearance and clipboard; clock times
+    // what they wait for.
+    [[nodiscard]] QHash<QuickToggle, ToggleBackend *> desktopToggles(Clock &clock);
+
+    SessionBus &m_bus;
 };

@@ -7,6 +7,7 @@
 #include "core/debug_log.h"
 #include "core/notch_state.h"
 #include "core/shell_actions.h"
+#include "platform/pointer/pointer_motion.h"
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
 
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivityCenter &center,
     const ShellActions &actions, X11EventWatcher *watcher, QObject *parent)
@@ -37,6 +40,8 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
         });
         connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepAboveBackdrop);
         connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::keepOnTop);
+        // A window manager that restacks its frames may put the panel's over the margins' catcher.
+        connect(m_watcher, &X11EventWatcher::stackingChanged, this, &DesktopOverlayWindows::updatePointerCatcher);
         connect(m_watcher, &X11EventWatcher::activeWindowChanged, this, &DesktopOverlayWindows::followFullScreen);
         connect(m_watcher, &X11EventWatcher::fullScreenChanged, this, &DesktopOverlayWindows::followFullScreen);
         connect(m_watcher, &X11EventWatcher::withdrawn, this, &DesktopOverlayWindows::mapWithdrawn);
@@ -54,6 +59,10 @@ DesktopOverlayWindows::DesktopOverlayWindows(AppSettings &settings, LiveActivity
             if (entered && !m_controller->state().isExpanded())
                 DebugLog::write(QStringLiteral("frames: pointer entered"));
             pointer(entered ? PointerEventType::entered : PointerEventType::mouseMoved, global);
+        });
+        connect(m_watcher, &X11EventWatcher::catcherRightPressed, this, [this](QPoint global) {
+            if (m_controller && !m_controller->state().isExpanded())
+                requestMenu(global);
         });
     }
     watchScreens();
@@ -80,6 +89,40 @@ void DesktopOverlayWindows::attach(NotchOverlayController *controller)
         if (!now)
             pointer(PointerEventType::leftMouseDown, QCursor::pos());
     });
+}
+
+namespace {
+
+// Device pixels of the root window to the toolkit's logical ones: each screen keeps its top-left
+// corner where the device has it and is scaled from there.
+QPoint logicalPoint(QPoint device)
+{
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const double ratio = s->devicePixelRatio();
+        if (QRect(g.topLeft(), (QSizeF(g.size()) * ratio).toSize()).contains(device))
+            return g.topLeft() + (QPointF(device - g.topLeft()) / ratio).toPoint();
+    }
+    return device; // on no screen of ours (another X screen): away from the notch
+}
+
+} // namespace
+
+void DesktopOverlayWindows::followPointer(PointerMotion &motion)
+{
+    // Our windows tell of the pointer only over them; the open panel hears of it anywhere else
+    // from here, as when it opened with the pointer away (a finished timer, the tray, a
+    // shortcut). Closed, our windows see all that opens it, sooner than this coalesced feed.
+    const auto moved = [this](QPoint device) {
+        if (!m_controller || !m_controller->state().isExpanded())
+            return;
+        const QPoint at = logicalPoint(device);
+        if (m_pointerAtOpen && *std::exchange(m_pointerAtOpen, std::nullopt) == at)
+            return;
+        pointer(PointerEventType::mouseMoved, at);
+    };
+    connect(&motion, &PointerMotion::moved, this, moved);
+    connect(&motion, &PointerMotion::travelled, this, [moved](QPoint device, double) { moved(device); });
 }
 
 void DesktopOverlayWindows::watchScreens()
@@ -378,6 +421,8 @@ void DesktopOverlayWindows::activate(bool takeFocus)
         raiseWindow(m_dropZone, m_panel);
     if (m_watcher)
         m_watcher->setWatchButtons(true);
+    // A move reported from before the panel opened ends where the pointer rests now.
+    m_pointerAtOpen = QCursor::pos();
     if (!takeFocus)
         return;
     const WId active = X11::activeWindow();
@@ -392,24 +437,54 @@ void DesktopOverlayWindows::activate(bool takeFocus)
         m_panel->activateWindow();
 }
 
-void DesktopOverlayWindows::deactivate()
+void DesktopOverlayWindows::deactivate(KeyboardAfterClose keyboard)
 {
     if (!m_panel)
         return;
     if (m_watcher)
         m_watcher->setWatchButtons(false);
+    // A click outside gives the keyboard to the window it lands on, which the window manager
+    // activates on its own (the press reaches us first): taken back, typing would go where the
+    // user did not choose. A click on the bare desktop gives it to nothing, and it goes back.
+    const bool byClick = keyboard == KeyboardAfterClose::whereTheClickPutIt;
     const bool hadFocus = QGuiApplication::focusWindow() == m_panel->windowHandle();
+    const bool handBack = hadFocus && (!byClick || !X11::pointerOverWindow());
+    if (byClick && handBack)
+        noteKeyboardAfterClick(u"back to the window that had it (on no window)");
+    else if (byClick && !hadFocus)
+        noteKeyboardAfterClick(u"left where it went");
     // Hand the keyboard back to the window that had it before the panel took it. Asked before
     // the panel gives up focus: the other way round some window managers make no window active
     // in between, which ends the front app's screen-time session.
-    if (hadFocus && m_previousFocus)
+    if (handBack && m_previousFocus)
         X11::activate(m_previousFocus);
     // Unmanaged, the panel took the keyboard behind the window manager's back: it may still hold
     // the other window active, and take the request for one already granted.
-    if (hadFocus && m_unmanaged)
+    if (handBack && m_unmanaged)
         X11::setInputFocus(m_previousFocus);
     m_panel->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    // A window that takes no keyboard (a dock, a desktop) leaves it with the closed notch, where
+    // typing would go nowhere: once the window manager has had its turn, it goes back after all.
+    if (byClick && hadFocus && !handBack) {
+        QTimer::singleShot(kClickFocusGraceMs, this, [this, previous = m_previousFocus] {
+            const bool closed = m_controller && !m_controller->state().isExpanded();
+            if (!closed || !m_panelWindow || QGuiApplication::focusWindow() != m_panelWindow) {
+                noteKeyboardAfterClick(u"left where it went");
+                return;
+            }
+            noteKeyboardAfterClick(u"back to the window that had it (the one clicked took none)");
+            if (previous)
+                X11::activate(previous);
+            if (m_unmanaged)
+                X11::setInputFocus(previous);
+        });
+    }
     m_previousFocus = 0;
+}
+
+void DesktopOverlayWindows::noteKeyboardAfterClick(QStringView where)
+{
+    DebugLog::write(QStringLiteral("overlay: keyboard after the click: %1").arg(where));
 }
 
 void DesktopOverlayWindows::showBackdrop(const QRect &screenFrame)
@@ -537,6 +612,24 @@ void DesktopOverlayWindows::pointer(PointerEventType type, QPoint global)
         m_controller->handleMouse(type, global);
 }
 
+void DesktopOverlayWindows::rightPressed(QObject *window, QPoint global)
+{
+    // The notch, open or closed (the zone over it, or the panel where the window manager stacked
+    // the active panel over the zone); the rest of the panel's window only while closed (the
+    // notch's sides and margins): the open panel's pages have their own right clicks.
+    if (window == m_dropWindow || m_notchRect.contains(global) || (m_controller && !m_controller->state().isExpanded()))
+        requestMenu(global);
+}
+
+void DesktopOverlayWindows::requestMenu(QPoint global)
+{
+    // A hover open the click came before is dropped: the menu is what was asked for (on a closed
+    // panel a close only stops what is pending).
+    if (m_controller && !m_controller->state().isExpanded())
+        m_controller->setExpanded(false, QStringLiteral("menu"), false);
+    emit menuRequested(global);
+}
+
 bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = m_panelWindow && (watched == m_panelWindow || watched == m_dropWindow);
@@ -581,6 +674,8 @@ bool DesktopOverlayWindows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             pointer(PointerEventType::leftMouseDown, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        else if (ours && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            rightPressed(watched, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         break;
     case QEvent::Expose:
         // The window manager frames the panel when it maps it and copies the panel's input shape

@@ -15,6 +15,7 @@ class DemoBackdropWindow;
 class LiveActivityCenter;
 class NotchDropZonePanel;
 class NotchPanel;
+class PointerMotion;
 class X11EventWatcher;
 struct ShellActions;
 
@@ -33,6 +34,8 @@ public:
 
     // Must be called once, before the controller starts.
     void attach(NotchOverlayController *controller);
+    // The pointer's moves anywhere on the desktop, which the open panel also decides on.
+    void followPointer(PointerMotion &motion);
 
     [[nodiscard]] QList<ScreenInfo> screens() const override;
     [[nodiscard]] int primaryScreen() const override;
@@ -42,17 +45,25 @@ public:
     void hide() override;
     void setPointerRegion(const QRect &globalRect) override;
     void activate(bool takeFocus) override;
-    void deactivate() override;
+    void deactivate(KeyboardAfterClose keyboard) override;
     void showBackdrop(const QRect &screenFrame) override;
     [[nodiscard]] QPoint pointerPosition() const override;
     void setPanelTone(PanelTone tone) override;
 
     [[nodiscard]] NotchPanel *panel() const { return m_panel; }
 
+signals:
+    // The right button on the notch (closed, with its sides and margins, or open), where no other
+    // click has a meaning: the app's menu opens there. Global pixels.
+    void menuRequested(QPoint global);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How long a click outside gives the window manager to move the keyboard to what it landed on.
+    static constexpr int kClickFocusGraceMs = 1000;
+    static void noteKeyboardAfterClick(QStringView where);
     // Stacks window on top, or just above over.
     void raiseWindow(QWidget *window, QWidget *over = nullptr);
     void createWindows();
@@ -69,6 +80,8 @@ private:
     void applyBlurBehind();
     void watchScreens();
     void pointer(PointerEventType type, QPoint global);
+    void rightPressed(QObject *window, QPoint global);
+    void requestMenu(QPoint global);
     // The panel and the drop zone back above the backdrop, should the window manager have put
     // the backdrop over them (when it maps it, or raises it later).
     void keepAboveBackdrop();
@@ -112,6 +125,9 @@ private:
     // very point is a window going from under a still pointer, not the pointer moving.
     std::optional<QPoint> m_pointerSeen;
     WId m_previousFocus = 0;
+    // Where the pointer was when the panel last opened, until it is seen anywhere else: a report
+    // of the desktop's pointer at that point is no move since, and closes nothing.
+    std::optional<QPoint> m_pointerAtOpen;
     bool m_rebuildQueued = false;
     QList<WId> m_restackedOrder; // the stacking last seen with the backdrop over us
     QList<WId> m_seenAbove; // the last order logged as needing nothing

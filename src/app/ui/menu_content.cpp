@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPalette>
 
 MenuContent::MenuContent(
@@ -44,11 +45,31 @@ MenuContent::MenuContent(
 void MenuContent::showEvent(QShowEvent *event)
 {
     QMenu::showEvent(event);
-    // Where the menu opened: a test finds its items there.
-    DebugLog::write([this] {
-        const QRect r = geometry();
-        return QStringLiteral("menu: shown at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    });
+    // Where the menu opened and each item is: a test finds them there.
+    if (!DebugLog::isOn())
+        return;
+    const auto place = [](const QRect &r) {
+        return QStringLiteral("at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    DebugLog::write(QStringLiteral("menu: shown ") + place(geometry()));
+    for (QAction *a : actions())
+        if (!a->isSeparator())
+            DebugLog::write(QStringLiteral("menu: item \"%1\" ").arg(a->text())
+                + place(actionGeometry(a).translated(geometry().topLeft())));
+}
+
+void MenuContent::keyPressEvent(QKeyEvent *event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction *a : actions()) {
+        if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+            // Closed first, as a chosen item closes it.
+            hide();
+            a->trigger();
+            return;
+        }
+    }
+    QMenu::keyPressEvent(event);
 }
 
 QAction *MenuContent::item(const QString &title) const

@@ -26,6 +26,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // An open menu holds the keyboard: the shortcuts it shows beside its items work while it does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<NotchOverlayController> m_overlay;

@@ -96,6 +96,8 @@ MiniEmpty::MiniEmpty(QString title, QString subtitle, QWidget *parent)
     column->addStretch(1);
     m_title = textLine(title, NotchTheme::rowTitle(), NotchTheme::label(), this);
     m_subtitle = textLine(subtitle, NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
+    // A hint longer than a narrow cell goes on to a second line rather than lose its end.
+    m_subtitle->setMaxLines(2);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addStretch(1);
@@ -223,11 +225,12 @@ QFont figureFont(double size)
     return NotchTheme::font(size, QFont::Bold);
 }
 
-TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale)
+TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale, Digits digits)
 {
     auto *line = new TextLine(QString(), font, NotchTheme::label(), parent);
     line->setMinimumScale(minimumScale);
     line->setWhole(true);
+    line->setMonospacedDigits(digits == Digits::monospaced);
     return line;
 }
 
@@ -456,6 +459,41 @@ double fittedSpacing(double width, int count, double item, double wanted)
         return wanted;
     const double room = (width - count * item) / (count - 1);
     return std::clamp(room, 0.0, wanted);
+}
+
+namespace {
+
+constexpr char kRunsToEdge[] = "velmoraRunsToEdge";
+
+// A row laid out across its column's trailing margin, to the edge of the widget it lies in.
+class RunningToEdgeItem final : public QWidgetItem
+{
+public:
+    using QWidgetItem::QWidgetItem;
+    void setGeometry(const QRect &rect) override
+    {
+        QRect r = rect;
+        if (const QWidget *cell = widget()->parentWidget())
+            r.setRight(std::max(r.right(), cell->width() - 1));
+        QWidgetItem::setGeometry(r);
+    }
+};
+
+} // namespace
+
+void letRunToEdge(QWidget *cell)
+{
+    cell->setProperty(kRunsToEdge, true);
+}
+
+bool runsToEdge(const QWidget *cell)
+{
+    return cell->property(kRunsToEdge).toBool();
+}
+
+void addRunningToEdge(QBoxLayout *column, QWidget *row)
+{
+    column->addItem(new RunningToEdgeItem(row));
 }
 
 TextLine *countLine(QWidget *cell)

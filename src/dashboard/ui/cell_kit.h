@@ -123,7 +123,11 @@ void addRoundButtons(QHBoxLayout *row, std::initializer_list<QWidget *> buttons)
 [[nodiscard]] QFont figureFont(double size);
 // A figure of a cell: never cut, the row gives it its whole text. A large one may be drawn
 // smaller, down to minimumScale, where the cell is too narrow for it and the words beside it.
-[[nodiscard]] TextLine *figureLine(const QFont &font, QWidget *parent, double minimumScale = 1.0);
+// Its digits are monospaced unless asked otherwise, so as it changes ("24:52", "24:51") it keeps
+// its width and what stands beside it stays put.
+enum class Digits { monospaced, proportional };
+[[nodiscard]] TextLine *figureLine(
+    const QFont &font, QWidget *parent, double minimumScale = 1.0, Digits digits = Digits::monospaced);
 
 // Keeps a row's words shown and its figures whole in a narrow cell. While the row is too narrow
 // for everything in it at full size, its figures are drawn smaller first, down to kWordsGoAt of
@@ -191,6 +195,14 @@ private:
 // The gap between count items of side `item` in `width`: `wanted`, narrowed (not below 0) when
 // the row would not fit.
 [[nodiscard]] double fittedSpacing(double width, int count, double item, double wanted);
+
+// A cell whose content may run on into its frame's trailing padding and be clipped at the cell's
+// edge (the shelf's newest four in a narrow cell). The frame then gives it that padding too, its
+// column keeping it as a margin but for rows added with addRunningToEdge(), which reach to the
+// edge.
+void letRunToEdge(QWidget *cell);
+[[nodiscard]] bool runsToEdge(const QWidget *cell);
+void addRunningToEdge(QBoxLayout *column, QWidget *row);
 
 // The caption-sized count at the trailing end of a cell's title ("3 open", "2").
 [[nodiscard]] TextLine *countLine(QWidget *cell);

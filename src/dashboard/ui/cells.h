@@ -309,10 +309,14 @@ class ShelfFileTile final : public QWidget
 public:
     ShelfFileTile(const ShelfItem &item, QWidget *parent = nullptr);
     [[nodiscard]] bool isAvailable() const { return m_path.has_value(); }
+    // The name is cut to this width at most, centred under the icon (the tile's by default).
+    void setNameWidth(int width);
     [[nodiscard]] QString shownName() const;
     [[nodiscard]] QMimeData *dragData() const;
     static constexpr int kWidth = 46;
     static constexpr int kIconSide = 34;
+    // The icon over its name.
+    [[nodiscard]] static int fullHeight();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -323,6 +327,7 @@ private:
     QString m_name;
     std::optional<QString> m_path;
     QString m_iconName;
+    int m_nameWidth = kWidth;
     QPoint m_pressPos;
     bool m_pressed = false;
 };
@@ -334,19 +339,21 @@ public:
     ShelfCell(const DashboardModels &models, QWidget *parent = nullptr);
     [[nodiscard]] TextLine *count() const { return m_count; }
     [[nodiscard]] MiniEmpty *empty() const { return m_empty; }
-    // The newest files' tiles, newest first, shown or not.
+    // The newest files' tiles, newest first.
     [[nodiscard]] QList<ShelfFileTile *> tiles() const;
-    // How many tiles a row of this width shows whole.
-    [[nodiscard]] static int fittingTiles(int width);
+    // The width of the cell's content area, without the padding its tiles may run into.
+    [[nodiscard]] int contentWidth() const;
     static constexpr int kTiles = 4;
     static constexpr int kTileSpacing = 8;
+    // The least room between two tiles' names.
+    static constexpr int kNameGap = 4;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
-    void fitTiles();
+    void placeTiles();
     DashboardModels m_models;
     TextLine *m_count;
     MiniEmpty *m_empty;

@@ -9,6 +9,7 @@
 #include "core/notch_state.h"
 #include "core/wrapped_history.h"
 #include "dashboard/dash_grid.h"
+#include "dashboard/ui/cell_kit.h"
 #include "dashboard/ui/cells.h"
 #include "focus/pomodoro_model.h"
 #include "insights/mileage.h"
@@ -29,6 +30,7 @@
 #include "tools/quick_toggles.h"
 #include "tools/system_stats_monitor.h"
 
+#include <QLayout>
 #include <QPainter>
 
 namespace {
@@ -48,7 +50,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        m_content->setGeometry(DashGrid::contentRect(QSizeF(size())).toRect());
+        QRect content = DashGrid::contentRect(QSizeF(size())).toRect();
+        // Content that may run on to the cell's edge gets the trailing padding too, which its
+        // column keeps as a margin.
+        if (Dashboard::runsToEdge(m_content) && !content.isEmpty()) {
+            const int padding = std::max(0, width() - 1 - content.right());
+            content.setRight(content.right() + padding);
+            if (QLayout *column = m_content->layout())
+                column->setContentsMargins(0, 0, padding, 0);
+        }
+        m_content->setGeometry(content);
     }
 
 private:

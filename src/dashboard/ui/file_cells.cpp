@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Dashboard {
 namespace {
@@ -76,16 +77,29 @@ ShelfFileTile::ShelfFileTile(const ShelfItem &item, QWidget *parent)
     , m_path(item.resolvedPath())
     , m_iconName(FileIcon::iconNameFor(m_path.value_or(QString())))
 {
-    const QFontMetrics fm(nameFont());
-    setFixedSize(kWidth, kIconSide + 4 + fm.height());
+    setFixedSize(kWidth, fullHeight());
     setToolTip(m_name);
     // A long name is cut in the middle, keeping its end.
     LayoutMarks::allowElision(this);
 }
 
+int ShelfFileTile::fullHeight()
+{
+    return kIconSide + 4 + QFontMetrics(nameFont()).height();
+}
+
+void ShelfFileTile::setNameWidth(int width)
+{
+    width = std::clamp(width, 0, kWidth);
+    if (width == m_nameWidth)
+        return;
+    m_nameWidth = width;
+    update();
+}
+
 QString ShelfFileTile::shownName() const
 {
-    return elideKeepingEnd(m_name, QFontMetricsF(nameFont()), kWidth);
+    return elideKeepingEnd(m_name, QFontMetricsF(nameFont()), m_nameWidth);
 }
 
 QMimeData *ShelfFileTile::dragData() const
@@ -142,19 +156,16 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
     c->addWidget(new SectionTitle(QStringLiteral("Shelf"), QStringLiteral("tray.full"), m_count, this));
     m_empty = new MiniEmpty(QStringLiteral("Shelf is empty"), QStringLiteral("Drop files on the notch"), this);
     c->addWidget(m_empty, 1);
+    // The newest four at every width: in a narrow cell they close up, then run on into the
+    // padding, where the cell's edge clips the last (placeTiles()).
+    letRunToEdge(this);
+    m_tileRow = new QWidget(this);
+    m_tileRow->installEventFilter(this);
+    m_tileRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_tileRow->setFixedHeight(ShelfFileTile::fullHeight());
+    addRunningToEdge(c, m_tileRow);
     m_files = new QWidget(this);
     auto *fc = cellColumn(m_files, 0);
-    m_tileRow = new QWidget(m_files);
-    m_tileRow->installEventFilter(this);
-    // The row takes the cell's width, whatever its tiles would ask; fitTiles() then shows those
-    // that fit.
-    m_tileRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *tiles = new QHBoxLayout(m_tileRow);
-    tiles->setSizeConstraint(QLayout::SetNoConstraint);
-    tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(kTileSpacing);
-    tiles->addStretch(1);
-    fc->addWidget(m_tileRow);
     fc->addStretch(1);
     fc->addWidget(textLine(
         QStringLiteral("Drag a file out to use it"), NotchTheme::caption(), NotchTheme::tertiaryLabel(), m_files));
@@ -166,30 +177,32 @@ ShelfCell::ShelfCell(const DashboardModels &models, QWidget *parent)
 
 QList<ShelfFileTile *> ShelfCell::tiles() const
 {
-    return m_tileRow->findChildren<ShelfFileTile *>(Qt::FindDirectChildrenOnly);
+    return m_shown;
 }
 
-int ShelfCell::fittingTiles(int width)
+int ShelfCell::contentWidth() const
 {
-    return std::max(0, (width + kTileSpacing) / (ShelfFileTile::kWidth + kTileSpacing));
+    return width() - layout()->contentsMargins().right();
 }
 
 bool ShelfCell::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tileRow && event->type() == QEvent::Resize)
-        fitTiles();
+        placeTiles();
     return QWidget::eventFilter(watched, event);
 }
 
-void ShelfCell::fitTiles()
+void ShelfCell::placeTiles()
 {
-    // A narrow cell shows the newest files that fit whole, never a tile cut at its edge.
-    const int fits = fittingTiles(m_tileRow->width());
+    // The gap narrows to keep the tiles in the content area; touching and still too wide, they
+    // run on past it and the cell's edge cuts the last.
+    const double gap = fittedSpacing(contentWidth(), int(m_shown.size()), ShelfFileTile::kWidth, kTileSpacing);
+    // Names of tiles close together keep a few points apart, so two never read as one.
+    const int nameWidth = ShelfFileTile::kWidth - std::max(0, int(std::ceil(kNameGap - gap)));
     int i = 0;
-    for (ShelfFileTile *tile : m_shown) {
-        if (tile->isHidden() != (i >= fits))
-            tile->setHidden(i >= fits);
-        ++i;
+    for (ShelfFileTile *tile : std::as_const(m_shown)) {
+        tile->move(int(std::lround(i++ * (ShelfFileTile::kWidth + gap))), 0);
+        tile->setNameWidth(nameWidth);
     }
 }
 
@@ -198,10 +211,8 @@ void ShelfCell::refresh()
     const QList<ShelfItem> items = m_models.shelf ? m_models.shelf->items() : QList<ShelfItem>();
     m_count->setText(QString::number(items.size()));
     m_count->setVisible(!items.isEmpty());
-    auto *row = static_cast<QHBoxLayout *>(m_tileRow->layout());
     // Availability and icons are worked out when the shelf changes, not on every paint.
-    for (ShelfFileTile *tile : tiles()) {
-        row->removeWidget(tile);
+    for (ShelfFileTile *tile : std::as_const(m_shown)) {
         tile->hide();
         tile->setParent(nullptr); // goes later: a drag may still be running from it
         tile->deleteLater();
@@ -209,10 +220,13 @@ void ShelfCell::refresh()
     m_shown.clear();
     for (const ShelfItem &item : items.mid(0, kTiles)) {
         auto *tile = new ShelfFileTile(item, m_tileRow);
-        row->insertWidget(int(m_shown.size()), tile, 0, Qt::AlignTop);
+        // The last may run past the row's edge, clipped there.
+        LayoutMarks::allowOverlap(tile);
+        tile->show();
         m_shown.append(tile);
     }
-    fitTiles();
+    placeTiles();
+    m_tileRow->setVisible(!items.isEmpty());
     showOnly(items.isEmpty() ? m_empty : m_files, {m_empty, m_files});
 }
 

@@ -179,7 +179,7 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     m_today = new TextLine(QStringLiteral("today"), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
     line->addText(m_today);
     line->addStretch(1);
-    m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75);
+    m_cost = figureLine(NotchTheme::rowTitle(), this, 0.75, Digits::proportional);
     line->addText(m_cost);
     c->addLayout(line);
     // The figures draw smaller before "today" goes, and it goes whole.
@@ -188,8 +188,10 @@ AIUsageCell::AIUsageCell(const DashboardModels &models, QWidget *parent)
     m_bar = new ThinBar(0, NotchTheme::purple(), 5, this);
     c->addWidget(m_bar);
     m_window = textLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    // One line; in a narrow cell the share of the window gives way whole, and when it resets stays.
-    m_window->setPieces(kWindowSeparator);
+    // One line; the share of the window is the cell's key figure: in a narrow cell when it resets
+    // gives way whole, and then the share's words are cut at their tail.
+    m_window->setPieces(kWindowSeparator, Qt::ElideRight);
+    LayoutMarks::allowElision(m_window);
     c->addWidget(m_window);
     if (models.ai)
         connect(models.ai, &AIUsageModel::changed, this, &AIUsageCell::refresh);
@@ -323,6 +325,7 @@ void DevServersCell::refresh()
         // Ports line up in a column; a longer one in a wider font still shows whole.
         port->setMinimumWidth(52);
         port->setWhole(true);
+        port->setMonospacedDigits(true);
         row->addWidget(port);
         // A project's folder name, of any length, on its one line.
         TextLine *project = textLine(server.project(home), NotchTheme::caption(), NotchTheme::secondaryLabel(), line);

@@ -31,6 +31,10 @@
 namespace Dashboard {
 namespace {
 
+// Day Progress's working hours beside its title in DejaVu Sans need about 0.93 of their size in
+// a 1366-px screen's panel; a little less leaves room for a wider font.
+constexpr double kHoursMinimumScale = 0.85;
+
 // One of today's events: glyph, title and time, and the join button when it has a link.
 QWidget *eventLine(const CalendarEvent &event, const DashboardModels &models)
 {
@@ -323,12 +327,16 @@ DayProgressCell::DayProgressCell(const DashboardModels &models, NotchState &stat
     , m_timer(models.clock.createTimer(this))
 {
     auto *c = cellColumn(this, 5);
+    // The working hours take the room the title leaves them: drawn smaller first, then cut to
+    // their first figure ("9…"), never left out.
     m_window = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);
-    m_window->setWhole(true);
+    m_window->setMonospacedDigits(true);
+    m_window->setMinimumScale(kHoursMinimumScale);
+    m_window->setCutBetweenWords(true);
+    LayoutMarks::allowElision(m_window);
     auto *title = new SectionTitle(QStringLiteral("Day Progress"), QStringLiteral("sunrise.fill"), m_window, this);
+    title->setTrailingCutsFirst(true);
     c->addWidget(title);
-    // The working hours beside the title give way before the title is cut.
-    new GiveWay(title, qobject_cast<QHBoxLayout *>(title->layout()), {m_window});
     auto *line = new BaselineRow(6);
     m_amount = figureLine(figureFont(24), this, GiveWay::kWordsGoAt);
     m_label = new TextLine(QString(), NotchTheme::caption(), NotchTheme::secondaryLabel(), this);

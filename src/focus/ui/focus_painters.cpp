@@ -39,28 +39,67 @@ void text(QPainter &p, const QRectF &rect, const QString &t, const QFont &font, 
         LayoutMarks::elided(p.device(), t, fm, Qt::ElideRight, rect.width(), part));
 }
 
+namespace {
+
+const QString kPieceSeparator = QStringLiteral(" \u00b7 ");
+
+} // namespace
+
+FittedLine fitSubtitle(const QString &subtitle, double width, double minimumScale)
+{
+    FittedLine out {subtitle, subtitleFont(), {}};
+    if (subtitle.isEmpty())
+        return out;
+    const double full = QFontMetricsF(out.font).horizontalAdvance(subtitle);
+    if (full > width && minimumScale < 1.0)
+        out.font.setPixelSize(
+            std::max(1, int(out.font.pixelSize() * std::max(minimumScale, width / std::max(full, 1.0)))));
+    const QFontMetricsF fm(out.font);
+    if (fm.horizontalAdvance(subtitle) <= width)
+        return out;
+    // Its first pieces give way whole ("Event · "), so the time it ends with stays.
+    const qsizetype lastSeparator = subtitle.lastIndexOf(kPieceSeparator);
+    const QString last = lastSeparator < 0 ? subtitle : subtitle.mid(lastSeparator + kPieceSeparator.size());
+    out.text = wholePieces(subtitle, kPieceSeparator, fm, width);
+    if (!out.text.isEmpty())
+        return out;
+    // Too long even so: its first words, a figure never parted from its own.
+    out.text = leadingWords(last, fm, width);
+    out.cutFrom = last;
+    if (!out.text.isEmpty())
+        return out;
+    // Not even a time fits: as much of the first piece as does, cut anywhere but inside a figure.
+    const QString first = subtitle.left(subtitle.indexOf(kPieceSeparator));
+    out.text = fm.elidedText(first, Qt::ElideRight, width);
+    out.cutFrom = first;
+    if (LayoutMarks::cutsFigure(first, out.text))
+        out.text = fm.horizontalAdvance(QString(QChar(0x2026))) <= width ? QString(QChar(0x2026)) : QString();
+    return out;
+}
+
 void titleSubtitle(
     QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle, double subtitleMinimumScale)
 {
     const QFontMetricsF tm(titleFont());
     const QFontMetricsF sm(subtitleFont());
+    const FittedLine shown = fitSubtitle(subtitle, rect.width(), subtitleMinimumScale);
     const double spacing = 1;
-    const double h = tm.height() + (subtitle.isEmpty() ? 0 : spacing + sm.height());
+    // Centred for the lines drawn.
+    const double h = tm.height() + (shown.text.isEmpty() ? 0 : spacing + sm.height());
     double y = rect.top() + (rect.height() - h) / 2;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     text(p, QRectF(rect.left(), y, rect.width(), tm.height()), title, titleFont(), NotchTheme::label(), left,
         QStringLiteral("title"));
-    if (!subtitle.isEmpty()) {
-        y += tm.height() + spacing;
-        QFont font = subtitleFont();
-        const double full = sm.horizontalAdvance(subtitle);
-        if (full > rect.width() && subtitleMinimumScale < 1.0)
-            font.setPixelSize(std::max(1, int(font.pixelSize() * std::max(subtitleMinimumScale, rect.width() / full))));
-        // Its first pieces give way whole ("Event · 09:00 – 09:30 (30 min)"), so no time is read cut.
-        const QString whole = wholePieces(subtitle, QStringLiteral(" \u00b7 "), QFontMetricsF(font), rect.width());
-        text(p, QRectF(rect.left(), y, rect.width(), sm.height()), whole, font, NotchTheme::secondaryLabel(), left,
-            QStringLiteral("subtitle"));
+    if (shown.text.isEmpty()) {
+        if (!subtitle.isEmpty())
+            LayoutMarks::noteElided(p.device(), QStringLiteral("subtitle"));
+        return;
     }
+    y += tm.height() + spacing;
+    if (!shown.cutFrom.isEmpty())
+        LayoutMarks::noteElided(p.device(), QStringLiteral("subtitle"), shown.cutFrom, shown.text);
+    text(p, QRectF(rect.left(), y, rect.width(), sm.height()), shown.text, shown.font, NotchTheme::secondaryLabel(),
+        left, QStringLiteral("subtitle"));
 }
 
 void rowBackground(QPainter &p, const QRectF &rect, bool highlighted, bool hovered, bool separator)

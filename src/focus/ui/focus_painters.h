@@ -12,9 +12,21 @@ class QPainter;
 // Drawing shared by the focus tool's columns. Each takes a painter, so tests render into images.
 namespace FocusPaint {
 
-// A title over a secondary line, both elided to the rect's width, vertically centred; a cut is
-// noted as the "title" or "subtitle" part. A subtitle too long for the width is first drawn
-// smaller, down to subtitleMinimumScale of its size.
+// A subtitle as drawn in a width: first drawn smaller, down to minimumScale of its size; then
+// its first pieces give way whole ("Event · "), so the time it ends with stays; then that last
+// piece keeps the words that fit, each figure with what is written onto it ("9:00 AM…"); where
+// not even one of them fits, its first piece is cut. cutFrom: the text cut with "…", if any.
+struct FittedLine
+{
+    QString text;
+    QFont font;
+    QString cutFrom;
+};
+[[nodiscard]] FittedLine fitSubtitle(const QString &subtitle, double width, double minimumScale = 1.0);
+
+// A title over a secondary line, one line each, vertically centred for the lines drawn: the
+// title cut with "…", the subtitle fitted as fitSubtitle() does. A cut is noted as the "title"
+// or "subtitle" part.
 void titleSubtitle(
     QPainter &p, const QRectF &rect, const QString &title, const QString &subtitle, double subtitleMinimumScale = 1.0);
 // A single line of text, elided, vertically centred; a cut is noted as `part` of the widget.

@@ -110,6 +110,10 @@ public:
         return QFontMetricsF(FocusPaint::titleFont())
             .elidedText(m_target.title, Qt::ElideRight, titleRoom(chipWidth()));
     }
+    [[nodiscard]] QString shownSubtitle() const
+    {
+        return FocusPaint::fitSubtitle(m_target.subtitle, titleRoom(chipWidth())).text;
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -315,6 +319,10 @@ bool FocusTargetColumn::rowChipHasWord(int i) const
 QString FocusTargetColumn::rowShownTitle(int i) const
 {
     return m_rows.at(i)->shownTitle();
+}
+QString FocusTargetColumn::rowShownSubtitle(int i) const
+{
+    return m_rows.at(i)->shownSubtitle();
 }
 void FocusTargetColumn::clickRow(int i)
 {

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool rowChipHasWord(int i) const;
     // Row i's title as drawn at the present width, cut with "…" where it does not fit.
     [[nodiscard]] QString rowShownTitle(int i) const;
+    // Row i's subtitle as drawn at the present width.
+    [[nodiscard]] QString rowShownSubtitle(int i) const;
     void clickRow(int i);
     void clickRefresh();
 

@@ -9,6 +9,7 @@
 #include "components/prompts.h"
 #include "components/static_labels.h"
 #include "components/text_line.h"
+#include "core/locale_dates.h"
 #include "core/notch_state.h"
 #include "insights/duration_text.h"
 #include "platform/clock/clock.h"
@@ -316,7 +317,8 @@ QColor ScreenTimeView::categoryColor(Category category)
 
 QString ScreenTimeView::subtitle(const QDate &date)
 {
-    return QLocale().toString(date, QStringLiteral("dddd, MMM d")).replace(QStringLiteral(", "), QStringLiteral(" · "));
+    // The localized "EEEE MMM d": the locale orders the three and puts its own commas in.
+    return LocaleDates::format(date, "EEEEMMMd").replace(QStringLiteral(", "), QStringLiteral(" · "));
 }
 
 ScreenTimeView::ScreenTimeView(

@@ -39,15 +39,14 @@ InsightsArea setupInsights(InsightsContext ctx)
 {
     const AppContext &app = ctx.app;
     InsightsArea area;
-    area.screenTime = std::move(ctx.screenTime);
-    area.mileage = std::move(ctx.mileage);
-    const WrappedSources::Stores stores {app.history, *area.mileage, *area.screenTime, ctx.usage};
+    Mileage &mileage = ctx.mileage;
+    ScreenTime &tracker = ctx.screenTime;
+    const WrappedSources::Stores stores {app.history, mileage, tracker, ctx.usage};
     area.sources = [stores, make = ctx.recapSources] { return make(stores); };
     const std::function<WrappedSummary::Sources()> &sources = area.sources;
     area.wrapped = std::make_unique<WrappedModel>(
         WrappedModel::Services {app.clock, sources, ctx.saveCard, app.opener, app.clipboard});
     WrappedModel &wrapped = *area.wrapped;
-    Mileage &mileage = *area.mileage;
     Clock &clock = app.clock;
     const ShareTargets targets {app.opener, app.clipboard};
     area.window = Lazy<WrappedWindow>(
@@ -57,7 +56,6 @@ InsightsArea setupInsights(InsightsContext ctx)
     });
 
     AppSettings &settings = app.settings;
-    ScreenTime &tracker = *area.screenTime;
     tracker.start();
 
     // The pointer is followed over the whole desktop, not only over our own windows.

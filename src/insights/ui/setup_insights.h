@@ -28,8 +28,9 @@ struct InsightsContext
 {
     const AppContext &app;
     // Screen time and the pointer's distance: the desktop's, followed and kept, or a demo's.
-    std::unique_ptr<ScreenTime> screenTime;
-    std::unique_ptr<Mileage> mileage;
+    // They outlive the area.
+    ScreenTime &screenTime;
+    Mileage &mileage;
     // The pointer as mileage follows it.
     PointerMotion &pointer;
     // The coding agents' usage, which the recaps count; made before this area.
@@ -44,12 +45,10 @@ struct InsightsContext
     WindowLook::Sources look = {};
 };
 
-// Screen time and its page, the pointer's mileage, the recap and its reminders, and the
-// recap window and share menu, which are made when first shown.
+// Screen time's page, the recap and its reminders, and the recap window and share menu, which
+// are made when first shown.
 struct InsightsArea
 {
-    std::unique_ptr<ScreenTime> screenTime;
-    std::unique_ptr<Mileage> mileage;
     std::unique_ptr<WrappedModel> wrapped;
     Lazy<WrappedWindow> window;
     Lazy<MileageShare> share;

@@ -1,4 +1,5 @@
 #include "platform/activity/desktop_entries.h"
+#include "platform/clock/clock.h"
 #include "platform/files/file_key.h"
 #include "platform/files/whole_file.h"
 #include "platform/worker/area_worker.h"
@@ -37,8 +38,9 @@ QString firstExecWord(const QString &exec)
 
 } // namespace
 
-DesktopEntries::DesktopEntries(QStringList dataDirs, std::function<void()> loaded)
-    : m_dirs(dataDirs.isEmpty() ? defaultDataDirs() : std::move(dataDirs))
+DesktopEntries::DesktopEntries(Clock &clock, QStringList dataDirs, std::function<void()> loaded)
+    : m_clock(clock)
+    , m_dirs(dataDirs.isEmpty() ? defaultDataDirs() : std::move(dataDirs))
     , m_onLoaded(std::move(loaded))
     , m_stop(std::make_shared<std::atomic<bool>>(false))
 {
@@ -287,7 +289,7 @@ void DesktopEntries::startLoading()
         [this](std::shared_ptr<const Index> index) {
             m_loading = false;
             m_index = std::move(index);
-            m_loaded.start();
+            m_loadedAt = m_clock.monotonicMs();
             m_onLoaded();
         });
 }
@@ -302,20 +304,20 @@ std::optional<DesktopEntries::Entry> DesktopEntries::match(
         }
         if (auto e = find(applicationId, wmInstance, wmClass, program))
             return e;
-        if (m_loaded.elapsed() >= kReloadAfterMs)
+        if (m_clock.monotonicMs() - m_loadedAt >= kReloadAfterMs)
             startLoading();
         return std::nullopt;
     }
     if (!m_index) {
         m_index = std::make_shared<const Index>(scan(m_dirs, nullptr));
-        m_loaded.start();
+        m_loadedAt = m_clock.monotonicMs();
     }
     if (auto e = find(applicationId, wmInstance, wmClass, program))
         return e;
-    if (m_loaded.elapsed() < kReloadAfterMs)
+    if (m_clock.monotonicMs() - m_loadedAt < kReloadAfterMs)
         return std::nullopt;
     m_index = std::make_shared<const Index>(scan(m_dirs, nullptr));
-    m_loaded.start();
+    m_loadedAt = m_clock.monotonicMs();
     return find(applicationId, wmInstance, wmClass, program);
 }
 

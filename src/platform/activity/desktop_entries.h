@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <optional>
 
 class AreaWorker;
+class Clock;
 class QObject;
 
 // The installed desktop entries of the XDG data folders, to name the application behind a
@@ -44,8 +44,8 @@ public:
     // loaded, the folders are read on a worker thread: match() answers nothing until the first
     // reading is in, and a reading started by an unknown window answers it later; loaded runs on
     // this object's thread each time a reading is in, so the caller can ask again. Without it,
-    // match() reads them in place.
-    explicit DesktopEntries(QStringList dataDirs = {}, std::function<void()> loaded = {});
+    // match() reads them in place. clock times the minute between readings.
+    explicit DesktopEntries(Clock &clock, QStringList dataDirs = {}, std::function<void()> loaded = {});
     ~DesktopEntries();
     DesktopEntries(const DesktopEntries &) = delete;
     DesktopEntries &operator=(const DesktopEntries &) = delete;
@@ -80,9 +80,10 @@ private:
     [[nodiscard]] std::optional<Entry> find(
         const QString &applicationId, const QString &wmInstance, const QString &wmClass, const QString &program) const;
 
+    Clock &m_clock;
     QStringList m_dirs;
     std::shared_ptr<const Index> m_index;
-    QElapsedTimer m_loaded;
+    qint64 m_loadedAt = 0; // when the index was read, on the clock's monotonic time
     std::function<void()> m_onLoaded;
     std::unique_ptr<AreaWorker> m_worker; // with loaded only
     std::unique_ptr<QObject> m_receiver;

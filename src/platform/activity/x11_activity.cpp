@@ -42,7 +42,7 @@ bool X11FrontAppSource::waylandSession()
     return Xcb::waylandSession();
 }
 
-X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
+X11FrontAppSource::X11FrontAppSource(QString ownId, Clock &clock, QObject *parent)
     : FrontAppSource(parent)
     , d(std::make_unique<Private>())
 {
@@ -56,7 +56,7 @@ X11FrontAppSource::X11FrontAppSource(QString ownId, QObject *parent)
     d->skipTaskbar = Xcb::internAtom(d->c, "_NET_WM_STATE_SKIP_TASKBAR");
     d->identity.emplace(d->c);
     // A reading that comes in may name the window in front: it is asked for again.
-    d->entries.emplace(QStringList {}, [this] { emit frontChanged(); });
+    d->entries.emplace(clock, QStringList {}, [this] { emit frontChanged(); });
 }
 
 X11FrontAppSource::~X11FrontAppSource()

@@ -16,8 +16,9 @@ class X11FrontAppSource final : public FrontAppSource
 {
     Q_OBJECT
 public:
-    // ownId: our own desktop-entry id, never timed (nor is any window of this process).
-    explicit X11FrontAppSource(QString ownId, QObject *parent = nullptr);
+    // ownId: our own desktop-entry id, never timed (nor is any window of this process); clock
+    // times the readings of the desktop entries.
+    X11FrontAppSource(QString ownId, Clock &clock, QObject *parent = nullptr);
     ~X11FrontAppSource() override;
 
     [[nodiscard]] bool isSupported() const override;

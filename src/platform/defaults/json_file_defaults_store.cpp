@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/files/quit_saves.h"
+#include "platform/files/save_jobs.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDateTime>
@@ -40,9 +41,9 @@ void JsonFileDefaultsStore::load()
             return;
         }
         // Kept for the user: a later save must not overwrite it. A read-only store leaves it.
-        m_file->keepAside(now, problem);
+        m_file->unusable(now, problem);
     }
-    const QString aside = m_file->keptAsidePath();
+    const QString aside = m_file->asidePath();
     const QString message = QStringLiteral("settings: could not read %1 (%2); starting with defaults%3")
                                 .arg(m_file->path(), problem,
                                     aside.isEmpty() ? QStringLiteral(", changes will not be saved")
@@ -134,34 +135,32 @@ SaveQueue::Job JsonFileDefaultsStore::saveJob()
         return {};
     }
     auto changes = std::exchange(m_changes, {});
-    auto merged = std::make_shared<QJsonObject>(m_object);
-    SaveQueue::Job job;
-    job.write = [file = m_file, now = m_clock.now(), changes, mine = m_object, merged] {
-        return file->write(now, [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
-            *merged = mine;
-            // Settings another process wrote since stay; only the keys changed here are set again.
-            if (fresh) {
-                std::optional<QJsonObject> theirs = decode(*fresh);
-                if (!theirs)
-                    return std::nullopt;
-                *merged = std::move(*theirs);
-                for (const auto &[key, change] : std::as_const(changes))
-                    apply(*merged, key, change);
+    return SaveJobs::merged<QJsonObject>(
+        m_file, m_clock.now(), QJsonObject(), m_object,
+        {&encode, [](const QByteArray &bytes) { return decode(bytes); }},
+        // Settings another process wrote since stay; only the keys changed here are set again.
+        [changes](const QJsonObject &, const QJsonObject &, QJsonObject theirs) {
+            for (const auto &[key, change] : changes)
+                apply(theirs, key, change);
+            return theirs;
+        },
+        [this, changes](const Result<> &written, const QJsonObject &merged, const QJsonObject &) {
+            if (!written) {
+                // Tried again with the next save.
+                m_changes = changes + m_changes;
+                return;
             }
-            return encode(*merged);
+            // What another process saved comes in; what changed here since the save began stays.
+            QJsonObject object = merged;
+            for (const auto &[key, change] : std::as_const(m_changes))
+                apply(object, key, change);
+            m_object = std::move(object);
+        },
+        // A file taken in again within the save: the keys its rounds changed since are set again.
+        [](const QJsonObject &before, const QJsonObject &last, QJsonObject theirs) {
+            for (const QString &key : before.keys() + last.keys())
+                if (const QJsonValue value = last.value(key); before.value(key) != value)
+                    apply(theirs, key, [value](const QJsonValue &) { return value; });
+            return theirs;
         });
-    };
-    job.done = [this, changes, merged](const Result<> &written) {
-        if (!written) {
-            // Tried again with the next save.
-            m_changes = changes + m_changes;
-            return;
-        }
-        // What another process saved comes in; what changed here since the save began stays.
-        QJsonObject object = *merged;
-        for (const auto &[key, change] : std::as_const(m_changes))
-            apply(object, key, change);
-        m_object = std::move(object);
-    };
-    return job;
 }

@@ -35,8 +35,8 @@ public:
     // Larger files are not read but kept aside as unreadable ones: the settings, the calculator's
     // history and the exchange rates fit many times over.
     static constexpr StoreFile::Options kFile {.maxBytes = 4 * 1024 * 1024,
-        .keepAside = StoreFile::KeepAside::atLoad,
-        .unreadable = StoreFile::Unreadable::keptAside};
+        .asideWhen = StoreFile::AsideWhen::atLoad,
+        .unreadable = StoreFile::Unreadable::aside};
 
     // $XDG_CONFIG_HOME/Velmora/defaults.json
     [[nodiscard]] static QString defaultPath();
@@ -52,10 +52,6 @@ public:
     [[nodiscard]] static QByteArray encode(const QJsonObject &settings);
     [[nodiscard]] static std::optional<QJsonObject> decode(const QByteArray &bytes, QString *problem = nullptr);
 
-    [[nodiscard]] QString path() const { return m_file->path(); }
-    [[nodiscard]] const StoreFile &file() const { return *m_file; }
-    // The file the unreadable store was moved to at load, if any.
-    [[nodiscard]] QString keptAsidePath() const { return m_file->keptAsidePath(); }
     // The one warning given at load (already printed on standard error), or empty.
     [[nodiscard]] QString loadWarning() const { return m_warning; }
 

@@ -38,11 +38,11 @@ StoreFile::Read DiskStoreFile::read(const QDateTime &now)
     case WholeFile::Outcome::refused:
     case WholeFile::Outcome::tooLarge:
         // Never read, so never decoded: kept aside like a file that could not be.
-        keepAside(now, read.error);
+        unusable(now, read.error);
         break;
     case WholeFile::Outcome::failed:
-        if (m_options.unreadable == Unreadable::keptAside)
-            keepAside(now, read.error);
+        if (m_options.unreadable == Unreadable::aside)
+            unusable(now, read.error);
         else
             leave(read.error);
         break;
@@ -50,21 +50,21 @@ StoreFile::Read DiskStoreFile::read(const QDateTime &now)
     return Read::failure(read.error);
 }
 
-void DiskStoreFile::keepAside(const QDateTime &now, const QString &why)
+void DiskStoreFile::unusable(const QDateTime &now, const QString &why)
 {
-    if (m_options.keepAside == KeepAside::atLoad) {
-        moveAside(now, why);
+    if (m_options.asideWhen == AsideWhen::atLoad) {
+        keepAside(now, why);
         return;
     }
     m_asideAt = now;
-    setState(State::keptAside);
+    setState(State::aside);
 }
 
-bool DiskStoreFile::moveAside(const QDateTime &at, const QString &why)
+bool DiskStoreFile::keepAside(const QDateTime &at, const QString &why)
 {
     const Result<QString> aside = WholeFile::keepAside(path(), at);
     if (aside) {
-        setKeptAside(*aside);
+        noteAside(*aside);
         return true;
     }
     leave(QStringLiteral("%1; it could not be moved aside: %2").arg(why, aside.error()));
@@ -79,7 +79,7 @@ bool DiskStoreFile::unusableAtSave(const QDateTime &at, WholeFile::Outcome outco
         return false;
     }
     // Kept for the user exactly as at the load: what another program wrote is never lost to a save.
-    const bool moved = moveAside(at, why);
+    const bool moved = keepAside(at, why);
     qWarning("%s", qPrintable(unusableLine(why)));
     return moved;
 }
@@ -92,12 +92,14 @@ Result<> DiskStoreFile::write(const QDateTime &now, const SharedSave::Merge &mer
         };
         // Whatever is there now, a link or a folder too; nothing when it has gone meanwhile.
         if (::lstat(QFile::encodeName(path()).constData(), &st) == 0)
-            moveAside(*at, QStringLiteral("not usable"));
+            keepAside(*at, QStringLiteral("not usable"));
     }
     if (state() == State::left)
         return Result<>::failure(QStringLiteral("%1 is left as it is (%2)").arg(path(), leftBecause()));
-    return m_shared.save(merge,
-        [this, &now](WholeFile::Outcome outcome, const QString &why) { return unusableAtSave(now, outcome, why); });
+    return m_shared.save(
+        now, merge,
+        [this, &now](WholeFile::Outcome outcome, const QString &why) { return unusableAtSave(now, outcome, why); },
+        [this](const QString &aside) { noteAside(aside); });
 }
 
 std::optional<QDateTime> DiskStoreFile::modificationTime() const

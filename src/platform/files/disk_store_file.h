@@ -19,14 +19,14 @@ public:
     DiskStoreFile(QString path, const Options &options);
 
     [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
+    void unusable(const QDateTime &now, const QString &why) override;
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;
 
 private:
-    // Moves what is at the path aside now; false, and left for the run, when it cannot be.
-    bool moveAside(const QDateTime &at, const QString &why);
+    // Keeps what is at the path aside now; false, and left for the run, when it cannot be.
+    bool keepAside(const QDateTime &at, const QString &why);
     // What a save found and cannot use: kept aside or left as the options say; true when moved.
     bool unusableAtSave(const QDateTime &at, WholeFile::Outcome outcome, const QString &why);
 

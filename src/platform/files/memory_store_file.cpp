@@ -12,17 +12,17 @@ StoreFile::Read MemoryStoreFile::read(const QDateTime &)
     return found(m_bytes);
 }
 
-void MemoryStoreFile::keepAside(const QDateTime &, const QString &)
+void MemoryStoreFile::unusable(const QDateTime &, const QString &)
 {
     const std::lock_guard guard(m_bytesLock);
     m_bytes.reset();
-    setState(State::keptAside);
+    setState(State::aside);
 }
 
 Result<> MemoryStoreFile::write(const QDateTime &, const SharedSave::Merge &merge)
 {
     // No other copy writes here: the store's own content is all there is.
-    std::optional<QByteArray> bytes = merge(std::nullopt);
+    std::optional<QByteArray> bytes = merge(std::nullopt, SharedSave::Round::first);
     const std::lock_guard guard(m_bytesLock);
     m_bytes = std::move(bytes);
     return Result<>::success();

@@ -18,7 +18,7 @@ public:
     explicit MemoryStoreFile(QString path, std::optional<QByteArray> bytes = {}, QDateTime modified = {});
 
     [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
+    void unusable(const QDateTime &now, const QString &why) override;
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] std::shared_ptr<StoreFile> beside(const QString &name, Use use) const override;

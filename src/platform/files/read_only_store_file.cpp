@@ -21,7 +21,7 @@ StoreFile::Read ReadOnlyStoreFile::read(const QDateTime &)
     }
 }
 
-void ReadOnlyStoreFile::keepAside(const QDateTime &, const QString &why)
+void ReadOnlyStoreFile::unusable(const QDateTime &, const QString &why)
 {
     leave(why);
 }

@@ -15,7 +15,7 @@ public:
     ReadOnlyStoreFile(QString path, const Options &options);
 
     [[nodiscard]] Read read(const QDateTime &now) override;
-    void keepAside(const QDateTime &now, const QString &why) override;
+    void unusable(const QDateTime &now, const QString &why) override;
     [[nodiscard]] Result<> write(const QDateTime &now, const SharedSave::Merge &merge) override;
     [[nodiscard]] std::optional<QDateTime> modificationTime() const override;
     [[nodiscard]] bool writes() const override { return false; }

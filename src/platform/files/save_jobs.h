@@ -89,28 +89,46 @@ template <typename S> struct Format
 // another copy added comes in and what changed here since the save began stays. A file found
 // undecodable is kept aside (as at now, the store's time) and this copy's state is written.
 // Nothing is to be saved when the file takes no writes.
+//
+// A file taken in again within the save (SharedSave::Round::again) may have been made from what
+// the save wrote a moment before: what that round adds is what the save's own rounds added since
+// the one before it, again(that one, the last, theirs) (apply when not given), so that another
+// program's earlier file, taken in by one round, is not dropped by a later one made without it.
 template <typename S>
 [[nodiscard]] SaveQueue::Job merged(std::shared_ptr<StoreFile> file, const QDateTime &now, const S &base, const S &mine,
     Format<S> format, std::function<S(const S &base, const S &mine, S theirs)> apply,
-    std::function<void(const Result<> &, const S &written, const S &from)> done)
+    std::function<void(const Result<> &, const S &written, const S &from)> done,
+    std::function<S(const S &before, const S &last, S theirs)> again = {})
 {
+    if (!again)
+        again = apply;
     if (!file->writes())
         return {};
     auto written = std::make_shared<S>(mine);
     SaveQueue::Job job;
-    job.write
-        = [file = std::move(file), now, base, mine, written, format = std::move(format), apply = std::move(apply)] {
-              return file->write(now, [&](const std::optional<QByteArray> &fresh) -> std::optional<QByteArray> {
-                  *written = mine;
-                  if (fresh) {
-                      std::optional<S> theirs = format.decode(*fresh);
-                      if (!theirs)
-                          return std::nullopt;
-                      *written = apply(base, mine, std::move(*theirs));
-                  }
-                  return format.encode(*written);
-              });
-          };
+    job.write = [file = std::move(file), now, base, mine, written, format = std::move(format), apply = std::move(apply),
+                    again = std::move(again)] {
+        std::optional<S> before; // the round's result before the last, once there are two
+        return file->write(
+            now, [&](const std::optional<QByteArray> &fresh, SharedSave::Round round) -> std::optional<QByteArray> {
+                if (round == SharedSave::Round::first) {
+                    *written = mine;
+                    before.reset();
+                }
+                if (!fresh)
+                    return format.encode(*written);
+                std::optional<S> theirs = format.decode(*fresh);
+                if (!theirs)
+                    return std::nullopt;
+                if (round == SharedSave::Round::first) {
+                    *written = apply(base, mine, std::move(*theirs));
+                    return format.encode(*written);
+                }
+                S next = before ? again(*before, *written, std::move(*theirs)) : apply(base, mine, std::move(*theirs));
+                before = std::exchange(*written, std::move(next));
+                return format.encode(*written);
+            });
+    };
     job.done = [written, mine, done = std::move(done)](const Result<> &outcome) { done(outcome, *written, mine); };
     return job;
 }

@@ -15,27 +15,27 @@ StoreFile::State StoreFile::state() const
     return m_state;
 }
 
-QString StoreFile::keptAsidePath() const
+QString StoreFile::asidePath() const
 {
     const std::lock_guard guard(m_lock);
-    return m_keptAside;
+    return m_aside;
 }
 
-std::optional<QString> StoreFile::takeKeptAside()
+std::optional<QString> StoreFile::takeAside()
 {
     const std::lock_guard guard(m_lock);
-    if (m_keptAside.isEmpty() || std::exchange(m_keptAsideTold, true))
+    if (m_aside.isEmpty() || std::exchange(m_asideTold, true))
         return std::nullopt;
-    return m_keptAside;
+    return m_aside;
 }
 
 QString StoreFile::unusableLine(const QString &why) const
 {
     const std::lock_guard guard(m_lock);
     QString line = QStringLiteral("%1 could not be read (%2)").arg(m_path, why);
-    if (!m_keptAside.isEmpty())
-        line += QStringLiteral("; kept as ") + m_keptAside;
-    else if (m_state == State::keptAside)
+    if (!m_aside.isEmpty())
+        line += QStringLiteral("; kept as ") + m_aside;
+    else if (m_state == State::aside)
         line += QStringLiteral("; it is kept aside before it is written over");
     else if (m_state == State::left)
         line += QStringLiteral("; it will not be written over");
@@ -48,12 +48,12 @@ void StoreFile::setState(State state)
     m_state = state;
 }
 
-void StoreFile::setKeptAside(const QString &aside)
+void StoreFile::noteAside(const QString &aside)
 {
     const std::lock_guard guard(m_lock);
-    m_state = State::keptAside;
-    m_keptAside = aside;
-    m_keptAsideTold = false;
+    m_state = State::aside;
+    m_aside = aside;
+    m_asideTold = false;
 }
 
 void StoreFile::leave(const QString &why)

@@ -14,10 +14,11 @@
 
 // A store's one file: read whole as the store starts, written whole by its saves on the store's
 // save worker. It guards the user's data: a file the store cannot use, found at the load or put
-// there by another program later, is moved aside as "<name>.corrupt-<time>" before anything is
-// written in its place, and one that cannot be moved is never written over for the rest of the
-// run. A link to a file the store can use is written through; a link to one it cannot is moved
-// aside itself, and what it points to is left untouched. Three kinds, each in its own file: on
+// there by another program later, is kept aside (moved out of the way, as "<name>.corrupt-<time>":
+// the file aside) before anything is written in its place, and one that cannot be moved is never
+// written over for the rest of the run. When that happens is the store's AsideWhen. A link to a
+// file the store can use is written through; a link to one it cannot is kept aside itself, and
+// what it points to is left untouched. Three kinds, each in its own file: on
 // disk, shared with other copies of the app (DiskStoreFile); read from disk and never written,
 // moved or tidied (ReadOnlyStoreFile: a demo over the user's own files); in memory for the run
 // (MemoryStoreFile: a run that keeps nothing, tests). What differs between the stores is in their
@@ -25,8 +26,8 @@
 class StoreFile
 {
 public:
-    // When a file the store cannot use is moved out of the way.
-    enum class KeepAside {
+    // When a file the store cannot use is kept aside.
+    enum class AsideWhen {
         atLoad, // as it is found
         beforeFirstWrite, // only once a save would replace it: a run that changes nothing leaves it
     };
@@ -34,14 +35,14 @@ public:
     // in its place). A file that is read but not usable (undecodable, too large, a pipe or a
     // device) is always kept aside.
     enum class Unreadable {
-        keptAside, // moved out of the way like an undecodable one
+        aside, // kept aside like an undecodable one
         left, // left where it is and never written over this run, as is a link to nothing
     };
     struct Options
     {
         // A longer file is not read but kept aside.
         qint64 maxBytes = 0;
-        KeepAside keepAside = KeepAside::atLoad;
+        AsideWhen asideWhen = AsideWhen::atLoad;
         Unreadable unreadable = Unreadable::left;
         // Whose cut-short saves the first read removes: those of every store file in the folder
         // this accepts by name (a folder of day files); none: the file's own.
@@ -51,7 +52,7 @@ public:
     enum class State {
         missing, // nothing there (yet): the first save makes it
         loaded,
-        keptAside, // not usable: moved away, or to be moved before the first write
+        aside, // not usable: kept aside, or to be before the first write
         left, // not usable and not moved: never written over
     };
 
@@ -68,11 +69,12 @@ public:
     // as the options say.
     [[nodiscard]] virtual Read read(const QDateTime &now) = 0;
     // The store could not decode what read gave (why): it is kept aside as the options say.
-    virtual void keepAside(const QDateTime &now, const QString &why) = 0;
+    virtual void unusable(const QDateTime &now, const QString &why) = 0;
     // On the store's save worker: writes what merge gives. merge is handed what another program
-    // wrote since this copy last read or wrote the file, if one did; given what it cannot decode,
-    // it gives nothing, and that file is kept aside (as at `now`) before the write. A file
-    // waiting to be kept aside is moved first. A failure when nothing was written.
+    // wrote since this copy last read or wrote the file, if one did, and again what one writes
+    // while the save runs (SharedSave::Round); given what it cannot decode, it gives nothing, and
+    // that file is kept aside (as at `now`) before the write. A file waiting to be kept aside is
+    // moved first. A failure when nothing was written.
     [[nodiscard]] virtual Result<> write(const QDateTime &now, const SharedSave::Merge &merge) = 0;
     // When the content last changed, when that is known.
     [[nodiscard]] virtual std::optional<QDateTime> modificationTime() const = 0;
@@ -85,10 +87,10 @@ public:
     [[nodiscard]] virtual std::shared_ptr<StoreFile> beside(const QString &name, Use use = Use::same) const = 0;
 
     [[nodiscard]] State state() const;
-    // Where the file the store could not use went; empty until it was moved.
-    [[nodiscard]] QString keptAsidePath() const;
-    // The file moved aside since the last call, once: for the store's own line in its log.
-    [[nodiscard]] std::optional<QString> takeKeptAside();
+    // Where the file aside is; empty until one was kept aside.
+    [[nodiscard]] QString asidePath() const;
+    // The file kept aside since the last call, once: for the store's own line in its log.
+    [[nodiscard]] std::optional<QString> takeAside();
     // The line a store logs about a file it could not use (why): where it is and what becomes
     // of it.
     [[nodiscard]] QString unusableLine(const QString &why) const;
@@ -101,7 +103,8 @@ protected:
     // What a read gives that found the file's bytes, or no file: loaded or missing.
     [[nodiscard]] Read found(std::optional<QByteArray> bytes);
     void setState(State state);
-    void setKeptAside(const QString &aside);
+    // The file was kept aside as aside.
+    void noteAside(const QString &aside);
     // Not usable and not moved, for this reason: never written over.
     void leave(const QString &why);
     [[nodiscard]] QString leftBecause() const;
@@ -111,7 +114,7 @@ private:
     // The store's thread reads what its save worker sets.
     mutable std::mutex m_lock;
     State m_state = State::missing;
-    QString m_keptAside;
-    bool m_keptAsideTold = false;
+    QString m_aside;
+    bool m_asideTold = false;
     QString m_leftBecause;
 };

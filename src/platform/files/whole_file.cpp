@@ -64,6 +64,12 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+Stamp stampFrom(const struct stat &st)
+{
+    return Stamp {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 QString notRegular(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -218,7 +224,82 @@ int createTemporary(const QByteArray &target, Owner owner, QByteArray *name)
     return -1;
 }
 
+// A new temporary beside target holding bytes and put on the disk, so that once it takes the
+// file's place a crash never leaves an empty file; *written, when asked for, is taken from the
+// file written. 0, or the error, and then nothing is left behind.
+int writeTemporary(const QByteArray &target, Owner owner, const QByteArray &bytes, QByteArray *name, Stamp *written)
+{
+    const int fd = createTemporary(target, owner, name);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        error = errno;
+    struct stat st
+    {
+    };
+    if (error == 0 && written) {
+        if (::fstat(fd, &st) == 0)
+            *written = stampFrom(st);
+        else
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0)
+        ::unlink(name->constData());
+    return error;
+}
+
+// A write of path that ended with error (0: none): logged when it is the first of a run of
+// failures.
+Result<> reported(const QString &path, int error)
+{
+    const QString reason = error == 0 ? QString() : systemError(error);
+    if (isNewFailure(path, error != 0))
+        qWarning("cannot save %s (%s); the last saved copy stays", qPrintable(path), qPrintable(reason));
+    if (error != 0)
+        return Result<>::failure(reason);
+    return Result<>::success();
+}
+
+// Moves what is at from aside as the file named is kept aside (see keepAside()).
+Result<QString> keepAsideAs(const QByteArray &from, const QString &named, const QDateTime &at)
+{
+    const QString base = named + QStringLiteral(".corrupt-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    int error = 0;
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? base : base + u'-' + QString::number(n);
+        error = renameNoReplace(from, QFile::encodeName(aside));
+        if (error == 0)
+            return aside;
+        if (error != EEXIST && error != ENOTEMPTY)
+            break;
+    }
+    return Result<QString>::failure(systemError(error));
+}
+
 } // namespace
+
+std::optional<Stamp> stampAt(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return stampFrom(st);
+}
+
+std::optional<Stamp> stampOf(int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return stampFrom(st);
+}
 
 Result<QString> writeNew(const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes,
     const std::function<bool(const QString &path)> &skip)
@@ -333,7 +414,12 @@ Read read(const QString &path, qint64 maxBytes)
 Read readNative(const QByteArray &path, qint64 maxBytes)
 {
     maxBytes = std::max<qint64>(maxBytes, 0);
-    Opened opened = openNative(path, maxBytes);
+    return read(openNative(path, maxBytes), maxBytes);
+}
+
+Read read(const Opened &opened, qint64 maxBytes)
+{
+    maxBytes = std::max<qint64>(maxBytes, 0);
     Read out;
     out.outcome = opened.outcome;
     out.error = opened.error;
@@ -422,72 +508,135 @@ int removeLeftovers(
 
 Result<QString> keepAside(const QString &path, const QDateTime &at)
 {
-    const QString base = path + QStringLiteral(".corrupt-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(path);
-    int error = 0;
-    for (int n = 1; n <= 1000; ++n) {
-        const QString aside = n == 1 ? base : base + u'-' + QString::number(n);
-        error = renameNoReplace(from, QFile::encodeName(aside));
-        if (error == 0)
-            return aside;
-        if (error != EEXIST && error != ENOTEMPTY)
-            break;
-    }
-    return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(error)));
+    return keepAsideAs(QFile::encodeName(path), path, at);
 }
 
-namespace {
-
-// The one writer behind both replace()s.
-Result<> replaceWith(
-    const QString &path, const QByteArray &bytes, Owner owner, const std::function<bool()> &stillSame, bool *changed)
+Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
 {
-    *changed = false;
     const QByteArray target = replacedFile(QFile::encodeName(path));
     if (owner == Owner::someoneElse)
         if (const QString refused = refusal(target); !refused.isEmpty())
             return Result<>::failure(refused);
     QByteArray temporary;
-    int error = 0;
-    const int fd = createTemporary(target, owner, &temporary);
-    if (fd < 0) {
+    int error = writeTemporary(target, owner, bytes, &temporary, nullptr);
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
         error = errno;
-    } else {
-        error = writeAll(fd, bytes);
-        // On the disk before it replaces the old content, so a crash never leaves an empty file.
-        if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-            error = errno;
-        if (::close(fd) != 0 && error == 0 && errno != EINTR)
-            error = errno;
-        if (error == 0 && stillSame && !stillSame()) {
-            ::unlink(temporary.constData());
-            *changed = true;
-            return Result<>::failure(QStringLiteral("changed while it was saved"));
-        }
-        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error != 0)
-            ::unlink(temporary.constData());
+        ::unlink(temporary.constData());
     }
-    const QString reason = error == 0 ? QString() : systemError(error);
-    if (isNewFailure(path, error != 0))
-        qWarning("cannot save %s (%s); the last saved copy stays", qPrintable(path), qPrintable(reason));
-    if (error != 0)
-        return Result<>::failure(reason);
-    return Result<>::success();
+    return reported(path, error);
 }
 
-} // namespace
+Replacement::Replacement(QString path, QByteArray target, QByteArray temporary, Stamp written)
+    : m_path(std::move(path))
+    , m_target(std::move(target))
+    , m_temporary(std::move(temporary))
+    , m_written(written)
+{ }
 
-Result<> replace(const QString &path, const QByteArray &bytes, Owner owner)
+Replacement::Replacement(Replacement &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_target(std::move(other.m_target))
+    , m_temporary(std::move(other.m_temporary))
+    , m_written(other.m_written)
+    , m_holdsWritten(std::exchange(other.m_holdsWritten, false))
+{ }
+
+Replacement::~Replacement()
 {
-    bool changed = false;
-    return replaceWith(path, bytes, owner, {}, &changed);
+    if (m_holdsWritten)
+        ::unlink(m_temporary.constData());
 }
 
-Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed)
+Result<Replacement> Replacement::write(const QString &path, const QByteArray &bytes)
 {
-    return replaceWith(path, bytes, Owner::app, stillSame, changed);
+    QByteArray target = replacedFile(QFile::encodeName(path));
+    QByteArray temporary;
+    Stamp written;
+    if (const int error = writeTemporary(target, Owner::app, bytes, &temporary, &written); error != 0)
+        return Result<Replacement>::failure(reported(path, error).error());
+    return Replacement(path, std::move(target), std::move(temporary), written);
+}
+
+Result<Replacement::Placed> Replacement::place()
+{
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_target.constData(), RENAME_EXCHANGE) == 0) {
+            m_holdsWritten = false;
+            (void)reported(m_path, 0);
+            return Placed::exchanged;
+        }
+        error = errno;
+        if (error == EINVAL || error == ENOSYS)
+            return Placed::unsupported;
+        if (error != ENOENT)
+            break;
+        // Nothing in place (any more): put there, unless a file came meanwhile.
+        error = renameNoReplace(m_temporary, m_target);
+        if (error == 0) {
+            m_holdsWritten = false;
+            (void)reported(m_path, 0);
+            return Placed::intoEmpty;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    return Result<Placed>::failure(reported(m_path, error).error());
+}
+
+Result<> Replacement::renameOver()
+{
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+        return reported(m_path, errno);
+    m_holdsWritten = false;
+    return reported(m_path, 0);
+}
+
+std::optional<Stamp> Replacement::displacedStamp() const
+{
+    struct stat st
+    {
+    };
+    if (::lstat(m_temporary.constData(), &st) != 0)
+        return std::nullopt;
+    return stampFrom(st);
+}
+
+Opened Replacement::openDisplaced(qint64 maxBytes) const
+{
+    struct stat st
+    {
+    };
+    if (::lstat(m_temporary.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        Opened out;
+        out.outcome = Outcome::refused;
+        out.error = QStringLiteral("is a link");
+        return out;
+    }
+    return openNative(m_temporary, maxBytes);
+}
+
+Result<bool> Replacement::putBack()
+{
+    if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_target.constData(), RENAME_EXCHANGE) != 0)
+        return Result<bool>::failure(systemError(errno));
+    m_holdsWritten = displacedStamp() == m_written;
+    return m_holdsWritten;
+}
+
+void Replacement::removeDisplaced()
+{
+    if (!m_holdsWritten)
+        ::unlink(m_temporary.constData());
+}
+
+Result<QString> Replacement::keepAside(const QDateTime &at)
+{
+    const Result<QString> aside = keepAsideAs(m_temporary, QFile::decodeName(m_target), at);
+    if (!aside)
+        return Result<QString>::failure(
+            QStringLiteral("%1; it stays as %2").arg(aside.error(), QFile::decodeName(m_temporary)));
+    return aside;
 }
 
 } // namespace WholeFile

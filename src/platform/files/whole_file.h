@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Writes a file whole: the new content is written to a temporary beside the file, put on the
@@ -25,10 +26,6 @@ enum class Owner {
                  // or that is no regular file, is refused rather than replaced
 };
 Result<> replace(const QString &path, const QByteArray &bytes, Owner owner = Owner::app);
-// The same for the app's own file, but stillSame is asked once the new content is on the disk,
-// just before it takes the file's place: false leaves the file as it is (another program changed
-// it meanwhile), sets *changed and is neither a failure of the disk nor logged.
-Result<> replace(const QString &path, const QByteArray &bytes, const std::function<bool()> &stillSame, bool *changed);
 
 // Writes bytes whole into a new file in folder, never over or through anything already there:
 // named "<stem>.<extension>", or "<stem> 2.<extension>", "<stem> 3.<extension>"… while a name is
@@ -44,6 +41,21 @@ Result<QString> writeNew(const QString &folder, const QString &stem, const QStri
 // copy is never replaced, and two files kept aside in the same second both stay. Gives the new
 // path, or the reason it could not be moved.
 Result<QString> keepAside(const QString &path, const QDateTime &at);
+
+// What tells a file from another and from itself changed: the same file, unchanged, keeps its
+// device, inode, size and modification time.
+struct Stamp
+{
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    bool operator==(const Stamp &) const = default;
+};
+// The file at path, through its links; nothing when there is none.
+[[nodiscard]] std::optional<Stamp> stampAt(const QString &path);
+// The file open as fd.
+[[nodiscard]] std::optional<Stamp> stampOf(int fd);
 
 // Reading files the app did not make itself, or that someone may have replaced: a file may be a
 // FIFO, a device or gigabytes long. Opening never blocks (O_NONBLOCK), links are followed, and
@@ -106,6 +118,67 @@ struct Read
 // is refused too.
 [[nodiscard]] Read read(const QString &path, qint64 maxBytes);
 [[nodiscard]] Read readNative(const QByteArray &path, qint64 maxBytes);
+// The same for a file opened already (open()), which stays open; one that was not opened gives
+// why.
+[[nodiscard]] Read read(const Opened &opened, qint64 maxBytes);
+
+// The app's own file replaced in one step where the file system allows it, for a save that must
+// not lose what another program writes (SharedSave). The new content is written whole to a
+// temporary beside the file (the one its links lead to) and put on the disk, then exchanged with
+// the file in place (renameat2 RENAME_EXCHANGE): what the exchange displaced sits at the
+// temporary's name, where it can be looked at and put back. Failures are logged as replace()'s.
+class Replacement final
+{
+public:
+    // Writes bytes for the file at path; why not when the temporary cannot be made or written.
+    [[nodiscard]] static Result<Replacement> write(const QString &path, const QByteArray &bytes);
+    Replacement(Replacement &&other) noexcept;
+    Replacement &operator=(Replacement &&other) = delete;
+    Replacement(const Replacement &) = delete;
+    Replacement &operator=(const Replacement &) = delete;
+    // Removes the temporary while it holds what was written, and nothing else.
+    ~Replacement();
+
+    // The written file as it is at the path once in place, taken from the file written.
+    [[nodiscard]] const Stamp &written() const { return m_written; }
+
+    enum class Placed {
+        exchanged, // the file that was there sits at the temporary's name: displacedStamp()
+        intoEmpty, // there was none
+        // The file system exchanges no names (some network and FUSE ones): nothing changed.
+        unsupported,
+    };
+    // Puts what was written in the file's place, or, after putBack(), what came back with it.
+    [[nodiscard]] Result<Placed> place();
+    // Where the file system exchanges no names: renames what was written over what is there.
+    [[nodiscard]] Result<> renameOver();
+
+    // After an exchange, the file that was in place, now at the temporary's name: its stamp (not
+    // through a link) and an open for reading it by open()'s rules (a link to anything is
+    // refused: it cannot be taken in).
+    [[nodiscard]] std::optional<Stamp> displacedStamp() const;
+    [[nodiscard]] Opened openDisplaced(qint64 maxBytes) const;
+    // Exchanges the two again: the displaced file is in place once more. What comes back to the
+    // temporary's name is what was written (true, removed with this object), or, where another
+    // program renamed a file over it in the moment between, that file (false), which no one
+    // removes: place() it, or keepAside() it.
+    [[nodiscard]] Result<bool> putBack();
+    // Removes what the temporary's name holds after an exchange: what was there before, which the
+    // save has taken in or wrote itself.
+    void removeDisplaced();
+    // Keeps what the temporary's name holds aside for the user, as keepAside() keeps the file
+    // aside (named after the file in place); gives where.
+    [[nodiscard]] Result<QString> keepAside(const QDateTime &at);
+
+private:
+    Replacement(QString path, QByteArray target, QByteArray temporary, Stamp written);
+
+    QString m_path;
+    QByteArray m_target; // the file replaced: path, or where its links lead
+    QByteArray m_temporary;
+    Stamp m_written;
+    bool m_holdsWritten = true; // the temporary's name holds what was written
+};
 
 // A writer killed during a save leaves its temporary beside the file it wrote
 // (".<name>.velmora-save-XXXXXX", a name only this writer gives a file). Removes those of the

@@ -83,11 +83,11 @@ struct LinuxLauncherSource::Private
     { }
 };
 
-LinuxLauncherSource::LinuxLauncherSource(QObject *parent)
-    : LinuxLauncherSource(Options(), parent)
+LinuxLauncherSource::LinuxLauncherSource(Clock &clock, QObject *parent)
+    : LinuxLauncherSource(clock, Options(), parent)
 { }
 
-LinuxLauncherSource::LinuxLauncherSource(Options options, QObject *parent)
+LinuxLauncherSource::LinuxLauncherSource(Clock &clock, Options options, QObject *parent)
     : LauncherSource(parent)
     , d(std::make_unique<Private>(std::move(options)))
 {
@@ -100,7 +100,7 @@ LinuxLauncherSource::LinuxLauncherSource(Options options, QObject *parent)
     d->kdeFile = d->options.configDir + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc");
     d->dconfDir = d->options.configDir + QStringLiteral("/dconf");
     // Windows whose entries were not known yet are named once the entries are in.
-    d->entries.emplace(d->options.dataDirs, [this] { emit runningChanged(); });
+    d->entries.emplace(clock, d->options.dataDirs, [this] { emit runningChanged(); });
 }
 
 LinuxLauncherSource::~LinuxLauncherSource()

@@ -28,8 +28,9 @@ public:
         int queryTimeoutMs = 10000;
     };
 
-    explicit LinuxLauncherSource(QObject *parent = nullptr);
-    explicit LinuxLauncherSource(Options options, QObject *parent = nullptr);
+    // clock times the readings of the desktop entries.
+    explicit LinuxLauncherSource(Clock &clock, QObject *parent = nullptr);
+    LinuxLauncherSource(Clock &clock, Options options, QObject *parent = nullptr);
     ~LinuxLauncherSource() override;
 
     void start() override;

@@ -129,6 +129,15 @@ QString iconForDesktop(const QString &name, const QString &dataFolder, const QSt
     return name;
 }
 
+QString iconThemeDir()
+{
+    const QString dataFolder = installedDataDir();
+    if (dataFolder.isEmpty())
+        return {};
+    const QString icons = QDir::cleanPath(dataFolder + QStringLiteral("/icons"));
+    return QFileInfo(icons + QStringLiteral("/hicolor/index.theme")).isFile() ? icons : QString();
+}
+
 std::optional<QString> privateDir(const QString &name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))

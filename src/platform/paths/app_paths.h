@@ -34,6 +34,10 @@ namespace AppPaths {
 // The same for a given data folder and the folders the desktop searches ($XDG_DATA_HOME and
 // $XDG_DATA_DIRS, as dataSearchDirs() gives them).
 [[nodiscard]] QString iconForDesktop(const QString &name, const QString &dataFolder, const QStringList &searched);
+// The folder of icon themes among the data the app was installed with ("<prefix>/share/icons",
+// or the build tree's), when its hicolor theme is one a desktop can search (it has its
+// index.theme); empty otherwise.
+[[nodiscard]] QString iconThemeDir();
 // $XDG_DATA_HOME, then each of $XDG_DATA_DIRS (by default /usr/local/share and /usr/share).
 [[nodiscard]] QStringList dataSearchDirs();
 

@@ -14,13 +14,13 @@
 #include <QDBusConnection>
 
 DesktopToggleBackends DesktopToggleBackends::create(LoginSession &session, SessionBus &sessionBus, ColorScheme &scheme,
-    std::function<bool(const QString &file)> clipboardImage)
+    Clock &clock, std::function<bool(const QString &file)> clipboardImage)
 {
     DesktopToggleBackends out;
     out.darkMode = new DarkModeBackend(scheme);
     out.keepAwake = new KeepAwakeBackend(session, sessionBus);
     out.mute = new MuteBackend();
-    out.lockScreen = new LockScreenBackend(session, sessionBus);
+    out.lockScreen = new LockScreenBackend(session, sessionBus, clock);
     auto flag = [](QList<SettingStore> stores, const char *needs) {
         auto *backend = new SettingFlagBackend(std::move(stores));
         backend->setUnavailableReason(QString::fromUtf8(needs));

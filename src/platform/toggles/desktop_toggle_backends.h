@@ -2,6 +2,7 @@
 
 #include "platform/linux_backend.h"
 
+class Clock;
 class ColorScheme;
 class LoginSession;
 class SessionBus;
@@ -29,7 +30,7 @@ struct DesktopToggleBackends
     ToggleBackend *emptyTrash = nullptr;
 
     // clipboardImage puts the picture in a file on the clipboard (the caller's, so the back-ends
-    // stay free of the GUI).
+    // stay free of the GUI); clock times what waits (the check of a lock).
     [[nodiscard]] static DesktopToggleBackends create(LoginSession &session, SessionBus &sessionBus,
-        ColorScheme &scheme, std::function<bool(const QString &file)> clipboardImage);
+        ColorScheme &scheme, Clock &clock, std::function<bool(const QString &file)> clipboardImage);
 };

@@ -1,22 +1,24 @@
 #include "platform/toggles/lock_screen_backend.h"
 
+#include "platform/clock/clock.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/session/login_session.h"
 
 #include <QDBusServiceWatcher>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
-LockScreenBackend::LockScreenBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent)
+LockScreenBackend::LockScreenBackend(LoginSession &session, SessionBus &sessionBus, Clock &clock, QObject *parent)
     : ToggleBackend(parent)
     , m_session(session)
     , m_bus(sessionBus)
+    , m_clock(clock)
 {
-    m_ticker = new QTimer(this);
+    m_ticker = clock.createTimer(this);
+    m_ticker->setSingleShot(false);
     m_ticker->setInterval(kCheckEveryMs);
-    connect(m_ticker, &QTimer::timeout, this, &LockScreenBackend::check);
+    connect(m_ticker, &ClockTimer::timeout, this, &LockScreenBackend::check);
 
     for (const ScreenSaverBus::Service &service :
         QList {ScreenSaverBus::freedesktop()} + ScreenSaverBus::desktopLockers()) {
@@ -104,7 +106,7 @@ void LockScreenBackend::trigger(const QString &, Done done)
     m_askedScreenSaver = false;
     m_errors.clear();
     const quint64 attempt = ++m_attempt;
-    m_since.start();
+    m_since = m_clock.monotonicMs();
     QPointer<LockScreenBackend> self(this);
     m_session.lockSession([self, attempt](const QString &error) {
         if (!self || attempt != self->m_attempt)
@@ -134,12 +136,13 @@ void LockScreenBackend::check()
 {
     if (!m_done)
         return;
-    if (m_since.elapsed() >= kVerifyMs) {
+    const qint64 elapsed = m_clock.monotonicMs() - m_since;
+    if (elapsed >= kVerifyMs) {
         m_errors.prepend(QStringLiteral("no screen locker answered"));
         finish(ToggleOutcome::failed(m_errors.join(QStringLiteral("; "))));
         return;
     }
-    if (m_since.elapsed() >= kFallbackAfterMs)
+    if (elapsed >= kFallbackAfterMs)
         askScreenSaver();
     const quint64 attempt = m_attempt;
     QPointer<LockScreenBackend> self(this);

@@ -5,11 +5,10 @@
 #include "platform/toggles/screen_saver_bus.h"
 #include "platform/toggles/toggle_backend.h"
 
-#include <QElapsedTimer>
-
+class Clock;
+class ClockTimer;
 class LoginSession;
 class QDBusServiceWatcher;
-class QTimer;
 
 // Locks the screen: the login manager's Session.Lock, then the screen saver's Lock when the
 // session does not report itself locked within a second (or at once when the first request
@@ -27,7 +26,8 @@ public:
     static constexpr int kFallbackAfterMs = 1000;
     static constexpr int kCheckEveryMs = 100;
 
-    LockScreenBackend(LoginSession &session, SessionBus &sessionBus, QObject *parent = nullptr);
+    // clock: times the check of each lock.
+    LockScreenBackend(LoginSession &session, SessionBus &sessionBus, Clock &clock, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_sessionKnown || locker() >= 0; }
     [[nodiscard]] QString unavailableReason() const override { return QStringLiteral("no screen locker found"); }
@@ -51,13 +51,14 @@ private:
 
     LoginSession &m_session;
     SessionBus &m_bus;
+    Clock &m_clock;
     QDBusServiceWatcher *m_watcher = nullptr;
     QList<ScreenSaverBus> m_savers;
     QList<bool> m_answers;
     QList<quint64> m_probes;
     bool m_sessionKnown = false;
-    QTimer *m_ticker = nullptr;
-    QElapsedTimer m_since;
+    ClockTimer *m_ticker = nullptr;
+    qint64 m_since = 0; // when the lock was asked for, on the clock's monotonic time
     Done m_done;
     bool m_askedScreenSaver = false;
     quint64 m_attempt = 0;

@@ -1,6 +1,7 @@
 #include "platform/toggles/screenshot_backend.h"
 
 #include "platform/dbus/session_bus.h"
+#include "platform/files/whole_file.h"
 #include "platform/toggles/display_sleep_backend.h"
 
 #include <QDBusMessage>
@@ -183,12 +184,11 @@ void ScreenshotBackend::viaTool(const QString &target, Done done)
         done(ToggleOutcome::failed(QStringLiteral("no screenshot tool")));
         return;
     }
-    // Without a target, tools that cannot fill the clipboard themselves write a file first.
+    // The tool writes a file of its own, which is then saved under the target's name or put on
+    // the clipboard; gnome-screenshot fills the clipboard itself.
     auto scratch = std::make_shared<QTemporaryDir>();
     const bool selfClipboard = target.isEmpty() && name == QLatin1String("gnome-screenshot");
-    const QString file = !target.isEmpty() ? target
-        : selfClipboard                    ? QString()
-                                           : scratch->filePath(QStringLiteral("capture.png"));
+    const QString file = selfClipboard ? QString() : scratch->filePath(QStringLiteral("capture.png"));
     QPointer<ScreenshotBackend> self(this);
     m_runner.run(
         this, name, toolArguments(name, file),
@@ -226,13 +226,29 @@ void ScreenshotBackend::deliver(const QString &captured, const QString &target, 
             done(ToggleOutcome::failed(QStringLiteral("could not put %1 on the clipboard").arg(captured)));
         return;
     }
-    if (QFileInfo(captured).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+    const QFileInfo into(target);
+    if (QFileInfo(captured).absoluteFilePath() == into.absoluteFilePath()) {
         done(ToggleOutcome::ok());
         return;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    const bool ok = QFile::rename(captured, target) || QFile::copy(captured, target);
-    done(ok ? ToggleOutcome::ok() : ToggleOutcome::failed(QStringLiteral("could not save %1").arg(target)));
+    const WholeFile::Read picture = WholeFile::read(captured, kMaxPictureBytes);
+    if (!picture) {
+        done(ToggleOutcome::failed(QStringLiteral("could not read the capture %1: %2").arg(captured, picture.error)));
+        return;
+    }
+    // Never over a file already there: where the name is taken (the user's own file, or a
+    // capture in the same second) the picture takes the next free one, "<name> 2.png", rather
+    // than fail the save.
+    QDir().mkpath(into.absolutePath());
+    const Result<QString> saved
+        = WholeFile::writeNew(into.absolutePath(), into.completeBaseName(), into.suffix(), picture.bytes);
+    if (!saved) {
+        done(ToggleOutcome::failed(QStringLiteral("could not save %1: %2").arg(target, saved.error())));
+        return;
+    }
+    // Moved, not copied: the capture was made for this request.
+    QFile::remove(captured);
+    done(ToggleOutcome::ok());
 }
 
 #include "screenshot_backend.moc"

@@ -18,6 +18,8 @@ public:
     // Puts the picture in the file on the clipboard; false when it cannot be read.
     using ToClipboard = std::function<bool(const QString &file)>;
     static constexpr int kInteractiveLimitMs = 300000;
+    // A capture larger than this is not saved: a picture of several 8K screens fits.
+    static constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
 
     ScreenshotBackend(CommandRunner runner, SessionBus &sessionBus, ToClipboard toClipboard, QObject *parent = nullptr);
 

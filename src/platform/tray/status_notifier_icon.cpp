@@ -1,5 +1,6 @@
 #include "platform/tray/status_notifier_icon.h"
 
+#include "platform/paths/app_paths.h"
 #include "platform/tray/status_item_wire.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -62,6 +64,7 @@ void registerTypes()
         StatusItemWire::registerTypes();
         qDBusRegisterMetaType<EntryProperties>();
         qDBusRegisterMetaType<QList<EntryProperties>>();
+        qDBusRegisterMetaType<QList<QStringList>>();
         return true;
     }();
     Q_UNUSED(once);
@@ -159,6 +162,46 @@ QString dbusLabel(const QString &text)
     return out;
 }
 
+// The keysym name of a key as the menu interface names keys; empty for a key without one here.
+QString keyName(int key)
+{
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QString(QChar(key)).toLower();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    static const QHash<int, QString> named {
+        {Qt::Key_Comma, QStringLiteral("comma")},
+        {Qt::Key_Period, QStringLiteral("period")},
+        {Qt::Key_Slash, QStringLiteral("slash")},
+        {Qt::Key_Backslash, QStringLiteral("backslash")},
+        {Qt::Key_Semicolon, QStringLiteral("semicolon")},
+        {Qt::Key_Apostrophe, QStringLiteral("apostrophe")},
+        {Qt::Key_BracketLeft, QStringLiteral("bracketleft")},
+        {Qt::Key_BracketRight, QStringLiteral("bracketright")},
+        {Qt::Key_Minus, QStringLiteral("minus")},
+        {Qt::Key_Plus, QStringLiteral("plus")},
+        {Qt::Key_Equal, QStringLiteral("equal")},
+        {Qt::Key_QuoteLeft, QStringLiteral("grave")},
+        {Qt::Key_Space, QStringLiteral("space")},
+        {Qt::Key_Return, QStringLiteral("Return")},
+        {Qt::Key_Enter, QStringLiteral("KP_Enter")},
+        {Qt::Key_Escape, QStringLiteral("Escape")},
+        {Qt::Key_Tab, QStringLiteral("Tab")},
+        {Qt::Key_Backspace, QStringLiteral("BackSpace")},
+        {Qt::Key_Delete, QStringLiteral("Delete")},
+        {Qt::Key_Insert, QStringLiteral("Insert")},
+        {Qt::Key_Home, QStringLiteral("Home")},
+        {Qt::Key_End, QStringLiteral("End")},
+        {Qt::Key_PageUp, QStringLiteral("Page_Up")},
+        {Qt::Key_PageDown, QStringLiteral("Page_Down")},
+        {Qt::Key_Left, QStringLiteral("Left")},
+        {Qt::Key_Right, QStringLiteral("Right")},
+        {Qt::Key_Up, QStringLiteral("Up")},
+        {Qt::Key_Down, QStringLiteral("Down")},
+    };
+    return named.value(key);
+}
+
 QVariantMap entryProperties(const QAction *action)
 {
     if (action->isSeparator())
@@ -169,6 +212,9 @@ QVariantMap entryProperties(const QAction *action)
         props.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
         props.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
     }
+    // The host shows the shortcut beside the label, as the app's own menu does.
+    if (const QList<QStringList> keys = StatusNotifierIcon::shortcutKeys(action->shortcut()); !keys.isEmpty())
+        props.insert(QStringLiteral("shortcut"), QVariant::fromValue(keys));
     return props;
 }
 
@@ -212,11 +258,12 @@ private:
 };
 
 StatusNotifierIcon::StatusNotifierIcon(
-    SessionBus &bus, const QIcon &icon, const QString &toolTip, QMenu *menu, QObject *parent)
+    SessionBus &bus, const QIcon &icon, const QString &toolTip, QMenu *menu, QString iconThemePath, QObject *parent)
     : TrayIcon(parent)
     , m_bus(bus)
     , m_icon(icon)
     , m_toolTip(toolTip)
+    , m_iconThemePath(std::move(iconThemePath))
     , m_menu(menu)
     , m_item(new ExportedObject(this, kItemXml, &StatusNotifierIcon::handleItem))
     , m_menuObject(new ExportedObject(this, kMenuXml, &StatusNotifierIcon::handleMenu))
@@ -233,6 +280,37 @@ StatusNotifierIcon::StatusNotifierIcon(
 StatusNotifierIcon::~StatusNotifierIcon()
 {
     withdraw();
+}
+
+StatusNotifierIcon::Maker StatusNotifierIcon::forApp(SessionBus &bus)
+{
+    return
+        [&bus, themes = AppPaths::iconThemeDir()](const QIcon &icon, const QString &toolTip, QMenu *menu,
+            QObject *parent) -> TrayIcon * { return new StatusNotifierIcon(bus, icon, toolTip, menu, themes, parent); };
+}
+
+QList<QStringList> StatusNotifierIcon::shortcutKeys(const QKeySequence &sequence)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        const QString key = keyName(combination.key());
+        if (key.isEmpty())
+            return {};
+        QStringList chord;
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        if (modifiers & Qt::ControlModifier)
+            chord << QStringLiteral("Control");
+        if (modifiers & Qt::AltModifier)
+            chord << QStringLiteral("Alt");
+        if (modifiers & Qt::ShiftModifier)
+            chord << QStringLiteral("Shift");
+        if (modifiers & Qt::MetaModifier)
+            chord << QStringLiteral("Super");
+        chord << key;
+        out << chord;
+    }
+    return out;
 }
 
 void StatusNotifierIcon::publish()
@@ -373,7 +451,7 @@ QVariantMap StatusNotifierIcon::itemProperties() const
         {QStringLiteral("Status"), QStringLiteral("Active")},
         {QStringLiteral("WindowId"), 0},
         {QStringLiteral("IconName"), m_icon.name()},
-        {QStringLiteral("IconThemePath"), QString()},
+        {QStringLiteral("IconThemePath"), m_iconThemePath},
         {QStringLiteral("IconPixmap"), QVariant::fromValue(pictures(m_icon))},
         {QStringLiteral("OverlayIconName"), QString()},
         {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(none)},
@@ -454,12 +532,13 @@ QString StatusNotifierIcon::layoutSignature() const
 {
     QString out;
     for (const QAction *action : entries())
-        out += QStringLiteral("%1|%2|%3|%4|%5\n")
+        out += QStringLiteral("%1|%2|%3|%4|%5|%6\n")
                    .arg(action->text())
                    .arg(action->isEnabled())
                    .arg(action->isVisible())
                    .arg(action->isSeparator())
-                   .arg(action->isChecked());
+                   .arg(action->isChecked())
+                   .arg(action->shortcut().toString());
     return out;
 }
 
@@ -486,7 +565,9 @@ bool StatusNotifierIcon::handleMenu(const QDBusMessage &message, const QDBusConn
     if (message.interface() == kPropertiesInterface) {
         const QVariantMap props {{QStringLiteral("Version"), 3u},
             {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
-            {QStringLiteral("Status"), QStringLiteral("normal")}, {QStringLiteral("IconThemePath"), QStringList()}};
+            {QStringLiteral("Status"), QStringLiteral("normal")},
+            {QStringLiteral("IconThemePath"),
+                m_iconThemePath.isEmpty() ? QStringList() : QStringList {m_iconThemePath}}};
         const auto reply = answerProperties(message, kMenuInterface, props);
         bus.send(reply ? *reply : unknownMethod(message));
         return true;

@@ -31,13 +31,21 @@ Q_LOGGING_CATEGORY(lcTray, "velmora.tray")
 } // namespace
 
 StatusNotifierPresence::StatusNotifierPresence(SessionBus &bus, QObject *parent)
+    : StatusNotifierPresence(bus, Timing(), parent)
+{ }
+
+StatusNotifierPresence::StatusNotifierPresence(SessionBus &bus, Timing timing, QObject *parent)
     : TrayPresence(parent)
     , m_bus(bus)
+    , m_timing(timing)
 {
     m_coalesce = new QTimer(this);
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(kCoalesceMs);
     connect(m_coalesce, &QTimer::timeout, this, &StatusNotifierPresence::rescan);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &StatusNotifierPresence::askForHost);
     // The watcher and every item lived on the bus that went: none of them is there now.
     connect(&m_bus, &SessionBus::gone, this, [this] {
         delete std::exchange(m_watcher, nullptr);
@@ -45,6 +53,9 @@ StatusNotifierPresence::StatusNotifierPresence(SessionBus &bus, QObject *parent)
     });
     connect(&m_bus, &SessionBus::back, this, &StatusNotifierPresence::attach);
     attach();
+    // A watcher that is slow to answer leaves the tray unknown for a while, not for good: the
+    // presence settles as "no host yet", and the answer, when it comes, still counts.
+    QTimer::singleShot(m_timing.settleMs, this, &StatusNotifierPresence::settle);
 }
 
 void StatusNotifierPresence::attach()
@@ -56,19 +67,21 @@ void StatusNotifierPresence::attach()
         return;
     }
     delete m_watcher;
-    m_watcher = new QDBusServiceWatcher(
-        kService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        setHasWatcher(true);
-        askForHost();
-        if (m_followers > 0)
-            rescan();
-    });
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &StatusNotifierPresence::watcherGone);
+    m_watcher = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &before, const QString &now) {
+            // A watcher that takes the name over from another knows none of its items or hosts.
+            if (!before.isEmpty())
+                watcherGone();
+            if (!now.isEmpty())
+                watcherCame();
+        });
     bus.connect(
         kService, kPath, kInterface, QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
     bus.connect(kService, kPath, kInterface, QStringLiteral("StatusNotifierHostUnregistered"), this,
         SLOT(onHostUnregistered()));
+    bus.connect(
+        kService, kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(onItemRegistered()));
     if (m_followers > 0) {
         subscribeItems(true);
         rescan();
@@ -76,10 +89,22 @@ void StatusNotifierPresence::attach()
     askForHost();
 }
 
+void StatusNotifierPresence::watcherCame()
+{
+    setHasWatcher(true);
+    askForHost();
+    if (m_followers > 0)
+        rescan();
+}
+
 void StatusNotifierPresence::watcherGone()
 {
     ++m_question;
     ++m_scan;
+    m_asking = false;
+    m_retry->stop();
+    m_unanswered = 0;
+    m_saidUnanswered = false;
     m_coalesce->stop();
     setAvailable(false);
     setHasWatcher(false);
@@ -89,6 +114,9 @@ void StatusNotifierPresence::watcherGone()
 void StatusNotifierPresence::onHostRegistered()
 {
     ++m_question;
+    m_asking = false;
+    m_retry->stop();
+    m_unanswered = 0;
     setHasWatcher(true);
     setAvailable(true);
     settle();
@@ -99,6 +127,14 @@ void StatusNotifierPresence::onHostUnregistered()
     askForHost();
 }
 
+void StatusNotifierPresence::onItemRegistered()
+{
+    // Items register with a watcher whose host may have come without a word: ask, unless a
+    // question is out already.
+    if (!m_available && !m_asking)
+        askForHost();
+}
+
 void StatusNotifierPresence::settle()
 {
     if (!std::exchange(m_settled, true))
@@ -107,24 +143,49 @@ void StatusNotifierPresence::settle()
 
 void StatusNotifierPresence::askForHost()
 {
+    m_retry->stop();
     if (!m_bus.isConnected())
         return;
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     get << kInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     const quint64 question = ++m_question;
-    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(get, kItemTimeoutMs), this);
+    m_asking = true;
+    auto *call = new QDBusPendingCallWatcher(m_bus.connection().asyncCall(get, m_timing.answerMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (question != m_question)
             return;
+        m_asking = false;
         const QDBusPendingReply<QDBusVariant> reply = *w;
-        // Any answer from the watcher, even an error, says it runs.
         const bool noOwner = reply.isError()
             && (reply.error().type() == QDBusError::ServiceUnknown || reply.error().type() == QDBusError::Disconnected);
-        setHasWatcher(!noOwner);
-        setAvailable(!reply.isError() && reply.value().variant().toBool());
+        if (noOwner) {
+            // No watcher: its name appearing is what to wait for.
+            setHasWatcher(false);
+            setAvailable(false);
+        } else if (reply.isError()) {
+            // Any answer from the watcher, even an error, says it runs; it did not say whether a
+            // host is there.
+            setHasWatcher(true);
+            askAgainLater(reply.error());
+        } else {
+            m_unanswered = 0;
+            setHasWatcher(true);
+            setAvailable(reply.value().variant().toBool());
+        }
         settle();
     });
+}
+
+void StatusNotifierPresence::askAgainLater(const QDBusError &error)
+{
+    if (!std::exchange(m_saidUnanswered, true))
+        qCInfo(lcTray).noquote() << QStringLiteral("tray: the status-notifier watcher did not say whether a host is "
+                                                   "there (%1); asked again until it does")
+                                        .arg(error.message().left(200));
+    // 1, 2, 4 … s, then every retryMaxMs.
+    const int shift = std::min(m_unanswered++, 16);
+    m_retry->start(int(std::min<qint64>(qint64(m_timing.retryMs) << shift, m_timing.retryMaxMs)));
 }
 
 void StatusNotifierPresence::setAvailable(bool available)

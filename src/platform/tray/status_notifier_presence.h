@@ -7,21 +7,40 @@
 
 #include <QSet>
 
+class QDBusError;
 class QDBusServiceWatcher;
 class QTimer;
 
 // org.kde.StatusNotifierWatcher on the session bus: available while the watcher runs and says
-// a host is registered. Follows the watcher's arrival and departure and its host signals;
-// while followed, reads the registered items and follows the watcher's and the items' signals
-// (no polling). Every question to the watcher or an item is asynchronous with a short limit.
-// When the bus goes, so do the watcher and the items; when it is back, all is asked again.
+// a host is registered. Follows the watcher's arrival, departure and change of owner and its host
+// signals; while followed, reads the registered items and follows the watcher's and the items'
+// signals (no polling). Every question is asynchronous. Whether a host is there is asked when a
+// watcher appears, and again when an item registers while none is known (a host living in the
+// watcher's own process may never say it registered); a question left without an answer is asked
+// again after a pause that doubles up to a limit, until the watcher answers or goes. A watcher
+// busy starting may answer seconds late: settled() comes after a short wait all the same, and the
+// late answer still counts. When the bus goes, so do the watcher and the items; when it is back,
+// all is asked again.
 class StatusNotifierPresence final : public TrayPresence
 {
     Q_OBJECT
 public:
     static constexpr int kItemTimeoutMs = 2000;
 
+    // How long the watcher is waited for.
+    struct Timing
+    {
+        // Until the presence settles without an answer (the question stays open).
+        int settleMs = kItemTimeoutMs;
+        // Until a question counts as unanswered.
+        int answerMs = 25000;
+        // The pause before asking again, doubled at each unanswered question up to the limit.
+        int retryMs = 1000;
+        int retryMaxMs = 60000;
+    };
+
     explicit StatusNotifierPresence(SessionBus &bus, QObject *parent = nullptr);
+    StatusNotifierPresence(SessionBus &bus, Timing timing, QObject *parent = nullptr);
 
     [[nodiscard]] bool isAvailable() const override { return m_available; }
     [[nodiscard]] bool hasWatcher() const override { return m_hasWatcher; }
@@ -37,15 +56,18 @@ public:
 private slots:
     void onHostRegistered();
     void onHostUnregistered();
+    void onItemRegistered();
     void onItemsRegisteredOrGone();
     void onItemChanged();
 
 private:
     // Watches the watcher's name and subscribes to its host signals on the bus now, then asks.
     void attach();
+    void watcherCame();
     void watcherGone();
     void subscribeItems(bool on);
     void askForHost();
+    void askAgainLater(const QDBusError &error);
     void setAvailable(bool available);
     void setHasWatcher(bool present);
     void settle();
@@ -53,8 +75,13 @@ private:
     void publish(QList<StatusItem> items);
 
     SessionBus &m_bus;
+    const Timing m_timing;
     QDBusServiceWatcher *m_watcher = nullptr;
     QTimer *m_coalesce = nullptr;
+    QTimer *m_retry = nullptr;
+    int m_unanswered = 0; // questions in a row the watcher left without an answer
+    bool m_asking = false; // a question is out
+    bool m_saidUnanswered = false; // said once per watcher
     bool m_available = false;
     bool m_hasWatcher = false;
     bool m_settled = false;

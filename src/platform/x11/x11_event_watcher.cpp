@@ -452,8 +452,15 @@ void X11EventWatcher::readEvents()
                 emit catcherPointer(at, type == XCB_ENTER_NOTIFY, false);
         } else if (type == XCB_BUTTON_PRESS && d->catcher != XCB_NONE) {
             const auto *p = reinterpret_cast<xcb_button_press_event_t *>(e);
-            if (p->event == d->catcher && p->detail == 1)
+            if (p->event == d->catcher && p->detail == 1) {
                 emit catcherPointer(QPoint(p->root_x, p->root_y), false, true);
+            } else if (p->event == d->catcher && p->detail == 3) {
+                // The press grabbed the pointer for this connection: let go, or the menu the
+                // right button opens could not take it.
+                xcb_ungrab_pointer(d->c, p->time);
+                xcb_flush(d->c);
+                emit catcherRightPressed(QPoint(p->root_x, p->root_y));
+            }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto *p = reinterpret_cast<xcb_configure_notify_event_t *>(e);
             if (d->isClient(p->window)) {

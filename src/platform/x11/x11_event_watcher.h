@@ -53,6 +53,8 @@ signals:
     // button in it (pressed true); global pixels. A leave where the pointer was last seen (the
     // catcher reshaped or unmapped under it) is not told.
     void catcherPointer(QPoint global, bool entered, bool pressed);
+    // The right button pressed in the catcher; global pixels.
+    void catcherRightPressed(QPoint global);
     // The connection to the X server broke (the server went): once.
     void connectionLost();
     void withdrawn(WId window);

@@ -323,6 +323,17 @@ WId activeWindow()
     return v.empty() ? 0 : v.front();
 }
 
+bool pointerOverWindow()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, Xcb::rootWindow(c)), nullptr);
+    const bool over = reply && reply->same_screen && reply->child != XCB_NONE;
+    free(reply);
+    return over;
+}
+
 QList<WId> clientStacking()
 {
     xcb_connection_t *c = connection();

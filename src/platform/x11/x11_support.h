@@ -66,6 +66,9 @@ void setInputRegion(WId window, const QList<QRect> &rects);
 // an empty list withdraws the request.
 void setBlurBehindRegion(WId window, const QList<QRect> &rects);
 [[nodiscard]] WId activeWindow();
+// Whether the pointer is over a window of the screen's (the top-level one under it), not the bare
+// root window.
+[[nodiscard]] bool pointerOverWindow();
 // The managed windows from the bottom of the stack to the top, as the window manager lists them.
 [[nodiscard]] QList<WId> clientStacking();
 // Asks the window manager to stack window just above sibling (as a pager would); many window

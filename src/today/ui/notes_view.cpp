@@ -6,10 +6,10 @@
 #include "components/static_labels.h"
 #include "components/typing_batch.h"
 #include "core/debug_log.h"
+#include "core/locale_dates.h"
 #include "platform/clock/clock.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -20,33 +20,6 @@ namespace {
 
 constexpr qint64 kSavedTickMs = 30 * 1000;
 constexpr qint64 kConfirmMs = 3 * 1000;
-
-QString plural(qint64 n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-// "5 minutes ago", "yesterday", "last week": the named relative form, in English.
-QString relative(const QDateTime &date, const QDateTime &now)
-{
-    const qint64 seconds = date.secsTo(now);
-    const qint64 minutes = seconds / 60;
-    const qint64 hours = minutes / 60;
-    if (minutes < 60)
-        return plural(minutes, "minute", "minutes") + QStringLiteral(" ago");
-    if (hours < 24)
-        return plural(hours, "hour", "hours") + QStringLiteral(" ago");
-    const qint64 days = date.toLocalTime().date().daysTo(now.toLocalTime().date());
-    if (days <= 1)
-        return QStringLiteral("yesterday");
-    if (days < 7)
-        return plural(days, "day", "days") + QStringLiteral(" ago");
-    if (days < 30)
-        return days < 14 ? QStringLiteral("last week") : plural(days / 7, "week", "weeks") + QStringLiteral(" ago");
-    if (days < 365)
-        return days < 60 ? QStringLiteral("last month") : plural(days / 30, "month", "months") + QStringLiteral(" ago");
-    return days < 730 ? QStringLiteral("last year") : plural(days / 365, "year", "years") + QStringLiteral(" ago");
-}
 
 // The editor's placeholder, drawn over it without taking clicks. The caret blinks over it, so
 // its text is shaped once rather than on every blink.
@@ -155,16 +128,13 @@ void NoteRow::update(const Note &note, bool selected, const QDateTime &now)
 
 QString NoteRow::when(const QDateTime &updated, const QDateTime &now)
 {
-    const QLocale locale;
-    const QDateTime local = updated.toLocalTime();
+    const QDate day = updated.toLocalTime().date();
     const QDate today = now.toLocalTime().date();
-    if (local.date() == today)
-        return shortTime(local.time());
-    if (local.date() == today.addDays(-1))
+    if (day == today)
+        return LocaleDates::shortTime(updated);
+    if (day == today.addDays(-1))
         return QStringLiteral("Yesterday");
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    const bool monthFirst = shortFormat.indexOf(QLatin1Char('M')) < shortFormat.indexOf(QLatin1Char('d'));
-    return locale.toString(local.date(), monthFirst ? QStringLiteral("MMM d") : QStringLiteral("d MMM"));
+    return LocaleDates::dayMonth(day);
 }
 
 // --- NotesView -------------------------------------------------------------------------------
@@ -315,7 +285,7 @@ QString NotesView::savedText(const QDateTime &saved, const QDateTime &now)
 {
     if (saved.secsTo(now) < 60)
         return QStringLiteral("Saved just now");
-    return QStringLiteral("Saved ") + relative(saved, now);
+    return QStringLiteral("Saved ") + LocaleDates::relative(saved, now, LocaleDates::RelativeStyle::namedWide);
 }
 
 QString NotesView::subtitle(const NotesStore &store)

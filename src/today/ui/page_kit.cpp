@@ -5,9 +5,7 @@
 #include "components/prompts.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -41,16 +39,6 @@ QFont caption()
 QFont eyebrow()
 {
     return NotchTheme::eyebrow();
-}
-
-QString shortTime(const QTime &time)
-{
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    // Some locales (C among them) put seconds in their short form; the panel never shows them.
-    static const QRegularExpression seconds(QStringLiteral("[.:]s+"));
-    format.remove(seconds);
-    return locale.toString(time, format);
 }
 
 } // namespace TodayStyle

@@ -24,8 +24,6 @@ namespace TodayStyle {
 [[nodiscard]] QFont body();
 [[nodiscard]] QFont caption();
 [[nodiscard]] QFont eyebrow();
-// The locale's short time without seconds ("09:41", "9:41 AM").
-[[nodiscard]] QString shortTime(const QTime &time);
 } // namespace TodayStyle
 
 namespace TodayKit {

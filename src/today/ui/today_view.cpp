@@ -113,7 +113,7 @@ QString EventRow::timeText(const CalendarEvent &event)
 {
     if (event.isAllDay)
         return QStringLiteral("All day");
-    return shortTime(event.start.toLocalTime().time()) + kEnDash + shortTime(event.end.toLocalTime().time());
+    return LocaleDates::shortTime(event.start) + kEnDash + LocaleDates::shortTime(event.end);
 }
 
 void EventRow::refresh(bool selected, const QDateTime &now)
