@@ -107,7 +107,7 @@ if [[ -f "$ninja_log" ]]; then
     }' "$ninja_log" | sort -k1,1 -s
   echo "slowest build steps (s):"
   awk '!/^#/ && !seen[$1 FS $2 FS $5]++ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$ninja_log" \
-    | sort -rn | head -12
+    | sort -rn | sed -n 1,12p
 fi
 
 # ctest's timing of the last run: name, runs, seconds of the last run.
@@ -117,7 +117,7 @@ if [[ -f "$costs" ]] && ! [[ " ${ctest_args[*]} " == *" -N "* ]]; then
   awk '/^---/ { exit } NF == 3 { n++; sum += $3; if ($3 > max) { max = $3; name = $1 } }
     END { printf "tests %d, %.0f s summed; the longest %s %.1f s\n", n, sum, name, max }' "$costs"
   echo "slowest tests (s):"
-  awk '/^---/ { exit } NF == 3 { printf "%8.1f  %s\n", $3, $1 }' "$costs" | sort -rn | head -15
+  awk '/^---/ { exit } NF == 3 { printf "%8.1f  %s\n", $3, $1 }' "$costs" | sort -rn | sed -n 1,15p
 fi
 echo
 tail -n 15 "$work/test.out" | grep -E "tests passed|tests failed|Total Test time|\*\*\*|Failed|Error" || true

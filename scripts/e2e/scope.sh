@@ -10,7 +10,7 @@
 #                         it) that ends every marked process once the script has ended
 #   scope_processes       prints the marked processes other than this shell and its subshells
 #   scope_end_all         ends them and waits for them (an EXIT trap calls it last)
-#   scope_end <pid...>    asks them to end, waits up to 5 s, then makes them
+#   scope_end <pid...>    asks them to end, waits up to SCOPE_GRACE seconds (5), then makes them
 # As a command (the watcher):
 #   scope.sh <pid> <start time> <mark>
 SCOPE_MARK=
@@ -41,7 +41,7 @@ scope_end() {
   local pid alive waited=0
   (($#)) || return 0
   kill "$@" 2>/dev/null || true
-  while ((waited < 100)); do
+  while ((waited < ${SCOPE_GRACE:-5} * 20)); do
     alive=
     for pid in "$@"; do [[ -z "$(scope_started "$pid")" ]] || alive=1; done
     [[ -n "$alive" ]] || return 0

@@ -245,11 +245,14 @@ xsession_stop() {
   local i running
   # Only children still running: the number of one that has ended may already belong to a
   # process of another test (numbers wrap around quickly while ctest -j8 runs).
+  local ending=()
   running=" $(jobs -pr | tr '\n' ' ') "
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
-    # One that ended since the listing fails the kill: under set -e that must not fail the test.
-    if [[ "$running" == *" ${XSESSION_PIDS[$i]} "* ]]; then kill "${XSESSION_PIDS[$i]}" 2>/dev/null || true; fi
+    [[ "$running" != *" ${XSESSION_PIDS[$i]} "* ]] || ending+=("${XSESSION_PIDS[$i]}")
   done
+  # Asked, then made after a while (the app's quit saves first, slowly on a busy machine): a
+  # window manager that was being replaced as the display went may never act on the request.
+  SCOPE_GRACE=30 scope_end "${ending[@]}"
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
     wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true
   done

@@ -445,7 +445,7 @@ public:
 
 private:
     QString m_log;
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 
