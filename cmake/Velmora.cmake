@@ -76,28 +76,3 @@ if(VELMORA_CLANG_FORMAT)
     COMMAND ${VELMORA_CLANG_FORMAT} --dry-run --Werror ${VELMORA_FORMAT_SOURCES}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Checking the sources' format" VERBATIM)
 endif()
-
-# velmora_address_checked_copy(<library>)
-# A second build of a library's sources under the address sanitizer, as <library>_asan, for a
-# test whose fault only the sanitizer sees. Called in the library's own folder, so its sources'
-# own properties hold for the copy too. Nothing when the whole build is already sanitized (link
-# the library itself then) or sanitized another way.
-function(velmora_address_checked_copy name)
-  if(VELMORA_ASAN OR VELMORA_TSAN OR VELMORA_FUZZ)
-    return()
-  endif()
-  get_target_property(sources ${name} SOURCES)
-  get_target_property(deps ${name} LINK_LIBRARIES)
-  get_target_property(defs ${name} INTERFACE_COMPILE_DEFINITIONS)
-  add_library(${name}_asan STATIC EXCLUDE_FROM_ALL ${sources})
-  set_target_properties(${name}_asan PROPERTIES LINKER_LANGUAGE CXX)
-  target_include_directories(${name}_asan PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  if(deps)
-    target_link_libraries(${name}_asan PUBLIC ${deps})
-  endif()
-  if(defs)
-    target_compile_definitions(${name}_asan PUBLIC ${defs})
-  endif()
-  target_compile_options(${name}_asan PUBLIC -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(${name}_asan PUBLIC -fsanitize=address)
-endfunction()

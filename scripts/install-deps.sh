@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package listed in scripts/packages.txt that is not installed yet.
-# Quick and silent when everything is present.
+# Quick and silent when everything is present. With --check it installs nothing: it names what is
+# missing and fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt" | awk '{print $1}')
@@ -10,6 +11,10 @@ for pkg in "${wanted[@]}"; do
   [ "$status" = "installed" ] || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--check" ]; then
+  echo "install-deps: missing ${missing[*]}" >&2
+  exit 1
+fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }

@@ -2,12 +2,15 @@
 # Builds the tests whose code runs on more than one thread with the thread sanitizer (in
 # build-tsan) and runs each test binary once. Qt and GLib are not built for the sanitizer:
 # scripts/tsan.supp keeps their internals quiet (see the notes there). Reports are written to
-# build-tsan/tsan/<binary>.<pid>; the summary at the end counts them per binary.
+# build-tsan/tsan/<binary>.<pid>; the summary at the end counts them per binary. Nothing a binary
+# starts outlives it, nor this script however it ends (scripts/e2e/scope.sh): a process a binary
+# leaves running is named, ended, and fails the run.
 #
 #   scripts/tsan.sh [--no-build] [--jobs N] [binary ...]
 # Exits non-zero when a binary fails or any report was written.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/e2e/scope.sh"
 build=${TSAN_BUILD_DIR:-$root/build-tsan}
 jobs=3
 build_first=1
@@ -49,6 +52,7 @@ options="suppressions=$root/scripts/tsan.supp second_deadlock_stack=1"
 # Reports are counted from their files, so a report does not change a test's exit status.
 options+=" history_size=4 halt_on_error=0 exitcode=0"
 
+scope_begin
 status=0
 printf '%-28s %8s %8s %s\n' binary result seconds reports
 for name in "${binaries[@]}"; do
@@ -71,9 +75,15 @@ for name in "${binaries[@]}"; do
     "$bin" --gtest_brief=1 >"$reports/$name.out" 2>&1 || result=failed
   fi
   count=$(cat "$reports/$name".[0-9]* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
-  [[ $result == failed ]] && status=1
+  left=$(scope_processes)
+  [[ -z $left ]] || result=left
+  [[ $result == passed || $result == skipped ]] || status=1
   ((count > 0)) && status=1
   printf '%-28s %8s %8s %s\n' "$name" "$result" "$(($(date +%s) - start))" "$count"
+  if [[ -n $left ]]; then
+    for pid in $left; do echo "  left running: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+    scope_end_all
+  fi
 done
 
 # Each distinct report once, by the frame the sanitizer names in its summary line.

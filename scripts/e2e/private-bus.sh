@@ -10,6 +10,7 @@
 #   private_bus_in_use                whether the session bus is such a bus
 #   private_bus_stop                  ends every process that holds this bus's address (started
 #                                     by the test or by the bus), waits for them, then the bus
+# Whatever the script started after the bus (scope.sh) ends with the script, however it ends.
 # As a command:
 #   private-bus.sh [--service NAME]... [--system] -- command [argument...]
 #                                     runs the command on such a bus (with --system the same bus
@@ -17,6 +18,7 @@
 PRIVATE_BUS_PID=
 PRIVATE_BUS_DIR=
 PRIVATE_BUS_ADDRESS=
+source "$(dirname "${BASH_SOURCE[0]}")/scope.sh"
 
 # A service file of the machine's that offers the bus name given.
 private_bus_service_file() {
@@ -32,6 +34,8 @@ private_bus_service_file() {
 private_bus_start() {
   local name file waited
   [[ -z "$PRIVATE_BUS_PID" ]] || return 0
+  # The bus, and all that runs on it, ends with the script that started it.
+  scope_begin
   # Short, so the socket's path stays within the limit of a unix address.
   PRIVATE_BUS_DIR=$(mktemp -d /tmp/velmora-bus.XXXXXX)
   mkdir -p "$PRIVATE_BUS_DIR/services"
@@ -82,42 +86,22 @@ private_bus_in_use() {
   [[ -n "$PRIVATE_BUS_PID" || ( -n "${VELMORA_PRIVATE_BUS:-}" && "${DBUS_SESSION_BUS_ADDRESS:-}" == "$VELMORA_PRIVATE_BUS" ) ]]
 }
 
-# Processes whose environment names this bus: everything started on it. Not this shell and its
-# subshells (they share its environment), nor the search itself (gone by the time it is read).
+# Processes whose environment names this bus: everything started on it, other than the bus.
 private_bus_users() {
-  local listing file pid
+  local pid
   [[ -n "$PRIVATE_BUS_DIR" ]] || return 0
-  listing=$(grep -lsF -- "$PRIVATE_BUS_DIR/" /proc/[0-9]*/environ 2>/dev/null || true)
-  for file in $listing; do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [[ "$pid" == "$$" || "$pid" == "$BASHPID" || "$pid" == "$PRIVATE_BUS_PID" ]] && continue
-    kill -0 "$pid" 2>/dev/null && echo "$pid"
+  for pid in $(scope_marked "$PRIVATE_BUS_DIR/"); do
+    [[ "$pid" == "$PRIVATE_BUS_PID" ]] || echo "$pid"
   done
-}
-
-# private_bus_end <pid...>: asks them to end, waits up to 5 s, then makes them.
-private_bus_end() {
-  local pid alive waited=0
-  (($#)) || return 0
-  kill "$@" 2>/dev/null || true
-  while ((waited < 100)); do
-    alive=
-    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
-    [[ -n "$alive" ]] || return 0
-    sleep 0.05
-    waited=$((waited + 1))
-  done
-  kill -KILL "$@" 2>/dev/null || true
 }
 
 private_bus_stop() {
   [[ -n "$PRIVATE_BUS_PID" ]] || return 0
   # Twice: what the first ones started while ending is caught the second time.
   # shellcheck disable=SC2046
-  private_bus_end $(private_bus_users)
+  scope_end $(private_bus_users)
   # shellcheck disable=SC2046
-  private_bus_end $(private_bus_users)
+  scope_end $(private_bus_users)
   kill "$PRIVATE_BUS_PID" 2>/dev/null || true
   wait "$PRIVATE_BUS_PID" 2>/dev/null || true
   rm -rf "$PRIVATE_BUS_DIR"
@@ -141,7 +125,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   (($#)) || { echo "usage: private-bus.sh [--service NAME]... [--system] -- command [argument...]" >&2; exit 2; }
   private_bus_start "${services[@]}" || exit 1
   [[ -z "$system" ]] || export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
-  trap 'private_bus_stop' EXIT
+  trap 'private_bus_stop; scope_end_all' EXIT
   trap 'exit 143' TERM
   trap 'exit 130' INT
   "$@"

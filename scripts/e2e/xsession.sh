@@ -8,7 +8,9 @@
 #                                   the display would otherwise start one of the desktop's
 #                                   (dbus-x11) or use the desktop's own
 #   xsession_start --resizable      the same on Xorg's dummy driver, whose screen RandR can resize
-#   xsession_stop                   ends every process started here, and the bus it started
+#   xsession_stop                   ends every process started here, and the bus it started; then
+#                                   anything else the script started since (scope.sh), which
+#                                   also ends once the script has ended, however it ended
 #   xsession_home <folder>          exports a private home: HOME=folder, the XDG folders under it
 #                                   (runtime folder private), and clears the caller's PERCHKIT_ hooks
 #   xsession_app <home> <log> <out> <program> [VAR=value ...]
@@ -48,6 +50,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/private-bus.sh"
 
 xsession_start() {
   local fdfile here
+  scope_begin
   if ! private_bus_in_use; then
     private_bus_start || return 1
     XSESSION_OWN_BUS=1
@@ -208,6 +211,7 @@ xsession_app() {
 }
 
 xsession_e2e() {
+  scope_begin
   work=$(mktemp -d)
   [[ -z "${1:-}" ]] || mkdir -p "$1"
   private_bus_in_use || private_bus_start || { rm -rf "$work"; return 1; }
@@ -241,11 +245,14 @@ xsession_stop() {
   local i running
   # Only children still running: the number of one that has ended may already belong to a
   # process of another test (numbers wrap around quickly while ctest -j8 runs).
+  local ending=()
   running=" $(jobs -pr | tr '\n' ' ') "
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
-    # One that ended since the listing fails the kill: under set -e that must not fail the test.
-    if [[ "$running" == *" ${XSESSION_PIDS[$i]} "* ]]; then kill "${XSESSION_PIDS[$i]}" 2>/dev/null || true; fi
+    [[ "$running" != *" ${XSESSION_PIDS[$i]} "* ]] || ending+=("${XSESSION_PIDS[$i]}")
   done
+  # Asked, then made after a while (the app's quit saves first, slowly on a busy machine): a
+  # window manager that was being replaced as the display went may never act on the request.
+  SCOPE_GRACE=30 scope_end "${ending[@]}"
   for ((i=${#XSESSION_PIDS[@]}-1; i>=0; i--)); do
     wait "${XSESSION_PIDS[$i]}" 2>/dev/null || true
   done
@@ -254,6 +261,7 @@ xsession_stop() {
     private_bus_stop
     XSESSION_OWN_BUS=
   fi
+  scope_end_all
 }
 
 wait_for_log() {

@@ -8,6 +8,7 @@
 #include "platform/files/fake_file_locks.h"
 #include "platform/files/fake_file_watch.h"
 #include "platform/files/linux_file_watch.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -429,7 +430,7 @@ TEST_F(ClaudeAlertCenterTest, TheInstalledHookFeedsTheCentre)
     ASSERT_TRUE(ClaudeHooks::install(files()));
     auto alerts = makeCenter();
     alerts->start();
-    QProcess hook;
+    testenv::ChildProcess hook;
     hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(eventsPath)});
     hook.write(event("hooked", "Notification", ",\"notification_type\":\"permission_prompt\"").trimmed());
     hook.closeWriteChannel();

@@ -1,4 +1,5 @@
 #include "agents/claude_hooks.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -239,10 +240,10 @@ TEST_F(ClaudeHooksTest, TheCommandAppendsWholeLinesUnderConcurrentWriters)
         EXPECT_TRUE(cmd.contains(QLatin1String(ClaudeHooks::kMarker)));
         EXPECT_EQ(cmd.endsWith(QStringLiteral("# Velmora/claude-events.jsonl")), c.comment);
         QDir().mkpath(QFileInfo(c.path).absolutePath());
-        std::vector<std::unique_ptr<QProcess>> writers;
+        std::vector<std::unique_ptr<testenv::ChildProcess>> writers;
         const QByteArray filler(20000, 'x'); // larger than one pipe write
         for (int i = 0; i < 24; ++i) {
-            auto p = std::make_unique<QProcess>();
+            auto p = std::make_unique<testenv::ChildProcess>();
             p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), cmd});
             ASSERT_TRUE(p->waitForStarted());
             p->write("{\"session_id\":\"s" + QByteArray::number(i) + "\",\"pad\":\"" + filler + "\"}");
@@ -264,7 +265,7 @@ TEST_F(ClaudeHooksTest, TheCommandAppendsWholeLinesUnderConcurrentWriters)
         EXPECT_EQ(sessions.size(), 24);
     }
     // A missing folder makes the hook do nothing, quietly and successfully.
-    QProcess p;
+    testenv::ChildProcess p;
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), ClaudeHooks::command(dir + QStringLiteral("/none/x"))});
     p.write("{}");
     p.closeWriteChannel();

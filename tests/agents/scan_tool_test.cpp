@@ -1,4 +1,5 @@
 #include "agent_corpus.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -19,7 +20,7 @@ TEST(VelmoraAgentScan, PrintsEveryDayAgentAndSessionOfTheWindow)
     o.now = now;
     o.days = 20;
     const auto truth = AgentCorpus::generate(o);
-    QProcess tool;
+    testenv::ChildProcess tool;
     tool.start(QStringLiteral(VELMORA_AGENT_SCAN), {root, QStringLiteral("--now"), now.toString(Qt::ISODate)});
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
@@ -64,7 +65,7 @@ TEST(VelmoraAgentScan, SumsStopAtTheLargestCount)
                      std::numeric_limits<qint64>::max(), 0, 0, 0)
             + "\n";
     testenv::writeFile(path, lines);
-    QProcess tool;
+    testenv::ChildProcess tool;
     tool.start(
         QStringLiteral(VELMORA_AGENT_SCAN), {root, QStringLiteral("--now"), QStringLiteral("2026-03-02T18:00:00Z")});
     ASSERT_TRUE(tool.waitForFinished(30000));

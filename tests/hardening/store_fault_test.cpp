@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ constexpr rlim_t kWriterMemory = rlim_t(768) << 20;
 
 Outcome run(const QString &program, const QStringList &args, int waitMs = 120000)
 {
-    QProcess p;
+    testenv::ChildProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setChildProcessModifier([] {
         const rlimit limit {kWriterMemory, kWriterMemory};
@@ -319,7 +320,7 @@ TEST_P(StoreFaultTest, TwoCopiesSavingInTurnKeepWhatEachSaved)
     };
     const int before = count();
     ASSERT_GE(before, 0);
-    QProcess copies[2];
+    testenv::ChildProcess copies[2];
     for (QProcess &copy : copies) {
         copy.start(
             QStringLiteral(VELMORA_STORE_WRITER), {QString::fromLatin1(GetParam().kind), dir, QStringLiteral("turns")});

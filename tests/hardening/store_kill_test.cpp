@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
 
     int state = 0; // what the store held at the last load
     for (int kill = 0; kill < killsPerStore(); ++kill) {
-        QProcess writer;
+        testenv::ChildProcess writer;
         // A group of its own, so the kill takes the hook's shell with it.
         writer.setChildProcessModifier([] { ::setsid(); });
         writer.start(QStringLiteral(VELMORA_STORE_WRITER), {kind, dir, QStringLiteral("write")});
@@ -72,7 +73,7 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
         out += writer.readAllStandardOutput();
         const int confirmed = lastSaved(out);
 
-        QProcess reader;
+        testenv::ChildProcess reader;
         reader.start(QStringLiteral(VELMORA_STORE_WRITER), {kind, dir, QStringLiteral("read")});
         ASSERT_TRUE(reader.waitForFinished(60000));
         const QString answer = QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
@@ -99,7 +100,7 @@ TEST_P(StoreKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState)
                 left << f.filePath();
             }
     RecordProperty("temporaries_left", int(left.size()));
-    QProcess saver;
+    testenv::ChildProcess saver;
     saver.start(QStringLiteral(VELMORA_STORE_WRITER), {kind, dir, QStringLiteral("save"), QStringLiteral("1")});
     ASSERT_TRUE(saver.waitForFinished(60000));
     for (const QString &file : std::as_const(left))

@@ -10,6 +10,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/pointer/fake_pointer.h"
 #include "platform/pointer/x11_pointer.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -34,7 +35,7 @@ constexpr double kMetresPerPixel = 0.00025;
 // Runs a program while the event loop goes on, so the pointer reads motion as it comes.
 void run(const QString &program, const QStringList &args)
 {
-    QProcess p;
+    testenv::ChildProcess p;
     p.start(program, args);
     ASSERT_TRUE(p.waitForStarted()) << program.toStdString();
     ASSERT_TRUE(testenv::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000));

@@ -10,6 +10,7 @@
 #include "platform/x11/x11_event_watcher.h"
 #include "platform/x11/x11_support.h"
 #include "platform/x11/xcb_helpers.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -60,7 +61,7 @@ QString currentId(const ScreenTimeTracker &t)
 // Two windows of another process, HelperOne and HelperTwo, each with a desktop entry.
 struct Helper
 {
-    QProcess process;
+    testenv::ChildProcess process;
     WId one = 0;
     WId two = 0;
 

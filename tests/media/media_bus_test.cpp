@@ -6,6 +6,7 @@
 #include "platform/mpris/mpris_player_bus.h"
 #include "platform/net/qt_http_client.h"
 #include "platform/worker/area_worker.h"
+#include "support/child_process.h"
 #include "support/wait_until.h"
 
 #include <QBuffer>
@@ -113,7 +114,7 @@ TEST(MediaBusTest, FollowsMpvThroughTracksCoversTransportAndExit)
     testenv::writeFile(root + "/b/cover.png", png(Qt::blue));
     testenv::writeFile(root + "/c/three.wav", wav("No Art Track", "Nobody", ""));
 
-    QProcess mpv;
+    testenv::ChildProcess mpv;
     mpv.setProgram(QStringLiteral("/usr/bin/mpv"));
     mpv.setArguments({"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
         "--idle=yes", root + "/a/one.wav", root + "/b/two.wav", root + "/c/three.wav"});
@@ -347,7 +348,7 @@ TEST(MediaBusTest, AStoppedPlayerGivesWayToTheNextWithinASecond)
 {
     const QString root = testenv::freshDir(QStringLiteral("frozen"));
     testenv::writeFile(root + "/one.wav", wav("Frozen Song", "Probe Artist", "Probe Album"));
-    QProcess mpv;
+    testenv::ChildProcess mpv;
     mpv.setProgram(QStringLiteral("/usr/bin/mpv"));
     mpv.setArguments({"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
         "--idle=yes", "--loop-file=inf", root + "/one.wav"});
@@ -407,7 +408,7 @@ TEST(MediaBusTest, PlayersGoWithTheSessionBusAndAreListedAgainWhenItIsBack)
     const QString root = testenv::freshDir(QStringLiteral("again"));
     testenv::writeFile(root + "/one.wav", wav("Again One", "Artist", "Album"));
     testenv::writeFile(root + "/two.wav", wav("Again Two", "Artist", "Album"));
-    QProcess mpv;
+    testenv::ChildProcess mpv;
     mpv.start(QStringLiteral("/usr/bin/mpv"),
         {"--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--ao=null", "--no-terminal",
             "--idle=yes", "--pause", root + "/one.wav", root + "/two.wav"});

@@ -3,6 +3,7 @@
 // a file and logs its calls.
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/dbus/session_bus.h"
+#include "support/child_process.h"
 #include "support/wait_until.h"
 
 #include <QDBusConnection>
@@ -66,7 +67,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

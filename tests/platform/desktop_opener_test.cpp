@@ -3,6 +3,7 @@
 // and desktop entries whose Exec line leaves a marker file.
 #include "platform/dbus/session_bus.h"
 #include "platform/desktop/linux_desktop_opener.h"
+#include "support/child_process.h"
 #include "support/dbusmock.h"
 #include "support/silent_bus_name.h"
 #include "support/test_env.h"
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 
@@ -161,7 +162,7 @@ TEST_F(LinuxDesktopOpenerTest, WithoutAFileManagerRevealOpensTheFolderOnce)
 // and the folder opens instead.
 TEST_F(LinuxDesktopOpenerTest, AFileManagerThatNeverAnswersFallsBackToTheFolder)
 {
-    QProcess silent;
+    testenv::ChildProcess silent;
     ASSERT_TRUE(testenv::startSilentOwner(silent, kService));
     ASSERT_TRUE(onBus(kService));
     LinuxDesktopOpener impatient(bus, nullptr, 300);

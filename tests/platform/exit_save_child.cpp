@@ -1,4 +1,4 @@
-// A tiny app for the exit-time save's test, built under the address sanitizer: it registers the
+// A tiny app for the exit-time save's test, run on the address sanitizer: it registers the
 // exit-time save, which asks every store the quit waits on as the app's does, then a store's save fails (its folder is
 // a file), then a change is left pending behind a lock another copy holds, and the process ends by exit() as Qt's
 // display connection ends it when the X server goes. Whatever the save reaches after exit() began must still be alive;

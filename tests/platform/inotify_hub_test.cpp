@@ -4,6 +4,7 @@
 #include "platform/files/inotify_folder_watch.h"
 #include "platform/files/inotify_hub.h"
 #include "platform/files/linux_file_watch.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -215,7 +216,7 @@ TEST(InotifyHubTest, AFolderThatAppearsIsReportedAsMadeOrMovedIn)
 TEST(InotifyHubTest, AtARealDescriptorLimitTheWatchFallsBackAndRecovers)
 {
     if (!qEnvironmentVariableIsSet("VELMORA_INOTIFY_LIMIT_CHILD")) {
-        QProcess child;
+        testenv::ChildProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_INOTIFY_LIMIT_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(env);

@@ -1,6 +1,7 @@
 // The login manager back-end against python-dbusmock's logind template on a private session
 // bus (run under dbus-run-session), handed to the back-end in place of the system bus.
 #include "platform/session/logind_session.h"
+#include "support/child_process.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -76,7 +77,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

@@ -1,6 +1,7 @@
 // Termination signals against a child process: an idle app quits in order, a busy one is ended by
 // the watchdog soon after the signal instead of running on.
 #include "platform/signals/quit_signals.h"
+#include "support/child_process.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ class QuitSignalsTest : public ::testing::TestWithParam<SignalCase>
 TEST_P(QuitSignalsTest, TheAppEndsWhateverItsGuiThreadIsDoing)
 {
     const SignalCase &c = GetParam();
-    QProcess child;
+    testenv::ChildProcess child;
     child.start(QStringLiteral(BUSY_CHILD_PATH), {QString::fromLatin1(c.mode)});
     ASSERT_TRUE(child.waitForStarted(10'000));
     ASSERT_TRUE(child.waitForReadyRead(20'000));
@@ -65,10 +66,12 @@ TEST(ExitSave, LandsThePendingChangeAfterAnEarlierFailedWriteAndReachesNothingDe
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess child;
+    testenv::ChildProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Qt keeps what it made until the end: only use after free matters here.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=86"));
+    // Qt keeps what it made until the end: only use after free matters here. Freed memory is
+    // filled, so where the libraries are not instrumented a freed object read still crashes.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+        QStringLiteral("detect_leaks=0:exitcode=86:max_free_fill_size=1048576:free_fill_byte=85"));
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(EXIT_SAVE_CHILD_PATH), {dir.path()});
     ASSERT_TRUE(child.waitForStarted(10'000));

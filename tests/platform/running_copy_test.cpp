@@ -3,6 +3,7 @@
 // of its own would.
 #include "platform/dbus/fake_session_bus.h"
 #include "platform/instance/linux_running_copy.h"
+#include "support/child_process.h"
 #include "support/silent_bus_name.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
@@ -200,7 +201,7 @@ TEST_F(RunningCopyTest, ACopyThatHoldsTheNameButNeverAnswersIsNotWaitedForLong)
 {
     LinuxRunningCopy &launch
         = copy(QStringLiteral(":7"), m_folder, true, QStringLiteral("/home/user/.local/share/Velmora"), 500);
-    QProcess stuck;
+    testenv::ChildProcess stuck;
     ASSERT_TRUE(testenv::startSilentOwner(stuck, launch.busName()));
     const RunningCopy::Claim claim = launch.claim(false);
     EXPECT_EQ(claim.outcome, Outcome::notAnswering) << claim.detail.toStdString();
@@ -223,7 +224,7 @@ TEST_F(RunningCopyTest, WhatElseHoldsTheNameIsNotTakenForAFreeDisplay)
 TEST_F(RunningCopyTest, ACopyThatQuitsWhileAskedLeavesTheDisplayToTheLaunch)
 {
     LinuxRunningCopy &launch = copy(QStringLiteral(":9"), m_folder);
-    QProcess leaving;
+    testenv::ChildProcess leaving;
     leaving.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"),
             QStringLiteral(
@@ -254,7 +255,7 @@ TEST_F(RunningCopyTest, WithoutASessionBusTheLockDecides)
     EXPECT_TRUE(testenv::waitUntil([&] { return !owned(onBus.busName()); }));
 
     // Something the running copy started outlives it: the lock goes with the copy all the same.
-    QProcess child;
+    testenv::ChildProcess child;
     child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(child.waitForStarted());
     quit(first);

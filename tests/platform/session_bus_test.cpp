@@ -5,6 +5,7 @@
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/desktop_session_bus.h"
 #include "platform/files/fake_folder_watch.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 
@@ -118,7 +119,7 @@ public:
 
     bool start()
     {
-        m_daemon = std::make_unique<QProcess>();
+        m_daemon = std::make_unique<testenv::ChildProcess>();
         m_daemon->start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + m_config,
                 QStringLiteral("--address=") + m_address, QStringLiteral("--print-address=1")});
@@ -139,7 +140,7 @@ public:
 private:
     QString m_address;
     QString m_config;
-    std::unique_ptr<QProcess> m_daemon;
+    std::unique_ptr<testenv::ChildProcess> m_daemon;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/dbus/fake_session_bus.h"
 #include "platform/tray/status_item.h"
 #include "platform/tray/status_notifier_icon.h"
+#include "support/child_process.h"
 #include "support/dbusmock.h"
 
 #include <QAction>
@@ -63,7 +64,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

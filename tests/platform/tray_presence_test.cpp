@@ -5,6 +5,7 @@
 #include "platform/dbus/fake_session_bus.h"
 #include "platform/tray/status_notifier_presence.h"
 #include "support/bus_settled.h"
+#include "support/child_process.h"
 #include "support/silent_bus_name.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 
@@ -143,10 +144,10 @@ TEST(StatusNotifierPresence, AnItemThatNeverAnswersIsLeftOutAndSaidOnce)
     MockWatcher watcher(true);
     ASSERT_TRUE(watcher.ok());
     const QString silentName = QStringLiteral("org.kde.StatusNotifierItem-9001-1");
-    QProcess silent;
+    testenv::ChildProcess silent;
     ASSERT_TRUE(testenv::startSilentOwner(silent, silentName));
     const QString answeringName = QStringLiteral("org.kde.StatusNotifierItem-9002-1");
-    QProcess answering;
+    testenv::ChildProcess answering;
     answering.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     answering.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-m"), QStringLiteral("dbusmock"), answeringName, QStringLiteral("/StatusNotifierItem"),
@@ -214,7 +215,7 @@ public:
     [[nodiscard]] bool ok() const { return m_ok; }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 
@@ -285,7 +286,7 @@ TEST(StatusNotifierPresence, EntriesThatAreNoBusAddressAreLeftOut)
     MockWatcher watcher(true);
     ASSERT_TRUE(watcher.ok());
     const QString goodName = QStringLiteral("org.kde.StatusNotifierItem-9003-1");
-    QProcess good;
+    testenv::ChildProcess good;
     good.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     good.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-m"), QStringLiteral("dbusmock"), goodName, QStringLiteral("/StatusNotifierItem"),
@@ -347,7 +348,7 @@ TEST(StatusNotifierPresence, AnItemThatKeepsSignallingIsReadMeanwhile)
     ASSERT_TRUE(watcher.ok());
     const QString name = QStringLiteral("org.kde.StatusNotifierItem-9004-1");
     const QString path = QStringLiteral("/StatusNotifierItem");
-    QProcess item;
+    testenv::ChildProcess item;
     item.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     item.setStandardOutputFile(QProcess::nullDevice());
     item.start(QStringLiteral("/usr/bin/python3"),
@@ -444,7 +445,7 @@ public:
 
 private:
     QString m_log;
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

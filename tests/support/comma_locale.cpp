@@ -1,5 +1,7 @@
 #include "comma_locale.h"
 
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,7 +22,7 @@ QString commaDecimalLocale(QString *why)
         // Built aside and renamed into place: test processes may race to build it.
         QTemporaryDir scratch(folder + QStringLiteral("/build-XXXXXX"));
         const QString built = scratch.path() + QLatin1Char('/') + name;
-        QProcess localedef;
+        testenv::ChildProcess localedef;
         localedef.setProcessChannelMode(QProcess::MergedChannels);
         localedef.start(QStringLiteral("localedef"),
             {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"), built});

@@ -3,6 +3,7 @@
 // python3-dbusmock's desktop notification server on the test's private session bus (run the
 // test under dbus-run-session): what it was called with, and signals sent in its name.
 
+#include "support/child_process.h"
 #include "support/dbusmock.h"
 #include "support/wait_until.h"
 
@@ -56,7 +57,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

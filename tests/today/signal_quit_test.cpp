@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -18,7 +19,7 @@ class QuitSignal : public ::testing::TestWithParam<int>
 TEST_P(QuitSignal, SavesThePendingNoteEditAndExitsCleanly)
 {
     const QString dir = testenv::freshDir(QStringLiteral("signal"));
-    QProcess child;
+    testenv::ChildProcess child;
     child.start(QStringLiteral(SIGNAL_CHILD_PATH), {dir});
     ASSERT_TRUE(child.waitForStarted(5000));
     ASSERT_TRUE(child.waitForReadyRead(10000));

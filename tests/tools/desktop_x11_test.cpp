@@ -6,6 +6,7 @@
 #include "platform/hotkeys/x11_global_keys.h"
 #include "platform/launcher/linux_launcher_source.h"
 #include "platform/toggles/display_sleep_backend.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 #include "support/x11_other_client.h"
@@ -137,7 +138,7 @@ TEST(LauncherX11, RunningAppsWithoutOurselvesOrUnknownWindows)
         xcb_disconnect(c);
     }
 
-    QProcess helper;
+    testenv::ChildProcess helper;
     helper.start(QStringLiteral(VELMORA_WINDOW_HELPER),
         {QStringLiteral("editor:Editor"), QStringLiteral("unknown:Unknown"), QStringLiteral("viewer:Viewer"),
             QStringLiteral("editor:Editor")});

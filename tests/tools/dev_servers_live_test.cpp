@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "platform/procfs/pidfd_signaller.h"
 #include "platform/procfs/procfs_listener_table.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 #include "support/wait_until.h"
 #include "tools/dev_server_monitor.h"
@@ -136,7 +137,7 @@ public:
     qint64 pid = 0;
     bool listening = false;
     QString folder;
-    QProcess process;
+    testenv::ChildProcess process;
 };
 
 const DevServer *find(const QList<DevServer> &servers, int port)

@@ -9,6 +9,7 @@
 #include "platform/toggles/lock_screen_backend.h"
 #include "platform/toggles/screenshot_backend.h"
 #include "support/bus_settled.h"
+#include "support/child_process.h"
 #include "support/test_env.h"
 
 #include <QDBusArgument>
@@ -81,7 +82,7 @@ public:
 
 private:
     QString m_service;
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 

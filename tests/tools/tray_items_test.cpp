@@ -4,6 +4,7 @@
 // an entry (the application logs it), and forgets it when the application quits.
 #include "platform/clock/clock.h"
 #include "platform/tray/status_notifier_presence.h"
+#include "support/child_process.h"
 #include "tools/menu_bar_icons.h"
 
 #include <QProcess>
@@ -39,7 +40,7 @@ public:
     [[nodiscard]] const QString &log() const { return m_log; }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     QString m_log;
 };
 

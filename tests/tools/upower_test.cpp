@@ -5,6 +5,7 @@
 #include "platform/clock/manual_clock.h"
 #include "platform/power/system_power_source.h"
 #include "platform/power/upower_power_source.h"
+#include "support/child_process.h"
 #include "support/wait_until.h"
 #include "tools/battery_monitor.h"
 
@@ -96,7 +97,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     bool m_ok = false;
 };
 
