@@ -45,8 +45,10 @@ function(velmora_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Timeouts here and in every folder are about three times a run on a quiet machine: they only
+  # end a hung test, and the suite must pass beside other work that keeps every core busy.
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
+    set(A_TIMEOUT 360)
   endif()
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)

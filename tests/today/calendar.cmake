@@ -27,7 +27,7 @@ target_compile_definitions(today_eds_tests PRIVATE QT_NO_KEYWORDS
 set_target_properties(today_eds_tests PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(today_eds_tests velmora-calendar-server)
 add_test(NAME today_eds_backend COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/eds_run.sh $<TARGET_FILE:today_eds_tests>)
-set_tests_properties(today_eds_backend PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "dbus")
+set_tests_properties(today_eds_backend PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 360 LABELS "dbus")
 if(VELMORA_ASAN)
   # The calendar server's client library leaks from inside GLib, whose frames the fast unwinder
   # cannot cross: only a full unwind reaches the library that the leak suppression names.
