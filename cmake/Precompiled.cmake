@@ -21,6 +21,11 @@ set(velmora_pch_widgets ${velmora_pch_core}
 # next (QT_TESTCASE_BUILDDIR), which would make a shared header unusable.
 set(velmora_pch_test_extra <gmock/gmock.h> <gtest/gtest.h>)
 
+# What links GoogleTest is compiled at -O1 in an optimized build: a test spends its time waiting
+# on events rather than computing, and GCC takes about a third less time over it than at -O2. The
+# product and its benchmarks keep -O2. The tests' shared headers are compiled the same way.
+set(velmora_test_optimize $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
 # Qt's configuration macros and the C library's feature macros change what the shared headers
 # say: a target or source compiled with one of them (or with an option such as -pthread, which
 # defines _REENTRANT) compiles its headers itself, or GCC would refuse the shared ones.
@@ -85,6 +90,41 @@ function(velmora_pch_kind target common_options out)
   set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
+# velmora_needs_moc(<target> <out>): whether moc has anything to do for a target: one of its
+# sources, a header it lists, or the header beside a source (the ones AUTOMOC reads) declares a
+# meta-object or includes a .moc file. Most tests and fakes need none, and running moc and
+# compiling its empty output costs a target a few seconds. Guessed wrong, the link fails: nothing
+# is missed silently.
+function(velmora_needs_moc target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(files)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    list(APPEND files ${path})
+    if(path MATCHES "\\.(cpp|cc|cxx)$")
+      string(REGEX REPLACE "\\.[^.]+$" "" base ${path})
+      list(APPEND files ${base}.h ${base}_p.h ${base}.hpp)
+    endif()
+  endforeach()
+  foreach(file IN LISTS files)
+    if(NOT EXISTS ${file} OR NOT file MATCHES "\\.(cpp|cc|cxx|h|hpp)$")
+      continue()
+    endif()
+    file(STRINGS ${file} hits LIMIT_COUNT 1
+      REGEX "(Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#[ \t]*include[ \t]*[\"<][^\">]*\\.moc[\">])")
+    if(hits)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 # The targets of a folder and of every folder below it.
 function(velmora_pch_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -121,6 +161,9 @@ function(velmora_finish_targets)
         list(APPEND links GTest::gtest GTest::gmock)
       endif()
       add_library(velmora_pch_${kind} OBJECT EXCLUDE_FROM_ALL ${empty})
+      if(kind MATCHES "^test_")
+        target_compile_options(velmora_pch_${kind} PRIVATE ${velmora_test_optimize})
+      endif()
       target_link_libraries(velmora_pch_${kind} PRIVATE ${links})
       target_precompile_headers(velmora_pch_${kind} PRIVATE ${headers})
       set_target_properties(velmora_pch_${kind} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
@@ -132,6 +175,18 @@ function(velmora_finish_targets)
       continue()
     endif()
     velmora_pch_kind(${target} "${common_options}" kind)
+    if(kind MATCHES "^test_")
+      target_compile_options(${target} PRIVATE ${velmora_test_optimize})
+    endif()
+    if(NOT kind STREQUAL "none")
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        velmora_needs_moc(${target} needs_moc)
+        if(NOT needs_moc)
+          set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+        endif()
+      endif()
+    endif()
     if(kind STREQUAL "none")
       # Nothing of Qt's to see: nothing for moc either.
       set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -69,7 +69,7 @@ CONF
       echo "private-bus: the bus did not start: $(cat "$PRIVATE_BUS_DIR/daemon.log")" >&2
       return 1
     fi
-    sleep 0.05
+    scope_nap 0.05
     waited=$((waited + 1))
   done
   PRIVATE_BUS_ADDRESS=$(head -n1 "$PRIVATE_BUS_DIR/address")

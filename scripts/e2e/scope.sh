@@ -11,9 +11,15 @@
 #   scope_processes       prints the marked processes other than this shell and its subshells
 #   scope_end_all         ends them and waits for them (an EXIT trap calls it last)
 #   scope_end <pid...>    asks them to end, waits up to SCOPE_GRACE seconds (5), then makes them
+#   scope_nap <seconds>   a pause that starts no process
 # As a command (the watcher):
 #   scope.sh <pid> <start time> <mark>
 SCOPE_MARK=
+
+# A pause that starts no process: read times out on a pipe that nobody writes to. Tests poll many
+# times a second, several tests at once, and a sleep per poll is a process each time.
+exec {SCOPE_NAP_FD}<> <(:)
+scope_nap() { read -rt "$1" -u "$SCOPE_NAP_FD" || true; }
 
 # The start time of a running process (its stat's 22nd field), empty once it has ended or is a
 # zombie: a number reused by another process does not match.
@@ -22,6 +28,14 @@ scope_started() {
   read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   read -ra fields <<<"${stat##*) }"
   [[ "${fields[0]}" == Z ]] || echo "${fields[19]}"
+}
+
+# Whether a process runs and is not a zombie: scope_started without a subshell to read it.
+scope_running() {
+  local stat fields
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  read -ra fields <<<"${stat##*) }"
+  [[ "${fields[0]}" != Z && ( -z "${2:-}" || "${fields[19]}" == "$2" ) ]]
 }
 
 # Processes whose environment carries the mark, other than this shell and its subshells (they
@@ -33,7 +47,7 @@ scope_marked() {
     pid=${file#/proc/}
     pid=${pid%/environ}
     [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
-    [[ -n "$(scope_started "$pid")" ]] && echo "$pid"
+    scope_running "$pid" && echo "$pid"
   done
 }
 
@@ -43,9 +57,9 @@ scope_end() {
   kill "$@" 2>/dev/null || true
   while ((waited < ${SCOPE_GRACE:-5} * 20)); do
     alive=
-    for pid in "$@"; do [[ -z "$(scope_started "$pid")" ]] || alive=1; done
+    for pid in "$@"; do scope_running "$pid" && alive=1; done
     [[ -n "$alive" ]] || return 0
-    sleep 0.05
+    scope_nap 0.05
     waited=$((waited + 1))
   done
   kill -KILL "$@" 2>/dev/null || true
@@ -80,7 +94,7 @@ scope_begin() {
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   (($# == 3)) || { echo "usage: scope.sh <pid> <start time> <mark>" >&2; exit 2; }
   # By the clock: a script's end is not an event another process can wait for.
-  while [[ "$(scope_started "$1")" == "$2" ]]; do sleep 0.2; done
+  while scope_running "$1" "$2"; do scope_nap 0.2; done
   SCOPE_MARK=$3
   scope_end_all
 fi

@@ -141,13 +141,15 @@ xsession_other_wm() {
 # Whether the window manager answers, or the one given has ended (then the wait stops).
 xsession_openbox_up() { wmctrl -m || ! kill -0 "$1"; }
 
-# xsession_wait <seconds> <command...>: runs command every 50 ms until it succeeds or time is up.
+# xsession_wait <seconds> <command...>: runs command every 50 ms until it succeeds or time is up;
+# after two seconds every 200 ms, so a long wait in each of several tests at once does not starve
+# the apps they wait for.
 xsession_wait() {
-  local deadline=$(( $(date +%s) + $1 ))
+  local deadline=$((EPOCHSECONDS + $1)) polls=0
   shift
   until "$@" >/dev/null 2>&1; do
-    (( $(date +%s) < deadline )) || return 1
-    sleep 0.05
+    ((EPOCHSECONDS < deadline)) || return 1
+    if ((++polls < 40)); then scope_nap 0.05; else scope_nap 0.2; fi
   done
 }
 
@@ -264,11 +266,13 @@ xsession_stop() {
   scope_end_all
 }
 
+# Counted in looks, not by the clock, as before (a busy machine stretches the wait rather than cut
+# it short): 20 a second for two seconds, then 10 a second.
 wait_for_log() {
   local file=$1 text=$2 seconds=${3:-10} i
-  for i in $(seq $((seconds * 20))); do
+  for ((i = 0; i < seconds * 20; i++)); do
     grep -qF -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.05
+    if ((i < 40)); then scope_nap 0.05; else scope_nap 0.1; fi
   done
   echo "timed out waiting for '$text' in $file" >&2
   return 1
@@ -279,11 +283,11 @@ pixel() {
 }
 
 shot_until() {
-  local file=$1 deadline=$(( $(date +%s) + 20 ))
+  local file=$1 deadline=$((EPOCHSECONDS + 20))
   shift
   until import -window root "$file" 2>/dev/null && "$@" "$file"; do
-    (( $(date +%s) < deadline )) || return 1
-    sleep 0.1
+    ((EPOCHSECONDS < deadline)) || return 1
+    scope_nap 0.1
   done
 }
 
@@ -350,7 +354,7 @@ tray_watcher_start() {
   TRAY_WATCHER_PID=$!
   xsession_track "$TRAY_WATCHER_PID"
   local _
-  for _ in $(seq 300); do bus_name_owned org.kde.StatusNotifierWatcher && break; sleep 0.1; done
+  for _ in $(seq 300); do bus_name_owned org.kde.StatusNotifierWatcher && break; scope_nap 0.1; done
   bus_name_owned org.kde.StatusNotifierWatcher || { echo "no status-notifier-watcher" >&2; return 1; }
   gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost "org.kde.StatusNotifierHost-$1" >/dev/null

@@ -95,7 +95,7 @@ echo "ok: the running copy owns $name again"
 expanded=$(grep -c "overlay: expand" "$log" || true)
 (xsession_home "$home" && PERCHKIT_DEBUG_LOG=$work/second.log exec "$app") >"$work/second.out" 2>&1 &
 second=$!
-for _ in $(seq 200); do kill -0 "$second" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 200); do kill -0 "$second" 2>/dev/null || break; scope_nap 0.05; done
 check "the second launch ended" bash -c "! kill -0 $second 2>/dev/null"
 xsession_wait 10 bash -c '(( $(grep -c "overlay: expand" "$1") > $2 ))' _ "$log" "$expanded" \
   || fail "the second launch did not open the running copy's panel"

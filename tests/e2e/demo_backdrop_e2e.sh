@@ -32,7 +32,7 @@ import -window root "$closed"
 check "and stays over it" dark "$closed" 720 8
 
 xdotool mousemove 720 16
-for i in $(seq 400); do grep -q 'overlay: expand' "$log" && break; sleep 0.05; done
+for i in $(seq 400); do grep -q 'overlay: expand' "$log" && break; scope_nap 0.05; done
 check "hovering the notch opens the panel" grep -q 'overlay: expand' "$log"
 open=$artifacts/backdrop-$XSESSION_WM-open.png
 opened() { dark "$1" 720 200; }

@@ -150,6 +150,9 @@ press_settings() {
 # settings window has the keyboard again once its move back is logged. True when there was one.
 dismiss_dialogs() {
   local dialog name focus dismissed=1
+  # One look for any of them first: most presses open none.
+  xdotool search --onlyvisible --name '^(Choose your calendar folder|Velmora|Velmora Wrapped)$' >/dev/null 2>&1 \
+    || return 1
   for name in 'Choose your calendar folder' 'Velmora'; do
     dialog=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
     [[ -n "$dialog" ]] || continue
@@ -184,7 +187,7 @@ xsession_track $!
 for _ in $(seq 50); do
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.ScreenSaver 2>/dev/null | grep -q true && break
-  sleep 0.1
+  scope_nap 0.1
 done
 
 # The system bus: the machine's own when there is one, watched as root may; else a private bus
@@ -205,7 +208,7 @@ else
   for _ in $(seq 50); do
     dbus-send "${system_bus[@]}" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 2>/dev/null | grep -q true && break
-    sleep 0.1
+    scope_nap 0.1
   done
 fi
 dbus-monitor "${system_watch[@]}" "type='method_call'" >"$work/system-bus.txt" 2>&1 &

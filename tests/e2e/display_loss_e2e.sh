@@ -25,7 +25,7 @@ started=$(now_ms)
 sleep 8
 kill -KILL "$xserver"
 ended=$(now_ms)
-for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; scope_nap 0.05; done
 check "the app ended with its display" bash -c "! kill -0 $pid 2>/dev/null"
 check "it saved as it ended" grep -qE "quit: (the X server went|ending without a quit); saving" "$log"
 check "every store was saved" grep -qF "quit: every store saved" "$log"

@@ -59,7 +59,7 @@ wait_for_log "$work/app.log" "aiusage: scan holds" 30 || fail "the start-up scan
 # Settled: the resident set moved less than 256 KiB over half a second, within 10 s.
 base=$(rss)
 for _ in $(seq 20); do
-  sleep 0.5
+  scope_nap 0.5
   now=$(rss)
   ((now - base < 256 && base - now < 256)) && break
   base=$now
@@ -73,13 +73,13 @@ peak=$base
 for _ in $(seq 20); do
   now=$(rss)
   ((now > peak)) && peak=$now
-  sleep 0.1
+  scope_nap 0.1
 done
 echo "RSS before the check ${base} KiB, peak after ${peak} KiB; the server sent $(cut -d' ' -f1 "$work/sent") bytes"
 check "memory stayed within the limit and a few MiB" test $((peak - base)) -lt $((3 * 1024))
 start=$(date +%s%N)
 kill -TERM "$pid"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; scope_nap 0.05; done
 check "it quit" bash -c "! kill -0 $pid 2>/dev/null"
 echo "time to quit: $((($(date +%s%N) - start) / 1000000)) ms"
 echo "PASS"

@@ -156,7 +156,7 @@ echo "ok: \"Email Support…\" clicked through the tray reached the demo's opene
 kill -TERM "$pid"
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
+  scope_nap 0.05
 done
 kill -0 "$pid" 2>/dev/null && fail "the app still runs 10 s after SIGTERM"
 code=0

@@ -113,7 +113,7 @@ check "the notch is mapped again" xsession_wait 10 bash -c "xwininfo -id $panel_
 check "the keyboard goes back to the window" \
   xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id && \$(xdotool getwindowfocus -f) == $target_id ]]"
 # A hover open would come 0.2 s after the notch is back; a second and a half is room to spare.
-stays_closed() { local i; for i in $(seq 30); do (( $(count 'overlay: expand') == expands )) || return 1; sleep 0.05; done; }
+stays_closed() { local i; for i in $(seq 30); do (( $(count 'overlay: expand') == expands )) || return 1; scope_nap 0.05; done; }
 check "the panel stays closed under the resting pointer" stays_closed
 keys=$(grep -c KeyPress "$work/xev.txt" || true)
 xdotool type --delay 20 cd

@@ -58,7 +58,7 @@ choose() {
   read -r x y <<<"$(control_centre "$log" "menu: item \"$1\"")"
   [[ -n "$x" ]] || fail "the menu did not say where \"$1\" is"
   pointer_walk "$x" "$y"
-  sleep 0.3
+  scope_nap 0.3
   xdotool click 1
 }
 
@@ -66,7 +66,7 @@ choose() {
 wait_closed() {
   local _
   pointer_walk "$notch_x" 450
-  for _ in $(seq 200); do panel_open || return 0; sleep 0.05; done
+  for _ in $(seq 200); do panel_open || return 0; scope_nap 0.05; done
   fail "the panel did not close"
 }
 

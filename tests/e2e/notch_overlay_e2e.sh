@@ -45,7 +45,7 @@ wait_for_log "$log" "overlay: notch shown" || fail "the notch never showed"
 wait_for_log "$log" "startup: first paint" || fail "the notch was never painted"
 
 geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
-wait_geometry() { for i in $(seq 60); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; echo "$1 is $(geometry "$1")" >&2; return 1; }
+wait_geometry() { for i in $(seq 60); do [[ "$(geometry "$1")" == "$2" ]] && return 0; scope_nap 0.05; done; echo "$1 is $(geometry "$1")" >&2; return 1; }
 check "drop zone is the 185x32 notch at the top centre" wait_geometry 'Velmora drop zone' "185x32+628+0"
 check "panel window is 1006x426 centred on the notch" wait_geometry 'Velmora panel' "1006x426+217+0"
 panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
@@ -87,7 +87,7 @@ check "the window under the pointer is not the panel" test "$under" != "$panel_i
 clicked() { grep -q ButtonPress "$work/xev.txt"; }
 for attempt in 1 2; do
   xdotool click 1
-  for i in $(seq 40); do clicked && break; sleep 0.05; done
+  for i in $(seq 40); do clicked && break; scope_nap 0.05; done
   # A busy window manager can still be settling the new window: once more.
   clicked && break
 done
@@ -129,10 +129,10 @@ check "closes about 0.35 s after the pointer left" test $((closed - away)) -ge 3
 # (the toolkit sends no motion for a return to the last point it saw).
 wait_for_log "$log" "frames: close settled" 8 || fail "the close animation never settled"
 xdotool mousemove 720 16
-for i in $(seq 160); do (( $(grep -c 'overlay: expand (unspecified)' "$log") > 1 )) && break; sleep 0.05; done
+for i in $(seq 160); do (( $(grep -c 'overlay: expand (unspecified)' "$log") > 1 )) && break; scope_nap 0.05; done
 check "a second hover at the same point opens" test "$(grep -c 'overlay: expand (unspecified)' "$log")" -gt 1
 xdotool mousemove 100 800
-for i in $(seq 160); do (( $(grep -c 'overlay: collapse (mouse left)' "$log") > 1 )) && break; sleep 0.05; done
+for i in $(seq 160); do (( $(grep -c 'overlay: collapse (mouse left)' "$log") > 1 )) && break; scope_nap 0.05; done
 check "and leaving closes it again" test "$(grep -c 'overlay: collapse (mouse left)' "$log")" -gt 1
 
 # Escape, a click outside and the close button, each with its reason.
@@ -151,7 +151,7 @@ open_by_click
 xdotool key Escape
 wait_for_log "$log" "overlay: collapse (esc)" 8 || fail "Escape did not close the panel"
 echo "ok: Escape closes"
-for i in $(seq 40); do [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]] && break; sleep 0.05; done
+for i in $(seq 40); do [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]] && break; scope_nap 0.05; done
 check "the keyboard goes back to the window that had it" test "$(xdotool getactivewindow)" = "$target_id"
 # Moving away closes the panel 0.35 s later by itself: move and click in one go, and should a
 # loaded machine still let that close come first, open and click again.
@@ -162,7 +162,7 @@ for attempt in 1 2 3; do
   for i in $(seq 160); do
     grep -q 'overlay: collapse (click outside)' "$log" && break
     (( $(grep -c 'overlay: collapse (mouse left)' "$log") > left )) && break
-    sleep 0.05
+    scope_nap 0.05
   done
   grep -q 'overlay: collapse (click outside)' "$log" && break
   echo "the panel closed for the pointer leaving before the click came (attempt $attempt)"
@@ -201,11 +201,11 @@ for spot in "624 10" "720 34"; do
   closes=$(count 'overlay: collapse (mouse left)')
   settled=$(count 'frames: close settled')
   xdotool mousemove $spot
-  for i in $(seq 160); do (( $(count 'overlay: expand') > opens )) && break; sleep 0.05; done
+  for i in $(seq 160); do (( $(count 'overlay: expand') > opens )) && break; scope_nap 0.05; done
   check "hovering the margin at $spot opens" test "$(count 'overlay: expand')" -gt "$opens"
   xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $sized ))" || fail "the panel did not finish opening"
   xdotool mousemove 100 800
-  for i in $(seq 160); do (( $(count 'overlay: collapse (mouse left)') > closes )) && break; sleep 0.05; done
+  for i in $(seq 160); do (( $(count 'overlay: collapse (mouse left)') > closes )) && break; scope_nap 0.05; done
   check "and leaving closes" test "$(count 'overlay: collapse (mouse left)')" -gt "$closes"
   xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
 done

@@ -10,7 +10,7 @@ xsession_e2e "$artifacts"
 fail() { echo "FAIL: $*" >&2; cp -f "$log" "$artifacts/resize-debug.log" 2>/dev/null || true; exit 1; }
 geometry() { xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w"x"h"+"x"+"y}'; }
 window_id() { xwininfo -name "$1" | awk '/Window id/{print $4}'; }
-wait_geometry() { for i in $(seq 100); do [[ "$(geometry "$1")" == "$2" ]] && return 0; sleep 0.05; done; return 1; }
+wait_geometry() { for i in $(seq 100); do [[ "$(geometry "$1")" == "$2" ]] && return 0; scope_nap 0.05; done; return 1; }
 
 xsession_start --resizable
 xsession_home "$work/home"

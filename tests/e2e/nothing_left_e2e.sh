@@ -27,10 +27,10 @@ marked() {
 
 # until_true <seconds> <command...>
 until_true() {
-  local deadline=$(($(date +%s) + $1))
+  local deadline=$((EPOCHSECONDS + $1))
   shift
   until "$@"; do
-    (($(date +%s) < deadline)) || return 1
+    ((EPOCHSECONDS < deadline)) || return 1
     sleep 0.1
   done
 }

@@ -78,7 +78,7 @@ walk_to() {
   steps=$(( ( (tx > x ? tx - x : x - tx) + (ty > y ? ty - y : y - ty) ) / 30 + 1 ))
   for i in $(seq "$steps"); do
     xdotool mousemove $(( x + (tx - x) * i / steps )) $(( y + (ty - y) * i / steps ))
-    sleep 0.01
+    scope_nap 0.01
   done
 }
 
@@ -91,7 +91,7 @@ echo "ok: the block's sound was tried with no sound device"
 wait_for_log "$log" "settings: support mail at " 15 || fail "the app never said where the support address is"
 # shellcheck disable=SC2046
 walk_to $(control_centre "$log" "settings: support mail")
-sleep 0.3
+scope_nap 0.3
 xdotool click 1
 wait_for_log "$log" "desktop: no application opens a mail link" 15 || fail "the mail link's missing handler was not seen"
 wmctrl -c "Velmora Settings"
@@ -154,9 +154,9 @@ tool ctrl+alt+c calc
 wait_more "frames: open size reached" "$opened" || fail "the panel did not open on the calculator"
 for round in 1 2; do
   tool ctrl+alt+m music
-  sleep 0.5
+  scope_nap 0.5
   tool ctrl+alt+c calc
-  sleep 0.5
+  scope_nap 0.5
 done
 closed=$(count "frames: close settled")
 xdotool key Escape

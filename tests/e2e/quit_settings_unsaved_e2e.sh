@@ -40,7 +40,7 @@ check "the load said the settings will not be saved" grep -qF "changes will not 
 wait_for_log "$log" "pomodoro: work block done" 20 || fail "the focus block did not end"
 
 kill -TERM "$pid"
-for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; scope_nap 0.05; done
 check "the app ended within the quit's deadline" bash -c "! kill -0 $pid 2>/dev/null"
 rc=0
 wait "$pid" || rc=$?

@@ -76,7 +76,7 @@ xdotool type --delay 20 "a note at the quit"
 # At once: the note's save is still held back for the pause in typing, the mileage's for its timer.
 asked=$(now_ms)
 kill -TERM "$pid"
-for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; scope_nap 0.05; done
 ended=$(now_ms)
 check "the app ended within the quit's deadline" bash -c "! kill -0 $pid 2>/dev/null"
 rc=0

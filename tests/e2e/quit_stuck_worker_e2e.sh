@@ -26,7 +26,7 @@ wait_for_log "$log" "overlay: notch shown" 30 || fail "the notch never showed"
 # The scripted hover ends with a quit of the app's own, seven seconds in.
 wait_for_log "$log" "test: done" 30 || fail "the scripted run never finished"
 asked=$(now_ms)
-for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; scope_nap 0.05; done
 ended=$(now_ms)
 check "the app ended within its quit deadline though a worker was stuck" bash -c "! kill -0 $pid 2>/dev/null"
 rc=0

@@ -55,7 +55,7 @@ wait_for_log "$work/drop.log" "shelf: drop overlay hidden" 10 || fail "the drop 
 shelf=$home/data/Velmora/shelf.json
 for i in $(seq 100); do
   [[ -s "$shelf" ]] && break
-  sleep 0.1
+  scope_nap 0.1
 done
 check "the drag source saw its drag accepted" grep -qF "drag ended: accepted" "$work/source.out"
 # The source offered copy, move and link and proposed a move: the notch answers a copy, so the

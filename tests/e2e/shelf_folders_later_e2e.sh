@@ -30,7 +30,7 @@ on_shelf() {
   local i
   for i in $(seq 100); do
     grep -qF "\"name\":\"$1\"" "$shelf" 2>/dev/null && return 0
-    sleep 0.1
+    scope_nap 0.1
   done
   return 1
 }
@@ -57,7 +57,7 @@ check "the second capture is on the shelf" on_shelf "$second"
 # Downloads made, and its file written 0.3 s later (as the report that found it missing had it).
 t0=$(now_ms)
 mkdir "$home/Downloads"
-sleep 0.3
+scope_nap 0.3
 head -c 300000 /dev/urandom >"$home/Downloads/report.pdf"
 wait_for_log "$log" "downloads: finished report.pdf" 10 || fail "the first download in a new Downloads folder was missed"
 figure "first download finished" "$t0" "downloads: finished report.pdf"

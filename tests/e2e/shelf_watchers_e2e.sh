@@ -34,7 +34,7 @@ cp "$work/capture.png" "$home/Bilder/Bildschirmfotos/$shot"
 wait_for_log "$work/app.log" "screenshots: added $shot" 10 || fail "the German capture did not reach the shelf"
 for i in $(seq 50); do
   grep -qF "\"name\":\"$shot\"" "$shelf" 2>/dev/null && break
-  sleep 0.1
+  scope_nap 0.1
 done
 check "the German capture is on the shelf" grep -qF "\"name\":\"$shot\"" "$shelf"
 

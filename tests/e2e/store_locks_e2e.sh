@@ -30,7 +30,7 @@ focused() { tail -n1 <(grep -F 'focus: ' "$1") | grep -qF "$2"; }
 count_of() { grep -c -- "$2" "$1" || true; }
 ended_within() {
   local pid=$1 seconds=$2 i
-  for i in $(seq $((seconds * 20))); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  for i in $(seq $((seconds * 20))); do kill -0 "$pid" 2>/dev/null || return 0; scope_nap 0.05; done
   return 1
 }
 

@@ -99,7 +99,7 @@ tray_host_start() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../platform/tray_host.py" --log "$log" "$@" >>"$log.out" 2>&1 &
   TRAY_HOST_PID=$!
   xsession_track "$TRAY_HOST_PID"
-  for _ in $(seq 300); do bus_name_owned org.kde.StatusNotifierWatcher && return 0; sleep 0.1; done
+  for _ in $(seq 300); do bus_name_owned org.kde.StatusNotifierWatcher && return 0; scope_nap 0.1; done
   echo "the test's tray did not start: $(cat "$log.out")" >&2
   return 1
 }

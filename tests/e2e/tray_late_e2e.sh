@@ -38,10 +38,10 @@ check "the app starts without a tray" wait_for_log "$log" "app: no system tray y
 
 # ms from the tray's start until the item is in it; fails when it never comes.
 time_to_item() {
-  local started=$1 deadline=$(( $(date +%s) + 30 ))
+  local started=$1 deadline=$((EPOCHSECONDS + 30))
   until "${@:2}" >/dev/null; do
-    (( $(date +%s) < deadline )) || { echo "never"; return 1; }
-    sleep 0.02
+    ((EPOCHSECONDS < deadline)) || { echo "never"; return 1; }
+    scope_nap 0.02
   done
   echo $(( $(now_ms) - started ))
 }

@@ -62,7 +62,7 @@ run_app wrapped PERCHKIT_OPEN_WRAPPED=1 PERCHKIT_DEMO=1
 wait_for_log "$work/wrapped.log" "wrapped: window shown on" 30 || fail "the recap window did not open"
 for i in $(seq 100); do
   wmctrl -l | grep -qF "Velmora Wrapped" && break
-  sleep 0.1
+  scope_nap 0.1
 done
 check "the recap window is on screen" bash -c "wmctrl -l | grep -qF 'Velmora Wrapped'"
 wrapped_size() { xwininfo -name 'Velmora Wrapped' | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w == 710 && h == 474)}'; }

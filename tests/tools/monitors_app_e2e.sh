@@ -34,7 +34,7 @@ port=$(free_port)
 mkdir -p "$work/hook-site"
 (cd "$work/hook-site" && exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
 server_pid=$!
-for _ in $(seq 100); do ss -ltnH "sport = :$port" | grep -q . && break; sleep 0.05; done
+for _ in $(seq 100); do ss -ltnH "sport = :$port" | grep -q . && break; scope_nap 0.05; done
 nothing=$(free_port)
 
 run_app stop PERCHKIT_TEST_STOP_PORT="$port"
@@ -45,7 +45,7 @@ run_app card PERCHKIT_TEST_STOP_PORT="$nothing" PERCHKIT_TEST_CARD=1
 wait_for_log "$work/stop.log" "devservers: asked python3 ($server_pid) on :$port to stop" 8 \
   || fail "the hook did not stop the server on :$port"
 echo "ok: the hook asks the server to stop"
-for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; scope_nap 0.05; done
 check "the server is gone" bash -c "! kill -0 $server_pid 2>/dev/null"
 server_pid=
 wait_for_log "$work/none.log" "devservers: nothing on :$nothing" 8 || fail "no line for an empty port"
@@ -73,7 +73,7 @@ run_app page PERCHKIT_TEST_STOP_PORT="$port" PERCHKIT_START_EXPANDED=1 PERCHKIT_
 wait_for_log "$work/page.log" "overlay: expand (unspecified)" 10 || fail "the dev-servers page did not open"
 wait_for_log "$work/page.log" "devservers: asked python3 ($server_pid) on :$port to stop" 8 \
   || fail "with the page open the hook did not stop the server on :$port"
-for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; scope_nap 0.05; done
 check "with the page open the server is gone" bash -c "! kill -0 $server_pid 2>/dev/null"
 server_pid=
 kill "$page_pid"
@@ -86,12 +86,12 @@ wait_for_log "$work/stats.log" "overlay: expand (unspecified)" 5 || fail "the st
 # The second sample brings CPU and network figures; read the system as the third one is drawn.
 for _ in $(seq 200); do
   (( $(grep -c 'stats: shown ' "$work/stats.log" || true) >= 2 )) && break
-  sleep 0.05
+  scope_nap 0.05
 done
 shown_before=$(grep -c 'stats: shown ' "$work/stats.log" || true)
 for _ in $(seq 200); do
   (( $(grep -c 'stats: shown ' "$work/stats.log" || true) > shown_before )) && break
-  sleep 0.02
+  scope_nap 0.02
 done
 cp /proc/meminfo "$work/meminfo"
 import -window root "$artifacts/stats-page.png"
