@@ -21,21 +21,18 @@ SCOPE_MARK=
 exec {SCOPE_NAP_FD}<> <(:)
 scope_nap() { read -rt "$1" -u "$SCOPE_NAP_FD" || true; }
 
-# The start time of a running process (its stat's 22nd field), empty once it has ended or is a
-# zombie: a number reused by another process does not match.
-scope_started() {
-  local stat fields
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
-  read -ra fields <<<"${stat##*) }"
-  [[ "${fields[0]}" == Z ]] || echo "${fields[19]}"
-}
-
-# Whether a process runs and is not a zombie: scope_started without a subshell to read it.
+# scope_running <pid> [start time]: whether the process runs (not a zombie) and, given a start
+# time (its stat's 22nd field), is the one that started then: a number reused by another process
+# does not match. Sets SCOPE_START to its start time. No subshell: the watcher and every wait
+# call it many times.
 scope_running() {
   local stat fields
+  SCOPE_START=
   read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
   read -ra fields <<<"${stat##*) }"
-  [[ "${fields[0]}" != Z && ( -z "${2:-}" || "${fields[19]}" == "$2" ) ]]
+  [[ "${fields[0]}" != Z ]] || return 1
+  SCOPE_START=${fields[19]}
+  [[ -z "${2:-}" || "$SCOPE_START" == "$2" ]]
 }
 
 # Processes whose environment carries the mark, other than this shell and its subshells (they
@@ -81,7 +78,8 @@ scope_end_all() {
 scope_begin() {
   local start here
   [[ -z "$SCOPE_MARK" ]] || return 0
-  start=$(scope_started $$)
+  scope_running $$
+  start=$SCOPE_START
   SCOPE_MARK="scope:$$:$start:$RANDOM$RANDOM;"
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   # Carrying no mark, so no sweep counts it; in a session of its own, with no parent in the
