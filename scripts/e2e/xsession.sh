@@ -26,6 +26,10 @@
 #                                   lines left out); exits. A test may define its own after sourcing
 #   check <what> <command...>       runs the command: "ok: what", or fail "what"
 #   wait_for_log <file> <text> [seconds]
+#   log_wait <seconds> <file> <text> <comparison> <n> [E]
+#                                   waits, at most seconds, until the count of the file's lines
+#                                   containing text (E: matching the regular expression)
+#                                   compares with n (-gt, -ge, -eq ...); starts no process
 #   pixel <png> <x> <y>             prints "r g b" (0-255)
 #   shot_until <png> <command...>   screenshots the screen into png until the command holds of it
 #                                   (given the file as its last argument), at most 20 s: the
@@ -266,14 +270,64 @@ xsession_stop() {
   scope_end_all
 }
 
-# Counted in looks, not by the clock, as before (a busy machine stretches the wait rather than cut
-# it short): 20 a second for two seconds, then 10 a second.
-wait_for_log() {
-  local file=$1 text=$2 seconds=${3:-10} i
-  for ((i = 0; i < seconds * 20; i++)); do
-    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+# log_wait <seconds> <file> <text> <comparison> <n> [E]: waits until the number of the file's
+# lines containing text (a fixed string; with E an extended regular expression), as grep -c
+# counts them, compares with n as test(1)'s comparison says (-gt, -ge, -eq ...). A look reads
+# only what the file gained since the last one, on a descriptor held for the wait, and starts no
+# process unless it gained many lines (a process per look costs tens of milliseconds of CPU
+# here, and several tests wait at once). A file replaced at its path is read again from its
+# start. Counted in looks, not by the clock, as wait_for_log always was (a busy machine stretches
+# the wait rather than cut it short): 20 a second for two seconds, then 10 a second. Zero
+# seconds: one look. Leaves the count in LOG_COUNT.
+log_wait() {
+  local seconds=$1 file=$2 text=$3 cmp=$4 n=$5 mode=${6:-F} i fd= count=0 line= last l lines=()
+  LOG_COUNT=0
+  for ((i = 0; ; i++)); do
+    if [[ -n "$fd" && ! "$file" -ef "/proc/$BASHPID/fd/$fd" ]]; then
+      exec {fd}<&-
+      fd= count=0 line=
+    fi
+    if [[ -z "$fd" && -r "$file" ]]; then exec {fd}<"$file"; fi
+    if [[ -n "$fd" ]]; then
+      mapfile -u "$fd" lines
+      if ((${#lines[@]})); then
+        # A line begun at the last look goes on; one still being written waits for the next.
+        lines[0]=$line${lines[0]}
+        line=
+        if [[ ${lines[-1]} != *$'\n' ]]; then
+          line=${lines[-1]}
+          unset 'lines[-1]'
+        fi
+        if ((${#lines[@]} > 500)); then
+          count=$((count + $(IFS= && grep -c"$mode" -- "$text" <<<"${lines[*]}" || true)))
+        else
+          for l in "${lines[@]}"; do
+            if [[ $mode == E ]]; then [[ ! ${l%$'\n'} =~ $text ]] || ((++count))
+            else [[ $l != *"$text"* ]] || ((++count)); fi
+          done
+        fi
+      fi
+      # As grep does, a last line without its newline counts too.
+      last=0
+      if [[ -n "$line" ]]; then
+        if [[ $mode == E ]]; then [[ ! $line =~ $text ]] || last=1; else [[ $line != *"$text"* ]] || last=1; fi
+      fi
+      LOG_COUNT=$((count + last))
+      if [ "$LOG_COUNT" "$cmp" "$n" ]; then
+        exec {fd}<&-
+        return 0
+      fi
+    fi
+    ((i + 1 < seconds * 20)) || break
     if ((i < 40)); then scope_nap 0.05; else scope_nap 0.1; fi
   done
+  [[ -z "$fd" ]] || exec {fd}<&-
+  return 1
+}
+
+wait_for_log() {
+  local file=$1 text=$2 seconds=${3:-10}
+  log_wait "$seconds" "$file" "$text" -gt 0 && return 0
   echo "timed out waiting for '$text' in $file" >&2
   return 1
 }

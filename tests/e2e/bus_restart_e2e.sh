@@ -97,7 +97,7 @@ expanded=$(grep -c "overlay: expand" "$log" || true)
 second=$!
 for _ in $(seq 200); do kill -0 "$second" 2>/dev/null || break; scope_nap 0.05; done
 check "the second launch ended" bash -c "! kill -0 $second 2>/dev/null"
-xsession_wait 10 bash -c '(( $(grep -c "overlay: expand" "$1") > $2 ))' _ "$log" "$expanded" \
+log_wait 10 "$log" "overlay: expand" -gt "$expanded" \
   || fail "the second launch did not open the running copy's panel"
 echo "ok: a second launch on the new bus opened the running copy's panel"
 # The desktop's tray starts again on the new bus, a panel busy starting whose host lives in its

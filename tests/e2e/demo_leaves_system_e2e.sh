@@ -37,7 +37,7 @@ centre_of() {
 count() { grep -cF -- "$1" "$work/app.log" || true; }
 # wait_count <text> <more than>: until the log has more lines with text than given.
 wait_count() {
-  xsession_wait 20 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$work/app.log" "$2"
+  log_wait 20 "$work/app.log" "$1" -gt "$2"
 }
 # tap <x> <y>: the pointer goes there, then a click.
 tap() { xdotool mousemove "$1" "$2"; xdotool click 1; }
@@ -103,6 +103,13 @@ tap_closing() {
 # Each Tab is taken once the app logs where the keyboard went, or that the recorder took it.
 moved_re='focus: |settings: a shortcut needs a modifier key'
 moves() { grep -cE -- "$moved_re" "$work/app.log" || true; }
+# keyboard_moved <moves before>: the log says the keyboard moved since, or a dialog or a menu that
+# the last space opened holds it (one with a single button keeps it where it is).
+keyboard_moved() {
+  (($(moves) > $1)) && return 0
+  xdotool search --onlyvisible --name '^(Velmora|Choose your calendar folder)$' >/dev/null && return 0
+  grep -E -- "$moved_re" "$work/app.log" | tail -n1 | grep -qE "focus: (QMenu|QComboBoxListView) "
+}
 press_settings() {
   local page title x y i before last
   window=$(xdotool search --name '^Velmora Settings$' | head -n1)
@@ -118,17 +125,12 @@ press_settings() {
     for i in $(seq 40); do
       before=$(moves)
       xdotool key Tab
-      # Or a dialog or a menu that the last space opened holds the keyboard (one with a single
-      # button keeps it where it is).
-      xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 )) || xdotool search --onlyvisible --name "$4" >/dev/null \
-        || grep -E -- "$1" "$2" | tail -n1 | grep -qE "focus: (QMenu|QComboBoxListView) "' \
-        _ "$moved_re" "$work/app.log" "$before" '^(Velmora|Choose your calendar folder)$' \
-        || fail "the keyboard did not move on page $title"
+      xsession_wait 20 keyboard_moved "$before" || fail "the keyboard did not move on page $title"
       last=$(grep -E -- "$moved_re" "$work/app.log" | tail -n1)
       if [[ "$last" == *"focus: QMenu "* || "$last" == *"focus: QComboBoxListView "* ]]; then
         before=$(moves)
         xdotool key Escape
-        xsession_wait 20 bash -c '(( $(grep -cE -- "$1" "$2") > $3 ))' _ "$moved_re" "$work/app.log" "$before" \
+        log_wait 20 "$work/app.log" "$moved_re" -gt "$before" E \
           || fail "a menu on page $title did not close"
         continue
       fi

@@ -23,7 +23,7 @@ echo "window manager: $(wmctrl -m | head -1)${mode:+, with xcompmgr}"
 log=$work/debug.log
 count() { grep -cF -- "$1" "$log" || true; }
 # wait_more <text> <n>: until the log holds text more than n times.
-wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+wait_more() { log_wait 10 "$log" "$1" -gt "$2"; }
 # The black pixels of the screen's row 5, where the notch is 185 px wide.
 notch_row() { convert "$1" -crop 1440x1+0+5 +repage -fx '(r<0.05 && g<0.05 && b<0.05) ? 1 : 0' -format '%[fx:mean*w]' info:; }
 notch_shown() { (( $(notch_row "$1") >= 180 )); }
@@ -92,7 +92,7 @@ check "the keyboard goes back to the full-screen window" \
   xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id && \$(xdotool getwindowfocus -f) == $target_id ]]"
 keys=$(grep -c KeyPress "$work/xev.txt" || true)
 xdotool type --delay 20 ab
-check "keys typed then reach the window" xsession_wait 10 bash -c "(( \$(grep -c KeyPress '$work/xev.txt') > $keys ))"
+check "keys typed then reach the window" log_wait 10 "$work/xev.txt" KeyPress -gt "$keys"
 
 # The window leaves full screen while the panel is open, and Escape comes with the pointer resting
 # on the notch: the notch goes back to the window manager under a pointer that did not move, which
@@ -117,7 +117,7 @@ stays_closed() { local i; for i in $(seq 30); do (( $(count 'overlay: expand') =
 check "the panel stays closed under the resting pointer" stays_closed
 keys=$(grep -c KeyPress "$work/xev.txt" || true)
 xdotool type --delay 20 cd
-check "and keys typed reach the window" xsession_wait 10 bash -c "(( \$(grep -c KeyPress '$work/xev.txt') > $keys ))"
+check "and keys typed reach the window" log_wait 10 "$work/xev.txt" KeyPress -gt "$keys"
 
 # Files dragged onto the notch from a window: the drag starts in it, the window in front goes
 # full screen under the drag, and the drop lands on the notch over it.

@@ -19,7 +19,7 @@ suffix=-$XSESSION_WM
 echo "window manager: $(wmctrl -m | head -1); monitors: $(xrandr --listmonitors | tail -n +2 | awk '{print $2 $3}' | tr '\n' ' ')"
 log=$work/debug.log
 count() { grep -cF -- "$1" "$log" || true; }
-wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+wait_more() { log_wait 10 "$log" "$1" -gt "$2"; }
 # The black pixels of row 5 across the left monitor, where the notch is 185 px wide.
 notch_row() { convert "$1" -crop 1440x1+0+5 +repage -fx '(r<0.05 && g<0.05 && b<0.05) ? 1 : 0' -format '%[fx:mean*w]' info:; }
 notch_shown() { (( $(notch_row "$1") >= 180 )); }

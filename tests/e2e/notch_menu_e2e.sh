@@ -41,7 +41,7 @@ open_menu() {
   opened=$(count "$log" "overlay: expand")
   pointer_walk "$notch_x" 150
   pointer_walk "$notch_x" "$notch_y" 5 20 "usleep 100000" "mouseclick 3"
-  xsession_wait 20 bash -c '(( $(grep -cF "menu: shown" "$1") > $2 ))' _ "$log" "$shown" \
+  log_wait 20 "$log" "menu: shown" -gt "$shown" \
     || fail "a right click on the notch opened no menu"
   read -r x y <<<"$(grep -F "menu: shown at " "$log" | tail -n1 | sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) .*/\1 \2/')"
   (( x >= notch_x - 2 && x <= notch_x + 2 && y >= notch_y - 2 && y <= notch_y + 4 )) \
@@ -78,7 +78,7 @@ read -r cx cy cw ch <<<"$(xwininfo -name 'Velmora hover margins' | awk '/Absolut
 shown=$(count "$log" "menu: shown")
 pointer_walk $((cx + cw - 3)) 150
 pointer_walk $((cx + cw - 3)) $((cy + 8)) 5 20 "usleep 100000" "mouseclick 3"
-xsession_wait 20 bash -c '(( $(grep -cF "menu: shown" "$1") > $2 ))' _ "$log" "$shown" \
+log_wait 20 "$log" "menu: shown" -gt "$shown" \
   || fail "a right click in the notch's margin opened no menu"
 echo "ok: a right click in the notch's margin at $((cx + cw - 3)),$((cy + 8)) opened the menu"
 xdotool key Escape

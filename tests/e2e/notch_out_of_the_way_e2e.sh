@@ -27,7 +27,7 @@ home=$work/home
 log=$work/debug.log
 count() { grep -cF -- "$1" "$log" || true; }
 # wait_more <text> <n>: until the log holds text more than n times.
-wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+wait_more() { log_wait 10 "$log" "$1" -gt "$2"; }
 id_of() { printf '%d' "$(xwininfo -name "$1" | awk '/Window id/{print $4}')"; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 # close_by_leaving: the pointer out of the open panel and away, then the close settles.
@@ -113,7 +113,7 @@ click_out() {
     outside=$(count 'overlay: collapse (click outside)')
     left=$(count 'overlay: collapse (mouse left)')
     xte "mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 ))" 'usleep 15000' "mousemove $3 $4" 'mouseclick 1'
-    xsession_wait 10 bash -c '(( $(grep -cF "overlay: collapse" "$1") > $2 + $3 ))' _ "$log" "$outside" "$left" ||
+    log_wait 10 "$log" "overlay: collapse" -gt $((outside + left)) ||
       fail "the click at $3,$4 did not close the panel"
     (( $(count 'overlay: collapse (click outside)') > outside )) && return 0
     echo "attempt $attempt: the panel closed as the pointer left, before the click at $3,$4"

@@ -129,10 +129,10 @@ check "closes about 0.35 s after the pointer left" test $((closed - away)) -ge 3
 # (the toolkit sends no motion for a return to the last point it saw).
 wait_for_log "$log" "frames: close settled" 8 || fail "the close animation never settled"
 xdotool mousemove 720 16
-for i in $(seq 160); do (( $(grep -c 'overlay: expand (unspecified)' "$log") > 1 )) && break; scope_nap 0.05; done
+log_wait 8 "$log" 'overlay: expand (unspecified)' -gt 1 || true
 check "a second hover at the same point opens" test "$(grep -c 'overlay: expand (unspecified)' "$log")" -gt 1
 xdotool mousemove 100 800
-for i in $(seq 160); do (( $(grep -c 'overlay: collapse (mouse left)' "$log") > 1 )) && break; scope_nap 0.05; done
+log_wait 8 "$log" 'overlay: collapse (mouse left)' -gt 1 || true
 check "and leaving closes it again" test "$(grep -c 'overlay: collapse (mouse left)' "$log")" -gt 1
 
 # Escape, a click outside and the close button, each with its reason.
@@ -142,7 +142,7 @@ open_by_click() {
   n=$(grep -c 'frames: open size reached' "$log" || true)
   xdotool mousemove 720 16
   xdotool click 1
-  xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $n ))" || fail "a click on the notch did not open it"
+  log_wait 10 "$log" 'frames: open size reached' -gt "$n" || fail "a click on the notch did not open it"
 }
 target_id=$(printf '%d' "$(xwininfo -name clicktarget | awk '/Window id/{print $4}')")
 wmctrl -a clicktarget || fail "the window manager cannot raise the click target"
@@ -172,7 +172,7 @@ echo "ok: click outside closes"
 # The close button where the app says it painted it in this opening.
 placed=$(grep -c 'panel: close button at ' "$log" || true)
 open_by_click
-xsession_wait 10 bash -c "(( \$(grep -c 'panel: close button at ' '$log') > $placed ))" || fail "the open panel shows no close button"
+log_wait 10 "$log" 'panel: close button at ' -gt "$placed" || fail "the open panel shows no close button"
 read -r x y < <(grep 'panel: close button at ' "$log" | tail -n1 |
   sed -E 's/.* at (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}')
 xdotool mousemove "$x" "$y"
@@ -203,11 +203,11 @@ for spot in "624 10" "720 34"; do
   xdotool mousemove $spot
   for i in $(seq 160); do (( $(count 'overlay: expand') > opens )) && break; scope_nap 0.05; done
   check "hovering the margin at $spot opens" test "$(count 'overlay: expand')" -gt "$opens"
-  xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $sized ))" || fail "the panel did not finish opening"
+  log_wait 10 "$log" 'frames: open size reached' -gt "$sized" || fail "the panel did not finish opening"
   xdotool mousemove 100 800
-  for i in $(seq 160); do (( $(count 'overlay: collapse (mouse left)') > closes )) && break; scope_nap 0.05; done
+  log_wait 8 "$log" 'overlay: collapse (mouse left)' -gt "$closes" || true
   check "and leaving closes" test "$(count 'overlay: collapse (mouse left)')" -gt "$closes"
-  xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
+  log_wait 10 "$log" 'frames: close settled' -gt "$settled" || fail "the panel did not finish closing"
 done
 
 # The open panel left at a hand's pace, a few pixels every 20 ms, down through the dock and out
@@ -226,10 +226,10 @@ for how in hover click; do
     pointer_walk 720 120 10 10
     pointer_walk 720 16
     [[ $how == hover ]] || xdotool click 1
-    xsession_wait 10 bash -c "(( \$(grep -c 'frames: open size reached' '$log') > $sized ))" || fail "the panel did not open by $how"
+    log_wait 10 "$log" 'frames: open size reached' -gt "$sized" || fail "the panel did not open by $how"
     pointer_walk 720 200
     pointer_walk $way
-    if xsession_wait 5 bash -c "(( \$(grep -c 'overlay: collapse (mouse left)' '$log') > $left ))"; then
+    if log_wait 5 "$log" 'overlay: collapse (mouse left)' -gt "$left"; then
       check "the close came of the pointer alone" test "$(count 'overlay: collapse')" -eq $((others + 1))
       closed=$((closed + 1))
     else
@@ -237,7 +237,7 @@ for how in hover click; do
       xdotool key Escape
       wait_for_log "$log" "overlay: collapse (esc)" 8 || fail "Escape did not close the panel"
     fi
-    xsession_wait 10 bash -c "(( \$(grep -c 'frames: close settled' '$log') > $settled ))" || fail "the panel did not finish closing"
+    log_wait 10 "$log" 'frames: close settled' -gt "$settled" || fail "the panel did not finish closing"
   done
 done
 echo "left at a hand's pace: closed $closed of $walks"

@@ -29,19 +29,19 @@ target_id=$FRONT_WINDOW_ID
 target_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$target_id" ]]; }
 count() { grep -cF -- "$1" "$log" || true; }
 # wait_more <text> <n>: until the log holds text more than n times.
-wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+wait_more() { log_wait 10 "$log" "$1" -gt "$2"; }
 
 opened=0
 open_and_close() {
   local settled
   opened=$((opened + 1))
   settled=$(count 'frames: close settled')
-  xsession_wait 10 bash -c '(( $(grep -c "overlay: expand" "$1") >= $2 ))' _ "$log" "$opened" || true
+  log_wait 10 "$log" "overlay: expand" -ge "$opened" || true
   check "$1 opens the panel" test "$(grep -c 'overlay: expand' "$log")" -ge "$opened"
-  xsession_wait 10 bash -c '(( $(grep -c "frames: open size reached" "$1") >= $2 ))' _ "$log" "$opened" \
+  log_wait 10 "$log" "frames: open size reached" -ge "$opened" \
     || fail "the panel did not finish opening after $1"
   xdotool mousemove 500 700
-  xsession_wait 10 bash -c '(( $(grep -c "overlay: collapse" "$1") >= $2 ))' _ "$log" "$opened" || true
+  log_wait 10 "$log" "overlay: collapse" -ge "$opened" || true
   check "the panel closes again after $1" test "$(grep -c 'overlay: collapse' "$log")" -ge "$opened"
   wait_more 'frames: close settled' "$settled" || fail "the panel did not finish closing after $1"
   wmctrl -a taskbartarget

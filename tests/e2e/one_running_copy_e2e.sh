@@ -93,7 +93,7 @@ kill -CONT "$first_pid"
 check "a launch beside a stuck copy fails" test "$stuck_rc" = 1
 check "and says why in one line" said stuck "Velmora is already running but is not answering; quit it and launch again."
 check "the stuck copy opens its panel once it runs again" \
-  xsession_wait 10 bash -c "(( \$(grep -c 'overlay: expand (second launch)' '$work/first.log') == 2 ))"
+  log_wait 10 "$work/first.log" 'overlay: expand (second launch)' -eq 2
 check "still one notch" one_notch
 stop_app "$first_pid"
 check "the shelf is as it was" test "$(sha256sum <"$shelf")" = "$shelf_before"

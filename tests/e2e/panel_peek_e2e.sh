@@ -24,7 +24,7 @@ wait_for_log "$log" "screen time: front wmclass:peektarget" 10 || fail "screen t
 
 for peek in 1 2; do
   xdotool mousemove 720 16
-  for i in $(seq 160); do (( $(grep -c 'overlay: expand' "$log") >= peek )) && break; scope_nap 0.05; done
+  log_wait 8 "$log" 'overlay: expand' -ge "$peek" || true
   check "peek $peek: hovering opens the panel" test "$(grep -c 'overlay: expand' "$log")" -ge "$peek"
   panel_id=$(printf '%d' "$(xwininfo -name 'Velmora panel' | awk '/Window id/{print $4}')")
   check "peek $peek: the open panel has the keyboard" \
@@ -33,7 +33,7 @@ for peek in 1 2; do
   check "peek $peek: screen time looks through the panel" xsession_wait 10 bash -c \
     "(( \$(grep -c 'screen time: the panel in front, looked through to wmclass:peektarget' '$log') >= $peek ))"
   xdotool mousemove 500 700
-  for i in $(seq 160); do (( $(grep -c 'overlay: collapse' "$log") >= peek )) && break; scope_nap 0.05; done
+  log_wait 8 "$log" 'overlay: collapse' -ge "$peek" || true
   check "peek $peek: the keyboard goes back to the window that had it" \
     xsession_wait 10 bash -c "[[ \$(xdotool getactivewindow) == $target_id ]]"
 done

@@ -97,7 +97,7 @@ wait_for_log "$log" "desktop: no application opens a mail link" 15 || fail "the 
 wmctrl -c "Velmora Settings"
 echo "ok: a mail link with no mail program"
 # wait_more <text> <n>: until the log holds text more than n times.
-wait_more() { xsession_wait 10 bash -c '(( $(grep -cF -- "$1" "$2") > $3 ))' _ "$1" "$log" "$2"; }
+wait_more() { log_wait 10 "$log" "$1" -gt "$2"; }
 
 # The keyboard round and round: the app names each window as it comes.
 for round in $(seq 6); do

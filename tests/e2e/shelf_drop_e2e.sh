@@ -102,7 +102,7 @@ hints=$(grep -c "shelf: drop overlay shown" "$work/page.log" || true)
 for xy in "330 430" "400 380" "480 330" "560 280" "640 240" "700 210" "720 200"; do
   xdotool mousemove $xy
 done
-xsession_wait 10 bash -c '(( $(grep -c "shelf: drop overlay shown" "$1") > $2 ))' _ "$work/page.log" "$hints" \
+log_wait 10 "$work/page.log" "shelf: drop overlay shown" -gt "$hints" \
   || fail "the page showed no drop hint under the drag"
 xsession_wait 10 drag_source_accepted || fail "the page did not accept the drag"
 xdotool mouseup 1

@@ -52,7 +52,7 @@ menu_opens_embedded() {
   shown=$(grep -c "menu: shown" "$log" || true)
   read -r x y <<<"$(awk -F'[x+]' '{print $3 + int($1 / 2), $4 + int($2 / 2)}' <<<"$icon")"
   xdotool mousemove "$x" "$y" click 3
-  xsession_wait 10 bash -c '(( $(grep -c "menu: shown" "$1") > $2 ))' _ "$log" "$shown" || return 1
+  log_wait 10 "$log" "menu: shown" -gt "$shown" || return 1
   grep "menu: shown" "$log" | tail -1
   import -window root "$shot-$name.png"
   xdotool key Escape
@@ -72,7 +72,7 @@ if [[ "$kind" == embedding ]]; then
     xsession_track $!
     # The new tray is there once it owns the tray selection, which the app's log says; a window
     # manager that replaces another first waits for that one to leave.
-    xsession_wait 30 bash -c '(( $(grep -c "app: an embedding tray is there" "$1") > $2 ))' _ "$log" "$trays" \
+    log_wait 30 "$log" "app: an embedding tray is there" -gt "$trays" \
       || fail "round $round: the app never saw the tray"
     there=$(grep "app: an embedding tray is there" "$log" | tail -1)
     there=$(ms_of "${there:0:12}")

@@ -14,7 +14,7 @@ log=$work/debug.log
 # Waits until the log holds text at least n times (the panel's n-th opening, say).
 wait_for_count() {
   local text=$1 n=$2
-  xsession_wait "$3" bash -c '(( $(grep -cF -- "$1" "$2") >= $3 ))' _ "$text" "$log" "$n"
+  log_wait "$3" "$log" "$text" -ge "$n"
 }
 
 # Bounding box "w h x y" of the runner's white (sRGB 0.94 grey) within the open panel.

@@ -20,14 +20,20 @@
 namespace testenv {
 
 // Runs the event loop until done() holds; false when ms pass first. Generous by default: under
-// a loaded CI a bus peer or child process may take seconds to answer.
+// a loaded CI a bus peer or child process may take seconds to answer. Between events the loop
+// sleeps (a wait that spins takes a core from every other test running beside it); a timer of
+// its own wakes it every few milliseconds, so a state that changes without an event on this
+// thread (another thread's, a file's) is seen as soon.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
