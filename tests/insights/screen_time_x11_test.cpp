@@ -181,7 +181,11 @@ TEST(ScreenTimeX11, CreditsOtherProcessesWindowsToTheirEntries)
     // From the panel into Settings: this program is in front now.
     activate(settings.winId());
     ASSERT_TRUE(testenv::waitUntil([&] { return ownWindowReported; }, 5000));
-    EXPECT_EQ(currentId(tracker), QStringLiteral("(none)")) << "at once, with no wait for a handover";
+    // The source reads the window manager's state when asked: the tracker may have read it a
+    // moment before Settings became active, and then hears the change that follows. The clock
+    // stands still meanwhile, so no handover can end the session.
+    EXPECT_TRUE(testenv::eventuallyEq([&] { return currentId(tracker); }, QStringLiteral("(none)"), 5000))
+        << "at once, with no wait for a handover";
     clock.advanceSeconds(20);
 
     activate(two);
